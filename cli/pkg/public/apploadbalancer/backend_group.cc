@@ -13,6 +13,7 @@
 #include "cli/pkg/public/apploadbalancer/alb.h"
 #include "cli/pkg/public/apploadbalancer/backend_specs.h"
 #include "cli/pkg/public/apploadbalancer/names.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/gen/apploadbalancer/apploadbalancer.h"
 #include "zarvok/cloud/apploadbalancer/v1/backend_group_service.oru.pb.h"
 
@@ -70,9 +71,7 @@ class BackendGroupUpdate : public Runner {
     syncer_ = opwait::Syncer::For<v1::BackendGroup>();
     syncer_.BindFlags(fs);
     mask_ = flags::MaskFlagSet(fs);
-    fs.String(&name_, "new-name", "", "", "A new name of the backend group.");
-    fs.String(&description_, "description", "", "", "A description of the backend group.");
-    flags::StringMapVar(fs, &labels_, "labels", {}, kLabelsUsage);
+    rows_.BindFlags(fs, Method(kService, "Update"));
     conn_ = std::make_shared<ConnectionAffinity>();
     cookie_ = std::make_shared<CookieAffinity>();
     header_ = std::make_shared<HeaderAffinity>();
@@ -125,17 +124,16 @@ class BackendGroupUpdate : public Runner {
       }
     }
     request.set_backend_group_id(group_->ID());
-    request.set_name(name_);
-    request.set_description(description_);
-    request.mutable_labels()->insert(labels_.begin(), labels_.end());
+    ORU_RETURN_IF_ERROR(rows_.Apply(request));
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(client.Update(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
     rc::MethodUse update{.method = Method(kService, "Update"),
-                         .request_fields = {"backend_group_id", "update_mask", "name", "description", "labels",
-                                            "http", "grpc", "stream"}};
+                         .request_fields = {"backend_group_id", "update_mask", "http", "grpc", "stream"},
+                         .typed_fields = rows_.Typed()};
+    for (const auto& path : rows_.Paths()) update.request_fields.push_back(path);
     for (const auto& [flag, path] : MaskTable()) update.mask.emplace_back(flag, path);
     update.mask.emplace_back("cookie-affinity", "grpc.cookie");
     update.mask.emplace_back("connection-affinity", "stream.connection");
@@ -143,13 +141,14 @@ class BackendGroupUpdate : public Runner {
   }
 
  private:
-  static flags::MaskTable MaskTable() {
-    return {{"new-name", "name"},
-            {"description", "description"},
-            {"labels", "labels"},
-            {"connection-affinity", "http.connection"},
-            {"cookie-affinity", "http.cookie"},
-            {"header-affinity", "http.header"}};
+  // The rows' paths and the affinities' (under http; the run moves them to
+  // the group's own kind).
+  flags::MaskTable MaskTable() const {
+    flags::MaskTable table = rows_.MaskTable();
+    table["connection-affinity"] = "http.connection";
+    table["cookie-affinity"] = "http.cookie";
+    table["header-affinity"] = "http.header";
+    return table;
   }
 
   template <class G>
@@ -162,9 +161,9 @@ class BackendGroupUpdate : public Runner {
   std::shared_ptr<resolver::Arg> group_;
   opwait::Syncer syncer_;
   flags::MaskFlagSet mask_;
-  std::string name_;
-  std::string description_;
-  flags::StringMap labels_;
+  rc::pieces::FieldValues rows_{{{.flag = "new-name", .usage = "A new name of the backend group.", .path = "name"},
+                                 {.flag = "description", .usage = "A description of the backend group."},
+                                 {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage}}};
   std::shared_ptr<ConnectionAffinity> conn_;
   std::shared_ptr<CookieAffinity> cookie_;
   std::shared_ptr<HeaderAffinity> header_;

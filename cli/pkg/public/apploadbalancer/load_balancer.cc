@@ -14,7 +14,7 @@
 #include "cli/pkg/public/apploadbalancer/names.h"
 #include "cli/pkg/public/logging/logging.h"
 #include "cli/pkg/public/vpc/descriptions.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/gen/apploadbalancer/apploadbalancer.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/apploadbalancer/v1/load_balancer_service.oru.pb.h"
@@ -137,9 +137,7 @@ class LoadBalancerUpdate : public Runner {
     syncer_ = opwait::Syncer::For<v1::LoadBalancer>();
     syncer_.BindFlags(fs);
     mask_ = flags::MaskFlagSet(fs);
-    fs.String(&name_, "new-name", "", "", "A new name of the application load balancer.");
-    fs.String(&description_, "description", "", "", "A description of the application load balancer.");
-    flags::StringMapVar(fs, &labels_, "labels", {}, kLabelsUsage);
+    rows_.BindFlags(fs, Method(kService, "Update"));
     fs.Bool(&clear_security_groups_, "clear-security-groups", "", false,
             "Clear all security groups for application load balancer.");
     fs.StringSlice(&security_groups_, "security-group-id", "", {},
@@ -167,9 +165,7 @@ class LoadBalancerUpdate : public Runner {
                                         "flag --log-group-use-default cannot be used along with --log-group-id or "
                                         "--log-group-name"));
     request.set_load_balancer_id(lb_->ID());
-    request.set_name(name_);
-    request.set_description(description_);
-    request.mutable_labels()->insert(labels_.begin(), labels_.end());
+    ORU_RETURN_IF_ERROR(rows_.Apply(request));
     if (!clear_security_groups_) {
       request.mutable_security_group_ids()->Add(security_groups_.begin(), security_groups_.end());
     }
@@ -180,32 +176,33 @@ class LoadBalancerUpdate : public Runner {
 
   std::vector<rc::MethodUse> Uses() const override {
     rc::MethodUse use{.method = Method(kService, "Update"),
-                      .request_fields = {"load_balancer_id", "update_mask", "name", "description", "labels",
-                                         "security_group_ids", "log_options.log_group_id", "log_options.disable"}};
+                      .request_fields = {"load_balancer_id", "update_mask", "security_group_ids",
+                                         "log_options.log_group_id", "log_options.disable"},
+                      .typed_fields = rows_.Typed()};
+    for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
     for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path);
     return {use};
   }
 
  private:
-  static flags::MaskTable MaskTable() {
-    return {{"new-name", "name"},
-            {"description", "description"},
-            {"labels", "labels"},
-            {"security-group-id", "security_group_ids"},
-            {"clear-security-groups", "security_group_ids"},
-            {"disable-logging", "log_options.disable"},
-            {"enable-logging", "log_options.disable"},
-            {"log-group-use-default", "log_options.log_group_id"},
-            {"log-group-id", "log_options.log_group_id"},
-            {"log-group-name", "log_options.log_group_id"}};
+  // The rows' paths and those of the security-group and logging flags.
+  flags::MaskTable MaskTable() const {
+    flags::MaskTable table = rows_.MaskTable();
+    for (const char* flag : {"security-group-id", "clear-security-groups"}) table[flag] = "security_group_ids";
+    for (const char* flag : {"disable-logging", "enable-logging"}) table[flag] = "log_options.disable";
+    for (const char* flag : {"log-group-use-default", "log-group-id", "log-group-name"}) {
+      table[flag] = "log_options.log_group_id";
+    }
+    return table;
   }
 
   std::shared_ptr<resolver::Arg> lb_;
   opwait::Syncer syncer_;
   flags::MaskFlagSet mask_;
-  std::string name_;
-  std::string description_;
-  flags::StringMap labels_;
+  rc::pieces::FieldValues rows_{
+      {{.flag = "new-name", .usage = "A new name of the application load balancer.", .path = "name"},
+       {.flag = "description", .usage = "A description of the application load balancer."},
+       {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage}}};
   bool clear_security_groups_ = false;
   std::vector<std::string> security_groups_;
   std::shared_ptr<resolver::Flag> log_group_;

@@ -7,6 +7,7 @@
 #include "cli/pkg/public/apploadbalancer/lb_parts.h"
 #include "cli/pkg/public/apploadbalancer/logging_settings.h"
 #include "cli/pkg/public/apploadbalancer/names.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/gen/apploadbalancer/apploadbalancer.h"
 #include "zarvok/cloud/apploadbalancer/v1/load_balancer_service.oru.pb.h"
 
@@ -44,8 +45,7 @@ class LoadBalancerLogging : public Runner {
     log_group_ = LogGroupDesc().BindFlag(flags);
     fs.Bool(&use_default_, "log-group-use-default", "", false,
             "Use default log group in the folder where load balancer resides.");
-    fs.Bool(&disable_, "disable", "", false, "Do not send access logs to Rudud Logging log group.");
-    fs.Bool(&enable_, "enable", "", false, "Send access logs to specified Rudud Logging log group.");
+    rows_.BindFlags(fs, Method("LoadBalancerService", "Update"));
     discard_ = std::make_shared<DiscardRules>();
     flags::KeyValueFlagSetVar(
         fs, discard_, "discard",
@@ -71,27 +71,30 @@ class LoadBalancerLogging : public Runner {
     auto* options = request.mutable_log_options();
     options->set_log_group_id(use_default_ ? "" : log_group_->ID());
     for (auto& r : rules) *options->add_discard_rules() = std::move(r);
-    options->set_disable(disable_);
+    ORU_RETURN_IF_ERROR(rows_.Apply(request));
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(run.sdk->ApplicationLoadBalancer().LoadBalancerService().Update(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    rc::MethodUse use{.method = Method("LoadBalancerService", "Update"),
-                      .request_fields = {"load_balancer_id", "update_mask", "log_options.log_group_id",
-                                         "log_options.discard_rules", "log_options.disable"}};
+    rc::MethodUse use{
+        .method = Method("LoadBalancerService", "Update"),
+        .request_fields = {"load_balancer_id", "update_mask", "log_options.log_group_id", "log_options.discard_rules"},
+        .typed_fields = rows_.Typed()};
+    for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
     for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path);
     return {use};
   }
 
  private:
-  static flags::MaskTable MaskTable() {
-    return {{"disable", "log_options.disable"},
-            {"enable", "log_options.disable"},
-            {"log-group-use-default", "log_options.log_group_id"},
-            {"log-group-id", "log_options.log_group_id"},
-            {"log-group-name", "log_options.log_group_id"},
-            {"discard", "log_options.discard_rules"}};
+  // The switches' paths from the rows, and the log group's and the rules'.
+  flags::MaskTable MaskTable() const {
+    flags::MaskTable table = rows_.MaskTable();
+    for (const char* flag : {"log-group-use-default", "log-group-id", "log-group-name"}) {
+      table[flag] = "log_options.log_group_id";
+    }
+    table["discard"] = "log_options.discard_rules";
+    return table;
   }
 
   std::shared_ptr<resolver::Arg> lb_;
@@ -99,8 +102,16 @@ class LoadBalancerLogging : public Runner {
   flags::MaskFlagSet mask_;
   std::shared_ptr<resolver::Flag> log_group_;
   bool use_default_ = false;
-  bool disable_ = false;
-  bool enable_ = false;
+  // --enable sets nothing: the service sends logs unless told not to.
+  rc::pieces::FieldValues rows_{{{.flag = "disable",
+                                  .type = rc::ValueType::kBool,
+                                  .usage = "Do not send access logs to Rudud Logging log group.",
+                                  .path = "log_options.disable"},
+                                 {.flag = "enable",
+                                  .type = rc::ValueType::kBool,
+                                  .usage = "Send access logs to specified Rudud Logging log group.",
+                                  .mask = "log_options.disable",
+                                  .mask_only = true}}};
   std::shared_ptr<DiscardRules> discard_;
 };
 

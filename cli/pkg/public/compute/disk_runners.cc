@@ -12,7 +12,8 @@
 #include "cli/pkg/public/compute/diskplacementgroup/diskplacementgroup.h"
 #include "cli/pkg/public/compute/imagefolder/image_folder.h"
 #include "cli/pkg/resolver/combinators.h"
-#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/compute/compute.h"
 #include "sdk/sdkresolvers/base_resolver.h"
 #include "sdk/sdkresolvers/image_by_family.h"
@@ -54,8 +55,7 @@ class DiskCreate : public framework::BindRunner, public resourcecmd::Described {
     fs_ = &fs;
     flags::CommandLineFlags flags(fs);
     fs.String(&name_, "name", "", "", "A name of the disk.");
-    fs.String(&description_, "description", "", "", "Specifies a textual description of the disk.");
-    flags::StringMapVar(fs, &labels_, "labels", {}, kLabelsUsage);
+    rows_.BindFlags(fs, fmt::format("{}.Create", kDiskService));
     fs.String(&zone_, "zone", "", "", "The zone of the disk to create.");
     fs.String(&type_, "type", "", "", "Specifies the type of the disk to create.");
     fs.Var(flags::NewByteSizeValue(0, "GB", &size_), "size", "",
@@ -88,8 +88,7 @@ class DiskCreate : public framework::BindRunner, public resourcecmd::Described {
     v1::CreateDiskRequest request;
     request.set_folder_id(config.FolderID);
     request.set_name(name_);
-    request.set_description(description_);
-    request.mutable_labels()->insert(labels_.begin(), labels_.end());
+    ORU_RETURN_IF_ERROR(rows_.Apply(request));
     request.set_zone_id(config.ZoneWithFallbacks(zone_, deps.Log().get()));
     request.set_type_id(type_.empty() ? disk::DefaultType() : type_);
     request.set_size(size_);
@@ -120,11 +119,13 @@ class DiskCreate : public framework::BindRunner, public resourcecmd::Described {
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    return {{.method = fmt::format("{}.Create", kDiskService),
-             .request_fields = {"folder_id", "name", "description", "labels", "zone_id", "type_id", "size",
-                                "block_size", "image_id", "snapshot_id",
-                                "disk_placement_policy.placement_group_id",
-                                "disk_placement_policy.placement_group_partition"}}};
+    resourcecmd::MethodUse use{.method = fmt::format("{}.Create", kDiskService),
+                               .request_fields = {"folder_id", "name", "zone_id", "type_id", "size", "block_size",
+                                                  "image_id", "snapshot_id", "disk_placement_policy.placement_group_id",
+                                                  "disk_placement_policy.placement_group_partition"},
+                               .typed_fields = rows_.Typed()};
+    for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
+    return {use};
   }
 
  private:
@@ -168,8 +169,9 @@ class DiskCreate : public framework::BindRunner, public resourcecmd::Described {
 
   const pkg::cmdline::FlagSet* fs_ = nullptr;
   std::string name_;
-  std::string description_;
-  std::map<std::string, std::string> labels_;
+  resourcecmd::pieces::FieldValues rows_{
+      {{.flag = "description", .usage = "Specifies a textual description of the disk."},
+       {.flag = "labels", .type = resourcecmd::ValueType::kStringMap, .usage = kLabelsUsage}}};
   std::string zone_;
   std::string type_;
   int64_t size_ = 0;

@@ -17,6 +17,7 @@
 #include "cli/pkg/public/compute/compute.h"
 #include "cli/pkg/public/compute/imagefolder/image_folder.h"
 #include "cli/pkg/resolver/combinators.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"
@@ -83,14 +84,8 @@ class ImageCreate : public framework::BindRunner, public rc::Described {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     flag_set_ = &fs;
     name_.BindFlags(fs, "A name of the image.");
-    fs.String(&description_, "description", "", "", kDescriptionUsage);
-    flags::StringMapVar(fs, &labels_, "labels", {}, kLabelsUsage);
-    fs.String(&family_, "family", "", "", "The family of the image.");
+    rows_.BindFlags(fs, Method("Create"));
     flags::CommandLineFlags flags(fs);
-    flags::ByteSizeVar(flags, &min_disk_size_, "min-disk-size", 0,
-                       "Specify minimum size of the disk which will be created from this image.");
-    fs.StringArray(&product_ids_, "product-ids", "", {}, "A list of product license IDs. Used for billing purposes.");
-    fs.Bool(&pooled_, "pooled", "", false, "Create image pool for this image.");
     flags::EnumVar(flags, &os_type_, "os-type", Os::TYPE_UNSPECIFIED, "OS type (optional).");
     fs.String(&source_image_name_, "source-image-name", "", "", "A source image used to create the image.");
     fs.String(&source_image_id_, "source-image-id", "", "", "An ID of the source image used to create the image.");
@@ -114,12 +109,7 @@ class ImageCreate : public framework::BindRunner, public rc::Described {
     ::zarvok::cloud::compute::v1::CreateImageRequest request;
     request.set_folder_id(config.FolderID);
     request.set_name(name_.Value());
-    request.set_description(description_);
-    request.mutable_labels()->insert(labels_.begin(), labels_.end());
-    request.set_family(family_);
-    request.set_min_disk_size(min_disk_size_);
-    for (const std::string& id : product_ids_) request.add_product_ids(id);
-    request.set_pooled(pooled_);
+    ORU_RETURN_IF_ERROR(rows_.Apply(request));
     if (os_type_ != Os::TYPE_UNSPECIFIED) request.mutable_os()->set_type(os_type_);
     if (resolver::ResolverPtr r = SetSource(request, config.FolderID)) {
       std::vector<resolver::ResolverPtr> resolvers;
@@ -131,9 +121,11 @@ class ImageCreate : public framework::BindRunner, public rc::Described {
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = Method("Create"),
-             .request_fields = {"folder_id", "name", "description", "labels", "family", "min_disk_size",
-                                "product_ids", "pooled", "os.type", "image_id", "snapshot_id", "disk_id", "uri"}}};
+    rc::MethodUse use{.method = Method("Create"),
+                      .request_fields = {"folder_id", "name", "os.type", "image_id", "snapshot_id", "disk_id", "uri"},
+                      .typed_fields = rows_.Typed()};
+    for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
+    return {use};
   }
 
  private:
@@ -180,12 +172,17 @@ class ImageCreate : public framework::BindRunner, public rc::Described {
 
   pkg::cmdline::FlagSet* flag_set_ = nullptr;
   argname::ArgName name_;
-  std::string description_;
-  flags::StringMap labels_;
-  std::string family_;
-  int64_t min_disk_size_ = 0;
-  std::vector<std::string> product_ids_;
-  bool pooled_ = false;
+  rc::pieces::FieldValues rows_{
+      {{.flag = "description", .usage = kDescriptionUsage},
+       {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage},
+       {.flag = "family", .usage = "The family of the image."},
+       {.flag = "min-disk-size",
+        .type = rc::ValueType::kGigabytes,
+        .usage = "Specify minimum size of the disk which will be created from this image."},
+       {.flag = "product-ids",
+        .type = rc::ValueType::kStringPerUse,
+        .usage = "A list of product license IDs. Used for billing purposes."},
+       {.flag = "pooled", .type = rc::ValueType::kBool, .usage = "Create image pool for this image."}}};
   Os::Type os_type_ = Os::TYPE_UNSPECIFIED;
   std::string source_image_name_, source_image_id_, source_family_, source_snapshot_name_, source_snapshot_id_,
       source_disk_name_, source_disk_id_, source_uri_;

@@ -9,6 +9,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/compute/common/access_bindings.h"
 #include "cli/pkg/public/compute/compute.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"
@@ -55,8 +56,7 @@ class SnapshotCreate : public framework::BindRunner, public rc::Described {
     name_.BindFlags(fs, "A name of the snapshot.");
     fs.String(&disk_id_, "disk-id", "", "", "An ID of the source disk used to create the snapshot.");
     fs.String(&disk_name_, "disk-name", "", "", "A source disk used to create the snapshot.");
-    fs.String(&description_, "description", "", "", kDescriptionUsage);
-    flags::StringMapVar(fs, &labels_, "labels", {}, kLabelsUsage);
+    rows_.BindFlags(fs, kCreate);
     syncer_.BindFlags(fs);
   }
 
@@ -79,21 +79,24 @@ class SnapshotCreate : public framework::BindRunner, public rc::Described {
     req.set_folder_id(config.FolderID);
     req.set_disk_id(disk_id);
     req.set_name(name_.Value());
-    req.set_description(description_);
-    req.mutable_labels()->insert(labels_.begin(), labels_.end());
+    ORU_RETURN_IF_ERROR(rows_.Apply(req));
     return waiter.Wait(sdk->Compute().Snapshot().Create(ctx, req));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = "zarvok.cloud.compute.v1.SnapshotService.Create",
-             .request_fields = {"folder_id", "disk_id", "name", "description", "labels"}}};
+    rc::MethodUse use{
+        .method = kCreate, .request_fields = {"folder_id", "disk_id", "name"}, .typed_fields = rows_.Typed()};
+    for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
+    return {use};
   }
 
  private:
+  static constexpr char kCreate[] = "zarvok.cloud.compute.v1.SnapshotService.Create";
+
   pkg::cmdline::FlagSet* fs_ = nullptr;
   argname::ArgName name_;
-  std::string description_;
-  flags::StringMap labels_;
+  rc::pieces::FieldValues rows_{{{.flag = "description", .usage = kDescriptionUsage},
+                                 {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage}}};
   std::string disk_id_;
   std::string disk_name_;
   opwait::Syncer syncer_ = opwait::Syncer::For<Snapshot>();

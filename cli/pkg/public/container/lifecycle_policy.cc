@@ -12,6 +12,7 @@
 #include "cli/pkg/public/container/container.h"
 #include "cli/pkg/public/container/names.h"
 #include "cli/pkg/public/container/rules.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/containerregistry/containerregistry.h"
 #include "sdk/sdk.h"
@@ -164,8 +165,7 @@ class PolicyUpdate : public framework::BindRunner, public rc::Described {
     policy_ = PolicyKind().description->BindNamelessArg(fs);
     syncer_.BindFlags(fs);
     fs.Bool(&yes_, "yes", "y", false, "Automatic yes to prompts.");
-    fs.String(&name_, "new-name", "", "", "A new name of the lifecycle policy.");
-    fs.String(&description_, "new-description", "", "", "A new description of the lifecycle policy.");
+    rows_.BindFlags(fs, Method());
     fs.Bool(&activate_, "activate", "", false, "Activate the lifecycle policy.");
     fs.Bool(&disable_, "disable", "", false, "Disable the lifecycle policy.");
     fs.String(&rules_file_, "new-rules", "", "",
@@ -189,7 +189,7 @@ class PolicyUpdate : public framework::BindRunner, public rc::Described {
     }
     cr::UpdateLifecyclePolicyRequest request;
     std::vector<std::string> paths;
-    for (const auto& [flag, path] : kMask) {
+    for (const auto& [flag, path] : MaskTable()) {
       if (fs_->Changed(flag)) paths.push_back(path);
     }
     std::sort(paths.begin(), paths.end());
@@ -201,8 +201,7 @@ class PolicyUpdate : public framework::BindRunner, public rc::Described {
       for (auto& rule : rules) *request.add_rules() = std::move(rule);
     }
     request.set_lifecycle_policy_id(policy_->ID());
-    request.set_name(name_);
-    request.set_description(description_);
+    ORU_RETURN_IF_ERROR(rows_.Apply(request));
     request.set_status(fs_->Changed("activate")  ? cr::LifecyclePolicy::ACTIVE
                        : fs_->Changed("disable") ? cr::LifecyclePolicy::DISABLED
                                                  : cr::LifecyclePolicy::STATUS_UNSPECIFIED);
@@ -211,24 +210,33 @@ class PolicyUpdate : public framework::BindRunner, public rc::Described {
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    rc::MethodUse use{.method = std::string(kPolicyService) + ".Update",
-                      .request_fields = {"lifecycle_policy_id", "update_mask", "name", "description", "status",
-                                         "rules"}};
-    for (const auto& [flag, path] : kMask) use.mask.emplace_back(flag, path);
+    rc::MethodUse use{.method = Method(),
+                      .request_fields = {"lifecycle_policy_id", "update_mask", "status", "rules"},
+                      .typed_fields = rows_.Typed()};
+    for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
+    for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path);
     return {use};
   }
 
  private:
-  static constexpr std::pair<const char*, const char*> kMask[] = {
-      {"new-name", "name"}, {"new-description", "description"}, {"activate", "status"},
-      {"disable", "status"}, {"new-rules", "rules"}};
+  static std::string Method() { return std::string(kPolicyService) + ".Update"; }
+
+  // The rows' paths, the status switches' and the rules'.
+  std::map<std::string, std::string> MaskTable() const {
+    std::map<std::string, std::string> table = rows_.MaskTable();
+    table["activate"] = "status";
+    table["disable"] = "status";
+    table["new-rules"] = "rules";
+    return table;
+  }
 
   pkg::cmdline::FlagSet* fs_ = nullptr;
   std::shared_ptr<resolver::NamelessArg> policy_;
   opwait::Syncer syncer_ = opwait::Syncer::For<cr::LifecyclePolicy>();
   bool yes_ = false;
-  std::string name_;
-  std::string description_;
+  rc::pieces::FieldValues rows_{
+      {{.flag = "new-name", .usage = "A new name of the lifecycle policy.", .path = "name"},
+       {.flag = "new-description", .usage = "A new description of the lifecycle policy.", .path = "description"}}};
   bool activate_ = false;
   bool disable_ = false;
   std::string rules_file_;

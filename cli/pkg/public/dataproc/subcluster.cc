@@ -16,7 +16,7 @@
 #include "cli/pkg/public/dataproc/specs.h"
 #include "cli/pkg/public/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/gen/dataproc/dataproc.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/dataproc/v1/subcluster_service.oru.pb.h"
@@ -145,27 +145,10 @@ class SubclusterUpdateCmd : public framework::BindRunner, public rc::Described {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = flags::MaskFlagSet(fs);
-    flags::CommandLineFlags flags(fs);
     object_.BindFlags(fs);
-    fs.String(&name_, "new-name", "", "", "New name for the subcluster.");
-    fs.Int64(&decommission_timeout_, "decommission-timeout", "", 0,
-             "Graceful decommission timeout during update operation (in "
-             "seconds) in case the operation will require "
-             "nodes downtime.");
-    fs.String(&preset_, "resource-preset", "", "",
-              "Preset of computational resources available to a host of a "
-              "subcluster");
-    flags::ByteSizeVar(flags, &disk_size_, "disk-size", 0,
-                       "Amount of disk storage available to a host of a subcluster.");
-    fs.Int64(&hosts_count_, "hosts-count", "", 0, kHostsCountUsage);
-    fs.Int64(&autoscaling_.max_hosts_count, "max-hosts-count", "", 0, kMaxHostsCountUsage);
-    fs.Bool(&enable_preemptible_, "enable-preemptible", "", false, kPreemptibleUsage);
-    fs.Bool(&disable_preemptible_, "disable-preemptible", "", false,
-            "Disables VMs preemption for autoscaling compute subcluster.");
-    CommandLineVars vars(fs);
-    autoscaling_.BindDurations(vars, /*update=*/true);
-    fs.Float64(&autoscaling_.cpu_utilization_target, "cpu-utilization-target", "", 0, kCpuUsage);
-    fs.Int64(&autoscaling_.decommission_timeout, "autoscaling-decommission-timeout", "", 0, kDecommissionUsage);
+    rows_.BindFlags(fs, kUpdate, [this, &fs](size_t row) {
+      if (row == kAutoscalingRow) BindAutoscaling(fs);
+    });
     syncer_ = opwait::Syncer::Named(DP "Subcluster");
     syncer_.BindFlags(fs);
   }
@@ -178,15 +161,11 @@ class SubclusterUpdateCmd : public framework::BindRunner, public rc::Described {
     v1::UpdateSubclusterRequest req;
     req.set_cluster_id(object_.ClusterID());
     req.set_subcluster_id(object_.IDs().empty() ? "" : object_.IDs().front());
-    req.set_name(name_);
-    req.set_decommission_timeout(decommission_timeout_);
-    req.mutable_resources()->set_resource_preset_id(preset_);
-    req.mutable_resources()->set_disk_size(disk_size_);
-    req.set_hosts_count(hosts_count_);
+    // The resources and the autoscaling configuration are sent given or not.
+    req.mutable_resources();
     auto* autoscaling = req.mutable_autoscaling_config();
-    autoscaling->set_max_hosts_count(autoscaling_.max_hosts_count);
+    ORU_RETURN_IF_ERROR(rows_.Apply(req));
     autoscaling->set_cpu_utilization_target(autoscaling_.cpu_utilization_target);
-    autoscaling->set_decommission_timeout(autoscaling_.decommission_timeout);
     autoscaling_.FillGivenDurations(autoscaling);
     if (enable_preemptible_) autoscaling->set_preemptible(true);
     if (disable_preemptible_) autoscaling->set_preemptible(false);
@@ -198,8 +177,9 @@ class SubclusterUpdateCmd : public framework::BindRunner, public rc::Described {
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    rc::MethodUse use{.method = DP "SubclusterService.Update",
-                      .request_fields = {"cluster_id", "subcluster_id", "update_mask"}};
+    rc::MethodUse use{.method = kUpdate,
+                      .request_fields = {"cluster_id", "subcluster_id", "update_mask"},
+                      .typed_fields = rows_.Typed()};
     for (const auto& [flag, path] : MaskTable()) {
       use.request_fields.push_back(path);
       use.mask.emplace_back(flag, path);
@@ -208,26 +188,59 @@ class SubclusterUpdateCmd : public framework::BindRunner, public rc::Described {
   }
 
  private:
-  static flags::MaskTable MaskTable() {
-    return {{"hosts-count", "hosts_count"},
-            {"new-name", "name"},
-            {"disk-size", "resources.disk_size"},
-            {"resource-preset", "resources.resource_preset_id"},
-            {"decommission-timeout", "decommission_timeout"},
-            {"max-hosts-count", "autoscaling_config.max_hosts_count"},
-            {"enable-preemptible", "autoscaling_config.preemptible"},
-            {"disable-preemptible", "autoscaling_config.preemptible"},
-            {"warmup-duration", "autoscaling_config.warmup_duration"},
-            {"stabilization-duration", "autoscaling_config.stabilization_duration"},
-            {"measurement-duration", "autoscaling_config.measurement_duration"},
-            {"cpu-utilization-target", "autoscaling_config.cpu_utilization_target"},
-            {"autoscaling-decommission-timeout", "autoscaling_config.decommission_timeout"}};
+  static constexpr char kUpdate[] = DP "SubclusterService.Update";
+  // The preemption switches, the durations and the CPU target stand before
+  // --autoscaling-decommission-timeout.
+  static constexpr size_t kAutoscalingRow = 6;
+
+  static std::vector<rc::Field> Rows() {
+    return {{.flag = "new-name", .usage = "New name for the subcluster.", .path = "name"},
+            {.flag = "decommission-timeout",
+             .type = rc::ValueType::kInteger,
+             .usage = "Graceful decommission timeout during update operation (in seconds) in case the operation "
+                      "will require nodes downtime."},
+            {.flag = "resource-preset",
+             .usage = "Preset of computational resources available to a host of a subcluster",
+             .path = "resources.resource_preset_id"},
+            {.flag = "disk-size",
+             .type = rc::ValueType::kGigabytes,
+             .usage = "Amount of disk storage available to a host of a subcluster.",
+             .path = "resources.disk_size"},
+            {.flag = "hosts-count", .type = rc::ValueType::kInteger, .usage = kHostsCountUsage},
+            {.flag = "max-hosts-count",
+             .type = rc::ValueType::kInteger,
+             .usage = kMaxHostsCountUsage,
+             .path = "autoscaling_config.max_hosts_count"},
+            {.flag = "autoscaling-decommission-timeout",
+             .type = rc::ValueType::kInteger,
+             .usage = kDecommissionUsage,
+             .path = "autoscaling_config.decommission_timeout"}};
+  }
+
+  void BindAutoscaling(pkg::cmdline::FlagSet& fs) {
+    fs.Bool(&enable_preemptible_, "enable-preemptible", "", false, kPreemptibleUsage);
+    fs.Bool(&disable_preemptible_, "disable-preemptible", "", false,
+            "Disables VMs preemption for autoscaling compute subcluster.");
+    CommandLineVars vars(fs);
+    autoscaling_.BindDurations(vars, /*update=*/true);
+    fs.Float64(&autoscaling_.cpu_utilization_target, "cpu-utilization-target", "", 0, kCpuUsage);
+  }
+
+  // The rows' paths and those of the autoscaling flags that are not rows.
+  flags::MaskTable MaskTable() const {
+    flags::MaskTable table = rows_.MaskTable();
+    table["enable-preemptible"] = "autoscaling_config.preemptible";
+    table["disable-preemptible"] = "autoscaling_config.preemptible";
+    table["warmup-duration"] = "autoscaling_config.warmup_duration";
+    table["stabilization-duration"] = "autoscaling_config.stabilization_duration";
+    table["measurement-duration"] = "autoscaling_config.measurement_duration";
+    table["cpu-utilization-target"] = "autoscaling_config.cpu_utilization_target";
+    return table;
   }
 
   flags::MaskFlagSet fs_;
   InClusterArgs object_ = SubclusterArgs();
-  std::string name_, preset_;
-  int64_t decommission_timeout_ = 0, disk_size_ = 0, hosts_count_ = 0;
+  rc::pieces::FieldValues rows_{Rows()};
   bool enable_preemptible_ = false, disable_preemptible_ = false;
   AutoscalingSpec autoscaling_;
   opwait::Syncer syncer_;

@@ -16,8 +16,7 @@
 #include "cli/pkg/public/dns/dns.h"
 #include "cli/pkg/public/dns/zone_arg.h"
 #include "cli/pkg/resolver/id_kinds.h"
-#include "cli/pkg/resourcecmd/described.h"
-#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/gen/dns/dns.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/dns/v1/dns_zone.pb.h"
@@ -98,18 +97,17 @@ class ZoneCreate : public framework::BindRunner, public resourcecmd::Described {
   opwait::Syncer syncer_;
 };
 
-// Flag to update-mask path; both network flags change the one list.
-const flags::MaskTable& UpdateMaskTable() {
-  static const flags::MaskTable* const kTable = new flags::MaskTable{
-      {"new-name", "name"},
-      {"description", "description"},
-      {"labels", "labels"},
-      {"deletion-protection", "deletion_protection"},
-      {"network-ids", "private_visibility.network_ids"},
-      {"clear-network-ids", "private_visibility.network_ids"},
-  };
-  return *kTable;
+// The fields an update sets from rows; the network flags stand before
+// --deletion-protection.
+std::vector<resourcecmd::Field> UpdateRows() {
+  return {{.flag = "new-name", .usage = "A new name of the DNS zone.", .path = "name"},
+          {.flag = "description", .usage = "Specifies a textual description of the DNS zone."},
+          {.flag = "deletion-protection",
+           .type = resourcecmd::ValueType::kBool,
+           .usage = "Prevents accidental zone removal."},
+          {.flag = "labels", .type = resourcecmd::ValueType::kStringMap, .usage = kLabelsUsage}};
 }
+constexpr size_t kNetworkFlagsRow = 2;
 
 class ZoneUpdate : public framework::BindRunner, public resourcecmd::Described {
  public:
@@ -117,20 +115,19 @@ class ZoneUpdate : public framework::BindRunner, public resourcecmd::Described {
     zone_.BindFlags(fs);
     syncer_ = opwait::Syncer::For<v1::DnsZone>();
     syncer_.BindFlags(fs);
-    fs.String(&new_name_, "new-name", "", "", "A new name of the DNS zone.");
-    fs.String(&description_, "description", "", "", "Specifies a textual description of the DNS zone.");
-    fs.StringSlice(&network_ids_, "network-ids", "", {},
-                   "Specifies identifiers of networks which DNS zone records will be visible from.");
-    fs.Bool(&clear_network_ids_, "clear-network-ids", "", false,
-            "Clears identifiers of networks from which DNS zone records are visible.");
-    fs.Bool(&deletion_protection_, "deletion-protection", "", false, "Prevents accidental zone removal.");
-    flags::StringMapVar(fs, &labels_, "labels", {}, kLabelsUsage);
+    rows_.BindFlags(fs, Method(), [this, &fs](size_t row) {
+      if (row != kNetworkFlagsRow) return;
+      fs.StringSlice(&network_ids_, "network-ids", "", {},
+                     "Specifies identifiers of networks which DNS zone records will be visible from.");
+      fs.Bool(&clear_network_ids_, "clear-network-ids", "", false,
+              "Clears identifiers of networks from which DNS zone records are visible.");
+    });
     mask_ = flags::MaskFlagSet(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    flags::MaskTable table = UpdateMaskTable();
+    flags::MaskTable table = MaskTable();
     // --clear-network-ids=false asks for nothing: it must not empty the list.
     if (!clear_network_ids_) table.erase("clear-network-ids");
     ORU_ASSIGN_OR_RETURN(google::protobuf::FieldMask mask,
@@ -141,24 +138,32 @@ class ZoneUpdate : public framework::BindRunner, public resourcecmd::Described {
     v1::UpdateDnsZoneRequest request;
     request.set_dns_zone_id(zone_.ID());
     *request.mutable_update_mask() = std::move(mask);
-    request.set_name(new_name_);
-    request.set_description(description_);
-    request.mutable_labels()->insert(labels_.begin(), labels_.end());
+    ORU_RETURN_IF_ERROR(rows_.Apply(request));
     if (visibility) *request.mutable_private_visibility() = std::move(*visibility);
-    request.set_deletion_protection(deletion_protection_);
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(sdk->DNS().DnsZone().Update(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    resourcecmd::MethodUse use{.method = fmt::format("{}.Update", kService),
-                               .request_fields = {"dns_zone_id", "update_mask", "name", "description", "labels",
-                                                  "private_visibility.network_ids", "deletion_protection"}};
-    for (const auto& [flag, path] : UpdateMaskTable()) use.mask.emplace_back(flag, path);
+    resourcecmd::MethodUse use{.method = Method(),
+                               .request_fields = {"dns_zone_id", "update_mask", "private_visibility.network_ids"},
+                               .typed_fields = rows_.Typed()};
+    for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
+    for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path);
     return {use};
   }
 
  private:
+  static std::string Method() { return fmt::format("{}.Update", kService); }
+
+  // The rows' paths; both network flags change the one list.
+  flags::MaskTable MaskTable() const {
+    flags::MaskTable table = rows_.MaskTable();
+    table["network-ids"] = "private_visibility.network_ids";
+    table["clear-network-ids"] = "private_visibility.network_ids";
+    return table;
+  }
+
   // The private visibility to send: none when neither network flag was
   // given or --clear-network-ids was false alone; the given networks; or an
   // empty list to clear them.
@@ -176,12 +181,9 @@ class ZoneUpdate : public framework::BindRunner, public resourcecmd::Described {
 
   ZoneArg zone_;
   opwait::Syncer syncer_;
-  std::string new_name_;
-  std::string description_;
+  resourcecmd::pieces::FieldValues rows_{UpdateRows()};
   std::vector<std::string> network_ids_;
   bool clear_network_ids_ = false;
-  bool deletion_protection_ = false;
-  std::map<std::string, std::string> labels_;
   flags::MaskFlagSet mask_;
 };
 

@@ -14,7 +14,7 @@
 #include "cli/pkg/public/k8s/names.h"
 #include "cli/pkg/public/k8s/references.h"
 #include "cli/pkg/public/vpc/descriptions.h"
-#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/gen/kubernetes/kubernetes.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/k8s/v1/cluster_service.oru.pb.h"
@@ -44,9 +44,10 @@ class ClusterCreate : public framework::BindRunner, public rc::Described {
     fs_ = &fs;
     flags::CommandLineFlags flags(fs);
     name_.BindFlags(fs, "Name of the Kubernetes cluster.");
-    fs.String(&description_, "description", "", "", "New description for the Kubernetes cluster.");
-    network_ = vpc::NetworkDescription().BindFlag(flags);
-    flags::StringMapVar(fs, &labels_, "labels", {}, "List of Kubernetes cluster labels as key-value pairs.");
+    // The network's flags stand between the rows.
+    rows_.BindFlags(fs, Method(), [this, &flags](size_t row) {
+      if (row == 1) network_ = vpc::NetworkDescription().BindFlag(flags);
+    });
     fs.String(&zone_, "zone", "", "", "ID of the availability zone where the Kubernetes cluster zonal master resides.");
     fs.String(&cluster_ipv4_, "cluster-ipv4-range", "", "",
               "IPv4 range for the Kubernetes cluster pods in CIDR notation.");
@@ -138,8 +139,7 @@ class ClusterCreate : public framework::BindRunner, public rc::Described {
     resolvers.push_back(kms_key_->Resolver(config, {resolver::Optional()}));
     ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
     req.set_folder_id(config.FolderID);
-    req.set_description(description_);
-    req.mutable_labels()->insert(labels_.begin(), labels_.end());
+    ORU_RETURN_IF_ERROR(rows_.Apply(req));
     req.set_network_id(network_->ID());
     req.set_service_account_id(service_account_->ID());
     req.set_node_service_account_id(node_service_account_->ID());
@@ -163,22 +163,41 @@ class ClusterCreate : public framework::BindRunner, public rc::Described {
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = std::string(kClusterService) + ".Create",
-             .request_fields = {
-                 "folder_id", "name", "description", "labels", "network_id", "service_account_id",
-                 "node_service_account_id", "release_channel", "network_policy.provider", "kms_provider.key_id",
-                 "cilium.routing_mode", "ip_allocation_policy.cluster_ipv4_cidr_block",
-                 "ip_allocation_policy.service_ipv4_cidr_block", "ip_allocation_policy.cluster_ipv6_cidr_block",
-                 "ip_allocation_policy.service_ipv6_cidr_block", "ip_allocation_policy.node_ipv4_cidr_mask_size",
-                 "master_spec.locations", "master_spec.etcd_cluster_size", "master_spec.external_v4_address_spec",
-                 "master_spec.external_v6_address_spec.address", "master_spec.version",
-                 "master_spec.regional_master_spec.region_id", "master_spec.regional_master_spec.locations",
-                 "master_spec.regional_master_spec.external_v4_address_spec",
-                 "master_spec.regional_master_spec.external_v6_address_spec", "master_spec.maintenance_policy",
-                 "master_spec.master_logging", "master_spec.security_group_ids"}}};
+    rc::MethodUse use{.method = Method(),
+                      .request_fields = {"folder_id",
+                                         "name",
+                                         "network_id",
+                                         "service_account_id",
+                                         "node_service_account_id",
+                                         "release_channel",
+                                         "network_policy.provider",
+                                         "kms_provider.key_id",
+                                         "cilium.routing_mode",
+                                         "ip_allocation_policy.cluster_ipv4_cidr_block",
+                                         "ip_allocation_policy.service_ipv4_cidr_block",
+                                         "ip_allocation_policy.cluster_ipv6_cidr_block",
+                                         "ip_allocation_policy.service_ipv6_cidr_block",
+                                         "ip_allocation_policy.node_ipv4_cidr_mask_size",
+                                         "master_spec.locations",
+                                         "master_spec.etcd_cluster_size",
+                                         "master_spec.external_v4_address_spec",
+                                         "master_spec.external_v6_address_spec.address",
+                                         "master_spec.version",
+                                         "master_spec.regional_master_spec.region_id",
+                                         "master_spec.regional_master_spec.locations",
+                                         "master_spec.regional_master_spec.external_v4_address_spec",
+                                         "master_spec.regional_master_spec.external_v6_address_spec",
+                                         "master_spec.maintenance_policy",
+                                         "master_spec.master_logging",
+                                         "master_spec.security_group_ids"},
+                      .typed_fields = rows_.Typed()};
+    for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
+    return {use};
   }
 
  private:
+  static std::string Method() { return std::string(kClusterService) + ".Create"; }
+
   bool Given(const char* name) const { return fs_->Changed(name); }
 
   // The master's shape from the flags named; the etcd size is set on the way.
@@ -254,9 +273,11 @@ class ClusterCreate : public framework::BindRunner, public rc::Described {
 
   pkg::cmdline::FlagSet* fs_ = nullptr;
   argname::ArgName name_;
-  std::string description_;
+  rc::pieces::FieldValues rows_{{{.flag = "description", .usage = "New description for the Kubernetes cluster."},
+                                 {.flag = "labels",
+                                  .type = rc::ValueType::kStringMap,
+                                  .usage = "List of Kubernetes cluster labels as key-value pairs."}}};
   std::shared_ptr<resolver::Flag> network_;
-  flags::StringMap labels_;
   std::string zone_;
   std::string cluster_ipv4_, service_ipv4_, cluster_ipv6_, service_ipv6_;
   bool dual_stack_ = false;

@@ -12,7 +12,7 @@
 #include "cli/pkg/public/k8s/master.h"
 #include "cli/pkg/public/k8s/names.h"
 #include "cli/pkg/public/k8s/references.h"
-#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/gen/kubernetes/kubernetes.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/k8s/v1/cluster_service.oru.pb.h"
@@ -29,11 +29,9 @@ constexpr char kGatewayDeprecation[] =
     "But be sure to provide internet access for the nodes: assign public IP\n"
     " addresses, set up NAT gateway VM instances, or use subnet egress gateways.";
 
-const flags::MaskTable& UpdateMaskTable() {
+// The paths of the flags that are not rows.
+const flags::MaskTable& OtherMaskTable() {
   static const auto* const kTable = new flags::MaskTable{
-      {"new-name", "name"},
-      {"description", "description"},
-      {"labels", "labels"},
       {"default-gateway-v4-address", "gateway_ipv4_address"},
       {"service-account-name", "service_account_id"},
       {"service-account-id", "service_account_id"},
@@ -59,11 +57,7 @@ class ClusterUpdate : public framework::BindRunner, public rc::Described, public
     clusterSyncer::BindFlags(fs);
     mask_ = flags::MaskFlagSet(fs);
     flags::CommandLineFlags flags(fs);
-    fs.String(&name_, "new-name", "", "", "A new name of the Kubernetes cluster.");
-    fs.String(&description_, "description", "", "", "New description for the Kubernetes cluster.");
-    flags::StringMapVar(fs, &labels_, "labels", {},
-                        "New set of labels for the Kubernetes cluster as key-value pairs. Existing set of labels will "
-                        "be completely overwritten.");
+    rows_.BindFlags(fs, Method());
     fs.String(&gateway_, "default-gateway-v4-address", "", "",
               fmt::format("DEPRECATED. IPv4 address for the Kubernetes cluster default gateway.\n{}\nExamples:\n"
                           "    --default-gateway-v4-address ''\n    --default-gateway-v4-address '10.0.0.10'",
@@ -104,9 +98,7 @@ class ClusterUpdate : public framework::BindRunner, public rc::Described, public
     if (locations) {
       for (auto& r : locations_->getSubnetResolvers(config)) resolvers.push_back(std::move(r));
     }
-    req.set_name(name_);
-    req.set_description(description_);
-    req.mutable_labels()->insert(labels_.begin(), labels_.end());
+    ORU_RETURN_IF_ERROR(rows_.Apply(req));
     v1::MasterUpdateSpec* master = req.mutable_master_spec();
     if (mask_.Changed("default-gateway-v4-address")) req.set_gateway_ipv4_address(gateway_);
     if (mask_.Changed("version")) master->mutable_version()->set_version(version_);
@@ -132,19 +124,28 @@ class ClusterUpdate : public framework::BindRunner, public rc::Described, public
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    rc::MethodUse use{.method = std::string(kClusterService) + ".Update",
-                      .request_fields = {"cluster_id", "update_mask", "name", "description", "labels",
-                                         "gateway_ipv4_address", "service_account_id", "node_service_account_id",
-                                         "master_spec.version.version", "master_spec.version.latest_revision",
-                                         "master_spec.security_group_ids", "master_spec.locations",
-                                         "master_spec.maintenance_policy", "master_spec.master_logging",
-                                         "ip_allocation_policy.node_ipv4_cidr_mask_size"}};
+    rc::MethodUse use{.method = Method(),
+                      .request_fields = {"cluster_id", "update_mask", "gateway_ipv4_address", "service_account_id",
+                                         "node_service_account_id", "master_spec.version.version",
+                                         "master_spec.version.latest_revision", "master_spec.security_group_ids",
+                                         "master_spec.locations", "master_spec.maintenance_policy",
+                                         "master_spec.master_logging", "ip_allocation_policy.node_ipv4_cidr_mask_size"},
+                      .typed_fields = rows_.Typed()};
+    for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
     for (const auto& [flag, path] : UpdateMaskTable()) use.mask.emplace_back(flag, path);
     for (const auto& [property, path] : masterLoggingFlagsToUpdatePaths()) use.mask.emplace_back("master-logging", path);
     return {use};
   }
 
  private:
+  static std::string Method() { return std::string(kClusterService) + ".Update"; }
+
+  flags::MaskTable UpdateMaskTable() const {
+    flags::MaskTable table = rows_.MaskTable();
+    table.insert(OtherMaskTable().begin(), OtherMaskTable().end());
+    return table;
+  }
+
   Result<google::protobuf::FieldMask> updateMask() const {
     auto mask = mask_.UpdateMaskFromFlags(UpdateMaskTable(), v1::UpdateClusterRequest::descriptor());
     google::protobuf::FieldMask out;
@@ -158,9 +159,13 @@ class ClusterUpdate : public framework::BindRunner, public rc::Described, public
   }
 
   flags::MaskFlagSet mask_;
-  std::string name_;
-  std::string description_;
-  flags::StringMap labels_;
+  rc::pieces::FieldValues rows_{
+      {{.flag = "new-name", .usage = "A new name of the Kubernetes cluster.", .path = "name"},
+       {.flag = "description", .usage = "New description for the Kubernetes cluster."},
+       {.flag = "labels",
+        .type = rc::ValueType::kStringMap,
+        .usage = "New set of labels for the Kubernetes cluster as key-value pairs. Existing set of labels will "
+                 "be completely overwritten."}}};
   std::string gateway_;
   std::shared_ptr<resolver::Flag> service_account_;
   std::shared_ptr<resolver::Flag> node_service_account_;

@@ -17,7 +17,7 @@
 #include "cli/pkg/public/k8s/node_group_parts.h"
 #include "cli/pkg/public/metadata/metadata.h"
 #include "cli/pkg/resolver/id_kinds.h"
-#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "sdk/gen/kubernetes/kubernetes.h"
 #include "sdk/sdkresolvers/name_kinds.h"
@@ -39,8 +39,7 @@ class NodeGroupCreate : public framework::BindRunner, public rc::Described {
     fs_ = &fs;
     flags::CommandLineFlags flags(fs);
     name_.BindFlags(fs, "Name of the node group.");
-    fs.String(&description_, "description", "", "", "New description for the node group.");
-    flags::StringMapVar(fs, &labels_, "labels", {}, "List of node group labels as key-value pairs.");
+    rows_.BindFlags(fs, Method());
     cluster_ = ClusterDescription().BindFlag(flags);
     // Two names of one field: the one given last wins.
     fs.String(&platform_, "platform-id", "", "", "Specifies platform id for instances in the node group.");
@@ -159,8 +158,7 @@ class NodeGroupCreate : public framework::BindRunner, public rc::Described {
     if (auto settings = container_network_.parsed()) *tmpl->mutable_container_network_settings() = *settings;
     templateGPUSettings(*tmpl);
 
-    req.set_description(description_);
-    req.mutable_labels()->insert(labels_.begin(), labels_.end());
+    ORU_RETURN_IF_ERROR(rows_.Apply(req));
     tmpl->set_name(node_name_);
     tmpl->mutable_boot_disk_spec()->set_disk_type_id(disk_type_);
     tmpl->mutable_boot_disk_spec()->set_disk_size(disk_size_);
@@ -172,23 +170,41 @@ class NodeGroupCreate : public framework::BindRunner, public rc::Described {
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = std::string(kNodeGroupService) + ".Create",
-             .request_fields = {"cluster_id", "name", "description", "labels", "scale_policy.fixed_scale.size",
-                                "scale_policy.auto_scale", "deploy_policy", "node_taints",
-                                "allocation_policy.locations", "version", "maintenance_policy",
-                                "allowed_unsafe_sysctls", "node_labels", "node_template.name", "node_template.labels",
-                                "node_template.platform_id", "node_template.resources_spec",
-                                "node_template.boot_disk_spec", "node_template.metadata",
-                                "node_template.scheduling_policy.preemptible", "node_template.network_interface_specs",
-                                "node_template.placement_policy.placement_group_id",
-                                "node_template.network_settings.type", "node_template.container_runtime_settings.type",
-                                "node_template.container_network_settings.pod_mtu",
-                                "node_template.gpu_settings.gpu_cluster_id",
-                                "node_template.gpu_settings.gpu_environment"}},
+    rc::MethodUse create{.method = Method(),
+                         .request_fields = {"cluster_id",
+                                            "name",
+                                            "scale_policy.fixed_scale.size",
+                                            "scale_policy.auto_scale",
+                                            "deploy_policy",
+                                            "node_taints",
+                                            "allocation_policy.locations",
+                                            "version",
+                                            "maintenance_policy",
+                                            "allowed_unsafe_sysctls",
+                                            "node_labels",
+                                            "node_template.name",
+                                            "node_template.labels",
+                                            "node_template.platform_id",
+                                            "node_template.resources_spec",
+                                            "node_template.boot_disk_spec",
+                                            "node_template.metadata",
+                                            "node_template.scheduling_policy.preemptible",
+                                            "node_template.network_interface_specs",
+                                            "node_template.placement_policy.placement_group_id",
+                                            "node_template.network_settings.type",
+                                            "node_template.container_runtime_settings.type",
+                                            "node_template.container_network_settings.pod_mtu",
+                                            "node_template.gpu_settings.gpu_cluster_id",
+                                            "node_template.gpu_settings.gpu_environment"},
+                         .typed_fields = rows_.Typed()};
+    for (const auto& path : rows_.Paths()) create.request_fields.push_back(path);
+    return {create,
             {.method = "zarvok.cloud.compute.v1.PlacementGroupService.Get", .request_fields = {"placement_group_id"}}};
   }
 
  private:
+  static std::string Method() { return std::string(kNodeGroupService) + ".Create"; }
+
   Error parseTaints(v1::CreateNodeGroupRequest& req) const {
     for (const std::string& item : taints_) {
       auto t = taint::Parse(item);
@@ -242,8 +258,10 @@ class NodeGroupCreate : public framework::BindRunner, public rc::Described {
 
   pkg::cmdline::FlagSet* fs_ = nullptr;
   argname::ArgName name_;
-  std::string description_;
-  flags::StringMap labels_;
+  rc::pieces::FieldValues rows_{{{.flag = "description", .usage = "New description for the node group."},
+                                 {.flag = "labels",
+                                  .type = rc::ValueType::kStringMap,
+                                  .usage = "List of node group labels as key-value pairs."}}};
   std::shared_ptr<resolver::Flag> cluster_;
   std::string platform_;
   flags::StringMap metadata_, metadata_files_, template_labels_, template_label_files_;

@@ -13,7 +13,7 @@
 #include "cli/pkg/public/k8s/names.h"
 #include "cli/pkg/public/k8s/node_group_parts.h"
 #include "cli/pkg/public/metadata/metadata.h"
-#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "sdk/gen/kubernetes/kubernetes.h"
 #include "zarvok/cloud/k8s/v1/node_group_service.oru.pb.h"
@@ -29,12 +29,9 @@ const std::vector<std::string> nodeTemplateFlags = {"platform-id",        "platf
                                                     "node-name",          "metadata-from-file", "network-interface",
                                                     "template-labels",    "template-labels-from-file"};
 
-const flags::MaskTable& UpdateMaskTable() {
+// The paths of the flags that are not rows.
+const flags::MaskTable& OtherMaskTable() {
   static const auto* const kTable = new flags::MaskTable{
-      {"new-name", "name"},
-      {"description", ""},
-      {"labels", ""},
-      {"node-labels", "node_labels"},
       {"template-labels", "node_template.labels"},
       {"template-labels-from-file", "node_template.labels"},
       {"metadata", "node_template.metadata"},
@@ -79,10 +76,7 @@ class NodeGroupUpdate : public framework::BindRunner,
     flags::CommandLineFlags flags(fs);
     nodeGroupArgCMD::BindFlags(fs);
     nodeGroupSyncer::BindFlags(fs);
-    fs.String(&name_, "new-name", "", "", "New name of the node group.");
-    fs.String(&description_, "description", "", "", "New description for the node group.");
-    flags::StringMapVar(fs, &labels_, "labels", {}, "List of node group labels as key-value pairs.");
-    flags::StringMapVar(fs, &node_labels_, "node-labels", {}, "List of node group NODE labels as key-value pairs.");
+    rows_.BindFlags(fs, Method());
     flags::StringMapVar(fs, &metadata_, "metadata", {}, "Metadata for instances in the node group.");
     flags::StringMapVar(fs, &metadata_files_, "metadata-from-file", {},
                         "Same as --metadata except that the value for the entry will be read from a local file.");
@@ -151,10 +145,7 @@ class NodeGroupUpdate : public framework::BindRunner,
     ORU_ASSIGN_OR_RETURN(auto template_labels, metadata::JoinMetadata(template_labels_, template_label_files_));
 
     req.set_node_group_id(ID());
-    req.set_name(name_);
-    req.set_description(description_);
-    req.mutable_labels()->insert(labels_.begin(), labels_.end());
-    req.mutable_node_labels()->insert(node_labels_.begin(), node_labels_.end());
+    ORU_RETURN_IF_ERROR(rows_.Apply(req));
     if (auto tmpl = nodeTemplate(metadata, template_labels, std::move(interfaces))) {
       *req.mutable_node_template() = std::move(*tmpl);
     }
@@ -173,19 +164,28 @@ class NodeGroupUpdate : public framework::BindRunner,
 
   std::vector<rc::MethodUse> Uses() const override {
     rc::MethodUse use{
-        .method = std::string(kNodeGroupService) + ".Update",
-        .request_fields = {"node_group_id", "update_mask", "name", "description", "labels", "node_labels",
-                           "node_template.labels", "node_template.metadata", "node_template.platform_id",
-                           "node_template.boot_disk_spec", "node_template.resources_spec",
+        .method = Method(),
+        .request_fields = {"node_group_id", "update_mask", "node_template.labels", "node_template.metadata",
+                           "node_template.platform_id", "node_template.boot_disk_spec", "node_template.resources_spec",
                            "node_template.scheduling_policy.preemptible", "node_template.network_interface_specs",
                            "node_template.network_settings.type", "node_template.container_runtime_settings.type",
                            "node_template.name", "allocation_policy.locations", "scale_policy", "version.version",
-                           "version.latest_revision", "maintenance_policy", "deploy_policy"}};
+                           "version.latest_revision", "maintenance_policy", "deploy_policy"},
+        .typed_fields = rows_.Typed()};
+    for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
     for (const auto& [flag, path] : UpdateMaskTable()) use.mask.emplace_back(flag, path.empty() ? flag : path);
     return {use};
   }
 
  private:
+  static std::string Method() { return std::string(kNodeGroupService) + ".Update"; }
+
+  flags::MaskTable UpdateMaskTable() const {
+    flags::MaskTable table = rows_.MaskTable();
+    table.insert(OtherMaskTable().begin(), OtherMaskTable().end());
+    return table;
+  }
+
   bool Any(const std::vector<std::string>& names) const { return flags::CountFlagsChanged(*fs_, names) > 0; }
 
   // Only the parts the given flags touch; no default of creation applies.
@@ -238,8 +238,13 @@ class NodeGroupUpdate : public framework::BindRunner,
 
   pkg::cmdline::FlagSet* fs_ = nullptr;
   flags::MaskFlagSet mask_;
-  std::string name_, description_;
-  flags::StringMap labels_, node_labels_;
+  rc::pieces::FieldValues rows_{
+      {{.flag = "new-name", .usage = "New name of the node group.", .path = "name"},
+       {.flag = "description", .usage = "New description for the node group."},
+       {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = "List of node group labels as key-value pairs."},
+       {.flag = "node-labels",
+        .type = rc::ValueType::kStringMap,
+        .usage = "List of node group NODE labels as key-value pairs."}}};
   std::string platform_;
   flags::StringMap metadata_, metadata_files_, template_labels_, template_label_files_;
   int64_t memory_ = 0, cores_ = 0, core_fraction_ = 0, gpus_ = 0;

@@ -18,6 +18,7 @@
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/public/organizationmanager/saml_helpers.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "sdk/gen/organizationmanager/saml/saml.h"
@@ -200,8 +201,7 @@ class CertificateUpdate : public CertificateArgCommand, public resourcecmd::Desc
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindCertificate(fs);
-    fs.String(&new_name_, "new-name", "", "", "A new name of the certificate.");
-    fs.String(&description_, "description", "", "", "Specifies a textual description of the certificate.");
+    rows_.BindFlags(fs, Method());
     fs.String(&certificate_file_, "certificate-file", "", "",
               "Path to X.509 certificate file to associate with selected federation.");
     (void)fs.SetAnnotation("certificate-file", pkg::cmdline::kBashCompFilenameExt, {"pem", "crt"});
@@ -218,28 +218,32 @@ class CertificateUpdate : public CertificateArgCommand, public resourcecmd::Desc
       ORU_ASSIGN_OR_RETURN(*req.mutable_data(), metadata::LoadFileString(certificate_file_));
     }
     req.set_certificate_id(certificate_->ID());
-    req.set_name(new_name_);
-    req.set_description(description_);
+    ORU_RETURN_IF_ERROR(rows_.Apply(req));
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(Client().Update(ctx, req));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    resourcecmd::MethodUse use{.method = std::string(kService) + "Update",
-                               .request_fields = {"certificate_id", "update_mask", "name", "description", "data"}};
+    resourcecmd::MethodUse use{
+        .method = Method(), .request_fields = {"certificate_id", "update_mask", "data"}, .typed_fields = rows_.Typed()};
+    for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
     for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path);
     return {use};
   }
 
  private:
-  static const flags::MaskTable& MaskTable() {
-    static const flags::MaskTable* const kTable = new flags::MaskTable{
-        {"new-name", "name"}, {"description", "description"}, {"certificate-file", "data"}};
-    return *kTable;
+  static std::string Method() { return std::string(kService) + "Update"; }
+
+  // The rows' paths and the file's.
+  flags::MaskTable MaskTable() const {
+    flags::MaskTable table = rows_.MaskTable();
+    table["certificate-file"] = "data";
+    return table;
   }
 
-  std::string new_name_;
-  std::string description_;
+  resourcecmd::pieces::FieldValues rows_{
+      {{.flag = "new-name", .usage = "A new name of the certificate.", .path = "name"},
+       {.flag = "description", .usage = "Specifies a textual description of the certificate."}}};
   std::string certificate_file_;
   opwait::Syncer syncer_ = opwait::Syncer::For<Certificate>();
   flags::MaskFlagSet mask_;

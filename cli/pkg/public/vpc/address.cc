@@ -100,10 +100,11 @@ class AddressCreate : public framework::BindRunner, public resourcecmd::Describe
     name_.BindFlags(fs, "Name of the address.");
     syncer_ = opwait::Syncer::For<v1::Address>();
     syncer_.BindFlags(fs);
-    fs.String(&description_, "description", "", "", "Description of the address.");
-    flags::StringMapVar(fs, &labels_, "labels", {}, "A list of address labels as key-value pairs.");
-    flags::KeyValueFlagSetVar(fs, external_, "external-ipv4", "External ipv4 address specification.");
-    fs.Bool(&deletion_protection_, "deletion-protection", "", false, "Specifies if address protected from deletion.");
+    rows_.BindFlags(fs, Method(), [this, &fs](size_t row) {
+      if (row == kExternalRow) {
+        flags::KeyValueFlagSetVar(fs, external_, "external-ipv4", "External ipv4 address specification.");
+      }
+    });
     flags::KeyValueFlagSetVar(fs, dns_records_, "dns-record", kDNSRecordUsage);
   }
 
@@ -117,21 +118,22 @@ class AddressCreate : public framework::BindRunner, public resourcecmd::Describe
     v1::CreateAddressRequest request;
     request.set_folder_id(config.FolderID);
     request.set_name(name_.Value());
-    request.set_description(description_);
-    request.mutable_labels()->insert(labels_.begin(), labels_.end());
+    ORU_RETURN_IF_ERROR(rows_.Apply(request));
     *request.mutable_external_ipv4_address_spec() = *external_->parsed();
-    request.set_deletion_protection(deletion_protection_);
     request.mutable_dns_record_specs()->Add(dns_records_->parsed().begin(), dns_records_->parsed().end());
     return waiter.Wait(sdk->VPC().Address().Create(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    return {{.method = fmt::format("{}.Create", kAddressService),
-             .request_fields = {"folder_id", "name", "description", "labels", "external_ipv4_address_spec.zone_id",
-                                "deletion_protection", "dns_record_specs"}}};
+    return {
+        UseWithRows(Method(), {"folder_id", "name", "external_ipv4_address_spec.zone_id", "dns_record_specs"}, rows_)};
   }
 
  private:
+  static std::string Method() { return fmt::format("{}.Create", kAddressService); }
+  // --external-ipv4 stands before --deletion-protection.
+  static constexpr size_t kExternalRow = 2;
+
   Error Validate() const {
     ORU_RETURN_IF_ERROR(flags::FlagMustBeChanged(*fs_, "external-ipv4"));
     if (external_->parsed()->zone_id().empty()) {
@@ -142,28 +144,34 @@ class AddressCreate : public framework::BindRunner, public resourcecmd::Describe
 
   const pkg::cmdline::FlagSet* fs_ = nullptr;
   argname::ArgName name_;
-  std::string description_;
-  flags::StringMap labels_;
+  resourcecmd::pieces::FieldValues rows_{CreateRows("Description of the address.",
+                                                    "A list of address labels as key-value pairs.",
+                                                    {{.flag = "deletion-protection",
+                                                      .type = resourcecmd::ValueType::kBool,
+                                                      .usage = "Specifies if address protected from deletion."}})};
   std::shared_ptr<externalIPv4AddressSpec> external_ = std::make_shared<externalIPv4AddressSpec>();
-  bool deletion_protection_ = false;
   std::shared_ptr<dnsRecordSpec> dns_records_ = std::make_shared<dnsRecordSpec>();
   opwait::Syncer syncer_;
 };
 
 constexpr ClearableList kDNSRecords{.setter = "dns-record", .clear = "clear-dns-records", .path = "dns_record_specs"};
-flags::MaskTable AddressMask() { return {{"reserved", "reserved"}, {"deletion-protection", "deletion_protection"}}; }
 
 class AddressUpdate : public framework::BindRunner, public resourcecmd::Described, UpdateCmd {
  public:
+  AddressUpdate()
+      : UpdateCmd({.new_name = "New name for the address",
+                   .description = "Specifies a textual description of the address.",
+                   .labels = "New set of labels for the address as key-value pairs. Existing set of labels will be "
+                             "completely overwritten."},
+                  {{.flag = "reserved",
+                    .type = resourcecmd::ValueType::kBool,
+                    .usage = "Specifies if address is reserved or not."},
+                   {.flag = "deletion-protection",
+                    .type = resourcecmd::ValueType::kBool,
+                    .usage = "Specifies if address is protected from deletion."}}) {}
+
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    BindUpdate(fs, AddressDescription(), opwait::Syncer::For<v1::Address>(),
-               {.new_name = "New name for the address",
-                .description = "Specifies a textual description of the address.",
-                .labels = "New set of labels for the address as key-value pairs. Existing set of labels will be "
-                          "completely overwritten."});
-    fs.Bool(&reserved_, "reserved", "", false, "Specifies if address is reserved or not.");
-    fs.Bool(&deletion_protection_, "deletion-protection", "", false,
-            "Specifies if address is protected from deletion.");
+    BindUpdate(fs, AddressDescription(), opwait::Syncer::For<v1::Address>(), Method());
     fs.Bool(&clear_dns_records_, "clear-dns-records", "", false, "Clear all DNS records.");
     flags::KeyValueFlagSetVar(fs, dns_records_, "dns-record", kDNSRecordUsage);
   }
@@ -171,29 +179,29 @@ class AddressUpdate : public framework::BindRunner, public resourcecmd::Describe
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
     v1::UpdateAddressRequest request;
-    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), Mask(AddressMask(), kDNSRecords, clear_dns_records_,
-                                                              !dns_records_->parsed().empty(), request));
+    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(),
+                         Mask(kDNSRecords, clear_dns_records_, !dns_records_->parsed().empty(), request));
     ORU_ASSIGN_OR_RETURN(auto resolved, ResolveObject(ctx, deps, args));
     sdk::SDK* sdk = resolved.first;
     auto waiter = syncer_.Sync(ctx, deps);
     request.set_address_id(object_->ID());
-    Fill(request);
-    request.set_reserved(reserved_);
-    request.set_deletion_protection(deletion_protection_);
+    ORU_RETURN_IF_ERROR(Fill(request));
     request.mutable_dns_record_specs()->Add(dns_records_->parsed().begin(), dns_records_->parsed().end());
     return waiter.Wait(sdk->VPC().Address().Update(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    return {{.method = fmt::format("{}.Update", kAddressService),
-             .request_fields = {"address_id", "update_mask", "name", "description", "labels", "reserved",
-                                "deletion_protection", "dns_record_specs"},
-             .mask = MaskUses(AddressMask(), kDNSRecords)}};
+    resourcecmd::MethodUse use{.method = Method(),
+                               .request_fields = {"address_id", "update_mask", "dns_record_specs"},
+                               .mask = MaskUses(kDNSRecords),
+                               .typed_fields = Typed()};
+    for (const auto& path : Paths()) use.request_fields.push_back(path);
+    return {use};
   }
 
  private:
-  bool reserved_ = false;
-  bool deletion_protection_ = false;
+  static std::string Method() { return fmt::format("{}.Update", kAddressService); }
+
   bool clear_dns_records_ = false;
   std::shared_ptr<dnsRecordSpec> dns_records_ = std::make_shared<dnsRecordSpec>();
 };

@@ -37,8 +37,10 @@ namespace cli::public_::vpc {
 template <class K>
 class ListUpdate : public framework::BindRunner, public resourcecmd::Described, UpdateCmd {
  public:
+  ListUpdate() : UpdateCmd(K::kUsages, {}) {}
+
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    BindUpdate(fs, *K::Kind().description, opwait::Syncer::Named(K::Kind().resource), K::kUsages);
+    BindUpdate(fs, *K::Kind().description, opwait::Syncer::Named(K::Kind().resource), Method());
     fs.Bool(&clear_, K::kList.clear, "", false, K::kClearUsage);
     flags::KeyValueFlagSetVar(fs, specs_, K::kList.setter, K::kSetterUsage);
   }
@@ -48,24 +50,29 @@ class ListUpdate : public framework::BindRunner, public resourcecmd::Described, 
   fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                                               const framework::Args& args) override {
     typename K::Request request;
-    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), Mask({}, K::kList, clear_, K::Given(*specs_), request));
+    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), Mask(K::kList, clear_, K::Given(*specs_), request));
     ORU_ASSIGN_OR_RETURN(auto resolved, ResolveObject(ctx, deps, args, /*config_first=*/true));
     auto& [sdk, config] = resolved;
     ORU_ASSIGN_OR_RETURN(auto items, K::Items(ctx, *sdk, config, *specs_));
     pkg::protofield::SetString(request, K::Kind().id_field, object_->ID());
-    Fill(request);
+    ORU_RETURN_IF_ERROR(Fill(request));
     K::List(request)->Add(items.begin(), items.end());
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(K::Client(*sdk).Update(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    return {{.method = fmt::format("{}.Update", K::Kind().service),
-             .request_fields = {K::Kind().id_field, "update_mask", "name", "description", "labels", K::kList.path},
-             .mask = MaskUses({}, K::kList)}};
+    resourcecmd::MethodUse use{.method = Method(),
+                               .request_fields = {K::Kind().id_field, "update_mask", K::kList.path},
+                               .mask = MaskUses(K::kList),
+                               .typed_fields = Typed()};
+    for (const auto& path : Paths()) use.request_fields.push_back(path);
+    return {use};
   }
 
  private:
+  static std::string Method() { return fmt::format("{}.Update", K::Kind().service); }
+
   bool clear_ = false;
   std::shared_ptr<typename K::Specs> specs_ = K::NewSpecs();
 };
@@ -84,8 +91,7 @@ class ListCreate : public framework::BindRunner, public resourcecmd::Described {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     flags::CommandLineFlags flags(fs);
     name_.BindFlags(fs, K::kCreateUsages.name);
-    fs.String(&description_, "description", "", "", K::kCreateUsages.description);
-    flags::StringMapVar(fs, &labels_, "labels", {}, K::kCreateUsages.labels);
+    rows_.BindFlags(fs, Method());
     network_ = K::Network().BindFlag(flags);
     flags::KeyValueFlagSetVar(fs, specs_, K::kList.setter, K::kCreateUsages.specs);
     syncer_ = opwait::Syncer::Named(K::Kind().resource);
@@ -103,8 +109,7 @@ class ListCreate : public framework::BindRunner, public resourcecmd::Described {
     typename K::CreateRequest request;
     request.set_folder_id(config.FolderID);
     request.set_name(name_.Value());
-    request.set_description(description_);
-    request.mutable_labels()->insert(labels_.begin(), labels_.end());
+    ORU_RETURN_IF_ERROR(rows_.Apply(request));
     request.set_network_id(network_->ID());
     K::List(request)->Add(items.begin(), items.end());
     auto waiter = syncer_.Sync(ctx, deps);
@@ -112,14 +117,14 @@ class ListCreate : public framework::BindRunner, public resourcecmd::Described {
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    return {{.method = fmt::format("{}.Create", K::Kind().service),
-             .request_fields = {"folder_id", "name", "description", "labels", "network_id", K::kList.path}}};
+    return {UseWithRows(Method(), {"folder_id", "name", "network_id", K::kList.path}, rows_)};
   }
 
  private:
+  static std::string Method() { return fmt::format("{}.Create", K::Kind().service); }
+
   argname::ArgName name_;
-  std::string description_;
-  flags::StringMap labels_;
+  resourcecmd::pieces::FieldValues rows_{CreateRows(K::kCreateUsages.description, K::kCreateUsages.labels)};
   std::shared_ptr<resolver::Flag> network_;
   std::shared_ptr<typename K::Specs> specs_ = K::NewSpecs();
   opwait::Syncer syncer_;

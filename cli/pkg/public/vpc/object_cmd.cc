@@ -26,42 +26,62 @@ Result<std::pair<sdk::SDK*, config::Config>> OneObject::ResolveObject(const fram
   return std::make_pair(sdk, std::move(config));
 }
 
-void UpdateCmd::BindUpdate(pkg::cmdline::FlagSet& fs, const resolver::Description& desc, opwait::Syncer syncer,
-                           const Usages& usages) {
-  BindObject(fs, desc, std::move(syncer));
-  mask_ = flags::MaskFlagSet(fs);
-  fs.String(&name_, "new-name", "", "", usages.new_name);
-  fs.String(&description_, "description", "", "", usages.description);
-  flags::StringMapVar(fs, &labels_, "labels", {}, usages.labels);
-}
-
 namespace {
 
-void AddCommon(flags::MaskTable& table) {
-  table["new-name"] = "name";
-  table["description"] = "description";
-  table["labels"] = "labels";
+std::vector<resourcecmd::Field> UpdateRows(const UpdateCmd::Usages& usages, std::vector<resourcecmd::Field> more) {
+  std::vector<resourcecmd::Field> rows = {
+      {.flag = "new-name", .usage = usages.new_name, .path = "name"},
+      {.flag = "description", .usage = usages.description},
+      {.flag = "labels", .type = resourcecmd::ValueType::kStringMap, .usage = usages.labels}};
+  rows.insert(rows.end(), more.begin(), more.end());
+  return rows;
 }
 
 }  // namespace
 
-Result<google::protobuf::FieldMask> UpdateCmd::Mask(flags::MaskTable table, const ClearableList& list, bool clear,
-                                                    bool setter_given, const google::protobuf::Message& request) const {
+UpdateCmd::UpdateCmd(const Usages& usages, std::vector<resourcecmd::Field> more)
+    : rows_(UpdateRows(usages, std::move(more))) {}
+
+void UpdateCmd::BindUpdate(pkg::cmdline::FlagSet& fs, const resolver::Description& desc, opwait::Syncer syncer,
+                           const std::string& method) {
+  BindObject(fs, desc, std::move(syncer));
+  mask_ = flags::MaskFlagSet(fs);
+  rows_.BindFlags(fs, method);
+}
+
+Result<google::protobuf::FieldMask> UpdateCmd::Mask(const ClearableList& list, bool clear, bool setter_given,
+                                                    const google::protobuf::Message& request) const {
   if (clear && setter_given) {
     return fendral::errors::Plain(fmt::format("can't use --{} and --{} flags together", list.clear, list.setter));
   }
-  AddCommon(table);
+  flags::MaskTable table = rows_.MaskTable();
   table[list.setter] = list.path;
   if (clear) table[list.clear] = list.path;
   return mask_.UpdateMaskFromFlags(table, request);
 }
 
-std::vector<std::pair<std::string, std::string>> UpdateCmd::MaskUses(flags::MaskTable table,
-                                                                     const ClearableList& list) {
-  AddCommon(table);
+std::vector<std::pair<std::string, std::string>> UpdateCmd::MaskUses(const ClearableList& list) const {
+  flags::MaskTable table = rows_.MaskTable();
   table[list.setter] = list.path;
   table[list.clear] = list.path;
   return {table.begin(), table.end()};
+}
+
+std::vector<resourcecmd::Field> CreateRows(const char* description, const char* labels,
+                                           std::vector<resourcecmd::Field> more) {
+  std::vector<resourcecmd::Field> rows = {
+      {.flag = "description", .usage = description},
+      {.flag = "labels", .type = resourcecmd::ValueType::kStringMap, .usage = labels}};
+  rows.insert(rows.end(), more.begin(), more.end());
+  return rows;
+}
+
+resourcecmd::MethodUse UseWithRows(std::string method, std::vector<std::string> fields,
+                                   const resourcecmd::pieces::FieldValues& rows) {
+  resourcecmd::MethodUse use{
+      .method = std::move(method), .request_fields = std::move(fields), .typed_fields = rows.Typed()};
+  for (const auto& path : rows.Paths()) use.request_fields.push_back(path);
+  return use;
 }
 
 const resolver::Description* NetworkPair(std::string id_usage, std::string name_usage) {

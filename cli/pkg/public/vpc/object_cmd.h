@@ -9,14 +9,15 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "cli/pkg/config/config.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/mask_flag_set.h"
-#include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/resolver/arg.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 
 namespace cli::public_::vpc {
 
@@ -52,31 +53,40 @@ class UpdateCmd : protected OneObject {
   };
 
  protected:
-  // The object and --async, then --new-name, --description and --labels.
-  void BindUpdate(pkg::cmdline::FlagSet& fs, const resolver::Description& desc, opwait::Syncer syncer,
-                  const Usages& usages);
+  // The rows of --new-name, --description and --labels, followed by `more`.
+  UpdateCmd(const Usages& usages, std::vector<resourcecmd::Field> more);
 
-  // The mask of the changed flags of `table` and the three above. The list
-  // setter and the clear switch name the list's path; the switch given as
-  // false names nothing, and given as true beside a setter it is refused.
-  fendral::errors::Result<google::protobuf::FieldMask> Mask(flags::MaskTable table, const ClearableList& list,
-                                                            bool clear, bool setter_given,
+  // The object and --async, then the rows, which fill requests of `method`.
+  void BindUpdate(pkg::cmdline::FlagSet& fs, const resolver::Description& desc, opwait::Syncer syncer,
+                  const std::string& method);
+
+  // The mask of the changed flags of the rows. The list setter and the
+  // clear switch name the list's path; the switch given as false names
+  // nothing, and given as true beside a setter it is refused.
+  fendral::errors::Result<google::protobuf::FieldMask> Mask(const ClearableList& list, bool clear, bool setter_given,
                                                             const google::protobuf::Message& request) const;
   // Mask paths by flag, for the self-check.
-  static std::vector<std::pair<std::string, std::string>> MaskUses(flags::MaskTable table, const ClearableList& list);
+  std::vector<std::pair<std::string, std::string>> MaskUses(const ClearableList& list) const;
 
-  template <class Request>
-  void Fill(Request& request) const {
-    request.set_name(name_);
-    request.set_description(description_);
-    request.mutable_labels()->insert(labels_.begin(), labels_.end());
-  }
+  // The rows' fields set into the request.
+  fendral::errors::Error Fill(google::protobuf::Message& request) const { return rows_.Apply(request); }
+  // The rows' request paths and value types, for the self-check.
+  std::vector<std::string> Paths() const { return rows_.Paths(); }
+  std::vector<std::pair<std::string, resourcecmd::ValueType>> Typed() const { return rows_.Typed(); }
 
   flags::MaskFlagSet mask_;
-  std::string name_;
-  std::string description_;
-  flags::StringMap labels_;
+
+ private:
+  resourcecmd::pieces::FieldValues rows_;
 };
+
+// The rows of a create's --description and --labels, with their usages;
+// `more` follow them.
+std::vector<resourcecmd::Field> CreateRows(const char* description, const char* labels,
+                                           std::vector<resourcecmd::Field> more = {});
+// A use of `method` that sets `fields` and the fields of `rows`.
+resourcecmd::MethodUse UseWithRows(std::string method, std::vector<std::string> fields,
+                                   const resourcecmd::pieces::FieldValues& rows);
 
 // A copy of the network kind whose flags say what the network is to the
 // object created.

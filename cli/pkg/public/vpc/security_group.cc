@@ -17,8 +17,7 @@
 #include "cli/pkg/public/vpc/rule_spec.h"
 #include "cli/pkg/public/vpc/verbs.h"
 #include "cli/pkg/public/vpc/vpc.h"
-#include "cli/pkg/resourcecmd/described.h"
-#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/gen/vpc/vpc.h"
 #include "zarvok/cloud/vpc/v1/security_group.pb.h"
 #include "zarvok/cloud/vpc/v1/security_group_service.oru.pb.h"
@@ -119,46 +118,51 @@ class SecurityGroupUpdateRules : public framework::BindRunner, public resourcecm
   std::shared_ptr<ruleSpecs> addRules_ = NewRuleSpecs();
 };
 
-flags::MaskTable RuleMetaMask() { return {{"description", "description"}, {"labels", "labels"}}; }
+// The rule and its two fields an update changes; the mask comes from the
+// rows.
+std::vector<resourcecmd::Field> RuleMetaRows() {
+  return {{.flag = "rule-id", .usage = "security group rule ID for update", .unmasked = true},
+          {.flag = "description", .usage = "New description for the security group rule."},
+          {.flag = "labels",
+           .type = resourcecmd::ValueType::kStringMap,
+           .usage = "New set of labels for the security group rule as key-value pairs. Existing set of labels "
+                    "will be completely overwritten."}};
+}
 
 class SecurityGroupUpdateRuleMeta : public framework::BindRunner, public resourcecmd::Described, OneObject {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs, SGDesc(), opwait::Syncer::For<v1::SecurityGroupRule>());
     fs_ = flags::MaskFlagSet(fs);
-    fs.String(&ruleID_, "rule-id", "", "", "security group rule ID for update");
-    fs.String(&description_, "description", "", "", "New description for the security group rule.");
-    flags::StringMapVar(fs, &labels_, "labels", {},
-                        "New set of labels for the security group rule as key-value pairs. Existing set of labels "
-                        "will be completely overwritten.");
+    rows_.BindFlags(fs, Method());
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(flags::FlagMustBeChanged(fs_, "rule-id"));
     v1::UpdateSecurityGroupRuleRequest request;
-    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), fs_.UpdateMaskFromFlags(RuleMetaMask(), request));
+    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), fs_.UpdateMaskFromFlags(rows_.MaskTable(), request));
     ORU_ASSIGN_OR_RETURN(auto resolved, ResolveObject(ctx, deps, args));
     sdk::SDK* sdk = resolved.first;
     request.set_security_group_id(object_->ID());
-    request.set_rule_id(ruleID_);
-    request.set_description(description_);
-    request.mutable_labels()->insert(labels_.begin(), labels_.end());
+    ORU_RETURN_IF_ERROR(rows_.Apply(request));
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(Client(*sdk).UpdateRule(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    const flags::MaskTable mask = RuleMetaMask();
-    return {Use("UpdateRule", {"security_group_id", "rule_id", "update_mask", "description", "labels"},
-                {mask.begin(), mask.end()})};
+    const flags::MaskTable mask = rows_.MaskTable();
+    resourcecmd::MethodUse use = Use("UpdateRule", {"security_group_id", "update_mask"}, {mask.begin(), mask.end()});
+    for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
+    use.typed_fields = rows_.Typed();
+    return {use};
   }
 
  private:
+  static std::string Method() { return fmt::format("{}.UpdateRule", kSecurityGroupService); }
+
   flags::MaskFlagSet fs_;
-  std::string ruleID_;
-  std::string description_;
-  flags::StringMap labels_;
+  resourcecmd::pieces::FieldValues rows_{RuleMetaRows()};
 };
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "cli/pkg/public/vpc/object_cmd.h"
 #include "cli/pkg/resolver/arg.h"
-#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "fendral/errors/wrapper.h"
 #include "sdk/gen/vpc/vpc.h"
 #include "zarvok/cloud/vpc/v1/subnet_service.oru.pb.h"
@@ -84,8 +86,7 @@ class SubnetCreate : public framework::BindRunner, public resourcecmd::Described
     fs_ = &fs;
     flags::CommandLineFlags flags(fs);
     name_.BindFlags(fs, "Name of the subnet.");
-    fs.String(&description_, "description", "", "", "Description of the subnet.");
-    flags::StringMapVar(fs, &labels_, "labels", {}, "A list of network labels as key-value pairs.");
+    rows_.BindFlags(fs, fmt::format("{}.Create", kSubnetService));
     fs.String(&zone_, "zone", "", "", "ID of the availability zone where the new subnet should reside.");
     network_ = SubnetNetworkDescription().BindFlag(flags);
     route_table_ = SubnetRouteTableDescription().BindFlag(flags);
@@ -108,8 +109,7 @@ class SubnetCreate : public framework::BindRunner, public resourcecmd::Described
     v1::CreateSubnetRequest request;
     request.set_folder_id(config.FolderID);
     request.set_name(name_.Value());
-    request.set_description(description_);
-    request.mutable_labels()->insert(labels_.begin(), labels_.end());
+    ORU_RETURN_IF_ERROR(rows_.Apply(request));
     request.set_network_id(network_->ID());
     request.set_route_table_id(route_table_->ID());
     request.set_zone_id(config.ZoneWithFallbacks(zone_, deps.Log().get()));
@@ -119,17 +119,17 @@ class SubnetCreate : public framework::BindRunner, public resourcecmd::Described
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    std::vector<std::string> fields = {"folder_id",  "name",           "description", "labels",
-                                       "network_id", "route_table_id", "zone_id",     "v4_cidr_blocks"};
+    std::vector<std::string> fields = {"folder_id",      "name",    "network_id",
+                                       "route_table_id", "zone_id", "v4_cidr_blocks"};
     for (auto& p : DhcpFlags::Paths()) fields.push_back(p);
-    return {{.method = fmt::format("{}.Create", kSubnetService), .request_fields = fields}};
+    return {UseWithRows(fmt::format("{}.Create", kSubnetService), std::move(fields), rows_)};
   }
 
  private:
   pkg::cmdline::FlagSet* fs_ = nullptr;
   argname::ArgName name_;
-  std::string description_;
-  flags::StringMap labels_;
+  resourcecmd::pieces::FieldValues rows_{
+      CreateRows("Description of the subnet.", "A list of network labels as key-value pairs.")};
   std::string zone_;
   std::shared_ptr<resolver::Flag> network_;
   std::shared_ptr<resolver::Flag> route_table_;
@@ -146,11 +146,7 @@ class SubnetUpdate : public framework::BindRunner, public resourcecmd::Described
     syncer_ = opwait::Syncer::For<v1::Subnet>();
     syncer_.BindFlags(fs);
     mask_ = flags::MaskFlagSet(fs);
-    fs.String(&name_, "new-name", "", "", "New name for a subnet.");
-    fs.String(&description_, "description", "", "", "Specifies a textual description of the subnet.");
-    flags::StringMapVar(fs, &labels_, "labels", {},
-                        "New set of labels for the subnet as key-value pairs. Existing set of labels will be "
-                        "completely overwritten.");
+    rows_.BindFlags(fs, fmt::format("{}.Update", kSubnetService));
     route_table_ = SubnetRouteTableDescription().BindFlag(flags);
     fs.Bool(&disassociate_, "disassociate-route-table", "", false, "Disassociate a route table from the subnet.");
     dhcp_.BindFlags(fs);
@@ -172,36 +168,33 @@ class SubnetUpdate : public framework::BindRunner, public resourcecmd::Described
     v1::UpdateSubnetRequest request;
     request.set_subnet_id(subnet_->ID());
     *request.mutable_update_mask() = std::move(mask);
-    request.set_name(name_);
-    request.set_description(description_);
-    request.mutable_labels()->insert(labels_.begin(), labels_.end());
+    ORU_RETURN_IF_ERROR(rows_.Apply(request));
     request.set_route_table_id(disassociate_ ? "" : route_table_->ID());
     dhcp_.Fill(request);
     return waiter.Wait(sdk->VPC().Subnet().Update(ctx, request));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    resourcecmd::MethodUse use{
-        .method = fmt::format("{}.Update", kSubnetService),
-        .request_fields = {"subnet_id", "update_mask", "name", "description", "labels", "route_table_id"}};
+    resourcecmd::MethodUse use{.method = fmt::format("{}.Update", kSubnetService),
+                               .request_fields = {"subnet_id", "update_mask", "route_table_id"},
+                               .typed_fields = rows_.Typed()};
+    for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
     for (auto& p : DhcpFlags::Paths()) use.request_fields.push_back(p);
     for (const auto& [flag, path] : FullMaskTable()) use.mask.emplace_back(flag, path.empty() ? flag : path);
     return {use};
   }
 
  private:
-  static flags::MaskTable FullMaskTable() {
-    return {
-        {"new-name", "name"},
-        {"description", ""},
-        {"labels", ""},
-        {"route-table-id", "route_table_id"},
-        {"route-table-name", "route_table_id"},
-        {"disassociate-route-table", "route_table_id"},
-        {"domain-name", "dhcp_options.domain_name"},
-        {"domain-name-server", "dhcp_options.domain_name_servers"},
-        {"ntp-server", "dhcp_options.ntp_servers"},
-    };
+  // The rows' paths, the route table's and the DHCP options'.
+  flags::MaskTable FullMaskTable() const {
+    flags::MaskTable table = rows_.MaskTable();
+    for (const char* flag : {"route-table-id", "route-table-name", "disassociate-route-table"}) {
+      table[flag] = "route_table_id";
+    }
+    table["domain-name"] = "dhcp_options.domain_name";
+    table["domain-name-server"] = "dhcp_options.domain_name_servers";
+    table["ntp-server"] = "dhcp_options.ntp_servers";
+    return table;
   }
   // --disassociate-route-table=false changes nothing: it adds no path, so it
   // can't empty the subnet's route table.
@@ -214,9 +207,13 @@ class SubnetUpdate : public framework::BindRunner, public resourcecmd::Described
   std::shared_ptr<resolver::Arg> subnet_;
   opwait::Syncer syncer_;
   flags::MaskFlagSet mask_;
-  std::string name_;
-  std::string description_;
-  flags::StringMap labels_;
+  resourcecmd::pieces::FieldValues rows_{
+      {{.flag = "new-name", .usage = "New name for a subnet.", .path = "name"},
+       {.flag = "description", .usage = "Specifies a textual description of the subnet."},
+       {.flag = "labels",
+        .type = resourcecmd::ValueType::kStringMap,
+        .usage = "New set of labels for the subnet as key-value pairs. Existing set of labels will be "
+                 "completely overwritten."}}};
   std::shared_ptr<resolver::Flag> route_table_;
   bool disassociate_ = false;
   DhcpFlags dhcp_;

@@ -21,7 +21,7 @@
 #include "cli/pkg/public/compute/instance/settings.h"
 #include "cli/pkg/public/compute/placementgroup/placementgroup.h"
 #include "cli/pkg/public/metadata/metadata.h"
-#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"
@@ -33,11 +33,9 @@ namespace {
 
 using framework::clierrors::New;
 
-const flags::MaskTable& UpdateMaskTable() {
+// The paths of the flags that are not rows.
+const flags::MaskTable& OtherMaskTable() {
   static const flags::MaskTable* const kTable = new flags::MaskTable{
-      {"new-name", "name"},
-      {"description", "description"},
-      {"labels", "labels"},
       {"metadata", "metadata"},
       {"metadata-from-file", "metadata"},
       {"platform-id", "platform_id"},
@@ -96,9 +94,7 @@ class InstanceUpdate : public framework::BindRunner, public rc::Described, publi
     fs_ = &fs;
     mask_ = flags::MaskFlagSet(fs);
     flags::CommandLineFlags flags(fs);
-    fs.String(&name_, "new-name", "", "", "A new name of the instance.");
-    fs.String(&description_, "description", "", "", "Specifies a textual description of the instance.");
-    flags::StringMapVar(fs, &labels_, "labels", {}, cmdcommon::kLabelsUsage);
+    rows_.BindFlags(fs, Method());
     flags::StringMapVar(fs, &metadata_, "metadata", {},
                         fmt::format("Metadata to be made available to the guest operating system running on the "
                                     "instance.\nSee for details {}/compute/concepts/vm-metadata",
@@ -163,9 +159,7 @@ class InstanceUpdate : public framework::BindRunner, public rc::Described, publi
     placement->set_placement_group_partition(partition_);
     auto waiter = Sync(ctx, deps);
     request.set_instance_id(ID());
-    request.set_name(name_);
-    request.set_description(description_);
-    request.mutable_labels()->insert(labels_.begin(), labels_.end());
+    ORU_RETURN_IF_ERROR(rows_.Apply(request));
     request.mutable_metadata()->insert(joined.begin(), joined.end());
     request.set_platform_id(platform_id_);
     request.set_service_account_id(service_account_->ID());
@@ -176,28 +170,16 @@ class InstanceUpdate : public framework::BindRunner, public rc::Described, publi
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    rc::MethodUse update{.method = fmt::format("{}.Update", kService),
-                         .request_fields = {"instance_id",
-                                            "update_mask",
-                                            "name",
-                                            "description",
-                                            "labels",
-                                            "metadata",
-                                            "platform_id",
-                                            "resources_spec.memory",
-                                            "resources_spec.cores",
-                                            "resources_spec.core_fraction",
-                                            "resources_spec.gpus",
-                                            "service_account_id",
-                                            "network_settings.type",
-                                            "serial_port_settings.ssh_authorization",
-                                            "metadata_options",
-                                            "placement_policy.placement_group_id",
-                                            "placement_policy.placement_group_partition",
-                                            "placement_policy.host_affinity_rules",
-                                            "scheduling_policy.preemptible",
-                                            "maintenance_policy",
-                                            "maintenance_grace_period"}};
+    rc::MethodUse update{
+        .method = Method(),
+        .request_fields = {"instance_id", "update_mask", "metadata", "platform_id", "resources_spec.memory",
+                           "resources_spec.cores", "resources_spec.core_fraction", "resources_spec.gpus",
+                           "service_account_id", "network_settings.type", "serial_port_settings.ssh_authorization",
+                           "metadata_options", "placement_policy.placement_group_id",
+                           "placement_policy.placement_group_partition", "placement_policy.host_affinity_rules",
+                           "scheduling_policy.preemptible", "maintenance_policy", "maintenance_grace_period"},
+        .typed_fields = rows_.Typed()};
+    for (const auto& path : rows_.Paths()) update.request_fields.push_back(path);
     for (const auto& [flag, path] : UpdateMaskTable()) update.mask.emplace_back(flag, path);
     update.mask.emplace_back("cores", "resources_spec");
     for (const char* option : {"aws_v1_http_endpoint", "aws_v1_http_token", "gce_http_endpoint", "gce_http_token"}) {
@@ -209,6 +191,14 @@ class InstanceUpdate : public framework::BindRunner, public rc::Described, publi
   }
 
  private:
+  static std::string Method() { return fmt::format("{}.Update", kService); }
+
+  flags::MaskTable UpdateMaskTable() const {
+    flags::MaskTable table = rows_.MaskTable();
+    table.insert(OtherMaskTable().begin(), OtherMaskTable().end());
+    return table;
+  }
+
   bool ResourcesChanged() const { return AnyChanged(*fs_, resourcesSpecFlags); }
   bool MetadataOptionsChanged() const { return AnyChanged(*fs_, metadataOptionsSpecFlags); }
 
@@ -279,9 +269,10 @@ class InstanceUpdate : public framework::BindRunner, public rc::Described, publi
 
   const pkg::cmdline::FlagSet* fs_ = nullptr;
   flags::MaskFlagSet mask_;
-  std::string name_;
-  std::string description_;
-  std::map<std::string, std::string> labels_;
+  rc::pieces::FieldValues rows_{
+      {{.flag = "new-name", .usage = "A new name of the instance.", .path = "name"},
+       {.flag = "description", .usage = "Specifies a textual description of the instance."},
+       {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = cmdcommon::kLabelsUsage}}};
   std::map<std::string, std::string> metadata_;
   std::map<std::string, std::string> metadata_files_;
   int64_t memory_ = 0;

@@ -12,7 +12,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/compute/instancegroup/internal.h"
 #include "cli/pkg/public/metadata/metadata.h"
-#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "pkg/fs/fs.h"
 #include "pkg/strutil/quote.h"
@@ -65,21 +65,39 @@ class InstanceGroupCreate : public framework::BindRunner, public rc::Described {
   opwait::Syncer syncer_ = opwait::Syncer::For<ig::InstanceGroup>();
 };
 
-// The flags of update and the request paths they change.
-const flags::MaskTable& UpdateMaskTable() {
+// The fields of update set from rows; the scale policy and the group's
+// service account stand before --template-name.
+std::vector<rc::Field> UpdateRows() {
+  return {{.flag = "new-name", .usage = "A new name of the instance group.", .path = "name"},
+          {.flag = "description", .usage = "A new description of the instance group."},
+          {.flag = "labels",
+           .type = rc::ValueType::kStringMap,
+           .usage = "Resource labels as `key=value` pairs. The existing set of `labels` is completely replaced by "
+                    "the provided set."},
+          {.flag = "variables",
+           .type = rc::ValueType::kSortedPairs,
+           .usage = "Variables as `key=value` pairs. The existing set of `variables` is completely replaced by "
+                    "the provided set."},
+          {.flag = "template-name", .usage = "A name of the instance.", .path = "instance_template.name"},
+          {.flag = "template-description",
+           .usage = "Description of the instance template.",
+           .path = "instance_template.description"},
+          {.flag = "template-labels",
+           .type = rc::ValueType::kStringMap,
+           .usage = "A list of label KEY=VALUE pairs to add. The existing set of `instance_template.labels` is "
+                    "completely replaced by the provided set.",
+           .path = "instance_template.labels"}};
+}
+constexpr size_t kScaleFlagsRow = 4;
+
+// The paths of update's flags that are not rows.
+const flags::MaskTable& OtherMaskTable() {
   static const flags::MaskTable* const kTable = new flags::MaskTable{
-      {"new-name", "name"},
-      {"description", "description"},
-      {"labels", "labels"},
-      {"variables", "variables"},
       {"service-account-name", "service_account_id"},
       {"service-account-id", "service_account_id"},
       {"scale-policy-fixed-scale-size", "scale_policy.fixed_scale.size"},
       {"scale-policy-auto-scale-min-zone-size", "scale_policy.auto_scale.min_zone_size"},
       {"scale-policy-auto-scale-max-size", "scale_policy.auto_scale.max_size"},
-      {"template-name", "instance_template.name"},
-      {"template-description", "instance_template.description"},
-      {"template-labels", "instance_template.labels"},
       {"template-metadata", "instance_template.metadata"},
       {"template-metadata-files", "instance_template.metadata"},
       {"template-memory", "instance_template.resources_spec.memory"},
@@ -120,26 +138,9 @@ class InstanceGroupUpdate : public framework::BindRunner, public rc::Described {
     mask_ = flags::MaskFlagSet(fs);
     flags::CommandLineFlags flags(fs);
     fs.String(&file_, "file", "", "", kFileUsage);
-    fs.String(&name_, "new-name", "", "", "A new name of the instance group.");
-    fs.String(&description_, "description", "", "", "A new description of the instance group.");
-    flags::StringMapVar(fs, &labels_, "labels", {},
-                        "Resource labels as `key=value` pairs. The existing set of `labels` is completely replaced by "
-                        "the provided set.");
-    flags::StringMapVar(fs, &variables_, "variables", {},
-                        "Variables as `key=value` pairs. The existing set of `variables` is completely replaced by "
-                        "the provided set.");
-    fs.Int64(&fixed_size_, "scale-policy-fixed-scale-size", "", 0,
-             "[Fixed scaling policy] The number of instances in the instance group.");
-    fs.Int64(&auto_min_zone_size_, "scale-policy-auto-scale-min-zone-size", "", 0,
-             "[Automatic scaling policy] Lower limit for instance count in each zone.");
-    fs.Int64(&auto_max_size_, "scale-policy-auto-scale-max-size", "", 0,
-             "[Automatic scaling policy] Upper limit for total instance count (across all zones).");
-    service_account_ = GroupServiceAccount().BindFlag(flags);
-    fs.String(&template_name_, "template-name", "", "", "A name of the instance.");
-    fs.String(&template_description_, "template-description", "", "", "Description of the instance template.");
-    flags::StringMapVar(fs, &template_labels_, "template-labels", {},
-                        "A list of label KEY=VALUE pairs to add. The existing set of `instance_template.labels` is "
-                        "completely replaced by the provided set.");
+    rows_.BindFlags(fs, MethodOf("Update"), [this, &fs, &flags](size_t row) {
+      if (row == kScaleFlagsRow) BindScaleFlags(fs, flags);
+    });
     flags::StringMapVar(fs, &template_metadata_, "template-metadata", {},
                         "The metadata `key=value` pairs assigned to this instance template. This includes custom "
                         "metadata and predefined keys. The existing set of `instance_template.metadata` is "
@@ -157,6 +158,23 @@ class InstanceGroupUpdate : public framework::BindRunner, public rc::Described {
     fs.String(&platform_, "template-platform", "", "", "ID of the hardware platform configuration for the instance.");
     fs.String(&placement_group_, "template-placement-group", "", "", "Identifier of placement group");
     template_service_account_ = TemplateServiceAccount().BindFlag(flags);
+  }
+
+  // The scale policy's sizes and the group's service account, among the rows.
+  void BindScaleFlags(pkg::cmdline::FlagSet& fs, flags::CommandLineFlags& flags) {
+    fs.Int64(&fixed_size_, "scale-policy-fixed-scale-size", "", 0,
+             "[Fixed scaling policy] The number of instances in the instance group.");
+    fs.Int64(&auto_min_zone_size_, "scale-policy-auto-scale-min-zone-size", "", 0,
+             "[Automatic scaling policy] Lower limit for instance count in each zone.");
+    fs.Int64(&auto_max_size_, "scale-policy-auto-scale-max-size", "", 0,
+             "[Automatic scaling policy] Upper limit for total instance count (across all zones).");
+    service_account_ = GroupServiceAccount().BindFlag(flags);
+  }
+
+  flags::MaskTable UpdateMaskTable() const {
+    flags::MaskTable table = rows_.MaskTable();
+    table.insert(OtherMaskTable().begin(), OtherMaskTable().end());
+    return table;
   }
 
   // Exactly one way of updating: the file, or flags of the mask table.
@@ -198,11 +216,6 @@ class InstanceGroupUpdate : public framework::BindRunner, public rc::Described {
     }
 
     ig::UpdateInstanceGroupRequest request;
-    for (const auto& [key, value] : variables_) {
-      ig::Variable* v = request.add_variables();
-      v->set_key(key);
-      v->set_value(value);
-    }
     ORU_ASSIGN_OR_RETURN(auto metadata, metadata::JoinMetadata(template_metadata_, template_metadata_files_));
     ig::ScalePolicy* scale = request.mutable_scale_policy();
     if (mask_.Changed("scale-policy-fixed-scale-size")) scale->mutable_fixed_scale()->set_size(fixed_size_);
@@ -214,9 +227,6 @@ class InstanceGroupUpdate : public framework::BindRunner, public rc::Described {
     auto waiter = group_.Sync(ctx, deps);
     request.set_instance_group_id(group_.ID());
     *request.mutable_update_mask() = std::move(*mask);
-    request.set_name(name_);
-    request.set_description(description_);
-    request.mutable_labels()->insert(labels_.begin(), labels_.end());
     request.set_service_account_id(service_account_->ID());
     ig::InstanceTemplate* t = request.mutable_instance_template();
     t->mutable_resources_spec()->set_memory(memory_);
@@ -226,26 +236,22 @@ class InstanceGroupUpdate : public framework::BindRunner, public rc::Described {
     t->set_platform_id(platform_);
     t->mutable_placement_policy()->set_placement_group_id(placement_group_);
     t->set_service_account_id(template_service_account_->ID());
-    t->set_name(template_name_);
-    t->set_description(template_description_);
-    t->mutable_labels()->insert(template_labels_.begin(), template_labels_.end());
+    ORU_RETURN_IF_ERROR(rows_.Apply(request));
     t->mutable_metadata()->insert(metadata.begin(), metadata.end());
     return waiter.Wait(client.Update(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    rc::MethodUse update{.method = MethodOf("Update"),
-                         .request_fields = {"instance_group_id", "update_mask", "name", "description", "labels",
-                                            "variables", "service_account_id", "scale_policy.fixed_scale.size",
-                                            "scale_policy.auto_scale.min_zone_size", "scale_policy.auto_scale.max_size",
-                                            "instance_template.resources_spec.memory",
-                                            "instance_template.resources_spec.cores",
-                                            "instance_template.resources_spec.core_fraction",
-                                            "instance_template.resources_spec.gpus", "instance_template.platform_id",
-                                            "instance_template.placement_policy.placement_group_id",
-                                            "instance_template.service_account_id", "instance_template.name",
-                                            "instance_template.description", "instance_template.labels",
-                                            "instance_template.metadata"}};
+    rc::MethodUse update{
+        .method = MethodOf("Update"),
+        .request_fields = {"instance_group_id", "update_mask", "service_account_id", "scale_policy.fixed_scale.size",
+                           "scale_policy.auto_scale.min_zone_size", "scale_policy.auto_scale.max_size",
+                           "instance_template.resources_spec.memory", "instance_template.resources_spec.cores",
+                           "instance_template.resources_spec.core_fraction", "instance_template.resources_spec.gpus",
+                           "instance_template.platform_id", "instance_template.placement_policy.placement_group_id",
+                           "instance_template.service_account_id", "instance_template.metadata"},
+        .typed_fields = rows_.Typed()};
+    for (const auto& path : rows_.Paths()) update.request_fields.push_back(path);
     for (const auto& [flag, path] : UpdateMaskTable()) update.mask.emplace_back(flag, path);
     return {update,
             {.method = MethodOf("UpdateFromYaml"), .request_fields = {"instance_group_id", "instance_group_yaml"}}};
@@ -255,17 +261,11 @@ class InstanceGroupUpdate : public framework::BindRunner, public rc::Described {
   internal::GroupWithSync group_;
   flags::MaskFlagSet mask_;
   std::string file_;
-  std::string name_;
-  std::string description_;
-  flags::StringMap labels_;
-  flags::StringMap variables_;
+  rc::pieces::FieldValues rows_{UpdateRows()};
   int64_t fixed_size_ = 0;
   int64_t auto_min_zone_size_ = 0;
   int64_t auto_max_size_ = 0;
   std::shared_ptr<resolver::Flag> service_account_;
-  std::string template_name_;
-  std::string template_description_;
-  flags::StringMap template_labels_;
   flags::StringMap template_metadata_;
   flags::StringMap template_metadata_files_;
   int64_t memory_ = 0;

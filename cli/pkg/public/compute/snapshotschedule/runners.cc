@@ -19,7 +19,8 @@
 #include "cli/pkg/public/compute/common/run.h"
 #include "cli/pkg/public/compute/compute.h"
 #include "cli/pkg/public/compute/snapshotschedule/snapshotschedule.h"
-#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/strutil/numbers.h"
 #include "sdk/gen/compute/compute.h"
 #include "zarvok/cloud/compute/v1/snapshot_schedule_service.oru.pb.h"
@@ -126,19 +127,6 @@ class CreateCmd : public framework::BindRunner, public rc::Described {
   opwait::Syncer syncer_ = opwait::Syncer::For<SnapshotSchedule>();
 };
 
-const flags::MaskTable& UpdateMaskTable() {
-  static const flags::MaskTable* const kTable = new flags::MaskTable{
-      {"new-name", "name"},
-      {"description", "description"},
-      {"labels", "labels"},
-      {"retention-period", "retention_period"},
-      {"snapshot-count", "snapshot_count"},
-      {"expression", "schedule_policy.expression"},
-      {"start-at", "schedule_policy.start_at"},
-  };
-  return *kTable;
-}
-
 // Update sends every field from its flag and lets the mask choose; count and
 // period are not checked against each other.
 class UpdateCmd : public framework::BindRunner, public rc::Described {
@@ -147,9 +135,7 @@ class UpdateCmd : public framework::BindRunner, public rc::Described {
     flags::CommandLineFlags object_flags(fs);
     arg_ = Description().BindArg(object_flags);
     syncer_.BindFlags(fs);
-    fs.String(&name_, "new-name", "", "", "A new name of the snapshot schedule.");
-    fs.String(&description_, "description", "", "", kDescriptionUsage);
-    flags::StringMapVar(fs, &labels_, "labels", {}, kLabelsUsage);
+    rows_.BindFlags(fs, Method());
     schedule_.BindFlags(fs);
     mask_ = flags::MaskFlagSet(fs);
   }
@@ -157,31 +143,42 @@ class UpdateCmd : public framework::BindRunner, public rc::Described {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
     UpdateSnapshotScheduleRequest request;
-    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), mask_.UpdateMaskFromFlags(UpdateMaskTable(), request));
+    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), mask_.UpdateMaskFromFlags(MaskTable(), request));
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, common::GetSDKAndResolve(ctx, deps, *arg_, args));
     auto waiter = syncer_.Sync(ctx, deps);
     request.set_snapshot_schedule_id(arg_->ID());
-    request.set_name(name_);
-    request.set_description(description_);
-    request.mutable_labels()->insert(labels_.begin(), labels_.end());
+    ORU_RETURN_IF_ERROR(rows_.Apply(request));
     schedule_.Fill(request);
     return waiter.Wait(sdk->Compute().SnapshotSchedule().Update(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    rc::MethodUse use{.method = std::string(kService) + "Update",
-                      .request_fields = {"snapshot_schedule_id", "update_mask", "name", "description", "labels"}};
+    rc::MethodUse use{
+        .method = Method(), .request_fields = {"snapshot_schedule_id", "update_mask"}, .typed_fields = rows_.Typed()};
+    for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
     for (const auto& p : ScheduleFlags::Paths()) use.request_fields.push_back(p);
-    for (const auto& [flag, path] : UpdateMaskTable()) use.mask.emplace_back(flag, path);
+    for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path);
     return {use};
   }
 
  private:
+  static std::string Method() { return std::string(kService) + "Update"; }
+
+  // The rows' paths and the schedule flags'.
+  flags::MaskTable MaskTable() const {
+    flags::MaskTable table = rows_.MaskTable();
+    table["retention-period"] = "retention_period";
+    table["snapshot-count"] = "snapshot_count";
+    table["expression"] = "schedule_policy.expression";
+    table["start-at"] = "schedule_policy.start_at";
+    return table;
+  }
+
   std::shared_ptr<resolver::Arg> arg_;
   opwait::Syncer syncer_ = opwait::Syncer::For<SnapshotSchedule>();
-  std::string name_;
-  std::string description_;
-  flags::StringMap labels_;
+  rc::pieces::FieldValues rows_{{{.flag = "new-name", .usage = "A new name of the snapshot schedule.", .path = "name"},
+                                 {.flag = "description", .usage = kDescriptionUsage},
+                                 {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage}}};
   ScheduleFlags schedule_;
   flags::MaskFlagSet mask_;
 };

@@ -25,9 +25,6 @@ namespace cli::public_::mdb::clickhouse {
 
 namespace {
 
-using properties::Kind;
-using properties::Property;
-
 #define DICT "zarvok.cloud.mdb.clickhouse.v1.config.ClickhouseConfig.ExternalDictionary"
 
 // ---- The cells of the list's table: JSON with every member on its own line.
@@ -231,47 +228,47 @@ void RegisterDictionaryTable() {
 
 // ---- add-external-dictionary
 
-const std::vector<Property>& AttributeKeys() {
-  static const auto* const kRows = new std::vector<Property>{
-      {.name = "name", .usage = "Name of the column."},
-      {.name = "type", .usage = "Type of the data in the column."},
-      {.name = "null-value", .usage = "Default value for an element without data (for example, an empty string)."},
-      {.name = "expression", .usage = "Expression that describes the attribute, if applicable."},
-      {.name = "hierarchical", .kind = Kind::kBool, .usage = "Indication of hierarchy support."},
-      {.name = "injective", .kind = Kind::kBool, .usage = "Indication of injective mapping 'id' -> 'attribute'."},
+const std::vector<Field>& AttributeKeys() {
+  static const auto* const kRows = new std::vector<Field>{
+      {.flag = "name", .usage = "Name of the column."},
+      {.flag = "type", .usage = "Type of the data in the column."},
+      {.flag = "null-value", .usage = "Default value for an element without data (for example, an empty string)."},
+      {.flag = "expression", .usage = "Expression that describes the attribute, if applicable."},
+      {.flag = "hierarchical", .type = ValueType::kBool, .usage = "Indication of hierarchy support."},
+      {.flag = "injective", .type = ValueType::kBool, .usage = "Indication of injective mapping 'id' -> 'attribute'."},
   };
   return *kRows;
 }
-const std::vector<Property>& RangeKeys() {
-  static const auto* const kRows = new std::vector<Property>{
-      {.name = "min", .kind = Kind::kInt64, .usage = "Minimum time interval between dictionary updates."},
-      {.name = "max", .kind = Kind::kInt64, .usage = "Maximum time interval between dictionary updates."},
+const std::vector<Field>& RangeKeys() {
+  static const auto* const kRows = new std::vector<Field>{
+      {.flag = "min", .type = ValueType::kInteger, .usage = "Minimum time interval between dictionary updates."},
+      {.flag = "max", .type = ValueType::kInteger, .usage = "Maximum time interval between dictionary updates."},
   };
   return *kRows;
 }
-const std::vector<Property>& MongodbKeys() {
-  static const auto* const kRows = new std::vector<Property>{
-      {.name = "db", .usage = "Name of the MongoDB database to use for the dictionary."},
-      {.name = "connection",
+const std::vector<Field>& MongodbKeys() {
+  static const auto* const kRows = new std::vector<Field>{
+      {.flag = "db", .usage = "Name of the MongoDB database to use for the dictionary."},
+      {.flag = "connection",
        .usage = "Name of the collection in the specified database to be used as the dictionary source.",
-       .field = "collection"},
-      {.name = "host", .usage = "MongoDB host for the specified database"},
-      {.name = "port", .kind = Kind::kInt64, .usage = "Port to use for connecting to the host."},
-      {.name = "user", .usage = "Name of the MongoDB database user."},
-      {.name = "password", .usage = "Password of the MongoDB database user.", .secret = true},
-      {.name = "options", .usage = "MongoDB dictionary options"},
+       .path = "collection"},
+      {.flag = "host", .usage = "MongoDB host for the specified database"},
+      {.flag = "port", .type = ValueType::kInteger, .usage = "Port to use for connecting to the host."},
+      {.flag = "user", .usage = "Name of the MongoDB database user."},
+      {.flag = "password", .usage = "Password of the MongoDB database user.", .secret = true},
+      {.flag = "options", .usage = "MongoDB dictionary options"},
   };
   return *kRows;
 }
-const std::vector<Property>& ClickhouseKeys() {
-  static const auto* const kRows = new std::vector<Property>{
-      {.name = "db", .usage = "Name of the ClickHouse database to use for the dictionary."},
-      {.name = "table", .usage = "Name of the table in the specified database."},
-      {.name = "host", .usage = "ClickHouse host for the specified database."},
-      {.name = "port", .kind = Kind::kInt64, .usage = "Port to use for connecting to the host."},
-      {.name = "user", .usage = "Name of the ClickHouse database user."},
-      {.name = "password", .usage = "Password of the ClickHouse database user.", .secret = true},
-      {.name = "where", .usage = "Selection criteria for the data in the specified ClickHouse table."},
+const std::vector<Field>& ClickhouseKeys() {
+  static const auto* const kRows = new std::vector<Field>{
+      {.flag = "db", .usage = "Name of the ClickHouse database to use for the dictionary."},
+      {.flag = "table", .usage = "Name of the table in the specified database."},
+      {.flag = "host", .usage = "ClickHouse host for the specified database."},
+      {.flag = "port", .type = ValueType::kInteger, .usage = "Port to use for connecting to the host."},
+      {.flag = "user", .usage = "Name of the ClickHouse database user."},
+      {.flag = "password", .usage = "Password of the ClickHouse database user.", .secret = true},
+      {.flag = "where", .usage = "Selection criteria for the data in the specified ClickHouse table."},
   };
   return *kRows;
 }
@@ -279,38 +276,38 @@ constexpr char kSourceTable[] = "Name of the table in the specified database to 
 constexpr char kSourcePort[] = "Default port to use for connecting to a replica of the dictionary source.";
 constexpr char kSourceUser[] = "Name of the default user for replicas of the dictionary source.";
 constexpr char kSourcePassword[] = "Password for the default user for all replicas of the dictionary source.";
-const std::vector<Property>& MysqlKeys() {
-  static const auto* const kRows = new std::vector<Property>{
-      {.name = "db", .usage = "Name of the MySQL database to use for the dictionary."},
-      {.name = "table", .usage = kSourceTable},
-      {.name = "port", .kind = Kind::kInt64, .usage = kSourcePort},
-      {.name = "user", .usage = kSourceUser},
-      {.name = "password", .usage = kSourcePassword, .secret = true},
-      {.name = "where", .usage = "Selection criteria for the data in the specified MySQL table."},
+const std::vector<Field>& MysqlKeys() {
+  static const auto* const kRows = new std::vector<Field>{
+      {.flag = "db", .usage = "Name of the MySQL database to use for the dictionary."},
+      {.flag = "table", .usage = kSourceTable},
+      {.flag = "port", .type = ValueType::kInteger, .usage = kSourcePort},
+      {.flag = "user", .usage = kSourceUser},
+      {.flag = "password", .usage = kSourcePassword, .secret = true},
+      {.flag = "where", .usage = "Selection criteria for the data in the specified MySQL table."},
   };
   return *kRows;
 }
-const std::vector<Property>& ReplicaKeys() {
-  static const auto* const kRows = new std::vector<Property>{
-      {.name = "host", .usage = "MySQL host for the specified replica."},
-      {.name = "priority",
-       .kind = Kind::kInt64,
+const std::vector<Field>& ReplicaKeys() {
+  static const auto* const kRows = new std::vector<Field>{
+      {.flag = "host", .usage = "MySQL host for the specified replica."},
+      {.flag = "priority",
+       .type = ValueType::kInteger,
        .usage = "The priority of the replica that ClickHouse should take into account when connecting to the "
                 "dictionary source."},
-      {.name = "port", .kind = Kind::kInt64, .usage = "Port to use for connecting to the replica."},
-      {.name = "user", .usage = "Name of the MySQL database user."},
-      {.name = "password", .usage = "Password of the MySQL database user.", .secret = true},
+      {.flag = "port", .type = ValueType::kInteger, .usage = "Port to use for connecting to the replica."},
+      {.flag = "user", .usage = "Name of the MySQL database user."},
+      {.flag = "password", .usage = "Password of the MySQL database user.", .secret = true},
   };
   return *kRows;
 }
-const std::vector<Property>& PostgresqlKeys() {
-  static const auto* const kRows = new std::vector<Property>{
-      {.name = "db", .usage = "Name of the Postgresql database to use for the dictionary."},
-      {.name = "table", .usage = kSourceTable},
-      {.name = "port", .kind = Kind::kInt64, .usage = kSourcePort},
-      {.name = "user", .usage = kSourceUser},
-      {.name = "password", .usage = kSourcePassword, .secret = true},
-      {.name = "ssl-mode", .kind = Kind::kEnum, .usage = "SSL mode."},
+const std::vector<Field>& PostgresqlKeys() {
+  static const auto* const kRows = new std::vector<Field>{
+      {.flag = "db", .usage = "Name of the Postgresql database to use for the dictionary."},
+      {.flag = "table", .usage = kSourceTable},
+      {.flag = "port", .type = ValueType::kInteger, .usage = kSourcePort},
+      {.flag = "user", .usage = kSourceUser},
+      {.flag = "password", .usage = kSourcePassword, .secret = true},
+      {.flag = "ssl-mode", .type = ValueType::kEnum, .usage = "SSL mode."},
   };
   return *kRows;
 }
@@ -393,7 +390,7 @@ class AddDictionaryCmd : public engine::internal::ClusterCmd {
 
  private:
   std::shared_ptr<specs::ObjectSpec> Object(pkg::cmdline::FlagSet& fs, const std::string& flag, const std::string& type,
-                                            const std::vector<Property>& rows, const std::string& usage) {
+                                            const std::vector<Field>& rows, const std::string& usage) {
     auto holder = std::make_shared<specs::ObjectSpec>(type, rows, "");
     flags::KeyValueFlagSetVar(fs, holder, flag, usage);
     return holder;

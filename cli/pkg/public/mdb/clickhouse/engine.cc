@@ -20,8 +20,6 @@ namespace {
 
 #define CH "zarvok.cloud.mdb.clickhouse.v1."
 
-using properties::Kind;
-
 constexpr char kFilterUsage[] =
     "Filter expression that filters resources listed in the response. Entire filter must be surrounded with "
     "quotes.\nExamples: \"message.hostname='host-1.cluster-1.db.internal'\", \"message.severity IN ('Error', "
@@ -51,17 +49,17 @@ const std::vector<Field>& Access() {
   return *kRows;
 }
 
-const std::vector<properties::Property>& UserSpecRows() {
-  static const auto* const kRows = new std::vector<properties::Property>{
-      {.name = "name", .usage = "Name of the ClickHouse user."},
-      {.name = "password", .usage = "Password of the ClickHouse user.", .secret = true},
+const std::vector<resourcecmd::Field>& UserSpecRows() {
+  static const auto* const kRows = new std::vector<resourcecmd::Field>{
+      {.flag = "name", .usage = "Name of the ClickHouse user."},
+      {.flag = "password", .usage = "Password of the ClickHouse user.", .secret = true},
   };
   return *kRows;
 }
 
-const std::vector<properties::Property>& DatabaseSpecRows() {
+const std::vector<resourcecmd::Field>& DatabaseSpecRows() {
   static const auto* const kRows =
-      new std::vector<properties::Property>{{.name = "name", .usage = "Name of the ClickHouse database."}};
+      new std::vector<resourcecmd::Field>{{.flag = "name", .usage = "Name of the ClickHouse database."}};
   return *kRows;
 }
 
@@ -74,11 +72,13 @@ hostspec::TypeKey TypeKey() {
           .refuse_unspecified = true};
 }
 
-properties::Property ZoneKey() {
-  return {.name = "zone-id", .usage = "ID of the availability zone where the new host should reside."};
+resourcecmd::Field ZoneKey() {
+  return {.flag = "zone-id", .usage = "ID of the availability zone where the new host should reside."};
 }
-properties::Property PublicIpKey() {
-  return {.name = "assign-public-ip", .kind = Kind::kBool, .usage = "Assign a public IP address to the host being added."};
+resourcecmd::Field PublicIpKey() {
+  return {.flag = "assign-public-ip",
+          .type = ValueType::kBool,
+          .usage = "Assign a public IP address to the host being added."};
 }
 
 }  // namespace
@@ -181,10 +181,10 @@ const hostspec::HostRows& CreateHostRows() {
   return *kRows;
 }
 const hostspec::HostRows& AddHostRows() {
-  static const auto* const kRows = new hostspec::HostRows{
-      .before = {ZoneKey()},
-      .after = {PublicIpKey(), {.name = "shard-name", .usage = "Host shard name."}},
-      .type = TypeKey()};
+  static const auto* const kRows =
+      new hostspec::HostRows{.before = {ZoneKey()},
+                             .after = {PublicIpKey(), {.flag = "shard-name", .usage = "Host shard name."}},
+                             .type = TypeKey()};
   return *kRows;
 }
 const hostspec::HostRows& ShardHostRows() {
@@ -230,8 +230,8 @@ const engine::Engine& ClickhouseEngine() {
                                 .type = ValueType::kBoolValue,
                                 .usage = "Copy schema from replica",
                                 .path = "copy_schema"}},
-                .update_flags = {{.name = "assign-public-ip",
-                                  .kind = Kind::kBoolValue,
+                .update_flags = {{.flag = "assign-public-ip",
+                                  .type = ValueType::kBoolValue,
                                   .usage = "Whether the host should get a public IP address."}}},
       .write = {.environment_usage = "Environment to deploy the cluster in. Supported values: 'production', "
                                      "'prestable'.",

@@ -18,8 +18,7 @@
 #include "cli/pkg/public/mdb/internal/dynamicconfig/dynamicconfig.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/names.h"
-#include "cli/pkg/resourcecmd/method_call.h"
-#include "cli/pkg/resourcecmd/request_fields.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/numbers.h"
 #include "pkg/strutil/quote.h"
@@ -227,9 +226,7 @@ class UserUpdateCmd : public UserCmd {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindClusterAndAsync(fs);
-    fs.String(&password_, "password", "", "", "New password of the ClickHouse user.");
-    fs.Lookup("password")->secret = true;
-    fs.StringSlice(&permissions_, "permissions", "", {}, "New set of databases that the user should be able to access.");
+    rows_.BindFlags(fs, kUserService + std::string("Update"));
     flags::StringMapsVar(fs, &settings_, "settings", {}, UserSettingsUsage());
     quotas_ = std::make_shared<UserQuotas>();
     flags::KeyValueFlagSetVar(fs, quotas_, "quota", "New set of user specific quotas");
@@ -252,12 +249,7 @@ class UserUpdateCmd : public UserCmd {
     rc::pieces::Call call = UserCall("Update", args.at(0));
     gp::Message& request = call.request();
     rc::pieces::SetUpdateMask(request, mask);
-    rc::pieces::SetString(request, "password", password_);
-    const gp::FieldDescriptor* permissions = request.GetDescriptor()->FindFieldByName("permissions");
-    for (const auto& db : permissions_) {
-      gp::Message* p = request.GetReflection()->AddMessage(&request, permissions);
-      rc::pieces::SetString(*p, "database_name", db);
-    }
+    ORU_RETURN_IF_ERROR(rows_.Apply(request));
     request.GetReflection()->MutableMessage(&request, request.GetDescriptor()->FindFieldByName("settings"))
         ->CopyFrom(*settings);
     AddAll(request, "quotas", quotas_->quotas());
@@ -266,20 +258,26 @@ class UserUpdateCmd : public UserCmd {
 
   std::vector<rc::MethodUse> Uses() const override {
     rc::MethodUse use{.method = kUserService + std::string("Update"),
-                      .request_fields = {"cluster_id", "user_name", "update_mask", "password", "permissions",
-                                         "settings", "quotas"},
-                      .mask = {{"settings", "settings"}}};
+                      .request_fields = {"cluster_id", "user_name", "update_mask", "settings", "quotas"},
+                      .mask = {{"settings", "settings"}},
+                      .typed_fields = rows_.Typed()};
+    for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
     for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path);
     return {use};
   }
 
  private:
-  static flags::MaskTable MaskTable() {
-    return {{"password", "password"}, {"permissions", "permissions"}, {"quota", "quotas"}};
+  // The rows' paths and the quotas'.
+  flags::MaskTable MaskTable() const {
+    flags::MaskTable table = rows_.MaskTable();
+    table["quota"] = "quotas";
+    return table;
   }
 
-  std::string password_;
-  std::vector<std::string> permissions_;
+  rc::pieces::FieldValues rows_{{{.flag = "password", .usage = "New password of the ClickHouse user.", .secret = true},
+                                 {.flag = "permissions",
+                                  .type = rc::ValueType::kItemList,
+                                  .usage = "New set of databases that the user should be able to access."}}};
   std::vector<flags::StringMap> settings_;
   std::shared_ptr<UserQuotas> quotas_;
   flags::MaskFlagSet flags_;

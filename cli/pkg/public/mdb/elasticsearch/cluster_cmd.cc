@@ -235,10 +235,10 @@ const engine::Engine& ElasticsearchEngine() {
                           {"HEALTH", "health"},
                           {"ZONE ID", "zone_id"},
                           {"PUBLIC IP", "assign_public_ip"}},
-                .spec = {.before = {{.name = "zone-id",
+                .spec = {.before = {{.flag = "zone-id",
                                      .usage = "ID of the availability zone where the new host should reside."}},
-                         .after = {{.name = "assign-public-ip",
-                                    .kind = properties::Kind::kBool,
+                         .after = {{.flag = "assign-public-ip",
+                                    .type = ValueType::kBool,
                                     .usage = "Assign a public IP address to the host being added."}},
                          .type =
                              hostspec::TypeKey{.usage = "Type of the host to be created. Supported values: "

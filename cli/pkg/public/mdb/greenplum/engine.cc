@@ -17,8 +17,6 @@ namespace {
 
 #define GP "zarvok.cloud.mdb.greenplum.v1."
 
-using properties::Kind;
-
 constexpr char kFilterUsage[] =
     "Filter expression that filters resources listed in the response. Entire filter must be surrounded with "
     "quotes.\nExamples: \"message.hostname='host-1.cluster-1.db.internal'\", \"message.error_severity IN ('ERROR', "
@@ -83,13 +81,13 @@ engine::ObjectSpecRows Subcluster(const std::string& which, const std::string& t
           .usage = "Descriptions of " + which + " config resources for Greenplum cluster.",
           .type = GP + type,
           .path = which + "_config",
-          .rows = {{.name = "resource-id",
+          .rows = {{.flag = "resource-id",
                     .usage = "ID of the preset for computational resources available on the host.",
-                    .field = "resources.resource_preset_id"},
-                   {.name = "disk-size",
-                    .kind = Kind::kByteSize,
+                    .path = "resources.resource_preset_id"},
+                   {.flag = "disk-size",
+                    .type = ValueType::kGigabytes,
                     .usage = "Volume of the storage available on the host.",
-                    .field = "resources.disk_size"}}};
+                    .path = "resources.disk_size"}}};
 }
 
 }  // namespace

@@ -23,7 +23,6 @@ namespace {
 #define GP "zarvok.cloud.mdb.greenplum.v1."
 
 using engine::internal::Call;
-using properties::Kind;
 
 using cmdcommon::kLabelsUsage;
 constexpr char kSecurityGroupsUsage[] = "A list of security groups for the Greenplum cluster.";
@@ -135,13 +134,18 @@ std::vector<Field> RestoreRest() {
          .usage = "A list of databases and tables to restore."}}});
 }
 
-const std::vector<properties::Property>& SubclusterKeys() {
-  static const auto* const kRows = new std::vector<properties::Property>{
-      {.name = "resource-id", .usage = "ID of the preset for computational resources available on the host.",
-       .field = "resources.resource_preset_id"},
-      {.name = "disk-size", .kind = Kind::kByteSize, .usage = "Volume of the storage available on the host.",
-       .field = "resources.disk_size"},
-      {.name = "disk-type", .usage = "Type of the storage environment for the host.", .field = "resources.disk_type_id"}};
+const std::vector<resourcecmd::Field>& SubclusterKeys() {
+  static const auto* const kRows = new std::vector<resourcecmd::Field>{
+      {.flag = "resource-id",
+       .usage = "ID of the preset for computational resources available on the host.",
+       .path = "resources.resource_preset_id"},
+      {.flag = "disk-size",
+       .type = ValueType::kGigabytes,
+       .usage = "Volume of the storage available on the host.",
+       .path = "resources.disk_size"},
+      {.flag = "disk-type",
+       .usage = "Type of the storage environment for the host.",
+       .path = "resources.disk_type_id"}};
   return *kRows;
 }
 

@@ -129,6 +129,9 @@ class ConnectorWriteCmd : public ConnectorCmd {
   // The update-mask rows of the kind's flags and its own paths.
   virtual flags::MaskTable Rows() const = 0;
   virtual Result<std::vector<std::string>> OwnPaths() const { return std::vector<std::string>{}; }
+  // The value types of the kind's rows by request path, for the self-check.
+  virtual std::vector<std::pair<std::string, rc::ValueType>> Typed() const { return {}; }
+  std::string Method() const { return std::string(kService) + (update_ ? "Update" : "Create"); }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
@@ -152,9 +155,10 @@ class ConnectorWriteCmd : public ConnectorCmd {
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    rc::MethodUse use{.method = std::string(kService) + (update_ ? "Update" : "Create"),
+    rc::MethodUse use{.method = Method(),
                       .request_fields = {"cluster_id", "connector_spec.tasks_max", "connector_spec.properties",
-                                         "connector_spec." + config_field_}};
+                                         "connector_spec." + config_field_},
+                      .typed_fields = Typed()};
     use.request_fields.push_back(update_ ? "connector_name" : "connector_spec.name");
     if (update_) {
       use.request_fields.push_back("update_mask");
@@ -299,60 +303,65 @@ std::string EndpointExample() {
 
 class S3SinkCmd : public ConnectorWriteCmd {
  public:
-  explicit S3SinkCmd(bool update) : ConnectorWriteCmd(update, "connector_config_s3_sink") {}
+  explicit S3SinkCmd(bool update) : ConnectorWriteCmd(update, "connector_config_s3_sink"), rows_(ConfigRows(update)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindCommon(fs, "Maximum number of s3-sink connector tasks.",
                "Additional properties for the Kafka s3-sink connector as key-value pairs.");
-    fs.String(&topics_, "topics", "", "",
-              "List of topics, separated by comma, that will be replicated to bucket of s3-compatible storage.");
-    Optional(fs, &file_max_records_, "file-max-records",
-             "Max records number per single file in bucket of s3-compatible storage.");
-    fs.String(&bucket_, "bucket-name", "", "", "Bucket of s3-compatible storage.");
-    fs.String(&access_key_id_, "access-key-id", "", "", "ID of aws-compatible static-key.");
-    fs.String(&secret_access_key_, "secret-access-key", "", "", "Secret key of aws-compatible static-key.");
-    (void)fs.MarkSecret("secret-access-key");
-    fs.String(&endpoint_, "storage-endpoint", "", "", "Endpoint of s3-compatible storage. " + EndpointExample());
-    fs.String(&region_, "region", "", "", "Region of s3-compatible storage. Default: \"us-east-1\".");
-    if (!update_) {
-      fs.String(&compression_, "file-compression-type", "", "",
-                "Compression type of files, that will be placed in bucket of s3-compatible storage. This setting "
-                "cannot be updated after cluster will be created.");
-    }
+    rows_.BindFlags(fs, Method());
     BindAsync(fs);
   }
 
  protected:
-  Error Fill(gp::Message& config) override {
-    rc::pieces::SetString(config, "topics", topics_);
-    if (!update_) rc::pieces::SetString(config, "file_compression_type", compression_);
-    if (file_max_records_) Mutable(config, "file_max_records").CopyFrom(*file_max_records_);
-    gp::Message& s3 = Mutable(config, "s3_connection");
-    rc::pieces::SetString(s3, "bucket_name", bucket_);
-    gp::Message& external = Mutable(s3, "external_s3");
-    rc::pieces::SetString(external, "access_key_id", access_key_id_);
-    rc::pieces::SetString(external, "secret_access_key", secret_access_key_);
-    rc::pieces::SetString(external, "endpoint", endpoint_);
-    rc::pieces::SetString(external, "region", region_);
-    return {};
-  }
+  // Every field of the configuration is sent, given or not.
+  Error Fill(gp::Message& config) override { return rows_.Apply(config, /*every_row=*/true); }
 
   flags::MaskTable Rows() const override {
-    const std::string s3 = std::string(kS3Sink) + "s3_connection.";
-    return {{"tasks-max", "connector_spec.tasks_max"},
-            {"topics", std::string(kS3Sink) + "topics"},
-            {"file-max-records", std::string(kS3Sink) + "file_max_records"},
-            {"bucket-name", s3 + "bucket_name"},
-            {"access-key-id", s3 + "external_s3.access_key_id"},
-            {"secret-access-key", s3 + "external_s3.secret_access_key"},
-            {"storage-endpoint", s3 + "external_s3.endpoint"},
-            {"region", s3 + "external_s3.region"}};
+    flags::MaskTable table = {{"tasks-max", "connector_spec.tasks_max"}};
+    for (const auto& [flag, path] : rows_.MaskTable()) table[flag] = kS3Sink + path;
+    return table;
+  }
+
+  std::vector<std::pair<std::string, rc::ValueType>> Typed() const override {
+    std::vector<std::pair<std::string, rc::ValueType>> typed;
+    for (const auto& [path, type] : rows_.Typed()) typed.emplace_back(kS3Sink + path, type);
+    return typed;
   }
 
  private:
-  std::string topics_;
-  std::optional<gp::Int64Value> file_max_records_;
-  std::string bucket_, access_key_id_, secret_access_key_, endpoint_, region_, compression_;
+  // The rows of the configuration, its paths relative to it; the compression
+  // is set when the connector is created only.
+  static std::vector<rc::Field> ConfigRows(bool update) {
+    std::vector<rc::Field> rows = {
+        {.flag = "topics",
+         .usage = "List of topics, separated by comma, that will be replicated to bucket of s3-compatible storage."},
+        {.flag = "file-max-records",
+         .type = rc::ValueType::kInt64Value,
+         .usage = "Max records number per single file in bucket of s3-compatible storage."},
+        {.flag = "bucket-name", .usage = "Bucket of s3-compatible storage.", .path = "s3_connection.bucket_name"},
+        {.flag = "access-key-id",
+         .usage = "ID of aws-compatible static-key.",
+         .path = "s3_connection.external_s3.access_key_id"},
+        {.flag = "secret-access-key",
+         .usage = "Secret key of aws-compatible static-key.",
+         .path = "s3_connection.external_s3.secret_access_key",
+         .secret = true},
+        {.flag = "storage-endpoint",
+         .usage = "Endpoint of s3-compatible storage. " + EndpointExample(),
+         .path = "s3_connection.external_s3.endpoint"},
+        {.flag = "region",
+         .usage = "Region of s3-compatible storage. Default: \"us-east-1\".",
+         .path = "s3_connection.external_s3.region"}};
+    if (!update) {
+      rows.push_back({.flag = "file-compression-type",
+                      .usage = "Compression type of files, that will be placed in bucket of s3-compatible storage. "
+                               "This setting cannot be updated after cluster will be created.",
+                      .unmasked = true});
+    }
+    return rows;
+  }
+
+  rc::pieces::FieldValues rows_;
 };
 
 }  // namespace

@@ -197,17 +197,17 @@ class ConfigSpecData {
   std::vector<RoleResources> roles_;
 };
 
-const std::vector<properties::Property>& UserRows() {
-  static const auto* const kRows = new std::vector<properties::Property>{
-      {.name = "name", .usage = "Name of the MongoDB user."},
-      {.name = "password", .usage = "Password of the MongoDB user.", .secret = true},
+const std::vector<resourcecmd::Field>& UserRows() {
+  static const auto* const kRows = new std::vector<resourcecmd::Field>{
+      {.flag = "name", .usage = "Name of the MongoDB user."},
+      {.flag = "password", .usage = "Password of the MongoDB user.", .secret = true},
   };
   return *kRows;
 }
 
-const std::vector<properties::Property>& DatabaseRows() {
+const std::vector<resourcecmd::Field>& DatabaseRows() {
   static const auto* const kRows =
-      new std::vector<properties::Property>{{.name = "name", .usage = "Name of the MongoDB database."}};
+      new std::vector<resourcecmd::Field>{{.flag = "name", .usage = "Name of the MongoDB database."}};
   return *kRows;
 }
 

@@ -13,10 +13,10 @@ namespace {
 
 hostspec::HostRows MakeHostRows(bool type, bool shard_name) {
   hostspec::HostRows rows;
-  if (shard_name) rows.before.push_back({.name = "shard-name", .usage = "Host shard name."});
-  rows.before.push_back({.name = "zone-id", .usage = "ID of the availability zone where the new host should reside."});
-  rows.after.push_back({.name = "assign-public-ip",
-                        .kind = properties::Kind::kBool,
+  if (shard_name) rows.before.push_back({.flag = "shard-name", .usage = "Host shard name."});
+  rows.before.push_back({.flag = "zone-id", .usage = "ID of the availability zone where the new host should reside."});
+  rows.after.push_back({.flag = "assign-public-ip",
+                        .type = rc::ValueType::kBool,
                         .usage = "Assign a public IP address to the host being added."});
   if (type) {
     rows.type = hostspec::TypeKey{

@@ -13,8 +13,6 @@ namespace {
 
 #define MY "zarvok.cloud.mdb.mysql.v1."
 
-using properties::Kind;
-
 constexpr char kFilterUsage[] =
     "Filter expression that filters resources listed in the response. Entire filter must be surrounded with "
     "quotes.\nExample: \"message.hostname='host-1.cluster-1.db.internal'\"";
@@ -74,27 +72,29 @@ const engine::Engine& MySQLEngine() {
                 .table = engine::HostTable({{"REPLICATION SOURCE", "replication_source"},
                                             {"PRIORITY", "priority"},
                                             {"BACKUP PRIORITY", "backup_priority"}}),
-                .spec =
-                    engine::HostKeys({{.name = "replication-source",
-                                       .usage = "Name of the host to be used as the replication source for "
-                                                "cascaded replication."},
-                                      {.name = "backup-priority", .kind = Kind::kInt64, .usage = kBackupPriorityUsage},
-                                      {.name = "priority", .kind = Kind::kInt64, .usage = kPriorityUsage}}),
+                .spec = engine::HostKeys(
+                    {{.flag = "replication-source",
+                      .usage = "Name of the host to be used as the replication source for "
+                               "cascaded replication."},
+                     {.flag = "backup-priority", .type = ValueType::kInteger, .usage = kBackupPriorityUsage},
+                     {.flag = "priority", .type = ValueType::kInteger, .usage = kPriorityUsage}}),
                 .add_usage = "Configurations for MySQL hosts that should be added to the cluster.",
-                .update_flags = {{.name = "replication-source",
+                .update_flags = {{.flag = "replication-source",
                                   .usage = "Host name of the host to be used as the replication source (for "
                                            "cascading replication)."},
-                                 {.name = "assign-public-ip",
-                                  .kind = Kind::kBool,
+                                 {.flag = "assign-public-ip",
+                                  .type = ValueType::kBool,
                                   .usage = "Whether the host should get a public IP address."},
-                                 {.name = "backup-priority", .kind = Kind::kInt64, .usage = kBackupPriorityUsage},
-                                 {.name = "priority", .kind = Kind::kInt64, .usage = kPriorityUsage}}},
+                                 {.flag = "backup-priority",
+                                  .type = ValueType::kInteger,
+                                  .usage = kBackupPriorityUsage},
+                                 {.flag = "priority", .type = ValueType::kInteger, .usage = kPriorityUsage}}},
       .write = {.host_usage = "Individual configurations for hosts that should be created for the MySQL cluster.",
                 .user_usage = "Descriptions of database users to be created in the MySQL cluster.",
-                .user_rows = {{.name = "name", .usage = "Name of the MySQL user."},
-                              {.name = "password", .usage = "Password of the MySQL user.", .secret = true}},
+                .user_rows = {{.flag = "name", .usage = "Name of the MySQL user."},
+                              {.flag = "password", .usage = "Password of the MySQL user.", .secret = true}},
                 .database_usage = "Descriptions of databases to be created in the MySQL cluster.",
-                .database_rows = {{.name = "name", .usage = "Name of the MySQL database."}},
+                .database_rows = {{.flag = "name", .usage = "Name of the MySQL database."}},
                 .access = engine::AccessRows({"viewloom", "websql", "zedoradeduve"}),
                 .create_config = CreateConfig(),
                 .always = {"config_spec.resources", "config_spec.access"},

@@ -180,12 +180,9 @@ std::vector<rc::MethodUse> ClusterCreateCmd::Uses() const {
            .request_fields = CreateFields(restore_ ? "backup_id" : "")}};
 }
 
-// The update-mask table of cluster update.
-const flags::MaskTable& ClusterUpdatePathMap() {
+// The update-mask paths of cluster update's flags that are not rows.
+const flags::MaskTable& OtherUpdatePaths() {
   static const auto* const kTable = new flags::MaskTable{
-      {"new-name", "name"},
-      {"description", "description"},
-      {"labels", "labels"},
       {"security-group-names", "security_group_ids"},
       {"security-group-ids", "security_group_ids"},
       {"service-account-name", "service_account_id"},
@@ -206,6 +203,19 @@ const flags::MaskTable& ClusterUpdatePathMap() {
   return *kTable;
 }
 
+// The name, description and labels, sent given or not: an empty value is
+// not on the wire, and the mask names only the given ones.
+ClusterUpdateCmd::ClusterUpdateCmd()
+    : rows_({{.flag = "new-name", .usage = "Name of the cluster.", .path = "name"},
+             {.flag = "description", .usage = "Description of the cluster."},
+             {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kOpenSearchLabelsUsage}}) {}
+
+flags::MaskTable ClusterUpdateCmd::MaskTable() const {
+  flags::MaskTable table = rows_.MaskTable();
+  table.insert(OtherUpdatePaths().begin(), OtherUpdatePaths().end());
+  return table;
+}
+
 void ClusterUpdateCmd::BindFlags(pkg::cmdline::FlagSet& fs) {
   fs_ = &fs;
   mask_ = flags::MaskFlagSet(fs);
@@ -217,9 +227,7 @@ void ClusterUpdateCmd::BindFlags(pkg::cmdline::FlagSet& fs) {
   fs.String(&fielddata_cache_size_, "fielddata-cache-size", "", "", "Data field cache size.");
   fs.StringSlice(&whitelist_, "reindex-remote-whitelist", "", {},
                  "Comma-separated list of host:port pairs indicating the remote sources to be reindexed.");
-  fs.String(&new_name_, "new-name", "", "", "Name of the cluster.");
-  fs.String(&description_, "description", "", "", "Description of the cluster.");
-  flags::StringMapVar(fs, &labels_, "labels", {}, kOpenSearchLabelsUsage);
+  rows_.BindFlags(fs, ClusterMethod("Update"));
   fs.StringSlice(&security_group_names_, "security-group-names", "", {}, kSecurityGroupNamesUsage);
   fs.StringSlice(&security_group_ids_, "security-group-ids", "", {}, kSecurityGroupIdsUsage);
   service_account_ = ServiceAccountDescription().BindFlag(flags);
@@ -238,7 +246,7 @@ void ClusterUpdateCmd::BindFlags(pkg::cmdline::FlagSet& fs) {
 Result<encoder::Value> ClusterUpdateCmd::Run(const framework::Context& ctx, framework::Deps& deps,
                                              const framework::Args& args) {
   ORU_ASSIGN_OR_RETURN(gp::FieldMask mask,
-                       mask_.UpdateMaskFromFlags(ClusterUpdatePathMap(), os::UpdateClusterRequest::descriptor()));
+                       mask_.UpdateMaskFromFlags(MaskTable(), os::UpdateClusterRequest::descriptor()));
   ORU_RETURN_IF_ERROR(rc::pieces::Start(ctx, deps, sdk_, config_));
   std::vector<resolver::ResolverPtr> resolvers;
   resolvers.push_back(cluster_->Resolver(config_, args));
@@ -273,9 +281,7 @@ Result<encoder::Value> ClusterUpdateCmd::Run(const framework::Context& ctx, fram
   if (Changed(*fs_, {"admin-password", "generate-admin-password"})) {
     ORU_ASSIGN_OR_RETURN(*spec->mutable_admin_password(), password_.Resolve(deps));
   }
-  if (Changed(*fs_, {"new-name"})) request.set_name(new_name_);
-  if (Changed(*fs_, {"description"})) request.set_description(description_);
-  if (Changed(*fs_, {"labels"})) request.mutable_labels()->insert(labels_.begin(), labels_.end());
+  ORU_RETURN_IF_ERROR(rows_.Apply(request));
   if (Changed(*fs_, {"security-group-names", "security-group-ids"})) {
     for (const auto& id : security_groups) request.add_security_group_ids(id);
   }
@@ -314,15 +320,16 @@ Error ClusterUpdateCmd::Access(const framework::Context& ctx, os::Access& access
 
 std::vector<rc::MethodUse> ClusterUpdateCmd::Uses() const {
   rc::MethodUse update{.method = ClusterMethod("Update"),
-                       .request_fields = {"cluster_id", "update_mask", "name", "description", "labels",
-                                          "security_group_ids", "service_account_id", "deletion_protection",
-                                          "maintenance_window", "config_spec.version", "config_spec.admin_password",
-                                          "config_spec.access.data_transfer", "config_spec.access.serverless",
-                                          "config_spec.opensearch_spec.plugins",
+                       .request_fields = {"cluster_id", "update_mask", "security_group_ids", "service_account_id",
+                                          "deletion_protection", "maintenance_window", "config_spec.version",
+                                          "config_spec.admin_password", "config_spec.access.data_transfer",
+                                          "config_spec.access.serverless", "config_spec.opensearch_spec.plugins",
                                           "config_spec.opensearch_spec.opensearch_config_2.max_clause_count",
                                           "config_spec.opensearch_spec.opensearch_config_2.fielddata_cache_size",
-                                          "config_spec.opensearch_spec.opensearch_config_2.reindex_remote_whitelist"}};
-  for (const auto& [flag, path] : ClusterUpdatePathMap()) update.mask.emplace_back(flag, path);
+                                          "config_spec.opensearch_spec.opensearch_config_2.reindex_remote_whitelist"},
+                       .typed_fields = rows_.Typed()};
+  for (const auto& path : rows_.Paths()) update.request_fields.push_back(path);
+  for (const auto& [flag, path] : MaskTable()) update.mask.emplace_back(flag, path);
   return {update, {.method = ClusterMethod("Get"), .request_fields = {"cluster_id"}, .reply_fields = {"config"}}};
 }
 

@@ -13,7 +13,7 @@
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/mdb/opensearch/pieces.h"
-#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 
 namespace cli::public_::mdb::opensearch {
 
@@ -57,6 +57,7 @@ class ClusterCreateCmd : public framework::BindRunner, public resourcecmd::Descr
 
 class ClusterUpdateCmd : public framework::BindRunner, public resourcecmd::Described {
  public:
+  ClusterUpdateCmd();
   void BindFlags(pkg::cmdline::FlagSet& fs) override;
   fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                                               const framework::Args& args) override;
@@ -64,6 +65,8 @@ class ClusterUpdateCmd : public framework::BindRunner, public resourcecmd::Descr
 
  private:
   fendral::errors::Error Access(const framework::Context& ctx, os::Access& access);
+  // The rows' paths and those of the other flags.
+  flags::MaskTable MaskTable() const;
 
   pkg::cmdline::FlagSet* fs_ = nullptr;
   flags::MaskFlagSet mask_;
@@ -72,8 +75,7 @@ class ClusterUpdateCmd : public framework::BindRunner, public resourcecmd::Descr
   int64_t max_clause_count_ = 0;
   std::string fielddata_cache_size_;
   std::vector<std::string> whitelist_;
-  std::string new_name_, description_;
-  flags::StringMap labels_;
+  resourcecmd::pieces::FieldValues rows_;
   std::vector<std::string> security_group_names_, security_group_ids_;
   std::shared_ptr<resolver::Flag> service_account_;
   std::string deletion_protection_;

@@ -17,7 +17,6 @@ namespace {
 #define PG "zarvok.cloud.mdb.postgresql.v1."
 
 namespace properties = mdb::properties;
-using properties::Kind;
 
 constexpr char kReplicationSourceUsage[] =
     "Host name of the host to be used as the replication source (for cascading replication).";
@@ -76,56 +75,70 @@ const std::vector<Field>& Access() {
   return *kRows;
 }
 
-const std::vector<properties::Property>& UserSpecRows() {
+const std::vector<Field>& UserSpecRows() {
   static const auto* const kRows = [] {
-    std::vector<properties::Property> rows = {
-        {.name = "name", .usage = "Name of the PostgresSQL user."},
-        {.name = "password", .usage = "Password of the PostgresSQL user.", .secret = true},
-        {.name = "permission",
-         .kind = Kind::kItemList,
+    std::vector<Field> rows = {
+        {.flag = "name", .usage = "Name of the PostgresSQL user."},
+        {.flag = "password", .usage = "Password of the PostgresSQL user.", .secret = true},
+        {.flag = "permission",
+         .type = ValueType::kItemList,
          .usage = "Permission for PostgresSQL user.",
-         .field = "permissions"},
-        {.name = "conn-limit", .kind = Kind::kInt64Value, .usage = "Number of connections available to the user."},
+         .path = "permissions"},
+        {.flag = "conn-limit",
+         .type = ValueType::kInt64Value,
+         .usage = "Number of connections available to the user.",
+         .any_base = true},
     };
-    for (properties::Property row : UserSettingsRows()) {
-      row.field = "settings." + properties::FieldOf(row);
-      rows.push_back(std::move(row));
-    }
-    return new std::vector<properties::Property>(std::move(rows));
+    for (Field& row : properties::Fields(UserSettingsRows(), "settings.")) rows.push_back(std::move(row));
+    return new std::vector<Field>(std::move(rows));
   }();
   return *kRows;
 }
 
-const std::vector<properties::Property>& DatabaseSpecRows() {
-  static const auto* const kRows = new std::vector<properties::Property>{
-      {.name = "name", .usage = "Name of the PostgresSQL database."},
-      {.name = "owner", .usage = "Name of the user to be assigned as the owner of the database."},
-      {.name = "lc-collate", .usage = "POSIX locale for string sorting order."},
-      {.name = "lc-ctype", .usage = "POSIX locale for character classification."},
+const std::vector<Field>& DatabaseSpecRows() {
+  static const auto* const kRows = new std::vector<Field>{
+      {.flag = "name", .usage = "Name of the PostgresSQL database."},
+      {.flag = "owner", .usage = "Name of the user to be assigned as the owner of the database."},
+      {.flag = "lc-collate", .usage = "POSIX locale for string sorting order."},
+      {.flag = "lc-ctype", .usage = "POSIX locale for character classification."},
   };
   return *kRows;
 }
 
 }  // namespace
 
-const std::vector<properties::Property>& UserSettingsRows() {
-  static const auto* const kRows = new std::vector<properties::Property>{
-      {.name = "lock-timeout", .kind = Kind::kInt64Value, .usage = "Lock timeout in milliseconds."},
-      {.name = "log-min-duration-statement",
-       .kind = Kind::kInt64Value,
-       .usage = "Log minimal duration statement in milliseconds."},
-      {.name = "temp-file-limit", .kind = Kind::kInt64Value, .usage = "Temporary file limit in bytes."},
-      {.name = "default-transaction-isolation",
-       .kind = Kind::kEnum,
+const std::vector<Field>& UserSettingsRows() {
+  static const auto* const kRows = new std::vector<Field>{
+      {.flag = "lock-timeout",
+       .type = ValueType::kInt64Value,
+       .usage = "Lock timeout in milliseconds.",
+       .any_base = true},
+      {.flag = "log-min-duration-statement",
+       .type = ValueType::kInt64Value,
+       .usage = "Log minimal duration statement in milliseconds.",
+       .any_base = true},
+      {.flag = "temp-file-limit",
+       .type = ValueType::kInt64Value,
+       .usage = "Temporary file limit in bytes.",
+       .any_base = true},
+      {.flag = "default-transaction-isolation",
+       .type = ValueType::kEnum,
        .usage = "Default transaction isolation.",
        .trimmed = true},
-      {.name = "synchronous-commit", .kind = Kind::kEnum, .usage = "Synchronous commit.", .trimmed = true},
-      {.name = "log-statement", .kind = Kind::kEnum, .usage = "Log statement.", .trimmed = true},
-      {.name = "statement-timeout", .kind = Kind::kInt64Value, .usage = "Statement timeout in milliseconds."},
-      {.name = "idle-in-transaction-session-timeout",
-       .kind = Kind::kInt64Value,
-       .usage = "Idle in transaction session timeout in milliseconds."},
-      {.name = "wal-sender-timeout", .kind = Kind::kInt64Value, .usage = "WAL sender timeout in milliseconds."},
+      {.flag = "synchronous-commit", .type = ValueType::kEnum, .usage = "Synchronous commit.", .trimmed = true},
+      {.flag = "log-statement", .type = ValueType::kEnum, .usage = "Log statement.", .trimmed = true},
+      {.flag = "statement-timeout",
+       .type = ValueType::kInt64Value,
+       .usage = "Statement timeout in milliseconds.",
+       .any_base = true},
+      {.flag = "idle-in-transaction-session-timeout",
+       .type = ValueType::kInt64Value,
+       .usage = "Idle in transaction session timeout in milliseconds.",
+       .any_base = true},
+      {.flag = "wal-sender-timeout",
+       .type = ValueType::kInt64Value,
+       .usage = "WAL sender timeout in milliseconds.",
+       .any_base = true},
   };
   return *kRows;
 }
@@ -154,14 +167,16 @@ const engine::Engine& PostgreSQLEngine() {
                .filter_usage = kFilterUsage},
       .hosts = {.type = PG "Host",
                 .table = engine::HostTable({{"REPLICATION SOURCE", "replication_source"}}),
-                .spec = engine::HostKeys({{.name = "replication-source", .usage = kReplicationSourceUsage},
-                                          {.name = "priority", .kind = Kind::kInt64Value, .usage = kPriorityUsage}}),
+                .spec = engine::HostKeys(
+                    {{.flag = "replication-source", .usage = kReplicationSourceUsage},
+                     {.flag = "priority", .type = ValueType::kInt64Value, .usage = kPriorityUsage, .any_base = true}}),
                 .add_usage = "Configurations for PostgreSQL hosts that should be added to the cluster.",
-                .update_flags = {{.name = "replication-source", .usage = kReplicationSourceUsage},
-                                 {.name = "priority", .kind = Kind::kInt64Value, .usage = kPriorityUsage},
-                                 {.name = "assign-public-ip",
-                                  .kind = Kind::kBool,
-                                  .usage = "Whether the host should get a public IP address."}}},
+                .update_flags =
+                    {{.flag = "replication-source", .usage = kReplicationSourceUsage},
+                     {.flag = "priority", .type = ValueType::kInt64Value, .usage = kPriorityUsage, .any_base = true},
+                     {.flag = "assign-public-ip",
+                      .type = ValueType::kBool,
+                      .usage = "Whether the host should get a public IP address."}}},
       .write = {.new_name_usage = "New name for the cluster",
                 .restore_folder_usage = "Set the ID of the folder to use.",
                 .host_usage = "Individual configurations for hosts that should be created for the PostgresSQL cluster.",
@@ -181,12 +196,12 @@ const engine::Engine& PostgreSQLEngine() {
                       .usage = "Disk size autoscaling settings",
                       .type = PG "DiskSizeAutoscaling",
                       .path = "config_spec.disk_size_autoscaling",
-                      .rows = {{.name = "disk-size-limit", .kind = Kind::kInt64, .usage = "Set disk size limit"},
-                               {.name = "planned-usage-threshold",
-                                .kind = Kind::kInt64,
+                      .rows = {{.flag = "disk-size-limit", .type = ValueType::kInteger, .usage = "Set disk size limit"},
+                               {.flag = "planned-usage-threshold",
+                                .type = ValueType::kInteger,
                                 .usage = "Planned usage threshold"},
-                               {.name = "emergency-usage-threshold",
-                                .kind = Kind::kInt64,
+                               {.flag = "emergency-usage-threshold",
+                                .type = ValueType::kInteger,
                                 .usage = "Emergency usage threshold"}}}}},
   };
   return *kEngine;

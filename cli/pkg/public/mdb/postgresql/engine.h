@@ -16,7 +16,7 @@ framework::Command DatabaseCMD();
 framework::Command UserCMD();
 
 // The nine user settings: keys of --user and flags of user create and update.
-const std::vector<properties::Property>& UserSettingsRows();
+const std::vector<resourcecmd::Field>& UserSettingsRows();
 
 // How a PostgreSQL cluster is named on the command line.
 const resolver::Description& ClusterDescription();

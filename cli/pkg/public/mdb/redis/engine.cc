@@ -14,9 +14,9 @@ namespace cli::public_::mdb::redis {
 
 namespace {
 
-#define RD "zarvok.cloud.mdb.redis.v1."
+using resourcecmd::ValueType;
 
-using properties::Kind;
+#define RD "zarvok.cloud.mdb.redis.v1."
 
 constexpr char kFilterUsage[] =
     "Filter expression that filters resources listed in the response. Entire filter must be surrounded with "
@@ -25,11 +25,17 @@ constexpr char kUntilUsage[] =
     "End timestamp for the logs request. Format: timestamp in HH:MM:SS format or RFC-3339, or duration since "
     "now.\nExamples: '10:30:00', '2026-01-15T10:30:00Z', '2h', '3h30m ago'";
 
-std::vector<properties::Property> HostKeys(bool priority) {
-  std::vector<properties::Property> rows = {
-      {.name = "zone-id", .usage = "ID of the availability zone where the host resides."},
-      {.name = "assign-public-ip", .kind = Kind::kBool, .usage = "Whether the host should get a public IP address."}};
-  if (priority) rows.push_back({.name = "replica-priority", .kind = Kind::kInt64Value, .usage = "Replica priority (100 by default)"});
+std::vector<resourcecmd::Field> HostKeys(bool priority) {
+  std::vector<resourcecmd::Field> rows = {
+      {.flag = "zone-id", .usage = "ID of the availability zone where the host resides."},
+      {.flag = "assign-public-ip",
+       .type = ValueType::kBool,
+       .usage = "Whether the host should get a public IP address."}};
+  if (priority)
+    rows.push_back({.flag = "replica-priority",
+                    .type = ValueType::kInt64Value,
+                    .usage = "Replica priority (100 by default)",
+                    .any_base = true});
   return rows;
 }
 
@@ -37,7 +43,7 @@ std::vector<properties::Property> HostKeys(bool priority) {
 
 const hostspec::HostRows& HostRows(bool shard_name) {
   static const auto* const kWith = new hostspec::HostRows{
-      .before = HostKeys(true), .after = {{.name = "shard-name", .usage = "Shard name host belong to."}}};
+      .before = HostKeys(true), .after = {{.flag = "shard-name", .usage = "Shard name host belong to."}}};
   static const auto* const kWithout = new hostspec::HostRows{.before = HostKeys(true)};
   return shard_name ? *kWith : *kWithout;
 }

@@ -77,10 +77,15 @@ class HostsUpdateCmd : public PairCmd {
   }
 
  private:
-  static const std::vector<properties::Property>& Rows() {
-    static const auto* const kRows = new std::vector<properties::Property>{
-        {.name = "assign-public-ip", .kind = properties::Kind::kBool, .usage = "Whether the host should get a public IP address."},
-        {.name = "replica-priority", .kind = properties::Kind::kInt64Value, .usage = "Replica priority (100 by default)"}};
+  static const std::vector<resourcecmd::Field>& Rows() {
+    static const auto* const kRows =
+        new std::vector<resourcecmd::Field>{{.flag = "assign-public-ip",
+                                             .type = ValueType::kBool,
+                                             .usage = "Whether the host should get a public IP address."},
+                                            {.flag = "replica-priority",
+                                             .type = ValueType::kInt64Value,
+                                             .usage = "Replica priority (100 by default)",
+                                             .any_base = true}};
     return *kRows;
   }
   static std::map<std::string, std::string> Table(bool sharded) {

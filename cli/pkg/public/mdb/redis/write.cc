@@ -116,12 +116,21 @@ class BufferLimit : public flags::KeyValueCallback {
  public:
   explicit BufferLimit(const std::string& kind) {
     const std::string of = "Redis client output buffer limit " + kind;
-    rows_ = {{.name = "hard", .kind = properties::Kind::kInt64Value, .usage = of + " hard limit.", .field = "hard_limit"},
-             {.name = "soft", .kind = properties::Kind::kInt64Value, .usage = of + " soft limit.", .field = "soft_limit"},
-             {.name = "secs",
-              .kind = properties::Kind::kInt64Value,
+    rows_ = {{.flag = "hard",
+              .type = ValueType::kInt64Value,
+              .usage = of + " hard limit.",
+              .path = "hard_limit",
+              .any_base = true},
+             {.flag = "soft",
+              .type = ValueType::kInt64Value,
+              .usage = of + " soft limit.",
+              .path = "soft_limit",
+              .any_base = true},
+             {.flag = "secs",
+              .type = ValueType::kInt64Value,
               .usage = of + " soft seconds.",
-              .field = "soft_seconds"}};
+              .path = "soft_seconds",
+              .any_base = true}};
   }
   void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override {
     if (!limit_) limit_.reset(pkg::protoregistry::Prototype(kLimit)->New());
@@ -131,7 +140,7 @@ class BufferLimit : public flags::KeyValueCallback {
   const gp::Message& limit() const { return *limit_; }
 
  private:
-  std::vector<properties::Property> rows_;
+  std::vector<resourcecmd::Field> rows_;
   std::unique_ptr<gp::Message> limit_;
 };
 

@@ -18,8 +18,6 @@ namespace {
 
 #define SQ "zarvok.cloud.mdb.sqlserver.v1."
 
-using properties::Kind;
-
 const resolver::Description& ClusterDescription() {
   static const resolver::Description* const kDesc =
       new resolver::Description(cmdcommon::descriptions::FolderKindDescription(
@@ -69,17 +67,17 @@ const engine::Engine& SQLServerEngine() {
       .hosts = {.type = SQ "Host",
                 .table = engine::HostTable(),
                 .spec = engine::HostKeys(),
-                .update_flags = {{.name = "assign-public-ip",
-                                  .kind = Kind::kBool,
+                .update_flags = {{.flag = "assign-public-ip",
+                                  .type = ValueType::kBool,
                                   .usage = "Whether the host should get a public IP address."}}},
       .write = {.restore_in_profile_folder = true,
                 .tail = {{.flag = "service-account-id", .usage = "Service account id to assign to cluster hosts."}},
                 .host_usage = "Individual configurations for hosts that should be created for the SQLServer cluster.",
                 .user_usage = "Descriptions of database users to be created in the SQLServer cluster.",
-                .user_rows = {{.name = "name", .usage = "Name of the SQLServer user."},
-                              {.name = "password", .usage = "Password of the SQLServer user.", .secret = true}},
+                .user_rows = {{.flag = "name", .usage = "Name of the SQLServer user."},
+                              {.flag = "password", .usage = "Password of the SQLServer user.", .secret = true}},
                 .database_usage = "Descriptions of databases to be created in the SQLServer cluster.",
-                .database_rows = {{.name = "name", .usage = "Name of the SQLServer database."}},
+                .database_rows = {{.flag = "name", .usage = "Name of the SQLServer database."}},
                 .create_config = CreateConfig(),
                 .always = {"config_spec.resources"},
                 .update_config = UpdateConfig(),

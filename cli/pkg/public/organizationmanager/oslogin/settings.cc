@@ -5,7 +5,8 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/organizationmanager/oslogin/oslogin.h"
-#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/organizationmanager/organizationmanager.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/organizationmanager/v1/os_login_service.oru.pb.h"
@@ -51,51 +52,45 @@ class SettingsUpdate : public framework::BindRunner, public rc::Described {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     organization_.BindFlags(fs);
     syncer_.BindFlags(fs);
-    fs.Bool(&ssh_certificates_enabled_, "ssh-certificates-enabled", "", false,
-            "Enables access to virtual machines with SSH certificates.");
-    fs.Bool(&ssh_user_keys_enabled_, "ssh-user-keys-enabled", "", false,
-            "Enables access to virtual machines with SSH keys uploaded for a subject.");
-    fs.Bool(&allow_manage_own_keys_, "allow-manage-own-keys", "", false, "Allow users to manage there own SSH keys.");
+    rows_.BindFlags(fs, kUpdateSettings);
     flag_set_ = flags::MaskFlagSet(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
     om::UpdateOsLoginSettingsRequest request;
-    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), flag_set_.UpdateMaskFromFlags(MaskTable(), request));
+    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), flag_set_.UpdateMaskFromFlags(rows_.MaskTable(), request));
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     auto waiter = syncer_.Sync(ctx, deps);
     request.set_organization_id(organization_.GetOrganizationID(config));
-    request.mutable_user_ssh_key_settings()->set_enabled(ssh_user_keys_enabled_);
-    request.mutable_user_ssh_key_settings()->set_allow_manage_own_keys(allow_manage_own_keys_);
-    request.mutable_ssh_certificate_settings()->set_enabled(ssh_certificates_enabled_);
+    ORU_RETURN_IF_ERROR(rows_.Apply(request, /*every_row=*/true));
     return waiter.Wait(sdk->OrganizationManager().OsLogin().UpdateSettings(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    rc::MethodUse use{.method = kUpdateSettings,
-                      .request_fields = {"organization_id", "update_mask", "user_ssh_key_settings.enabled",
-                                         "user_ssh_key_settings.allow_manage_own_keys",
-                                         "ssh_certificate_settings.enabled"}};
-    for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path);
+    rc::MethodUse use{
+        .method = kUpdateSettings, .request_fields = {"organization_id", "update_mask"}, .typed_fields = rows_.Typed()};
+    for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
+    for (const auto& [flag, path] : rows_.MaskTable()) use.mask.emplace_back(flag, path);
     return {use};
   }
 
  private:
-  static flags::MaskTable MaskTable() {
-    return {
-        {"ssh-certificates-enabled", "ssh_certificate_settings.enabled"},
-        {"ssh-user-keys-enabled", "user_ssh_key_settings.enabled"},
-        {"allow-manage-own-keys", "user_ssh_key_settings.allow_manage_own_keys"},
-    };
-  }
-
   cmdcommon::OrganizationCmd organization_;
   opwait::EmptySyncerCmd syncer_;
   flags::MaskFlagSet flag_set_;
-  bool ssh_certificates_enabled_ = false;
-  bool ssh_user_keys_enabled_ = false;
-  bool allow_manage_own_keys_ = false;
+  rc::pieces::FieldValues rows_{{{.flag = "ssh-certificates-enabled",
+                                  .type = rc::ValueType::kBool,
+                                  .usage = "Enables access to virtual machines with SSH certificates.",
+                                  .path = "ssh_certificate_settings.enabled"},
+                                 {.flag = "ssh-user-keys-enabled",
+                                  .type = rc::ValueType::kBool,
+                                  .usage = "Enables access to virtual machines with SSH keys uploaded for a subject.",
+                                  .path = "user_ssh_key_settings.enabled"},
+                                 {.flag = "allow-manage-own-keys",
+                                  .type = rc::ValueType::kBool,
+                                  .usage = "Allow users to manage there own SSH keys.",
+                                  .path = "user_ssh_key_settings.allow_manage_own_keys"}}};
 };
 
 }  // namespace

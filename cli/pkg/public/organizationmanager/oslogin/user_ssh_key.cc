@@ -12,6 +12,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/organizationmanager/oslogin/oslogin.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/organizationmanager/organizationmanager.h"
 #include "sdk/sdk.h"
@@ -58,12 +59,7 @@ class UserSSHKeyCreate : public framework::BindRunner, public rc::Described {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     organization_.BindFlags(fs);
     syncer_.BindFlags(fs);
-    fs.String(&name_, "name", "", "", "A name for the SSH key.");
-    fs.String(&subject_id_, "subject-id", "", "", kSubjectUsage);
-    fs.String(&data_, "data", "", "", "SSH public key.");
-    // An expiry lies ahead: a bare duration counts forward from now.
-    flags::TimestampVar(fs, flags::MessageSlot::Of(&expires_at_), "expires-at", nullptr,
-                        "The date/time after which the key is considered expired.", flags::FutureMode());
+    rows_.BindFlags(fs, Method());
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
@@ -72,25 +68,29 @@ class UserSSHKeyCreate : public framework::BindRunner, public rc::Described {
     auto waiter = syncer_.Sync(ctx, deps);
     om::CreateUserSshKeyRequest request;
     request.set_organization_id(organization_.GetOrganizationID(config));
-    request.set_subject_id(subject_id_);
-    request.set_name(name_);
-    request.set_data(data_);
-    if (expires_at_) *request.mutable_expires_at() = *expires_at_;
+    ORU_RETURN_IF_ERROR(rows_.Apply(request));
     return waiter.Wait(sdk->OrganizationManager().UserSshKey().Create(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = std::string(kService) + ".Create",
-             .request_fields = {"organization_id", "subject_id", "name", "data", "expires_at"}}};
+    rc::MethodUse use{.method = Method(), .request_fields = {"organization_id"}, .typed_fields = rows_.Typed()};
+    for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
+    return {use};
   }
 
  private:
+  static std::string Method() { return std::string(kService) + ".Create"; }
+
   cmdcommon::OrganizationCmd organization_;
   opwait::EmptySyncerCmd syncer_;
-  std::string subject_id_;
-  std::string name_;
-  std::string data_;
-  std::optional<google::protobuf::Timestamp> expires_at_;
+  // An expiry lies ahead: a bare duration counts forward from now.
+  rc::pieces::FieldValues rows_{{{.flag = "name", .usage = "A name for the SSH key."},
+                                 {.flag = "subject-id", .usage = kSubjectUsage},
+                                 {.flag = "data", .usage = "SSH public key."},
+                                 {.flag = "expires-at",
+                                  .type = rc::ValueType::kTimestamp,
+                                  .usage = "The date/time after which the key is considered expired.",
+                                  .future = true}}};
 };
 
 class UserSSHKeyUpdate : public framework::BindRunner, public rc::Described {
@@ -98,16 +98,14 @@ class UserSSHKeyUpdate : public framework::BindRunner, public rc::Described {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     syncer_.BindFlags(fs);
     key_ = userKeyDescription().BindNamelessArg(fs);
-    fs.String(&name_, "new-name", "", "", "A new name for the SSH key.");
-    flags::TimestampVar(fs, flags::MessageSlot::Of(&expires_at_), "expires-at", nullptr,
-                        "A new date/time after which the key is considered expired.", flags::FutureMode());
+    rows_.BindFlags(fs, Method());
     flag_set_ = flags::MaskFlagSet(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
     om::UpdateUserSshKeyRequest request;
-    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), flag_set_.UpdateMaskFromFlags(MaskTable(), request));
+    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), flag_set_.UpdateMaskFromFlags(rows_.MaskTable(), request));
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(key_->Resolver(args));
@@ -115,26 +113,29 @@ class UserSSHKeyUpdate : public framework::BindRunner, public rc::Described {
     ORU_RETURN_IF_ERROR(resolver::Resolve(ctx, *sdk, pointers));
     auto waiter = syncer_.Sync(ctx, deps);
     request.set_user_ssh_key_id(key_->ID());
-    request.set_name(name_);
-    if (expires_at_) *request.mutable_expires_at() = *expires_at_;
+    ORU_RETURN_IF_ERROR(rows_.Apply(request));
     return waiter.Wait(sdk->OrganizationManager().UserSshKey().Update(ctx, request));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    rc::MethodUse use{.method = std::string(kService) + ".Update",
-                      .request_fields = {"user_ssh_key_id", "name", "expires_at", "update_mask"}};
-    for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path);
+    rc::MethodUse use{
+        .method = Method(), .request_fields = {"user_ssh_key_id", "update_mask"}, .typed_fields = rows_.Typed()};
+    for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
+    for (const auto& [flag, path] : rows_.MaskTable()) use.mask.emplace_back(flag, path);
     return {use};
   }
 
  private:
-  static flags::MaskTable MaskTable() { return {{"new-name", "name"}, {"expires-at", "expires_at"}}; }
+  static std::string Method() { return std::string(kService) + ".Update"; }
 
   std::shared_ptr<resolver::NamelessArg> key_;
   opwait::EmptySyncerCmd syncer_;
   flags::MaskFlagSet flag_set_;
-  std::string name_;
-  std::optional<google::protobuf::Timestamp> expires_at_;
+  rc::pieces::FieldValues rows_{{{.flag = "new-name", .usage = "A new name for the SSH key.", .path = "name"},
+                                 {.flag = "expires-at",
+                                  .type = rc::ValueType::kTimestamp,
+                                  .usage = "A new date/time after which the key is considered expired.",
+                                  .future = true}}};
 };
 
 }  // namespace

@@ -120,7 +120,7 @@ struct Hosts {
   std::string add_usage;
   // Flags of hosts add after --host, each sent given or not ("copy_schema").
   std::vector<resourcecmd::Field> add_fields;
-  std::vector<properties::Property> update_flags;
+  std::vector<resourcecmd::Field> update_flags;
 };
 
 // What cluster create, restore and update write beyond the rows a command
@@ -140,7 +140,7 @@ struct ObjectSpecRows {
   std::string usage;
   std::string type;
   std::string path;  // "config_spec.performance_diagnostics"
-  std::vector<properties::Property> rows;
+  std::vector<resourcecmd::Field> rows;
 };
 struct ClusterWrite {
   // The texts of the rows create, restore and update share: update's
@@ -158,9 +158,9 @@ struct ClusterWrite {
   // The keys of create's and restore's --host; null: those of hosts add.
   const hostspec::HostRows* host_rows = nullptr;
   std::string user_usage;
-  std::vector<properties::Property> user_rows;
+  std::vector<resourcecmd::Field> user_rows;
   std::string database_usage;
-  std::vector<properties::Property> database_rows;
+  std::vector<resourcecmd::Field> database_rows;
   std::vector<resourcecmd::Field> access;
   std::vector<resourcecmd::Field> create_config;
   std::vector<std::string> always;

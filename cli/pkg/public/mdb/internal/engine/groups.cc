@@ -274,25 +274,26 @@ std::vector<encoder::FieldColumn> HostTable(std::vector<encoder::FieldColumn> mo
   return columns;
 }
 
-hostspec::HostRows HostKeys(std::vector<properties::Property> more) {
+hostspec::HostRows HostKeys(std::vector<resourcecmd::Field> more) {
   hostspec::HostRows rows{
-      .before = {{.name = "zone-id", .usage = "ID of the availability zone where the host resides."}},
-      .after = {{.name = "assign-public-ip",
-                 .kind = properties::Kind::kBool,
+      .before = {{.flag = "zone-id", .usage = "ID of the availability zone where the host resides."}},
+      .after = {{.flag = "assign-public-ip",
+                 .type = ValueType::kBool,
                  .usage = "Whether the host should get a public IP address on creation."}}};
   rows.after.insert(rows.after.end(), more.begin(), more.end());
   return rows;
 }
 
 ObjectSpecRows PerformanceDiagnostics(std::string type, std::string sessions_usage, std::string statements_usage) {
-  using properties::Kind;
-  return {.flag = "performance-diagnostics",
-          .usage = "Performance diagnostics settings",
-          .type = std::move(type),
-          .path = "config_spec.performance_diagnostics",
-          .rows = {{.name = "enabled", .kind = Kind::kBool, .usage = "Enable or disable performance diagnostics"},
-                   {.name = "sessions-sampling-interval", .kind = Kind::kInt64, .usage = std::move(sessions_usage)},
-                   {.name = "statements-sampling-interval", .kind = Kind::kInt64, .usage = std::move(statements_usage)}}};
+  return {
+      .flag = "performance-diagnostics",
+      .usage = "Performance diagnostics settings",
+      .type = std::move(type),
+      .path = "config_spec.performance_diagnostics",
+      .rows = {
+          {.flag = "enabled", .type = ValueType::kBool, .usage = "Enable or disable performance diagnostics"},
+          {.flag = "sessions-sampling-interval", .type = ValueType::kInteger, .usage = std::move(sessions_usage)},
+          {.flag = "statements-sampling-interval", .type = ValueType::kInteger, .usage = std::move(statements_usage)}}};
 }
 
 Command ClusterLeaf(const std::string& verb, const std::string& tail, std::string short_help,

@@ -42,7 +42,7 @@ std::vector<resourcecmd::Field> AccessRows(const std::vector<std::string>& switc
 std::vector<encoder::FieldColumn> HostTable(std::vector<encoder::FieldColumn> more = {});
 // The --host keys around the subnet pair every engine has: the zone before
 // it, the public address first after it, then `more`.
-hostspec::HostRows HostKeys(std::vector<properties::Property> more = {});
+hostspec::HostRows HostKeys(std::vector<resourcecmd::Field> more = {});
 
 // update's --performance-diagnostics (enabled and the two sampling
 // intervals) into the engine's message `type`, the intervals' usages the

@@ -130,7 +130,7 @@ class HostsUpdateCmd : public HostsCmd {
  private:
   std::map<std::string, std::string> MaskTable() const {
     std::map<std::string, std::string> table;
-    for (const auto& row : engine_.hosts.update_flags) table[row.name] = properties::FieldOf(row);
+    for (const auto& row : engine_.hosts.update_flags) table[row.flag] = properties::FieldOf(row);
     return table;
   }
 

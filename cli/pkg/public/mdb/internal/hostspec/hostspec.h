@@ -1,5 +1,5 @@
 // The repeatable `--host` specification of the managed databases: one host
-// per occurrence, its keys property rows around the subnet pair (copied from
+// per occurrence, its keys field rows around the subnet pair (copied from
 // the VPC subnet description with the host's own usages), the subnets of all
 // hosts resolved together in one pass once the cluster is known.
 //
@@ -53,8 +53,8 @@ struct TypeKey {
 //   subnets_each_alone: every host's subnet is looked up in a resolution
 //     pass of its own, one after another, instead of all in one pass.
 struct HostRows {
-  std::vector<properties::Property> before;
-  std::vector<properties::Property> after;
+  std::vector<resourcecmd::Field> before;
+  std::vector<resourcecmd::Field> after;
   std::optional<TypeKey> type;
   bool subnets_each_alone = false;
   std::string subnet_id_usage = "ID of the subnet that the host should be created in.";

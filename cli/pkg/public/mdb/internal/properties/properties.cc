@@ -21,6 +21,8 @@ namespace {
 namespace gp = google::protobuf;
 using fendral::errors::Error;
 using FD = gp::FieldDescriptor;
+using resourcecmd::Field;
+using resourcecmd::ValueType;
 
 // A flag value that writes one field of a message.
 class FieldValue : public pkg::cmdline::FlagValue {
@@ -116,8 +118,8 @@ class Int64Field : public FieldValue {
   std::string Type() const override { return "int64"; }
 };
 
-[[noreturn]] void Die(const gp::Message& m, const Property& row) {
-  pkg::fatal::Abort("property " + row.name + ": " + m.GetDescriptor()->full_name() + " has no fitting field " +
+[[noreturn]] void Die(const gp::Message& m, const Field& row) {
+  pkg::fatal::Abort("property " + row.flag + ": " + m.GetDescriptor()->full_name() + " has no fitting field " +
                     FieldOf(row));
 }
 
@@ -189,44 +191,60 @@ class NestedValue : public pkg::cmdline::FlagValue {
   std::shared_ptr<pkg::cmdline::FlagValue> inner_;
 };
 
-std::shared_ptr<pkg::cmdline::FlagValue> ValueOf(gp::Message& m, const Property& row, bool spec_forms);
+std::shared_ptr<pkg::cmdline::FlagValue> ValueOf(gp::Message& m, const Field& row, bool spec_forms);
 
-std::shared_ptr<pkg::cmdline::FlagValue> FieldValueOf(gp::Message& m, const Property& row, const std::string& name,
+std::shared_ptr<pkg::cmdline::FlagValue> FieldValueOf(gp::Message& m, const Field& row, const std::string& name,
                                                       bool spec_forms) {
   const FD* f = m.GetDescriptor()->FindFieldByName(name);
-  if (f == nullptr || (f->is_repeated() && row.kind != Kind::kItemList)) Die(m, row);
-  switch (row.kind) {
-    case Kind::kString:
+  if (f == nullptr || (f->is_repeated() && row.type != ValueType::kItemList)) Die(m, row);
+  switch (row.type) {
+    case ValueType::kString:
       if (f->cpp_type() != FD::CPPTYPE_STRING) Die(m, row);
       return std::make_shared<StringField>(m, f);
-    case Kind::kBool:
+    case ValueType::kBool:
       if (f->cpp_type() != FD::CPPTYPE_BOOL) Die(m, row);
       return std::make_shared<BoolField>(m, f, spec_forms);
-    case Kind::kInt64:
+    case ValueType::kInteger:
       if (f->cpp_type() != FD::CPPTYPE_INT64) Die(m, row);
       return std::make_shared<Int64Field>(m, f);
-    case Kind::kInt64Value:
+    case ValueType::kInt64Value:
       return std::make_shared<wrappers::Int64Wrapper>(&m, f->name());
-    case Kind::kBoolValue:
+    case ValueType::kBoolValue:
       if (f->message_type() == nullptr || f->message_type()->full_name() != "google.protobuf.BoolValue") Die(m, row);
       return std::make_shared<BoolWrapperField>(m, f, spec_forms);
-    case Kind::kEnum: {
+    case ValueType::kEnum: {
       if (f->cpp_type() != FD::CPPTYPE_ENUM) Die(m, row);
       flags::EnumTarget target{f->enum_type(), [&m, f] { return m.GetReflection()->GetEnumValue(m, f); },
                                [&m, f](int n) { m.GetReflection()->SetEnumValue(&m, f, n); }};
       return std::make_shared<flags::EnumValue>(std::move(target), row.trimmed);
     }
-    case Kind::kItemList:
+    case ValueType::kItemList:
       if (!f->is_repeated() || f->message_type() == nullptr) Die(m, row);
       return std::make_shared<ItemListField>(m, f);
-    case Kind::kByteSize:
+    case ValueType::kGigabytes:
       if (f->cpp_type() != FD::CPPTYPE_INT64) Die(m, row);
       return std::make_shared<ByteSizeField>(m, f);
+    default:
+      break;
   }
   Die(m, row);
 }
 
-std::shared_ptr<pkg::cmdline::FlagValue> ValueOf(gp::Message& m, const Property& row, bool spec_forms) {
+// Aborts on a row this binding does not take (see the header).
+void CheckRow(const Field& row) {
+  const bool typed = row.type == ValueType::kString || row.type == ValueType::kBool ||
+                     row.type == ValueType::kInteger || row.type == ValueType::kEnum ||
+                     row.type == ValueType::kItemList || row.type == ValueType::kBoolValue ||
+                     row.type == ValueType::kGigabytes || (row.type == ValueType::kInt64Value && row.any_base);
+  const bool plain = row.mask.empty() && row.def.empty() && row.secret_keys.empty() && !row.future && !row.unmasked &&
+                     !row.bare_usage && row.file_error.empty() && !row.mask_only && row.words == nullptr &&
+                     !row.zero_unset && !row.checked_first && (!row.any_base || row.type == ValueType::kInt64Value);
+  if (!typed || !plain) {
+    pkg::fatal::Abort("property " + row.flag + ": a value type or an option that keys and their flags do not take");
+  }
+}
+
+std::shared_ptr<pkg::cmdline::FlagValue> ValueOf(gp::Message& m, const Field& row, bool spec_forms) {
   const std::string path = FieldOf(row);
   const size_t dot = path.rfind('.');
   if (dot == std::string::npos) return FieldValueOf(m, row, path, spec_forms);
@@ -249,9 +267,9 @@ std::shared_ptr<pkg::cmdline::FlagValue> ValueOf(gp::Message& m, const Property&
 
 }  // namespace
 
-std::string FieldOf(const Property& row) {
-  if (!row.field.empty()) return row.field;
-  std::string field = row.name;
+std::string FieldOf(const Field& row) {
+  if (!row.path.empty()) return row.path;
+  std::string field = row.flag;
   for (char& c : field) {
     if (c == '-') c = '_';
   }
@@ -261,8 +279,8 @@ std::string FieldOf(const Property& row) {
 namespace {
 
 // The usage of a row; an enumeration's lists its values.
-std::string UsageOf(const gp::Descriptor* type, const Property& row) {
-  if (row.kind != Kind::kEnum) return row.usage;
+std::string UsageOf(const gp::Descriptor* type, const Field& row) {
+  if (row.type != ValueType::kEnum) return row.usage;
   const std::string path = FieldOf(row);
   size_t start = 0;
   const FD* f = nullptr;
@@ -279,41 +297,29 @@ std::string UsageOf(const gp::Descriptor* type, const Property& row) {
 
 }  // namespace
 
-void Bind(keyvalue::FlagSet& fs, gp::Message& target, const std::vector<Property>& rows) {
-  for (const Property& row : rows) {
-    fs.Var(ValueOf(target, row, /*spec_forms=*/true), row.name, UsageOf(target.GetDescriptor(), row));
-    if (row.secret) (void)fs.MarkSecret(row.name);
+void Bind(keyvalue::FlagSet& fs, gp::Message& target, const std::vector<Field>& rows) {
+  for (const Field& row : rows) {
+    CheckRow(row);
+    fs.Var(ValueOf(target, row, /*spec_forms=*/true), row.flag, UsageOf(target.GetDescriptor(), row));
+    if (row.secret) (void)fs.MarkSecret(row.flag);
   }
 }
 
-void Bind(pkg::cmdline::FlagSet& fs, gp::Message& target, const std::vector<Property>& rows) {
-  for (const Property& row : rows) {
+void Bind(pkg::cmdline::FlagSet& fs, gp::Message& target, const std::vector<Field>& rows) {
+  for (const Field& row : rows) {
+    CheckRow(row);
     pkg::cmdline::Flag* flag =
-        fs.Var(ValueOf(target, row, /*spec_forms=*/false), row.name, "", UsageOf(target.GetDescriptor(), row));
+        fs.Var(ValueOf(target, row, /*spec_forms=*/false), row.flag, "", UsageOf(target.GetDescriptor(), row));
     if (row.secret) flag->secret = true;
   }
 }
 
-std::vector<resourcecmd::Field> Fields(const std::vector<Property>& rows, const std::string& prefix) {
-  using resourcecmd::ValueType;
-  std::vector<resourcecmd::Field> fields;
-  for (const Property& row : rows) {
-    resourcecmd::Field f{.flag = row.name,
-                         .usage = row.usage,
-                         .path = prefix + FieldOf(row),
-                         .secret = row.secret,
-                         .trimmed = row.trimmed};
-    switch (row.kind) {
-      case Kind::kString: f.type = ValueType::kString; break;
-      case Kind::kBool: f.type = ValueType::kBool; break;
-      case Kind::kInt64: f.type = ValueType::kInteger; break;
-      case Kind::kInt64Value: f.type = ValueType::kInt64Value; f.any_base = true; break;
-      case Kind::kEnum: f.type = ValueType::kEnum; break;
-      case Kind::kItemList: f.type = ValueType::kItemList; break;
-      case Kind::kBoolValue: f.type = ValueType::kBoolValue; break;
-      case Kind::kByteSize: f.type = ValueType::kGigabytes; break;
-    }
-    fields.push_back(std::move(f));
+std::vector<Field> Fields(const std::vector<Field>& rows, const std::string& prefix) {
+  std::vector<Field> fields;
+  for (Field row : rows) {
+    CheckRow(row);
+    row.path = prefix + FieldOf(row);
+    fields.push_back(std::move(row));
   }
   return fields;
 }

@@ -12,6 +12,7 @@ namespace cli::public_::mdb::specs {
 namespace {
 
 namespace gp = google::protobuf;
+using resourcecmd::ValueType;
 
 std::unique_ptr<gp::Message> NewOf(const std::string& type) {
   return std::unique_ptr<gp::Message>(pkg::protoregistry::Prototype(type)->New());
@@ -24,7 +25,7 @@ const gp::FieldDescriptor* TopField(const gp::Descriptor* type, const std::strin
 
 }  // namespace
 
-RowSpecs::RowSpecs(std::string type, const std::vector<properties::Property>& rows)
+RowSpecs::RowSpecs(std::string type, const std::vector<resourcecmd::Field>& rows)
     : type_(std::move(type)), rows_(rows) {}
 
 void RowSpecs::BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) {
@@ -34,7 +35,7 @@ void RowSpecs::BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) {
 
 void RowSpecs::FlagsParsed() { specs_.push_back(std::move(current_)); }
 
-ObjectSpec::ObjectSpec(std::string type, const std::vector<properties::Property>& rows, std::string prefix)
+ObjectSpec::ObjectSpec(std::string type, const std::vector<resourcecmd::Field>& rows, std::string prefix)
     : type_(std::move(type)), rows_(rows), prefix_(std::move(prefix)) {}
 
 void ObjectSpec::BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) {
@@ -47,8 +48,8 @@ void ObjectSpec::FlagsParsed() {
   parsed_ = NewOf(type_);
   paths_.clear();
   const gp::Reflection* r = temp_->GetReflection();
-  for (const properties::Property& row : rows_) {
-    if (!fs_->Changed(row.name)) continue;
+  for (const resourcecmd::Field& row : rows_) {
+    if (!fs_->Changed(row.flag)) continue;
     const std::string field = properties::FieldOf(row);
     paths_.push_back(prefix_ + field);
     const gp::FieldDescriptor* f = TopField(temp_->GetDescriptor(), field);
@@ -75,8 +76,8 @@ MaintenanceWindowSpec::MaintenanceWindowSpec(std::string window_type, bool full_
     : window_type_(std::move(window_type)),
       full_stops_(full_stops),
       texts_(std::move(texts)),
-      weekly_rows_({{.name = "hour", .kind = properties::Kind::kInt64, .usage = texts_.hour_usage},
-                    {.name = "day", .kind = properties::Kind::kEnum, .usage = texts_.day_usage}}),
+      weekly_rows_({{.flag = "hour", .type = ValueType::kInteger, .usage = texts_.hour_usage},
+                    {.flag = "day", .type = ValueType::kEnum, .usage = texts_.day_usage}}),
       sticky_hour_(sticky_hour) {}
 
 namespace {

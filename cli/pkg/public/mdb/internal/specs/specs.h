@@ -1,6 +1,6 @@
 // The key=value specifications of the managed databases beyond `--host`:
 // repeatable ones (`--user`, `--database`: one message per occurrence, its
-// keys property rows) and one-object ones (`--performance-diagnostics`,
+// keys field rows) and one-object ones (`--performance-diagnostics`,
 // `--disk-size-autoscaling`, `--maintenance-window`: the last occurrence
 // counts). Every engine gives its rows; the holders are this one copy.
 //
@@ -24,14 +24,14 @@ namespace cli::public_::mdb::specs {
 class RowSpecs : public flags::KeyValueCallback {
  public:
   // `rows` must outlive the holder.
-  RowSpecs(std::string type, const std::vector<properties::Property>& rows);
+  RowSpecs(std::string type, const std::vector<resourcecmd::Field>& rows);
   void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override;
   void FlagsParsed() override;
   const std::vector<std::unique_ptr<google::protobuf::Message>>& specs() const { return specs_; }
 
  private:
   std::string type_;
-  const std::vector<properties::Property>& rows_;
+  const std::vector<resourcecmd::Field>& rows_;
   std::unique_ptr<google::protobuf::Message> current_;
   std::vector<std::unique_ptr<google::protobuf::Message>> specs_;
 };
@@ -40,7 +40,7 @@ class RowSpecs : public flags::KeyValueCallback {
 // with one update-mask path per key: `prefix` and the key's field.
 class ObjectSpec : public flags::KeyValueCallback {
  public:
-  ObjectSpec(std::string type, const std::vector<properties::Property>& rows, std::string prefix);
+  ObjectSpec(std::string type, const std::vector<resourcecmd::Field>& rows, std::string prefix);
   void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override;
   void FlagsParsed() override;
   // Null until an occurrence was parsed.
@@ -51,7 +51,7 @@ class ObjectSpec : public flags::KeyValueCallback {
 
  private:
   std::string type_;
-  const std::vector<properties::Property>& rows_;
+  const std::vector<resourcecmd::Field>& rows_;
   std::string prefix_;
   std::shared_ptr<keyvalue::FlagSet> fs_;
   std::unique_ptr<google::protobuf::Message> temp_;
@@ -97,7 +97,7 @@ class MaintenanceWindowSpec : public flags::KeyValueCallback {
   std::string window_type_;
   bool full_stops_;
   MaintenanceTexts texts_;
-  std::vector<properties::Property> weekly_rows_;
+  std::vector<resourcecmd::Field> weekly_rows_;
   std::string type_, parsed_type_;
   std::unique_ptr<google::protobuf::Message> weekly_, parsed_weekly_;
   bool named_day_or_hour_ = false;
