@@ -10,7 +10,7 @@
 #include "cli/pkg/framework/masked_args.h"
 #include "cli/pkg/public/cmd.h"
 #include "cli/pkg/resolver/id_kinds.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "pkg/protojson/printer.h"
 #include "sdk/core_schemas.h"
 #include "sdk/operation/operation.h"

@@ -19,7 +19,8 @@
 #include "cli/pkg/framework/global_params.h"
 #include "cli/pkg/framework/masked_args.h"
 #include "cli/pkg/public/cmd.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/self_check.h"
 #include "pkg/protoregistry/registry.h"
 
 namespace cli::public_ {

@@ -1,5 +1,8 @@
 #include "cli/pkg/resourcecmd/access_bindings.h"
 
+#include "cli/pkg/resourcecmd/leaves.h"
+#include "cli/pkg/resourcecmd/wrappers.h"
+
 namespace cli::resourcecmd {
 
 namespace {

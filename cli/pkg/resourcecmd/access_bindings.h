@@ -1,19 +1,31 @@
 // The access-binding commands of a kind — list-access-bindings,
-// set-access-bindings, add-access-binding and remove-access-binding — built
-// from the kind and their texts, each on one object (at most one positional
-// argument) and run by the runners of resourcecmd.h.
+// set-access-bindings, add-access-binding and remove-access-binding — as
+// runners, and as the four commands built from the kind and their texts, each
+// on one object (at most one positional argument).
 //
 //   rc::AccessBindingCommands(kind, {.object = rc::NameOrID("FOLDER").one,
 //                                    .texts = rc::UsualAccessTexts("folder")})
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/pkg/framework/command.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/read_cmds.h"
 
 namespace cli::resourcecmd {
+
+// list-access-bindings and set-access-bindings of one object.
+std::shared_ptr<framework::BindRunner> ListAccessBindings(const Kind& kind, Paging paging = Paging::kAll);
+std::shared_ptr<framework::BindRunner> SetAccessBindings(const Kind& kind);
+// The add (true) or remove (false) access-binding command.
+std::shared_ptr<framework::BindRunner> UpdateAccessBinding(const Kind& kind, bool add);
+// allow-unauthenticated-invoke (true) or deny-unauthenticated-invoke
+// (false): one ADD or REMOVE delta of `role` for the subject of every
+// caller, type "system" and id "allUsers".
+std::shared_ptr<framework::BindRunner> UnauthenticatedInvoke(const Kind& kind, bool allow, std::string role);
 
 // The short helps of the four commands.
 struct AccessTexts {

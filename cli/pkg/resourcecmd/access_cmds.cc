@@ -9,6 +9,9 @@
 #include "cli/pkg/cmdcommon/update_access_bindings.h"
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/resourcecmd/access_bindings.h"
+#include "cli/pkg/resourcecmd/labels.h"
+#include "cli/pkg/resourcecmd/move.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 
 namespace cli::resourcecmd {

@@ -1,6 +1,6 @@
 // The values of a command's field-flag rows: each row's flag bound, and its
 // value set into the request field the row names.
-#include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/resourcecmd/field_values.h"
 
 #include <algorithm>
 #include <limits>
@@ -16,6 +16,8 @@
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/flag_set.h"
+#include "cli/pkg/resourcecmd/method_call.h"
+#include "cli/pkg/resourcecmd/request_fields.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/fatal/fatal.h"
 #include "pkg/strutil/case.h"
@@ -25,6 +27,7 @@
 namespace cli::resourcecmd::pieces {
 
 namespace gp = google::protobuf;
+using fendral::errors::Result;
 
 namespace {
 

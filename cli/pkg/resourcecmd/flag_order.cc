@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/wrappers.h"
 
 namespace cli::resourcecmd {
 

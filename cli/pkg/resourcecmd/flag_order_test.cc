@@ -1,4 +1,4 @@
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/wrappers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,11 @@
 // The leaves of a group's tree: Leaf, the leaves of the verbs most kinds
 // have, and the five commands of a folder's objects made of them.
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/leaves.h"
+
+#include "cli/pkg/resourcecmd/each_cmds.h"
+#include "cli/pkg/resourcecmd/read_cmds.h"
+#include "cli/pkg/resourcecmd/wrappers.h"
+#include "cli/pkg/resourcecmd/write_cmds.h"
 
 namespace cli::resourcecmd {
 
@@ -22,18 +27,6 @@ framework::Command Leaf(std::string use, std::string short_help, int max_args,
                         std::shared_ptr<framework::BindRunner> runner) {
   return Leaf(std::move(use), {}, std::move(short_help),
               max_args < 0 ? pkg::cmdline::ArgsRule() : pkg::cmdline::MaximumNArgs(max_args), std::move(runner));
-}
-
-UseWords NameOrID(const std::string& placeholder) {
-  UseWords words = OneWord("<" + placeholder + "-NAME>|<" + placeholder + "-ID>");
-  words.name = "<" + placeholder + "-NAME>";
-  return words;
-}
-
-UseWords OneWord(std::string one) {
-  std::string many = one + " [" + one + "...]";
-  std::string name = one;
-  return UseWords{.one = std::move(one), .many = std::move(many), .name = std::move(name)};
 }
 
 framework::Command GetLeaf(const UseWords& words, std::string short_help,

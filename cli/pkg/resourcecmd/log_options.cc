@@ -5,7 +5,7 @@
 
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/flag_groups.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/extra.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/logging/v1/log_entry.pb.h"

@@ -1,4 +1,5 @@
 // logs: the entries of one object in its folder's default log group.
+#include "cli/pkg/resourcecmd/logs.h"
 #include "cli/pkg/cmdcommon/logging.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/logging/logging.h"

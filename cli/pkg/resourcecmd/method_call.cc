@@ -1,5 +1,5 @@
 // Calls by method name, and the items of a list read through them page by page.
-#include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/resourcecmd/method_call.h"
 
 #include <algorithm>
 
@@ -9,6 +9,7 @@
 #include "pkg/fatal/fatal.h"
 #include "pkg/protoregistry/registry.h"
 #include "sdk/pkg/grpcclient/page_walk.h"
+#include "sdk/reflectcall/dynamic_call.h"
 
 namespace cli::resourcecmd::pieces {
 

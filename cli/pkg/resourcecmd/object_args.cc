@@ -1,8 +1,9 @@
 // The object a command names, in its kind's naming, and the names of a kind's parts.
-#include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/resourcecmd/object_args.h"
 
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/resourcecmd/request_fields.h"
 
 namespace cli::resourcecmd::pieces {
 

@@ -1,6 +1,7 @@
 // A runner whose list result prints as text with a table of its own.
 #include "cli/pkg/encoder/registry.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/wrappers.h"
 
 namespace cli::resourcecmd {
 

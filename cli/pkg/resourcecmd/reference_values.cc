@@ -1,8 +1,9 @@
 // References: flag pairs naming objects of other kinds, their ids into the request.
-#include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/resourcecmd/reference_values.h"
 
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/flag_groups.h"
+#include "cli/pkg/resourcecmd/request_fields.h"
 
 namespace cli::resourcecmd::pieces {
 

@@ -1,5 +1,5 @@
 // Request fields set and read by their dotted paths.
-#include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/resourcecmd/request_fields.h"
 
 #include <google/protobuf/descriptor.h>
 

@@ -1,8 +1,9 @@
 // --full, choosing the view a get or list asks for, and --file, the whole
 // request of a create or update from a file.
-#include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/resourcecmd/request_flags.h"
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/resourcecmd/request_fields.h"
 
 namespace cli::resourcecmd::pieces {
 

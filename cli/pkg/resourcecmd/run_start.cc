@@ -1,6 +1,6 @@
 // The start of a run: the SDK and the configuration, with the organization of
 // a kind scoped by --organization-id.
-#include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/resourcecmd/run_start.h"
 
 #include "cli/pkg/cmdcommon/run.h"
 

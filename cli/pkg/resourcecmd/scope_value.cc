@@ -1,7 +1,8 @@
 // The scope of a list or create, and the request paths the parts of such a command set.
-#include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/resourcecmd/scope_value.h"
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/resourcecmd/request_fields.h"
 
 namespace cli::resourcecmd::pieces {
 

@@ -3,7 +3,7 @@
 #include <google/protobuf/descriptor.h>
 
 #include "cli/pkg/flags/mask_flag_set.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/self_check.h"
 #include "pkg/protoregistry/registry.h"
 
 namespace cli::resourcecmd {

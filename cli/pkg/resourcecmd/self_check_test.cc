@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/self_check.h"
 #include "zarvok/cloud/organizationmanager/v1/group_service.pb.h"
 #include "zarvok/cloud/resourcemanager/v1/folder_service.pb.h"
 

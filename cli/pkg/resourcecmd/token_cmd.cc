@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/sdk.h"
 
 namespace cli::resourcecmd {

@@ -14,7 +14,8 @@
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/resolver/arg.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/kind.h"
 
 namespace cli::public_::apploadbalancer {
 

@@ -6,6 +6,7 @@
 #include "cli/pkg/public/apploadbalancer/alb.h"
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/kind.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
 namespace cli::public_::apploadbalancer {

@@ -19,6 +19,7 @@
 #include "cli/pkg/public/apploadbalancer/names.h"
 #include "cli/pkg/public/apploadbalancer/route_placement.h"
 #include "cli/pkg/public/apploadbalancer/virtual_host.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "pkg/fs/fs.h"
 #include "pkg/strutil/case.h"
 #include "sdk/gen/apploadbalancer/apploadbalancer.h"

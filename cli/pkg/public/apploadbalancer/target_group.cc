@@ -8,6 +8,7 @@
 #include "cli/pkg/public/apploadbalancer/alb.h"
 #include "cli/pkg/public/apploadbalancer/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/apploadbalancer/v1/target_group.pb.h"
 
 namespace cli::public_::apploadbalancer {

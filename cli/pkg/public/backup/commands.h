@@ -11,7 +11,6 @@
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/resolver/arg.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/sdk.h"
 
 namespace cli::public_::backup {

@@ -2,7 +2,8 @@
 #include "cli/pkg/public/capsentry/capsentry.h"
 #include "cli/pkg/public/capsentry/commands.h"
 #include "cli/pkg/public/capsentry/internal/flags.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/leaves.h"
 
 namespace cli::public_::capsentry {
 

@@ -2,6 +2,7 @@
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/cdn/commands.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/gen/cdn/cdn.h"
 #include "zarvok/cloud/cdn/v1/cache_service.oru.pb.h"
 

@@ -10,7 +10,6 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/cdn/cdn.h"
 #include "cli/pkg/resolver/arg.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/sdk.h"
 
 namespace cli::public_::cdn {

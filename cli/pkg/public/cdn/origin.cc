@@ -5,6 +5,10 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/cdn/commands.h"
 #include "cli/pkg/public/cdn/internal/origin_params.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/each_cmds.h"
+#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/read_cmds.h"
 #include "sdk/gen/cdn/cdn.h"
 #include "zarvok/cloud/cdn/v1/origin_service.oru.pb.h"
 

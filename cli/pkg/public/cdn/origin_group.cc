@@ -7,6 +7,10 @@
 #include "cli/pkg/public/cdn/commands.h"
 #include "cli/pkg/public/cdn/internal/opt_bool_flag.h"
 #include "cli/pkg/public/cdn/internal/origin_params.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/each_cmds.h"
+#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/read_cmds.h"
 #include "sdk/gen/cdn/cdn.h"
 #include "zarvok/cloud/cdn/v1/origin_group_service.oru.pb.h"
 

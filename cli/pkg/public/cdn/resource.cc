@@ -12,6 +12,9 @@
 #include "cli/pkg/public/cdn/commands.h"
 #include "cli/pkg/public/cdn/internal/opt_bool_flag.h"
 #include "cli/pkg/public/cdn/resource_options.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/each_cmds.h"
+#include "cli/pkg/resourcecmd/kind.h"
 #include "sdk/gen/cdn/cdn.h"
 #include "zarvok/cloud/cdn/v1/resource_service.oru.pb.h"
 

@@ -5,6 +5,7 @@
 #include "cli/pkg/public/certificatemanager/commands.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/access_bindings.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/certificatemanager/v1/certificate.pb.h"
 #include "zarvok/cloud/certificatemanager/v1/certificate_content_service.pb.h"

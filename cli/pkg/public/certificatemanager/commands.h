@@ -5,7 +5,6 @@
 
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/public/certificatemanager/certificatemanager.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::certificatemanager {
 

@@ -6,6 +6,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/cmdcommon/run.h"
 #include "cli/pkg/public/certificatemanager/commands.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/gen/certificatemanagerdata/certificatemanagerdata.h"
 #include "zarvok/cloud/certificatemanager/v1/certificate_content_service.oru.pb.h"
 

@@ -2,7 +2,8 @@
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/compute/compute.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/read_cmds.h"
 #include "zarvok/cloud/compute/v1/disk_type.pb.h"
 #include "zarvok/cloud/compute/v1/zone.pb.h"
 

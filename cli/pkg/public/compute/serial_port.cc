@@ -24,7 +24,7 @@
 #include "cli/pkg/public/compute/serialport/known_hosts.h"
 #include "cli/pkg/public/compute/serialport/ssh_keys.h"
 #include "cli/pkg/resolver/combinators.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/path_error.h"
 #include "sdk/gen/apiendpoint/apiendpoint.h"

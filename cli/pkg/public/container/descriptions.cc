@@ -1,6 +1,7 @@
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/public/container/container.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/kind.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
 namespace cli::public_::container {

@@ -5,6 +5,7 @@
 #include "cli/pkg/public/dns/bindfile/bindfile.h"
 #include "cli/pkg/public/dns/dns.h"
 #include "cli/pkg/resourcecmd/access_bindings.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::dns {
 

@@ -8,7 +8,7 @@
 
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/resolver/arg.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/kind.h"
 
 namespace cli::public_::dns {
 

@@ -7,6 +7,7 @@
 #include "cli/pkg/public/dns/dns.h"
 #include "cli/pkg/public/dns/records.h"
 #include "cli/pkg/public/dns/zone_arg.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/gen/dns/dns.h"
 #include "zarvok/cloud/dns/v1/dns_zone_service.oru.pb.h"
 

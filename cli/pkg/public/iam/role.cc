@@ -4,7 +4,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/public/iam/iam.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/gen/iam/iam.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/iam/v1/role_service.oru.pb.h"

@@ -8,7 +8,7 @@
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/iam/iam.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/gen/iam/iam.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/iam/v1/service_control_service.oru.pb.h"

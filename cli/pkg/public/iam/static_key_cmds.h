@@ -19,7 +19,9 @@
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/resolver/arg.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/read_cmds.h"
+#include "cli/pkg/resourcecmd/wrappers.h"
 #include "pkg/protofield/protofield.h"
 #include "sdk/sdk.h"
 

@@ -3,7 +3,8 @@
 #include "cli/pkg/cmdcommon/descriptions/account_description.h"
 #include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/public/iam/iam.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/read_cmds.h"
 
 namespace cli::public_::iam {
 

@@ -5,6 +5,7 @@
 #include "cli/pkg/public/iot/owner_items.h"
 #include "cli/pkg/public/iot/request_parts.h"
 #include "cli/pkg/public/iot/resource_commands.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/iot/broker/v1/broker.pb.h"
 
 namespace cli::public_::iot {

@@ -1,6 +1,7 @@
 #include "cli/pkg/public/iot/owner_items.h"
 
 #include "cli/pkg/public/iot/request_parts.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::iot {
 

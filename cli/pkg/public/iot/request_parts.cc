@@ -6,6 +6,7 @@
 #include "cli/pkg/password/password.h"
 #include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/metadata/metadata.h"
+#include "cli/pkg/resourcecmd/extra.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "pkg/protofield/protofield.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/extra.h"
 
 namespace cli::public_::iot {
 

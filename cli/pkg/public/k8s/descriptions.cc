@@ -5,6 +5,7 @@
 #include "cli/pkg/public/k8s/bases.h"
 #include "cli/pkg/public/k8s/names.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/kind.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
 namespace cli::public_::k8s {

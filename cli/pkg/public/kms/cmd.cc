@@ -7,6 +7,7 @@
 #include "cli/pkg/public/kms/commands.h"
 #include "cli/pkg/public/kms/kms.h"
 #include "cli/pkg/resourcecmd/access_bindings.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/kms/v1/asymmetricencryption/asymmetric_encryption_key.pb.h"
 #include "zarvok/cloud/kms/v1/asymmetricsignature/asymmetric_signature_key.pb.h"
 #include "zarvok/cloud/kms/v1/symmetric_key.pb.h"

@@ -7,7 +7,6 @@
 
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/public/kms/descriptions.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::kms {
 

@@ -8,6 +8,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/kms/commands.h"
 #include "cli/pkg/public/kms/kms.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "pkg/fs/fs.h"
 #include "pkg/ioutil2/writer.h"
 #include "sdk/reflectcall/dynamic_call.h"

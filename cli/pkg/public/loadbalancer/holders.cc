@@ -5,6 +5,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/names.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/extra.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
 namespace cli::public_::loadbalancer {

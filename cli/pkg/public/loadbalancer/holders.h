@@ -11,7 +11,7 @@
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/public/loadbalancer/internal/specs.h"
 #include "cli/pkg/resolver/arg.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/extra.h"
 
 namespace cli::public_::loadbalancer {
 

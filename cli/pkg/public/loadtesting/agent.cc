@@ -10,7 +10,7 @@
 #include "cli/pkg/public/loadtesting/commands.h"
 #include "cli/pkg/public/loadtesting/internal/instance_spec.h"
 #include "cli/pkg/resolver/arg.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/gen/loadtesting/loadtesting.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/loadtesting/api/v1/agent_service.oru.pb.h"

@@ -5,7 +5,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/loadtesting/commands.h"
 #include "cli/pkg/public/metadata/metadata.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/gen/loadtesting/loadtesting.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/loadtesting/api/v1/config_service.oru.pb.h"

@@ -16,7 +16,7 @@
 #include "cli/pkg/public/loadtesting/internal/test_specs.h"
 #include "cli/pkg/public/loadtesting/internal/waiter.h"
 #include "cli/pkg/resolver/arg.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/gen/loadtesting/loadtesting.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/loadtesting/api/v1/report_service.oru.pb.h"

@@ -13,7 +13,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/logging/logging.h"
 #include "cli/pkg/public/logging/logging.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "pkg/fs/fs.h"
 #include "sdk/gen/logingestion/logingestion.h"
 #include "sdk/sdk.h"

@@ -7,7 +7,7 @@
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/gen/organizationmanager/organizationmanager.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/organizationmanager/v1/user_service.oru.pb.h"

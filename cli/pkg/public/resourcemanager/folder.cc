@@ -6,6 +6,7 @@
 #include "cli/pkg/public/resourcemanager/resourcemanager.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/access_bindings.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/resourcemanager/v1/folder.pb.h"
 

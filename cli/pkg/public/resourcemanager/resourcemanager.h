@@ -3,7 +3,6 @@
 
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/resolver/arg.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::resourcemanager {
 

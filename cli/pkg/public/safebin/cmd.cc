@@ -7,6 +7,7 @@
 #include "cli/pkg/public/safebin/commands.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/access_bindings.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/safebin/v1/secret.pb.h"
 

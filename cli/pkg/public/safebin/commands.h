@@ -6,7 +6,7 @@
 
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/public/safebin/safebin.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/extra.h"
 
 namespace cli::public_::safebin {
 

@@ -8,6 +8,7 @@
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/safebin/commands.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/path_error.h"
 #include "sdk/gen/safebinpayload/safebinpayload.h"

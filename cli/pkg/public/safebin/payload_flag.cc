@@ -6,6 +6,8 @@
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/safebin/commands.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/extra.h"
 #include "sdk/gen/safebinsecret/safebinsecret.h"
 #include "zarvok/cloud/safebin/v1/secret.pb.h"
 #include "zarvok/cloud/safebin/v1/secret_service.oru.pb.h"

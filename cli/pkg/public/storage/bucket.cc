@@ -13,7 +13,7 @@
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/storage/bucket.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/gen/storage-api/storage_api.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/storage/v1/bucket_service.oru.pb.h"

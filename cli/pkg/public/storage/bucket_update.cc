@@ -19,7 +19,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/metadata/metadata.h"
 #include "cli/pkg/public/storage/bucket.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/gen/storage-api/storage_api.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/storage/v1/bucket_service.oru.pb.h"

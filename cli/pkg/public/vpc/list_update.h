@@ -29,7 +29,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/vpc/object_cmd.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "pkg/protofield/protofield.h"
 
 namespace cli::public_::vpc {

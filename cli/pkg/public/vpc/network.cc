@@ -7,6 +7,7 @@
 #include "cli/pkg/public/vpc/tables.h"
 #include "cli/pkg/public/vpc/verbs.h"
 #include "cli/pkg/public/vpc/vpc.h"
+#include "cli/pkg/resourcecmd/read_cmds.h"
 #include "zarvok/cloud/vpc/v1/network.pb.h"
 #include "zarvok/cloud/vpc/v1/route_table.pb.h"
 #include "zarvok/cloud/vpc/v1/security_group.pb.h"

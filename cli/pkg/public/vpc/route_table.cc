@@ -15,6 +15,8 @@
 #include "cli/pkg/public/vpc/route_spec.h"
 #include "cli/pkg/public/vpc/verbs.h"
 #include "cli/pkg/public/vpc/vpc.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/kind.h"
 #include "sdk/gen/vpc/vpc.h"
 #include "zarvok/cloud/vpc/v1/route_table.pb.h"
 #include "zarvok/cloud/vpc/v1/route_table_service.oru.pb.h"

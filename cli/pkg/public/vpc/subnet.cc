@@ -8,6 +8,9 @@
 #include "cli/pkg/public/vpc/tables.h"
 #include "cli/pkg/public/vpc/verbs.h"
 #include "cli/pkg/public/vpc/vpc.h"
+#include "cli/pkg/resourcecmd/field.h"
+#include "cli/pkg/resourcecmd/read_cmds.h"
+#include "cli/pkg/resourcecmd/write_cmds.h"
 #include "zarvok/cloud/vpc/v1/subnet.pb.h"
 #include "zarvok/cloud/vpc/v1/subnet_service.pb.h"
 

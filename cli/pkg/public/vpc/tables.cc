@@ -1,7 +1,5 @@
 #include "cli/pkg/public/vpc/tables.h"
 
-#include "cli/pkg/resourcecmd/resourcecmd.h"
-
 namespace cli::public_::vpc {
 
 std::string ListCell(const std::vector<std::string>& items) {

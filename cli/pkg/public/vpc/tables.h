@@ -12,7 +12,8 @@
 
 #include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/framework/command.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/read_cmds.h"
+#include "cli/pkg/resourcecmd/wrappers.h"
 #include "zarvok/cloud/vpc/v1/subnet.pb.h"
 
 namespace cli::public_::vpc {

@@ -4,6 +4,7 @@
 
 #include "cli/pkg/public/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::vpc {
 

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "cli/pkg/framework/command.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/extra.h"
+#include "cli/pkg/resourcecmd/kind.h"
 
 namespace cli::public_::vpc {
 

@@ -5,6 +5,7 @@
 #include "cli/pkg/public/zedoradeduve/endpoint/commands.h"
 #include "cli/pkg/public/zedoradeduve/zedoradeduve.h"
 #include "cli/pkg/public/zedoradeduve/zedoradeduve_cmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "zarvok/cloud/zedoradeduve/v1/transfer.pb.h"
 
 namespace cli::public_::zedoradeduve {

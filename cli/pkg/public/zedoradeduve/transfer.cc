@@ -12,7 +12,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/zedoradeduve/endpoint/commands.h"
 #include "cli/pkg/public/zedoradeduve/zedoradeduve_cmd.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/gen/zedoradeduve/zedoradeduve.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/zedoradeduve/v1/transfer_service.oru.pb.h"

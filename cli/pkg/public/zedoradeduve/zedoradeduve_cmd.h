@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/pkg/framework/command.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/sdk.h"
 
 namespace cli::public_::zedoradeduve {

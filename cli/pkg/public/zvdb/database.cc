@@ -16,6 +16,8 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/public/zvdb/specs.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/field.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/sdkresolvers/base_resolver.h"
 #include "sdk/sdkresolvers/name_kinds.h"

@@ -1,5 +1,6 @@
 #include "cli/pkg/public/capsentry/internal/flags.h"
 #include "cli/pkg/cmdcommon/labels.h"
+#include "cli/pkg/resourcecmd/field.h"
 
 namespace cli::public_::capsentry::internal {
 

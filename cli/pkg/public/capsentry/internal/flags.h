@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/field.h"
 
 namespace cli::public_::capsentry::internal {
 

@@ -1,6 +1,7 @@
 #include "cli/pkg/public/compute/common/access_bindings.h"
 
 #include "cli/pkg/resourcecmd/access_bindings.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::compute::common {
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/public/compute/compute.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::compute::common {
 

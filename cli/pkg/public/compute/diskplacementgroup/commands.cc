@@ -8,6 +8,9 @@
 #include "cli/pkg/public/compute/common/grouping.h"
 #include "cli/pkg/public/compute/common/named_create.h"
 #include "cli/pkg/public/compute/diskplacementgroup/diskplacementgroup.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/read_cmds.h"
 #include "sdk/gen/compute/compute.h"
 #include "zarvok/cloud/compute/v1/disk_placement_group_service.oru.pb.h"
 

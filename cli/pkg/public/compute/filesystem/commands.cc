@@ -7,6 +7,7 @@
 #include "cli/pkg/public/compute/common/grouping.h"
 #include "cli/pkg/public/compute/compute.h"
 #include "cli/pkg/public/compute/filesystem/filesystem.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/compute/v1/filesystem_service.pb.h"
 
 namespace cli::public_::compute::filesystem {

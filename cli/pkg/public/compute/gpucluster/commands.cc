@@ -8,6 +8,9 @@
 #include "cli/pkg/public/compute/compute.h"
 #include "cli/pkg/public/compute/gpucluster/gpucluster.h"
 #include "cli/pkg/public/compute/instance/instance.h"
+#include "cli/pkg/resourcecmd/field.h"
+#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/write_cmds.h"
 #include "zarvok/cloud/compute/v1/gpu_cluster_service.pb.h"
 
 namespace cli::public_::compute::gpucluster {

@@ -9,6 +9,7 @@
 #include "cli/pkg/public/compute/compute.h"
 #include "cli/pkg/public/compute/hostgroup/hostgroup.h"
 #include "cli/pkg/public/compute/instance/instance.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/compute/v1/host_group_service.pb.h"
 
 namespace cli::public_::compute::hostgroup {

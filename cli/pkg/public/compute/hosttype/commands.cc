@@ -1,6 +1,7 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/compute/hosttype/hosttype.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/read_cmds.h"
 #include "zarvok/cloud/compute/v1/host_type.pb.h"
 
 namespace cli::public_::compute::hosttype {

@@ -17,6 +17,7 @@
 #include "cli/pkg/public/compute/instance/create_steps.h"
 #include "cli/pkg/public/compute/instance/names.h"
 #include "cli/pkg/public/compute/placementgroup/placementgroup.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "sdk/gen/compute/compute.h"
 #include "zarvok/cloud/compute/v1/instance_service.oru.pb.h"

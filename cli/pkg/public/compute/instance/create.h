@@ -27,7 +27,7 @@
 #include "cli/pkg/public/compute/instance/settings.h"
 #include "cli/pkg/public/compute/localdisk/local_disk_spec.h"
 #include "cli/pkg/public/compute/networkinterfacespec/network.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "zarvok/cloud/compute/v1/instance_service.pb.h"
 
 namespace cli::public_::compute::instance {

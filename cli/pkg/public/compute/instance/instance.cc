@@ -4,6 +4,7 @@
 #include "cli/pkg/public/compute/common/description.h"
 #include "cli/pkg/public/compute/instance/names.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/kind.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
 namespace cli::public_::compute::instance {

@@ -18,7 +18,7 @@
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/resolver/arg.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/kind.h"
 #include "fendral/errors/error.h"
 #include "pkg/cmdline/flag.h"
 

@@ -8,6 +8,8 @@
 #include "cli/pkg/public/compute/instance/instance.h"
 #include "cli/pkg/public/compute/instance/names.h"
 #include "cli/pkg/public/metadata/metadata.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/labels.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"

@@ -11,6 +11,7 @@
 #include "cli/pkg/public/compute/instance/names.h"
 #include "cli/pkg/public/compute/networkinterfacespec/network.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/compute/v1/instance_service.oru.pb.h"

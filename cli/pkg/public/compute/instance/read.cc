@@ -7,6 +7,7 @@
 #include "cli/pkg/public/compute/instance/instance.h"
 #include "cli/pkg/public/compute/instance/names.h"
 #include "cli/pkg/resolver/combinators.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/compute/v1/instance_service.oru.pb.h"

@@ -13,7 +13,7 @@
 
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/resolver/arg.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/kind.h"
 #include "fendral/errors/error.h"
 
 namespace zarvok::cloud::compute::v1::instancegroup {

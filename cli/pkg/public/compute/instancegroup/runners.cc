@@ -10,6 +10,7 @@
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/compute/instancegroup/internal.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/gen/compute/instancegroup/instancegroup.h"
 
 namespace cli::public_::compute::instancegroup {

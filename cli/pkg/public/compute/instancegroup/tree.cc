@@ -1,6 +1,7 @@
 // The literal tree of `compute instance-group`.
 #include "cli/pkg/public/compute/common/access_bindings.h"
 #include "cli/pkg/public/compute/instancegroup/instancegroup.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::compute::instancegroup {
 

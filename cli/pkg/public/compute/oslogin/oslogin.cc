@@ -8,6 +8,7 @@
 #include <openssl/err.h>
 #include <openssl/rsa.h>
 
+#include "cli/pkg/resourcecmd/described.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/crypto/openssl_init.h"
 #include "pkg/fs/fs.h"

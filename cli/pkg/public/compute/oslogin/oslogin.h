@@ -14,7 +14,7 @@
 #include <openssl/evp.h>
 
 #include "cli/pkg/public/compute/oslogin/certificate.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "fendral/errors/error.h"
 #include "pkg/context/context.h"
 #include "sdk/sdk.h"

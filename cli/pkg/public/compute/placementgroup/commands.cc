@@ -9,6 +9,8 @@
 #include "cli/pkg/public/compute/common/named_create.h"
 #include "cli/pkg/public/compute/instance/instance.h"
 #include "cli/pkg/public/compute/placementgroup/placementgroup.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/kind.h"
 #include "sdk/gen/compute/compute.h"
 #include "zarvok/cloud/compute/v1/placement_group_service.oru.pb.h"
 

@@ -6,6 +6,7 @@
 #include "cli/pkg/public/compute/common/grouping.h"
 #include "cli/pkg/public/compute/snapshotschedule/runners.h"
 #include "cli/pkg/public/compute/snapshotschedule/snapshotschedule.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/compute/v1/snapshot_schedule.pb.h"
 
 namespace cli::public_::compute::snapshotschedule {

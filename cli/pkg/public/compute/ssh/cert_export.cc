@@ -5,7 +5,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/compute/oslogin/oslogin.h"
 #include "cli/pkg/public/compute/ssh/ssh.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "pkg/fs/fs.h"
 #include "pkg/strutil/quote.h"
 

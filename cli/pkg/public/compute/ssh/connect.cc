@@ -19,7 +19,7 @@
 #include "cli/pkg/public/compute/oslogin/oslogin.h"
 #include "cli/pkg/public/compute/ssh/args.h"
 #include "cli/pkg/public/compute/ssh/process.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/exec/look_path.h"
 #include "pkg/fs/fs.h"

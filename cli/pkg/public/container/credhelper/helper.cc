@@ -12,7 +12,7 @@
 #include "api/pkg/log/logger.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/container/credhelper/credhelper.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "container-registry/pkg/auth/auth.h"
 #include "pkg/cmdline/flag.h"
 #include "pkg/fs/fs.h"

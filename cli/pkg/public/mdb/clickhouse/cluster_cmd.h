@@ -9,6 +9,8 @@
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/public/mdb/internal/engine/engine.h"
 #include "cli/pkg/resolver/arg.h"
+#include "cli/pkg/resourcecmd/extra.h"
+#include "cli/pkg/resourcecmd/field.h"
 
 namespace cli::public_::mdb::clickhouse {
 

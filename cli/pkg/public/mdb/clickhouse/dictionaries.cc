@@ -16,6 +16,7 @@
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/specs/specs.h"
 #include "cli/pkg/public/mdb/names.h"
+#include "cli/pkg/resourcecmd/request_fields.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"

@@ -10,6 +10,8 @@
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
 #include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/field.h"
+#include "cli/pkg/resourcecmd/joined.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
 namespace cli::public_::mdb::clickhouse {

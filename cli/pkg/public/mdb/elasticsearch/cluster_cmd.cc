@@ -14,6 +14,8 @@
 #include "cli/pkg/password/password.h"
 #include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/extra.h"
+#include "cli/pkg/resourcecmd/field.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 

@@ -9,6 +9,7 @@
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/public/mdb/internal/engine/engine.h"
 #include "cli/pkg/resolver/arg.h"
+#include "cli/pkg/resourcecmd/extra.h"
 
 namespace cli::public_::mdb::elasticsearch {
 

@@ -6,6 +6,7 @@
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
 #include "cli/pkg/public/mdb/names.h"
+#include "cli/pkg/resourcecmd/request_fields.h"
 
 namespace cli::public_::mdb::greenplum {
 

@@ -8,6 +8,7 @@
 #include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/public/mdb/postgresql/engine.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/field.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
 namespace cli::public_::mdb::greenplum {

@@ -18,6 +18,7 @@
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/wrappers/wrappers.h"
 #include "cli/pkg/public/mdb/names.h"
+#include "cli/pkg/resourcecmd/request_fields.h"
 #include "pkg/cmdline/flag_values.h"
 #include "pkg/fs/fs.h"
 #include "pkg/protoregistry/registry.h"

@@ -11,6 +11,10 @@
 #include "cli/pkg/public/mdb/internal/specs/specs.h"
 #include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/field.h"
+#include "cli/pkg/resourcecmd/joined.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 
 namespace cli::public_::mdb::greenplum {
 

@@ -20,6 +20,7 @@
 #include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protoregistry/registry.h"
 #include "sdk/sdkresolvers/name_kinds.h"

@@ -21,6 +21,7 @@
 #include "cli/pkg/public/mdb/kafka/cluster_cmd.h"
 #include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protoregistry/registry.h"
 
 namespace cli::public_::mdb::kafka {

@@ -11,7 +11,8 @@
 #include <google/protobuf/field_mask.pb.h>
 #include <google/protobuf/message.h>
 
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/field.h"
+#include "fendral/errors/error.h"
 
 namespace cli::public_::mdb::kafka {
 

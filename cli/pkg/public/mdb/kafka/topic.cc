@@ -14,6 +14,7 @@
 #include "cli/pkg/public/mdb/kafka/settings.h"
 #include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"

@@ -17,8 +17,13 @@
 #include "cli/pkg/public/mdb/mongodb/hosts.h"
 #include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/field.h"
+#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/strutil/case.h"
+#include "sdk/reflectcall/dynamic_call.h"
 
 namespace cli::public_::mdb::mongodb {
 

@@ -13,6 +13,8 @@
 #include "cli/pkg/public/mdb/mongodb/mongodb.h"
 #include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/each_cmds.h"
+#include "cli/pkg/resourcecmd/leaves.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/strutil/case.h"
 #include "sdk/sdkresolvers/name_kinds.h"

@@ -10,6 +10,7 @@
 #include "cli/pkg/public/mdb/mongodb/cluster_cmd.h"
 #include "cli/pkg/public/mdb/mongodb/internal/permissionspec/permissionspec.h"
 #include "cli/pkg/public/mdb/names.h"
+#include "cli/pkg/resourcecmd/request_fields.h"
 #include "pkg/protoregistry/registry.h"
 
 namespace cli::public_::mdb::mongodb {

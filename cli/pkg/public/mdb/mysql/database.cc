@@ -6,6 +6,7 @@
 #include "cli/pkg/public/mdb/mysql/engine.h"
 #include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::mdb::mysql {
 

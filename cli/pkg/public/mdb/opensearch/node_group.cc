@@ -9,6 +9,7 @@
 #include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/public/mdb/opensearch/cluster_write.h"
 #include "cli/pkg/resolver/opensearch_node_group.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/sdkresolvers/base_resolver.h"
 

@@ -18,7 +18,6 @@
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/password/password.h"
 #include "cli/pkg/resolver/arg.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/mdb/opensearch/v1/cluster_service.pb.h"
 
 namespace cli::public_::mdb::opensearch {

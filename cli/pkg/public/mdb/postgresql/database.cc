@@ -3,6 +3,7 @@
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
 #include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/public/mdb/postgresql/engine.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::mdb::postgresql {
 

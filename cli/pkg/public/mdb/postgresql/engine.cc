@@ -7,6 +7,7 @@
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/field.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
 namespace cli::public_::mdb::postgresql {

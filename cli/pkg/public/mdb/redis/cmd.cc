@@ -5,6 +5,9 @@
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
 #include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/public/mdb/redis/redis_cmd.h"
+#include "cli/pkg/resourcecmd/field.h"
+#include "cli/pkg/resourcecmd/leaves.h"
+#include "cli/pkg/resourcecmd/write_cmds.h"
 
 namespace cli::public_::mdb::redis {
 

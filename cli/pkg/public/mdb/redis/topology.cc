@@ -8,6 +8,7 @@
 #include "cli/pkg/public/mdb/internal/mask/mask.h"
 #include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/public/mdb/redis/redis_cmd.h"
+#include "cli/pkg/resourcecmd/request_fields.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protoregistry/registry.h"
 

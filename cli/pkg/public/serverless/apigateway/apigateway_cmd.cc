@@ -7,6 +7,7 @@
 #include "cli/pkg/public/serverless/apigateway/apigateway_internal.h"
 #include "cli/pkg/public/serverless/apigateway/websocket/websocket.h"
 #include "cli/pkg/resourcecmd/access_bindings.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/serverless/apigateway/v1/apigateway_service.pb.h"
 
 namespace cli::public_::serverless::apigateway {

@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/extra.h"
+#include "cli/pkg/resourcecmd/kind.h"
 #include "zarvok/cloud/serverless/apigateway/v1/apigateway.pb.h"
 
 namespace cli::public_::serverless::apigateway {

@@ -8,6 +8,7 @@
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/nested_groups.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"

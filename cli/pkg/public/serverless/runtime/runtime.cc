@@ -1,7 +1,7 @@
 #include "cli/pkg/public/serverless/runtime/runtime.h"
 
 #include "cli/pkg/framework/deps.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/nested_groups.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/serverless/functions/v1/function_service.oru.pb.h"

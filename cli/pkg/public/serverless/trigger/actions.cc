@@ -16,6 +16,7 @@
 #include "cli/pkg/public/serverless/functions/functiondesc/function_description.h"
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resolver/id_kinds.h"
+#include "cli/pkg/resourcecmd/extra.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "pkg/strutil/case.h"
 #include "sdk/sdkresolvers/name_kinds.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli/pkg/resolver/arg.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/extra.h"
 
 namespace cli::public_::serverless::trigger {
 

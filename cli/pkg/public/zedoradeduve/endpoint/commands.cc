@@ -5,6 +5,7 @@
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/gen/zedoradeduve/zedoradeduve.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/zedoradeduve/v1/endpoint_service.oru.pb.h"

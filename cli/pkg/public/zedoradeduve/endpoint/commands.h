@@ -10,8 +10,9 @@
 #include "cli/pkg/argname/arg_name.h"
 #include "cli/pkg/cmdcommon/request_loader.h"
 #include "cli/pkg/framework/command.h"
+#include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/zedoradeduve/endpoint/table.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 
 namespace cli::public_::zedoradeduve::endpoint {
 

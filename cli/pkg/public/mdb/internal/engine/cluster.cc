@@ -2,6 +2,8 @@
 // admin password flags of the engines with an admin user.
 #include "cli/pkg/password/rules.h"
 #include "cli/pkg/public/mdb/internal/engine/engine.h"
+#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/read_cmds.h"
 
 namespace cli::public_::mdb::engine {
 

@@ -2,6 +2,9 @@
 
 #include <google/protobuf/descriptor.h>
 
+#include "cli/pkg/resourcecmd/request_fields.h"
+#include "cli/pkg/resourcecmd/run_start.h"
+
 namespace cli::public_::mdb::engine::internal {
 
 Error ClusterCmd::Start(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) {

@@ -7,7 +7,10 @@
 
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/public/mdb/internal/engine/engine.h"
-#include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/method_call.h"
+#include "cli/pkg/resourcecmd/object_args.h"
 
 namespace cli::public_::mdb::engine::internal {
 

@@ -15,6 +15,17 @@
 #include "cli/pkg/public/mdb/internal/specs/specs.h"
 #include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/extra.h"
+#include "cli/pkg/resourcecmd/field.h"
+#include "cli/pkg/resourcecmd/field_values.h"
+#include "cli/pkg/resourcecmd/joined.h"
+#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/method_call.h"
+#include "cli/pkg/resourcecmd/object_args.h"
+#include "cli/pkg/resourcecmd/reference_values.h"
+#include "cli/pkg/resourcecmd/request_fields.h"
+#include "cli/pkg/resourcecmd/run_start.h"
 #include "pkg/strutil/case.h"
 
 namespace cli::public_::mdb::engine {

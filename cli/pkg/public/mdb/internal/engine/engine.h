@@ -36,7 +36,10 @@
 #include "cli/pkg/public/mdb/internal/hostspec/hostspec.h"
 #include "cli/pkg/public/mdb/internal/properties/properties.h"
 #include "cli/pkg/public/mdb/internal/specs/specs.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/extra.h"
+#include "cli/pkg/resourcecmd/field.h"
+#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/read_cmds.h"
 
 namespace cli::public_::mdb::engine {
 

@@ -18,6 +18,11 @@
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/public/mdb/internal/engine/engine.h"
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
+#include "cli/pkg/resourcecmd/extra.h"
+#include "cli/pkg/resourcecmd/field.h"
+#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/read_cmds.h"
+#include "cli/pkg/resourcecmd/write_cmds.h"
 
 namespace cli::public_::mdb::engine {
 

@@ -6,6 +6,8 @@
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/mask/mask.h"
 #include "cli/pkg/public/mdb/names.h"
+#include "cli/pkg/resourcecmd/field_values.h"
+#include "cli/pkg/resourcecmd/request_fields.h"
 #include "pkg/protoregistry/registry.h"
 
 namespace cli::public_::mdb::engine {

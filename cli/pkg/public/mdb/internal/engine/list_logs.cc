@@ -15,6 +15,8 @@
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/output/streamer.h"
 #include "cli/pkg/public/mdb/names.h"
+#include "cli/pkg/resourcecmd/method_call.h"
+#include "cli/pkg/resourcecmd/request_fields.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/protoregistry/registry.h"
 #include "sdk/reflectcall/dynamic_call.h"

@@ -9,7 +9,8 @@
 
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/public/mdb/internal/engine/engine.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/read_cmds.h"
 
 namespace cli::public_::mdb::engine {
 

@@ -1,5 +1,8 @@
 // cluster reschedule-maintenance of every engine.
 #include "cli/pkg/public/mdb/internal/engine/engine.h"
+#include "cli/pkg/resourcecmd/field.h"
+#include "cli/pkg/resourcecmd/wrappers.h"
+#include "cli/pkg/resourcecmd/write_cmds.h"
 
 namespace cli::public_::mdb::engine {
 

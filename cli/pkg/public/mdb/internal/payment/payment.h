@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/extra.h"
 
 namespace cli::public_::mdb::payment {
 

@@ -9,6 +9,7 @@
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/keyvalue/values.h"
 #include "cli/pkg/public/mdb/internal/wrappers/wrappers.h"
+#include "cli/pkg/resourcecmd/field.h"
 #include "pkg/cmdline/flag_values.h"
 #include "pkg/fatal/fatal.h"
 #include "pkg/strutil/numbers.h"

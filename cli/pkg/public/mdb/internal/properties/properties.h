@@ -18,7 +18,7 @@
 #include <google/protobuf/message.h>
 
 #include "cli/pkg/keyvalue/flag_set.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/field.h"
 #include "pkg/cmdline/flag.h"
 
 namespace cli::public_::mdb::properties {

@@ -6,6 +6,8 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/values.h"
 #include "cli/pkg/public/serverless/apigateway/websocket/websocket.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/kind.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "pkg/fs/fs.h"
 #include "pkg/strutil/case.h"

@@ -3,6 +3,10 @@
 #include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/serverless/apigateway/websocket/websocket.h"
+#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/leaves.h"
+#include "cli/pkg/resourcecmd/read_cmds.h"
+#include "cli/pkg/resourcecmd/use_words.h"
 #include "zarvok/cloud/serverless/apigateway/websocket/v1/connection.pb.h"
 
 namespace cli::public_::serverless::apigateway::websocket {

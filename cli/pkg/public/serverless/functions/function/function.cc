@@ -8,6 +8,7 @@
 #include "cli/pkg/public/serverless/functions/version/version.h"
 #include "cli/pkg/public/serverless/runtime/runtime.h"
 #include "cli/pkg/resourcecmd/access_bindings.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/serverless/functions/v1/function_service.pb.h"
 
 namespace cli::public_::serverless::functions::function {

@@ -3,7 +3,8 @@
 
 #include <memory>
 
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/framework/command.h"
+#include "cli/pkg/resourcecmd/kind.h"
 
 namespace cli::public_::serverless::functions::function {
 

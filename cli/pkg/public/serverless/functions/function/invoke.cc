@@ -8,6 +8,7 @@
 
 #include "api/pkg/cliutil/fedcreds/server.h"
 #include "api/pkg/log/logger.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "pkg/netconn/http_client.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"

@@ -15,7 +15,7 @@
 #include "cli/pkg/public/serverless/functions/version/options.h"
 #include "cli/pkg/public/serverless/functions/version/version_internal.h"
 #include "cli/pkg/resolver/combinators.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/nested_groups.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"

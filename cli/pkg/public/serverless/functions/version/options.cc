@@ -6,6 +6,7 @@
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/resolver/arg.h"
+#include "cli/pkg/resourcecmd/extra.h"
 #include "sdk/gen/safebinsecret/safebinsecret.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/safebin/v1/secret_service.oru.pb.h"

@@ -9,7 +9,7 @@
 #include "cli/pkg/config/config.h"
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/framework/command.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "cli/pkg/resourcecmd/extra.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/serverless/functions/v1/function_service.pb.h"
 

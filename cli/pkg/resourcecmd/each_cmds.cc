@@ -1,0 +1,184 @@
+// delete and the other verbs of one call per named object, and their loop.
+#include "cli/pkg/resourcecmd/each_cmds.h"
+
+#include <fmt/format.h>
+#include <google/protobuf/descriptor.h>
+
+#include "cli/pkg/flags/binding.h"
+#include "cli/pkg/resourcecmd/kind_cmd.h"
+
+namespace cli::resourcecmd::internal {
+namespace {
+
+class DeleteCmd : public KindCmd {
+ public:
+  DeleteCmd(Kind kind, DeleteSpec spec)
+      : KindCmd(std::move(kind), std::move(spec.method)),
+        wait_(spec.wait),
+        announce_(spec.announce),
+        announce_line_(std::move(spec.announce_line)),
+        quiet_(spec.quiet),
+        ignored_(spec.ignored),
+        response_(std::move(spec.response)),
+        args_(kind_),
+        fields_(std::move(spec.fields)) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    BindObject(fs, args_);
+    if (ignored_ != nullptr) {
+      flags::CommandLineFlags flags(fs);
+      ignored_arg_ = ignored_->BindArg(flags);
+    }
+    fields_.BindFlags(fs, Method());
+    syncer_ = opwait::Syncer::Named(response_);
+    if (wait_) syncer_.BindFlags(fs);
+    args_.BindName(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(args_.Check(args));
+    ORU_RETURN_IF_ERROR(Start(ctx, deps));
+    auto resolvers = args_.Resolvers(config_, args);
+    ORU_RETURN_IF_ERROR(pieces::ResolveAll(ctx, *sdk_, resolvers));
+    const std::vector<std::string> ids = args_.IDs();
+    auto send = [&](const std::string& id) -> Result<opwait::OperationMessage> {
+      Call call(Method());
+      ORU_RETURN_IF_ERROR(FillObject(args_, call.request(), id));
+      ORU_RETURN_IF_ERROR(fields_.Apply(call.request(), /*every_row=*/false));
+      return call.SendForOperation(ctx, *sdk_);
+    };
+    if (wait_) {
+      auto result = announce_ ? DeleteEach(ctx, deps, args, ids, syncer_, send, announce_line_)
+                              : EachOperation(ctx, deps, ids, syncer_, send);
+      if (quiet_ && result.ok()) return encoder::Value();
+      return result;
+    }
+    for (const std::string& id : ids) ORU_RETURN_IF_ERROR(send(id).error());
+    return encoder::Value();
+  }
+
+  std::vector<MethodUse> Uses() const override {
+    MethodUse use{.method = Method(),
+                  .request_fields = ObjectFields(kind_),
+                  .listed_type = wait_ && !quiet_ ? ListedResponse(response_) : ""};
+    for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
+    for (const auto& [path, type] : fields_.Typed()) use.typed_fields.emplace_back(path, type);
+    return {use};
+  }
+
+ private:
+  bool wait_;
+  bool announce_;
+  std::string announce_line_;
+  bool quiet_;
+  const resolver::Description* ignored_;
+  std::string response_;
+  std::shared_ptr<resolver::Arg> ignored_arg_;
+  pieces::ObjectArgs args_;
+  pieces::FieldValues fields_;
+  opwait::Syncer syncer_;
+};
+
+class ActionEachCmd : public KindCmd {
+ public:
+  ActionEachCmd(Kind kind, EachSpec spec)
+      : KindCmd(std::move(kind), std::move(spec.method)),
+        progress_(std::move(spec.progress)),
+        response_(std::move(spec.response)),
+        args_(kind_) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    BindObject(fs, args_);
+    syncer_ = opwait::Syncer::Named(response_);
+    syncer_.BindFlags(fs);
+  }
+
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(Start(ctx, deps));
+    auto resolvers = args_.Resolvers(config_, args);
+    ORU_RETURN_IF_ERROR(pieces::ResolveAll(ctx, *sdk_, resolvers));
+    auto send = [&](const std::string& id) -> Result<opwait::OperationMessage> {
+      Call call(Method());
+      ORU_RETURN_IF_ERROR(FillObject(args_, call.request(), id));
+      return call.SendForOperation(ctx, *sdk_);
+    };
+    return EachOperation(ctx, deps, args_.IDs(), syncer_, send, [&](size_t i) {
+      return args.size() > 1 ? fmt::format("'{}' is {}\n", args[i], progress_) : std::string();
+    });
+  }
+
+  std::vector<MethodUse> Uses() const override {
+    return {{.method = Method(), .request_fields = ObjectFields(kind_), .listed_type = ListedResponse(response_)}};
+  }
+
+ private:
+  std::string progress_;
+  std::string response_;
+  pieces::ObjectArgs args_;
+  opwait::Syncer syncer_;
+};
+
+std::function<std::string(size_t i)> DeletingLine(const framework::Args& args, const std::string& announce) {
+  return [&args, &announce](size_t i) {
+    return args.size() > 1 ? fmt::format(fmt::runtime(announce), args[i]) : std::string();
+  };
+}
+
+}  // namespace
+}  // namespace cli::resourcecmd::internal
+
+namespace cli::resourcecmd {
+
+namespace gp = google::protobuf;
+using encoder::MessagePtr;
+using fendral::errors::Result;
+
+Result<encoder::Value> EachOperation(const framework::Context& ctx, framework::Deps& deps,
+                                     const std::vector<std::string>& ids, opwait::Syncer& syncer,
+                                     const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send,
+                                     const std::function<std::string(size_t i)>& announce) {
+  std::vector<MessagePtr> operations;
+  std::vector<MessagePtr> responses;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (announce) {
+      const std::string line = announce(i);
+      if (!line.empty()) (void)deps.Stderr().Write(line);
+    }
+    auto waiter = syncer.Sync(ctx, deps);
+    ORU_ASSIGN_OR_RETURN(encoder::Value result, waiter.Wait(send(ids[i])));
+    if (result.empty()) continue;
+    const bool operation = result.message()->GetDescriptor() == opwait::OperationMessage::descriptor();
+    if (!syncer.Async() && !operation) {
+      // The response of a finished operation, such as the object deleted.
+      responses.push_back(result.message());
+      continue;
+    }
+    // The operation itself: --async, or a wait the user interrupted, which
+    // ends the loop with that operation alone.
+    operations.push_back(result.message());
+    if (!syncer.Async()) return encoder::Value::Of(operations.back());
+  }
+  std::vector<MessagePtr>& kept = operations.empty() ? responses : operations;
+  if (kept.empty()) return encoder::Value();
+  if (kept.size() == 1) return encoder::Value::Of(kept.front());
+  const gp::Descriptor* type = kept.front()->GetDescriptor();
+  return encoder::Value::List(type, std::move(kept));
+}
+
+Result<encoder::Value> DeleteEach(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
+                                  const std::vector<std::string>& ids, opwait::Syncer& syncer,
+                                  const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send,
+                                  const std::string& announce) {
+  return EachOperation(ctx, deps, ids, syncer, send, internal::DeletingLine(args, announce));
+}
+
+std::shared_ptr<framework::BindRunner> ActionEach(const Kind& kind, EachSpec spec) {
+  return std::make_shared<internal::ActionEachCmd>(kind, std::move(spec));
+}
+std::shared_ptr<framework::BindRunner> Delete(const Kind& kind, DeleteSpec spec) {
+  return std::make_shared<internal::DeleteCmd>(kind, spec);
+}
+
+}  // namespace cli::resourcecmd

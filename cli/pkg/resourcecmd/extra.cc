@@ -1,0 +1,76 @@
+// The extras that only check flags: Conflicting and Required.
+#include "cli/pkg/resourcecmd/extra.h"
+
+#include <google/protobuf/message.h>
+
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/cmdline/flag.h"
+
+namespace cli::resourcecmd {
+
+namespace {
+
+namespace gp = google::protobuf;
+
+// An extra that only checks the flags before anything runs: it sets no
+// field of the request.
+class FlagCheck : public Extra {
+ public:
+  void BindFlags(pkg::cmdline::FlagSet& fs) override { fs_ = &fs; }
+  fendral::errors::Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
+                               gp::Message&) override {
+    return {};
+  }
+  std::vector<std::string> Paths() const override { return {}; }
+
+ protected:
+  pkg::cmdline::FlagSet* fs_ = nullptr;
+};
+
+class ConflictingFlags : public FlagCheck {
+ public:
+  ConflictingFlags(std::string a, std::string b) : a_(std::move(a)), b_(std::move(b)) {}
+  fendral::errors::Error Before() override {
+    if (Used(a_) && Used(b_)) {
+      return framework::clierrors::Newf("can't use --{} and --{} flags together", a_, b_);
+    }
+    return {};
+  }
+
+ private:
+  // Given, and for a switch given as true: --x=false beside --no-x asks for
+  // nothing contrary.
+  bool Used(const std::string& name) const {
+    if (!fs_->Changed(name)) return false;
+    const pkg::cmdline::Flag* flag = fs_->Lookup(name);
+    return flag == nullptr || flag->value->Type() != "bool" || flag->value->String() == "true";
+  }
+
+  std::string a_, b_;
+};
+
+class RequiredFlag : public FlagCheck {
+ public:
+  RequiredFlag(std::string flag, std::string message) : flag_(std::move(flag)), message_(std::move(message)) {}
+  fendral::errors::Error Before() override {
+    const pkg::cmdline::Flag* flag = fs_->Lookup(flag_);
+    const std::string value = flag == nullptr ? "" : flag->value->String();
+    if (value.empty() || value == "[]") return framework::clierrors::New(message_);
+    return {};
+  }
+
+ private:
+  std::string flag_, message_;
+};
+
+}  // namespace
+
+std::shared_ptr<Extra> Conflicting(std::string a, std::string b) {
+  return std::make_shared<ConflictingFlags>(std::move(a), std::move(b));
+}
+
+std::shared_ptr<Extra> Required(std::string flag, std::string message) {
+  return std::make_shared<RequiredFlag>(std::move(flag), std::move(message));
+}
+
+}  // namespace cli::resourcecmd

@@ -1,0 +1,69 @@
+// The values of a command's field-flag rows: each row's flag bound, and its
+// value set into the request field the row names.
+//
+//   pieces::FieldValues fields(rows);  // fields.BindFlags(fs, method); then fields.Apply(request)
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <google/protobuf/duration.pb.h>
+#include <google/protobuf/message.h>
+#include <google/protobuf/timestamp.pb.h>
+#include <google/protobuf/wrappers.pb.h>
+#include <google/type/timeofday.pb.h>
+
+#include "cli/pkg/resourcecmd/field.h"
+#include "fendral/errors/error.h"
+#include "pkg/cmdline/flag.h"
+
+namespace cli::resourcecmd::pieces {
+
+using fendral::errors::Error;
+
+// The values of a command's field-flag rows.
+class FieldValues {
+ public:
+  explicit FieldValues(std::vector<Field> rows) : rows_(std::move(rows)) {}
+  // `method` is the one whose request the rows fill; only enumeration rows
+  // look it up, for their values.
+  // `before_row`, when set, is called with each row's index right before
+  // the row's flag is bound (a command's own flags among the rows).
+  void BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method,
+                 const std::function<void(size_t row)>& before_row = nullptr);
+  // Sets every row's field, given or not (an update's mask decides); only a
+  // row without a default that was not given and whose field has presence
+  // (a oneof member, a message, a field inside a message) is left unset, so
+  // that it neither creates its parent nor chooses its oneof.
+  // With `every_row` each row's field is set, given or not.
+  Error Apply(google::protobuf::Message& request, bool every_row = false) const;
+  std::map<std::string, std::string> MaskTable() const;
+  std::vector<std::string> Paths() const;
+  std::vector<std::pair<std::string, ValueType>> Typed() const;
+  const std::vector<Field>& rows() const { return rows_; }
+
+ private:
+  struct Slot {
+    std::string text;
+    bool flag = false;
+    int64_t number = 0;
+    std::map<std::string, std::string> map;
+    std::vector<std::string> list;
+    int enum_value = 0;
+    std::optional<google::protobuf::Duration> duration;
+    std::optional<google::protobuf::Timestamp> timestamp;
+    std::optional<google::protobuf::Int64Value> int64_value;
+    std::optional<google::type::TimeOfDay> time_of_day;
+  };
+  std::vector<Field> rows_;
+  std::vector<std::unique_ptr<Slot>> slots_;
+  const pkg::cmdline::FlagSet* fs_ = nullptr;
+};
+
+}  // namespace cli::resourcecmd::pieces

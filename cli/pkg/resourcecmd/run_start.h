@@ -1,0 +1,40 @@
+// The start of every run: the SDK and the run's configuration, with the
+// organization of a kind scoped by --organization-id.
+//
+//   ORU_RETURN_IF_ERROR(pieces::Start(ctx, deps, sdk_, config_));
+#pragma once
+
+#include "cli/pkg/cmdcommon/organization.h"
+#include "cli/pkg/config/config.h"
+#include "cli/pkg/framework/command.h"
+#include "cli/pkg/framework/deps.h"
+
+namespace cli::resourcecmd::pieces {
+
+using fendral::errors::Error;
+
+// --organization-id of a kind in an organization.
+class OrganizationFlag {
+ public:
+  explicit OrganizationFlag(bool scoped) : scoped_(scoped) {}
+  // Binds the flag for a scoped kind.
+  void BindFlags(pkg::cmdline::FlagSet& fs);
+  bool scoped() const { return scoped_; }
+  // For a scoped kind, the run's organization becomes the flag's when it was
+  // given.
+  void Apply(config::Config& config) const;
+
+ private:
+  bool scoped_;
+  cmdcommon::OrganizationCmd organization_;
+};
+
+// The start of every run: GetSDKAndConfig, the SDK and then the run's
+// configuration, into the command's own fields; the first error is returned
+// unchanged.
+Error Start(const framework::Context& ctx, framework::Deps& deps, sdk::SDK*& sdk, config::Config& config);
+// The same with the organization of a kind scoped by --organization-id.
+Error Start(const framework::Context& ctx, framework::Deps& deps, const OrganizationFlag& organization, sdk::SDK*& sdk,
+            config::Config& config);
+
+}  // namespace cli::resourcecmd::pieces
