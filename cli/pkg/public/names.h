@@ -1,13 +1,15 @@
 // The short names the command groups' files use, declared once for the whole
-// of cli::public_: the result and error types, the command, the shared command
-// shapes and the user errors. A group's own names.h adds its schema's
+// of cli::public_: the result and error types, the command, the user errors
+// and `rc` for the shared command shapes (each file includes the resourcecmd
+// headers of the shapes it uses). A group's own names.h adds its schema's
 // namespace.
 #pragma once
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/command.h"
-#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "fendral/errors/error.h"
+
+namespace cli::resourcecmd {}
 
 namespace cli::public_ {
 

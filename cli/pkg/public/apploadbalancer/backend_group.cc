@@ -14,6 +14,7 @@
 #include "cli/pkg/public/apploadbalancer/backend_specs.h"
 #include "cli/pkg/public/apploadbalancer/names.h"
 #include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/apploadbalancer/apploadbalancer.h"
 #include "zarvok/cloud/apploadbalancer/v1/backend_group_service.oru.pb.h"
 

@@ -4,6 +4,7 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/apploadbalancer/alb.h"
 #include "cli/pkg/public/apploadbalancer/names.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/apploadbalancer/v1/http_router.pb.h"
 
 namespace cli::public_::apploadbalancer {

@@ -15,6 +15,7 @@
 #include "cli/pkg/public/logging/logging.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/apploadbalancer/apploadbalancer.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/apploadbalancer/v1/load_balancer_service.oru.pb.h"

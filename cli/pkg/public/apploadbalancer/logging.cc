@@ -7,6 +7,8 @@
 #include "cli/pkg/public/apploadbalancer/lb_parts.h"
 #include "cli/pkg/public/apploadbalancer/logging_settings.h"
 #include "cli/pkg/public/apploadbalancer/names.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/field.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/gen/apploadbalancer/apploadbalancer.h"
 #include "zarvok/cloud/apploadbalancer/v1/load_balancer_service.oru.pb.h"

@@ -9,6 +9,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/apploadbalancer/lb_parts.h"
 #include "cli/pkg/public/apploadbalancer/names.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/apploadbalancer/apploadbalancer.h"
 #include "zarvok/cloud/apploadbalancer/v1/load_balancer_service.oru.pb.h"
 

@@ -7,6 +7,9 @@
 #include "cli/pkg/public/apploadbalancer/endpoint_specs.h"
 #include "cli/pkg/public/apploadbalancer/lb_parts.h"
 #include "cli/pkg/public/apploadbalancer/names.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/leaves.h"
+#include "cli/pkg/resourcecmd/use_words.h"
 #include "sdk/gen/apploadbalancer/apploadbalancer.h"
 #include "zarvok/cloud/apploadbalancer/v1/load_balancer_service.oru.pb.h"
 

@@ -7,6 +7,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/backup/commands.h"
 #include "cli/pkg/public/names.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "zarvok/cloud/backup/v1/backup_service.oru.pb.h"
 
 namespace cli::public_::backup {

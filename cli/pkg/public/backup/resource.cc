@@ -5,6 +5,8 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/backup/commands.h"
 #include "cli/pkg/public/names.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/each_cmds.h"
 #include "pkg/strutil/quote.h"
 #include "sdk/gen/backup/backup.h"
 #include "zarvok/cloud/backup/v1/policy_service.oru.pb.h"

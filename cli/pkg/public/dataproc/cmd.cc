@@ -3,6 +3,8 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/dataproc/dataproc_cmd.h"
 #include "cli/pkg/public/names.h"
+#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/read_cmds.h"
 
 namespace cli::public_::dataproc {
 

@@ -15,6 +15,7 @@
 #include "cli/pkg/public/dataproc/dataproc_cmd.h"
 #include "cli/pkg/public/dataproc/specs.h"
 #include "cli/pkg/public/names.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "pkg/fs/fs.h"
 #include "sdk/gen/dataproc/dataproc.h"
 #include "sdk/sdk.h"

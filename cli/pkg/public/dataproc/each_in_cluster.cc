@@ -3,6 +3,8 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/dataproc/dataproc_cmd.h"
 #include "cli/pkg/public/names.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/kind.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/sdk.h"
 

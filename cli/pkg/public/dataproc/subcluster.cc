@@ -17,6 +17,7 @@
 #include "cli/pkg/public/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/dataproc/dataproc.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/dataproc/v1/subcluster_service.oru.pb.h"

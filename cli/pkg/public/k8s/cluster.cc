@@ -7,6 +7,7 @@
 #include "cli/pkg/public/k8s/bases.h"
 #include "cli/pkg/public/k8s/commands.h"
 #include "cli/pkg/public/k8s/names.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "zarvok/cloud/k8s/v1/cluster.pb.h"
 #include "zarvok/cloud/k8s/v1/node.pb.h"
 

@@ -14,6 +14,8 @@
 #include "cli/pkg/public/k8s/names.h"
 #include "cli/pkg/public/k8s/references.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/field.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/gen/kubernetes/kubernetes.h"
 #include "sdk/sdk.h"

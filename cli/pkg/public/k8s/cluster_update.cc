@@ -12,6 +12,8 @@
 #include "cli/pkg/public/k8s/master.h"
 #include "cli/pkg/public/k8s/names.h"
 #include "cli/pkg/public/k8s/references.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/field.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/gen/kubernetes/kubernetes.h"
 #include "sdk/sdk.h"

@@ -6,6 +6,7 @@
 #include "cli/pkg/public/k8s/bases.h"
 #include "cli/pkg/public/k8s/commands.h"
 #include "cli/pkg/public/k8s/names.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/gen/kubernetes/kubernetes.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/k8s/v1/version_service.oru.pb.h"

@@ -13,6 +13,8 @@
 #include "cli/pkg/public/k8s/names.h"
 #include "cli/pkg/public/k8s/node_group_parts.h"
 #include "cli/pkg/public/metadata/metadata.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/field.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "sdk/gen/kubernetes/kubernetes.h"

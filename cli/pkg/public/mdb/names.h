@@ -4,6 +4,9 @@
 #pragma once
 
 #include "cli/pkg/public/names.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/field.h"
+#include "cli/pkg/resourcecmd/leaves.h"
 
 namespace google::protobuf {}
 

@@ -16,6 +16,7 @@
 #include "cli/pkg/public/vpc/verbs.h"
 #include "cli/pkg/public/vpc/vpc.h"
 #include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/field.h"
 #include "sdk/gen/vpc/vpc.h"
 #include "zarvok/cloud/vpc/v1/address.pb.h"
 #include "zarvok/cloud/vpc/v1/address_service.oru.pb.h"

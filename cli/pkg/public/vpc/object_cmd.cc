@@ -5,6 +5,8 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/field.h"
 
 namespace cli::public_::vpc {
 

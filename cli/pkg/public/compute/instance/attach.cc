@@ -9,6 +9,7 @@
 #include "cli/pkg/public/compute/instance/commands.h"
 #include "cli/pkg/public/compute/instance/instance.h"
 #include "cli/pkg/public/compute/instance/names.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"

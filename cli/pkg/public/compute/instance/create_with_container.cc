@@ -8,6 +8,7 @@
 #include "cli/pkg/public/compute/instance/container_volumes.h"
 #include "cli/pkg/public/compute/instance/create.h"
 #include "cli/pkg/public/compute/instance/names.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 
 namespace cli::public_::compute::instance {

@@ -21,6 +21,8 @@
 #include "cli/pkg/public/compute/instance/settings.h"
 #include "cli/pkg/public/compute/placementgroup/placementgroup.h"
 #include "cli/pkg/public/metadata/metadata.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/field.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "sdk/gen/compute/compute.h"

@@ -17,6 +17,7 @@
 #include "cli/pkg/public/compute/instance/create_steps.h"
 #include "cli/pkg/public/compute/instance/instance.h"
 #include "cli/pkg/public/compute/instance/names.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"

@@ -16,6 +16,8 @@
 #include "cli/pkg/public/mdb/clickhouse/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/names.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/kind.h"
 #include "cli/pkg/resourcecmd/request_fields.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "pkg/cmdline/flag_values.h"

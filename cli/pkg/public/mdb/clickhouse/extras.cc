@@ -11,6 +11,7 @@
 #include "cli/pkg/password/rules.h"
 #include "cli/pkg/public/mdb/clickhouse/cluster_cmd.h"
 #include "cli/pkg/public/mdb/names.h"
+#include "cli/pkg/resourcecmd/extra.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 
 namespace cli::public_::mdb::clickhouse {

@@ -2,7 +2,9 @@
 #include "cli/pkg/public/mdb/elasticsearch/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
 #include "cli/pkg/public/mdb/names.h"
+#include "cli/pkg/resourcecmd/extra.h"
 #include "cli/pkg/resourcecmd/pieces.h"
+#include "cli/pkg/resourcecmd/read_cmds.h"
 
 namespace cli::public_::mdb::elasticsearch {
 

@@ -8,6 +8,7 @@
 #include "cli/pkg/public/mdb/kafka/internal/enum/enum.h"
 #include "cli/pkg/public/mdb/kafka/internal/reflectutil/reflectutil.h"
 #include "cli/pkg/public/mdb/names.h"
+#include "cli/pkg/resourcecmd/field.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/quote.h"
 

@@ -11,6 +11,7 @@
 #include "cli/pkg/public/mdb/mongodb/internal/permissionspec/permissionspec.h"
 #include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resourcecmd/request_fields.h"
+#include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protoregistry/registry.h"
 
 namespace cli::public_::mdb::mongodb {

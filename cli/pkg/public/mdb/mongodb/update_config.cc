@@ -14,6 +14,8 @@
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/mongodb/cluster_cmd.h"
 #include "cli/pkg/public/mdb/names.h"
+#include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/kind.h"
 #include "cli/pkg/resourcecmd/request_fields.h"
 
 namespace cli::public_::mdb::mongodb {

@@ -14,6 +14,7 @@
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/field.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "sdk/sdkresolvers/base_resolver.h"
 

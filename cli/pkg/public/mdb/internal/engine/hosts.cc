@@ -6,8 +6,12 @@
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/mask/mask.h"
 #include "cli/pkg/public/mdb/names.h"
+#include "cli/pkg/resourcecmd/extra.h"
 #include "cli/pkg/resourcecmd/field_values.h"
+#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/read_cmds.h"
 #include "cli/pkg/resourcecmd/request_fields.h"
+#include "cli/pkg/resourcecmd/write_cmds.h"
 #include "pkg/protoregistry/registry.h"
 
 namespace cli::public_::mdb::engine {

@@ -2,6 +2,8 @@
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/mdb/names.h"
+#include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/read_cmds.h"
 
 namespace cli::public_::mdb::engine {
 

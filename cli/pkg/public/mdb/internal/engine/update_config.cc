@@ -11,6 +11,7 @@
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/settings.h"
 #include "cli/pkg/public/mdb/names.h"
+#include "cli/pkg/resourcecmd/kind.h"
 #include "cli/pkg/resourcecmd/request_fields.h"
 #include "pkg/protoregistry/registry.h"
 
