@@ -172,7 +172,7 @@ class Subcluster {
   }
   std::vector<std::string> Paths() const {
     std::vector<std::string> out;
-    for (const auto& row : SubclusterKeys()) out.push_back(which_ + "_config." + properties::FieldOf(row));
+    for (const auto& row : SubclusterKeys()) out.push_back(which_ + "_config." + specs::FieldOf(row));
     return out;
   }
 

@@ -16,8 +16,6 @@ namespace {
 
 #define PG "zarvok.cloud.mdb.postgresql.v1."
 
-namespace properties = mdb::properties;
-
 constexpr char kReplicationSourceUsage[] =
     "Host name of the host to be used as the replication source (for cascading replication).";
 constexpr char kPriorityUsage[] = "Priority of the host as a replica.";
@@ -89,7 +87,7 @@ const std::vector<Field>& UserSpecRows() {
          .usage = "Number of connections available to the user.",
          .any_base = true},
     };
-    for (Field& row : properties::Fields(UserSettingsRows(), "settings.")) rows.push_back(std::move(row));
+    for (Field& row : specs::Fields(UserSettingsRows(), "settings.")) rows.push_back(std::move(row));
     return new std::vector<Field>(std::move(rows));
   }();
   return *kRows;

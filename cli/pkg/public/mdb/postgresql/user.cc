@@ -40,7 +40,7 @@ framework::Command UserCMD() {
          .usage = "Roles granted to the user.",
          .path = spec + "grants"},
     };
-    for (Field& f : properties::Fields(UserSettingsRows(), spec + "settings.")) rows.push_back(std::move(f));
+    for (Field& f : specs::Fields(UserSettingsRows(), spec + "settings.")) rows.push_back(std::move(f));
     return rows;
   };
   constexpr char kDatabaseUsage[] = "Name of the database that the permission grants access to.";

@@ -41,7 +41,7 @@ class HostsUpdateCmd : public PairCmd {
     spec_.reset(pkg::protoregistry::Prototype(RD "UpdateHostSpec")->New());
     // Every host carries a priority, 0 unless given.
     spec_->GetReflection()->MutableMessage(spec_.get(), spec_->GetDescriptor()->FindFieldByName("replica_priority"));
-    properties::Bind(fs, *spec_, Rows());
+    specs::Bind(fs, *spec_, Rows());
     flags_ = flags::MaskFlagSet(fs);
   }
 

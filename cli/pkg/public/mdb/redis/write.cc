@@ -134,7 +134,7 @@ class BufferLimit : public flags::KeyValueCallback {
   }
   void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override {
     if (!limit_) limit_.reset(pkg::protoregistry::Prototype(kLimit)->New());
-    properties::Bind(*fs, *limit_, rows_);
+    specs::Bind(*fs, *limit_, rows_);
   }
   void FlagsParsed() override {}
   const gp::Message& limit() const { return *limit_; }

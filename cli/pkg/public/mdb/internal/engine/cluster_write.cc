@@ -248,7 +248,7 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
     }
     for (const ObjectSpecRows& spec : engine_.write.object_specs) {
       use.request_fields.push_back(spec.path);
-      for (const auto& row : spec.rows) use.mask.emplace_back(spec.flag, spec.path + "." + properties::FieldOf(row));
+      for (const auto& row : spec.rows) use.mask.emplace_back(spec.flag, spec.path + "." + specs::FieldOf(row));
     }
     return {use};
   }

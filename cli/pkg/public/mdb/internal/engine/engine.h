@@ -34,7 +34,6 @@
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/password/password.h"
 #include "cli/pkg/public/mdb/internal/hostspec/hostspec.h"
-#include "cli/pkg/public/mdb/internal/properties/properties.h"
 #include "cli/pkg/public/mdb/internal/specs/specs.h"
 #include "cli/pkg/resourcecmd/extra.h"
 #include "cli/pkg/resourcecmd/field.h"

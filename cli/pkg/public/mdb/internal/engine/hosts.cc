@@ -95,7 +95,7 @@ class HostsUpdateCmd : public HostsCmd {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindClusterAndAsync(fs);
     spec_.reset(pkg::protoregistry::Prototype(internal::ElementType(Method(engine_.hosts.update), kUpdateSpecs))->New());
-    properties::Bind(fs, *spec_, engine_.hosts.update_flags);
+    specs::Bind(fs, *spec_, engine_.hosts.update_flags);
     flags_ = flags::MaskFlagSet(fs);
   }
 
@@ -134,7 +134,7 @@ class HostsUpdateCmd : public HostsCmd {
  private:
   std::map<std::string, std::string> MaskTable() const {
     std::map<std::string, std::string> table;
-    for (const auto& row : engine_.hosts.update_flags) table[row.flag] = properties::FieldOf(row);
+    for (const auto& row : engine_.hosts.update_flags) table[row.flag] = specs::FieldOf(row);
     return table;
   }
 

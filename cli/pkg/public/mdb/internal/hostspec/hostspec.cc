@@ -25,15 +25,15 @@ HostSpecs::HostSpecs(std::string spec_type, const HostRows& rows)
 void HostSpecs::BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) {
   host_.reset(pkg::protoregistry::Prototype(type_)->New());
   if (!rows_.type || rows_.type->last) {
-    properties::Bind(*fs, *host_, rows_.before);
+    specs::Bind(*fs, *host_, rows_.before);
   } else {
     const size_t at = std::min(rows_.type->at, rows_.before.size());
-    properties::Bind(*fs, *host_, {rows_.before.begin(), rows_.before.begin() + at});
+    specs::Bind(*fs, *host_, {rows_.before.begin(), rows_.before.begin() + at});
     fs->StringVar(&type_text_, rows_.type->name, rows_.type->def, rows_.type->usage);
-    properties::Bind(*fs, *host_, {rows_.before.begin() + at, rows_.before.end()});
+    specs::Bind(*fs, *host_, {rows_.before.begin() + at, rows_.before.end()});
   }
   pair_ = subnet_->BindFlag(*fs);
-  properties::Bind(*fs, *host_, rows_.after);
+  specs::Bind(*fs, *host_, rows_.after);
   if (rows_.type && rows_.type->last) fs->StringVar(&type_text_, rows_.type->name, rows_.type->def, rows_.type->usage);
 }
 
@@ -85,11 +85,11 @@ fendral::errors::Error HostSpecs::Resolve(const pkg::context::Context& ctx, cons
 
 std::vector<std::string> Fields(const HostRows& rows) {
   std::vector<std::string> out;
-  for (const auto& row : rows.before) out.push_back(properties::FieldOf(row));
+  for (const auto& row : rows.before) out.push_back(specs::FieldOf(row));
   if (rows.type) out.push_back(rows.type->field);
   if (!rows.fixed_type.empty()) out.push_back("type");
   out.push_back(rows.subnet_field);
-  for (const auto& row : rows.after) out.push_back(properties::FieldOf(row));
+  for (const auto& row : rows.after) out.push_back(specs::FieldOf(row));
   return out;
 }
 

@@ -17,7 +17,7 @@
 
 #include "cli/pkg/config/config.h"
 #include "cli/pkg/flags/key_value_flag.h"
-#include "cli/pkg/public/mdb/internal/properties/properties.h"
+#include "cli/pkg/public/mdb/internal/specs/specs.h"
 #include "cli/pkg/resolver/arg.h"
 
 namespace sdk {

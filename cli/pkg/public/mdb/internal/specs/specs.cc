@@ -1,11 +1,22 @@
 #include "cli/pkg/public/mdb/internal/specs/specs.h"
 
+#include <functional>
+#include <memory>
+
 #include <google/protobuf/descriptor.h>
 
 #include <fmt/format.h>
 
+#include "cli/pkg/flags/byte_size.h"
+#include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/keyvalue/values.h"
+#include "cli/pkg/public/mdb/internal/wrappers/wrappers.h"
+#include "cli/pkg/resourcecmd/field.h"
+#include "pkg/cmdline/flag_values.h"
+#include "pkg/fatal/fatal.h"
 #include "pkg/protoregistry/registry.h"
+#include "pkg/strutil/numbers.h"
 
 namespace cli::public_::mdb::specs {
 
@@ -30,7 +41,7 @@ RowSpecs::RowSpecs(std::string type, const std::vector<resourcecmd::Field>& rows
 
 void RowSpecs::BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) {
   current_ = NewOf(type_);
-  properties::Bind(*fs, *current_, rows_);
+  specs::Bind(*fs, *current_, rows_);
 }
 
 void RowSpecs::FlagsParsed() { specs_.push_back(std::move(current_)); }
@@ -41,7 +52,7 @@ ObjectSpec::ObjectSpec(std::string type, const std::vector<resourcecmd::Field>& 
 void ObjectSpec::BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) {
   fs_ = fs;
   temp_ = NewOf(type_);
-  properties::Bind(*fs, *temp_, rows_);
+  specs::Bind(*fs, *temp_, rows_);
 }
 
 void ObjectSpec::FlagsParsed() {
@@ -50,7 +61,7 @@ void ObjectSpec::FlagsParsed() {
   const gp::Reflection* r = temp_->GetReflection();
   for (const resourcecmd::Field& row : rows_) {
     if (!fs_->Changed(row.flag)) continue;
-    const std::string field = properties::FieldOf(row);
+    const std::string field = specs::FieldOf(row);
     paths_.push_back(prefix_ + field);
     const gp::FieldDescriptor* f = TopField(temp_->GetDescriptor(), field);
     // Copy the one field: a message holding only it, merged in.
@@ -67,7 +78,7 @@ void ObjectSpec::FlagsParsed() {
 
 std::vector<std::string> ObjectSpec::AllPaths() const {
   std::vector<std::string> paths;
-  for (const auto& row : rows_) paths.push_back(prefix_ + properties::FieldOf(row));
+  for (const auto& row : rows_) paths.push_back(prefix_ + specs::FieldOf(row));
   return paths;
 }
 
@@ -96,7 +107,7 @@ void MaintenanceWindowSpec::BindFlags(const std::shared_ptr<keyvalue::FlagSet>& 
   type_.clear();
   weekly_.reset(pkg::protoregistry::Prototype(WeeklyType(window_type_)->full_name())->New());
   fs->StringVar(&type_, "type", "", texts_.type_usage);
-  properties::Bind(*fs, *weekly_, weekly_rows_);
+  specs::Bind(*fs, *weekly_, weekly_rows_);
 }
 
 void MaintenanceWindowSpec::FlagsParsed() {
@@ -141,6 +152,315 @@ fendral::errors::Result<std::unique_ptr<gp::Message>> MaintenanceWindowSpec::Win
     return window;
   }
   return New(fmt::format(fmt::runtime(texts_.unknown_error), parsed_type_) + stop);
+}
+
+namespace {
+
+namespace gp = google::protobuf;
+using fendral::errors::Error;
+using FD = gp::FieldDescriptor;
+using resourcecmd::Field;
+using resourcecmd::ValueType;
+
+// A flag value that writes one field of a message.
+class FieldValue : public pkg::cmdline::FlagValue {
+ public:
+  FieldValue(gp::Message& m, const FD* f) : m_(m), f_(f) {}
+
+ protected:
+  const gp::Reflection& r() const { return *m_.GetReflection(); }
+  gp::Message& m_;
+  const FD* f_;
+};
+
+class StringField : public FieldValue {
+ public:
+  using FieldValue::FieldValue;
+  std::string String() const override { return r().GetString(m_, f_); }
+  Error Set(const std::string& text) override {
+    r().SetString(&m_, f_, text);
+    return nullptr;
+  }
+  std::string Type() const override { return "string"; }
+};
+
+// A switch's text: in the spec's forms through the spec's own value, else
+// through the command line's.
+Error ParseBool(const std::string& text, bool spec_forms, bool* v) {
+  if (spec_forms) return keyvalue::BoolValue(v).Set(text);
+  return pkg::cmdline::BoolValue(v).Set(text);
+}
+
+class BoolField : public FieldValue, public keyvalue::NoValue {
+ public:
+  BoolField(gp::Message& m, const FD* f, bool spec_forms) : FieldValue(m, f), spec_forms_(spec_forms) {}
+  std::string String() const override { return r().GetBool(m_, f_) ? "true" : "false"; }
+  Error Set(const std::string& text) override {
+    bool v = false;
+    ORU_RETURN_IF_ERROR(ParseBool(text, spec_forms_, &v));
+    r().SetBool(&m_, f_, v);
+    return nullptr;
+  }
+  Error SetNoValue() override { return Set("true"); }
+  std::string Type() const override { return "bool"; }
+
+ private:
+  bool spec_forms_;
+};
+
+// A google.protobuf.BoolValue, made when the key or flag is given.
+class BoolWrapperField : public FieldValue, public keyvalue::NoValue {
+ public:
+  BoolWrapperField(gp::Message& m, const FD* f, bool spec_forms) : FieldValue(m, f), spec_forms_(spec_forms) {}
+  std::string String() const override {
+    if (!r().HasField(m_, f_)) return "false";
+    const gp::Message& w = r().GetMessage(m_, f_);
+    return w.GetReflection()->GetBool(w, w.GetDescriptor()->FindFieldByName("value")) ? "true" : "false";
+  }
+  Error Set(const std::string& text) override {
+    bool v = false;
+    ORU_RETURN_IF_ERROR(ParseBool(text, spec_forms_, &v));
+    gp::Message* w = r().MutableMessage(&m_, f_);
+    w->GetReflection()->SetBool(w, w->GetDescriptor()->FindFieldByName("value"), v);
+    return nullptr;
+  }
+  Error SetNoValue() override { return Set("true"); }
+  std::string Type() const override { return "bool"; }
+
+ private:
+  bool spec_forms_;
+};
+
+class ByteSizeField : public FieldValue {
+ public:
+  using FieldValue::FieldValue;
+  std::string String() const override { return flags::FormatByteSize(r().GetInt64(m_, f_)); }
+  Error Set(const std::string& text) override {
+    int64_t v = 0;
+    ORU_RETURN_IF_ERROR(flags::ByteSizeValue(&v, "GB").Set(text));
+    r().SetInt64(&m_, f_, v);
+    return nullptr;
+  }
+  std::string Type() const override { return "byteSize"; }
+};
+
+class Int64Field : public FieldValue {
+ public:
+  using FieldValue::FieldValue;
+  std::string String() const override { return std::to_string(r().GetInt64(m_, f_)); }
+  Error Set(const std::string& text) override {
+    ORU_ASSIGN_OR_RETURN(int64_t v, pkg::strutil::ParseInt(text, 0, 64));
+    r().SetInt64(&m_, f_, v);
+    return nullptr;
+  }
+  std::string Type() const override { return "int64"; }
+};
+
+[[noreturn]] void Die(const gp::Message& m, const Field& row) {
+  pkg::fatal::Abort("property " + row.flag + ": " + m.GetDescriptor()->full_name() + " has no fitting field " +
+                    FieldOf(row));
+}
+
+// A repeated message field that takes one element per item, the item in
+// its first field; the first use replaces what the field held.
+class ItemListField : public FieldValue {
+ public:
+  using FieldValue::FieldValue;
+  std::string String() const override {
+    std::string out = "[";
+    for (int i = 0; i < r().FieldSize(m_, f_); ++i) {
+      const gp::Message& item = r().GetRepeatedMessage(m_, f_, i);
+      if (i) out += ",";
+      out += item.GetReflection()->GetString(item, item.GetDescriptor()->field(0));
+    }
+    return out + "]";
+  }
+  Error Set(const std::string& text) override {
+    if (!changed_) r().ClearField(&m_, f_);
+    changed_ = true;
+    size_t start = 0;
+    while (true) {
+      const size_t comma = text.find(',', start);
+      std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+      item.erase(0, item.find_first_not_of(" \t"));
+      item.erase(item.find_last_not_of(" \t") + 1);
+      gp::Message* element = r().AddMessage(&m_, f_);
+      element->GetReflection()->SetString(element, element->GetDescriptor()->field(0), item);
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    return nullptr;
+  }
+  std::string Type() const override { return "[val1,val2,...]"; }
+
+ private:
+  bool changed_ = false;
+};
+
+// A value whose field sits in a message field of `root`, made on first use.
+class NestedValue : public pkg::cmdline::FlagValue {
+ public:
+  NestedValue(gp::Message& root, std::vector<const FD*> chain,
+              std::function<std::shared_ptr<pkg::cmdline::FlagValue>(gp::Message&)> make)
+      : root_(root), chain_(std::move(chain)), make_(std::move(make)) {
+    gp::Message* probe = root_.New();
+    gp::Message* m = probe;
+    for (const FD* f : chain_) m = m->GetReflection()->MutableMessage(m, f);
+    inner_probe_ = make_(*m);
+    probe_.reset(probe);
+  }
+  std::string String() const override { return inner_ ? inner_->String() : inner_probe_->String(); }
+  Error Set(const std::string& text) override { return Inner()->Set(text); }
+  std::string Type() const override { return inner_probe_->Type(); }
+
+ private:
+  pkg::cmdline::FlagValue* Inner() {
+    if (!inner_) {
+      gp::Message* m = &root_;
+      for (const FD* f : chain_) m = m->GetReflection()->MutableMessage(m, f);
+      inner_ = make_(*m);
+    }
+    return inner_.get();
+  }
+  gp::Message& root_;
+  std::vector<const FD*> chain_;
+  std::function<std::shared_ptr<pkg::cmdline::FlagValue>(gp::Message&)> make_;
+  std::unique_ptr<gp::Message> probe_;
+  std::shared_ptr<pkg::cmdline::FlagValue> inner_probe_;
+  std::shared_ptr<pkg::cmdline::FlagValue> inner_;
+};
+
+std::shared_ptr<pkg::cmdline::FlagValue> ValueOf(gp::Message& m, const Field& row, bool spec_forms);
+
+std::shared_ptr<pkg::cmdline::FlagValue> FieldValueOf(gp::Message& m, const Field& row, const std::string& name,
+                                                      bool spec_forms) {
+  const FD* f = m.GetDescriptor()->FindFieldByName(name);
+  if (f == nullptr || (f->is_repeated() && row.type != ValueType::kItemList)) Die(m, row);
+  switch (row.type) {
+    case ValueType::kString:
+      if (f->cpp_type() != FD::CPPTYPE_STRING) Die(m, row);
+      return std::make_shared<StringField>(m, f);
+    case ValueType::kBool:
+      if (f->cpp_type() != FD::CPPTYPE_BOOL) Die(m, row);
+      return std::make_shared<BoolField>(m, f, spec_forms);
+    case ValueType::kInteger:
+      if (f->cpp_type() != FD::CPPTYPE_INT64) Die(m, row);
+      return std::make_shared<Int64Field>(m, f);
+    case ValueType::kInt64Value:
+      return std::make_shared<wrappers::Int64Wrapper>(&m, f->name());
+    case ValueType::kBoolValue:
+      if (f->message_type() == nullptr || f->message_type()->full_name() != "google.protobuf.BoolValue") Die(m, row);
+      return std::make_shared<BoolWrapperField>(m, f, spec_forms);
+    case ValueType::kEnum: {
+      if (f->cpp_type() != FD::CPPTYPE_ENUM) Die(m, row);
+      flags::EnumTarget target{f->enum_type(), [&m, f] { return m.GetReflection()->GetEnumValue(m, f); },
+                               [&m, f](int n) { m.GetReflection()->SetEnumValue(&m, f, n); }};
+      return std::make_shared<flags::EnumValue>(std::move(target), row.trimmed);
+    }
+    case ValueType::kItemList:
+      if (!f->is_repeated() || f->message_type() == nullptr) Die(m, row);
+      return std::make_shared<ItemListField>(m, f);
+    case ValueType::kGigabytes:
+      if (f->cpp_type() != FD::CPPTYPE_INT64) Die(m, row);
+      return std::make_shared<ByteSizeField>(m, f);
+    default:
+      break;
+  }
+  Die(m, row);
+}
+
+// Aborts on a row this binding does not take (see the header).
+void CheckRow(const Field& row) {
+  const bool typed = row.type == ValueType::kString || row.type == ValueType::kBool ||
+                     row.type == ValueType::kInteger || row.type == ValueType::kEnum ||
+                     row.type == ValueType::kItemList || row.type == ValueType::kBoolValue ||
+                     row.type == ValueType::kGigabytes || (row.type == ValueType::kInt64Value && row.any_base);
+  const bool plain = row.mask.empty() && row.def.empty() && row.secret_keys.empty() && !row.future && !row.unmasked &&
+                     !row.bare_usage && row.file_error.empty() && !row.mask_only && row.words == nullptr &&
+                     !row.zero_unset && !row.checked_first && (!row.any_base || row.type == ValueType::kInt64Value);
+  if (!typed || !plain) {
+    pkg::fatal::Abort("property " + row.flag + ": a value type or an option that keys and their flags do not take");
+  }
+}
+
+std::shared_ptr<pkg::cmdline::FlagValue> ValueOf(gp::Message& m, const Field& row, bool spec_forms) {
+  const std::string path = FieldOf(row);
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return FieldValueOf(m, row, path, spec_forms);
+  std::vector<const FD*> chain;
+  const gp::Descriptor* type = m.GetDescriptor();
+  size_t start = 0;
+  while (start < dot) {
+    const size_t next = path.find('.', start);
+    const FD* f = type->FindFieldByName(path.substr(start, next - start));
+    if (f == nullptr || f->message_type() == nullptr || f->is_repeated()) Die(m, row);
+    chain.push_back(f);
+    type = f->message_type();
+    start = next + 1;
+  }
+  const std::string last = path.substr(dot + 1);
+  return std::make_shared<NestedValue>(m, std::move(chain), [row, last, spec_forms](gp::Message& parent) {
+    return FieldValueOf(parent, row, last, spec_forms);
+  });
+}
+
+}  // namespace
+
+std::string FieldOf(const Field& row) {
+  if (!row.path.empty()) return row.path;
+  std::string field = row.flag;
+  for (char& c : field) {
+    if (c == '-') c = '_';
+  }
+  return field;
+}
+
+namespace {
+
+// The usage of a row; an enumeration's lists its values.
+std::string UsageOf(const gp::Descriptor* type, const Field& row) {
+  if (row.type != ValueType::kEnum) return row.usage;
+  const std::string path = FieldOf(row);
+  size_t start = 0;
+  const FD* f = nullptr;
+  while (type != nullptr) {
+    const size_t dot = path.find('.', start);
+    f = type->FindFieldByName(path.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+    if (f == nullptr || dot == std::string::npos) break;
+    type = f->message_type();
+    start = dot + 1;
+  }
+  if (f == nullptr || f->enum_type() == nullptr) return row.usage;
+  return row.usage + flags::EnumInfos(f->enum_type()).ValuesText();
+}
+
+}  // namespace
+
+void Bind(keyvalue::FlagSet& fs, gp::Message& target, const std::vector<Field>& rows) {
+  for (const Field& row : rows) {
+    CheckRow(row);
+    fs.Var(ValueOf(target, row, /*spec_forms=*/true), row.flag, UsageOf(target.GetDescriptor(), row));
+    if (row.secret) (void)fs.MarkSecret(row.flag);
+  }
+}
+
+void Bind(pkg::cmdline::FlagSet& fs, gp::Message& target, const std::vector<Field>& rows) {
+  for (const Field& row : rows) {
+    CheckRow(row);
+    pkg::cmdline::Flag* flag =
+        fs.Var(ValueOf(target, row, /*spec_forms=*/false), row.flag, "", UsageOf(target.GetDescriptor(), row));
+    if (row.secret) flag->secret = true;
+  }
+}
+
+std::vector<Field> Fields(const std::vector<Field>& rows, const std::string& prefix) {
+  std::vector<Field> fields;
+  for (Field row : rows) {
+    CheckRow(row);
+    row.path = prefix + FieldOf(row);
+    fields.push_back(std::move(row));
+  }
+  return fields;
 }
 
 }  // namespace cli::public_::mdb::specs

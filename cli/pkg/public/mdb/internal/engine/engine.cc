@@ -1,7 +1,8 @@
 // The engine's cluster as the commands name, call and list it, and the
 // admin password flags of the engines with an admin user.
-#include "cli/pkg/password/rules.h"
 #include "cli/pkg/public/mdb/internal/engine/engine.h"
+
+#include "cli/pkg/password/rules.h"
 #include "cli/pkg/resourcecmd/kind.h"
 #include "cli/pkg/resourcecmd/read_cmds.h"
 
@@ -18,9 +19,9 @@ resourcecmd::Kind ClusterKind(const Engine& engine, resourcecmd::Naming naming) 
 }
 
 std::shared_ptr<framework::BindRunner> ClusterList(const resourcecmd::Kind& cluster, resourcecmd::Paging paging) {
-  return resourcecmd::List(cluster, {.items_field = "clusters",
-                                     .scope = {resourcecmd::ScopeSource::kFolder, "folder_id"},
-                                     .paging = paging});
+  return resourcecmd::List(
+      cluster,
+      {.items_field = "clusters", .scope = {resourcecmd::ScopeSource::kFolder, "folder_id"}, .paging = paging});
 }
 
 password::ConfigPasswordFlag AdminPasswordFlags() {

@@ -1,4 +1,4 @@
-#include "cli/pkg/public/mdb/internal/properties/properties.h"
+#include "cli/pkg/public/mdb/internal/specs/specs.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include "zarvok/cloud/mdb/mysql/v1/cluster_service.pb.h"
 #include "zarvok/cloud/mdb/postgresql/v1/user.pb.h"
 
-namespace cli::public_::mdb::properties {
+namespace cli::public_::mdb::specs {
 namespace {
 
 using resourcecmd::Field;
@@ -112,4 +112,4 @@ TEST(PropertiesTest, RowsItCannotBindAbort) {
 }
 
 }  // namespace
-}  // namespace cli::public_::mdb::properties
+}  // namespace cli::public_::mdb::specs
