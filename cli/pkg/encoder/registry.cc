@@ -54,8 +54,8 @@ std::shared_ptr<Encoder> TextEncoderRegistry::MakeLazy(const std::string& type) 
   }
   auto [row, columns] = make();
   if (ListTypeName(row) != type) {
-    AbortStartup(fendral::errors::New("table encoder register failed: registered as " + type + " for rows of " +
-                                      row->full_name()));
+    AbortStartup(fendral::errors::New("table encoder register failed: a table registered for " + type +
+                                      " makes rows of " + row->full_name()));
   }
   auto* self = const_cast<TextEncoderRegistry*>(this);
   if (Error err = self->RegisterTableEncoder(row, std::move(columns))) {

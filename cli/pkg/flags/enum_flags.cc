@@ -29,7 +29,7 @@ std::string Join(const std::vector<std::string>& items, std::string_view sep) {
 EnumTarget EnumTarget::Field(google::protobuf::Message* message, std::string_view field_name) {
   const FieldDescriptor* f = message->GetDescriptor()->FindFieldByName(std::string(field_name));
   if (!f || f->is_repeated() || f->cpp_type() != FieldDescriptor::CPPTYPE_ENUM) {
-    pkg::fatal::Abort(fmt::format("expect pointer to enum, but got: field {} of {}", field_name,
+    pkg::fatal::Abort(fmt::format("an enum flag needs a single enumeration field: {} of {} is not one", field_name,
                                   message->GetDescriptor()->full_name()));
   }
   return {f->enum_type(), [message, f] { return message->GetReflection()->GetEnumValue(*message, f); },
