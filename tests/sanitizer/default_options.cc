@@ -19,10 +19,13 @@ extern "C" {
 
 // Some tests start the tool with a preloaded library (a password database of
 // their own); it replaces no memory function, so the run-time library need
-// not come first.
+// not come first. Each process keeps at most 64 MB of freed memory back to
+// catch late uses (a quarter of the default): a run of the tool over
+// thousands of names otherwise holds 700 MB, and eight such jobs with their
+// test processes may not fit in the machine's memory.
 const char* __asan_default_options() {
   return "halt_on_error=1:detect_leaks=1:check_initialization_order=1:verify_asan_link_order=0:log_exe_name=1:"
-         "log_path=" ORU_SANITIZER_LOG;
+         "quarantine_size_mb=64:log_path=" ORU_SANITIZER_LOG;
 }
 
 const char* __lsan_default_options() { return "suppressions=" ORU_LEAK_SUPPRESSIONS; }
