@@ -9,11 +9,14 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
+#include <google/protobuf/duration.pb.h>
+#include <google/protobuf/timestamp.pb.h>
 
 #include "pkg/protojson/json_text.h"
 #include "pkg/protoregistry/registry.h"
@@ -334,8 +337,12 @@ class Printer {
     fields_.reserve(32);
   }
 
-  Error MessageValue(const Message& m, std::string_view type_url = {}) {
-    const Descriptor* d = m.GetDescriptor();
+  // `d` is the message's type and `r` its reflection when the caller knows
+  // them already (the type of the field that holds it, the reflection of
+  // the list's other elements), which saves asking the message.
+  Error MessageValue(const Message& m, std::string_view type_url = {}, const Descriptor* d = nullptr,
+                     const Reflection* r = nullptr) {
+    if (d == nullptr) d = m.GetDescriptor();
     const TypePlan& plan = PlanOf(d);
     switch (plan.well_known) {
       case WellKnown::kAny: return AnyValue(m);
@@ -352,7 +359,7 @@ class Printer {
         return nullptr;
       case WellKnown::kNone: break;
     }
-    const Reflection* r = m.GetReflection();
+    if (r == nullptr) r = m.GetReflection();
     // This message's populated fields go on top of the stack of all open
     // messages' fields, so that a long list allocates no list per message.
     const size_t from = fields_.size();
@@ -409,6 +416,9 @@ class Printer {
   // they are while others are added.
   const TypePlan& PlanOf(const Descriptor* d) {
     thread_local std::unordered_map<const Descriptor*, TypePlan> generated_plans;
+    // Only generated types are kept across walks, so a type found there is
+    // one: the pool is asked only on a type's first message.
+    if (auto known = generated_plans.find(d); known != generated_plans.end()) return known->second;
     auto& plans = d->file()->pool() == google::protobuf::DescriptorPool::generated_pool() ? generated_plans : plans_;
     auto [it, fresh] = plans.try_emplace(d);
     if (fresh) it->second = MakeTypePlan(d);
@@ -424,6 +434,24 @@ class Printer {
   Error ListValue(const Message& m, const Reflection* r, const FieldDescriptor* f) {
     const int n = r->FieldSize(m, f);
     sink_.BeginArray(n);
+    if (f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE &&
+        f->message_type()->file()->pool() == google::protobuf::DescriptorPool::generated_pool()) {
+      // The elements of a generated type are of its one generated class,
+      // whose reflection the first element gives for all.
+      const Descriptor* d = f->message_type();
+      const Reflection* shared = nullptr;
+      const std::type_info* shared_class = nullptr;
+      for (int i = 0; i < n; ++i) {
+        const Message& element = r->GetRepeatedMessage(m, f, i);
+        if (shared_class == nullptr || typeid(element) != *shared_class) {
+          shared = element.GetReflection();
+          shared_class = &typeid(element);
+        }
+        if (Error e = MessageValue(element, {}, d, shared)) return e;
+      }
+      sink_.EndArray();
+      return nullptr;
+    }
     for (int i = 0; i < n; ++i) {
       if (Error e = Singular(m, r, f, i)) return e;
     }
@@ -517,14 +545,15 @@ class Printer {
         sink_.Literal((rep ? r->GetRepeatedBool(m, f, index) : r->GetBool(m, f)) ? "true" : "false");
         return nullptr;
       case FieldDescriptor::CPPTYPE_ENUM: {
-        if (f->enum_type()->full_name() == "google.protobuf.NullValue") {
+        const google::protobuf::EnumDescriptor* type = f->enum_type();
+        if (type->name() == "NullValue" && type->full_name() == "google.protobuf.NullValue") {
           sink_.Literal("null");
           return nullptr;
         }
         int v = rep ? r->GetRepeatedEnumValue(m, f, index) : r->GetEnumValue(m, f);
-        const auto* ev = f->enum_type()->FindValueByNumber(v);
+        const auto* ev = type->FindValueByNumber(v);
         if (ev) {
-          sink_.PlainString(ev->name());
+          sink_.EnumName(ev->name());
         } else {
           Number(v, false);
         }
@@ -545,7 +574,7 @@ class Printer {
         return nullptr;
       }
       case FieldDescriptor::CPPTYPE_MESSAGE:
-        return MessageValue(rep ? r->GetRepeatedMessage(m, f, index) : r->GetMessage(m, f));
+        return MessageValue(rep ? r->GetRepeatedMessage(m, f, index) : r->GetMessage(m, f), {}, f->message_type());
     }
     return nullptr;
   }
@@ -560,7 +589,15 @@ class Printer {
     }
   }
 
+  template <class Generated>
   static void SecondsNanos(const Message& m, const Descriptor* d, int64_t* secs, int32_t* nanos) {
+    // The library's own class read directly; another pool's copy of the
+    // type through reflection.
+    if (const auto* g = google::protobuf::DynamicCastToGenerated<Generated>(&m)) {
+      *secs = g->seconds();
+      *nanos = g->nanos();
+      return;
+    }
     const Reflection* r = m.GetReflection();
     // seconds = 1 and nanos = 2, declared in that order.
     *secs = r->GetInt64(m, d->field(0));
@@ -570,7 +607,7 @@ class Printer {
   Error TimestampValue(const Message& m, const Descriptor* d) {
     int64_t secs;
     int32_t nanos;
-    SecondsNanos(m, d, &secs, &nanos);
+    SecondsNanos<google::protobuf::Timestamp>(m, d, &secs, &nanos);
     if (secs < kMinTimestampSeconds || secs > kMaxTimestampSeconds) {
       return ProtoError(fmt::format("a time of {} seconds is outside the years 1 to 9999", secs));
     }
@@ -602,14 +639,14 @@ class Printer {
     p = Put2(p, static_cast<unsigned>(rem % 60));
     p = PutFraction(p, nanos);
     *p++ = 'Z';
-    sink_.PlainString(std::string_view(buf, p - buf));
+    sink_.Time(std::string_view(buf, p - buf));
     return nullptr;
   }
 
   Error DurationValue(const Message& m, const Descriptor* d) {
     int64_t secs;
     int32_t nanos;
-    SecondsNanos(m, d, &secs, &nanos);
+    SecondsNanos<google::protobuf::Duration>(m, d, &secs, &nanos);
     if (secs < -kMaxDurationSeconds || secs > kMaxDurationSeconds) {
       return ProtoError(fmt::format("a duration of {} seconds is longer than 10000 years", secs));
     }

@@ -65,6 +65,12 @@ class ValueSink {
   // A string the walk made that no writer escapes: an enum value's name, a
   // time, a duration, a number.
   virtual void PlainString(std::string_view text) { String(text); }
+  // An enum value's name, held by the schema for longer than the walk like
+  // a field's name.
+  virtual void EnumName(std::string_view name) { PlainString(name); }
+  // A time, "0001-01-01T00:00:00Z" to "9999-12-31T23:59:59.999999999Z":
+  // times of one length differ in their digits alone.
+  virtual void Time(std::string_view text) { PlainString(text); }
 };
 
 // Writes the values as JSON text, appended to *out, in the layout and

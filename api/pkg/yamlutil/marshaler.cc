@@ -1,5 +1,7 @@
 #include "api/pkg/yamlutil/marshaler.h"
 
+#include <iterator>
+#include <optional>
 #include <unordered_map>
 
 #include "api/pkg/yamlutil/block_emitter.h"
@@ -81,6 +83,21 @@ class YAMLSink : public pkg::protojson::ValueSink {
     frames_.pop_back();
   }
   void String(std::string_view text) override { e_.Scalar(Next(), text, Node::Tag::kStr, StringStyle(text)); }
+  // Written as String writes them, with the form settled once per name.
+  void EnumName(std::string_view name) override {
+    auto [it, fresh] = enum_names_.try_emplace(name.data());
+    if (fresh || it->second.size != name.size()) {
+      it->second = {name.size(), false, BlockEmitter::FormOf(name, Node::Tag::kStr, StringStyle(name), false)};
+    }
+    e_.ScalarOfForm(Next(), name, it->second.form);
+  }
+  // Written as String writes them, with the form settled once per length.
+  void Time(std::string_view text) override {
+    if (text.size() >= std::size(time_forms_)) return String(text);
+    auto& known = time_forms_[text.size()];
+    if (!known) known = BlockEmitter::FormOf(text, Node::Tag::kStr, StringStyle(text), false);
+    e_.ScalarOfForm(Next(), text, *known);
+  }
   void Literal(std::string_view text) override { e_.Scalar(Next(), text, ResolvePlain(text), Node::Style::kAny); }
 
  private:
@@ -118,6 +135,8 @@ class YAMLSink : public pkg::protojson::ValueSink {
   BlockEmitter& e_;
   std::vector<Frame> frames_;
   std::unordered_map<const char*, KeyForm> field_keys_;
+  std::unordered_map<const char*, KeyForm> enum_names_;
+  std::optional<BlockEmitter::ScalarForm> time_forms_[32];
 };
 
 }  // namespace

@@ -111,6 +111,9 @@ TEST_F(EncoderTest, OnePassOutputMatchesTheJSONTextRoundTrip) {
                   fields { key: "k: v" value { string_value: "multi\nline" } } }
            mask { paths: "folder_id" paths: "created_at.seconds" } count: 0)pb",
       R"pb(children { name: "c1" children { tags: "deep" } } children {} text: "~" ratio: nan)pb",
+      // Times of other lengths and an enum name again, in the same document.
+      R"pb(created_at { seconds: 1 } status: ACTIVE)pb",
+      R"pb(created_at { seconds: 253402300799 nanos: 999999999 } status: ACTIVE)pb",
       "",
   };
   std::vector<MessagePtr> items;
