@@ -288,10 +288,29 @@ TypePlan MakeTypePlan(const Descriptor* d) {
   return plan;
 }
 
+// A singular scalar's value read on the way, kept for writing it.
+struct ReadValue {
+  bool held = false;
+  // The one the field's type reads.
+  union {
+    int64_t i = 0;  // int32, int64, enum, bool
+    uint64_t u;     // uint32, uint64
+    double d;       // double, float
+  };
+};
+
+template <class T>
+bool Held(T v, T* slot, ReadValue* read) {
+  *slot = v;
+  read->held = true;
+  return v != 0;
+}
+
 // Whether a field is populated: set for fields with presence, non-empty for
 // repeated fields, non-zero otherwise (-0.0 counts as set). A singular
-// string's text read on the way is kept in *text, when the message holds it.
-bool Populated(const Message& m, const Reflection* r, const FieldPlan& fp, const std::string** text) {
+// string's text read on the way is kept in *text, when the message holds it,
+// and a singular scalar's value in *read.
+bool Populated(const Message& m, const Reflection* r, const FieldPlan& fp, const std::string** text, ReadValue* read) {
   const FieldDescriptor* f = fp.field;
   switch (fp.test) {
     case FieldPlan::Test::kOneof:
@@ -300,24 +319,34 @@ bool Populated(const Message& m, const Reflection* r, const FieldPlan& fp, const
     case FieldPlan::Test::kValue: break;
   }
   switch (fp.cpp_type) {
-    case FieldDescriptor::CPPTYPE_INT32: return r->GetInt32(m, f) != 0;
-    case FieldDescriptor::CPPTYPE_INT64: return r->GetInt64(m, f) != 0;
-    case FieldDescriptor::CPPTYPE_UINT32: return r->GetUInt32(m, f) != 0;
-    case FieldDescriptor::CPPTYPE_UINT64: return r->GetUInt64(m, f) != 0;
+    case FieldDescriptor::CPPTYPE_INT32:
+      return Held<int64_t>(r->GetInt32(m, f), &read->i, read);
+    case FieldDescriptor::CPPTYPE_INT64:
+      return Held<int64_t>(r->GetInt64(m, f), &read->i, read);
+    case FieldDescriptor::CPPTYPE_UINT32:
+      return Held<uint64_t>(r->GetUInt32(m, f), &read->u, read);
+    case FieldDescriptor::CPPTYPE_UINT64:
+      return Held<uint64_t>(r->GetUInt64(m, f), &read->u, read);
     case FieldDescriptor::CPPTYPE_DOUBLE: {
       double v = r->GetDouble(m, f);
+      read->d = v;
+      read->held = true;
       uint64_t bits;
       std::memcpy(&bits, &v, sizeof bits);
       return bits != 0;
     }
     case FieldDescriptor::CPPTYPE_FLOAT: {
       float v = r->GetFloat(m, f);
+      read->d = v;
+      read->held = true;
       uint32_t bits;
       std::memcpy(&bits, &v, sizeof bits);
       return bits != 0;
     }
-    case FieldDescriptor::CPPTYPE_BOOL: return r->GetBool(m, f);
-    case FieldDescriptor::CPPTYPE_ENUM: return r->GetEnumValue(m, f) != 0;
+    case FieldDescriptor::CPPTYPE_BOOL:
+      return Held<int64_t>(r->GetBool(m, f) ? 1 : 0, &read->i, read);
+    case FieldDescriptor::CPPTYPE_ENUM:
+      return Held<int64_t>(r->GetEnumValue(m, f), &read->i, read);
     case FieldDescriptor::CPPTYPE_STRING: {
       std::string scratch;
       const std::string& value = r->GetStringReference(m, f, &scratch);
@@ -337,13 +366,14 @@ class Printer {
     fields_.reserve(32);
   }
 
-  // `d` is the message's type and `r` its reflection when the caller knows
-  // them already (the type of the field that holds it, the reflection of
-  // the list's other elements), which saves asking the message.
+  // `d` is the message's type, `r` its reflection and `planned` its plan
+  // when the caller knows them already (the type of the field that holds
+  // it, the reflection and plan of the list's other elements), which saves
+  // asking the message and looking the plan up.
   Error MessageValue(const Message& m, std::string_view type_url = {}, const Descriptor* d = nullptr,
-                     const Reflection* r = nullptr) {
+                     const Reflection* r = nullptr, const TypePlan* planned = nullptr) {
     if (d == nullptr) d = m.GetDescriptor();
-    const TypePlan& plan = PlanOf(d);
+    const TypePlan& plan = planned != nullptr ? *planned : PlanOf(d);
     switch (plan.well_known) {
       case WellKnown::kAny: return AnyValue(m);
       case WellKnown::kTimestamp: return TimestampValue(m, d);
@@ -365,7 +395,10 @@ class Printer {
     const size_t from = fields_.size();
     for (const FieldPlan& fp : plan.fields) {
       const std::string* text = nullptr;
-      if (Populated(m, r, fp, &text)) fields_.push_back({fp.field, text, fp.test != FieldPlan::Test::kRepeated});
+      ReadValue read;
+      if (Populated(m, r, fp, &text, &read)) {
+        fields_.push_back({fp.field, text, fp.test != FieldPlan::Test::kRepeated, read});
+      }
     }
     if (d->extension_range_count() > 0) {
       std::vector<const FieldDescriptor*> listed;
@@ -376,7 +409,7 @@ class Printer {
       }
       std::sort(extensions.begin(), extensions.end(),
                 [](const FieldDescriptor* a, const FieldDescriptor* b) { return a->full_name() < b->full_name(); });
-      for (const FieldDescriptor* f : extensions) fields_.push_back({f, nullptr, !f->is_repeated()});
+      for (const FieldDescriptor* f : extensions) fields_.push_back({f, nullptr, !f->is_repeated(), {}});
     }
     const size_t to = fields_.size();
     struct Pop {
@@ -394,7 +427,7 @@ class Printer {
     }
     for (size_t k = from; k < to; ++k) {
       // Indexed: the values below push onto the same stack.
-      const auto [f, text, singular] = fields_[k];
+      const auto [f, text, singular, read] = fields_[k];
       if (f->is_extension()) {
         sink_.Key("[" + f->full_name() + "]");
       } else if (options_.use_proto_names) {
@@ -402,7 +435,9 @@ class Printer {
       } else {
         sink_.Key(f->json_name());
       }
-      if (Error e = singular ? Singular(m, r, f, -1, text) : RepeatedValue(m, r, f)) return e;
+      if (Error e = singular ? Singular(m, r, f, -1, text, read.held ? &read : nullptr) : RepeatedValue(m, r, f)) {
+        return e;
+      }
     }
     sink_.EndObject();
     return nullptr;
@@ -439,6 +474,7 @@ class Printer {
       // The elements of a generated type are of its one generated class,
       // whose reflection the first element gives for all.
       const Descriptor* d = f->message_type();
+      const TypePlan& plan = PlanOf(d);
       const Reflection* shared = nullptr;
       const std::type_info* shared_class = nullptr;
       for (int i = 0; i < n; ++i) {
@@ -447,7 +483,7 @@ class Printer {
           shared = element.GetReflection();
           shared_class = &typeid(element);
         }
-        if (Error e = MessageValue(element, {}, d, shared)) return e;
+        if (Error e = MessageValue(element, {}, d, shared, &plan)) return e;
       }
       sink_.EndArray();
       return nullptr;
@@ -519,30 +555,41 @@ class Printer {
 
   // One value of a field: index -1 for a singular field, else the element.
   // A singular string's text may come read already.
+  // `text` and `read` are the field's text or value when read already.
   Error Singular(const Message& m, const Reflection* r, const FieldDescriptor* f, int index,
-                 const std::string* text = nullptr) {
+                 const std::string* text = nullptr, const ReadValue* read = nullptr) {
     const bool rep = index >= 0;
     switch (f->cpp_type()) {
       case FieldDescriptor::CPPTYPE_INT32:
-        Number(rep ? r->GetRepeatedInt32(m, f, index) : r->GetInt32(m, f), false);
+        Number(read  ? static_cast<int32_t>(read->i)
+               : rep ? r->GetRepeatedInt32(m, f, index)
+                     : r->GetInt32(m, f),
+               false);
         return nullptr;
       case FieldDescriptor::CPPTYPE_UINT32:
-        Number(rep ? r->GetRepeatedUInt32(m, f, index) : r->GetUInt32(m, f), false);
+        Number(read  ? static_cast<uint32_t>(read->u)
+               : rep ? r->GetRepeatedUInt32(m, f, index)
+                     : r->GetUInt32(m, f),
+               false);
         return nullptr;
       case FieldDescriptor::CPPTYPE_INT64:
-        Number(rep ? r->GetRepeatedInt64(m, f, index) : r->GetInt64(m, f), true);
+        Number(read ? read->i : rep ? r->GetRepeatedInt64(m, f, index) : r->GetInt64(m, f), true);
         return nullptr;
       case FieldDescriptor::CPPTYPE_UINT64:
-        Number(rep ? r->GetRepeatedUInt64(m, f, index) : r->GetUInt64(m, f), true);
+        Number(read ? read->u : rep ? r->GetRepeatedUInt64(m, f, index) : r->GetUInt64(m, f), true);
         return nullptr;
       case FieldDescriptor::CPPTYPE_DOUBLE:
-        Float(rep ? r->GetRepeatedDouble(m, f, index) : r->GetDouble(m, f), 64);
+        Float(read ? read->d : rep ? r->GetRepeatedDouble(m, f, index) : r->GetDouble(m, f), 64);
         return nullptr;
       case FieldDescriptor::CPPTYPE_FLOAT:
-        Float(rep ? r->GetRepeatedFloat(m, f, index) : r->GetFloat(m, f), 32);
+        Float(read ? read->d : rep ? r->GetRepeatedFloat(m, f, index) : r->GetFloat(m, f), 32);
         return nullptr;
       case FieldDescriptor::CPPTYPE_BOOL:
-        sink_.Literal((rep ? r->GetRepeatedBool(m, f, index) : r->GetBool(m, f)) ? "true" : "false");
+        sink_.Literal((read  ? read->i != 0
+                       : rep ? r->GetRepeatedBool(m, f, index)
+                             : r->GetBool(m, f))
+                          ? "true"
+                          : "false");
         return nullptr;
       case FieldDescriptor::CPPTYPE_ENUM: {
         const google::protobuf::EnumDescriptor* type = f->enum_type();
@@ -550,7 +597,7 @@ class Printer {
           sink_.Literal("null");
           return nullptr;
         }
-        int v = rep ? r->GetRepeatedEnumValue(m, f, index) : r->GetEnumValue(m, f);
+        int v = read ? static_cast<int>(read->i) : rep ? r->GetRepeatedEnumValue(m, f, index) : r->GetEnumValue(m, f);
         const auto* ev = type->FindValueByNumber(v);
         if (ev) {
           sink_.EnumName(ev->name());
@@ -752,6 +799,7 @@ class Printer {
     const FieldDescriptor* field;
     const std::string* text;
     bool singular;
+    ReadValue read;
   };
   std::vector<Member> fields_;
   std::unordered_map<const Descriptor*, TypePlan> plans_;

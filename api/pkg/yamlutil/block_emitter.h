@@ -51,12 +51,19 @@ class BlockEmitter {
   // simple key is written "key:", any other after "? ".
   void BeginKey(bool simple);
   void EndKey(bool simple);
+  // A simple key in plain form, written as BeginKey, ScalarOfForm at
+  // Place::kSimpleKey and EndKey write it; its text is ASCII.
+  void PlainSimpleKey(std::string_view key);
   void EndMapping(bool empty);
   // The text of the document, ending with a line end.
   std::string Finish();
 
   // Whether a scalar key is written as a simple key.
   static bool IsSimpleKey(std::string_view key);
+  // A string value of ASCII letters, digits and the like (an id, a name),
+  // written as Scalar writes it under the string tag with any style.
+  // False, writing nothing, for any other text.
+  bool PlainWordString(Place place, std::string_view value);
 
  private:
   void Put(char c);

@@ -63,8 +63,14 @@ struct ByteClasses {
   bool single_stop[256] = {};
   bool double_stop[256] = {};
   bool literal_stop[256] = {};
+  // Letters, digits, "_", ".", "/" and "-".
+  bool word[256] = {};
 
   constexpr ByteClasses() {
+    for (int c = 0; c < 256; ++c) {
+      word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+                c == '/' || c == '-';
+    }
     for (int c = 0x20; c < 0x7F; ++c) quiet[c] = true;
     for (unsigned char c : {',', '?', '[', ']', '{', '}', ':', '#'}) quiet[c] = false;
     for (int c = 0xC3; c <= 0xDF; ++c) wide[c] = 2;
@@ -118,13 +124,13 @@ struct Analysis {
 // names, enum values and timestamps are made of. Such a text is plain unless
 // it starts like a document marker or is a lone "-".
 bool IsPlainWord(Bytes value) {
-  if (value.empty() || value == "-") return false;
-  if (value.size() >= 3 && (value.substr(0, 3) == "---" || value.substr(0, 3) == "...")) return false;
+  if (value.empty() || (value.size() == 1 && value[0] == '-')) return false;
+  if (value.size() >= 3 && (value[0] == '-' || value[0] == '.') && value[1] == value[0] && value[2] == value[0]) {
+    return false;
+  }
   for (size_t i = 0; i < value.size(); ++i) {
     const char c = value[i];
-    const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                      c == '.' || c == '/' || c == '-';
-    if (!word && !(c == ':' && i > 0 && i + 1 < value.size())) return false;
+    if (!kClasses.word[static_cast<unsigned char>(c)] && !(c == ':' && i > 0 && i + 1 < value.size())) return false;
   }
   return true;
 }
@@ -321,7 +327,10 @@ void BlockEmitter::WriteIndicator(std::string_view indicator, bool need_whitespa
 void BlockEmitter::WriteIndent() {
   int indent = indent_ < 0 ? 0 : indent_;
   if (!indention_ || column_ > indent || (column_ == indent && !whitespace_)) PutBreak();
-  while (column_ < indent) Put(' ');
+  if (column_ < indent) {
+    out_.append(static_cast<size_t>(indent - column_), ' ');
+    column_ = indent;
+  }
   whitespace_ = true;
 }
 
@@ -371,6 +380,34 @@ void BlockEmitter::BeginKey(bool simple) {
   if (!simple) WriteIndicator("?", true, false, true);
 }
 
+void BlockEmitter::PlainSimpleKey(Bytes key) {
+  // WriteIndent, then the key as WritePlain writes it (no space is needed
+  // after an indent) and ":", in one append; a field's name is ASCII, a
+  // column a byte.
+  const int indent = indent_ < 0 ? 0 : indent_;
+  const bool line_break = !indention_ || column_ > indent || (column_ == indent && !whitespace_);
+  const size_t spaces = static_cast<size_t>(indent - (line_break ? 0 : column_));
+  char text[128];
+  if (1 + spaces + key.size() + 1 <= sizeof text) {
+    char* p = text;
+    if (line_break) *p++ = '\n';
+    std::memset(p, ' ', spaces);
+    p += spaces;
+    std::memcpy(p, key.data(), key.size());
+    p += key.size();
+    *p++ = ':';
+    out_.append(text, static_cast<size_t>(p - text));
+  } else {
+    if (line_break) out_.push_back('\n');
+    out_.append(spaces, ' ');
+    out_.append(key);
+    out_.push_back(':');
+  }
+  column_ = indent + static_cast<int>(key.size()) + 1;
+  whitespace_ = false;
+  indention_ = false;
+}
+
 void BlockEmitter::EndKey(bool simple) {
   if (simple) {
     WriteIndicator(":", false, false, false);
@@ -391,6 +428,22 @@ bool BlockEmitter::IsSimpleKey(std::string_view key) {
 std::string BlockEmitter::Finish() {
   WriteIndent();  // the document end
   return std::move(out_);
+}
+
+bool BlockEmitter::PlainWordString(Place place, Bytes value) {
+  if (place == Place::kSimpleKey || !IsPlainWord(value)) return false;
+  // What FormOf settles for such a text: plain unless it reads as another
+  // type, double-quoted then. It holds no line break and is ASCII.
+  if (ResolvePlain(value) != Node::Tag::kStr) {
+    WriteDoubleQuoted(value);
+    return true;
+  }
+  if (!whitespace_) Put(' ');
+  out_.append(value);
+  column_ += static_cast<int>(value.size());
+  whitespace_ = false;
+  indention_ = false;
+  return true;
 }
 
 void BlockEmitter::Scalar(Place place, Bytes value, Node::Tag tag, Node::Style style) {
@@ -459,6 +512,10 @@ BlockEmitter::ScalarForm BlockEmitter::FormOf(Bytes value, Node::Tag tag, Node::
 
 void BlockEmitter::ScalarOfForm(Place place, Bytes value, ScalarForm form) {
   if (form.tag != Node::Tag::kNone) WriteIndicator(TagName(form.tag), true, false, false);
+  // Plain text holds no line break and double-quoted text escapes its
+  // breaks, so no line of either takes the indent.
+  if (form.style == ScalarForm::Style::kPlain) return WritePlain(value);
+  if (form.style == ScalarForm::Style::kDouble) return WriteDoubleQuoted(value);
   IncreaseIndent(true, place == Place::kSequenceItem);
   // In the order of ScalarForm::Style.
   static constexpr void (BlockEmitter::*kWriters[])(Bytes) = {

@@ -82,7 +82,10 @@ class YAMLSink : public pkg::protojson::ValueSink {
     e_.EndSequence(frames_.back().empty);
     frames_.pop_back();
   }
-  void String(std::string_view text) override { e_.Scalar(Next(), text, Node::Tag::kStr, StringStyle(text)); }
+  void String(std::string_view text) override {
+    const Place place = Next();
+    if (!e_.PlainWordString(place, text)) e_.Scalar(place, text, Node::Tag::kStr, StringStyle(text));
+  }
   // Written as String writes them, with the form settled once per name.
   void EnumName(std::string_view name) override {
     auto [it, fresh] = enum_names_.try_emplace(name.data());
@@ -118,6 +121,9 @@ class YAMLSink : public pkg::protojson::ValueSink {
   }
 
   void WriteKey(std::string_view name, const KeyForm& key) {
+    if (key.simple && key.form.tag == Node::Tag::kNone && key.form.style == BlockEmitter::ScalarForm::Style::kPlain) {
+      return e_.PlainSimpleKey(name);
+    }
     e_.BeginKey(key.simple);
     e_.ScalarOfForm(key.simple ? Place::kSimpleKey : Place::kComplexKey, name, key.form);
     e_.EndKey(key.simple);
