@@ -465,6 +465,11 @@ std::string QuoteJSON(std::string_view s, bool escape_html) {
   return out;
 }
 
+std::string NonFiniteWord(double v) {
+  if (std::isnan(v)) return "NaN";
+  return v > 0 ? "infinity" : "minus infinity";
+}
+
 std::string FormatJSONFloat(double v, int bits) {
   char buf[64];
   bool exp = false;

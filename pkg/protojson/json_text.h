@@ -62,4 +62,8 @@ std::string QuoteJSON(std::string_view s, bool escape_html);
 // 1e-6 and from 1e21 on (1e-7, 1e+21). bits is 32 or 64.
 std::string FormatJSONFloat(double v, int bits);
 
+// The word for a number that JSON cannot hold: "NaN", "infinity" or
+// "minus infinity".
+std::string NonFiniteWord(double v);
+
 }  // namespace pkg::protojson

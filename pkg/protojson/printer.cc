@@ -40,12 +40,6 @@ constexpr int32_t kNanosPerSecond = 1000000000;
 
 Error ProtoError(const std::string& text) { return fendral::errors::Plain("cannot write JSON: " + text); }
 
-// The word for a float that is NaN or infinite.
-std::string NonFiniteWord(double v) {
-  if (std::isnan(v)) return "NaN";
-  return v > 0 ? "+Inf" : "-Inf";
-}
-
 constexpr char kHex[] = "0123456789abcdef";
 
 // The bytes AppendQuoted looks at: control characters, '"' and '\\'; with

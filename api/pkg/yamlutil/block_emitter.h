@@ -39,6 +39,9 @@ class BlockEmitter {
     Style style;
   };
   static ScalarForm FormOf(std::string_view value, Node::Tag tag, Node::Style style, bool simple_key);
+  // A string value: Scalar under the string tag, a literal block when it
+  // holds a line break.
+  void String(Place place, std::string_view value);
   // Scalar with its form settled: FormOf of the same text at the same place.
   void ScalarOfForm(Place place, std::string_view value, ScalarForm form);
   // An empty collection is written "[]" or "{}"; End takes the same flag.
@@ -60,10 +63,6 @@ class BlockEmitter {
 
   // Whether a scalar key is written as a simple key.
   static bool IsSimpleKey(std::string_view key);
-  // A string value of ASCII letters, digits and the like (an id, a name),
-  // written as Scalar writes it under the string tag with any style.
-  // False, writing nothing, for any other text.
-  bool PlainWordString(Place place, std::string_view value);
 
  private:
   void Put(char c);
@@ -77,6 +76,9 @@ class BlockEmitter {
   void EmitEmpty(const char* open, const char* close);
   void WriteText(std::string_view text);
   void WritePlain(std::string_view value);
+  // A string of the letters, digits and signs of ids and names (see
+  // FormOf), plain unless it reads as another type.
+  void WriteWord(std::string_view value);
   void WriteSingleQuoted(std::string_view value);
   void WriteDoubleQuoted(std::string_view value);
   void WriteLiteral(std::string_view value);

@@ -430,20 +430,20 @@ std::string BlockEmitter::Finish() {
   return std::move(out_);
 }
 
-bool BlockEmitter::PlainWordString(Place place, Bytes value) {
-  if (place == Place::kSimpleKey || !IsPlainWord(value)) return false;
-  // What FormOf settles for such a text: plain unless it reads as another
-  // type, double-quoted then. It holds no line break and is ASCII.
-  if (ResolvePlain(value) != Node::Tag::kStr) {
-    WriteDoubleQuoted(value);
-    return true;
-  }
+// A word's form is FormOf's; it is ASCII without breaks, so it is copied
+// whole, a column a byte.
+void BlockEmitter::WriteWord(Bytes value) {
+  if (ResolvePlain(value) != Node::Tag::kStr) return WriteDoubleQuoted(value);
   if (!whitespace_) Put(' ');
   out_.append(value);
   column_ += static_cast<int>(value.size());
   whitespace_ = false;
   indention_ = false;
-  return true;
+}
+
+void BlockEmitter::String(Place place, Bytes value) {
+  if (place != Place::kSimpleKey && IsPlainWord(value)) return WriteWord(value);
+  Scalar(place, value, Node::Tag::kStr, value.find('\n') != Bytes::npos ? Node::Style::kLiteral : Node::Style::kAny);
 }
 
 void BlockEmitter::Scalar(Place place, Bytes value, Node::Tag tag, Node::Style style) {
@@ -461,6 +461,12 @@ void BlockEmitter::Scalar(Place place, Bytes value, Node::Tag tag, Node::Style s
 }
 
 BlockEmitter::ScalarForm BlockEmitter::FormOf(Bytes value, Node::Tag tag, Node::Style style, bool simple_key) {
+  // A word (an id, a name, a time) as a string: plain unless it reads as
+  // another type, double-quoted then; what the analysis below settles for it.
+  if (tag == Node::Tag::kStr && style == Node::Style::kAny && IsPlainWord(value)) {
+    return {Node::Tag::kNone,
+            ResolvePlain(value) == Node::Tag::kStr ? ScalarForm::Style::kPlain : ScalarForm::Style::kDouble};
+  }
   bool force_quoting = false;
   if (tag != Node::Tag::kNone) {
     bool styled = style != Node::Style::kAny;

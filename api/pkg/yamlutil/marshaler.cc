@@ -82,10 +82,7 @@ class YAMLSink : public pkg::protojson::ValueSink {
     e_.EndSequence(frames_.back().empty);
     frames_.pop_back();
   }
-  void String(std::string_view text) override {
-    const Place place = Next();
-    if (!e_.PlainWordString(place, text)) e_.Scalar(place, text, Node::Tag::kStr, StringStyle(text));
-  }
+  void String(std::string_view text) override { e_.String(Next(), text); }
   // Written as String writes them, with the form settled once per name.
   void EnumName(std::string_view name) override {
     auto [it, fresh] = enum_names_.try_emplace(name.data());

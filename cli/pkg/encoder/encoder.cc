@@ -51,8 +51,7 @@ Error WriteCompactJSON(const Json& j, std::string* out) {
     case Json::value_t::number_float: {
       double v = j.get<double>();
       if (std::isnan(v) || std::isinf(v)) {
-        return fendral::errors::Plain("cannot write " + std::string(std::isnan(v) ? "NaN" : (v > 0 ? "+Inf" : "-Inf")) +
-                                      " as a JSON number");
+        return fendral::errors::Plain("cannot write " + pkg::protojson::NonFiniteWord(v) + " as a JSON number");
       }
       *out += pkg::protojson::FormatJSONFloat(v, 64);
       return nullptr;
