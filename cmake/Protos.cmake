@@ -89,6 +89,7 @@ endif()
 add_executable(oru_protoindex ${CMAKE_SOURCE_DIR}/tools/protoindex/protoindex.cc)
 # Static like everything else: with the static libstdc++ that every link here
 # uses, a shared libprotobuf would bring a second libstdc++ into the process.
+target_include_directories(oru_protoindex PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(oru_protoindex PRIVATE -l:libprotobuf.a -lpthread)
 
 # The SDK client generator, a host tool run by protoc.
@@ -96,6 +97,7 @@ add_executable(protoc-gen-oru
   ${CMAKE_SOURCE_DIR}/tools/protoc-gen-oru/main.cc
   ${CMAKE_SOURCE_DIR}/tools/protoc-gen-oru/generator.cc
   ${CMAKE_SOURCE_DIR}/tools/protoc-gen-oru/group_generator.cc
+  ${CMAKE_SOURCE_DIR}/tools/protoc-gen-oru/readers_generator.cc
   ${CMAKE_SOURCE_DIR}/tools/protoc-gen-oru/service_generator.cc)
 target_include_directories(protoc-gen-oru PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(protoc-gen-oru PRIVATE -l:libprotoc.a -l:libprotobuf.a -lpthread)
@@ -193,8 +195,10 @@ function(oru_add_proto_library name)
           list(APPEND client_services ${service})
         endif()
       endforeach()
+      # Every file's message code gets its field readers from the plugin
+      # (pkg/protoregistry/field_readers.h); a file with clients gets its
+      # client files too.
       set(client_outputs)
-      set(client_flags)
       if(client_services)
         foreach(group_dir ${ORU_CLIENT_GROUP_DIRS})
           string(MAKE_C_IDENTIFIER "${group_dir}" group_id)
@@ -203,7 +207,6 @@ function(oru_add_proto_library name)
           endif()
         endforeach()
         set(client_outputs ${arg_OUT_DIR}/${stem}.oru.pb.cc ${arg_OUT_DIR}/${stem}.oru.pb.h)
-        set(client_flags --plugin=protoc-gen-oru=$<TARGET_FILE:protoc-gen-oru> --oru_out=${arg_OUT_DIR})
       endif()
       # protoc names the imported files in the depfile, so a change to one
       # regenerates the files that import it. Ninja takes the depfile only
@@ -214,7 +217,8 @@ function(oru_add_proto_library name)
       add_custom_command(
         OUTPUT ${client_outputs} ${cc} ${h} ${desc}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${arg_OUT_DIR} ${desc_parent}
-        COMMAND ${ORU_PROTOC} ${include_flags} --cpp_out=${arg_OUT_DIR} ${client_flags}
+        COMMAND ${ORU_PROTOC} ${include_flags} --cpp_out=${arg_OUT_DIR}
+                --plugin=protoc-gen-oru=$<TARGET_FILE:protoc-gen-oru> --oru_out=readers:${arg_OUT_DIR}
                 --descriptor_set_out=${desc} --dependency_out=${desc}.d ${root}/${rel}
         ${post}
         DEPENDS ${root}/${rel} ${ORU_PROTOC} oru_protoindex protoc-gen-oru

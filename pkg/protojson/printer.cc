@@ -19,8 +19,9 @@
 #include <google/protobuf/timestamp.pb.h>
 
 #include "pkg/protojson/json_text.h"
-#include "pkg/protoregistry/registry.h"
 #include "pkg/protojson/utf8.h"
+#include "pkg/protoregistry/field_readers.h"
+#include "pkg/protoregistry/registry.h"
 
 namespace pkg::protojson {
 
@@ -30,6 +31,8 @@ using google::protobuf::Descriptor;
 using google::protobuf::FieldDescriptor;
 using google::protobuf::Message;
 using google::protobuf::Reflection;
+using pkg::protoregistry::FieldReader;
+using pkg::protoregistry::MessageReaders;
 
 namespace {
 
@@ -254,20 +257,33 @@ struct FieldPlan {
   Test test;
   // For kValue.
   FieldDescriptor::CppType cpp_type;
+  // The field's reader in its class's readers, when the type has them.
+  const FieldReader* reader;
 };
 
 struct TypePlan {
   WellKnown well_known;
   std::vector<FieldPlan> fields;
+  // The readers of the type's generated class; null for a type without them.
+  const MessageReaders* readers;
 };
 
-TypePlan MakeTypePlan(const Descriptor* d) {
-  TypePlan plan{.well_known = WellKnownKind(d), .fields = {}};
+// `generated`: whether the type is one of the generated pool, whose class may
+// have field readers.
+TypePlan MakeTypePlan(const Descriptor* d, bool generated) {
+  TypePlan plan{.well_known = WellKnownKind(d), .fields = {}, .readers = nullptr};
   if (plan.well_known != WellKnown::kNone) return plan;
+  if (generated) {
+    plan.readers = pkg::protoregistry::ReadersOf(d->full_name());
+    if (plan.readers != nullptr && plan.readers->field_count != d->field_count()) plan.readers = nullptr;
+  }
   plan.fields.reserve(static_cast<size_t>(d->field_count()));
   for (int i = 0; i < d->field_count(); ++i) {
     const FieldDescriptor* f = d->field(i);
-    FieldPlan fp{.field = f, .test = FieldPlan::Test::kValue, .cpp_type = FieldDescriptor::CPPTYPE_INT32};
+    FieldPlan fp{.field = f,
+                 .test = FieldPlan::Test::kValue,
+                 .cpp_type = FieldDescriptor::CPPTYPE_INT32,
+                 .reader = plan.readers != nullptr ? &plan.readers->fields[i] : nullptr};
     if (f->real_containing_oneof() != nullptr) {
       fp.test = FieldPlan::Test::kOneof;
     } else if (f->is_repeated()) {
@@ -300,17 +316,46 @@ bool Held(T v, T* slot, ReadValue* read) {
   return v != 0;
 }
 
+bool HeldReal(double v, ReadValue* read) {
+  read->d = v;
+  read->held = true;
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits != 0;
+}
+
 // Whether a field is populated: set for fields with presence, non-empty for
 // repeated fields, non-zero otherwise (-0.0 counts as set). A singular
 // string's text read on the way is kept in *text, when the message holds it,
-// and a singular scalar's value in *read.
-bool Populated(const Message& m, const Reflection* r, const FieldPlan& fp, const std::string** text, ReadValue* read) {
+// and a singular scalar's value in *read. `reader` is the field's reader when
+// `m` is of the class it reads, else null.
+bool Populated(const Message& m, const Reflection* r, const FieldPlan& fp, const FieldReader* reader,
+               const std::string** text, ReadValue* read) {
   const FieldDescriptor* f = fp.field;
   switch (fp.test) {
     case FieldPlan::Test::kOneof:
-    case FieldPlan::Test::kPresence: return r->HasField(m, f);
-    case FieldPlan::Test::kRepeated: return r->FieldSize(m, f) > 0;
+    case FieldPlan::Test::kPresence:
+      return reader != nullptr && reader->has ? reader->has(m) : r->HasField(m, f);
+    case FieldPlan::Test::kRepeated:
+      return (reader != nullptr && reader->size ? reader->size(m) : r->FieldSize(m, f)) > 0;
     case FieldPlan::Test::kValue: break;
+  }
+  if (reader != nullptr) {
+    switch (reader->read) {
+      case FieldReader::Read::kSigned:
+        return Held<int64_t>(reader->value.signed_number(m), &read->i, read);
+      case FieldReader::Read::kUnsigned:
+        return Held<uint64_t>(reader->value.unsigned_number(m), &read->u, read);
+      case FieldReader::Read::kReal:
+        return HeldReal(reader->value.real(m), read);
+      case FieldReader::Read::kText: {
+        const std::string& value = reader->value.text(m);
+        *text = &value;
+        return !value.empty();
+      }
+      default:
+        break;
+    }
   }
   switch (fp.cpp_type) {
     case FieldDescriptor::CPPTYPE_INT32:
@@ -321,22 +366,10 @@ bool Populated(const Message& m, const Reflection* r, const FieldPlan& fp, const
       return Held<uint64_t>(r->GetUInt32(m, f), &read->u, read);
     case FieldDescriptor::CPPTYPE_UINT64:
       return Held<uint64_t>(r->GetUInt64(m, f), &read->u, read);
-    case FieldDescriptor::CPPTYPE_DOUBLE: {
-      double v = r->GetDouble(m, f);
-      read->d = v;
-      read->held = true;
-      uint64_t bits;
-      std::memcpy(&bits, &v, sizeof bits);
-      return bits != 0;
-    }
-    case FieldDescriptor::CPPTYPE_FLOAT: {
-      float v = r->GetFloat(m, f);
-      read->d = v;
-      read->held = true;
-      uint32_t bits;
-      std::memcpy(&bits, &v, sizeof bits);
-      return bits != 0;
-    }
+    case FieldDescriptor::CPPTYPE_DOUBLE:
+      return HeldReal(r->GetDouble(m, f), read);
+    case FieldDescriptor::CPPTYPE_FLOAT:
+      return HeldReal(r->GetFloat(m, f), read);
     case FieldDescriptor::CPPTYPE_BOOL:
       return Held<int64_t>(r->GetBool(m, f) ? 1 : 0, &read->i, read);
     case FieldDescriptor::CPPTYPE_ENUM:
@@ -384,14 +417,18 @@ class Printer {
       case WellKnown::kNone: break;
     }
     if (r == nullptr) r = m.GetReflection();
+    // The class's own accessors read the fields when the message is of the
+    // class they were written for (not, say, a dynamic message of its type).
+    const bool direct = plan.readers != nullptr && typeid(m) == *plan.readers->type;
     // This message's populated fields go on top of the stack of all open
     // messages' fields, so that a long list allocates no list per message.
     const size_t from = fields_.size();
     for (const FieldPlan& fp : plan.fields) {
       const std::string* text = nullptr;
       ReadValue read;
-      if (Populated(m, r, fp, &text, &read)) {
-        fields_.push_back({fp.field, text, fp.test != FieldPlan::Test::kRepeated, read});
+      const FieldReader* reader = direct ? fp.reader : nullptr;
+      if (Populated(m, r, fp, reader, &text, &read)) {
+        fields_.push_back({fp.field, text, fp.test != FieldPlan::Test::kRepeated, read, reader});
       }
     }
     if (d->extension_range_count() > 0) {
@@ -403,7 +440,7 @@ class Printer {
       }
       std::sort(extensions.begin(), extensions.end(),
                 [](const FieldDescriptor* a, const FieldDescriptor* b) { return a->full_name() < b->full_name(); });
-      for (const FieldDescriptor* f : extensions) fields_.push_back({f, nullptr, !f->is_repeated(), {}});
+      for (const FieldDescriptor* f : extensions) fields_.push_back({f, nullptr, !f->is_repeated(), {}, nullptr});
     }
     const size_t to = fields_.size();
     struct Pop {
@@ -421,7 +458,7 @@ class Printer {
     }
     for (size_t k = from; k < to; ++k) {
       // Indexed: the values below push onto the same stack.
-      const auto [f, text, singular, read] = fields_[k];
+      const auto [f, text, singular, read, reader] = fields_[k];
       if (f->is_extension()) {
         sink_.Key("[" + f->full_name() + "]");
       } else if (options_.use_proto_names) {
@@ -429,7 +466,8 @@ class Printer {
       } else {
         sink_.Key(f->json_name());
       }
-      if (Error e = singular ? Singular(m, r, f, -1, text, read.held ? &read : nullptr) : RepeatedValue(m, r, f)) {
+      if (Error e = singular ? Singular(m, r, f, -1, text, read.held ? &read : nullptr, reader)
+                             : RepeatedValue(m, r, f, reader)) {
         return e;
       }
     }
@@ -448,20 +486,24 @@ class Printer {
     // Only generated types are kept across walks, so a type found there is
     // one: the pool is asked only on a type's first message.
     if (auto known = generated_plans.find(d); known != generated_plans.end()) return known->second;
-    auto& plans = d->file()->pool() == google::protobuf::DescriptorPool::generated_pool() ? generated_plans : plans_;
+    const bool generated = d->file()->pool() == google::protobuf::DescriptorPool::generated_pool();
+    auto& plans = generated ? generated_plans : plans_;
     auto [it, fresh] = plans.try_emplace(d);
-    if (fresh) it->second = MakeTypePlan(d);
+    if (fresh) it->second = MakeTypePlan(d, generated);
     return it->second;
   }
 
   // A repeated field: a map as an object, anything else as an array.
-  Error RepeatedValue(const Message& m, const Reflection* r, const FieldDescriptor* f) {
+  // `reader` is the field's reader when `m` is of its class, else null.
+  Error RepeatedValue(const Message& m, const Reflection* r, const FieldDescriptor* f,
+                      const FieldReader* reader = nullptr) {
     if (f->is_map()) return MapValue(m, f);
-    return ListValue(m, r, f);
+    return ListValue(m, r, f, reader);
   }
 
-  Error ListValue(const Message& m, const Reflection* r, const FieldDescriptor* f) {
-    const int n = r->FieldSize(m, f);
+  Error ListValue(const Message& m, const Reflection* r, const FieldDescriptor* f,
+                  const FieldReader* reader = nullptr) {
+    const int n = reader != nullptr && reader->size ? reader->size(m) : r->FieldSize(m, f);
     sink_.BeginArray(n);
     if (f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE &&
         f->message_type()->file()->pool() == google::protobuf::DescriptorPool::generated_pool()) {
@@ -471,8 +513,9 @@ class Printer {
       const TypePlan& plan = PlanOf(d);
       const Reflection* shared = nullptr;
       const std::type_info* shared_class = nullptr;
+      const bool direct = reader != nullptr && reader->read == FieldReader::Read::kElement;
       for (int i = 0; i < n; ++i) {
-        const Message& element = r->GetRepeatedMessage(m, f, i);
+        const Message& element = direct ? reader->value.element(m, i) : r->GetRepeatedMessage(m, f, i);
         if (shared_class == nullptr || typeid(element) != *shared_class) {
           shared = element.GetReflection();
           shared_class = &typeid(element);
@@ -483,7 +526,7 @@ class Printer {
       return nullptr;
     }
     for (int i = 0; i < n; ++i) {
-      if (Error e = Singular(m, r, f, i)) return e;
+      if (Error e = Singular(m, r, f, i, nullptr, nullptr, reader)) return e;
     }
     sink_.EndArray();
     return nullptr;
@@ -549,9 +592,12 @@ class Printer {
 
   // One value of a field: index -1 for a singular field, else the element.
   // A singular string's text may come read already.
-  // `text` and `read` are the field's text or value when read already.
+  // `text` and `read` are the field's text or value when read already,
+  // `reader` the field's reader when `m` is of its class.
   Error Singular(const Message& m, const Reflection* r, const FieldDescriptor* f, int index,
-                 const std::string* text = nullptr, const ReadValue* read = nullptr) {
+                 const std::string* text = nullptr, const ReadValue* read = nullptr,
+                 const FieldReader* reader = nullptr) {
+    const FieldReader::Read direct = reader != nullptr ? reader->read : FieldReader::Read::kNone;
     const bool rep = index >= 0;
     switch (f->cpp_type()) {
       case FieldDescriptor::CPPTYPE_INT32:
@@ -602,7 +648,8 @@ class Printer {
       }
       case FieldDescriptor::CPPTYPE_STRING: {
         std::string scratch;
-        const std::string& s = text != nullptr ? *text
+        const std::string& s = text != nullptr                                    ? *text
+                               : rep && direct == FieldReader::Read::kElementText ? reader->value.element_text(m, index)
                                : rep ? r->GetRepeatedStringReference(m, f, index, &scratch)
                                      : r->GetStringReference(m, f, &scratch);
         if (f->type() == FieldDescriptor::TYPE_BYTES) {
@@ -615,7 +662,13 @@ class Printer {
         return nullptr;
       }
       case FieldDescriptor::CPPTYPE_MESSAGE:
-        return MessageValue(rep ? r->GetRepeatedMessage(m, f, index) : r->GetMessage(m, f), {}, f->message_type());
+        if (rep) {
+          return MessageValue(direct == FieldReader::Read::kElement ? reader->value.element(m, index)
+                                                                    : r->GetRepeatedMessage(m, f, index),
+                              {}, f->message_type());
+        }
+        return MessageValue(direct == FieldReader::Read::kMessage ? reader->value.message(m) : r->GetMessage(m, f), {},
+                            f->message_type());
     }
     return nullptr;
   }
@@ -794,6 +847,8 @@ class Printer {
     const std::string* text;
     bool singular;
     ReadValue read;
+    // The field's reader when the message is of its class.
+    const FieldReader* reader;
   };
   std::vector<Member> fields_;
   std::unordered_map<const Descriptor*, TypePlan> plans_;

@@ -5,10 +5,15 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <google/protobuf/dynamic_message.h>
 #include <google/protobuf/empty.pb.h>
+#include <google/protobuf/text_format.h>
 
+#include "oru/testing/field_kinds.pb.h"
 #include "pkg/protojson/json_text.h"
 #include "pkg/protojson/testing/test_schema.h"
+#include "pkg/protoregistry/field_readers.h"
+#include "pkg/protoregistry/registry.h"
 
 namespace pkg::protojson {
 namespace {
@@ -213,6 +218,76 @@ TEST_F(ProtoJSONTest, InvalidTextFoundAtEveryPlace) {
     m->GetReflection()->SetString(m.get(), m->GetDescriptor()->FindFieldByName("name"), name);
     EXPECT_NE(PrintError(*m).find("holds invalid UTF-8"), std::string::npos) << at;
   }
+}
+
+// A message of a generated class is read through the class's accessors, a
+// dynamic message of the same type through reflection: both give the same
+// text, with every kind of field set, unset or holding its zero.
+TEST(ProtoJSONGeneratedTest, ClassAccessorsReadWhatReflectionReads) {
+  const char* cases[] = {
+      "",
+      // Every field set; an unset message beside them; -0.0 counts as set.
+      R"pb(small: -5
+           big: -9000000000
+           count: 4000000000
+           huge: 18446744073709551615
+           zigzag: -3
+           stamp: 77
+           offset: -1
+           ratio: -0.0
+           share: 2.5
+           flag: true
+           colour: GREEN
+           name: "n\303\251"
+           data: "\000\377"
+           inner {
+             note: "x"
+             more { note: "y" }
+           }
+           limit: 0
+           label: "l"
+           numbers: [ 1, -2 ]
+           tags: [ "a", "" ]
+           items { note: "i1" }
+           items {}
+           labels { key: "k" value: "v" }
+           colours: [ RED, GREEN ]
+           blobs: "b")pb",
+      // A oneof's message member, an enum number without a name, NaN.
+      "detail { note: 'd' } colour: 7 share: nan ratio: inf",
+  };
+  // The class has its readers, and they read its fields in order.
+  const auto* readers = pkg::protoregistry::ReadersOf("oru.testing.FieldKinds");
+  ASSERT_NE(readers, nullptr);
+  EXPECT_EQ(*readers->type, typeid(oru::testing::FieldKinds));
+  EXPECT_EQ(readers->field_count, oru::testing::FieldKinds::descriptor()->field_count());
+  EXPECT_EQ(pkg::protoregistry::ReadersOf("oru.testing.FieldKinds.LabelsEntry"), nullptr);
+  google::protobuf::DynamicMessageFactory factory;
+  const google::protobuf::Message* prototype = factory.GetPrototype(oru::testing::FieldKinds::descriptor());
+  for (const char* text : cases) {
+    oru::testing::FieldKinds generated;
+    ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(text, &generated)) << text;
+    std::unique_ptr<google::protobuf::Message> dynamic(prototype->New());
+    dynamic->ParseFromString(generated.SerializeAsString());
+    for (bool proto_names : {false, true}) {
+      const MarshalOptions options{.indent = "  ", .use_proto_names = proto_names};
+      auto direct = Marshal(generated, options);
+      auto reflected = Marshal(*dynamic, options);
+      ASSERT_EQ(direct.ok(), reflected.ok()) << text;
+      if (direct.ok()) {
+        EXPECT_EQ(*direct, *reflected) << text;
+      } else {
+        EXPECT_EQ(fendral::errors::TextOf(direct.error()), fendral::errors::TextOf(reflected.error())) << text;
+      }
+    }
+  }
+  // A field set in the generated message shows (the reading is not empty).
+  oru::testing::FieldKinds one;
+  one.set_name("folder-1");
+  one.mutable_inner()->add_more()->set_note("deep");
+  auto json = Marshal(one, {.use_proto_names = true});
+  ASSERT_TRUE(json.ok());
+  EXPECT_EQ(*json, R"({"name":"folder-1","inner":{"more":[{"note":"deep"}]}})");
 }
 
 TEST(JSONTextTest, CompactEscapesHTMLAndIndentRelayouts) {

@@ -13,6 +13,8 @@ struct DescriptorTable;
 
 namespace pkg::protoregistry {
 
+struct MessageReaders;
+
 // What a full name in the index names.
 enum class Kind : std::uint8_t { kFile, kMessage, kEnum, kService, kExtension };
 
@@ -22,6 +24,7 @@ struct IndexEntry {
   std::string_view name;  // full name, or the file name for kFile
   Kind kind;
   const google::protobuf::internal::DescriptorTable* table;  // of the file that defines it
+  const MessageReaders* readers = nullptr;                   // of a message's class (field_readers.h)
 };
 
 // Sorted by (name, kind); empty when the program carries no schemas.

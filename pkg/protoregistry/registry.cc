@@ -1,6 +1,7 @@
 #include "pkg/protoregistry/registry.h"
 
 #include "pkg/protoregistry/assign_descriptors.h"
+#include "pkg/protoregistry/field_readers.h"
 
 #include <cxxabi.h>
 
@@ -156,6 +157,11 @@ void RegisterLocked(const pb::internal::DescriptorTable* table) {
 }
 
 }  // namespace internal
+
+const MessageReaders* ReadersOf(std::string_view full_name) {
+  const IndexEntry* entry = Lookup(full_name, Kind::kMessage);
+  return entry == nullptr ? nullptr : entry->readers;
+}
 
 const pb::Descriptor* FindMessageTypeByName(std::string_view full_name) {
   return RegisterAndFind(full_name, Kind::kMessage,

@@ -10,6 +10,7 @@
 
 #include "sdk/gen/service_ids.h"
 #include "tools/protoc-gen-oru/group_generator.h"
+#include "tools/protoc-gen-oru/readers_generator.h"
 #include "tools/protoc-gen-oru/service_generator.h"
 
 namespace oru::gen {
@@ -24,6 +25,8 @@ bool ParseParameters(const std::string& text, Parameters* out, std::string* erro
       out->include_prefix = value;
     } else if (key == "group") {
       out->group = value;
+    } else if (key == "readers" && value.empty()) {
+      out->readers = true;
     } else {
       *error = "protoc-gen-oru: unknown parameter \"" + key + "\"";
       return false;
@@ -36,6 +39,7 @@ bool Generator::Generate(const gp::FileDescriptor* file, const std::string& para
                          gp::compiler::GeneratorContext* context, std::string* error) const {
   Parameters params;
   if (!ParseParameters(parameter, &params, error)) return false;
+  if (params.readers) GenerateFieldReaders(file, context);
   std::vector<std::unique_ptr<ServiceGenerator>> services;
   std::set<std::string> group_headers;
   for (int i = 0; i < file->service_count(); ++i) {

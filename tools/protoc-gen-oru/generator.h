@@ -2,9 +2,12 @@
 // one .oru.pb.h/.oru.pb.cc pair with a client per service; a file without
 // services, or whose services are all in sdk::gen::kServicesWithoutClient,
 // gets nothing. With the parameter group=DIR it writes instead the header of
-// that client group, from the services of the files given.
+// that client group, from the services of the files given. With the parameter
+// readers it also writes every message type's field readers into the message
+// code that --cpp_out writes in the same run (readers_generator.h).
 //
 //   protoc --plugin=protoc-gen-oru=... --oru_out=OUT x.proto
+//   protoc --cpp_out=OUT --plugin=protoc-gen-oru=... --oru_out=readers:OUT x.proto
 //   protoc --plugin=protoc-gen-oru=... --oru_out=group=compute:OUT a.proto b.proto
 #pragma once
 
@@ -21,6 +24,8 @@ struct Parameters {
   std::string include_prefix;
   // The dir of the client group to write (sdk::gen::kClientGroups).
   std::string group;
+  // Whether to write the field readers into protoc's message code.
+  bool readers = false;
 };
 
 // Parses `text`; false with `error` set for an unknown key or a bad pair.
