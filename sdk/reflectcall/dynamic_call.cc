@@ -1,5 +1,6 @@
 #include "sdk/reflectcall/dynamic_call.h"
 
+#include <google/protobuf/arena.h>
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
@@ -22,10 +23,14 @@ const gp::FieldDescriptor* FieldOrDie(const gp::Message& m, std::string_view fie
   return f;
 }
 
-std::unique_ptr<gp::Message> NewOf(const gp::Descriptor* type) {
+const gp::Message& PrototypeOf(const gp::Descriptor* type) {
   const gp::Message* prototype = pkg::protoregistry::Prototype(type->full_name());
   if (prototype == nullptr) pkg::fatal::Abort("dynamic call: no message type " + type->full_name());
-  return std::unique_ptr<gp::Message>(prototype->New());
+  return *prototype;
+}
+
+std::unique_ptr<gp::Message> NewOf(const gp::Descriptor* type) {
+  return std::unique_ptr<gp::Message>(PrototypeOf(type).New());
 }
 
 }  // namespace
@@ -47,6 +52,15 @@ fendral::errors::Result<std::unique_ptr<gp::Message>> DynamicCall::Invoke(const 
   auto reply = NewOf(method_.descriptor->output_type());
   ORU_RETURN_IF_ERROR(grpcclient::InvokeUnary(sdk.GetConn(service_id_), ctx, method_.path, request, reply.get(), opts));
   return reply;
+}
+
+fendral::errors::Result<std::shared_ptr<const gp::Message>> DynamicCall::InvokeShared(
+    const pkg::context::Context& ctx, SDK& sdk, const gp::Message& request, const grpcclient::CallOptions& opts) const {
+  auto arena = std::make_shared<gp::Arena>();
+  gp::Message* reply = PrototypeOf(method_.descriptor->output_type()).New(arena.get());
+  ORU_RETURN_IF_ERROR(grpcclient::InvokeUnary(sdk.GetConn(service_id_), ctx, method_.path, request, reply, opts));
+  // The reply is owned by its arena, which the pointer keeps.
+  return std::shared_ptr<const gp::Message>(std::move(arena), reply);
 }
 
 fendral::errors::Result<std::shared_ptr<grpcclient::ClientStream>> DynamicCall::OpenServerStream(

@@ -41,6 +41,13 @@ class DynamicCall {
       const pkg::context::Context& ctx, SDK& sdk, const google::protobuf::Message& request,
       const grpcclient::CallOptions& opts) const;
 
+  // Invoke with the reply built on an arena of its own, which lives as long
+  // as the reply or anything that shares it: the many parts of a large reply
+  // (a page of a list) are allocated together and freed at once.
+  fendral::errors::Result<std::shared_ptr<const google::protobuf::Message>> InvokeShared(
+      const pkg::context::Context& ctx, SDK& sdk, const google::protobuf::Message& request,
+      const grpcclient::CallOptions& opts) const;
+
   // For a server-streaming method: opens the stream with the one request
   // sent; the reader receives the replies through ClientStream::RecvMsg.
   fendral::errors::Result<std::shared_ptr<grpcclient::ClientStream>> OpenServerStream(

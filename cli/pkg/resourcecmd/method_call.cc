@@ -87,13 +87,13 @@ Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, c
     req->CopyFrom(request);
     const gp::FieldDescriptor* size_field = req->GetDescriptor()->FindFieldByName("page_size");
     if (paging == Paging::kWhole) {
-      ORU_ASSIGN_OR_RETURN(std::shared_ptr<const gp::Message> whole, call.Invoke(ctx, sdk, *req, {}));
+      ORU_ASSIGN_OR_RETURN(std::shared_ptr<const gp::Message> whole, call.InvokeShared(ctx, sdk, *req, {}));
       AppendItems(whole, items, -1, out);
       return encoder::Value::List(items->message_type(), std::move(out));
     }
     if (paging == Paging::kOnePage) {
       SetPageSize(*req, size_field, n);
-      ORU_ASSIGN_OR_RETURN(std::shared_ptr<const gp::Message> page, call.Invoke(ctx, sdk, *req, {}));
+      ORU_ASSIGN_OR_RETURN(std::shared_ptr<const gp::Message> page, call.InvokeShared(ctx, sdk, *req, {}));
       AppendItems(page, items, -1, out);
       return encoder::Value::List(items->message_type(), std::move(out));
     }
@@ -111,7 +111,7 @@ Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, c
     while (wanted > 0) {
       const int64_t size = wanted <= page_size ? wanted : page_size;
       SetPageSize(*req, size_field, size);
-      ORU_ASSIGN_OR_RETURN(std::shared_ptr<const gp::Message> page, call.Invoke(ctx, sdk, *req, {}));
+      ORU_ASSIGN_OR_RETURN(std::shared_ptr<const gp::Message> page, call.InvokeShared(ctx, sdk, *req, {}));
       const int count = AppendItems(page, items, wanted, out);
       wanted -= std::min<int64_t>(count, wanted);
       const gp::FieldDescriptor* next = page->GetDescriptor()->FindFieldByName("next_page_token");

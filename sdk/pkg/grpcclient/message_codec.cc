@@ -118,6 +118,7 @@ fendral::errors::Error DecodeMessage(const grpc::ByteBuffer& buffer, google::pro
                                   "cannot read the reply message from the connection");
   }
   std::string bytes;
+  bytes.reserve(buffer.Length());
   for (const auto& s : slices) bytes.append(reinterpret_cast<const char*>(s.begin()), s.size());
   // ParseFromString, with its check of required fields made cheap; a reply
   // that lacks one is parsed again by it, for the same outcome and report.
