@@ -37,11 +37,12 @@ class TableEncoder : public Encoder {
     table.SetHeader(header);
     table.SetColumnAlignment(alignment);
     for (const auto& apply : extra_) apply(table);
+    // One row filled again for every message.
+    table.Reserve(value.messages().size(), columns_.size());
+    std::vector<std::string> row(columns_.size());
     for (const auto& message : value.messages()) {
-      std::vector<std::string> row;
-      row.reserve(columns_.size());
-      for (const auto& c : columns_) row.push_back(c.get(*message));
-      table.Append(std::move(row));
+      for (size_t i = 0; i < columns_.size(); ++i) row[i] = columns_[i].get(*message);
+      table.AppendFrom(row);
     }
     return table.Render();
   }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "pkg/protojson/testing/test_schema.h"
+#include "pkg/strutil/quote.h"
 
 namespace cli::encoder {
 namespace {
@@ -188,6 +189,19 @@ TEST(DisplayWidthTest, WideCharactersAndColours) {
   for (int i = 0; i < 200000; ++i) endless += ";1";
   EXPECT_EQ(DisplayWidth(endless + "m"), 0);
   EXPECT_EQ(DisplayWidth("e\xCC\x81"), 1);  // combining accent
+  // One byte of another kind at every place of a longer text, where the
+  // printable run is measured a word at a time.
+  struct Case {
+    std::string_view byte;
+    int width;  // of the byte, in a text of 19 more columns
+  } cases[] = {{" ", 1}, {"~", 1}, {"\x7f", 0}, {"\x1f", 0}, {"\xC3\xA9", 1}, {"\xE6\x97\xA5", 2}, {"\xff", 1}};
+  for (const auto& c : cases) {
+    for (size_t at = 0; at < 20; ++at) {
+      std::string text(19, 'a');
+      text.insert(at, c.byte);
+      EXPECT_EQ(DisplayWidth(text), 19 + c.width) << pkg::strutil::Quote(text);
+    }
+  }
 }
 
 TEST(CellTextTest, DefaultTextForms) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 #include <utf8proc.h>
 
@@ -51,9 +53,17 @@ std::string_view TrimSpace(std::string_view s) {
   return s;
 }
 
-// The length of the text's leading run of printable ASCII.
+// The length of the text's leading run of printable ASCII, " " to "~":
+// eight bytes at a time while a word holds no byte below " " (the first
+// test) and none above "~" (the second), then byte by byte.
 size_t PrintableASCIIPrefix(std::string_view s) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
   size_t i = 0;
+  for (uint64_t w; i + 8 <= s.size(); i += 8) {
+    std::memcpy(&w, s.data() + i, sizeof w);
+    if ((((w - kOnes * 0x20) & ~w) | ((w + kOnes * (0x7F - 0x7E)) | w)) & kHighs) break;
+  }
   while (i < s.size() && static_cast<unsigned char>(s[i]) - 0x20u < 0x5Fu) ++i;
   return i;
 }
@@ -311,13 +321,19 @@ void TableWriter::SetColumnAlignment(const std::vector<int>& keys) {
   for (int v : keys) columns_align_.push_back(v == kAlignCenter || v == kAlignLeft || v == kAlignRight ? v : kAlignDefault);
 }
 
-void TableWriter::Append(std::vector<std::string> row) {
-  const size_t slot = rows_.size() + 1;
+void TableWriter::Append(std::vector<std::string> row) { AppendFrom(row); }
+
+void TableWriter::Reserve(size_t rows, size_t columns) {
+  cells_.reserve(rows * columns);
+  row_ends_.reserve(rows);
+  heights_.reserve(rows + 1);
+}
+
+void TableWriter::AppendFrom(std::span<std::string> row) {
+  const size_t slot = row_ends_.size() + 1;
   if (heights_.size() <= slot) heights_.resize(slot + 1, 0);
-  std::vector<Cell> cells;
-  cells.reserve(row.size());
-  for (size_t i = 0; i < row.size(); ++i) cells.push_back(ParseDimension(std::move(row[i]), i, slot));
-  rows_.push_back(std::move(cells));
+  for (size_t i = 0; i < row.size(); ++i) cells_.push_back(ParseDimension(std::move(row[i]), i, slot));
+  row_ends_.push_back(cells_.size());
 }
 
 void TableWriter::PrintLine(std::string* out) const {
@@ -347,7 +363,7 @@ void TableWriter::PrintHeading(std::string* out) const {
   if (settings_.header_line) PrintLine(out);
 }
 
-void TableWriter::PrintRow(const std::vector<Cell>& columns, size_t row_slot, std::string* out) {
+void TableWriter::PrintRow(std::span<const Cell> columns, size_t row_slot, std::string* out) {
   const int max = heights_[row_slot];
   const size_t total = columns.size();
   if (columns_align_.size() < total) columns_align_.assign(total, kAlignDefault);
@@ -380,7 +396,9 @@ std::string TableWriter::Render() {
   std::string out;
   PrintLine(&out);
   PrintHeading(&out);
-  for (size_t i = 0; i < rows_.size(); ++i) PrintRow(rows_[i], i + 1, &out);
+  for (size_t i = 0, begin = 0; i < row_ends_.size(); begin = row_ends_[i++]) {
+    PrintRow(std::span<const Cell>(cells_).subspan(begin, row_ends_[i] - begin), i + 1, &out);
+  }
   if (!settings_.row_line) PrintLine(&out);
   return out;
 }

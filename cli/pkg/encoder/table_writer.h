@@ -13,6 +13,7 @@
 // (VisibleText), so a value from the server cannot drive the terminal.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,11 @@ class TableWriter {
   // Codes other than 1 to 3 count as 0 (automatic).
   void SetColumnAlignment(const std::vector<int>& keys);
   void Append(std::vector<std::string> row);
+  // Append, moving the texts out of `row`, so that a caller may fill the
+  // same row again for the next.
+  void AppendFrom(std::span<std::string> row);
+  // Room for that many rows of that many cells, when the caller knows them.
+  void Reserve(size_t rows, size_t columns);
   std::string Render();
 
  private:
@@ -73,11 +79,13 @@ class TableWriter {
   Cell ParseDimension(std::string text, size_t col, size_t row_slot);
   void PrintLine(std::string* out) const;
   void PrintHeading(std::string* out) const;
-  void PrintRow(const std::vector<Cell>& columns, size_t row_slot, std::string* out);
+  void PrintRow(std::span<const Cell> columns, size_t row_slot, std::string* out);
 
   Settings settings_;
   std::vector<Cell> headers_;
-  std::vector<std::vector<Cell>> rows_;
+  // The rows' cells one after the other, and where each row ends.
+  std::vector<Cell> cells_;
+  std::vector<size_t> row_ends_;
   std::vector<int> columns_align_;
   std::vector<int> widths_;   // by column
   std::vector<int> heights_;  // by row slot: 0 is the header, 1 + n row n
