@@ -5,15 +5,16 @@
 #include <uuid/uuid.h>
 
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
-#include <exception>
-#include <typeinfo>
-#include <tuple>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <exception>
 #include <mutex>
+#include <tuple>
+#include <typeinfo>
 
 #include <fmt/format.h>
 #include <re2/re2.h>
@@ -350,14 +351,30 @@ void HandleError(framework::Deps& deps, const std::string& file_name, const Erro
 
 Error PrefixWriter::Write(std::string_view data) {
   std::lock_guard lock(mu_);
-  // Line by line: the prefix goes before every line that starts here.
-  for (size_t start = 0; start < data.size();) {
-    if (line_start_) buf_ += prefix_;
-    const size_t line_end = data.find('\n', start);
-    const size_t end = line_end == std::string_view::npos ? data.size() : line_end + 1;
-    buf_.append(data.substr(start, end - start));
-    line_start_ = line_end != std::string_view::npos;
-    start = end;
+  const char* const end = data.data() + data.size();
+  // The prefix goes before every line that starts here: the one under way
+  // when the last write ended a line, and one after each line feed that
+  // more text follows. The buffer is sized for them once, then filled.
+  size_t starts = line_start_ && !data.empty() ? 1 : 0;
+  for (const char* p = data.data(); p < end;) {
+    const auto* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
+    if (nl == nullptr) break;
+    p = nl + 1;
+    if (p < end) ++starts;
+  }
+  buf_.resize(data.size() + starts * prefix_.size());
+  char* out = buf_.data();
+  for (const char* p = data.data(); p < end;) {
+    if (line_start_) {
+      std::memcpy(out, prefix_.data(), prefix_.size());
+      out += prefix_.size();
+    }
+    const auto* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
+    const char* stop = nl == nullptr ? end : nl + 1;
+    std::memcpy(out, p, stop - p);
+    out += stop - p;
+    line_start_ = nl != nullptr;
+    p = stop;
   }
   Error err = w_->Write(buf_);
   buf_.clear();

@@ -26,6 +26,12 @@ TEST(PrefixWriterTest, OnePrefixPerLineAcrossWrites) {
   ASSERT_EQ(w.Write("ab"), nullptr);
   ASSERT_EQ(w.Write("c\nd"), nullptr);
   EXPECT_EQ(sink->str(), "out> abc\nout> d");
+  // Writes that end a line, hold empty lines, or are empty.
+  ASSERT_EQ(w.Write("\n"), nullptr);
+  ASSERT_EQ(w.Write(""), nullptr);
+  ASSERT_EQ(w.Write("e\n\nf\n"), nullptr);
+  ASSERT_EQ(w.Write("g"), nullptr);
+  EXPECT_EQ(sink->str(), "out> abc\nout> d\nout> e\nout> \nout> f\nout> g");
 }
 
 TEST(RunTest, KeepLogFileNum) {
