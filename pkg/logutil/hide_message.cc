@@ -502,18 +502,38 @@ std::unique_ptr<Message> HideSensitiveValues(const Message* message) {
   return copy;
 }
 
+namespace {
+
+fendral::errors::Error AppendForLog(const Message& message, std::string* out) {
+  if (auto e = pkg::protojson::MarshalAppend(message, {.use_proto_names = true, .resolver = ResolveForLog}, out)) {
+    return fendral::errors::WithMessage(e, "jsonpb marshal fail");
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 fendral::errors::Result<std::string> MarshalForLog(const Message& message) {
-  auto json = pkg::protojson::Marshal(message, {.use_proto_names = true, .resolver = ResolveForLog});
-  if (!json.ok()) return fendral::errors::WithMessage(json.error(), "jsonpb marshal fail");
+  std::string json;
+  if (auto e = AppendForLog(message, &json)) return e;
   return json;
 }
 
-fendral::errors::Result<std::string> JSONHidingSensitiveValuesMarshaler(const Message* message) {
+fendral::errors::Error AppendJSONHidingSensitiveValues(const Message* message, std::string* out) {
   // A message with nothing to hide is printed as it is, without a copy.
-  if (message != nullptr && !HidingChanges(*message)) return MarshalForLog(*message);
+  if (message != nullptr && !HidingChanges(*message)) return AppendForLog(*message, out);
   std::unique_ptr<Message> copy = HideSensitiveValues(message);
-  if (copy == nullptr) return std::string("{}");
-  return MarshalForLog(*copy);
+  if (copy == nullptr) {
+    out->append("{}");
+    return nullptr;
+  }
+  return AppendForLog(*copy, out);
+}
+
+fendral::errors::Result<std::string> JSONHidingSensitiveValuesMarshaler(const Message* message) {
+  std::string json;
+  if (auto e = AppendJSONHidingSensitiveValues(message, &json)) return e;
+  return json;
 }
 
 }  // namespace pkg::logutil

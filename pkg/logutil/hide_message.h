@@ -48,6 +48,8 @@ std::unique_ptr<google::protobuf::Message> HideSensitiveValues(const google::pro
 // contents resolved through the message registry. Null gives "{}". A failure
 // is "jsonpb marshal fail" around the cause.
 fendral::errors::Result<std::string> JSONHidingSensitiveValuesMarshaler(const google::protobuf::Message* message);
+// The same, appended to *out; on failure *out is as it was.
+fendral::errors::Error AppendJSONHidingSensitiveValues(const google::protobuf::Message* message, std::string* out);
 
 // The same JSON form without masking.
 fendral::errors::Result<std::string> MarshalForLog(const google::protobuf::Message& message);

@@ -136,5 +136,8 @@ class MessageWalk {
 // The JSON text of the message, with no line end.
 fendral::errors::Result<std::string> Marshal(const google::protobuf::Message& message,
                                              const MarshalOptions& options = {});
+// Marshal, appended to *out; on failure *out is as it was.
+fendral::errors::Error MarshalAppend(const google::protobuf::Message& message, const MarshalOptions& options,
+                                     std::string* out);
 
 }  // namespace pkg::protojson

@@ -63,13 +63,15 @@ struct ByteClasses {
   bool single_stop[256] = {};
   bool double_stop[256] = {};
   bool literal_stop[256] = {};
-  // Letters, digits, "_", ".", "/" and "-".
+  // Letters, digits, "_", ".", "/" and "-"; `inside` those and ":".
   bool word[256] = {};
+  unsigned char inside[256] = {};
 
   constexpr ByteClasses() {
     for (int c = 0; c < 256; ++c) {
       word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
                 c == '/' || c == '-';
+      inside[c] = word[c] || c == ':';
     }
     for (int c = 0x20; c < 0x7F; ++c) quiet[c] = true;
     for (unsigned char c : {',', '?', '[', ']', '{', '}', ':', '#'}) quiet[c] = false;
@@ -124,13 +126,23 @@ struct Analysis {
 // names, enum values and timestamps are made of. Such a text is plain unless
 // it starts like a document marker or is a lone "-".
 bool IsPlainWord(Bytes value) {
-  if (value.empty() || (value.size() == 1 && value[0] == '-')) return false;
-  if (value.size() >= 3 && (value[0] == '-' || value[0] == '.') && value[1] == value[0] && value[2] == value[0]) {
+  const size_t n = value.size();
+  if (n == 0 || (n == 1 && value[0] == '-')) return false;
+  if (n >= 3 && (value[0] == '-' || value[0] == '.') && value[1] == value[0] && value[2] == value[0]) {
     return false;
   }
-  for (size_t i = 0; i < value.size(); ++i) {
-    const char c = value[i];
-    if (!kClasses.word[static_cast<unsigned char>(c)] && !(c == ':' && i > 0 && i + 1 < value.size())) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(value.data());
+  if (!kClasses.word[p[0]] || !kClasses.word[p[n - 1]]) return false;
+  // The bytes between, four at a time.
+  size_t i = 1;
+  for (; i + 4 < n; i += 4) {
+    if ((kClasses.inside[p[i]] & kClasses.inside[p[i + 1]] & kClasses.inside[p[i + 2]] & kClasses.inside[p[i + 3]]) ==
+        0) {
+      return false;
+    }
+  }
+  for (; i + 1 < n; ++i) {
+    if (!kClasses.inside[p[i]]) return false;
   }
   return true;
 }
@@ -391,8 +403,8 @@ void BlockEmitter::PlainSimpleKey(Bytes key) {
   if (1 + spaces + key.size() + 1 <= sizeof text) {
     char* p = text;
     if (line_break) *p++ = '\n';
-    std::memset(p, ' ', spaces);
-    p += spaces;
+    // An indent is a few blanks.
+    for (size_t k = 0; k < spaces; ++k) *p++ = ' ';
     std::memcpy(p, key.data(), key.size());
     p += key.size();
     *p++ = ':';

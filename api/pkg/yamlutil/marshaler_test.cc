@@ -171,5 +171,24 @@ TEST(EmitYAMLTest, Base60NumbersAreQuoted) {
   }
 }
 
+// A ":" inside a word or before it leaves it plain, after it it does not;
+// ": ", " #" and a tab make any text quoted, wherever they stand.
+TEST(EmitYAMLTest, WordsWithAColonAtEveryPlace) {
+  struct Row {
+    std::string_view insert;
+    bool plain_inside;
+  } rows[] = {{":", true}, {": ", false}, {"\t", false}, {" #", false}};
+  for (const Row& row : rows) {
+    for (size_t at = 0; at <= 12; ++at) {
+      std::string text = "abcdefghijkl";
+      text.insert(at, row.insert);
+      SCOPED_TRACE(text);
+      const bool inside = at < 12;
+      const std::string got = EmitYAML(Node::Map().Add("v", Node::String(text)));
+      EXPECT_EQ(got == "v: " + text + "\n", inside && row.plain_inside) << got;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace api::yamlutil

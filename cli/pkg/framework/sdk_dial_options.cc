@@ -19,8 +19,9 @@ std::vector<sdk::grpcclient::DialOption> SDKDialOptions(std::shared_ptr<api::log
                                                         int retry_count) {
   auto logging = insight::LogPayloadClientMiddleware({
       insight::LogPayloadClientLogger(insight::TaggedLogger(logger)),
-      insight::LogPayloadClientMarshaler(
-          [](const google::protobuf::Message& m) { return pkg::logutil::JSONHidingSensitiveValuesMarshaler(&m); }),
+      insight::LogPayloadClientMarshaler([](const google::protobuf::Message& m, std::string* out) {
+        return pkg::logutil::AppendJSONHidingSensitiveValues(&m, out);
+      }),
       insight::LogPayloadClientHeader([](std::string_view key) { return pkg::logutil::HeaderIsNotSensitive(key); }),
   });
   std::vector<std::shared_ptr<api::grpc::middleware::ClientMiddleware>> chain;

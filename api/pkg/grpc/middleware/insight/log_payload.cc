@@ -36,8 +36,8 @@ std::string CodeToStr(int code) {
   return kNames[code];
 }
 
-fendral::errors::Result<std::string> DefaultJSONPBMarshal(const google::protobuf::Message& message) {
-  return pkg::protojson::Marshal(message, {.use_proto_names = true});
+fendral::errors::Error DefaultJSONPBMarshal(const google::protobuf::Message& message, std::string* out) {
+  return pkg::protojson::MarshalAppend(message, {.use_proto_names = true}, out);
 }
 
 ContextLoggerFunc TaggedLogger(std::shared_ptr<api::log::Logger> logger) {
@@ -74,12 +74,8 @@ class LogHelper {
     if (auto h = Filtered(header); !h.empty()) entry += ",\"header\":" + Dump(h);
     if (auto t = Filtered(trailer); !t.empty()) entry += ",\"trailer\":" + Dump(t);
     if (payload != nullptr) {
-      // Appended into room made for it and what follows: a large page is
-      // copied once.
-      std::string text = JsonText(*payload);
-      entry.reserve(entry.size() + text.size() + 256);
       entry += ",\"payload\":";
-      entry += text;
+      AppendJsonText(*payload, &entry);
     }
     if (err) {
       auto [status, found] = api::grpc::util::StatusFromError(err);
@@ -100,23 +96,26 @@ class LogHelper {
     return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
 
-  // The marshaller's object as it wrote it when it is one line of it;
-  // anything else through Json.
-  std::string JsonText(const google::protobuf::Message& m) const {
-    auto text = o_.marshaller(m);
-    if (text.ok() && text->size() >= 2 && text->front() == '{' && text->back() == '}' &&
-        text->find('\n') == std::string::npos) {
-      return std::move(*text);
+  // The marshaller's object as it wrote it, straight into the entry, when it
+  // is one line of it; anything else through Json.
+  void AppendJsonText(const google::protobuf::Message& m, std::string* out) const {
+    const size_t at = out->size();
+    if (!o_.marshaller(m, out)) {
+      const std::string_view text = std::string_view(*out).substr(at);
+      if (text.size() >= 2 && text.front() == '{' && text.back() == '}' && text.find('\n') == std::string_view::npos) {
+        return;
+      }
+      out->resize(at);
     }
-    return Dump(Json(m));
+    *out += Dump(Json(m));
   }
 
   // Parsed keeping the marshaller's order, so fields stay in schema order.
   nlohmann::ordered_json Json(const google::protobuf::Message& m) const {
-    auto text = o_.marshaller(m);
-    if (!text.ok()) return fendral::errors::TextOf(text.error());
-    auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false);
-    return parsed.is_discarded() ? nlohmann::ordered_json(*text) : parsed;
+    std::string text;
+    if (auto e = o_.marshaller(m, &text)) return fendral::errors::TextOf(e);
+    auto parsed = nlohmann::ordered_json::parse(text, nullptr, false);
+    return parsed.is_discarded() ? nlohmann::ordered_json(text) : parsed;
   }
 
   // The status as google.rpc.Status through the marshaller, so that

@@ -18,7 +18,8 @@
 namespace api::grpc::middleware::insight {
 
 using ContextLoggerFunc = std::function<std::shared_ptr<api::log::Logger>(const pkg::context::Context&)>;
-using Marshaller = std::function<fendral::errors::Result<std::string>(const google::protobuf::Message&)>;
+// Appends the message's JSON to *out; on failure leaves *out as it was.
+using Marshaller = std::function<fendral::errors::Error(const google::protobuf::Message&, std::string* out)>;
 using HeaderFilter = std::function<bool(std::string_view key)>;
 
 struct LogPayloadClientOptions {
@@ -36,7 +37,7 @@ LogPayloadOption LogPayloadClientHeader(HeaderFilter header);
 std::shared_ptr<ClientMiddleware> LogPayloadClientMiddleware(std::vector<LogPayloadOption> options);
 
 // Protobuf JSON with the schema's field names on one line; nothing masked.
-fendral::errors::Result<std::string> DefaultJSONPBMarshal(const google::protobuf::Message& message);
+fendral::errors::Error DefaultJSONPBMarshal(const google::protobuf::Message& message, std::string* out);
 
 // The given logger for every context (no part of the tool tags contexts).
 ContextLoggerFunc TaggedLogger(std::shared_ptr<api::log::Logger> logger);
