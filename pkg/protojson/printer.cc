@@ -98,16 +98,27 @@ size_t PlainLength(std::string_view s, bool escape_html) {
 
 // Appends a string in JSON quoting: quotes, backslashes and control
 // characters escaped, with escape_html also "<", ">", "&", U+2028 and U+2029.
-void AppendQuoted(std::string* out, std::string_view s, bool escape_html) {
-  size_t i = PlainLength(s, escape_html);
+// Appends a string that needs no escape, quoted: a short one (names, ids,
+// times and most values) in one append.
+void AppendPlainQuoted(std::string* out, std::string_view s) {
   constexpr size_t kShort = 62;
-  if (i == s.size() && s.size() <= kShort) {
-    // Names, ids and most values: nothing to escape, one append.
+  if (s.size() <= kShort) {
     char quoted[kShort + 2];
     quoted[0] = '"';
     std::memcpy(quoted + 1, s.data(), s.size());
     quoted[s.size() + 1] = '"';
     out->append(quoted, s.size() + 2);
+    return;
+  }
+  out->push_back('"');
+  out->append(s);
+  out->push_back('"');
+}
+
+void AppendQuoted(std::string* out, std::string_view s, bool escape_html) {
+  size_t i = PlainLength(s, escape_html);
+  if (i == s.size()) {
+    AppendPlainQuoted(out, s);
     return;
   }
   out->push_back('"');
@@ -247,6 +258,8 @@ WellKnown WellKnownKind(const Descriptor* d) {
   return WellKnown::kNone;
 }
 
+struct TypePlan;
+
 // How a field of a type is known to be populated, worked out once per type.
 // A oneof member is known by the oneof's case alone and a repeated field by
 // its size: asking for their types would build the schema files that define
@@ -259,6 +272,10 @@ struct FieldPlan {
   FieldDescriptor::CppType cpp_type;
   // The field's reader in its class's readers, when the type has them.
   const FieldReader* reader;
+  // A message field's type and its plan, worked out on the first message
+  // that sets the field.
+  mutable const Descriptor* message_type = nullptr;
+  mutable const TypePlan* message_plan = nullptr;
 };
 
 struct TypePlan {
@@ -428,7 +445,7 @@ class Printer {
       ReadValue read;
       const FieldReader* reader = direct ? fp.reader : nullptr;
       if (Populated(m, r, fp, reader, &text, &read)) {
-        fields_.push_back({fp.field, text, fp.test != FieldPlan::Test::kRepeated, read, reader});
+        fields_.push_back({fp.field, text, fp.test != FieldPlan::Test::kRepeated, read, reader, &fp});
       }
     }
     if (d->extension_range_count() > 0) {
@@ -440,7 +457,9 @@ class Printer {
       }
       std::sort(extensions.begin(), extensions.end(),
                 [](const FieldDescriptor* a, const FieldDescriptor* b) { return a->full_name() < b->full_name(); });
-      for (const FieldDescriptor* f : extensions) fields_.push_back({f, nullptr, !f->is_repeated(), {}, nullptr});
+      for (const FieldDescriptor* f : extensions) {
+        fields_.push_back({f, nullptr, !f->is_repeated(), {}, nullptr, nullptr});
+      }
     }
     const size_t to = fields_.size();
     struct Pop {
@@ -458,7 +477,7 @@ class Printer {
     }
     for (size_t k = from; k < to; ++k) {
       // Indexed: the values below push onto the same stack.
-      const auto [f, text, singular, read, reader] = fields_[k];
+      const auto [f, text, singular, read, reader, field_plan] = fields_[k];
       if (f->is_extension()) {
         sink_.Key("[" + f->full_name() + "]");
       } else if (options_.use_proto_names) {
@@ -466,7 +485,7 @@ class Printer {
       } else {
         sink_.Key(f->json_name());
       }
-      if (Error e = singular ? Singular(m, r, f, -1, text, read.held ? &read : nullptr, reader)
+      if (Error e = singular ? Singular(m, r, f, -1, text, read.held ? &read : nullptr, reader, field_plan)
                              : RepeatedValue(m, r, f, reader)) {
         return e;
       }
@@ -593,10 +612,11 @@ class Printer {
   // One value of a field: index -1 for a singular field, else the element.
   // A singular string's text may come read already.
   // `text` and `read` are the field's text or value when read already,
-  // `reader` the field's reader when `m` is of its class.
+  // `reader` the field's reader when `m` is of its class, `plan` the field's
+  // plan when the field is one of its type's own.
   Error Singular(const Message& m, const Reflection* r, const FieldDescriptor* f, int index,
                  const std::string* text = nullptr, const ReadValue* read = nullptr,
-                 const FieldReader* reader = nullptr) {
+                 const FieldReader* reader = nullptr, const FieldPlan* plan = nullptr) {
     const FieldReader::Read direct = reader != nullptr ? reader->read : FieldReader::Read::kNone;
     const bool rep = index >= 0;
     switch (f->cpp_type()) {
@@ -667,8 +687,13 @@ class Printer {
                                                                     : r->GetRepeatedMessage(m, f, index),
                               {}, f->message_type());
         }
+        if (plan != nullptr && plan->message_type == nullptr) {
+          plan->message_type = f->message_type();
+          plan->message_plan = &PlanOf(plan->message_type);
+        }
         return MessageValue(direct == FieldReader::Read::kMessage ? reader->value.message(m) : r->GetMessage(m, f), {},
-                            f->message_type());
+                            plan != nullptr ? plan->message_type : f->message_type(), nullptr,
+                            plan != nullptr ? plan->message_plan : nullptr);
     }
     return nullptr;
   }
@@ -849,6 +874,8 @@ class Printer {
     ReadValue read;
     // The field's reader when the message is of its class.
     const FieldReader* reader;
+    // The field's plan; null for an extension.
+    const FieldPlan* plan;
   };
   std::vector<Member> fields_;
   std::unordered_map<const Descriptor*, TypePlan> plans_;
@@ -961,9 +988,7 @@ void JsonWriter::String(std::string_view text) {
 
 void JsonWriter::PlainString(std::string_view text) {
   BeforeValue();
-  out_->push_back('"');
-  out_->append(text);
-  out_->push_back('"');
+  AppendPlainQuoted(out_, text);
 }
 
 void JsonWriter::Literal(std::string_view text) {
@@ -992,9 +1017,18 @@ Error MessageWalk::Visit(const Message& message) { return state_->printer.Messag
 
 Result<std::string> Marshal(const Message& message, const MarshalOptions& options) {
   std::string out;
-  JsonWriter writer(&out, options);
-  if (Error e = VisitMessage(message, options, writer)) return e;
+  if (Error e = MarshalAppend(message, options, &out)) return e;
   return out;
+}
+
+Error MarshalAppend(const Message& message, const MarshalOptions& options, std::string* out) {
+  const size_t before = out->size();
+  JsonWriter writer(out, options);
+  if (Error e = VisitMessage(message, options, writer)) {
+    out->resize(before);
+    return e;
+  }
+  return nullptr;
 }
 
 }  // namespace pkg::protojson
