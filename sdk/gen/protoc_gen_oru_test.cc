@@ -80,6 +80,25 @@ TEST_F(ProtocGenOruTest, WritesClientGroupsFromTheirServices) {
   EXPECT_NE(out.find("no service of client group \"golden\""), std::string::npos) << out;
 }
 
+// With "readers" the plugin writes each message type's field readers into the
+// message code of the same run, and nothing of its own for a file without
+// services; a map entry gets none.
+TEST_F(ProtocGenOruTest, WritesFieldReadersIntoTheMessageCode) {
+  std::string plugin = ORU_PROTOC_GEN_ORU;
+  auto r = oru::testing::RunBash("protoc -I" + testdata_.string() + " --cpp_out=" + out_.string() +
+                                 " --plugin=protoc-gen-oru=" + plugin + " --oru_out=readers:" + out_.string() +
+                                 " readers.proto 2>&1; echo rc=$?");
+  ASSERT_EQ(r.out, "rc=0\n");
+  EXPECT_FALSE(fs::exists(out_ / "readers.oru.pb.h"));
+  const std::string cc = Read(out_ / "readers.pb.cc");
+  EXPECT_NE(cc.find("#include \"pkg/protoregistry/field_readers.h\""), std::string::npos);
+  const size_t from = cc.find("// Field readers");
+  const size_t to = cc.find("// End of the field readers.\n");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  oru::testing::ExpectGoldenFile(testdata_ / "readers.pb.cc.golden", cc.substr(from, to - from));
+}
+
 TEST_F(ProtocGenOruTest, RejectsUnknownParameters) {
   std::string out = Protoc("colour=red:" + out_.string(), "golden.proto");
   EXPECT_NE(out.find("unknown parameter \"colour\""), std::string::npos) << out;
