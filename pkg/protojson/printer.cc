@@ -96,8 +96,6 @@ size_t PlainLength(std::string_view s, bool escape_html) {
   return i;
 }
 
-// Appends a string in JSON quoting: quotes, backslashes and control
-// characters escaped, with escape_html also "<", ">", "&", U+2028 and U+2029.
 // Appends a string that needs no escape, quoted: a short one (names, ids,
 // times and most values) in one append.
 void AppendPlainQuoted(std::string* out, std::string_view s) {
@@ -115,6 +113,8 @@ void AppendPlainQuoted(std::string* out, std::string_view s) {
   out->push_back('"');
 }
 
+// Appends a string in JSON quoting: quotes, backslashes and control
+// characters escaped, with escape_html also "<", ">", "&", U+2028 and U+2029.
 void AppendQuoted(std::string* out, std::string_view s, bool escape_html) {
   size_t i = PlainLength(s, escape_html);
   if (i == s.size()) {

@@ -19,6 +19,16 @@ namespace gp = google::protobuf;
 namespace cpp = google::protobuf::compiler::cpp;
 using Vars = std::map<std::string, std::string>;
 
+// A FieldReader::Value member's initializer: the lambda that reads the field
+// through its accessor and returns `returns`, a number converted to it, a
+// reference as it is; an element's accessor takes the element's index.
+std::string ValueOf(const std::string& member, const std::string& returns, bool element, bool convert) {
+  const std::string get = "static_cast<const $class$&>(m).$name$(" + std::string(element ? "i" : "") + ")";
+  if (convert) return "." + member + " = [](const M& m) { return static_cast<" + returns + ">(" + get + "); }";
+  return "." + member + " = [](const M& m" + (element ? ", int i" : "") + ") -> " + returns + " { return " + get +
+         "; }";
+}
+
 // The entry of one field: which accessor reads it and, by the field's kind,
 // whether it is set or how many elements it has.
 void PrintField(gp::io::Printer* p, const gp::FieldDescriptor* f, Vars vars) {
@@ -34,12 +44,10 @@ void PrintField(gp::io::Printer* p, const gp::FieldDescriptor* f, Vars vars) {
     if (f->is_map() || weak) {
     } else if (f->cpp_type() == gp::FieldDescriptor::CPPTYPE_MESSAGE) {
       read = "kElement";
-      value = ".element = [](const M& m, int i) -> const M& { return static_cast<const $class$&>(m).$name$(i); }";
+      value = ValueOf("element", "const M&", true, false);
     } else if (f->cpp_type() == gp::FieldDescriptor::CPPTYPE_STRING && text_ok) {
       read = "kElementText";
-      value =
-          ".element_text = [](const M& m, int i) -> const ::std::string& { return static_cast<const "
-          "$class$&>(m).$name$(i); }";
+      value = ValueOf("element_text", "const ::std::string&", true, false);
     }
   } else {
     if (f->has_presence() && !weak) {
@@ -51,32 +59,28 @@ void PrintField(gp::io::Printer* p, const gp::FieldDescriptor* f, Vars vars) {
       case gp::FieldDescriptor::CPPTYPE_ENUM:
       case gp::FieldDescriptor::CPPTYPE_BOOL:
         read = "kSigned";
-        value =
-            ".signed_number = [](const M& m) { return static_cast<::std::int64_t>(static_cast<const "
-            "$class$&>(m).$name$()); }";
+        value = ValueOf("signed_number", "::std::int64_t", false, true);
         break;
       case gp::FieldDescriptor::CPPTYPE_UINT32:
       case gp::FieldDescriptor::CPPTYPE_UINT64:
         read = "kUnsigned";
-        value =
-            ".unsigned_number = [](const M& m) { return static_cast<::std::uint64_t>(static_cast<const "
-            "$class$&>(m).$name$()); }";
+        value = ValueOf("unsigned_number", "::std::uint64_t", false, true);
         break;
       case gp::FieldDescriptor::CPPTYPE_DOUBLE:
       case gp::FieldDescriptor::CPPTYPE_FLOAT:
         read = "kReal";
-        value = ".real = [](const M& m) { return static_cast<double>(static_cast<const $class$&>(m).$name$()); }";
+        value = ValueOf("real", "double", false, true);
         break;
       case gp::FieldDescriptor::CPPTYPE_STRING:
         if (text_ok) {
           read = "kText";
-          value = ".text = [](const M& m) -> const ::std::string& { return static_cast<const $class$&>(m).$name$(); }";
+          value = ValueOf("text", "const ::std::string&", false, false);
         }
         break;
       case gp::FieldDescriptor::CPPTYPE_MESSAGE:
         if (!weak) {
           read = "kMessage";
-          value = ".message = [](const M& m) -> const M& { return static_cast<const $class$&>(m).$name$(); }";
+          value = ValueOf("message", "const M&", false, false);
         }
         break;
     }
