@@ -58,6 +58,15 @@ struct ChildSetup {
   long cpu_seconds = 0;
 };
 
+// A run's processor-time bound in this build: the sanitizers' checks make
+// each run several times as costly (a multi-threaded run of thousands of
+// calls comes near 10 s of processor time there on a loaded machine).
+#ifdef __SANITIZE_ADDRESS__
+constexpr long kCpuScale = 4;
+#else
+constexpr long kCpuScale = 1;
+#endif
+
 RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                      const std::string& input, const ChildSetup& setup = {}) {
   // Close-on-exec, so that nothing else this test starts meanwhile (an
@@ -95,7 +104,10 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
     }
 #endif
     if (setup.cpu_seconds > 0) {
-      const rlimit cpu{static_cast<rlim_t>(setup.cpu_seconds), static_cast<rlim_t>(setup.cpu_seconds)};
+      // SIGXCPU at the bound (a hard limit alike would end the run with a
+      // SIGKILL that names no cause), SIGKILL a second later.
+      const rlim_t seconds = static_cast<rlim_t>(setup.cpu_seconds * kCpuScale);
+      const rlimit cpu{seconds, seconds + 1};
       setrlimit(RLIMIT_CPU, &cpu);
     }
     execve(args[0], args.data(), envp.data());
@@ -190,6 +202,12 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
   close(err[0]);
   if (!reaped) waitpid(pid, &status, 0);
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (setup.cpu_seconds > 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
+    std::string command;
+    for (const auto& a : argv) command += (command.empty() ? "" : " ") + a;
+    ADD_FAILURE() << command.substr(0, 200) << ": stopped past its bound of " << setup.cpu_seconds * kCpuScale
+                  << " s of processor time";
+  }
   return r;
 }
 

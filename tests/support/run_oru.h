@@ -37,7 +37,8 @@ struct RunOptions {
   bool close_stdout = false;
   // Bounds of the run, each unbounded when 0: its address space in MiB (not
   // applied in an AddressSanitizer build, whose shadow memory needs more)
-  // and its processor time in seconds.
+  // and its processor time in seconds (four times as much in that build). A
+  // run past its processor time fails the test, saying so.
   long memory_mib = 0;
   long cpu_seconds = 0;
 };
