@@ -241,7 +241,11 @@ TEST_F(K8sCredentialsTest, ASignalEndingTheRunRemovesItsLock) {
     BackgroundProcess oru({ORU_BINARY, "k8s", "cluster", "get-credentials", "alpha", "--external", "--kubeconfig",
                            kubeconfig_},
                           env, home_ + "/out", home_ + "/err");
-    for (int i = 0; i < 2000 && *entered == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Both a held call and the lock: a call the last round's run sent just
+    // before its end may reach the hook after this round began.
+    for (int i = 0; i < 2000 && (*entered == before || !std::filesystem::exists(kubeconfig_ + ".lock")); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     ASSERT_GT(*entered, before) << ReadWholeFile(home_ + "/err");
     EXPECT_TRUE(std::filesystem::exists(kubeconfig_ + ".lock"));
     oru.Signal(signo);
