@@ -18,23 +18,13 @@
 
 namespace cli::components {
 
-namespace {
-
-// The task's own clock: it may still run while the process exits, after
-// the program's static objects are gone.
-class TaskClock : public pkg::clock::Clock {
- public:
-  pkg::clock::Time Now() const override { return std::chrono::system_clock::now(); }
-  void Sleep(pkg::clock::Duration d) const override { std::this_thread::sleep_for(d); }
-};
-
-}  // namespace
-
 struct UpdateChecker::State {
   std::mutex mu;
   std::condition_variable cv;
   std::optional<CheckResult> result;
-  TaskClock clock;
+  // The task's own clock rather than the shared instance: the task may still
+  // run while the process exits, after the program's static objects are gone.
+  pkg::clock::RealClock clock;
 };
 
 bool UpdateDisabled(const framework::Command& cmd) {

@@ -67,7 +67,7 @@ TEST(BucketSpecTest, PropertiesToMessages) {
 }
 
 // Each reading of the clock is one second later than the one before.
-class SteppingClock : public pkg::clock::Clock {
+class SteppingClock : public pkg::clock::FakeClock {
  public:
   pkg::clock::Time Now() const override {
     return pkg::clock::Time{} + std::chrono::seconds(1700000000 + readings_++);

@@ -1,0 +1,103 @@
+#include "pkg/clock/clock.h"
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace pkg::clock {
+namespace {
+
+using std::chrono::seconds;
+using Steady = std::chrono::steady_clock;
+
+Time At(int s) { return Time(seconds(s)); }
+
+TEST(FakeClockTest, TimerFiresWhenTheTimeIsAdvancedPastIt) {
+  FakeClock clock;
+  auto timer = clock.NewTimer(seconds(5));
+  clock.Advance(seconds(4));
+  EXPECT_EQ(timer->C()->TryReceive(), std::nullopt);
+  clock.Sleep(seconds(3));
+  EXPECT_EQ(timer->C()->TryReceive(), At(5));  // the time it was due
+  EXPECT_EQ(timer->C()->TryReceive(), std::nullopt);
+  EXPECT_FALSE(timer->Stop()) << "a fired timer is no longer pending";
+
+  EXPECT_FALSE(timer->Reset(seconds(2)));
+  EXPECT_TRUE(timer->Reset(seconds(3))) << "re-armed";
+  clock.Set(At(9));
+  EXPECT_EQ(timer->C()->TryReceive(), std::nullopt);
+  clock.Set(At(10));
+  EXPECT_EQ(timer->C()->TryReceive(), At(10));
+
+  EXPECT_FALSE(timer->Reset(seconds(1)));
+  EXPECT_TRUE(timer->Stop());
+  clock.Advance(seconds(5));
+  EXPECT_EQ(timer->C()->TryReceive(), std::nullopt);
+}
+
+TEST(FakeClockTest, AfterAndZeroTimersAndDroppedTimers) {
+  FakeClock clock(At(100));
+  auto after = clock.After(seconds(2));
+  EXPECT_EQ(clock.NewTimer(seconds(0))->C()->TryReceive(), At(100)) << "fires at once";
+  EXPECT_EQ(clock.After(seconds(-1))->TryReceive(), At(100));
+
+  auto dropped = clock.NewTimer(seconds(1));
+  auto channel = dropped->C();
+  dropped.reset();
+  clock.Advance(seconds(2));
+  EXPECT_EQ(channel->TryReceive(), std::nullopt) << "destroying a timer stops it";
+  EXPECT_EQ(after->TryReceive(), At(102));
+}
+
+TEST(FakeClockTest, TickerTicksEveryPeriodAndDropsWhatFindsTheChannelFull) {
+  FakeClock clock;
+  auto ticker = clock.NewTicker(seconds(2));
+  clock.Advance(seconds(1));
+  EXPECT_EQ(ticker->C()->TryReceive(), std::nullopt);
+  clock.Advance(seconds(1));
+  EXPECT_EQ(ticker->C()->TryReceive(), At(2));
+  clock.Advance(seconds(7));  // ticks at 4, 6 and 8: the first waits, the others are dropped
+  EXPECT_EQ(ticker->C()->TryReceive(), At(4));
+  clock.Advance(seconds(1));
+  EXPECT_EQ(ticker->C()->TryReceive(), At(10));
+  ticker->Stop();
+  clock.Advance(seconds(10));
+  EXPECT_EQ(ticker->C()->TryReceive(), std::nullopt);
+
+  // A long advance over a short period costs one step, not one per period.
+  auto fast = clock.NewTicker(std::chrono::nanoseconds(1));
+  clock.Advance(std::chrono::hours(24 * 365));
+  EXPECT_TRUE(fast->C()->TryReceive().has_value());
+}
+
+TEST(FakeClockTest, ReceiverOnAnotherThreadWakesWhenTheClockIsAdvanced) {
+  FakeClock clock;
+  auto timer = clock.NewTimer(seconds(30));
+  std::optional<Time> got;
+  std::thread reader([&] { got = timer->C()->ReceiveUntil(Steady::now() + seconds(60)); });
+  clock.Advance(seconds(30));
+  reader.join();
+  EXPECT_EQ(got, At(30));
+  EXPECT_EQ(timer->C()->ReceiveUntil(Steady::now() + std::chrono::milliseconds(1)), std::nullopt);
+}
+
+TEST(RealClockTest, TimersFireOnTheSystemClock) {
+  const Clock& clock = RealClock::Instance();
+  const Time started = clock.Now();
+  auto timer = clock.NewTimer(std::chrono::milliseconds(20));
+  auto later = clock.NewTimer(std::chrono::hours(1));
+  auto fired = timer->C()->ReceiveUntil(Steady::now() + seconds(30));
+  ASSERT_TRUE(fired.has_value());
+  EXPECT_GE(*fired - started, std::chrono::milliseconds(20));
+  EXPECT_FALSE(timer->Stop());
+  EXPECT_TRUE(later->Stop());
+
+  EXPECT_TRUE(clock.After(Duration::zero())->ReceiveUntil(Steady::now() + seconds(30)).has_value());
+  auto ticker = clock.NewTicker(std::chrono::milliseconds(5));
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(ticker->C()->ReceiveUntil(Steady::now() + seconds(30)).has_value());
+}
+
+TEST(ClockDeathTest, TickerNeedsAPositivePeriod) { EXPECT_DEATH(FakeClock().NewTicker(Duration::zero()), "period"); }
+
+}  // namespace
+}  // namespace pkg::clock
