@@ -4,6 +4,7 @@
 #include <google/protobuf/message.h>
 
 #include "api/pkg/grpc/middleware/insight/log_payload.h"
+#include "api/pkg/insight/log/field_extractor.h"
 #include "cli/pkg/framework/request_id.h"
 #include "cli/pkg/version/version.h"
 #include "pkg/logutil/hide.h"
@@ -18,7 +19,7 @@ using pkg::grpcstatus::Code;
 std::vector<sdk::grpcclient::DialOption> SDKDialOptions(std::shared_ptr<api::log::Logger> logger, bool request_id,
                                                         int retry_count) {
   auto logging = insight::LogPayloadClientMiddleware({
-      insight::LogPayloadClientLogger(insight::TaggedLogger(logger)),
+      insight::LogPayloadClientLogger(api::insight::log::TaggedLogger(logger)),
       insight::LogPayloadClientMarshaler([](const google::protobuf::Message& m, std::string* out) {
         return pkg::logutil::AppendJSONHidingSensitiveValues(&m, out);
       }),

@@ -40,10 +40,6 @@ fendral::errors::Error DefaultJSONPBMarshal(const google::protobuf::Message& mes
   return pkg::protojson::MarshalAppend(message, {.use_proto_names = true}, out);
 }
 
-ContextLoggerFunc TaggedLogger(std::shared_ptr<api::log::Logger> logger) {
-  return [logger](const pkg::context::Context&) { return logger; };
-}
-
 LogPayloadOption LogPayloadClientLogger(ContextLoggerFunc logger) {
   return [logger](LogPayloadClientOptions& o) { o.context_logger = logger; };
 }

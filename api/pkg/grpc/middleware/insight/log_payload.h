@@ -3,7 +3,7 @@
 // keys hidden by the header filter), the payload as one-line JSON and, for
 // failures, the status code and status.
 //
-//   auto logging = LogPayloadClientMiddleware({LogPayloadClientLogger(TaggedLogger(logger)), ...});
+//   auto logging = LogPayloadClientMiddleware({LogPayloadClientLogger(api::insight::log::TaggedLogger(logger)), ...});
 #pragma once
 
 #include <functional>
@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "api/pkg/grpc/middleware/middleware.h"
+#include "api/pkg/insight/log/field_extractor.h"
 #include "api/pkg/log/logger.h"
 
 namespace api::grpc::middleware::insight {
 
-using ContextLoggerFunc = std::function<std::shared_ptr<api::log::Logger>(const pkg::context::Context&)>;
+using ContextLoggerFunc = api::insight::log::ContextLoggerFunc;
 // Appends the message's JSON to *out; on failure leaves *out as it was.
 using Marshaller = std::function<fendral::errors::Error(const google::protobuf::Message&, std::string* out)>;
 using HeaderFilter = std::function<bool(std::string_view key)>;
@@ -38,9 +39,6 @@ std::shared_ptr<ClientMiddleware> LogPayloadClientMiddleware(std::vector<LogPayl
 
 // Protobuf JSON with the schema's field names on one line; nothing masked.
 fendral::errors::Error DefaultJSONPBMarshal(const google::protobuf::Message& message, std::string* out);
-
-// The given logger for every context (no part of the tool tags contexts).
-ContextLoggerFunc TaggedLogger(std::shared_ptr<api::log::Logger> logger);
 
 // gRPC code to its canonical name: "OK", "CANCELLED", ... "UNAUTHENTICATED".
 std::string CodeToStr(int code);
