@@ -5,9 +5,13 @@
 
 #include <memory>
 
+#include "api/pkg/i18n/key_set.h"
 #include "cli/pkg/framework/command.h"
 
 namespace cli::public_::components {
+
+// The package's message key set; nothing reads it.
+inline constexpr api::i18n::KeySet kKeySet = api::i18n::NewKeySet("cmd.components");
 
 framework::Command CMD();
 

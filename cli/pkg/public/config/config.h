@@ -4,9 +4,15 @@
 // deletes profiles.
 #pragma once
 
+#include "api/pkg/i18n/key_set.h"
 #include "cli/pkg/framework/command.h"
 
 namespace cli::public_::config {
+
+// The package's message key sets; nothing reads them.
+inline constexpr api::i18n::KeySet kProfileKeySet = api::i18n::NewKeySet("cmd.config.profile");
+inline constexpr api::i18n::KeySet kKeySet = api::i18n::NewKeySet("cmd.config");
+inline constexpr api::i18n::KeySet kInitKeySet = api::i18n::NewKeySet("cmd.init");
 
 framework::Command CMD();
 
