@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pkg/strutil/base64.h"
 #include "tests/support/cli_cases.h"
 #include "tests/support/run_oru.h"
 #include "tests/testcloud/backup_handlers.h"
@@ -219,10 +220,20 @@ TEST_F(BackupTest, PolicySettings) {
   const std::string current_scheduling =
       R"("scheduling":{"backup_sets":[{"time":{"type":"WEEKLY"}},{"since_last_exec_time":{"delay":{"count":"1"}}}],)"
       R"("scheme":"ALWAYS_FULL"})";
+  const std::string line = kSkeleton;
+  const std::string skeleton64 = pkg::strutil::Base64(line.substr(0, line.size() - 1));
   RunCases(*cloud_, {
       {.name = "the skeleton line, no call",
        .args = Backup({"policy", "update", "--generate-settings-skeleton"}),
        .out = kSkeleton,
+       .calls = {}},
+      {.name = "json and yaml write the skeleton's bytes as one Base64 string",
+       .args = Backup({"policy", "update", "--generate-settings-skeleton", "--format", "json"}),
+       .out = "\"" + skeleton64 + "\"\n",
+       .calls = {}},
+      {.name = "the same in yaml",
+       .args = Backup({"policy", "update", "--generate-settings-skeleton", "--format", "yaml"}),
+       .out = skeleton64 + "\n\n",
        .calls = {}},
       {.name = "create prints the skeleton and creates nothing",
        .args = Backup({"policy", "create", "--name", "p", "--generate-settings-skeleton"}),

@@ -221,9 +221,10 @@ TEST_F(ElasticsearchTest, GeneratedAdminPassword) {
 
 TEST_F(ElasticsearchTest, ClusterUpdate) {
   RunCases(*cloud_, {
-      {.name = "the mask of the given flags; both nodes' resources always travel",
+      {.name = "the mask of the given flags; both nodes' resources always travel; of the two service account "
+               "flags the last given",
        .args = Cmd({"cluster", "update", "search", "--new-name", "search-2", "--datanode-disk-size", "20GB",
-                    "--service-account", "sa-1", "--service-account-id", "sa-1", "--async"}),
+                    "--service-account", "sa-2", "--service-account-id", "sa-1", "--async"}),
        .out_contains = "id: ",
        .calls = {{"ClusterService/List", ""},
                  {"ClusterService/Get", ""},
@@ -234,6 +235,16 @@ TEST_F(ElasticsearchTest, ClusterUpdate) {
                   R"("disk_type_id":"network-ssd"}},"master_node":{"resources":{"resource_preset_id":"s2.micro",)"
                   R"("disk_size":"10737418240","disk_type_id":"network-ssd"}}}},"name":"search-2",)"
                   R"("service_account_id":"sa-1"})"}}},
+      {.name = "the hidden service account flag given last",
+       .args = Cmd({"cluster", "update", "--id", "cluster-1", "--service-account-id", "sa-1", "--service-account",
+                    "sa-2", "--async"}),
+       .out_contains = "id: ",
+       .calls = {{"ClusterService/Update",
+                  R"({"cluster_id":"cluster-1","update_mask":"serviceAccountId","config_spec":{)"
+                  R"("elasticsearch_spec":{"data_node":{"resources":{"resource_preset_id":"s2.micro",)"
+                  R"("disk_size":"10737418240","disk_type_id":"network-ssd"}},"master_node":{"resources":{)"
+                  R"("resource_preset_id":"s2.micro","disk_size":"10737418240","disk_type_id":"network-ssd"}}}},)"
+                  R"("service_account_id":"sa-2"})"}}},
       {.name = "a weekly window and a new password",
        .args = Cmd({"cluster", "update", "--id", "cluster-1", "--maintenance-window", "type=weekly,day=mon,hour=3",
                     "--admin-password", "admin-secret-3", "--async"}),
@@ -506,6 +517,23 @@ TEST_F(ElasticsearchTest, HostsExtensionsBackupsPresets) {
               "+----------+----------------+-------+--------+\n\n",
        .calls = {{"ResourcePresetService/List", R"({"page_size":"1000"})"}}},
   });
+  // Unlike the cluster deletes, an extension delete writes no progress line
+  // for several ids, and prints nothing, with --async too.
+  for (const char* id : {"ext-2", "ext-3", "ext-4", "ext-5"}) {
+    ext.set_id(id);
+    cloud_->Parts().Put("cluster-1", ext);
+  }
+  for (const auto& [async, ids] : {std::pair{"--async", std::pair{"ext-2", "ext-3"}},
+                                   std::pair{"--async=false", std::pair{"ext-4", "ext-5"}}}) {
+    SCOPED_TRACE(async);
+    cloud_->ClearCalls();
+    auto r = RunCase(*cloud_, {.args = Cmd({"extension", "delete", "--cluster-id", "cluster-1", ids.first,
+                                            ids.second, async})});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(CountCalls(*cloud_, "ExtensionService/Delete"), 2u);
+  }
 }
 
 class ElasticsearchLogsTest : public ElasticsearchTest {

@@ -13,6 +13,7 @@
 #include "zarvok/cloud/iot/broker/v1/broker.pb.h"
 #include "zarvok/cloud/iot/devices/v1/device.pb.h"
 #include "zarvok/cloud/iot/devices/v1/registry.pb.h"
+#include "zarvok/cloud/operation/operation.pb.h"
 
 namespace oru::testing {
 namespace {
@@ -185,6 +186,43 @@ TEST_F(IotDeviceBrokerTest, BrokerGeneratedPassword) {
   const std::string password = r.out.substr(10, r.out.find('\n') - 10);
   EXPECT_TRUE(cli::password::ValidatePassword(password));
   EXPECT_EQ(iot_->Secrets(IotHandlers::kBrokers, "b1"), std::vector<std::string>{password});
+}
+
+// A create whose operation fails: below the command's own line, the
+// operation error with its id.
+TEST_F(IotDeviceBrokerTest, AFailedOperationKeepsItsIdBelowTheMessage) {
+  struct Case {
+    std::string method;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"/zarvok.cloud.iot.devices.v1.DeviceService/Create",
+       Iot({"device", "create", "dev-c", "--registry-id", "r1"}), "unable to create new device"},
+      {"/zarvok.cloud.iot.devices.v1.RegistryService/Create",
+       Iot({"registry", "create", "reg-c", "--folder-id", "f1"}), "unable to create new device registry"},
+      {"/zarvok.cloud.iot.broker.v1.BrokerService/Create",
+       Iot({"broker", "create", "broker-c", "--folder-id", "f1"}), "unable to create new broker"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    cloud_->SetHandler(c.method, [](const tests::testcloud::RecordedCall&, tests::testcloud::Reply& reply) {
+      auto* op = static_cast<zarvok::cloud::operation::Operation*>(reply.Add());
+      op->set_id("op-7");
+      op->set_done(true);
+      op->mutable_error()->set_code(8);
+      op->mutable_error()->set_message("quota exceeded");
+      return grpc::Status::OK;
+    });
+    auto r = RunCase(*cloud_, {.args = c.args});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err.rfind("ERROR: " + c.message +
+                              "\noperation (id=op-7) failed: rpc error: code = ResourceExhausted desc = quota "
+                              "exceeded; operation-id: op-7\n",
+                          0),
+              0u)
+        << r.err;
+  }
 }
 
 TEST_F(IotDeviceBrokerTest, Help) {

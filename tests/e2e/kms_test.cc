@@ -404,6 +404,24 @@ TEST_F(KmsTest, SignaturesVerifyWithOpenssl) {
   }
 }
 
+// Both deletion flags are refused before any call with a plain error, which
+// the report shows as a failed call: with the ids and the trace-file hint.
+TEST_F(KmsTest, BothDeletionFlagsAreReportedLikeAFailedCall) {
+  for (const char* kind : {"symmetric-key", "asymmetric-encryption-key", "asymmetric-signature-key"}) {
+    SCOPED_TRACE(kind);
+    cloud_->ClearCalls();
+    auto r = RunCase(*cloud_, {.args = Kms({kind, "update", "--id", "key-1", "--deletion-protection",
+                                            "--no-deletion-protection"})});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err.rfind("ERROR: can't use --deletion-protection and --no-deletion-protection flags together\n", 0),
+              0u)
+        << r.err;
+    EXPECT_NE(r.err.find("\nclient-trace-id: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("please send the following trace file: "), std::string::npos) << r.err;
+    EXPECT_EQ(RecordedCalls(*cloud_).size(), 0u);
+  }
+}
+
 TEST_F(KmsTest, AsymmetricKeyCommandsAndHelp) {
   const std::string a = Create("asymmetric-signature-key", {"--name", "key-a", "--signature-algorithm", "ecdsa-nist-p384-sha-384"});
   const std::string b = Create("asymmetric-signature-key", {"--name", "key-b", "--signature-algorithm", "ecdsa-nist-p521-sha-512"});

@@ -30,11 +30,17 @@ Value Value::List(const google::protobuf::Descriptor* element, std::vector<Messa
 }
 
 Value Value::RawBytes(std::string data) {
+  Value v = Bytes(std::move(data));
+  v.raw_ = true;
+  v.need_newline_ = false;
+  return v;
+}
+
+Value Value::Bytes(std::string data) {
   Value v;
   v.kind_ = Kind::kBytes;
   v.type_ = "[]uint8";
   v.bytes_ = std::move(data);
-  v.need_newline_ = false;
   return v;
 }
 

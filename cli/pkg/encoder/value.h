@@ -57,6 +57,10 @@ class Value {
   }
   // Raw bytes: printed as they are in every format, with no line end after.
   static Value RawBytes(std::string data);
+  // Bytes as a result like any other: printed as they are in the text
+  // format, followed by a line end; json and yaml write them as one Base64
+  // string.
+  static Value Bytes(std::string data);
   // A plain value of the named type (the key of its text encoder, if any).
   static Value Plain(std::string type, Json json);
 
@@ -70,6 +74,8 @@ class Value {
   const std::vector<MessagePtr>& messages() const { return messages_; }
   const google::protobuf::Descriptor* element() const { return element_; }
   const std::string& bytes() const { return bytes_; }
+  // Bytes that every format prints as they are (RawBytes).
+  bool raw() const { return kind_ == Kind::kBytes && raw_; }
   const Json& json() const { return json_; }
 
   // Optional behaviours that the framework checks for.
@@ -104,6 +110,7 @@ class Value {
   std::vector<MessagePtr> messages_;
   const google::protobuf::Descriptor* element_ = nullptr;
   std::string bytes_;
+  bool raw_ = false;
   Json json_;
   PreEncodeFn pre_encode_;
   bool need_newline_ = true;

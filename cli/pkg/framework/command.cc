@@ -366,14 +366,14 @@ std::pair<pkg::cmdline::Command*, Error> Command::ExecuteC(const Context& ctx, c
 }
 
 Result<std::string> Encode(const std::string& format, const encoder::Value& in) {
-  if (in.kind() == encoder::Value::Kind::kBytes) return in.bytes();
+  if (in.raw()) return in.bytes();
   std::string fmt = format;
   encoder::Value value = in;
   if (value.pre_encode()) {
     auto [f, v] = value.pre_encode()(fmt);
     fmt = f;
     value = std::move(v);
-    if (value.kind() == encoder::Value::Kind::kBytes) return value.bytes();
+    if (value.raw()) return value.bytes();
   }
   if (fmt != "text") return encoder::Encode(fmt, value);
   auto enc = encoder::GetEncoder("text", value);

@@ -1,6 +1,7 @@
 // The extras that only check flags: Conflicting and Required.
 #include "cli/pkg/resourcecmd/extra.h"
 
+#include <fmt/format.h>
 #include <google/protobuf/message.h>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -29,12 +30,13 @@ class FlagCheck : public Extra {
 
 class ConflictingFlags : public FlagCheck {
  public:
-  ConflictingFlags(std::string a, std::string b) : a_(std::move(a)), b_(std::move(b)) {}
+  ConflictingFlags(std::string a, std::string b, Refusal refusal)
+      : a_(std::move(a)), b_(std::move(b)), refusal_(refusal) {}
   fendral::errors::Error Before() override {
-    if (Used(a_) && Used(b_)) {
-      return framework::clierrors::Newf("can't use --{} and --{} flags together", a_, b_);
-    }
-    return {};
+    if (!Used(a_) || !Used(b_)) return {};
+    std::string message = fmt::format("can't use --{} and --{} flags together", a_, b_);
+    if (refusal_ == Refusal::kPlainError) return fendral::errors::Plain(std::move(message));
+    return framework::clierrors::New(std::move(message));
   }
 
  private:
@@ -47,6 +49,7 @@ class ConflictingFlags : public FlagCheck {
   }
 
   std::string a_, b_;
+  Refusal refusal_;
 };
 
 class RequiredFlag : public FlagCheck {
@@ -65,8 +68,8 @@ class RequiredFlag : public FlagCheck {
 
 }  // namespace
 
-std::shared_ptr<Extra> Conflicting(std::string a, std::string b) {
-  return std::make_shared<ConflictingFlags>(std::move(a), std::move(b));
+std::shared_ptr<Extra> Conflicting(std::string a, std::string b, Refusal refusal) {
+  return std::make_shared<ConflictingFlags>(std::move(a), std::move(b), refusal);
 }
 
 std::shared_ptr<Extra> Required(std::string flag, std::string message) {

@@ -58,10 +58,15 @@ class Extra {
 // flag changes the mask path "log_options".
 std::shared_ptr<Extra> LogOptions(std::string no_logging_usage);
 
+// How a flag check's refusal reaches the user: as a user error (its text
+// alone), or as a plain error, which the report shows as it shows a failed
+// call (with the ids and the trace-file hint).
+enum class Refusal { kUserError, kPlainError };
+
 // An extra that binds nothing and, before anything else of the run, refuses
 // both flags given together: "can't use --<a> and --<b> flags together". A
 // switch given as false does not count.
-std::shared_ptr<Extra> Conflicting(std::string a, std::string b);
+std::shared_ptr<Extra> Conflicting(std::string a, std::string b, Refusal refusal = Refusal::kUserError);
 // An extra that binds nothing and, before anything else of the run, refuses
 // an empty value of the flag (left out, given empty, or a list of nothing)
 // with the user error `message` ("flag --name is required.").

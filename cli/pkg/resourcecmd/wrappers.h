@@ -22,8 +22,14 @@ std::shared_ptr<framework::BindRunner> OwnTable(std::shared_ptr<framework::BindR
 
 // The command with every failure of its run behind one fixed first line, the
 // cause's lines following (a group whose commands each name what failed:
-// "unable to get specified registry").
+// "unable to get specified registry"). A failed operation follows as the
+// operation error's whole text, which ends in its id; a failure made with
+// PassedOn is returned as it is, without the line.
 std::shared_ptr<framework::BindRunner> Failing(std::shared_ptr<framework::BindRunner> runner, std::string message);
+
+// A failure that Failing passes on bare: that of a step the command reports
+// without its first line. Only for errors of a runner that Failing wraps.
+fendral::errors::Error PassedOn(fendral::errors::Error err);
 
 // `inner` with its flags in the order `order` gives, where a group puts a
 // flag elsewhere than the command's builder binds it (--async right after

@@ -82,6 +82,11 @@ Error WithMessage(const Error& err, std::string message) {
   return std::make_shared<clientSideError>(AppendString(err, std::move(message)));
 }
 
+Error WithOperationMessage(const Error& err, std::string message) {
+  if (dynamic_cast<const operationError*>(err.get()) == nullptr) return clierrors::WithMessage(err, std::move(message));
+  return std::make_shared<clientSideError>(std::vector<std::string>{std::move(message), err->Text()});
+}
+
 Error AddToMessageText(const Error& err, const std::string& prefix) {
   std::vector<std::string> msgs = clierrors::ExtractMessages(err);
   msgs[0] = prefix + " " + msgs[0];

@@ -30,6 +30,11 @@ Error New(std::string message);
 // nothing; the result is never null.
 Error WithMessage(const Error& err, std::string message);
 
+// WithMessage, except that an operation error (by its own type) follows as
+// its whole text, which ends in "; operation-id: " and its id, rather than
+// as its status description.
+Error WithOperationMessage(const Error& err, std::string message);
+
 template <class... Args>
 Error WithMessagef(const Error& err, fmt::format_string<Args...> format, Args&&... args) {
   return clierrors::WithMessage(err, fmt::format(format, std::forward<Args>(args)...));

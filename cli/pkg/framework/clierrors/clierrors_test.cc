@@ -51,6 +51,13 @@ TEST(ClientSideErrorTest, MessageBuilding) {
        {"C", "ctx: rpc error: code = NotFound desc = D"}},
       {"add to message", AddToMessage(ab, "P{}", 1), {"P1 A", "B"}},
       {"add to a status error", AddToMessage(Status(Code::kInternal, "D"), "P"), {"P D"}},
+      // An operation error keeps its whole text, its id at the end; any
+      // other cause is as WithMessage has it.
+      {"operation message around an operation error",
+       WithOperationMessage(WithOperationID(Status(Code::kInternal, "D"), "op1"), "C"),
+       {"C", "rpc error: code = Internal desc = D; operation-id: op1"}},
+      {"operation message around a status error", WithOperationMessage(Status(Code::kNotFound, "D"), "C"), {"C", "D"}},
+      {"operation message around a user error", WithOperationMessage(ab, "C"), {"C", "A", "B"}},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(IsClientSideError(c.err)) << c.name;

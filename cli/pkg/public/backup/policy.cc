@@ -37,10 +37,11 @@ class SettingsFlags {
   bool skeleton() const { return skeleton_; }
   const std::optional<Settings>& settings() const { return settings_; }
 
-  // The skeleton line, printed as it is in every format, with its line end.
+  // The skeleton line as bytes: the line itself in the text format, a
+  // Base64 string in json and yaml.
   static Result<encoder::Value> Skeleton() {
     ORU_ASSIGN_OR_RETURN(std::string line, SettingsSkeleton());
-    return encoder::Value::RawBytes(line + "\n");
+    return encoder::Value::Bytes(std::move(line));
   }
 
  private:

@@ -78,8 +78,11 @@ const resolver::Description& StreamServiceAccountDescription() {
 std::vector<rc::Reference> InRegistry() { return In(RegistryOwner()); }
 
 Command ExportCommand(const rc::Kind& kind) {
-  std::vector<rc::Reference> refs = InRegistry();
-  refs.push_back({.description = &StreamServiceAccountDescription(), .path = "service_account_id"});
+  // The stream's account is looked up once the database and the stream are
+  // known to be given.
+  std::vector<std::shared_ptr<rc::Extra>> add_extras = {
+      RequiredFlags({"database", "stream"}),
+      BareReference({.description = &StreamServiceAccountDescription(), .path = "service_account_id"})};
   return Command{
       .use = "zvds-export",
       .aliases = {"zvds"},
@@ -92,14 +95,14 @@ Command ExportCommand(const rc::Kind& kind) {
               ItemLeaf("add", "Add new data stream export to specified registry",
                    rc::Failing(rc::InOrder(rc::Create(kind, {.method = "AddDataStreamExport",
                                                              .name_usage = "Name of data stream export.",
-                                                             .references = refs,
+                                                             .references = InRegistry(),
                                                              .fields = {{.flag = "database",
                                                                          .usage = "Data stream database."},
                                                                         {.flag = "stream",
                                                                          .usage = "Data stream name."},
                                                                         {.flag = "mqtt-topic-filter",
                                                                          .usage = "MQTT topic filter."}},
-                                                             .extras = {RequiredFlags({"database", "stream"})},
+                                                             .extras = std::move(add_extras),
                                                              .response = ""}),
                                            {"registry-id", "registry-name", "name", "database", "stream",
                                             "mqtt-topic-filter"}),

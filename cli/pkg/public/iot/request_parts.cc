@@ -6,7 +6,10 @@
 #include "cli/pkg/password/password.h"
 #include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/metadata/metadata.h"
+#include "cli/pkg/resolver/arg.h"
 #include "cli/pkg/resourcecmd/extra.h"
+#include "cli/pkg/resourcecmd/reference_values.h"
+#include "cli/pkg/resourcecmd/wrappers.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "pkg/protofield/protofield.h"
 
@@ -100,6 +103,25 @@ class RequiredFlagsExtra : public resourcecmd::Extra {
   pkg::cmdline::FlagSet* fs_ = nullptr;
 };
 
+class BareReferenceExtra : public resourcecmd::Extra {
+ public:
+  explicit BareReferenceExtra(resourcecmd::Reference ref) : ref_({std::move(ref)}) {}
+
+  void BindFlags(pkg::cmdline::FlagSet& fs) override { ref_.BindFlags(fs); }
+
+  Error Apply(const framework::Context& ctx, framework::Deps&, sdk::SDK& sdk, const config::Config& config,
+              gp::Message& request) override {
+    if (Error err = resolver::ResolveAll(ctx, sdk, ref_.Resolvers(config))) return resourcecmd::PassedOn(err);
+    ref_.Apply(request);
+    return {};
+  }
+
+  std::vector<std::string> Paths() const override { return ref_.Paths(); }
+
+ private:
+  resourcecmd::pieces::ReferenceValues ref_;
+};
+
 // The password pieces of a create (password::CreateCmdWithPassword) or of an
 // add-password (password::AddPasswordCmd) into `password`.
 template <class Pieces>
@@ -132,6 +154,10 @@ std::shared_ptr<resourcecmd::Extra> CertificateData(std::string usage, bool reso
 
 std::shared_ptr<resourcecmd::Extra> RequiredFlags(std::vector<std::string> names) {
   return std::make_shared<RequiredFlagsExtra>(std::move(names));
+}
+
+std::shared_ptr<resourcecmd::Extra> BareReference(resourcecmd::Reference ref) {
+  return std::make_shared<BareReferenceExtra>(std::move(ref));
 }
 
 std::shared_ptr<resourcecmd::Extra> AddPassword() {

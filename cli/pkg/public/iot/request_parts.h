@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/pkg/resourcecmd/extra.h"
+#include "cli/pkg/resourcecmd/field.h"
 
 namespace cli::public_::iot {
 
@@ -23,6 +24,11 @@ std::shared_ptr<resourcecmd::Extra> CertificateData(std::string usage, bool reso
 // Flags that must have been given ("flag '<name>' should be set"), checked
 // in order once the objects are resolved; their rows fill the request.
 std::shared_ptr<resourcecmd::Extra> RequiredFlags(std::vector<std::string> names);
+
+// The object `ref` names, looked up in a step of its own once the extras
+// before it are applied (their checks come first); a failure of that lookup
+// is reported bare, without the command's first line (resourcecmd::PassedOn).
+std::shared_ptr<resourcecmd::Extra> BareReference(resourcecmd::Reference ref);
 
 // --password or --generate-password into `password`; with neither the
 // password is read from input.

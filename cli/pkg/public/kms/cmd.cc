@@ -88,7 +88,8 @@ std::vector<Command> KeyCommands(const rc::Kind& kind, const KeyWords& w, std::v
       rc::UpdateLeaf(words, "Update the specified " + w.noun,
                      rc::InOrder(rc::Update(kind, {.fields = std::move(update_fields),
                                                    .extras = {rc::Conflicting("deletion-protection",
-                                                                              "no-deletion-protection")}}),
+                                                                              "no-deletion-protection",
+                                                                              rc::Refusal::kPlainError)}}),
                                  {"id", "name", "async"})),
       rc::DeleteLeaf(words, "Delete the specified " + w.noun, rc::Delete(kind, {.response = kind.resource})),
   };

@@ -137,16 +137,19 @@ class AdminPasswordExtra : public rc::Extra {
   password::CreateCmdWithPassword password_;
 };
 
+// Bound after --service-account-id, onto that flag's own value: whichever
+// of the two comes last on the command line is the one sent.
 class HiddenServiceAccountExtra : public rc::Extra {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
-    fs.String(&value_, "service-account", "", "", kServiceAccountUsage);
+    value_ = fs.Lookup("service-account-id")->value;
+    fs.Var(value_, "service-account", "", kServiceAccountUsage);
     (void)fs.MarkHidden("service-account");
   }
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
               gp::Message& request) override {
-    if (fs_->Changed("service-account")) rc::pieces::SetString(request, "service_account_id", value_);
+    if (fs_->Changed("service-account")) rc::pieces::SetString(request, "service_account_id", value_->String());
     return nullptr;
   }
   std::vector<std::string> Paths() const override { return {"service_account_id"}; }
@@ -156,7 +159,7 @@ class HiddenServiceAccountExtra : public rc::Extra {
 
  private:
   pkg::cmdline::FlagSet* fs_ = nullptr;
-  std::string value_;
+  std::shared_ptr<pkg::cmdline::FlagValue> value_;
 };
 
 // The host's name up to its first point.

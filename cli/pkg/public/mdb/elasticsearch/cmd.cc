@@ -79,7 +79,7 @@ framework::Command ExtensionCMD() {
                                                        .usage = "Flag to create extension without installing it."}}}),
                                {"cluster-id", "cluster-name", "async"})),
           rc::Leaf("delete " + ids + kAllFlags, "Remove specified extension from the cluster.",
-                   pkg::cmdline::MinimumNArgs(1), rc::Delete(extension, {.quiet = true})),
+                   pkg::cmdline::MinimumNArgs(1), rc::Delete(extension, {.announce = false, .quiet = true})),
           rc::Leaf("update <EXTENSION-ID>" + std::string(kAllFlags), "Update specified extension from the cluster.",
                    pkg::cmdline::ExactArgs(1),
                    rc::InOrder(rc::Action(extension, {.method = "Update",

@@ -64,9 +64,12 @@ std::shared_ptr<framework::BindRunner> Update(const engine::Engine& e) {
       {.flag = "security-group-ids",
        .type = ValueType::kCommaList,
        .usage = "A list of security groups for the Greenplum cluster."}};
-  // The access switches come right after these, before the configuration flags.
+  // The subcluster and maintenance window specifications come right after
+  // these, then the access switches, then the configuration flags.
   std::vector<std::string> order = {"id", "name", "async"};
   for (const auto& f : fields) order.push_back(f.flag);
+  for (const auto& spec : e.write.object_specs) order.push_back(spec.flag);
+  order.push_back("maintenance-window");
   for (const auto& f : e.write.access) order.push_back(f.flag);
   order.push_back(rc::kOtherFlags);
   return rc::InOrder(engine::ClusterUpdate(e, std::move(fields)), std::move(order));
