@@ -91,6 +91,9 @@ class FlagSet {
   // Each occurrence is one item, commas kept.
   Flag* StringArray(std::vector<std::string>* p, std::string_view name, std::string_view shorthand,
                     std::vector<std::string> def, std::string_view usage);
+  // KEY=VALUE pairs, later occurrences adding or replacing keys: a value with
+  // one "=" is one pair (double quotes around it dropped), one with more is
+  // one comma-separated record of pairs.
   Flag* StringToString(std::map<std::string, std::string>* p, std::string_view name, std::string_view shorthand,
                        std::map<std::string, std::string> def, std::string_view usage);
   // Any value type of the caller's.

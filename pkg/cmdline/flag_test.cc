@@ -109,6 +109,44 @@ TEST(FlagSetTest, ListsAccumulateAndReplaceTheDefault) {
   EXPECT_FALSE(b.fs.Changed("name"));
 }
 
+TEST(FlagSetTest, StringToStringPairs) {
+  using Map = std::map<std::string, std::string>;
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    Map want;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"one \"=\": one pair, its commas in the value", {"--env", "A=x,y"}, {{"A", "x,y"}}, ""},
+      {"one \"=\": double quotes around it dropped", {"--env", "\"A=x,y\""}, {{"A", "x,y"}}, ""},
+      {"one \"=\": quotes inside stay", {"--env", "A=\"x\"y"}, {{"A", "\"x\"y"}}, ""},
+      {"an empty value", {"--env", "A="}, {{"A", ""}}, ""},
+      {"more \"=\": one record of pairs", {"--env", "A=1,B=2"}, {{"A", "1"}, {"B", "2"}}, ""},
+      {"more \"=\": a quoted field keeps its comma", {"--env", "\"A=x,y\",B=2"}, {{"A", "x,y"}, {"B", "2"}}, ""},
+      {"a pair split at its first \"=\"", {"--env", "A=b=c"}, {{"A", "b=c"}}, ""},
+      {"later occurrences add and replace keys", {"--env", "A=1", "--env", "B=2,C=3", "--env", "A=4"},
+       {{"A", "4"}, {"B", "2"}, {"C", "3"}}, ""},
+      {"no \"=\"", {"--env", "A"}, {}, "invalid argument \"A\" for \"--env\" flag: A must be formatted as key=value"},
+      {"a field without \"=\"", {"--env", "A=1,B=2,C"}, {},
+       "invalid argument \"A=1,B=2,C\" for \"--env\" flag: C must be formatted as key=value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FlagSet fs("test");
+    Map env;
+    fs.StringToString(&env, "env", "", {{"DEFAULT", "x"}}, "");  // replaced by the first occurrence
+    Error err = fs.Parse(c.args);
+    if (!c.error.empty()) {
+      ASSERT_NE(err, nullptr);
+      EXPECT_EQ(err->Text(), c.error);
+      continue;
+    }
+    ASSERT_EQ(err, nullptr) << err->Text();
+    EXPECT_EQ(env, c.want);
+  }
+}
+
 TEST(FlagSetTest, SharedOwnershipKeepsTheBoundVariablesAsLongAsAFlag) {
   struct Settings {
     std::string zone;

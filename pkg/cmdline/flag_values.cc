@@ -1,5 +1,6 @@
 #include "pkg/cmdline/flag_values.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -86,10 +87,21 @@ std::string StringToStringValue::String() const {
 }
 
 Error StringToStringValue::Set(const std::string& text) {
-  auto items = pkg::strutil::ReadCSVRecord(text);
-  if (!items.ok()) return items.error();
+  std::vector<std::string> items;
+  const auto signs = std::count(text.begin(), text.end(), '=');
+  if (signs == 0) return Plain(text + " must be formatted as key=value");
+  if (signs == 1) {
+    // One pair: its commas belong to the value ("A=x,y"). The "=" is no
+    // double quote, so some text is left between the quotes trimmed off.
+    const size_t first = text.find_first_not_of('"');
+    items.push_back(text.substr(first, text.find_last_not_of('"') + 1 - first));
+  } else {
+    auto record = pkg::strutil::ReadCSVRecord(text);
+    if (!record.ok()) return record.error();
+    items = std::move(*record);
+  }
   std::map<std::string, std::string> parsed;
-  for (const auto& item : *items) {
+  for (const auto& item : items) {
     auto eq = item.find('=');
     if (eq == std::string::npos) return Plain(item + " must be formatted as key=value");
     parsed[item.substr(0, eq)] = item.substr(eq + 1);

@@ -163,11 +163,14 @@ TEST_F(HostileInputTest, KeyValueRecordsWithSecrets) {
        .err_contains = "\"name=app\\\",password=*** hidden ***\" for \"--user\" flag: unexpected double quote at pos "
                        "8: a double quote right before a comma",
        .calls = {}},
-      {.name = "a quote left open before the password",
+      {.name = "a single quote stays in the name and leaves the password a property of its own",
        .args = user("name=\"app,password=S3cretPW6"),
-       .exit_code = 1,
-       .err_contains = "unterminated double quote at pos 5",
-       .calls = {}},
+       .out_contains = "id: op-",
+       .calls = {{"ClusterService/Create",
+                  R"({"folder_id":"folder-1","name":"c1","environment":"PRODUCTION","config_spec":{"version":"5.0",)"
+                  R"("mongodb_spec_5_0":{"mongod":{"resources":{"resource_preset_id":"s2.micro",)"
+                  R"("disk_size":"10737418240","disk_type_id":"network-ssd"}}},"performance_diagnostics":{},)"
+                  R"("access":{}},"user_specs":[{"name":"\"app","password":"S3cretPW6"}],"network_id":"network-1"})"}}},
       {.name = "the password as the value of another property",
        .args = user("name={app,password=S3cretPW7},nope"),
        .exit_code = 1,

@@ -268,6 +268,11 @@ TEST_F(ResourceManagerTest, FolderAccessBindings) {
        .exit_code = 1,
        .err_contains = "flag --access-binding expect subject in TYPE:ID format, but got \"u1\"",
        .calls = {}},
+      {.name = "a single double quote in a spec's value is sent as written",
+       .args = Folder({"set-access-bindings", "--id", "f1", "--access-binding", "role=vi\"ew,subject=userAccount:u1"}),
+       .out_contains = "role_id: vi\"ew\n",
+       .calls = {{"FolderService/SetAccessBindings",
+                  R"({"resource_id":"f1","access_bindings":[{"role_id":"vi\"ew","subject":{"id":"u1","type":"userAccount"}}]})"}}},
   });
 }
 

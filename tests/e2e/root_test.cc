@@ -1,6 +1,9 @@
 // The root command end to end: the real binary, its exit codes and texts.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -125,6 +128,29 @@ TEST(RootTest, LeafHelpAndHelpCommand) {
   auto unknown = RunOru({"help", "no-such"});
   EXPECT_EQ(unknown.exit_code, 0) << "an unknown topic shows the root's help";
   EXPECT_EQ(unknown.out.rfind("Command line interface helps you", 0), 0u);
+}
+
+// Interactive runs feed help through a pager; a PAGER that names a
+// directory is none, and the help is written directly.
+TEST(RootTest, InteractiveHelpWithAPagerThatIsADirectory) {
+  auto r = RunOru({"version", "--help"}, {.env = {{"ORU_TEST_FORCE_INTERACTIVE", "1"}, {"PAGER", MakeTempDir()}}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("Usage:\n  oru version"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Failed to execute"), std::string::npos) << r.out;
+}
+
+// A pager that cannot start reads none of the help: the run says so and
+// ends normally, never by a broken pipe. Whether the help is written
+// before or after the pager has gone varies from run to run, hence several.
+TEST(RootTest, InteractiveHelpWithAPagerThatCannotStart) {
+  const std::string pager = MakeTempDir() + "/pager";
+  std::ofstream(pager) << "no program format";
+  ::chmod(pager.c_str(), 0755);
+  for (int i = 0; i < 20; ++i) {
+    auto r = RunOru({"version", "--help"}, {.env = {{"ORU_TEST_FORCE_INTERACTIVE", "1"}, {"PAGER", pager}}});
+    ASSERT_EQ(r.exit_code, 0) << "run " << i << ": " << r.out << r.err;
+    EXPECT_EQ(r.out, "Failed to execute " + pager + ". Details: it ended with exit code 127 \n");
+  }
 }
 
 TEST(RootTest, CommandTreeLeavesHiddenCommandsOut) {

@@ -121,6 +121,14 @@ TEST_F(ServerlessVersionTest, SourcesAndRules) {
                   R"("resources":{"memory":"134217728"},"execution_timeout":"3s",)"
                   R"("package":{"bucket_name":"b","object_name":"o"},"environment":{"A":"1","B":"2"},)"
                   R"("tag":["prod","beta"]})"}}},
+      {.name = "an environment value with one \"=\" is one pair, its commas kept; one with more is a record of pairs",
+       .args = with({"--package-bucket-name", "b", "--package-object-name", "o", "--environment", "A=x,y",
+                     "--environment", "B=1,C=2", "--async", "--format", "json"}),
+       .out_contains = "\"done\"",
+       .calls = {{"FunctionService/CreateVersion",
+                  R"({"function_id":"fn1","runtime":"python","entrypoint":"main.handler",)"
+                  R"("resources":{"memory":"134217728"},"execution_timeout":"3s",)"
+                  R"("package":{"bucket_name":"b","object_name":"o"},"environment":{"A":"x,y","B":"1","C":"2"}})"}}},
       {.name = "a bare memory counts in GB; an empty timeout is left out; a copy of a version",
        .args = with({"--source-version-id", "v9", "--memory", "1", "--execution-timeout", "", "--tmpfs-size",
                      "512MB", "--network-id", "net-1", "--subnet-id", "a,b", "--async", "--format", "json"}),

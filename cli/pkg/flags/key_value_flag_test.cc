@@ -126,9 +126,10 @@ TEST(KeyValueFlagTest, SecretValuesStayOutOfParseErrors) {
       {{"--login", "\"pin=S3cret1\",user=u"},
        "invalid argument \"\\\"pin=*** hidden ***\" for \"--login\" flag: unexpected double quote at pos 12: a "
        "double quote right before a comma"},
+      // A single quote stays in its value and hides no comma.
       {{"--login", "user=\"u,pin=S3cret1"},
-       "invalid argument \"user=\\\"u,pin=*** hidden ***\" for \"--login\" flag: unterminated double quote at pos 5: "
-       "double quotes stand in pairs within one property"},
+       "invalid argument \"user=\\\"u,pin=*** hidden ***\" for \"--login\" flag: invalid argument \"*** hidden ***\" "
+       "for \"pin\" property: cannot parse \"*** hidden ***\" as an integer: invalid syntax"},
       // A secret inside another property's value, and one whose name the
       // reader puts together from around brackets.
       {{"--login", "port=[x,pin=S3cret1]"},

@@ -1,5 +1,6 @@
 #include "cli/pkg/framework/help.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "api/pkg/cliutil/terminal/terminal.h"
 #include "api/pkg/log/logger.h"
 #include "cli/pkg/framework/deps.h"
+#include "pkg/exec/look_path.h"
 #include "pkg/strutil/replace.h"
 
 namespace cli::framework {
@@ -152,26 +154,6 @@ std::pair<std::string, std::string> UnquoteUsage(const Flag& flag) {
   else if (name == "uintSlice") name = "uints";
   else if (name == "boolSlice") name = "bools";
   return {name, usage};
-}
-
-bool LookPath(const std::string& name, std::string* found) {
-  if (name.find('/') != std::string::npos) {
-    if (access(name.c_str(), X_OK) == 0) {
-      *found = name;
-      return true;
-    }
-    return false;
-  }
-  const char* path = std::getenv("PATH");
-  if (!path) return false;
-  for (const auto& dir : SplitBy(path, ':')) {
-    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) {
-      *found = candidate;
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -366,9 +348,10 @@ std::pair<std::string, bool> Help::Pager() const {
   const char* env = std::getenv("PAGER");
   if (env && *env) candidates = {env};
   else candidates = {"less", "more"};
+  // A pager is a regular executable file: a directory of the name, on the
+  // search path or named by PAGER, is none.
   for (const auto& c : candidates) {
-    std::string found;
-    if (LookPath(c, &found)) return {found, true};
+    if (auto found = pkg::exec::LookPath(c); found.ok()) return {*found, true};
   }
   return {"", false};
 }
@@ -404,12 +387,22 @@ void Help::Out(const std::string& text) {
     return;
   }
   std::thread feeder([this, fd = in[1], text, pager = pager] {
+    // A pager that quits before reading everything, or never started, fails
+    // the write with EPIPE instead of ending the run: SIGPIPE is blocked on
+    // this thread, and one it raised is taken off before the thread ends.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
     size_t off = 0;
     while (off < text.size()) {
       ssize_t n = write(fd, text.data() + off, text.size() - off);
       if (n <= 0) {
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EPIPE) {
+        if (n < 0 && errno == EPIPE) {
+          const timespec now{};
+          sigtimedwait(&pipe_signal, nullptr, &now);
+        } else if (n < 0) {
           cmd_->Print(fmt::format("Failed to write to pager {} pipe. Details: {} \n", pager, std::strerror(errno)));
         }
         break;

@@ -1,5 +1,15 @@
 #include "cli/pkg/framework/help.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace cli::framework {
@@ -57,6 +67,70 @@ TEST(HelpTest, CommandListsWrapLongDescriptionsOnTerminals) {
   EXPECT_NE(narrow.HelpText(root).find("Commands:\n  version     one two three \n              four five six \n"),
             std::string::npos)
       << narrow.HelpText(root);
+}
+
+// PAGER and PATH set for one test, restored after it.
+class PagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/pager-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    for (const char* d : {"dirs/less", "dirs/more", "tools"}) std::filesystem::create_directories(dir_ + "/" + d);
+    std::ofstream(dir_ + "/tools/less") << "#!/bin/sh\ncat >/dev/null\n";
+    ::chmod((dir_ + "/tools/less").c_str(), 0755);
+    for (const char* name : {"PAGER", "PATH"}) {
+      const char* v = std::getenv(name);
+      saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::string dir_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(PagerTest, OnlyARegularExecutableFileIsAPager) {
+  struct Row {
+    std::string name;
+    std::optional<std::string> pager;
+    std::string path;
+    std::string want;  // the pager found, or none
+  };
+  const std::vector<Row> rows = {
+      {"PAGER naming a directory", dir_ + "/dirs", dir_ + "/tools", ""},
+      {"PAGER naming no program", "no-such-pager", dir_ + "/tools", ""},
+      {"less and more on the path are directories", std::nullopt, dir_ + "/dirs", ""},
+      {"a directory of the name is passed over for a file further on", std::nullopt,
+       dir_ + "/dirs:" + dir_ + "/tools", dir_ + "/tools/less"},
+      {"PAGER naming an executable file", dir_ + "/tools/less", dir_ + "/dirs", dir_ + "/tools/less"},
+  };
+  pkg::cmdline::Command root;
+  root.use = "oru";
+  root.short_help = "The tool.";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.pager) ::setenv("PAGER", row.pager->c_str(), 1);
+    else ::unsetenv("PAGER");
+    ::setenv("PATH", row.path.c_str(), 1);
+    Help help(&root, 0, true);
+    auto [pager, found] = help.Pager();
+    EXPECT_EQ(found, !row.want.empty());
+    EXPECT_EQ(pager, row.want);
+    if (found) continue;
+    // Without a pager the help goes to the root's output as it is.
+    std::string out;
+    root.SetOut([&](std::string_view text) { out += text; });
+    help.HelpFunc(root, {});
+    EXPECT_EQ(out, help.HelpText(root) + help.HelpAdditionalInfoText(root));
+    EXPECT_NE(out.find("The tool."), std::string::npos);
+  }
 }
 
 }  // namespace

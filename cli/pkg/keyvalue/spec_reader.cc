@@ -82,19 +82,15 @@ Result<std::string> QuoteListValuesForCSV(std::string_view text) {
   std::string out = "\"";
   bool in_square = false;
   bool in_brace = false;
-  // Double quotes stay ordinary characters only where the record reader
-  // reads them back as themselves: in pairs within one property, and never
-  // right before another double quote, a comma or a line end (the reader
-  // would drop one, end the property there or run it on into the next).
-  size_t quotes = 0;         // in the current property
+  // A double quote is an ordinary character of its property ("role=vi\"ew"
+  // reads as vi"ew) wherever the record reader reads it back as itself:
+  // never right before another double quote, a comma or a line end, where
+  // the reader would drop one, end the property there or run it on into the
+  // next.
   size_t last_quote = 0;     // the offset of the latest one
   bool after_quote = false;  // the character written last was a double quote
   auto unexpected = [&](std::string_view why) {
     return clierrors::Newf("unexpected double quote at pos {}: {}", last_quote, why);
-  };
-  auto unterminated = [&] {
-    return clierrors::Newf(
-        "unterminated double quote at pos {}: double quotes stand in pairs within one property", last_quote);
   };
   // Writes `c`, found at offset `at`, as a character of a property.
   auto write = [&](char c, size_t at) -> Error {
@@ -104,10 +100,7 @@ Result<std::string> QuoteListValuesForCSV(std::string_view text) {
       if (c == '\n' || c == '\r') return unexpected("a double quote right before a line end");
     }
     after_quote = c == '"';
-    if (after_quote) {
-      ++quotes;
-      last_quote = at;
-    }
+    if (after_quote) last_quote = at;
     out += c;
     return nullptr;
   };
@@ -142,8 +135,6 @@ Result<std::string> QuoteListValuesForCSV(std::string_view text) {
       inside = false;
     } else if (c == ',' && !in_square && !in_brace) {
       if (after_quote) return unexpected("a double quote right before a comma");
-      if (quotes % 2 != 0) return unterminated();
-      quotes = 0;
       out += "\",\"";
     } else if (Error err = write(c, i)) {
       return err;
@@ -152,7 +143,6 @@ Result<std::string> QuoteListValuesForCSV(std::string_view text) {
   }
   if (in_square) return clierrors::New("there is open bracket '[' without matching close");
   if (in_brace) return clierrors::New("there is open bracket '{' without matching close");
-  if (quotes % 2 != 0) return unterminated();
   out += '"';
   return out;
 }

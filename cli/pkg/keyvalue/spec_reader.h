@@ -22,9 +22,10 @@ using SpecValues = std::vector<std::pair<std::string, std::vector<std::optional<
 fendral::errors::Result<SpecValues> ReadSpec(std::string_view text);
 
 // The bracket pass: drops the brackets and turns every top-level comma into
-// `","`, the whole text between double quotes. A property with an odd number
-// of double quotes, or with one right before another, a comma or a line end,
-// fails: read on, it would lose a quote or merge or split properties.
+// `","`, the whole text between double quotes. A double quote right before
+// another, a comma or a line end fails: read on, it would lose a quote, end
+// a property early or run it on into the next. Any other double quote stays
+// a character of its value.
 fendral::errors::Result<std::string> QuoteListValuesForCSV(std::string_view text);
 
 // Reads one record of comma-separated fields with lenient quotes.

@@ -46,6 +46,13 @@ TEST(SpecReaderTest, KeysAndValues) {
       {"q=say \"hi\" now,a=1", "q: say \"hi\" now; a: 1"},
       {"a=1,q=\"x\"", "a: 1; q: \"x\""},
       {"b=2,a=[\"x,y\"]", "b: 2; a: \"x,y\""},
+      // A single double quote is a character of its value, wherever it
+      // stands; it protects no comma.
+      {"role=vi\"ew", "role: vi\"ew"},
+      {"a=x\"", "a: x\""},
+      {"a=\"x,y\"", "a: \"x; y\": <none>"},
+      {"name=\"app,password=S3cretPW1", "name: \"app; password: S3cretPW1"},
+      {"a=[x\"y,z]", "a: x\"y,z"},
       {"name=caf\xc3\xa9", "name: caf\xc3\xa9"},
       {"bad=\xff", "bad: \xef\xbf\xbd"},
   };
@@ -70,7 +77,6 @@ TEST(SpecReaderTest, BracketAndQuoteErrors) {
       {"a={x", "there is open bracket '{' without matching close"},
       // Quotes the reader would not read as themselves: they would merge,
       // split or shorten properties.
-      {"a=\"x,y\"", "unterminated double quote at pos 2: double quotes stand in pairs within one property"},
       {"name=app\",password=S3cretPW5", "unexpected double quote at pos 8: a double quote right before a comma"},
       {"a=\"x\",b=y", "unexpected double quote at pos 4: a double quote right before a comma"},
       {"a=[x\",y]", "unexpected double quote at pos 4: a double quote right before a comma"},
@@ -80,8 +86,6 @@ TEST(SpecReaderTest, BracketAndQuoteErrors) {
       {"a=\"x\"\nb=1", "unexpected double quote at pos 4: a double quote right before a line end"},
       // Dropped brackets do not hide a quote's neighbour.
       {"a=\"[]\"", "unexpected double quote at pos 2: two double quotes in a row"},
-      {"a=x\"", "unterminated double quote at pos 3: double quotes stand in pairs within one property"},
-      {"name=\"app,password=S3cretPW1", "unterminated double quote at pos 5: double quotes stand in pairs within one property"},
   };
   for (const auto& c : cases) {
     auto got = ReadSpec(c.spec);
