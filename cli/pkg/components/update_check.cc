@@ -61,18 +61,12 @@ std::string Encode(const Cache& cache) {
   return nlohmann::json{{"check-timestamp", api::cliutil::fedcreds::FormatRFC3339UTC(cache.CheckTimestamp)}}.dump();
 }
 
-void LogWriteFailure(const api::log::Logger& logger, const Error& err) {
-  if (err) logger.Debug("unable to write update-check file", {api::log::Err(err)});
-}
-
 }  // namespace
 
 void Cache::Save(const api::log::Logger& logger, const config::Loader& loader) const {
-  LogWriteFailure(logger, loader.SaveFile(kUpdateCheckFile, Encode(*this)));
-}
-
-void Cache::Save(const api::log::Logger& logger, const pkg::fs::FileLock& lock) const {
-  LogWriteFailure(logger, lock.Replace(Encode(*this)));
+  if (Error err = loader.SaveFile(kUpdateCheckFile, Encode(*this))) {
+    logger.Debug("unable to write update-check file", {api::log::Err(err)});
+  }
 }
 
 pkg::clock::Time ReadCache(const api::log::Logger& logger, const config::Loader& loader) {
@@ -131,17 +125,13 @@ Result<CheckResult> PerformCheck(const pkg::context::Context& ctx, const api::lo
                                      api::cliutil::fedcreds::FormatRFC3339UTC(cache.CheckTimestamp))});
       return CheckResult{};
     }
-    // Renewed before the request, whatever it gives: a failed fetch counts
-    // as a check too, and the next one waits a day.
-    cache.Put(clock.Now());
-    if (lock.ok()) {
-      cache.Save(logger, *lock);
-    } else {
-      LogWriteFailure(logger, lock.error());
-    }
   }
   logger.Debug("Update check started.");
   auto latest = DoPerformCheck(ctx, update_source);
+  // Renewed whatever the fetch gave: a failed fetch counts as a check too,
+  // and the next one waits a day.
+  cache.Put(clock.Now());
+  cache.Save(logger, loader);
   if (!latest.ok()) {
     logger.Debug("Failed to perform update check", {api::log::Err(latest.error())});
     return fendral::errors::WithMessage(latest.error(), "perform version check");

@@ -13,7 +13,6 @@
 #include "cli/pkg/config/loader.h"
 #include "cli/pkg/version/version.h"
 #include "fendral/errors/error.h"
-#include "pkg/fs/file_lock.h"
 #include "pkg/clock/clock.h"
 #include "pkg/context/context.h"
 
@@ -30,10 +29,8 @@ struct Cache {
   void Put(pkg::clock::Time t) { CheckTimestamp = t; }
   // Whether the last check is older than kUpdateInterval.
   bool ShouldCheckVersion(const pkg::clock::Clock& clock) const;
-  // Writes the record; failures are only logged. The second form writes
-  // under the record's lock, held by the caller.
+  // Writes the record under its lock; failures are only logged.
   void Save(const api::log::Logger& logger, const config::Loader& loader) const;
-  void Save(const api::log::Logger& logger, const pkg::fs::FileLock& lock) const;
 };
 
 // The time of the last check; the zero time when the record is unreadable.
@@ -58,8 +55,8 @@ class CheckResult {
 
 // Asks the update source (at most once per kUpdateInterval unless forced)
 // and compares with this build. Fetch failures read "perform version check: ...".
-// The record is read and renewed under its lock before the request, so that
-// runs checking at once make one request, and no lock is held over it.
+// The record is read under its lock before the request and renewed under it
+// again after the request, success or not; no lock is held over the request.
 fendral::errors::Result<CheckResult> Check(const pkg::context::Context& ctx, const api::log::Logger& logger,
                                            const config::Loader& loader, const std::string& update_source,
                                            bool force);

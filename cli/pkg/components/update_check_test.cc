@@ -98,22 +98,50 @@ TEST_F(UpdateCheckTest, AsksAtMostOncePerDay) {
   }
 }
 
-// Checks that start together, none of them forced: the record is read and
-// renewed under its lock before the request, so one of them asks.
-TEST_F(UpdateCheckTest, ChecksAtOnceAskOnce) {
+// Checks that start together, none of them forced: each that finds the
+// record due asks, and the record is written whole under its lock.
+TEST_F(UpdateCheckTest, ChecksAtOnceKeepTheRecordWhole) {
   TestingHttpServer srv({{"/release/stable", {200, "OK", "0.123.0"}}});
   std::vector<std::thread> checks;
   std::atomic<int> outdated = 0;
+  std::atomic<int> failed = 0;
   for (int i = 0; i < 8; ++i) {
     checks.emplace_back([&] {
       auto res = Run(srv, false, "0.122.0");
+      if (!res.ok()) ++failed;
       if (res.ok() && res->Outdated()) ++outdated;
     });
   }
   for (auto& t : checks) t.join();
-  EXPECT_EQ(srv.Requests().size(), 1u);
-  EXPECT_EQ(outdated, 1);
+  EXPECT_EQ(failed, 0);
+  EXPECT_GE(outdated, 1);
+  EXPECT_EQ(srv.Requests().size(), static_cast<size_t>(outdated.load()));
   EXPECT_EQ(Record(), R"({"check-timestamp":"2024-05-01T10:00:00Z"})");
+}
+
+// The record holds the time the fetch ended, on success and on failure: the
+// clock reads an hour later once the source has been asked.
+TEST_F(UpdateCheckTest, RecordIsRenewedAfterTheFetch) {
+  class MovedByRequest : public pkg::clock::FakeClock {
+   public:
+    explicit MovedByRequest(TestingHttpServer& srv) : FakeClock(kNow), srv_(srv) {}
+    pkg::clock::Time Now() const override {
+      return FakeClock::Now() + (srv_.Requests().empty() ? std::chrono::hours(0) : std::chrono::hours(1));
+    }
+
+   private:
+    TestingHttpServer& srv_;
+  };
+  for (int status : {200, 404}) {
+    TestingHttpServer srv({{"/release/stable", {status, status == 200 ? "OK" : "Not Found", "0.123.0"}}});
+    MovedByRequest clock(srv);
+    WriteRecord(R"({"check-timestamp":"2024-04-30T09:00:00Z"})");
+    auto res = PerformCheck(pkg::context::Context::Background(), *api::log::NewNop(), *loader_, srv.URL(), false, clock,
+                            V("0.122.0"));
+    EXPECT_EQ(res.ok(), status == 200);
+    EXPECT_EQ(srv.Requests().size(), 1u) << status;
+    EXPECT_EQ(Record(), R"({"check-timestamp":"2024-05-01T11:00:00Z"})") << status;
+  }
 }
 
 TEST_F(UpdateCheckTest, ComparesBySemanticVersionPrecedence) {

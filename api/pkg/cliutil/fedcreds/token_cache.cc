@@ -187,11 +187,7 @@ Result<CredentialsData> LoadCredentials(pkg::fs::FileSystem& fs, const std::stri
   CredentialsData data;
   Json j = pkg::protojson::CheckNesting(*bytes) ? Json(Json::value_t::discarded)
                                                 : Json::parse(bytes.value(), nullptr, /*allow_exceptions=*/false);
-  if (j.is_discarded() || !FromJson(j, &data)) {
-    // A damaged or half-written file is no cache: the next sign-in rewrites it.
-    logger.Error("credentials unmarshal fail", {api::log::String("path", path)});
-    return CredentialsData{};
-  }
+  if (j.is_discarded() || !FromJson(j, &data)) return fendral::errors::Plain("credentials unmarshal fail");
   if (data.federation_credentials && data.federation_credentials->token) {
     ORU_ASSIGN_OR_RETURN(std::string k, Key(key));
     auto sealed = ParseUnloadedToken(data.federation_credentials->token->value);

@@ -46,9 +46,10 @@ struct CredentialsData {
 std::string FormatTokenForStore(std::string_view sealed);
 fendral::errors::Result<std::string> ParseUnloadedToken(std::string_view stored);
 
-// Reads the cache at path. A missing file, and a file whose JSON or stored
-// token text is damaged (logged), give empty contents; a token that does not
-// decrypt under this machine's key is the error "decrypt token fail: ...".
+// Reads the cache at path. A missing file, and a file whose stored token
+// text is damaged (logged), give empty contents; a file that is not the
+// cache's JSON is the error "credentials unmarshal fail", and a token that
+// does not decrypt under this machine's key "decrypt token fail: ...".
 // Stored credentials without an endpoint get `default_endpoint`.
 fendral::errors::Result<CredentialsData> LoadCredentials(pkg::fs::FileSystem& fs, const std::string& path,
                                                          const std::string& default_endpoint,

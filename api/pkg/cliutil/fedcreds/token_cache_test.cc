@@ -109,9 +109,6 @@ TEST_F(FedTokenCacheTest, DamagedContentIsNoCache) {
       {"checksum changed by one digit", bad_crc},
       {"wrong prefix", bad_prefix},
       {"not hexadecimal", bad_hex},
-      {"truncated file", good.substr(0, good.size() / 2)},
-      {"not JSON at all", "\x01\x02garbage"},
-      {"empty file", ""},
   };
   for (const auto& c : cases) {
     std::ofstream(path_, std::ios::trunc) << c.content;
@@ -120,6 +117,30 @@ TEST_F(FedTokenCacheTest, DamagedContentIsNoCache) {
     ASSERT_TRUE(loaded.ok()) << c.name << ": " << TextOf(loaded.error());
     EXPECT_FALSE(loaded->federation_credentials) << c.name;
     EXPECT_EQ(core_->Count(api::log::Level::kError), errors_before + 1) << c.name;
+  }
+}
+
+// A file that is not the cache's JSON is an error of the load, and the file
+// is left for the user to look at.
+TEST_F(FedTokenCacheTest, DamagedFileIsAnError) {
+  Store(pkg::clock::Time(std::chrono::seconds(1700000000)), FixedKey('a'));
+  const std::string good = ReadFile(path_);
+  struct Case {
+    const char* name;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"truncated file", good.substr(0, good.size() / 2)},
+      {"not JSON at all", "\x01\x02garbage"},
+      {"empty file", ""},
+      {"credentials of the wrong type", R"({"federation-credentials": 5})"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(path_, std::ios::trunc) << c.content;
+    auto loaded = LoadCredentials(fs_, path_, kDefaultEndpoint, *log_, FixedKey('a'));
+    ASSERT_FALSE(loaded.ok()) << c.name;
+    EXPECT_EQ(TextOf(loaded.error()), "credentials unmarshal fail") << c.name;
+    EXPECT_EQ(ReadFile(path_), c.content) << c.name;
   }
 }
 

@@ -1,0 +1,11 @@
+// The message key set of the GPU cluster commands: a constant that costs
+// nothing at start-up; nothing reads it.
+#pragma once
+
+#include "api/pkg/i18n/key_set.h"
+
+namespace cli::public_::compute::gpucluster {
+
+inline constexpr api::i18n::KeySet kKS = api::i18n::NewKeySet("cmd.compute.gpu-cluster");
+
+}  // namespace cli::public_::compute::gpucluster
