@@ -74,7 +74,7 @@ class TeeWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::SecretWriter
     if (log_failed_.load()) return;
     if (Error err = log_->Write(data)) {
       if (!log_failed_.exchange(true)) {
-        (void)warn_->Write(fmt::format("WARN: unable to write trace log: {}\n", err->Text()));
+        (void)pkg::ioutil2::Warn(*warn_, "unable to write trace log: " + err->Text());
       }
     }
   }

@@ -245,7 +245,7 @@ TEST_F(LogFileTest, RotationFailuresWarnAndGoOn) {
   auto file = LogFile(params_, "oru");
   ASSERT_TRUE(file.ok());
   EXPECT_EQ(stderr_->str(), "WARN: unable to rotate logs: failed to read log file directory: cannot open " + LogDir() +
-                                ": permission denied");
+                                ": permission denied\n");
   EXPECT_EQ(stdfs::path((*file)->Name()).parent_path(), stdfs::path(LogDir()));
 }
 
@@ -308,8 +308,8 @@ TEST_F(LogFileTest, UnopenableFileWarnsAndFallsBack) {
   fs_->fail_open = {want};
   auto file = LogFile(params_, "oru");
   ASSERT_TRUE(file.ok());
-  EXPECT_EQ(stderr_->str(), "WARN: unable to write trace log to file \"" + want + "\": cannot open " + want +
-                                ": permission denied");
+  EXPECT_EQ(stderr_->str(),
+            "WARN: unable to write trace log to file \"" + want + "\": cannot open " + want + ": permission denied\n");
   EXPECT_EQ(stdfs::path((*file)->Name()).filename(), stdfs::path(want).filename());
   EXPECT_EQ(stdfs::path((*file)->Name()).parent_path().parent_path(), root_ / "tmp");
 }
