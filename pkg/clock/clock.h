@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 
 namespace pkg::clock {
@@ -13,6 +14,17 @@ namespace pkg::clock {
 // Wall-clock time; Time{} (the Unix epoch) serves as the "zero time".
 using Time = std::chrono::system_clock::time_point;
 using Duration = std::chrono::system_clock::duration;
+
+// A time given as seconds and nanoseconds since the Unix epoch (a file's
+// stamp, the system clock's reading) within the years Time holds, less one
+// year at either end (1678 to 2261): a time beyond them, such as a file
+// stamped 2300-01-01 or a clock set past 2262, becomes the nearest of them,
+// so that a day or a month added to it or taken from it still fits.
+Time FromUnix(int64_t seconds, int64_t nanos);
+
+// The system clock's current reading, as FromUnix keeps it. Needs no
+// object, so a task may call it while the process exits.
+Time SystemNow();
 
 // Implementations are safe to use from any thread.
 class Clock {
@@ -26,8 +38,8 @@ class Clock {
   virtual void Sleep(Duration d) const = 0;
 };
 
-// The operating system's clock.
-class RealClock : public Clock {
+// The operating system's clock (SystemNow).
+class RealClock final : public Clock {
  public:
   // The process-wide instance; it has no state.
   static const RealClock& Instance();

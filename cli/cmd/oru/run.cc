@@ -36,6 +36,7 @@
 #include "cli/pkg/mdserver/metadata_checker.h"
 #include "cli/pkg/public/cmd.h"
 #include "cli/pkg/version/version.h"
+#include "pkg/clock/clock.h"
 #include "pkg/crypto/openssl_init.h"
 #include "pkg/fs/fs.h"
 
@@ -122,7 +123,7 @@ std::string NewTraceID() {
 
 // "2024-03-05 14:07:09.0421 +0000 UTC".
 std::string CurrentTime() {
-  auto now = std::chrono::system_clock::now();
+  auto now = pkg::clock::SystemNow();
   std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm tm{};
   localtime_r(&t, &tm);

@@ -14,6 +14,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/version/version.h"
+#include "pkg/clock/clock.h"
 #include "pkg/crypto/openssl_init.h"
 
 namespace cli::components {
@@ -24,7 +25,7 @@ namespace {
 // the program's static objects are gone.
 class TaskClock : public pkg::clock::Clock {
  public:
-  pkg::clock::Time Now() const override { return std::chrono::system_clock::now(); }
+  pkg::clock::Time Now() const override { return pkg::clock::SystemNow(); }
   void Sleep(pkg::clock::Duration d) const override { std::this_thread::sleep_for(d); }
 };
 

@@ -190,6 +190,31 @@ TEST_F(LogFileTest, SameMillisecondRunsKeepTheirOwnFiles) {
   EXPECT_EQ(stderr_->str(), "");
 }
 
+// A system clock set past either end of the time type (2300, 1640) reads as
+// that end: the new file is named in its year, and rotation reckons the age
+// of the old ones from it.
+TEST_F(LogFileTest, ClockBeyondTheTimeRange) {
+  struct Case {
+    int64_t seconds;
+    std::string year;
+    bool old_log_kept;
+  } cases[] = {{10413792000, "2261-", false}, {-10413792000, "1678-", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.year);
+    stdfs::remove_all(LogDir());
+    const std::string old = TraceLogFileName({"old"}, LocalTime(2025, 6, 15, 10, 30, 0, 5), "oru");
+    stdfs::create_directories(LogDir());
+    std::ofstream(stdfs::path(LogDir()) / old) << "old";
+    clock_.Set(pkg::clock::FromUnix(c.seconds, 0));
+    auto file = LogFile(params_, "oru");
+    ASSERT_TRUE(file.ok()) << file.error()->Text();
+    const std::string name = stdfs::path((*file)->Name()).filename().string();
+    EXPECT_EQ(name.substr(0, 5), c.year) << name;
+    EXPECT_EQ(LogDirNames().count(old), c.old_log_kept ? 1u : 0u);
+    EXPECT_EQ(stderr_->str(), "");
+  }
+}
+
 TEST_F(LogFileTest, LogDirOverridesConfigDir) {
   params_.log_dir = (root_ / "elsewhere" / "deep").string();
   auto file = LogFile(params_, "oru");
