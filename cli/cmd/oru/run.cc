@@ -38,6 +38,7 @@
 #include "cli/pkg/version/version.h"
 #include "pkg/clock/clock.h"
 #include "pkg/crypto/openssl_init.h"
+#include "pkg/exec/child_signals.h"
 #include "pkg/fs/fs.h"
 
 namespace cli::cmd::oru {
@@ -422,6 +423,9 @@ int MainRetCode(RunEnvironment& env) { return MainRetCode(env, public_::CMD); }
 int MainRetCode(RunEnvironment& env, const RootMaker& make_root) {
   // A reader that goes away ("oru ... | head") ends the run quietly.
   std::signal(SIGPIPE, SIG_DFL);
+  // Past the file-size limit a write fails as on a full disk instead of
+  // ending the run: the trace log only warns, a profile keeps its old file.
+  pkg::exec::IgnoreFileSizeSignal();
   log::ReplaceGlobalLogger(log::NewNop());
   log::grpcbridge::Install();
   pkg::crypto::InitOpenSSL();
