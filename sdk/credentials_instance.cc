@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/pkg/log/grpcbridge/grpcbridge.h"
+#include "pkg/clock/clock.h"
 #include "pkg/protojson/json_text.h"
 #include "fendral/errors/wrapper.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
@@ -82,7 +83,7 @@ instanceServiceAccountCredentials::instanceServiceAccountCredentials(std::string
     : metadataServiceAddr_(std::move(metadata_service_addr)),
       client_(client),
       log_([](api::log::Level level, std::string_view msg) { api::log::grpcbridge::Forward(level, msg, {}); }),
-      now_([] { return std::chrono::system_clock::now(); }) {}
+      now_([] { return pkg::clock::SystemNow(); }) {}
 
 Result<CreateIamTokenResponse> instanceServiceAccountCredentials::IAMToken(const pkg::context::Context& ctx) {
   std::string url = "http://" + metadataServiceAddr_ + kInstanceServiceAccountTokenPath;

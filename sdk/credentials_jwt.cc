@@ -10,6 +10,7 @@
 #include <openssl/x509.h>
 
 #include "fendral/errors/wrapper.h"
+#include "pkg/clock/clock.h"
 
 namespace sdk {
 namespace {
@@ -196,7 +197,7 @@ std::string JWTClaimsJSON(const iamkey::Key& key, std::chrono::system_clock::tim
 }
 
 Result<std::string> serviceAccountJWTBuilder::SignedToken() const {
-  return SignedTokenAt(std::chrono::system_clock::now());
+  return SignedTokenAt(pkg::clock::SystemNow());
 }
 
 Result<std::string> serviceAccountJWTBuilder::SignedTokenAt(std::chrono::system_clock::time_point now) const {

@@ -8,6 +8,7 @@
 #include <google/protobuf/timestamp.pb.h>
 
 #include "fendral/errors/wrapper.h"
+#include "pkg/clock/clock.h"
 #include "pkg/grpcstatus/status.h"
 #include "pkg/protofield/protofield.h"
 #include "sdk/core_schemas.h"
@@ -81,7 +82,7 @@ Result<std::shared_ptr<SDK>> SDK::BuildWithDialer(Config conf, std::vector<grpcc
   std::shared_ptr<SDK> sdk(new SDK());
   if (conf.Endpoint.empty()) conf.Endpoint = kDefaultEndpoint;
   sdk->conf_ = conf;
-  sdk->middleware_ = std::make_unique<IamTokenMiddleware>(sdk.get(), [] { return std::chrono::system_clock::now(); });
+  sdk->middleware_ = std::make_unique<IamTokenMiddleware>(sdk.get(), [] { return pkg::clock::SystemNow(); });
 
   std::vector<grpcclient::DialOption> options = {
       grpcclient::WithProxyFromEnvironment(),

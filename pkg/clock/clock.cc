@@ -1,5 +1,7 @@
 #include "pkg/clock/clock.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -8,6 +10,26 @@
 #include "pkg/clock/schedule.h"
 
 namespace pkg::clock {
+namespace {
+
+constexpr int64_t kLastSecond =
+    std::chrono::duration_cast<std::chrono::seconds>(Duration::max()).count() - int64_t{365} * 24 * 3600;
+constexpr int64_t kFirstSecond = -kLastSecond;
+
+}  // namespace
+
+Time FromUnix(int64_t seconds, int64_t nanos) {
+  if (seconds > kLastSecond || seconds < kFirstSecond) {
+    return Time(std::chrono::seconds(std::clamp(seconds, kFirstSecond, kLastSecond)));
+  }
+  return Time(std::chrono::duration_cast<Duration>(std::chrono::seconds(seconds) + std::chrono::nanoseconds(nanos)));
+}
+
+Time SystemNow() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return FromUnix(ts.tv_sec, ts.tv_nsec);
+}
 
 namespace internal {
 
@@ -49,7 +71,7 @@ class RealTimers : public Timers {
   [[noreturn]] void Run() {
     std::unique_lock lock(mu_);
     for (;;) {
-      schedule_.FireDue(SteadyNow(), [](Duration) { return std::chrono::system_clock::now(); });
+      schedule_.FireDue(SteadyNow(), [](Duration) { return SystemNow(); });
       if (auto next = schedule_.Next()) {
         wake_.wait_until(lock, Steady::time_point(std::chrono::duration_cast<Steady::duration>(*next)));
       } else {
@@ -126,7 +148,7 @@ std::unique_ptr<Timer> RealClock::NewTimer(Duration d) const {
   return internal::NewTimer(internal::RealTimers::Get(), d);
 }
 
-Time RealClock::Now() const { return std::chrono::system_clock::now(); }
+Time RealClock::Now() const { return SystemNow(); }
 
 void RealClock::Sleep(Duration d) const {
   if (d > Duration::zero()) std::this_thread::sleep_for(d);

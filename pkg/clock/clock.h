@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include "pkg/clock/channel.h"
@@ -37,6 +38,17 @@ class Ticker {
   virtual const std::shared_ptr<Channel>& C() const = 0;
   virtual void Stop() = 0;
 };
+
+// A time given as seconds and nanoseconds since the Unix epoch (a file's
+// stamp, the system clock's reading) within the years Time holds, less one
+// year at either end (1678 to 2261): a time beyond them, such as a file
+// stamped 2300-01-01 or a clock set past 2262, becomes the nearest of them,
+// so that a day or a month added to it or taken from it still fits.
+Time FromUnix(int64_t seconds, int64_t nanos);
+
+// The system clock's current reading, as FromUnix keeps it. Needs no
+// object, so a task may call it while the process exits.
+Time SystemNow();
 
 // Implementations are safe to use from any thread.
 class Clock {

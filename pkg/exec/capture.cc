@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "fendral/errors/wrapper.h"
+#include "pkg/exec/child_signals.h"
 #include "pkg/fs/path_error.h"
 
 extern char** environ;
@@ -33,9 +34,13 @@ Captured Capture(const std::string& path, const std::vector<std::string>& args, 
   std::vector<char*> argv = {const_cast<char*>(path.c_str())};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  SetChildSignals(&attr);
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
   ::close(pipefd[1]);
   if (rc != 0) {
     ::close(pipefd[0]);

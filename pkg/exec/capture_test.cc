@@ -1,8 +1,13 @@
 #include "pkg/exec/capture.h"
 
+#include <signal.h>
+
 #include <chrono>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
+
+#include "pkg/exec/child_signals.h"
 
 namespace pkg::exec {
 namespace {
@@ -33,6 +38,17 @@ TEST(CaptureTest, BoundsHoldWhateverTheProgramDoes) {
     EXPECT_EQ(got.text, c.text);
     EXPECT_EQ(got.err ? got.err->Text() : "", c.err);
   }
+}
+
+// The tool ignores SIGXFSZ for itself; a program it starts does not, as
+// the set of ignored signals in its own status shows.
+TEST(CaptureTest, ProgramGetsTheFileSizeSignalAtItsDefault) {
+  IgnoreFileSizeSignal();
+  auto ignored = Output("/bin/sed", {"-n", "s/^SigIgn:[[:space:]]*//p", "/proc/self/status"});
+  ASSERT_TRUE(ignored.ok()) << ignored.error()->Text();
+  const unsigned long long mask = std::strtoull(ignored->c_str(), nullptr, 16);
+  EXPECT_EQ(mask & (1ULL << (SIGXFSZ - 1)), 0u) << *ignored;
+  ::signal(SIGXFSZ, SIG_DFL);
 }
 
 }  // namespace

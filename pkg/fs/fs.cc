@@ -26,8 +26,7 @@ FileInfo InfoOf(const std::string& path, const struct stat& st) {
   info.mode = st.st_mode & 07777;
   info.is_dir = S_ISDIR(st.st_mode);
   info.is_regular = S_ISREG(st.st_mode);
-  info.mod_time = pkg::clock::Time(std::chrono::duration_cast<pkg::clock::Duration>(
-      std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+  info.mod_time = pkg::clock::FromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
   return info;
 }
 

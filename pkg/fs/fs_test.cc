@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,27 @@ TEST_F(OsFileSystemTest, OpenWriteReadRemove) {
   EXPECT_TRUE(IsNotExist(err));
   EXPECT_EQ(err->Text(), "cannot remove " + path + ": no such file or directory");
   EXPECT_TRUE(IsNotExist(fs_.OpenFile(path, O_RDONLY, 0).error()));
+}
+
+// A stamp the clock cannot hold (2300-01-01) reads as the end of its
+// range, from the path and from the open file alike.
+TEST_F(OsFileSystemTest, StampBeyondTheClockRange) {
+  const std::string path = root_ + "/stamped";
+  std::ofstream(path) << "x";
+  constexpr time_t kStamp = 10413792000;
+  const struct timespec times[2] = {{kStamp, 0}, {kStamp, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  if (st.st_mtim.tv_sec != kStamp) GTEST_SKIP() << "the file system cannot hold the stamp";
+  auto info = fs_.Stat(path);
+  ASSERT_TRUE(info.ok());
+  EXPECT_EQ(info->mod_time, pkg::clock::FromUnix(std::numeric_limits<int64_t>::max(), 0));
+  auto file = fs_.OpenFile(path, O_RDONLY, 0);
+  ASSERT_TRUE(file.ok());
+  auto opened = (*file)->Stat();
+  ASSERT_TRUE(opened.ok());
+  EXPECT_EQ(opened->mod_time, info->mod_time);
 }
 
 TEST_F(OsFileSystemTest, ReadDirIsSortedAndTellsKinds) {

@@ -22,6 +22,13 @@ fendral::errors::Error WriteControl(Writer& out, std::string_view controls) {
   return out.Write(controls);
 }
 
+fendral::errors::Error Warn(Writer& out, std::string_view message) {
+  std::string line;
+  line.reserve(message.size() + 7);
+  line.append("WARN: ").append(message).push_back('\n');
+  return out.Write(line);
+}
+
 namespace {
 
 fendral::errors::Error ErrnoError(std::string op, const std::string& name, int err) {

@@ -51,6 +51,11 @@ class ControlWriter {
 // WriteControl when `out` is a ControlWriter, else a plain Write.
 fendral::errors::Error WriteControl(Writer& out, std::string_view controls);
 
+// Writes a warning as its own line, in one write: "WARN: ", the message and
+// a line end, so that nothing printed after it (an error report) runs on in
+// the same line. Every warning of the tool is written here.
+fendral::errors::Error Warn(Writer& out, std::string_view message);
+
 class Reader {
  public:
   virtual ~Reader() = default;

@@ -52,6 +52,22 @@ inline size_t InvalidUTF8At(std::string_view s) {
 
 inline bool ValidUTF8(std::string_view s) { return InvalidUTF8At(s) == std::string_view::npos; }
 
+// Whether the code point is one of the invisible characters that steer the
+// direction of the text around them or hide a break in it: the embeddings,
+// overrides and isolates (U+202A to U+202E, U+2066 to U+2069), the
+// direction marks (U+061C, U+200E, U+200F), the zero-width space, the word
+// joiner and the zero-width no-break space (U+200B, U+2060, U+FEFF). Shown
+// as they are, they reorder or hide what a reader sees; the joiners that
+// scripts and emoji need (U+200C, U+200D) are not among them.
+constexpr bool IsBidiOrZeroWidth(int32_t cp) {
+  if (cp < 0x200B) return cp == 0x061C;
+  if (cp <= 0x2069) {
+    return cp == 0x200B || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) || cp == 0x2060 ||
+           cp >= 0x2066;
+  }
+  return cp == 0xFEFF;
+}
+
 // Whether the text is valid UTF-8, its ASCII run checked first eight bytes
 // at a time.
 inline bool ValidText(std::string_view s) {

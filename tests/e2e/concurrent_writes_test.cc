@@ -170,9 +170,11 @@ TEST_F(ConcurrentWritesTest, KilledWritersLeaveNothingBehind) {
 }
 
 // configure-docker for different hosts at once: docker's file and the
-// per-registry profiles end up with every host.
+// per-registry profiles end up with every host. The runs' program is a copy
+// in a scratch directory: each writes the credential helper beside it.
 TEST_F(ConcurrentWritesTest, DockerConfigKeepsEveryHost) {
   const std::string docker_dir = home_ + "/docker";
+  const std::string oru = ScratchOru();
   for (int round = 0; round < kRounds; ++round) {
     std::vector<ParallelRun> runs;
     std::vector<std::string> hosts;
@@ -181,7 +183,7 @@ TEST_F(ConcurrentWritesTest, DockerConfigKeepsEveryHost) {
       runs.push_back({.args = {"container", "registry", "configure-docker", "--skip-version-check",
                                "--docker-config-dir", docker_dir, "--hostname", hosts.back()}});
     }
-    RunAtOnce(runs, ORU_BINARY, Env());
+    RunAtOnce(runs, oru, Env());
     ExpectAllSucceeded(runs);
     const std::string docker = ReadWholeFile(docker_dir + "/config.json");
     const std::string table = ReadWholeFile(config_dir_ + "/credhelper-config.yaml");
@@ -192,6 +194,7 @@ TEST_F(ConcurrentWritesTest, DockerConfigKeepsEveryHost) {
     EXPECT_EQ(Temporaries(docker_dir), std::vector<std::string>{});
     EXPECT_EQ(Temporaries(config_dir_), std::vector<std::string>{});
   }
+  EXPECT_TRUE(stdfs::exists(stdfs::path(oru).parent_path() / "docker-credential-oru"));
 }
 
 // Federated sign-ins of two profiles, three runs each at once, through a

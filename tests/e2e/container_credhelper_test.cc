@@ -173,14 +173,17 @@ TEST(DockerVersion, Parse) {
   EXPECT_EQ(fendral::errors::TextOf(two.error()), "expected version format '<major>.<minor>.<patch>', found: 20.10");
 }
 
-// configure-docker with the machine's docker client for the version check.
+// configure-docker with the machine's docker client for the version check,
+// run by a copy of oru in a scratch directory, beside which it writes the
+// credential helper.
 class ConfigureDockerTest : public CredentialHelperTest {
  protected:
   RunResult Configure(std::vector<std::string> args) {
     std::vector<std::string> all = {"container", "registry", "configure-docker", "--docker-config-dir", docker_dir()};
     all.insert(all.end(), args.begin(), args.end());
-    return RunOru(all, {.env = Env(), .home = home_});
+    return RunOru(all, {.env = Env(), .home = home_, .program = oru_});
   }
+  const std::string oru_ = ScratchOru();
   std::string docker_dir() const { return home_ + "/docker"; }
   std::string Docker() const { return ReadWholeFile(docker_dir() + "/config.json"); }
   std::string Profiles() const { return ReadWholeFile(home_ + "/.config/zarvok-cloud/credhelper-config.yaml"); }
@@ -206,7 +209,7 @@ TEST_F(ConfigureDockerTest, EnableAndDisable) {
             "registry-1.zarvok.example: p1\nregistry-2.zarvok.example: p1\nzarvok-registry.example: p1\n");
   EXPECT_EQ(FileMode(docker_dir() + "/config.json"), 0600);
   EXPECT_EQ(FileMode(home_ + "/.config/zarvok-cloud/credhelper-config.yaml"), 0600);
-  EXPECT_EQ(::access((install_ + "/docker-credential-oru").c_str(), X_OK), 0);
+  EXPECT_EQ(::access((pkg::fs::Dir(oru_) + "/docker-credential-oru").c_str(), X_OK), 0);
 
   // Two hosts of the user's: only they, both named, and "default" stays.
   WriteProfiles("default: p2\n");
@@ -234,7 +237,7 @@ TEST_F(ConfigureDockerTest, DockerMissingAndMalformedProfiles) {
   std::map<std::string, std::string> env = Env();
   env["PATH"] = MakeTempDir();
   auto missing = RunOru({"container", "registry", "configure-docker", "--docker-config-dir", docker_dir()},
-                        {.env = env, .home = home_});
+                        {.env = env, .home = home_, .program = oru_});
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_NE(missing.err.find("credential helper is not configured: unable to check docker version\nexpected version "
                              "format '<major>.<minor>.<patch>', found: "),
@@ -244,7 +247,7 @@ TEST_F(ConfigureDockerTest, DockerMissingAndMalformedProfiles) {
   WriteProfiles(": : not yaml [\n");
   auto skipped = RunOru({"container", "registry", "configure-docker", "--docker-config-dir", docker_dir(),
                          "--skip-version-check", "--hostname", "h.example"},
-                        {.env = env, .home = home_});
+                        {.env = env, .home = home_, .program = oru_});
   ASSERT_EQ(skipped.exit_code, 0) << skipped.err;
   EXPECT_EQ(Profiles(), "h.example: p1\n");
   // A symbolic link as docker's file keeps its link.
@@ -254,7 +257,7 @@ TEST_F(ConfigureDockerTest, DockerMissingAndMalformedProfiles) {
   std::filesystem::create_symlink(target, docker_dir() + "/config.json");
   auto linked = RunOru({"container", "registry", "configure-docker", "--docker-config-dir", docker_dir(),
                         "--skip-version-check", "--hostname", "h.example"},
-                       {.env = env, .home = home_});
+                       {.env = env, .home = home_, .program = oru_});
   ASSERT_EQ(linked.exit_code, 0) << linked.err;
   EXPECT_TRUE(std::filesystem::is_symlink(docker_dir() + "/config.json"));
   EXPECT_NE(ReadWholeFile(target).find("\"h.example\": \"oru\""), std::string::npos);
@@ -306,7 +309,7 @@ TEST_F(ConfigureDockerTest, RealDockerClientSendsThePinnedProfilesToken) {
 
   std::map<std::string, std::string> env = Env();
   const std::string loopback = "127.0.0.1,localhost,::1";
-  env["PATH"] = pkg::fs::Dir(ORU_BINARY) + ":" + pkg::fs::Dir(*docker) + ":/usr/bin:/bin";
+  env["PATH"] = pkg::fs::Dir(oru_) + ":" + pkg::fs::Dir(*docker) + ":/usr/bin:/bin";
   env["DOCKER_CONFIG"] = docker_dir();
   env["DOCKER_CLI_EXPERIMENTAL"] = "enabled";
   env["HTTPS_PROXY"] = env["https_proxy"] = "http://" + registry.address();
@@ -314,7 +317,8 @@ TEST_F(ConfigureDockerTest, RealDockerClientSendsThePinnedProfilesToken) {
 
   // The real version check, then every registry host pinned to p2 (the
   // active profile is p1).
-  auto on = RunOru({"container", "registry", "configure-docker", "--profile", "p2"}, {.env = env, .home = home_});
+  auto on = RunOru({"container", "registry", "configure-docker", "--profile", "p2"},
+                   {.env = env, .home = home_, .program = oru_});
   ASSERT_EQ(on.exit_code, 0) << on.err;
   ASSERT_NE(Docker().find("\"registry-1.zarvok.example\": \"oru\""), std::string::npos) << Docker();
 

@@ -98,6 +98,34 @@ TEST_F(ResourceManagerTest, FolderReadCommands) {
              f->set_status(zarvok::cloud::resourcemanager::v1::Folder::ACTIVE);
              cloud.Put(kFolders, std::move(f));
            }},
+      {.name = "direction and zero-width controls the server sends are shown, not obeyed",
+       .args = Folder({"list", "--cloud-id", "c5"}),
+       .out = "+-----+------------------+---------------------+--------+\n"
+              "| ID  |       NAME       |       LABELS        | STATUS |\n"
+              "+-----+------------------+---------------------+--------+\n"
+              "| f10 | inv\\u202egnp.exe | k=\\u200badmin\\u2066 | ACTIVE |\n"
+              "+-----+------------------+---------------------+--------+\n\n",
+       .check_calls = false,
+       .setup =
+           [](TestCloud& cloud) {
+             auto f = std::make_unique<zarvok::cloud::resourcemanager::v1::Folder>();
+             f->set_id("f10");
+             f->set_cloud_id("c5");
+             f->set_name("inv\xE2\x80\xAEgnp.exe");
+             (*f->mutable_labels())["k"] = "\xE2\x80\x8B" "admin\xE2\x81\xA6";
+             f->set_status(zarvok::cloud::resourcemanager::v1::Folder::ACTIVE);
+             cloud.Put(kFolders, std::move(f));
+           }},
+      {.name = "and in yaml as its own escapes",
+       .args = Folder({"get", "f10", "--format", "yaml"}),
+       .out = "id: f10\ncloud_id: c5\nname: \"inv\\u202Egnp.exe\"\nlabels:\n  k: \"\\u200Badmin\\u2066\"\n"
+              "status: ACTIVE\n\n",
+       .check_calls = false},
+      {.name = "json keeps its own escaping",
+       .args = Folder({"get", "f10", "--format", "json"}),
+       .out = "{\n  \"id\": \"f10\",\n  \"cloud_id\": \"c5\",\n  \"name\": \"inv\xE2\x80\xAEgnp.exe\",\n"
+              "  \"labels\": {\n    \"k\": \"\xE2\x80\x8B" "admin\xE2\x81\xA6\"\n  },\n  \"status\": \"ACTIVE\"\n}\n\n",
+       .check_calls = false},
       {.name = "a status the schema does not know prints its number, as in yaml and json",
        .args = Folder({"list", "--cloud-id", "c4"}),
        .out = "+----+------+--------+--------+\n"

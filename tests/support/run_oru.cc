@@ -310,6 +310,16 @@ int FileMode(const std::string& path) {
 
 std::string MakeTempDir() { return TempDirs::Get().Make(); }
 
+std::string ScratchOru() {
+  const std::filesystem::path bin = std::filesystem::path(MakeTempDir()) / "bin";
+  std::filesystem::create_directories(bin);
+  const std::filesystem::path oru = bin / "oru";
+  std::error_code linked;
+  std::filesystem::create_hard_link(ORU_BINARY, oru, linked);
+  if (linked) std::filesystem::copy_file(ORU_BINARY, oru);
+  return oru.string();
+}
+
 std::vector<std::string> DirEntries(const std::string& dir) {
   std::vector<std::string> names;
   if (DIR* d = opendir(dir.c_str())) {
@@ -341,7 +351,7 @@ static std::string WithoutShownPassword(const std::string& err, const std::vecto
 }
 
 RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options) {
-  std::vector<std::string> argv = {ORU_BINARY};
+  std::vector<std::string> argv = {options.program.empty() ? std::string(ORU_BINARY) : options.program};
   argv.insert(argv.end(), args.begin(), args.end());
   auto env = options.env;
   if (!env.count("HOME")) env["HOME"] = options.home.empty() ? MakeTempDir() : options.home;

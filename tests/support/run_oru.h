@@ -41,12 +41,20 @@ struct RunOptions {
   // run past its processor time fails the test, saying so.
   long memory_mib = 0;
   long cpu_seconds = 0;
+  // The program run: the built oru when empty, else such as ScratchOru gives.
+  std::string program;
 };
 
 // A fresh temporary directory, removed with everything in it when the test
 // that made it ends (made outside a test: when its suite ends, or else when
 // the program ends).
 std::string MakeTempDir();
+
+// The built oru as "<a new scratch directory>/bin/oru" (a hard link where
+// the file system allows, else a copy): what a run writes beside its own
+// program, such as docker's credential helper, or into the directory above
+// it stays in the test's scratch directory.
+std::string ScratchOru();
 
 // The names in a directory, "." and ".." left out; none when it cannot be read.
 std::vector<std::string> DirEntries(const std::string& dir);

@@ -7,6 +7,7 @@
 
 #include "api/pkg/log/time_layout.h"
 #include "fendral/errors/stack.h"
+#include "pkg/clock/clock.h"
 
 namespace api::log {
 
@@ -72,7 +73,7 @@ void Logger::Log(Level level, std::string_view msg, std::span<const Field> field
 }
 
 void Logger::WriteEntry(Entry e, std::span<const Field> fields) const {
-  e.time = std::chrono::system_clock::now();
+  e.time = pkg::clock::SystemNow();
   e.logger_name = name_;
   if (e.level >= options_.stack_level) e.stack = fendral::errors::StackText(2);
   if (auto err = core_->Write(e, fields)) {

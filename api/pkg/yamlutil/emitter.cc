@@ -45,6 +45,13 @@ bool IsBlankz(Bytes b, size_t i) { return IsBlank(b, i) || IsBreak(b, i) || At(b
 bool IsBOM(Bytes b, size_t i) { return At(b, i) == 0xEF && At(b, i + 1) == 0xBB && At(b, i + 2) == 0xBF; }
 bool IsPrintable(Bytes b, size_t i) {
   unsigned char c = At(b, i), n = At(b, i + 1), n2 = At(b, i + 2);
+  // The direction and zero-width controls start with these bytes (U+FEFF,
+  // the byte order mark, is refused below): written escaped, they cannot
+  // reorder or hide what a reader of the document sees.
+  if (c == 0xD8 || c == 0xE2) {
+    int size;
+    if (pkg::protojson::IsBidiOrZeroWidth(pkg::protojson::DecodeCodePoint(b, i, &size))) return false;
+  }
   return c == 0x0A || (c >= 0x20 && c <= 0x7E) || (c == 0xC2 && n >= 0xA0) || (c > 0xC2 && c < 0xED) ||
          (c == 0xED && n < 0xA0) || c == 0xEE ||
          (c == 0xEF && !(n == 0xBB && n2 == 0xBF) && !(n == 0xBF && (n2 == 0xBE || n2 == 0xBF)));
@@ -77,7 +84,8 @@ struct ByteClasses {
     for (unsigned char c : {',', '?', '[', ']', '{', '}', ':', '#'}) quiet[c] = false;
     for (int c = 0xC3; c <= 0xDF; ++c) wide[c] = 2;
     for (int c = 0xE0; c <= 0xEE; ++c) wide[c] = 3;
-    wide[0xE2] = 0;  // U+2028 and U+2029 are breaks
+    wide[0xD8] = 0;  // U+061C is a direction mark
+    wide[0xE2] = 0;  // U+2028 and U+2029 are breaks, U+200B to U+2069 hold direction and zero-width controls
     wide[0xED] = 0;  // printable only below U+D800
     for (int c = 0; c < 256; ++c) {
       // Line breaks start with these; everything else is copied as it is.

@@ -63,6 +63,13 @@ TEST(JSONToYAMLTest, StringQuoting) {
       {R"({"v":"a\tb"})", "v: \"a\\tb\"\n"},
       {R"({"v":"caf\u00e9"})", "v: caf\xC3\xA9\n"},
       {"{\"v\":\"\xF0\x9F\x98\x80\"}", "v: \"\\U0001F600\"\n"},
+      // Direction and zero-width controls are escaped, wherever they stand
+      // (after an Arabic letter too); the joiner U+200D is a letter's part.
+      {R"({"v":"admin\u202etxt.exe"})", "v: \"admin\\u202Etxt.exe\"\n"},
+      {R"({"v":"\u2066x\u2069 \u200e"})", "v: \"\\u2066x\\u2069 \\u200E\"\n"},
+      {R"({"v":"ad\u200bmin\u2060"})", "v: \"ad\\u200Bmin\\u2060\"\n"},
+      {R"({"v":"\u0628\u061c\u0628"})", "v: \"\xD8\xA8\\u061C\xD8\xA8\"\n"},
+      {R"({"v":"a\u200db"})", "v: a\xE2\x80\x8D" "b\n"},
       {R"({"v":"two\nlines"})", "v: |-\n  two\n  lines\n"},
       {R"({"v":"ends\n"})", "v: |\n  ends\n"},
       {R"({"v":"a\n\nb"})", "v: |-\n  a\n\n  b\n"},

@@ -36,7 +36,9 @@
 #include "cli/pkg/mdserver/metadata_checker.h"
 #include "cli/pkg/public/cmd.h"
 #include "cli/pkg/version/version.h"
+#include "pkg/clock/clock.h"
 #include "pkg/crypto/openssl_init.h"
+#include "pkg/exec/child_signals.h"
 #include "pkg/fs/fs.h"
 
 namespace cli::cmd::oru {
@@ -74,7 +76,7 @@ class TeeWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::SecretWriter
     if (log_failed_.load()) return;
     if (Error err = log_->Write(data)) {
       if (!log_failed_.exchange(true)) {
-        (void)warn_->Write(fmt::format("WARN: unable to write trace log: {}\n", err->Text()));
+        (void)pkg::ioutil2::Warn(*warn_, "unable to write trace log: " + err->Text());
       }
     }
   }
@@ -122,7 +124,7 @@ std::string NewTraceID() {
 
 // "2024-03-05 14:07:09.0421 +0000 UTC".
 std::string CurrentTime() {
-  auto now = std::chrono::system_clock::now();
+  auto now = pkg::clock::SystemNow();
   std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm tm{};
   localtime_r(&t, &tm);
@@ -421,6 +423,9 @@ int MainRetCode(RunEnvironment& env) { return MainRetCode(env, public_::CMD); }
 int MainRetCode(RunEnvironment& env, const RootMaker& make_root) {
   // A reader that goes away ("oru ... | head") ends the run quietly.
   std::signal(SIGPIPE, SIG_DFL);
+  // Past the file-size limit a write fails as on a full disk instead of
+  // ending the run: the trace log only warns, a profile keeps its old file.
+  pkg::exec::IgnoreFileSizeSignal();
   log::ReplaceGlobalLogger(log::NewNop());
   log::grpcbridge::Install();
   pkg::crypto::InitOpenSSL();

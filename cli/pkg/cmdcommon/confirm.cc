@@ -6,11 +6,11 @@ namespace cli::cmdcommon {
 
 fendral::errors::Result<bool> ConfirmReplacing(framework::Deps& deps, const std::string& warning, bool yes) {
   if (!deps.Interactive() || yes) {
-    ORU_RETURN_IF_ERROR(deps.Stderr().Write(warning + "\n"));
+    ORU_RETURN_IF_ERROR(pkg::ioutil2::Warn(deps.Stderr(), warning));
     return true;
   }
   auto in = interactive::New(deps.Stdin(), deps.Stderr());
-  ORU_ASSIGN_OR_RETURN(bool proceed, in.InputYesOrNo(warning + " Are you sure?", interactive::Default::kNo));
+  ORU_ASSIGN_OR_RETURN(bool proceed, in.InputYesOrNo("WARN: " + warning + " Are you sure?", interactive::Default::kNo));
   if (!proceed) {
     ORU_RETURN_IF_ERROR(deps.Stderr().Write("The operation was canceled.\n"));
     return false;

@@ -12,10 +12,11 @@
 
 namespace cli::cmdcommon {
 
-// A run that cannot ask, or one given --yes, prints `warning` and a line end
-// on standard error and goes on (true). Otherwise `warning` followed by " Are
-// you sure?" is asked, default no; a "no" prints "The operation was
-// canceled." and gives false without an error.
+// A run that cannot ask, or one given --yes, prints `warning` as a warning
+// line (pkg::ioutil2::Warn: "WARN: " and a line end around it) on standard
+// error and goes on (true). Otherwise "WARN: ", `warning` and " Are you
+// sure?" is asked, default no; a "no" prints "The operation was canceled."
+// and gives false without an error.
 fendral::errors::Result<bool> ConfirmReplacing(framework::Deps& deps, const std::string& warning, bool yes);
 
 }  // namespace cli::cmdcommon

@@ -8,7 +8,7 @@ namespace cli::cmdcommon {
 
 namespace {
 
-constexpr char kWarning[] = "WARN: All current access-bindings will be deleted.";
+constexpr char kWarning[] = "All current access-bindings will be deleted.";
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/version/version.h"
+#include "pkg/clock/clock.h"
 #include "pkg/crypto/openssl_init.h"
 
 namespace cli::components {

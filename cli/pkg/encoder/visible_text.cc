@@ -10,7 +10,8 @@ constexpr char kHex[] = "0123456789abcdef";
 
 // The length of the character at s[i] when it is printed as it is, or 0
 // when it is escaped: ASCII printables, the kept line breaks and every valid
-// UTF-8 sequence that is not a C1 control.
+// UTF-8 sequence that is neither a C1 control nor a direction or zero-width
+// control.
 size_t KeptLength(std::string_view s, size_t i, bool document) {
   const unsigned char b = static_cast<unsigned char>(s[i]);
   if ((b >= 0x20 && b < 0x7F) || b == '\n') return 1;
@@ -18,7 +19,7 @@ size_t KeptLength(std::string_view s, size_t i, bool document) {
   if (b < 0x80) return 0;
   int size;
   const int32_t cp = pkg::protojson::DecodeCodePoint(s, i, &size);
-  return cp < 0xA0 ? 0 : static_cast<size_t>(size);
+  return cp < 0xA0 || pkg::protojson::IsBidiOrZeroWidth(cp) ? 0 : static_cast<size_t>(size);
 }
 
 size_t CleanPrefix(std::string_view s, bool document) {
@@ -41,13 +42,19 @@ void AppendVisible(std::string& out, std::string_view s, size_t from, bool docum
     }
     int size;
     const int32_t cp = pkg::protojson::DecodeCodePoint(s, i, &size);
-    // DecodeCodePoint gives ASCII bytes as themselves and -1 for an invalid byte.
-    const bool c1 = cp >= 0x80;
-    const unsigned char shown = c1 ? static_cast<unsigned char>(cp) : static_cast<unsigned char>(s[i]);
-    out += c1 ? "\\u00" : "\\x";
+    // DecodeCodePoint gives ASCII bytes as themselves and -1 for an invalid
+    // byte: those are shown byte by byte, the rest by code point.
+    if (cp >= 0x80) {
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 0xF];
+      i += size;
+      continue;
+    }
+    const auto shown = static_cast<unsigned char>(s[i]);
+    out += "\\x";
     out += kHex[shown >> 4];
     out += kHex[shown & 0xF];
-    i += c1 ? size : 1;
+    ++i;
   }
 }
 

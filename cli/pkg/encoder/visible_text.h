@@ -1,14 +1,17 @@
 // Text from the server made safe to print on a terminal: every control
 // character is written as a visible escape, so no value can move the cursor,
-// set the window title or clear the screen.
+// set the window title, clear the screen or reorder and hide what is shown.
 //
 //   row.push_back(encoder::VisibleText(folder.description()));
 //   return encoder::VisibleDocument(reply.contents());
 //
 // The escapes: a C0 control, DEL or a byte that is not part of valid UTF-8
 // as "\x" and two lower-case hex digits of the byte ("\x1b", "\x7f",
-// "\xff"); a C1 control (U+0080 to U+009F) as "\u00" and two hex digits
-// ("\u009b"). Everything else, backslashes included, stays as it is.
+// "\xff"); a C1 control (U+0080 to U+009F) and each character that steers
+// the direction of the text or hides a break in it (U+061C, U+200B, U+200E,
+// U+200F, U+202A to U+202E, U+2060, U+2066 to U+2069, U+FEFF; see
+// pkg::protojson::IsBidiOrZeroWidth) as "\u" and four hex digits ("\u009b",
+// "\u202e"). Everything else, backslashes included, stays as it is.
 #pragma once
 
 #include <memory>

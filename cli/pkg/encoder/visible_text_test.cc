@@ -22,6 +22,17 @@ TEST(VisibleTextTest, ControlsBecomeEscapes) {
       {"x\x7fy\xC2\x9B" "2J\xC2\x85", "x\\x7fy\\u009b2J\\u0085", "x\\x7fy\\u009b2J\\u0085"},
       // U+00A0 is the first character past the C1 block.
       {"\xC2\xA0", "\xC2\xA0", "\xC2\xA0"},
+      // The direction overrides, isolates and marks, which would show the
+      // text around them reordered (U+202E, U+2066, U+2069, U+200F, U+061C).
+      {"abc\xE2\x80\xAE" "fed\xE2\x80\xAC", "abc\\u202efed\\u202c", "abc\\u202efed\\u202c"},
+      {"\xE2\x81\xA6x\xE2\x81\xA9\xE2\x80\x8F\xD8\x9C", "\\u2066x\\u2069\\u200f\\u061c",
+       "\\u2066x\\u2069\\u200f\\u061c"},
+      // Zero-width characters that hide a break: U+200B, U+2060, U+FEFF.
+      {"ad\xE2\x80\x8Bmin\xE2\x81\xA0\xEF\xBB\xBF", "ad\\u200bmin\\u2060\\ufeff", "ad\\u200bmin\\u2060\\ufeff"},
+      // Their neighbours stay: the joiners scripts and emoji need (U+200C,
+      // U+200D), the character after the isolates (U+206A), Arabic letters.
+      {"\xE2\x80\x8C\xE2\x80\x8D\xE2\x81\xAA\xD8\xA8", "\xE2\x80\x8C\xE2\x80\x8D\xE2\x81\xAA\xD8\xA8",
+       "\xE2\x80\x8C\xE2\x80\x8D\xE2\x81\xAA\xD8\xA8"},
       // Bytes that are not UTF-8, a truncated sequence among them.
       {"\xff\xfe ok \xE6\x97", "\\xff\\xfe ok \\xe6\\x97", "\\xff\\xfe ok \\xe6\\x97"},
       // Line feeds stay everywhere; tabs and CR LF only in documents; a

@@ -184,13 +184,15 @@ class DepsImpl : public Deps {
     log_->Debug("folder-id is not specified. Try getting it in the metadata service");
     auto id = FolderID(ctx);
     if (id.ok()) return *id;
-    (void)env_.Stderr->Write(fmt::format(
-        "WARN: There is no folder-id provided in config or flags, and failed to get it from Instance Metadata "
-        "Service.\n"
-        "    Fail details: {}\n"
-        "    Command will be executed, like there is no folder-id provided. If it's required, provide it by "
-        "'--folder-id' in flag, or in config by 'oru config set folder-id'\n\n",
-        fendral::errors::TextOf(id.error())));
+    // The warning is followed by an empty line.
+    (void)pkg::ioutil2::Warn(
+        *env_.Stderr,
+        fmt::format("There is no folder-id provided in config or flags, and failed to get it from Instance Metadata "
+                    "Service.\n"
+                    "    Fail details: {}\n"
+                    "    Command will be executed, like there is no folder-id provided. If it's required, provide it "
+                    "by '--folder-id' in flag, or in config by 'oru config set folder-id'\n",
+                    fendral::errors::TextOf(id.error())));
     return "";
   }
 

@@ -14,6 +14,7 @@
 #include "api/pkg/log/logger.h"
 #include "cli/pkg/framework/deps.h"
 #include "pkg/exec/look_path.h"
+#include "pkg/exec/child_signals.h"
 #include "pkg/strutil/replace.h"
 
 namespace cli::framework {
@@ -369,6 +370,7 @@ void Help::Out(const std::string& text) {
   }
   pid_t pid = fork();
   if (pid == 0) {
+    pkg::exec::RestoreChildSignals();
     dup2(in[0], STDIN_FILENO);
     dup2(err[1], STDERR_FILENO);
     close(in[0]);

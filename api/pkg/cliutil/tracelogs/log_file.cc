@@ -78,10 +78,10 @@ const pkg::clock::Clock& ClockOf(const LoggerParams& params) {
   return params.clock ? *params.clock : pkg::clock::RealClock::Instance();
 }
 
-void Warn(const LoggerParams& params, std::string_view text) {
+void Warn(const LoggerParams& params, std::string_view message) {
   const auto& out = params.stderr_writer ? params.stderr_writer : pkg::ioutil2::Stderr();
   // A warning that cannot be written has nowhere else to go.
-  (void)out->Write(text);
+  (void)pkg::ioutil2::Warn(*out, message);
 }
 
 // The n-th other name for a trace log whose name was taken: "-<n>" before
@@ -182,14 +182,14 @@ Result<std::shared_ptr<pkg::fs::File>> LogFile(const LoggerParams& params, std::
   } else {
     dir = !params.log_dir.empty() ? params.log_dir : pkg::fs::Join(params.config_dir, "logs");
     name = TraceLogFileName(params.args_file_name, ClockOf(params).Now(), program_name);
-    if (Error err = RotateLogs(params, dir)) Warn(params, "WARN: unable to rotate logs: " + err->Text());
+    if (Error err = RotateLogs(params, dir)) Warn(params, "unable to rotate logs: " + err->Text());
   }
 
   const bool exclusive = params.trace_path.empty();
   if (!fs.MkdirAll(dir, kDirMode)) {
     auto file = OpenLog(fs, dir, name, exclusive);
     if (file.ok()) return std::shared_ptr<pkg::fs::File>(std::move(*file));
-    Warn(params, "WARN: unable to write trace log to file " + pkg::strutil::Quote(pkg::fs::Join(dir, name)) + ": " +
+    Warn(params, "unable to write trace log to file " + pkg::strutil::Quote(pkg::fs::Join(dir, name)) + ": " +
                      file.error()->Text());
   }
 

@@ -190,6 +190,31 @@ TEST_F(LogFileTest, SameMillisecondRunsKeepTheirOwnFiles) {
   EXPECT_EQ(stderr_->str(), "");
 }
 
+// A system clock set past either end of the time type (2300, 1640) reads as
+// that end: the new file is named in its year, and rotation reckons the age
+// of the old ones from it.
+TEST_F(LogFileTest, ClockBeyondTheTimeRange) {
+  struct Case {
+    int64_t seconds;
+    std::string year;
+    bool old_log_kept;
+  } cases[] = {{10413792000, "2261-", false}, {-10413792000, "1678-", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.year);
+    stdfs::remove_all(LogDir());
+    const std::string old = TraceLogFileName({"old"}, LocalTime(2025, 6, 15, 10, 30, 0, 5), "oru");
+    stdfs::create_directories(LogDir());
+    std::ofstream(stdfs::path(LogDir()) / old) << "old";
+    clock_.Set(pkg::clock::FromUnix(c.seconds, 0));
+    auto file = LogFile(params_, "oru");
+    ASSERT_TRUE(file.ok()) << file.error()->Text();
+    const std::string name = stdfs::path((*file)->Name()).filename().string();
+    EXPECT_EQ(name.substr(0, 5), c.year) << name;
+    EXPECT_EQ(LogDirNames().count(old), c.old_log_kept ? 1u : 0u);
+    EXPECT_EQ(stderr_->str(), "");
+  }
+}
+
 TEST_F(LogFileTest, LogDirOverridesConfigDir) {
   params_.log_dir = (root_ / "elsewhere" / "deep").string();
   auto file = LogFile(params_, "oru");
@@ -245,7 +270,7 @@ TEST_F(LogFileTest, RotationFailuresWarnAndGoOn) {
   auto file = LogFile(params_, "oru");
   ASSERT_TRUE(file.ok());
   EXPECT_EQ(stderr_->str(), "WARN: unable to rotate logs: failed to read log file directory: cannot open " + LogDir() +
-                                ": permission denied");
+                                ": permission denied\n");
   EXPECT_EQ(stdfs::path((*file)->Name()).parent_path(), stdfs::path(LogDir()));
 }
 
@@ -308,8 +333,8 @@ TEST_F(LogFileTest, UnopenableFileWarnsAndFallsBack) {
   fs_->fail_open = {want};
   auto file = LogFile(params_, "oru");
   ASSERT_TRUE(file.ok());
-  EXPECT_EQ(stderr_->str(), "WARN: unable to write trace log to file \"" + want + "\": cannot open " + want +
-                                ": permission denied");
+  EXPECT_EQ(stderr_->str(),
+            "WARN: unable to write trace log to file \"" + want + "\": cannot open " + want + ": permission denied\n");
   EXPECT_EQ(stdfs::path((*file)->Name()).filename(), stdfs::path(want).filename());
   EXPECT_EQ(stdfs::path((*file)->Name()).parent_path().parent_path(), root_ / "tmp");
 }

@@ -183,8 +183,8 @@ class PolicyUpdate : public framework::BindRunner, public rc::Described {
     ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
     const bool new_rules = fs_->Changed("new-rules");
     if (new_rules) {
-      ORU_ASSIGN_OR_RETURN(bool proceed, cmdcommon::ConfirmReplacing(
-                                             deps, "WARN: All current lifecycle rules will be overwritten.", yes_));
+      ORU_ASSIGN_OR_RETURN(bool proceed,
+                           cmdcommon::ConfirmReplacing(deps, "All current lifecycle rules will be overwritten.", yes_));
       if (!proceed) return encoder::Value();
     }
     cr::UpdateLifecyclePolicyRequest request;

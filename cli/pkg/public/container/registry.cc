@@ -79,7 +79,7 @@ class IpPermissionsCmd : public framework::BindRunner, public rc::Described {
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     if (mode_ == Mode::kSet) {
       ORU_ASSIGN_OR_RETURN(bool proceed,
-                           cmdcommon::ConfirmReplacing(deps, "WARN: All current ip permissions will be deleted.", yes_));
+                           cmdcommon::ConfirmReplacing(deps, "All current ip permissions will be deleted.", yes_));
       if (!proceed) return encoder::Value();
     }
     std::vector<resolver::ResolverPtr> resolvers;

@@ -156,7 +156,7 @@ void TailOutput(const framework::Context& tail_ctx, const framework::Context& cm
       }
     } else {
       if (Clock::now() - last_output >= kFinalLimit) {
-        (void)deps.Stderr().Write("WARN: job output may be incomplete\n");
+        (void)pkg::ioutil2::Warn(deps.Stderr(), "job output may be incomplete");
         return;
       }
       if (pause) SleepWithCtx(cmd_ctx, kFinalPause);
@@ -168,7 +168,7 @@ void TailOutput(const framework::Context& tail_ctx, const framework::Context& cm
     req.set_page_token(token);
     auto page = client.ListLog(cmd_ctx, req);
     if (!page.ok()) {
-      (void)deps.Stderr().Write(fmt::format("WARN: Failed to load job output: {}\n", page.error()->Text()));
+      (void)pkg::ioutil2::Warn(deps.Stderr(), "Failed to load job output: " + page.error()->Text());
       pause = true;
       continue;
     }

@@ -20,11 +20,11 @@ constexpr auto kKeepalive = std::chrono::seconds(20);
 constexpr auto kConnectTimeout = std::chrono::milliseconds(1830);
 constexpr int64_t kConnectRetriesLimit = 5;
 
-// "WARN: lost the connection to the MQTT broker: <why>; connecting again in 200 ms".
-std::string NoticeLine(const pkg::mqtt::ConnectionNotice& n) {
+// "lost the connection to the MQTT broker: <why>; trying again in 200 ms".
+std::string NoticeText(const pkg::mqtt::ConnectionNotice& n) {
   const auto ms = n.retry_in.count();
   const std::string pause = ms < 1000 ? fmt::format("{} ms", ms) : fmt::format("{:.1f} s", static_cast<double>(ms) / 1000);
-  return fmt::format("WARN: {}: {}; trying again in {}\n",
+  return fmt::format("{}: {}; trying again in {}",
                      n.lost ? "lost the connection to the MQTT broker" : "cannot connect to the MQTT broker again",
                      fendral::errors::TextOf(n.why), pause);
 }
@@ -114,7 +114,7 @@ Result<std::unique_ptr<mqtt::TopicMqtt>> mqttBase::Connect(const pkg::context::C
                                      mqtt::SetConnectTimeout(kConnectTimeout),
                                      mqtt::SetConnectRetriesLimit(kConnectRetriesLimit),
                                      mqtt::OnConnectionNotice([&err](const pkg::mqtt::ConnectionNotice& n) {
-                                       (void)err.Write(NoticeLine(n));
+                                       (void)pkg::ioutil2::Warn(err, NoticeText(n));
                                      }),
                                  });
 }

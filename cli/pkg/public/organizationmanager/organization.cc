@@ -82,7 +82,8 @@ class OrganizationLeave : public framework::BindRunner, public rc::Described {
  private:
   Result<bool> Confirm(framework::Deps& deps) const {
     if (!deps.Interactive() || confirmation_) {
-      ORU_RETURN_IF_ERROR(deps.Stderr().Write("WARN: User account will be removed from the specified organization.\n"));
+      ORU_RETURN_IF_ERROR(
+          pkg::ioutil2::Warn(deps.Stderr(), "User account will be removed from the specified organization."));
       return true;
     }
     auto in = interactive::New(deps.Stdin(), deps.Stderr());

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "fendral/errors/wrapper.h"
+#include "pkg/exec/child_signals.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/strutil/quote.h"
 
@@ -58,7 +59,7 @@ fendral::errors::Error RunCmd(const std::string& program, const std::vector<std:
   argv.push_back(nullptr);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  pkg::exec::SetChildSignals(&attr, {}, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attr, 0);
   pid_t pid = 0;
   int rc = posix_spawn(&pid, full.c_str(), nullptr, &attr, argv.data(), environ);

@@ -1,4 +1,7 @@
 // How instance groups, their managed instances and their log records print.
+#include <algorithm>
+#include <limits>
+
 #include <fmt/format.h>
 
 #include "cli/pkg/encoder/cells.h"
@@ -8,6 +11,7 @@
 #include "cli/pkg/flags/clock_time.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/compute/instancegroup/instancegroup.h"
+#include "pkg/clock/clock.h"
 #include "zarvok/cloud/compute/v1/instancegroup/instance_group.pb.h"
 
 namespace cli::public_::compute::instancegroup {
@@ -75,11 +79,18 @@ std::string FormatAge(nanoseconds age) {
 
 std::string StatusCell(const ig::ManagedInstance& instance, std::chrono::system_clock::time_point now) {
   const auto& changed = instance.status_changed_at();
-  const auto since = std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(seconds(changed.seconds()) +
-                                                                      nanoseconds(changed.nanos())));
-  return fmt::format("{} [{}]", encoder::CellText(instance.status()),
-                     FormatAge(std::chrono::duration_cast<nanoseconds>(now - since)));
+  // Reckoned in seconds: the server's stamp may lie centuries away (or be no
+  // time at all), further than nanoseconds reach. A timestamp's own range
+  // keeps the difference within seconds; the age is kept a day inside the
+  // range of nanoseconds, so that rounding it still fits.
+  constexpr int64_t kFirstStamp = -62135596800;  // 0001-01-01T00:00:00Z
+  constexpr int64_t kLastStamp = 253402300799;   // 9999-12-31T23:59:59Z
+  constexpr int64_t kMaxAge = std::numeric_limits<int64_t>::max() / 1'000'000'000 - 24 * 3600;
+  const auto now_seconds = std::chrono::floor<seconds>(now.time_since_epoch());
+  const int64_t age = std::clamp<int64_t>(
+      now_seconds.count() - std::clamp<int64_t>(changed.seconds(), kFirstStamp, kLastStamp), -kMaxAge, kMaxAge);
+  const nanoseconds fraction = now.time_since_epoch() - now_seconds - nanoseconds(changed.nanos() % 1'000'000'000);
+  return fmt::format("{} [{}]", encoder::CellText(instance.status()), FormatAge(seconds(age) + fraction));
 }
 
 std::vector<std::string> ExternalIPs(const ig::ManagedInstance& instance) {
@@ -162,7 +173,7 @@ void RegisterOutput() {
       {"NAME", [](const ig::ManagedInstance& m) { return m.name(); }},
       {"EXTERNAL IP", encoder::CommaSeparated<ig::ManagedInstance>(ExternalIPs)},
       {"INTERNAL IP", encoder::CommaSeparated<ig::ManagedInstance>(InternalIPs)},
-      {"STATUS", [](const ig::ManagedInstance& m) { return StatusCell(m, std::chrono::system_clock::now()); }},
+      {"STATUS", [](const ig::ManagedInstance& m) { return StatusCell(m, pkg::clock::SystemNow()); }},
       {"STATUS MESSAGE", [](const ig::ManagedInstance& m) { return m.status_message(); }},
   });
   // By name: building the tree registers no schema.

@@ -2,6 +2,9 @@
 // managed instances.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/compute/instancegroup/instancegroup.h"
 #include "zarvok/cloud/compute/v1/instancegroup/instance_group.pb.h"
@@ -68,6 +71,18 @@ TEST(InstanceGroupCells, StatusAndAddresses) {
   EXPECT_EQ(StatusCell(mi, now), "RUNNING_ACTUAL [8m]");
   mi.set_status(static_cast<ig::ManagedInstance::Status>(99));
   EXPECT_EQ(StatusCell(mi, now), "99 [8m]") << "an undeclared status prints its number";
+  // A stamp centuries away either way, or no time at all, gives an age of
+  // at most the span of nanoseconds, less a day (about 292 years).
+  const std::pair<int64_t, std::string> far[] = {
+      {253402300799, "99 [-2562023h47m15s]"},  // 9999-12-31
+      {-62135596800, "99 [2562024h]"},         // 0001-01-01
+      {std::numeric_limits<int64_t>::min(), "99 [2562024h]"},
+  };
+  for (const auto& [stamp, want] : far) {
+    mi.mutable_status_changed_at()->set_seconds(stamp);
+    mi.mutable_status_changed_at()->set_nanos(-999999999);
+    EXPECT_EQ(StatusCell(mi, now), want) << stamp;
+  }
 
   EXPECT_TRUE(ExternalIPs(mi).empty());
   EXPECT_TRUE(InternalIPs(mi).empty());

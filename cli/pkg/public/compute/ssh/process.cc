@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "pkg/exec/child_signals.h"
 #include "pkg/fs/path_error.h"
 
 extern char** environ;
@@ -119,13 +120,10 @@ Error RunProcess(const pkg::context::Context& ctx, const std::string& path, cons
   posix_spawn_file_actions_adddup2(&actions, out_write.get(), STDOUT_FILENO);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  sigset_t defaults, none;
-  sigemptyset(&defaults);
-  for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, s);
+  sigset_t none;
   sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pkg::exec::SetChildSignals(&attr, {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}, POSIX_SPAWN_SETSIGMASK);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

@@ -151,9 +151,9 @@ Result<std::string> Enable(framework::Deps& deps, const ConfigureOptions& option
     auto bin = components::BinPath();
     const bool beside = bin.ok() && ::access(pkg::fs::Join(*bin, "docker-credential-oru").c_str(), X_OK) == 0;
     if (!beside && !pkg::exec::LookPath("docker-credential-oru").ok()) {
-      (void)deps.Stderr().Write(
-          "WARN: docker-credential-oru could not be written and is not on the search path: docker will not find "
-          "the credential helper\n");
+      (void)pkg::ioutil2::Warn(deps.Stderr(),
+                               "docker-credential-oru could not be written and is not on the search path: docker "
+                               "will not find the credential helper");
     }
   }
   return *path;

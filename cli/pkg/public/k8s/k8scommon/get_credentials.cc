@@ -202,11 +202,12 @@ Error checkKubectlVersion(framework::Deps& deps) {
   const int major = part("major");
   const int minor = part("minor");
   if (minor < 11 && major <= 1) {
-    ORU_RETURN_IF_ERROR(deps.Stderr().Write(fmt::format(
-        "WARN: Current kubectl ({}) version is {}.{} but version 1.11 or higher required. Please update it. Earlier "
-        "versions do not support exec credential plugins, and will fail to run with error like 'exec plugin: "
-        "invalid apiVersion \"{}\"'\n",
-        kubectl, major, minor, kExecAPIVersion)));
+    ORU_RETURN_IF_ERROR(pkg::ioutil2::Warn(
+        deps.Stderr(),
+        fmt::format("Current kubectl ({}) version is {}.{} but version 1.11 or higher required. Please update it. "
+                    "Earlier versions do not support exec credential plugins, and will fail to run with error like "
+                    "'exec plugin: invalid apiVersion \"{}\"'",
+                    kubectl, major, minor, kExecAPIVersion)));
   }
   return nullptr;
 }
@@ -256,9 +257,10 @@ void GetCredentialsCommon::BindFlags(pkg::cmdline::FlagSet& fs) {
 Error GetCredentialsCommon::Prepare(framework::Deps& deps) {
   ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(*Fs, {"internal", "external", "external-ipv6"}));
   if (Error err = checkKubectlVersion(deps)) {
-    ORU_RETURN_IF_ERROR(deps.Stderr().Write(
-        fmt::format("WARN: Could not determine the kubectl version, make sure that version is 1.11 or higher.  "
-                    "Details: {}.\n",
+    ORU_RETURN_IF_ERROR(pkg::ioutil2::Warn(
+        deps.Stderr(),
+        fmt::format("Could not determine the kubectl version, make sure that version is 1.11 or higher.  "
+                    "Details: {}.",
                     fendral::errors::TextOf(err))));
   }
   if (!Fs->Changed("kubeconfig")) {
