@@ -38,6 +38,7 @@ TEST(FlagOrderHelpTest, Goldens) {
       {{"managed-clickhouse", "cluster", "move"}},
       {{"managed-mongodb", "cluster", "move"}},
       {{"managed-redis", "cluster", "move"}},
+      {{"managed-redis", "cluster", "start-failover"}},
       {{"managed-kafka", "cluster", "move"}},
       {{"serverless", "container", "update"}},
       {{"serverless", "function", "update"}},

@@ -4,15 +4,22 @@
 // secrets.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "tests/support/cli_cases.h"
 #include "tests/support/run_oru.h"
+#include "tests/testcloud/handler_answers.h"
 #include "tests/testcloud/safebin_handlers.h"
+#include "zarvok/cloud/safebin/v1/secret_service.pb.h"
 
 namespace oru::testing {
 namespace {
 
+using tests::testcloud::RecordedCall;
+using tests::testcloud::Reply;
 using tests::testcloud::SafebinHandlers;
 using tests::testcloud::TestCloud;
+namespace sb = ::zarvok::cloud::safebin::v1;
 
 class SafebinTest : public ::testing::Test {
  protected:
@@ -189,6 +196,67 @@ TEST_F(SafebinTest, SecretCommands) {
   });
   auto gone = RunCase(*cloud_, {.args = Secret({"list", "--format", "json"})});
   EXPECT_EQ(gone.out.find("secret-"), std::string::npos) << gone.out;
+}
+
+// An interrupted wait in a delete of several secrets leaves that secret's
+// operation in its place among the results, and the next secret is deleted
+// all the same. The results are then of two types: yaml prints them, text
+// has no table for them.
+TEST_F(SafebinTest, AnInterruptedDeleteGoesOnWithTheNextSecret) {
+  const std::string a = Create("a", "[]");
+  const std::string b = Create("b", "[]");
+  const std::string home = MakeTempDir();
+  const std::string waiting = home + "/waiting";
+  const std::string delete_method = "/zarvok.cloud.safebin.v1.SecretService/Delete";
+  // The delete of a stays pending; the one of b is done at once.
+  cloud_->SetHandler(delete_method, [a](const RecordedCall& call, Reply& reply) {
+    const auto& request = dynamic_cast<const sb::DeleteSecretRequest&>(call.request());
+    zarvok::cloud::operation::Operation op;
+    if (request.secret_id() != a) {
+      sb::Secret deleted;
+      deleted.set_id(request.secret_id());
+      deleted.set_name("b");
+      op = tests::testcloud::DoneOperation(sb::DeleteSecretMetadata(), deleted);
+    }
+    op.set_id(request.secret_id() == a ? "op-pending" : "op-done");
+    reply.Add()->CopyFrom(op);
+    return grpc::Status::OK;
+  });
+  // The first poll shows that the run is waiting; the interrupt comes only
+  // then, however slow the machine.
+  cloud_->SetHandler("/zarvok.cloud.operation.OperationService/Get", [waiting](const RecordedCall&, Reply& reply) {
+    std::ofstream(waiting) << "1";
+    zarvok::cloud::operation::Operation op;
+    op.set_id("op-pending");
+    reply.Add()->CopyFrom(op);
+    return grpc::Status::OK;
+  });
+  struct Row {
+    std::string format;
+    std::string out;
+    std::string err_contains;
+  };
+  const std::vector<Row> rows = {
+      {"yaml", "- id: op-pending\n- id: " + b + "\n  name: b\n\nexit=0\n", ""},
+      {"text", "exit=1\n", "there is no text encoder for type list of messages"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.format);
+    cloud_->ClearCalls();
+    std::remove(waiting.c_str());
+    std::string cmd;
+    for (const auto& [k, v] : cloud_->ClientEnvironment()) cmd += k + "='" + v + "' ";
+    cmd += std::string(ORU_BINARY) + " --endpoint " + cloud_->address() + " safebin secret delete " + a + " " + b +
+           " --folder-id folder-1 --format " + row.format + " & pid=$!; " +
+           "for i in $(seq 400); do [ -e '" + waiting + "' ] && break; sleep 0.05; done; " +
+           "kill -INT $pid; wait $pid; echo \"exit=$?\"";
+    auto r = RunBash(cmd, {{"HOME", home}, {"PATH", "/usr/bin:/bin"}});
+    EXPECT_EQ(r.out, row.out) << r.err;
+    EXPECT_NE(r.err.find(row.err_contains), std::string::npos) << r.err;
+    auto deletes = cloud_->Calls(delete_method);
+    ASSERT_EQ(deletes.size(), 2u);
+    EXPECT_EQ(deletes[1].request().ShortDebugString(), "secret_id: \"" + b + "\"");
+  }
 }
 
 }  // namespace

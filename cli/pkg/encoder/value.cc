@@ -7,6 +7,7 @@ std::string ListTypeName(const google::protobuf::Descriptor* d) { return "[]*" +
 
 std::string ShownTypeName(std::string_view type) {
   if (type == "[]uint8") return "raw bytes";
+  if (type == kMixedListType) return "list of messages";
   if (type.starts_with("[]*")) return "list of " + std::string(type.substr(3));
   if (type.starts_with("*")) return std::string(type.substr(1));
   return std::string(type);
@@ -25,6 +26,14 @@ Value Value::List(const google::protobuf::Descriptor* element, std::vector<Messa
   v.kind_ = Kind::kMessageList;
   v.type_ = ListTypeName(element);
   v.element_ = element;
+  v.messages_ = std::move(items);
+  return v;
+}
+
+Value Value::Mixed(std::vector<MessagePtr> items) {
+  Value v;
+  v.kind_ = Kind::kMessageList;
+  v.type_ = kMixedListType;
   v.messages_ = std::move(items);
   return v;
 }

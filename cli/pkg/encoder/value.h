@@ -55,6 +55,10 @@ class Value {
     for (const auto& m : items) ptrs.push_back(std::make_shared<M>(m));
     return List(M::descriptor(), std::move(ptrs));
   }
+  // A list of messages of more than one type (objects beside the operation
+  // of a wait the user interrupted): yaml and json print it, no text table
+  // fits it. Its element() is null.
+  static Value Mixed(std::vector<MessagePtr> items);
   // Raw bytes: printed as they are in every format, with no line end after.
   static Value RawBytes(std::string data);
   // Bytes as a result like any other: printed as they are in the text
@@ -68,7 +72,8 @@ class Value {
   bool empty() const { return kind_ == Kind::kNone; }
   // The name of the value's type, its key in the text-encoder registry: "*"
   // before the full name of a message, "[]*" before the full name of the
-  // element of a list of messages, "[]uint8" for raw bytes.
+  // element of a list of messages, kMixedListType for a list of several
+  // types, "[]uint8" for raw bytes.
   const std::string& type() const { return type_; }
   const MessagePtr& message() const { return message_; }
   const std::vector<MessagePtr>& messages() const { return messages_; }
@@ -118,12 +123,17 @@ class Value {
   std::shared_ptr<Stream> stream_;
 };
 
+// The type of a list of messages of several types, which no text encoder
+// is registered for.
+inline constexpr char kMixedListType[] = "[]message";
+
 // The registry key of a single message type and of a list of it.
 std::string MessageTypeName(const google::protobuf::Descriptor* d);
 std::string ListTypeName(const google::protobuf::Descriptor* d);
 
 // A registry key as messages show it: the schema's name of a message
-// ("zarvok.cloud.x.Thing"), "list of" before it for a list, "raw bytes".
+// ("zarvok.cloud.x.Thing"), "list of" before it for a list, "list of
+// messages" for a list of several types, "raw bytes".
 std::string ShownTypeName(std::string_view type);
 
 }  // namespace cli::encoder

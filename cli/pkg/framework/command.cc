@@ -118,8 +118,9 @@ std::optional<encoder::Value> MaskedForLog(const encoder::Value& value) {
   if (value.kind() == encoder::Value::Kind::kMessage && changes(value.message())) {
     return encoder::Value::Of(masked(value.message()));
   }
-  if (value.kind() == encoder::Value::Kind::kMessageList && value.element() &&
-      pkg::logutil::HasSensitive(value.element())) {
+  // A list of several types is looked at message by message.
+  if (value.kind() == encoder::Value::Kind::kMessageList &&
+      (value.element() == nullptr || pkg::logutil::HasSensitive(value.element()))) {
     std::vector<encoder::MessagePtr> items;
     items.reserve(value.messages().size());
     bool changed = false;
@@ -129,6 +130,7 @@ std::optional<encoder::Value> MaskedForLog(const encoder::Value& value) {
       items.push_back(hide ? masked(m) : m);
     }
     if (!changed) return std::nullopt;
+    if (value.element() == nullptr) return encoder::Value::Mixed(std::move(items));
     return encoder::Value::List(value.element(), std::move(items));
   }
   return std::nullopt;

@@ -38,8 +38,9 @@ class ObjectCmd : public framework::BindRunner, public Described {
     organization_.BindFlags(fs);
   }
 
-  fendral::errors::Error Start(const framework::Context& ctx, framework::Deps& deps) {
-    return pieces::Start(ctx, deps, organization_, sdk_, config_);
+  fendral::errors::Error Start(const framework::Context& ctx, framework::Deps& deps,
+                               const pieces::AfterSDK& after_sdk = nullptr) {
+    return pieces::Start(ctx, deps, organization_, sdk_, config_, after_sdk);
   }
   // Every resolver, the object's last, in one step.
   using Extra = std::function<std::vector<resolver::ResolverPtr>(const config::Config&)>;
@@ -50,10 +51,10 @@ class ObjectCmd : public framework::BindRunner, public Described {
     resolvers.push_back(arg_.Resolver(config_, args));
     return pieces::ResolveAll(ctx, *sdk_, resolvers);
   }
-  // The SDK, the configuration, then every resolver.
+  // The SDK, `after_sdk`, the configuration, then every resolver.
   fendral::errors::Error ResolveWith(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
-                                     const Extra& extra = nullptr) {
-    ORU_RETURN_IF_ERROR(Start(ctx, deps));
+                                     const Extra& extra = nullptr, const pieces::AfterSDK& after_sdk = nullptr) {
+    ORU_RETURN_IF_ERROR(Start(ctx, deps, after_sdk));
     return ResolveStarted(ctx, args, extra);
   }
 
@@ -79,8 +80,8 @@ class ListAccessBindingsCmd : public ObjectCmd {
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(pieces::CheckLimit(limit_.Limit, paging_));
-    ORU_RETURN_IF_ERROR(ResolveWith(ctx, deps, args));
+    ORU_RETURN_IF_ERROR(
+        ResolveWith(ctx, deps, args, nullptr, [this] { return pieces::CheckLimit(limit_.Limit, paging_); }));
     Call call(Method());
     pieces::SetString(call.request(), "resource_id", arg_.ID());
     return pieces::TakeItems(ctx, *sdk_, Method(), call.request(), "access_bindings", limit_.Limit, paging_);

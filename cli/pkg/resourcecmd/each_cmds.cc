@@ -10,6 +10,12 @@
 namespace cli::resourcecmd::internal {
 namespace {
 
+std::function<std::string(size_t i)> DeletingLine(const framework::Args& args, const std::string& announce) {
+  return [&args, &announce](size_t i) {
+    return args.size() > 1 ? fmt::format(fmt::runtime(announce), args[i]) : std::string();
+  };
+}
+
 class DeleteCmd : public KindCmd {
  public:
   DeleteCmd(Kind kind, DeleteSpec spec)
@@ -19,6 +25,7 @@ class DeleteCmd : public KindCmd {
         announce_line_(std::move(spec.announce_line)),
         quiet_(spec.quiet),
         ignored_(spec.ignored),
+        on_interrupt_(spec.on_interrupt),
         response_(std::move(spec.response)),
         args_(kind_),
         fields_(std::move(spec.fields)) {}
@@ -49,8 +56,8 @@ class DeleteCmd : public KindCmd {
       return call.SendForOperation(ctx, *sdk_);
     };
     if (wait_) {
-      auto result = announce_ ? DeleteEach(ctx, deps, args, ids, syncer_, send, announce_line_)
-                              : EachOperation(ctx, deps, ids, syncer_, send);
+      auto result = EachOperation(ctx, deps, ids, syncer_, send,
+                                  announce_ ? DeletingLine(args, announce_line_) : nullptr, on_interrupt_);
       if (quiet_ && result.ok()) return encoder::Value();
       return result;
     }
@@ -73,6 +80,7 @@ class DeleteCmd : public KindCmd {
   std::string announce_line_;
   bool quiet_;
   const resolver::Description* ignored_;
+  OnInterrupt on_interrupt_;
   std::string response_;
   std::shared_ptr<resolver::Arg> ignored_arg_;
   pieces::ObjectArgs args_;
@@ -120,12 +128,6 @@ class ActionEachCmd : public KindCmd {
   opwait::Syncer syncer_;
 };
 
-std::function<std::string(size_t i)> DeletingLine(const framework::Args& args, const std::string& announce) {
-  return [&args, &announce](size_t i) {
-    return args.size() > 1 ? fmt::format(fmt::runtime(announce), args[i]) : std::string();
-  };
-}
-
 }  // namespace
 }  // namespace cli::resourcecmd::internal
 
@@ -138,9 +140,11 @@ using fendral::errors::Result;
 Result<encoder::Value> EachOperation(const framework::Context& ctx, framework::Deps& deps,
                                      const std::vector<std::string>& ids, opwait::Syncer& syncer,
                                      const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send,
-                                     const std::function<std::string(size_t i)>& announce) {
-  std::vector<MessagePtr> operations;
-  std::vector<MessagePtr> responses;
+                                     const std::function<std::string(size_t i)>& announce, OnInterrupt on_interrupt) {
+  // The responses of finished operations (the objects deleted) and the
+  // operations themselves (--async, or a wait the user interrupted), in
+  // argument order.
+  std::vector<MessagePtr> kept;
   for (size_t i = 0; i < ids.size(); ++i) {
     if (announce) {
       const std::string line = announce(i);
@@ -149,21 +153,17 @@ Result<encoder::Value> EachOperation(const framework::Context& ctx, framework::D
     auto waiter = syncer.Sync(ctx, deps);
     ORU_ASSIGN_OR_RETURN(encoder::Value result, waiter.Wait(send(ids[i])));
     if (result.empty()) continue;
-    const bool operation = result.message()->GetDescriptor() == opwait::OperationMessage::descriptor();
-    if (!syncer.Async() && !operation) {
-      // The response of a finished operation, such as the object deleted.
-      responses.push_back(result.message());
-      continue;
-    }
-    // The operation itself: --async, or a wait the user interrupted, which
-    // ends the loop with that operation alone.
-    operations.push_back(result.message());
-    if (!syncer.Async()) return encoder::Value::Of(operations.back());
+    const bool interrupted =
+        !syncer.Async() && result.message()->GetDescriptor() == opwait::OperationMessage::descriptor();
+    if (interrupted && on_interrupt == OnInterrupt::kEnd) return encoder::Value::Of(result.message());
+    kept.push_back(result.message());
   }
-  std::vector<MessagePtr>& kept = operations.empty() ? responses : operations;
   if (kept.empty()) return encoder::Value();
   if (kept.size() == 1) return encoder::Value::Of(kept.front());
   const gp::Descriptor* type = kept.front()->GetDescriptor();
+  for (const MessagePtr& m : kept) {
+    if (m->GetDescriptor() != type) return encoder::Value::Mixed(std::move(kept));
+  }
   return encoder::Value::List(type, std::move(kept));
 }
 

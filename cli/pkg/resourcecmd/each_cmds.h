@@ -22,6 +22,11 @@ namespace cli::resourcecmd {
 // that expects exactly that.
 inline constexpr char kEmptyResponse[] = "google.protobuf.Empty";
 
+// What a wait the user interrupted does to a loop over several objects:
+// its operation ends the loop alone (kEnd), or takes that object's place
+// among the results and the next object follows (kNextObject).
+enum class OnInterrupt { kEnd, kNextObject };
+
 // The loop serves other one-call verbs over several objects too
 // (activate), with their method.
 struct DeleteSpec {
@@ -41,6 +46,7 @@ struct DeleteSpec {
   // The operation's expected response (a full message name): a finished
   // operation without one, or with another, is an error. Empty: any.
   std::string response;
+  OnInterrupt on_interrupt = OnInterrupt::kEnd;
 };
 
 // One call per named object (stop, start, pause), one after another, each
@@ -63,13 +69,13 @@ std::shared_ptr<framework::BindRunner> ActionEach(const Kind& kind, EachSpec spe
 // `announce`, when set, gives a line for standard error before the i-th
 // ("" for none). The first error ends it; what was done stays done. The
 // result: with --async the operations, one alone or a list; a wait the user
-// interrupted ends the loop with that operation alone; otherwise the
-// responses that are not Empty (the objects deleted), one alone or a list,
-// or nothing.
+// interrupted does as `on_interrupt` says; otherwise the responses that are
+// not Empty (the objects deleted), one alone or a list, or nothing. A list
+// that holds both responses and interrupted operations is Value::Mixed.
 fendral::errors::Result<encoder::Value> EachOperation(
     const framework::Context& ctx, framework::Deps& deps, const std::vector<std::string>& ids, opwait::Syncer& syncer,
     const std::function<fendral::errors::Result<opwait::OperationMessage>(const std::string& id)>& send,
-    const std::function<std::string(size_t i)>& announce = nullptr);
+    const std::function<std::string(size_t i)>& announce = nullptr, OnInterrupt on_interrupt = OnInterrupt::kEnd);
 
 // The loop of every delete command: the objects one after another, "'%s' is
 // deleting" on standard error before each when several were named, each

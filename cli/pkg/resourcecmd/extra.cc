@@ -1,9 +1,10 @@
-// The extras that only check flags: Conflicting and Required.
+// The extras that only check flags: Conflicting, Required and MustBeGiven.
 #include "cli/pkg/resourcecmd/extra.h"
 
 #include <fmt/format.h>
 #include <google/protobuf/message.h>
 
+#include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/cmdline/flag.h"
 
@@ -66,6 +67,18 @@ class RequiredFlag : public FlagCheck {
   std::string flag_, message_;
 };
 
+class GivenFlag : public FlagCheck {
+ public:
+  explicit GivenFlag(std::string flag) : flag_(std::move(flag)) {}
+  fendral::errors::Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
+                               gp::Message&) override {
+    return flags::FlagMustBeChanged(*fs_, flag_);
+  }
+
+ private:
+  std::string flag_;
+};
+
 }  // namespace
 
 std::shared_ptr<Extra> Conflicting(std::string a, std::string b, Refusal refusal) {
@@ -75,5 +88,7 @@ std::shared_ptr<Extra> Conflicting(std::string a, std::string b, Refusal refusal
 std::shared_ptr<Extra> Required(std::string flag, std::string message) {
   return std::make_shared<RequiredFlag>(std::move(flag), std::move(message));
 }
+
+std::shared_ptr<Extra> MustBeGiven(std::string flag) { return std::make_shared<GivenFlag>(std::move(flag)); }
 
 }  // namespace cli::resourcecmd

@@ -1,7 +1,7 @@
 // A group's own steps and flags inside a create, update or action: a
 // `Prepare` run on the filled request, and `Extra`s that bind flags of their
 // own beside the rows and set what a row cannot say; the log options and
-// two flag checks are extras every group can take.
+// three flag checks are extras every group can take.
 //
 //   Update(kind, {.fields = rows, .extras = {Conflicting("deletion-protection", "no-deletion-protection")}})
 #pragma once
@@ -14,6 +14,7 @@
 
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/framework/deps.h"
+#include "cli/pkg/resolver/combinators.h"
 
 namespace google::protobuf {
 class Message;
@@ -42,6 +43,12 @@ class Extra {
   // Its checks that come before anything else of the run (a required file
   // read before any lookup).
   virtual fendral::errors::Error Before() { return {}; }
+  // Its checks that come once the SDK is taken, before the configuration is
+  // (as create, update and action of this package run them).
+  virtual fendral::errors::Error AfterSDK() { return {}; }
+  // Its lookups, run in the one Resolve of the objects the command names,
+  // after theirs (the same); Apply reads what they found.
+  virtual std::vector<resolver::ResolverPtr> Resolvers(const config::Config& config) { return {}; }
   virtual fendral::errors::Error Apply(const framework::Context& ctx, framework::Deps& deps, sdk::SDK& sdk,
                                        const config::Config& config, google::protobuf::Message& request) = 0;
   // The request paths it sets, for the self-check.
@@ -71,5 +78,8 @@ std::shared_ptr<Extra> Conflicting(std::string a, std::string b, Refusal refusal
 // an empty value of the flag (left out, given empty, or a list of nothing)
 // with the user error `message` ("flag --name is required.").
 std::shared_ptr<Extra> Required(std::string flag, std::string message);
+// An extra that binds nothing and, once the object is resolved and before
+// the call, refuses the flag left out: "flag '<flag>' should be set".
+std::shared_ptr<Extra> MustBeGiven(std::string flag);
 
 }  // namespace cli::resourcecmd

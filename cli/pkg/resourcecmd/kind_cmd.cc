@@ -14,4 +14,19 @@ std::vector<std::string> ObjectFields(const Kind& kind) {
 
 std::string ListedResponse(const std::string& response) { return response == kEmptyResponse ? "" : response; }
 
+pieces::AfterSDK ExtrasAfterSDK(const std::vector<std::shared_ptr<Extra>>& extras) {
+  if (extras.empty()) return nullptr;
+  return [&extras]() -> fendral::errors::Error {
+    for (const auto& extra : extras) ORU_RETURN_IF_ERROR(extra->AfterSDK());
+    return {};
+  };
+}
+
+void AddExtrasResolvers(const std::vector<std::shared_ptr<Extra>>& extras, const config::Config& config,
+                        std::vector<resolver::ResolverPtr>& resolvers) {
+  for (const auto& extra : extras) {
+    for (auto& r : extra->Resolvers(config)) resolvers.push_back(std::move(r));
+  }
+}
+
 }  // namespace cli::resourcecmd::internal

@@ -11,6 +11,7 @@
 
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/extra.h"
 #include "cli/pkg/resourcecmd/kind.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 
@@ -29,6 +30,13 @@ std::vector<std::string> ObjectFields(const Kind& kind);
 // of a type other than the empty one.
 std::string ListedResponse(const std::string& response);
 
+// The AfterSDK checks of the extras, in order, the first error ending them;
+// null when there are no extras.
+pieces::AfterSDK ExtrasAfterSDK(const std::vector<std::shared_ptr<Extra>>& extras);
+// Appends the extras' lookups to `resolvers`, in order.
+void AddExtrasResolvers(const std::vector<std::shared_ptr<Extra>>& extras, const config::Config& config,
+                        std::vector<resolver::ResolverPtr>& resolvers);
+
 // The common part of the commands: the kind, --organization-id of a kind
 // scoped by it, and the SDK and configuration every run starts with.
 class KindCmd : public framework::BindRunner, public Described {
@@ -38,19 +46,31 @@ class KindCmd : public framework::BindRunner, public Described {
       : kind_(std::move(kind)), method_(std::move(method)), organization_(kind_.in_organization) {}
 
  protected:
-  fendral::errors::Error Start(const framework::Context& ctx, framework::Deps& deps) {
+  // `after_sdk` runs once the SDK is taken, before the configuration is.
+  fendral::errors::Error Start(const framework::Context& ctx, framework::Deps& deps,
+                               const pieces::AfterSDK& after_sdk = nullptr) {
     if (kind_.global) {
       ORU_ASSIGN_OR_RETURN(sdk_, deps.SDK(ctx));
-      return {};
+      return after_sdk ? after_sdk() : fendral::errors::Error();
     }
-    return pieces::Start(ctx, deps, organization_, sdk_, config_);
+    return pieces::Start(ctx, deps, organization_, sdk_, config_, after_sdk);
   }
-  // Start, then the one object `arg` names resolved.
+  // Start, then the one object `arg` names resolved, the extras' lookups
+  // after it in the same Resolve; their AfterSDK checks come once the SDK
+  // is taken.
   fendral::errors::Error StartWithObject(const framework::Context& ctx, framework::Deps& deps, pieces::ObjectArg& arg,
-                                         const framework::Args& args) {
-    ORU_RETURN_IF_ERROR(Start(ctx, deps));
+                                         const framework::Args& args,
+                                         const std::vector<std::shared_ptr<Extra>>& extras = {}) {
+    return StartWithObject(ctx, deps, arg, args, ExtrasAfterSDK(extras), extras);
+  }
+  // The same with checks of the command's own once the SDK is taken.
+  fendral::errors::Error StartWithObject(const framework::Context& ctx, framework::Deps& deps, pieces::ObjectArg& arg,
+                                         const framework::Args& args, const pieces::AfterSDK& after_sdk,
+                                         const std::vector<std::shared_ptr<Extra>>& extras = {}) {
+    ORU_RETURN_IF_ERROR(Start(ctx, deps, after_sdk));
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(arg.Resolver(config_, args));
+    AddExtrasResolvers(extras, config_, resolvers);
     return pieces::ResolveAll(ctx, *sdk_, resolvers);
   }
   // The object's flags, then --organization-id of a kind in an organization.

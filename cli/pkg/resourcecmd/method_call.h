@@ -53,7 +53,8 @@ Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, c
                                  Paging paging = Paging::kAll);
 
 // For kTake, "limit must be positive" unless the limit is 1 or more; the
-// lists of one object's items check it before the object is resolved.
+// lists of one object's items check it once the SDK is taken, before the
+// configuration is and the object resolved.
 fendral::errors::Error CheckLimit(int64_t limit, Paging paging);
 // Binds --limit with the default of the paging: 2^32 for kTake, else 1000.
 void BindLimit(pkg::cmdline::FlagSet& fs, listcmd::LimitFlag& limit, Paging paging);

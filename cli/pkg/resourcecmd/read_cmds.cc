@@ -155,8 +155,8 @@ class ListItemsCmd : public KindCmd {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(pieces::CheckLimit(limit_.Limit, paging_));
-    ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
+    ORU_RETURN_IF_ERROR(
+        StartWithObject(ctx, deps, arg_, args, [this] { return pieces::CheckLimit(limit_.Limit, paging_); }));
     Call call(Method());
     pieces::SetString(call.request(), field_, arg_.ID());
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));

@@ -28,7 +28,9 @@ namespace cli::resourcecmd {
 //     followed.
 //   kWhole: a list without pages: one call, every item, and no --limit.
 //   kTake: as kAll, but --limit defaults to 2^32 and a limit of 0 or less
-//     is the plain error "limit must be positive" before any call.
+//     is the plain error "limit must be positive" before any call: a list
+//     of a scope checks it once the SDK and the configuration are taken, a
+//     list of one object's items once the SDK is, before the configuration.
 enum class Paging { kAll, kOnePage, kWhole, kTake };
 
 // A view of the objects a get or list asks for: with --full the request's

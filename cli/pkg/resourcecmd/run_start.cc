@@ -2,8 +2,6 @@
 // a kind scoped by --organization-id.
 #include "cli/pkg/resourcecmd/run_start.h"
 
-#include "cli/pkg/cmdcommon/run.h"
-
 namespace cli::resourcecmd::pieces {
 
 void OrganizationFlag::BindFlags(pkg::cmdline::FlagSet& fs) {
@@ -14,16 +12,17 @@ void OrganizationFlag::Apply(config::Config& config) const {
   if (scoped()) config.OrganizationID = organization_.GetOrganizationID(config);
 }
 
-Error Start(const framework::Context& ctx, framework::Deps& deps, sdk::SDK*& sdk, config::Config& config) {
-  ORU_ASSIGN_OR_RETURN(auto started, cmdcommon::GetSDKAndConfig(ctx, deps));
-  sdk = started.first;
-  config = std::move(started.second);
+Error Start(const framework::Context& ctx, framework::Deps& deps, sdk::SDK*& sdk, config::Config& config,
+            const AfterSDK& after_sdk) {
+  ORU_ASSIGN_OR_RETURN(sdk, deps.SDK(ctx));
+  if (after_sdk) ORU_RETURN_IF_ERROR(after_sdk());
+  ORU_ASSIGN_OR_RETURN(config, deps.Config(ctx));
   return {};
 }
 
-Error Start(const framework::Context& ctx, framework::Deps& deps, const OrganizationFlag& organization,
-            sdk::SDK*& sdk, config::Config& config) {
-  ORU_RETURN_IF_ERROR(Start(ctx, deps, sdk, config));
+Error Start(const framework::Context& ctx, framework::Deps& deps, const OrganizationFlag& organization, sdk::SDK*& sdk,
+            config::Config& config, const AfterSDK& after_sdk) {
+  ORU_RETURN_IF_ERROR(Start(ctx, deps, sdk, config, after_sdk));
   organization.Apply(config);
   return {};
 }

@@ -4,6 +4,8 @@
 //   ORU_RETURN_IF_ERROR(pieces::Start(ctx, deps, sdk_, config_));
 #pragma once
 
+#include <functional>
+
 #include "cli/pkg/cmdcommon/organization.h"
 #include "cli/pkg/config/config.h"
 #include "cli/pkg/framework/command.h"
@@ -29,12 +31,17 @@ class OrganizationFlag {
   cmdcommon::OrganizationCmd organization_;
 };
 
-// The start of every run: GetSDKAndConfig, the SDK and then the run's
-// configuration, into the command's own fields; the first error is returned
-// unchanged.
-Error Start(const framework::Context& ctx, framework::Deps& deps, sdk::SDK*& sdk, config::Config& config);
+// The command's own checks that come once the SDK is taken and before the
+// configuration is (a list limit, a flag rule); null: none.
+using AfterSDK = std::function<Error()>;
+
+// The start of every run: the SDK and then the run's configuration, into the
+// command's own fields, `after_sdk` between them; the first error is
+// returned unchanged.
+Error Start(const framework::Context& ctx, framework::Deps& deps, sdk::SDK*& sdk, config::Config& config,
+            const AfterSDK& after_sdk = nullptr);
 // The same with the organization of a kind scoped by --organization-id.
 Error Start(const framework::Context& ctx, framework::Deps& deps, const OrganizationFlag& organization, sdk::SDK*& sdk,
-            config::Config& config);
+            config::Config& config, const AfterSDK& after_sdk = nullptr);
 
 }  // namespace cli::resourcecmd::pieces

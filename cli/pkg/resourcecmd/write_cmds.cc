@@ -47,10 +47,11 @@ class CreateCmd : public KindCmd {
     if (file_.given()) return SendFile(ctx, deps, file_);
     ORU_RETURN_IF_ERROR(parent_.Check(args));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Before());
-    ORU_RETURN_IF_ERROR(Start(ctx, deps));
+    ORU_RETURN_IF_ERROR(Start(ctx, deps, ExtrasAfterSDK(extras_)));
     if (!name_usage_.empty()) ORU_RETURN_IF_ERROR(name_.Parse(args));
     auto resolvers = refs_.Resolvers(config_);
     if (kind_.parent != nullptr) resolvers.insert(resolvers.begin(), parent_.Resolver(config_, args));
+    AddExtrasResolvers(extras_, config_, resolvers);
     ORU_RETURN_IF_ERROR(pieces::ResolveAll(ctx, *sdk_, resolvers));
     Call call(Method());
     if (kind_.parent != nullptr) pieces::SetString(call.request(), kind_.parent_field, parent_.ParentID());
@@ -132,9 +133,9 @@ class UpdateCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(arg_.Check(args));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Before());
     const gp::Descriptor* request_type = pieces::MethodOrDie(Method())->input_type();
-    if (object_first_) ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
+    if (object_first_) ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args, extras_));
     ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_.UpdateMaskFromFlags(MaskTable(), request_type));
-    if (!object_first_) ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
+    if (!object_first_) ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args, extras_));
     Call call(Method());
     arg_.Fill(call.request());
     pieces::SetUpdateMask(call.request(), mask);
@@ -201,7 +202,7 @@ class ActionCmd : public KindCmd {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Before());
-    ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args));
+    ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args, extras_));
     Call call(Method());
     gp::Message& request = call.request();
     arg_.Fill(request);

@@ -27,8 +27,9 @@ constexpr char kPropertyUsage[] =
     "If you previously specified properties when creating a cluster and now want to add new ones, then you need to "
     "list the full set of properties, not just the ones that are being added. \n";
 
-// --property and the service account of cluster update: the properties go
-// in a config spec of their own, sent only when there are some.
+// --property and the service account of cluster update: the account is
+// looked up beside the cluster; the properties go in a config spec of their
+// own, sent only when there are some.
 class UpdateExtras : public rc::Extra {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
@@ -39,11 +40,14 @@ class UpdateExtras : public rc::Extra {
                            ->BindFlag(flags);
   }
 
-  Error Apply(const framework::Context& ctx, framework::Deps&, sdk::SDK& sdk, const config::Config& config,
-              gp::Message& request) override {
+  std::vector<resolver::ResolverPtr> Resolvers(const config::Config& config) override {
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(service_account_->Resolver(config, {resolver::Optional()}));
-    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, resolvers));
+    return resolvers;
+  }
+
+  Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
+              gp::Message& request) override {
     rc::pieces::SetString(request, "service_account_id", service_account_->ID());
     ORU_ASSIGN_OR_RETURN(auto properties, ParseProperties(properties_));
     if (properties.empty()) return nullptr;

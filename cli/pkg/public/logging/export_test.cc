@@ -148,5 +148,27 @@ TEST_F(ExportTest, Commands) {
   });
 }
 
+// The two lists of one export check --limit once the SDK is taken and before
+// the configuration is: a run without an SDK fails on that first, one whose
+// profile cannot be read on the limit.
+TEST_F(ExportTest, ListsCheckTheLimitBetweenTheSDKAndTheConfiguration) {
+  struct BrokenProfile : ::oru::testing::FakeDeps {
+    fendral::errors::Result<config::Config> Config(const pkg::context::Context&) override {
+      return fendral::errors::Plain("the profile cannot be read");
+    }
+  };
+  for (const std::string verb : {"list-operations", "list-access-bindings"}) {
+    SCOPED_TRACE(verb);
+    const std::vector<std::string> args = {"logging", "export", verb, "export-1", "--limit", "0"};
+    ::oru::testing::FakeDeps no_sdk;
+    framework::Command root = Root();
+    EXPECT_EQ(fendral::errors::TextOf(::oru::testing::Execute(root, no_sdk, args)), "no SDK in this test");
+    BrokenProfile broken;
+    broken.sdk = sdk_;
+    root = Root();
+    EXPECT_EQ(fendral::errors::TextOf(::oru::testing::Execute(root, broken, args)), "limit must be positive");
+  }
+}
+
 }  // namespace
 }  // namespace cli::public_::logging

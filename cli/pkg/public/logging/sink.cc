@@ -96,7 +96,8 @@ class DestinationSpec : public flags::KeyValueCallback {
 };
 
 // --s3 and --zvds into the request's `sink` oneof. A new sink needs a
-// service account and exactly one destination; an update takes at most one.
+// service account and exactly one destination, checked first; an update
+// takes at most one, checked once the SDK is taken.
 class Destination : public rc::Extra {
  public:
   Destination(bool create, std::string s3_usage, std::string zvds_usage)
@@ -109,9 +110,12 @@ class Destination : public rc::Extra {
   }
 
   fendral::errors::Error Before() override {
-    if (!create_) return flags::MaxOneFlagChanged(*fs_, {"s3", "zvds"});
+    if (!create_) return nullptr;
     ORU_RETURN_IF_ERROR(flags::FlagMustBeChanged(*fs_, "service-account-id"));
     return flags::ExactlyOneFlagChanged(*fs_, {"s3", "zvds"});
+  }
+  fendral::errors::Error AfterSDK() override {
+    return create_ ? nullptr : flags::MaxOneFlagChanged(*fs_, {"s3", "zvds"});
   }
 
   fendral::errors::Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,

@@ -57,6 +57,13 @@ Command SecretCommand() {
   const std::string many = " " + words.many + rc::kGlobalFlags;
   const std::string one = " " + words.one + rc::kAllFlags;
   const std::string version_response = "zarvok.cloud.safebin.v1.Version";
+  // One call per secret; an interrupted wait leaves its operation among the
+  // results and the next secret follows.
+  auto each_secret = [&kind](const char* method) {
+    return rc::Delete(
+        kind,
+        {.method = method, .announce = false, .response = kind.resource, .on_interrupt = rc::OnInterrupt::kNextObject});
+  };
   const rc::Field enable_protection{.flag = "deletion-protection", .type = rc::ValueType::kBool,
                                     .usage = "Enable deletion protection for the secret."};
   return Command{
@@ -107,12 +114,9 @@ Command SecretCommand() {
                       {rc::kOtherFlags, "id", "name", "async"})),
               Leaf("add-version" + one, {}, "Add new payload version for the specified secret based on an existing one",
                    at_most_one, AddVersionCommand()),
-              rc::DeleteLeaf(words, "Delete the specified secret",
-                             rc::Delete(kind, {.announce = false, .response = kind.resource})),
-              Leaf("activate" + many, {}, "Activate the specified secret", nullptr,
-                   rc::Delete(kind, {.method = "Activate", .announce = false, .response = kind.resource})),
-              Leaf("deactivate" + many, {}, "Deactivate the specified secret", nullptr,
-                   rc::Delete(kind, {.method = "Deactivate", .announce = false, .response = kind.resource})),
+              rc::DeleteLeaf(words, "Delete the specified secret", each_secret("Delete")),
+              Leaf("activate" + many, {}, "Activate the specified secret", nullptr, each_secret("Activate")),
+              Leaf("deactivate" + many, {}, "Deactivate the specified secret", nullptr, each_secret("Deactivate")),
               Leaf("schedule-version-destruction" + one, {}, "Schedule destruction of the specified secret version",
                    at_most_one,
                    rc::InOrder(

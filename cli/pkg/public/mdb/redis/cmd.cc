@@ -49,6 +49,7 @@ Command ClusterCMD() {
                         .type = rc::ValueType::kCommaList,
                         .usage = "A list of hostnames that should not be masters.",
                         .path = "host_names"},
+           .failover_order = {"hostnames", "id", "name", "async"},
            .delayed_until_usage =
                "New timestamp of currently maintenance operation when selected SPECIFIC_TIME reschedule type. "
                "Format: RFC-3339, HH:MM:SS, or a moment of time relative to the current time.\nExamples: "

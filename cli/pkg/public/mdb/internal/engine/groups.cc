@@ -354,7 +354,7 @@ Command ClusterGroup(const Engine& engine, ClusterVerbs verbs) {
                            rc::InOrder(rc::Action(cluster, {.method = "StartFailover",
                                                             .fields = {verbs.failover},
                                                             .response = cluster.resource}),
-                                       {"id", "name", "async"}));
+                                       verbs.failover_order));
        }},
       {"reschedule-maintenance",
        [&] {

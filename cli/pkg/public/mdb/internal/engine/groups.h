@@ -85,12 +85,14 @@ struct ClusterVerbs {
   resourcecmd::Paging list_paging = resourcecmd::Paging::kOnePage;
   resourcecmd::Paging backups_paging = resourcecmd::Paging::kOnePage;
   resourcecmd::Paging operations_paging = resourcecmd::Paging::kOnePage;
-  // start-failover's flag.
+  // start-failover's flag, and the order of its flags (the cluster's, then
+  // --async, then that flag, unless the order names it).
   resourcecmd::Field failover = {.flag = "host",
                                  .usage =
                                      "Hostname of replica to promote. If omitted replica will be chosen "
                                      "automatically",
                                  .path = "host_name"};
+  std::vector<std::string> failover_order = {"id", "name", "async"};
   // reschedule-maintenance's --delayed-until; `delayed_until_future`: a
   // bare duration counts on from now (else back).
   std::string delayed_until_usage =

@@ -3,7 +3,6 @@
 
 #include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/encoder/table.h"
-#include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/public/serverless/containers/containerdesc/container_description.h"
 #include "cli/pkg/public/serverless/containers/revision/revision.h"
 #include "cli/pkg/resourcecmd/access_bindings.h"
@@ -28,23 +27,6 @@ void RegisterTables() {
       {"STATUS", [](const ct::Container& c) { return c.status(); }},
   });
 }
-
-// A flag the command needs, checked once the object is resolved and before
-// the call ("flag 'revision-id' should be set").
-class MustBeGiven : public rc::Extra {
- public:
-  explicit MustBeGiven(std::string flag) : flag_(std::move(flag)) {}
-  void BindFlags(pkg::cmdline::FlagSet& fs) override { fs_ = &fs; }
-  fendral::errors::Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
-                               google::protobuf::Message&) override {
-    return flags::FlagMustBeChanged(*fs_, flag_);
-  }
-  std::vector<std::string> Paths() const override { return {}; }
-
- private:
-  std::string flag_;
-  pkg::cmdline::FlagSet* fs_ = nullptr;
-};
 
 using rc::Leaf;
 
@@ -84,7 +66,7 @@ std::vector<framework::Command> Commands() {
                rc::InOrder(rc::Action(kind, {.method = "Rollback",
                                              .fields = {{.flag = "revision-id", .usage = "Revision ID to rollback."}},
                                              .response = kind.resource,
-                                             .extras = {std::make_shared<MustBeGiven>("revision-id")}}),
+                                             .extras = {rc::MustBeGiven("revision-id")}}),
                            {"id", "name", "async"})),
           Leaf("add-labels " + words.one + " --labels KEY=VALUE[,KEY=VALUE...]" + tail,
                "Add labels to specified container", 1, rc::Labels(kind, true)),

@@ -4,7 +4,6 @@
 #include "cli/pkg/encoder/cells.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/binding.h"
-#include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/public/serverless/common/filter.h"
 #include "cli/pkg/public/serverless/functions/functiondesc/function_description.h"
@@ -113,25 +112,6 @@ class VersionByTag : public framework::BindRunner, public rc::Described {
   std::string tag_;
 };
 
-// `inner` with --tag required; checked before the run.
-class TagRequired : public framework::BindRunner, public rc::Described {
- public:
-  explicit TagRequired(std::shared_ptr<framework::BindRunner> inner) : inner_(std::move(inner)) {}
-  void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    fs_ = &fs;
-    inner_->BindFlags(fs);
-  }
-  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(flags::FlagMustBeChanged(*fs_, "tag"));
-    return inner_->Run(ctx, deps, args);
-  }
-  std::vector<rc::MethodUse> Uses() const override { return dynamic_cast<const rc::Described&>(*inner_).Uses(); }
-
- private:
-  std::shared_ptr<framework::BindRunner> inner_;
-  pkg::cmdline::FlagSet* fs_ = nullptr;
-};
-
 // The version's entries: those of its function narrowed to the version.
 class VersionSelection : public rc::LogsSelection {
  public:
@@ -178,11 +158,11 @@ std::vector<framework::Command> VersionQueries() {
   };
   const rc::Kind& kind = *kKind;
   auto tag_action = [&](const char* method, const char* usage) {
-    return std::make_shared<TagRequired>(rc::Action(
-        kind, {.method = method,
-               .fields = {{.flag = "tag", .usage = usage}},
-               .response = "zarvok.cloud.serverless.functions.v1.Version",
-               .every_row = true}));
+    return rc::Action(kind, {.method = method,
+                             .fields = {{.flag = "tag", .usage = usage}},
+                             .response = "zarvok.cloud.serverless.functions.v1.Version",
+                             .every_row = true,
+                             .extras = {rc::MustBeGiven("tag")}});
   };
   auto get = Leaf("get [--id] <VERSION-ID> [Global Flags...]", "Show information about the specified function version",
                   pkg::cmdline::MaximumNArgs(1), rc::Get(kind, "GetVersion"));
