@@ -81,7 +81,10 @@ Result<std::string> ResolveLinks(const std::string& path) {
 
 Result<FileLock> FileLock::Acquire(const std::string& path, const LockOptions& options) {
   if (options.make_dir != 0) ORU_RETURN_IF_ERROR(OsFileSystem::Instance().MkdirAll(Dir(path), options.make_dir));
-  ORU_ASSIGN_OR_RETURN(std::string target, ResolveLinks(path));
+  std::string target = path;
+  if (options.follow_links) {
+    ORU_ASSIGN_OR_RETURN(target, ResolveLinks(path));
+  }
   const std::string lock_path = Beside(target, ".lock");
   const auto deadline = std::chrono::steady_clock::now() + options.wait;
   auto pause = std::chrono::milliseconds(1);

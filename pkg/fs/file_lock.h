@@ -27,6 +27,10 @@ struct LockOptions {
   // When not 0: the directory of the path as given (not that of a link's
   // target) is created with its missing parents and this mode.
   Mode make_dir = 0;
+  // False: the file is the path as given, a symbolic link there included,
+  // so that a replacement takes the place of the link instead of writing
+  // through it; the lock file is beside the path.
+  bool follow_links = true;
 };
 
 struct ReplaceOptions {
@@ -57,7 +61,8 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock();
 
-  // The file the lock guards: the path with symbolic links followed.
+  // The file the lock guards: the path with symbolic links followed (unless
+  // the lock was taken without following them).
   const std::string& Path() const { return path_; }
   // Replaces the file whole with data (see ReplaceUnderLock).
   fendral::errors::Error Replace(std::string_view data, const ReplaceOptions& options = {}) const;

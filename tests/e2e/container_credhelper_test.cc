@@ -220,15 +220,23 @@ TEST_F(ConfigureDockerTest, EnableAndDisable) {
       << hosts.err;
   EXPECT_EQ(Profiles(), "a.example: p2\nb.example: p2\ndefault: p2\n");
 
-  // Disable removes every "oru" entry, keeps the other helper's, and a
-  // second run with the profile file gone still succeeds.
-  for (int run = 0; run < 2; ++run) {
-    auto off = Configure({"--disable"});
-    ASSERT_EQ(off.exit_code, 0) << run << "\n" << off.err;
-    EXPECT_EQ(off.out, "Credential helper is disabled in '" + docker_dir() + "/config.json'\n");
-    EXPECT_EQ(Docker().find("\"oru\""), std::string::npos) << Docker();
-    EXPECT_NE(Docker().find("\"other.example\": \"other\""), std::string::npos);
-  }
+  // Disable removes every "oru" entry and keeps the other helper's.
+  auto off = Configure({"--disable"});
+  ASSERT_EQ(off.exit_code, 0) << off.err;
+  EXPECT_EQ(off.out, "Credential helper is disabled in '" + docker_dir() + "/config.json'\n");
+  EXPECT_EQ(Docker().find("\"oru\""), std::string::npos) << Docker();
+  EXPECT_NE(Docker().find("\"other.example\": \"other\""), std::string::npos);
+
+  // A second run finds no profile file to delete: it fails and leaves
+  // docker's file alone (an entry added by hand since stays, in its layout).
+  const std::string by_hand = R"({"credHelpers": {"h.example": "oru"}})";
+  std::ofstream(docker_dir() + "/config.json", std::ios::trunc) << by_hand;
+  auto again = Configure({"--disable"});
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_EQ(again.out, "");
+  EXPECT_NE(again.err.find("credential helper is not disabled: "), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("credhelper-config.yaml"), std::string::npos) << again.err;
+  EXPECT_EQ(Docker(), by_hand);
 }
 
 TEST_F(ConfigureDockerTest, DockerMissingAndMalformedProfiles) {
@@ -250,17 +258,20 @@ TEST_F(ConfigureDockerTest, DockerMissingAndMalformedProfiles) {
                         {.env = env, .home = home_, .program = oru_});
   ASSERT_EQ(skipped.exit_code, 0) << skipped.err;
   EXPECT_EQ(Profiles(), "h.example: p1\n");
-  // A symbolic link as docker's file keeps its link.
+  // A symbolic link as docker's file is read through and replaced by a
+  // regular file; its target stays as it was.
   const std::string target = home_ + "/real-config.json";
-  std::ofstream(target) << "{}";
+  std::ofstream(target) << R"({"credHelpers": {"kept.example": "other"}})";
   std::filesystem::remove(docker_dir() + "/config.json");
   std::filesystem::create_symlink(target, docker_dir() + "/config.json");
   auto linked = RunOru({"container", "registry", "configure-docker", "--docker-config-dir", docker_dir(),
                         "--skip-version-check", "--hostname", "h.example"},
                        {.env = env, .home = home_, .program = oru_});
   ASSERT_EQ(linked.exit_code, 0) << linked.err;
-  EXPECT_TRUE(std::filesystem::is_symlink(docker_dir() + "/config.json"));
-  EXPECT_NE(ReadWholeFile(target).find("\"h.example\": \"oru\""), std::string::npos);
+  EXPECT_FALSE(std::filesystem::is_symlink(docker_dir() + "/config.json"));
+  EXPECT_NE(Docker().find("\"h.example\": \"oru\""), std::string::npos) << Docker();
+  EXPECT_NE(Docker().find("\"kept.example\": \"other\""), std::string::npos) << Docker();
+  EXPECT_EQ(ReadWholeFile(target), R"({"credHelpers": {"kept.example": "other"}})");
 }
 
 std::string Sha256Digest(const std::string& data) {

@@ -167,7 +167,21 @@ TEST_F(GreenplumTest, Clusters) {
                       R"(configSpec.pxfConfig.maxThreads,masterConfig.resources.resourcePresetId,)"
                       R"(masterConfig.resources.diskSize","config":{"access":{"view_loom":true}},)"
                       R"("master_config":{"resources":{"resource_preset_id":"s2.large","disk_size":"21474836480"}},)"
-                      R"("config_spec":{"pxf_config":{"max_threads":"8"}}})"}}},
+                      R"("config_spec":{"pool":{},"pxf_config":{"max_threads":"8"}}})"}}},
+          {.name = "update: the pooler and PXF settings always sent, the byte sizes with units",
+           .args = Cmd({"cluster", "update", "--id", "cluster-1", "--pxf-max-threads", "8", "--pxf-xmx", "2KB",
+                        "--pxf-xms", "512", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/Update",
+                      R"({"cluster_id":"cluster-1","update_mask":"configSpec.pxfConfig.maxThreads,)"
+                      R"(configSpec.pxfConfig.xms,configSpec.pxfConfig.xmx","config":{"access":{}},)"
+                      R"("config_spec":{"pool":{},"pxf_config":{"max_threads":"8","xmx":"2048",)"
+                      R"("xms":"512"}}})"}}},
+          {.name = "update: a byte size that does not read",
+           .args = Cmd({"cluster", "update", "--id", "cluster-1", "--pxf-xmx", "2Gb"}),
+           .exit_code = 1,
+           .err_contains = "invalid byte size: \"2Gb\"\nExpect byte size as number with a unit suffix, example: 640KB",
+           .calls = {}},
           {.name = "update: nothing to change, nothing resolved",
            .args = Cmd({"cluster", "update", "warehouse"}),
            .exit_code = 1,

@@ -2,7 +2,9 @@
 // an object named both by its argument and by its flag, and the
 // managed-database creates without a network or with an environment they do
 // not know. Each row fails before any call reaches the cloud, or after the
-// lookups it lists.
+// lookups it lists. Then set-access-bindings under a profile that cannot be
+// read, in the two orders of its question and the configuration.
+#include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -213,6 +215,34 @@ TEST(SharedErrorsTest, GroupByCase) {
                      .check_calls = row.check_calls});
   }
   RunCases(*cloud, cases);
+}
+
+// set-access-bindings in a run whose profile cannot be read, without a
+// terminal: a kind that asks first warns before the error, one that loads
+// the configuration first fails without a warning.
+TEST(SharedErrorsTest, AccessBindingsSetUnderABrokenProfile) {
+  auto cloud = TestCloud::Start();
+  const std::string home = MakeTempDir();
+  std::filesystem::create_directories(home + "/.config/zarvok-cloud");
+  std::ofstream(home + "/.config/zarvok-cloud/config.yaml") << "current: p\nprofiles:\n  p: [\n";
+  const std::string warning = "WARN: All current access-bindings will be deleted.\n";
+  const std::string failure = "ERROR: Failed to get config\n";
+  struct Row {
+    std::string name;
+    std::vector<std::string> args;
+    bool asks_first;
+  } rows[] = {
+      {"a folder: asked first", {"resource-manager", "folder", "set-access-bindings", "--id", "f1"}, true},
+      {"a service account: the configuration first", {"iam", "service-account", "set-access-bindings", "--id", "sa1"},
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto r = RunCase(*cloud, {.args = row.args, .home = home});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err.rfind(row.asks_first ? warning + failure : failure, 0), 0u) << r.err;
+    EXPECT_EQ(RecordedCalls(*cloud).size(), 0u);
+  }
 }
 
 }  // namespace

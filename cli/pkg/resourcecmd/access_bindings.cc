@@ -30,7 +30,8 @@ std::vector<framework::Command> AccessBindingCommands(const Kind& kind, const Ac
   return {
       Leaf("list-access-bindings" + tail, spec.texts.list, 1,
            Ordered(ListAccessBindings(kind, spec.paging), spec.list_order)),
-      Leaf("set-access-bindings" + tail, spec.texts.set, 1, Ordered(SetAccessBindings(kind), spec.set_order)),
+      Leaf("set-access-bindings" + tail, spec.texts.set, 1,
+           Ordered(SetAccessBindings(kind, spec.confirm_before_start), spec.set_order)),
       Leaf("add" + updates + tail, spec.texts.add, 1, Ordered(UpdateAccessBinding(kind, true), spec.update_order)),
       Leaf("remove" + updates + tail, spec.texts.remove, 1,
            Ordered(UpdateAccessBinding(kind, false), spec.update_order)),

@@ -17,9 +17,13 @@
 
 namespace cli::resourcecmd {
 
-// list-access-bindings and set-access-bindings of one object.
+// list-access-bindings and set-access-bindings of one object. The set
+// command checks its bindings, then asks (or, without a terminal or with
+// --yes, warns) before it takes the SDK and the configuration when
+// `confirm_before_start`, after them otherwise (a run that cannot load them
+// then asks nothing); it resolves last.
 std::shared_ptr<framework::BindRunner> ListAccessBindings(const Kind& kind, Paging paging = Paging::kAll);
-std::shared_ptr<framework::BindRunner> SetAccessBindings(const Kind& kind);
+std::shared_ptr<framework::BindRunner> SetAccessBindings(const Kind& kind, bool confirm_before_start = true);
 // The add (true) or remove (false) access-binding command.
 std::shared_ptr<framework::BindRunner> UpdateAccessBinding(const Kind& kind, bool add);
 // allow-unauthenticated-invoke (true) or deny-unauthenticated-invoke
@@ -46,6 +50,7 @@ AccessTexts UsualAccessTexts(const std::string& noun, const std::string& end = "
 //     empty: as bound.
 //   plural_updates: add and remove are named add-access-bindings and
 //     remove-access-bindings.
+//   confirm_before_start: see SetAccessBindings.
 struct AccessSpec {
   std::string object;
   AccessTexts texts;
@@ -54,6 +59,7 @@ struct AccessSpec {
   std::vector<std::string> set_order;
   std::vector<std::string> update_order;
   bool plural_updates = false;
+  bool confirm_before_start = true;
 };
 
 // The four commands in the order list, set, add, remove.

@@ -101,7 +101,8 @@ class ListAccessBindingsCmd : public ObjectCmd {
 
 class SetAccessBindingsCmd : public ObjectCmd {
  public:
-  explicit SetAccessBindingsCmd(Kind kind) : ObjectCmd(std::move(kind), "SetAccessBindings") {}
+  SetAccessBindingsCmd(Kind kind, bool confirm_before_start)
+      : ObjectCmd(std::move(kind), "SetAccessBindings"), confirm_before_start_(confirm_before_start) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindObject(fs);
@@ -111,11 +112,10 @@ class SetAccessBindingsCmd : public ObjectCmd {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(set_.Validate());
-    // The question comes after the SDK and configuration are loaded, so a
-    // run that cannot go on anyway asks nothing.
-    ORU_RETURN_IF_ERROR(Start(ctx, deps));
+    if (!confirm_before_start_) ORU_RETURN_IF_ERROR(Start(ctx, deps));
     ORU_ASSIGN_OR_RETURN(bool proceed, set_.Confirm(deps));
     if (!proceed) return encoder::Value();
+    if (confirm_before_start_) ORU_RETURN_IF_ERROR(Start(ctx, deps));
     ORU_RETURN_IF_ERROR(ResolveStarted(ctx, args, [this](const config::Config& c) { return set_.Resolvers(c); }));
     ORU_ASSIGN_OR_RETURN(auto bindings, set_.AccessBindings());
     Call call(Method());
@@ -131,6 +131,7 @@ class SetAccessBindingsCmd : public ObjectCmd {
   }
 
  private:
+  bool confirm_before_start_;
   opwait::EmptySyncerCmd syncer_;
   cmdcommon::SetAccessBindingsCmd set_;
 };
@@ -372,8 +373,8 @@ std::shared_ptr<framework::BindRunner> UnauthenticatedInvoke(const Kind& kind, b
   return std::make_shared<UnauthenticatedInvokeCmd>(kind, allow, std::move(role));
 }
 
-std::shared_ptr<framework::BindRunner> SetAccessBindings(const Kind& kind) {
-  return std::make_shared<SetAccessBindingsCmd>(kind);
+std::shared_ptr<framework::BindRunner> SetAccessBindings(const Kind& kind, bool confirm_before_start) {
+  return std::make_shared<SetAccessBindingsCmd>(kind, confirm_before_start);
 }
 std::shared_ptr<framework::BindRunner> UpdateAccessBinding(const Kind& kind, bool add) {
   return std::make_shared<UpdateAccessBindingCmd>(kind, add);

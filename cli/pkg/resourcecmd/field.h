@@ -34,6 +34,9 @@ enum class ValueType {
                   // the prefix, 0x, 0o, 0b or a leading 0); set only when given,
                   // an empty value leaves it absent
   kBoolValue,     // google.protobuf.BoolValue holding the switch
+  kBytesValue,    // google.protobuf.Int64Value holding a byte size with units,
+                  // a bare number counting bytes; set only when given, an
+                  // empty value leaves it absent
   kTimeOfDay,     // google.type.TimeOfDay from HH:MM:SS; empty leaves it absent
   kItemList,      // comma-separated values, one element of a repeated message
                   // field each, the value in the element's first field

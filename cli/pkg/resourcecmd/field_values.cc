@@ -144,6 +144,9 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
                                  row.usage);
         }
         break;
+      case ValueType::kBytesValue:
+        flags::ByteSizeWrappedVar(fs, flags::MessageSlot::Of(&s->int64_value), row.flag, nullptr, row.usage);
+        break;
       case ValueType::kTimeOfDay:
         flags::TimeOfDayVar(fs, flags::MessageSlot::Of(&s->time_of_day), row.flag, nullptr, row.usage);
         break;
@@ -310,6 +313,7 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
         SetOrClear(*parent, f, s.timestamp);
         break;
       case ValueType::kInt64Value:
+      case ValueType::kBytesValue:
         SetOrClear(*parent, f, s.int64_value);
         break;
       case ValueType::kTimeOfDay:

@@ -77,6 +77,7 @@ bool Fits(const gp::FieldDescriptor* f, ValueType type) {
       return !f->is_repeated() && f->message_type() != nullptr &&
              f->message_type()->full_name() == "google.protobuf.Timestamp";
     case ValueType::kInt64Value:
+    case ValueType::kBytesValue:
       return !f->is_repeated() && f->message_type() != nullptr &&
              f->message_type()->full_name() == "google.protobuf.Int64Value";
     case ValueType::kBoolValue:

@@ -15,6 +15,7 @@ class CreateCmd : public KindCmd {
   CreateCmd(Kind kind, CreateSpec spec)
       : KindCmd(std::move(kind), std::move(spec.method)),
         name_usage_(std::move(spec.name_usage)),
+        name_last_(spec.name_after_references),
         scope_(std::move(spec.scope), organization_.scoped()),
         refs_(std::move(spec.references)),
         fields_(std::move(spec.fields)),
@@ -48,16 +49,18 @@ class CreateCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(parent_.Check(args));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Before());
     ORU_RETURN_IF_ERROR(Start(ctx, deps, ExtrasAfterSDK(extras_)));
-    if (!name_usage_.empty()) ORU_RETURN_IF_ERROR(name_.Parse(args));
+    const bool named = !name_usage_.empty();
+    if (named && !name_last_) ORU_RETURN_IF_ERROR(name_.Parse(args));
     auto resolvers = refs_.Resolvers(config_);
     if (kind_.parent != nullptr) resolvers.insert(resolvers.begin(), parent_.Resolver(config_, args));
     AddExtrasResolvers(extras_, config_, resolvers);
     ORU_RETURN_IF_ERROR(pieces::ResolveAll(ctx, *sdk_, resolvers));
+    if (named && name_last_) ORU_RETURN_IF_ERROR(name_.Parse(args));
     Call call(Method());
     if (kind_.parent != nullptr) pieces::SetString(call.request(), kind_.parent_field, parent_.ParentID());
     if (!arg_path_.empty()) pieces::SetString(call.request(), arg_path_, parent_.ID());
     ORU_RETURN_IF_ERROR(scope_.Apply(config_, call.request()));
-    if (!name_usage_.empty()) pieces::SetString(call.request(), "name", name_.Value());
+    if (named) pieces::SetString(call.request(), "name", name_.Value());
     refs_.Apply(call.request());
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
     for (const auto& [path, value] : fixed_) pieces::SetEnumByName(call.request(), path, value);
@@ -88,6 +91,7 @@ class CreateCmd : public KindCmd {
 
  private:
   std::string name_usage_;
+  bool name_last_;
   argname::ArgName name_;
   pieces::ScopeValue scope_;
   pieces::ReferenceValues refs_;

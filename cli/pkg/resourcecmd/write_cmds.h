@@ -50,6 +50,9 @@ struct CreateSpec {
   // The usage of --name, whose value (or the positional argument) is the
   // request's `name`; empty: the command takes no name.
   std::string name_usage;
+  // The name is taken after the references and the parent are resolved,
+  // so that a missing or unknown one is reported before a name given twice.
+  bool name_after_references = false;
   Scope scope;
   std::vector<Reference> references;
   std::vector<Field> fields;

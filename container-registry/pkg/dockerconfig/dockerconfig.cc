@@ -152,7 +152,7 @@ Result<Config> LoadConfig(const std::string& path) {
 }
 
 Result<pkg::fs::FileLock> LockConfig(const std::string& path) {
-  return pkg::fs::FileLock::Acquire(path, {.make_dir = 0755});
+  return pkg::fs::FileLock::Acquire(path, {.make_dir = 0755, .follow_links = false});
 }
 
 Error SaveConfig(const std::string& path, Config& config) {

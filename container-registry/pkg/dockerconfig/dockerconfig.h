@@ -68,15 +68,17 @@ fendral::errors::Result<std::string> ConfigPath(const std::string& dir);
 fendral::errors::Result<Config> LoadConfig(const std::string& path);
 
 // The lock that runs changing the file take turns on (see pkg::fs::FileLock),
-// held from the load to the save; creates the file's directory (0755).
+// held from the load to the save; creates the file's directory (0755). It
+// guards the path itself, a link there included, which the save replaces.
 fendral::errors::Result<pkg::fs::FileLock> LockConfig(const std::string& path);
 
 // Writes the configuration, indented by two blanks, table members sorted,
 // carried members re-indented but unchanged, "<", ">" and "&" escaped, no
 // line end after the last brace. The file is replaced atomically with mode
-// 0600 through "<file>.tmp" (a link is written through to its target and
-// stays a link); the directory is created when missing; a path that is no
-// regular file is refused ("<path> is not file"). The first form takes the
+// 0600 through "<file>.tmp" beside it (a symbolic link there is replaced by
+// the regular file, its target left as it was); the directory is created
+// when missing; a path that is no regular file, and no link to one, is
+// refused ("<path> is not file"). The first form takes the
 // file's lock for the write; the second writes under a lock already held.
 fendral::errors::Error SaveConfig(const std::string& path, Config& config);
 fendral::errors::Error SaveConfig(const pkg::fs::FileLock& lock, Config& config);

@@ -78,7 +78,7 @@ TEST(DockerConfig, LoadErrors) {
   EXPECT_EQ(fendral::errors::TextOf(SaveConfig(dir + "/adir", empty)), dir + "/adir is not file");
 }
 
-TEST(DockerConfig, SaveCreatesReplacesAndKeepsLinks) {
+TEST(DockerConfig, SaveCreatesAndReplacesLinks) {
   const std::string dir = TempDir();
   Config config;
   config.cred_helpers["h"] = "oru";
@@ -87,18 +87,32 @@ TEST(DockerConfig, SaveCreatesReplacesAndKeepsLinks) {
   struct stat st;
   ASSERT_EQ(::stat(nested.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600);
-  // A link is written through: its target changes, the link stays.
+  // A link passes as the regular file it leads to; the save puts a regular
+  // file in its place, with what was read through it, and leaves the old
+  // target as it was.
   const std::string target = dir + "/target.json";
-  std::ofstream(target) << "{}";
+  std::ofstream(target) << R"({"other": 1})";
   ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
   const std::string link = dir + "/config.json";
   ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
-  ASSERT_EQ(SaveConfig(link, config), nullptr);
+  auto linked = LoadConfig(link);
+  ASSERT_TRUE(linked.ok());
+  linked->cred_helpers["h"] = "oru";
+  ASSERT_EQ(SaveConfig(link, *linked), nullptr);
   ASSERT_EQ(::lstat(link.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_NE(Read(target).find("\"h\": \"oru\""), std::string::npos);
-  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0600);
+  EXPECT_EQ(Read(link), "{\n  \"credHelpers\": {\n    \"h\": \"oru\"\n  },\n  \"other\": 1\n}");
+  EXPECT_EQ(Read(target), R"({"other": 1})");
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644);
+  // A link that leads nowhere is replaced the same way.
+  const std::string dangling = dir + "/d/config.json";
+  ASSERT_EQ(::mkdir((dir + "/d").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink((dir + "/missing/x.json").c_str(), dangling.c_str()), 0);
+  ASSERT_EQ(SaveConfig(dangling, config), nullptr);
+  ASSERT_EQ(::lstat(dangling.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
   // No temporary file stays behind.
   EXPECT_EQ(::access((dir + "/config.json.tmp").c_str(), F_OK), -1);
 }

@@ -301,7 +301,8 @@ Command TrailCommand() {
                    "List operations for the specified trail", at_most_one, rc::ListOperations(kind)),
           },
           rc::AccessBindingCommands(
-              kind, {.object = words.one, .texts = rc::UsualAccessTexts("trail"), .paging = rc::Paging::kOnePage}),
+              kind, {.object = words.one, .texts = rc::UsualAccessTexts("trail"), .paging = rc::Paging::kOnePage,
+                     .confirm_before_start = false}),
       }),
   };
 }

@@ -134,7 +134,8 @@ Command CertificateCommand() {
           },
           rc::AccessBindingCommands(
               kind,
-              {.object = words.one, .texts = rc::UsualAccessTexts("certificate"), .paging = rc::Paging::kOnePage}),
+              {.object = words.one, .texts = rc::UsualAccessTexts("certificate"), .paging = rc::Paging::kOnePage,
+               .confirm_before_start = false}),
       }),
   };
 }

@@ -205,7 +205,8 @@ Command RegistryCommand() {
               rc::DeleteLeaf(words, "Delete a registry.", rc::Delete(kind)),
           },
           rc::AccessBindingCommands(
-              kind, {.object = words.one, .texts = rc::UsualAccessTexts("registry"), .paging = rc::Paging::kOnePage}),
+              kind, {.object = words.one, .texts = rc::UsualAccessTexts("registry"), .paging = rc::Paging::kOnePage,
+                     .confirm_before_start = false}),
           {
               Command{
                   .use = "list-ip-permissions " + words.one + " [Flags...] [Global Flags...]",

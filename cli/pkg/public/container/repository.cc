@@ -62,7 +62,8 @@ Command RepositoryCommand() {
               },
           },
           rc::AccessBindingCommands(
-              kind, {.object = words.one, .texts = rc::UsualAccessTexts("repository"), .paging = rc::Paging::kOnePage}),
+              kind, {.object = words.one, .texts = rc::UsualAccessTexts("repository"), .paging = rc::Paging::kOnePage,
+                     .confirm_before_start = false}),
           {
               LifecyclePolicyCommand(),
           },

@@ -102,7 +102,8 @@ Command ZoneCMD() {
                                       .remove = "Remove access binding from the specified dns zone"};
             return rc::Joined({commands, rc::AccessBindingCommands(kind, {.object = words.one,
                                                                           .texts = std::move(access),
-                                                                          .paging = rc::Paging::kOnePage})});
+                                                                          .paging = rc::Paging::kOnePage,
+                                                                          .confirm_before_start = false})});
           },
   };
 }

@@ -80,7 +80,8 @@ Command ServiceAccountCMD() {
                                                           {.flag = "description", .usage = description_usage}}})),
               rc::DeleteLeaf(words, "Delete the specified service account", rc::Delete(kind)),
           },
-          rc::AccessBindingCommands(kind, {.object = words.one, .texts = AccountAccessTexts()}),
+          rc::AccessBindingCommands(kind, {.object = words.one, .texts = AccountAccessTexts(),
+                                           .confirm_before_start = false}),
           {
               Command{
                   .use = "list-operations " + words.one + " [Flags...] [Global Flags...]",

@@ -85,6 +85,7 @@ Command DeviceCommand() {
               rc::CreateLeaf(words, "Create new device device",
                   rc::Failing(
                       rc::Create(kind, {.name_usage = "Name of device.",
+                                        .name_after_references = true,
                                         .references = InRegistry(),
                                         .fields = {{.flag = "description", .usage = "Description of device/"},
                                                    {.flag = "topic-aliases", .type = rc::ValueType::kStringMap,

@@ -138,7 +138,8 @@ Command SecretCommand() {
                    rc::ListOperations(kind, "", rc::Paging::kOnePage)),
           },
           rc::AccessBindingCommands(
-              kind, {.object = words.one, .texts = rc::UsualAccessTexts("secret"), .paging = rc::Paging::kOnePage}),
+              kind, {.object = words.one, .texts = rc::UsualAccessTexts("secret"), .paging = rc::Paging::kOnePage,
+                     .confirm_before_start = false}),
       }),
   };
 }

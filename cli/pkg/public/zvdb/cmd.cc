@@ -114,7 +114,8 @@ Command DatabaseCMD() {
                  .short_help = "Manage ZVDB databases.",
                  .sub_commands = rc::Joined(
                      {commands, rc::AccessBindingCommands(
-                                    db, {.object = the, .texts = rc::UsualAccessTexts("ZVDB database", ".")})})};
+                                    db, {.object = the, .texts = rc::UsualAccessTexts("ZVDB database", "."),
+                                         .confirm_before_start = false})})};
 }
 
 // A catalogue of the service: get by ids, list without a folder.
@@ -156,7 +157,8 @@ Command BackupCMD() {
                  .short_help = "Manage ZVDB backups.",
                  .sub_commands = rc::Joined(
                      {commands, rc::AccessBindingCommands(
-                                    backup, {.object = id, .texts = rc::UsualAccessTexts("ZVDB backup", ".")})})};
+                                    backup, {.object = id, .texts = rc::UsualAccessTexts("ZVDB backup", "."),
+                                             .confirm_before_start = false})})};
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ std::vector<framework::Command> WithAccessBindings(std::vector<framework::Comman
                                                    const std::string& word, const std::string& noun) {
   return rc::Joined({std::move(commands), rc::AccessBindingCommands(kind, {.object = rc::NameOrID(word).one,
                                                                            .texts = rc::UsualAccessTexts(noun),
-                                                                           .paging = rc::Paging::kOnePage})});
+                                                                           .paging = rc::Paging::kOnePage,
+                                                                           .confirm_before_start = false})});
 }
 
 }  // namespace cli::public_::compute::common

@@ -171,12 +171,12 @@ Result<std::string> Disable(framework::Deps& deps, const ConfigureOptions& optio
   loaded = LoadDockerConfig(*path);
   if (IsMissing(loaded)) return *path;
   ORU_RETURN_IF_ERROR(loaded.error());
-  // A profile file that is not there is nothing to delete; any other
-  // failure stops before docker's file is touched.
+  // Any failure to delete the profile file, one that is not there
+  // included, stops before docker's file is touched.
   const config::Loader loader = deps.ConfigLoader();
   ORU_ASSIGN_OR_RETURN(std::string dir, loader.ConfigDir());
   ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock table_lock, loader.LockFile(kCredHelperConfigName));
-  if (::unlink(pkg::fs::Join(dir, kCredHelperConfigName).c_str()) != 0 && errno != ENOENT) {
+  if (::unlink(pkg::fs::Join(dir, kCredHelperConfigName).c_str()) != 0) {
     return pkg::fs::MakePathError("remove", pkg::fs::Join(dir, kCredHelperConfigName), errno);
   }
   std::erase_if(loaded->cred_helpers, [](const auto& entry) { return entry.second == kHelperName; });

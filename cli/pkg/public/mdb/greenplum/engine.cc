@@ -58,8 +58,8 @@ std::vector<Field> UpdateConfig() {
       Optional("pxf-pool-queue-capacity", "The capacity of the core streaming thread pool queue.",
                pxf + "pool_queue_capacity"),
       Optional("pxf-pool-max-size", "The maximum allowed number of core streaming threads.", pxf + "pool_max_size"),
-      Optional("pxf-xmx", "Max jvm memory", pxf + "xmx"),
-      Optional("pxf-xms", "Starting jvm memory", pxf + "xms"),
+      Optional("pxf-xmx", "Max jvm memory", pxf + "xmx", ValueType::kBytesValue),
+      Optional("pxf-xms", "Starting jvm memory", pxf + "xms", ValueType::kBytesValue),
   };
 }
 
@@ -142,6 +142,7 @@ const engine::Engine& GreenplumEngine() {
                           {"PUBLIC IP", "assign_public_ip"}}},
       .write = {.access = Access(),
                 .update_config = UpdateConfig(),
+                .update_always = {"config_spec.pool", "config_spec.pxf_config"},
                 .maintenance_window_type = GP "MaintenanceWindow",
                 .maintenance_window_full_stops = true,
                 .object_specs = {Subcluster("master", "MasterSubclusterConfigSpec"),

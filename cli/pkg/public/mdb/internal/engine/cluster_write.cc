@@ -40,6 +40,15 @@ constexpr char kDatabaseSpecs[] = "database_specs";
 // The update field whose change a paid engine has confirmed.
 constexpr char kPresetPath[] = "config_spec.resources.resource_preset_id";
 
+// Makes each message the paths name, empty unless something filled it.
+void MakeAll(gp::Message& request, const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    const gp::FieldDescriptor* f = nullptr;
+    gp::Message* parent = rc::pieces::ParentOf(request, path, &f);
+    parent->GetReflection()->MutableMessage(parent, f);
+  }
+}
+
 void AddAll(gp::Message& request, const std::string& field, const std::vector<std::unique_ptr<gp::Message>>& items) {
   const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName(field);
   for (const auto& item : items) request.GetReflection()->AddMessage(&request, f)->CopyFrom(*item);
@@ -103,11 +112,7 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
     ORU_RETURN_IF_ERROR(after_.Apply(request));
     // The profile's folder, over a --folder-id row of the command's own.
     if (form_.folder) rc::pieces::SetString(request, "folder_id", config_value_.FolderID);
-    for (const std::string& path : engine_.write.always) {
-      const gp::FieldDescriptor* f = nullptr;
-      gp::Message* parent = rc::pieces::ParentOf(request, path, &f);
-      parent->GetReflection()->MutableMessage(parent, f);
-    }
+    MakeAll(request, engine_.write.always);
     for (const auto& extra : form_.extras) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_value_, request));
     // The lookups are made; without the confirmation nothing is sent.
     if (engine_.write.paid) ORU_RETURN_IF_ERROR(payment_.Ensure());
@@ -207,6 +212,7 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
     } else {
       rc::pieces::ParentOf(request, engine_.write.access.front().path, &unused);
     }
+    MakeAll(request, engine_.write.update_always);
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, request));
     if (window_) {
       ORU_ASSIGN_OR_RETURN(std::unique_ptr<gp::Message> window, window_->Window());
@@ -238,6 +244,8 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
   std::vector<MethodUse> Uses() const override {
     MethodUse use{.method = Method("Update"), .request_fields = {kind_.id_field, "update_mask"}};
     if (window_) use.request_fields.push_back("maintenance_window");
+    use.request_fields.insert(use.request_fields.end(), engine_.write.update_always.begin(),
+                              engine_.write.update_always.end());
     for (const auto* rows : {&fields_, &spec_rows_}) {
       for (const auto& p : rows->Paths()) use.request_fields.push_back(p);
       for (const auto& t : rows->Typed()) use.typed_fields.push_back(t);

@@ -130,6 +130,8 @@ struct Hosts {
 //   create_config: create's and restore's other configuration flags.
 //   always: messages create and restore always send, given or not.
 //   update_config: update's configuration flags, before the switches.
+//   update_always: messages update always sends, given or not; the mask
+//     still names only the flags given.
 //   performance_diagnostics, disk_size_autoscaling: the keys of the two
 //     one-object specifications of update, with their message types and
 //     the mask prefix of their keys' paths (the specification's own path
@@ -164,6 +166,7 @@ struct ClusterWrite {
   std::vector<resourcecmd::Field> create_config;
   std::vector<std::string> always;
   std::vector<resourcecmd::Field> update_config;
+  std::vector<std::string> update_always;
   std::string maintenance_window_usage = "Maintenance window settings";
   // The full name of the engine's MaintenanceWindow; empty: update has no
   // --maintenance-window.

@@ -76,7 +76,8 @@ std::vector<framework::Command> Commands() {
           Leaf("list-operations " + words.one + tail, "Show operations for the specified container", 1,
                rc::ListOperations(kind)),
       },
-      rc::AccessBindingCommands(kind, {.object = words.one, .texts = rc::UsualAccessTexts("container")}),
+      rc::AccessBindingCommands(kind, {.object = words.one, .texts = rc::UsualAccessTexts("container"),
+                                       .confirm_before_start = false}),
       {
           Leaf("allow-unauthenticated-invoke " + words.one + tail,
                "Allow unauthenticated invoke for the specified container", 1,
