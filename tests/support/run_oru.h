@@ -41,6 +41,9 @@ struct RunOptions {
   // run past its processor time fails the test, saying so.
   long memory_mib = 0;
   long cpu_seconds = 0;
+  // The descriptors it may have open (RLIMIT_NOFILE, soft and hard), its
+  // three standard streams among them; unbounded when 0.
+  long open_files = 0;
 };
 
 // A fresh temporary directory, removed with everything in it when the test
