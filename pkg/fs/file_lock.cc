@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <memory>
 #include <thread>
 
 #include <fmt/format.h>
@@ -86,23 +87,45 @@ Result<FileLock> FileLock::Acquire(const std::string& path, const LockOptions& o
     ORU_ASSIGN_OR_RETURN(target, ResolveLinks(path));
   }
   const std::string lock_path = Beside(target, ".lock");
+  // Registered before the lock file can exist, so that a signal ending the
+  // process at any point from here on leaves none behind. The cleanup looks
+  // at the descriptor open at that moment and removes the file only when that
+  // descriptor holds the lock (a lock it already holds is granted again) and
+  // still is the file at the name: never a lock that another run holds.
+  auto open_fd = std::make_shared<int>(-1);
+  pkg::interrupt::GuardedCleanup remove_on_signal([open_fd, lock_path] {
+    const int fd = *open_fd;
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, lock_path)) (void)::unlink(lock_path.c_str());
+  });
+  auto close_fd = [&](int fd) {
+    remove_on_signal.Step([&] {
+      *open_fd = -1;
+      ::close(fd);
+    });
+  };
   const auto deadline = std::chrono::steady_clock::now() + options.wait;
   auto pause = std::chrono::milliseconds(1);
   while (true) {
-    int fd = ::open(lock_path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = -1;
+    int open_errno = 0;
+    remove_on_signal.Step([&] {
+      fd = ::open(lock_path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+      open_errno = errno;
+      *open_fd = fd;
+    });
     if (fd < 0) {
-      if (errno == EINTR) continue;
-      return MakePathError("open", lock_path, errno);
+      if (open_errno == EINTR) continue;
+      return MakePathError("open", lock_path, open_errno);
     }
     // Polled rather than blocking, so that the wait has a bound.
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       if (errno != EWOULDBLOCK && errno != EINTR) {
         Error err = MakePathError("lock", lock_path, errno);
-        ::close(fd);
+        close_fd(fd);
         return err;
       }
       if (std::chrono::steady_clock::now() >= deadline) {
-        ::close(fd);
+        close_fd(fd);
         return fendral::errors::Plain(fmt::format(
             "timed out after {} s waiting for another run to finish changing '{}' (it holds the lock file '{}')",
             std::chrono::duration_cast<std::chrono::duration<double>>(options.wait).count(), target, lock_path));
@@ -110,13 +133,19 @@ Result<FileLock> FileLock::Acquire(const std::string& path, const LockOptions& o
       std::this_thread::sleep_for(pause);
       pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
-    if (SameFile(fd, lock_path)) return FileLock(fd, target, lock_path);
-    ::close(fd);
+    if (SameFile(fd, lock_path)) return FileLock(fd, target, lock_path, std::move(remove_on_signal));
+    close_fd(fd);
   }
 }
 
+FileLock::FileLock(int fd, std::string path, std::string lock_path, pkg::interrupt::GuardedCleanup on_signal)
+    : fd_(fd), path_(std::move(path)), lock_path_(std::move(lock_path)), remove_on_signal_(std::move(on_signal)) {}
+
 FileLock::FileLock(FileLock&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)), lock_path_(std::move(other.lock_path_)) {
+    : fd_(other.fd_),
+      path_(std::move(other.path_)),
+      lock_path_(std::move(other.lock_path_)),
+      remove_on_signal_(std::move(other.remove_on_signal_)) {
   other.fd_ = -1;
 }
 
@@ -126,15 +155,19 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
     fd_ = other.fd_;
     path_ = std::move(other.path_);
     lock_path_ = std::move(other.lock_path_);
+    remove_on_signal_ = std::move(other.remove_on_signal_);
     other.fd_ = -1;
   }
   return *this;
 }
 
 // The name goes while the lock is held, so no other process can hold the
-// file it names; closing the descriptor then releases the lock.
+// file it names; closing the descriptor then releases the lock. The signal
+// cleanup goes first: dropping it waits for one under way, which ends the
+// process.
 void FileLock::Release() {
   if (fd_ < 0) return;
+  remove_on_signal_.Reset();
   if (SameFile(fd_, lock_path_)) (void)::unlink(lock_path_.c_str());
   ::close(fd_);
   fd_ = -1;
@@ -154,11 +187,18 @@ Error ReplaceUnderLock(const std::string& target, std::string_view data, const R
   // What a killed writer left: made anew, so that neither its mode nor a
   // link planted under the name carries over.
   if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return MakePathError("remove", tmp, errno);
-  int fd;
+  // The name is this writer's while it holds the lock; past the rename it
+  // is gone, and the cleanup finds nothing.
+  pkg::interrupt::GuardedCleanup remove_on_signal([tmp] { (void)::unlink(tmp.c_str()); });
+  int fd = -1;
+  int open_errno = 0;
   do {
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return MakePathError("open", tmp, errno);
+    remove_on_signal.Step([&] {
+      fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+      open_errno = errno;
+    });
+  } while (fd < 0 && open_errno == EINTR);
+  if (fd < 0) return MakePathError("open", tmp, open_errno);
   ORU_RETURN_IF_ERROR(CommitTemporary(fd, tmp, target, data, mode));
   RemoveLegacyTemporaries(target);
   return nullptr;

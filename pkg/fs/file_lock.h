@@ -16,6 +16,7 @@
 
 #include "fendral/errors/error.h"
 #include "pkg/fs/fs.h"
+#include "pkg/interrupt/interrupt.h"
 
 namespace pkg::fs {
 
@@ -45,9 +46,11 @@ struct ReplaceOptions {
 // An exclusive lock on one file among processes, held until the object is
 // destroyed. The lock file ("." + name + ".lock" beside the file that
 // symbolic links at the path end in) is removed by its holder just before
-// the lock is released; a process that was waiting on the removed file
-// finds, once it holds that lock, that the name no longer leads to it and
-// starts again with the name, so there is never more than one holder.
+// the lock is released, and also when a SIGINT, SIGTERM or SIGHUP ends the
+// process meanwhile (see pkg::interrupt::OnSignalExit); a process that was
+// waiting on the removed file finds, once it holds that lock, that the name
+// no longer leads to it and starts again with the name, so there is never
+// more than one holder.
 class FileLock {
  public:
   // Waits up to options.wait; past it the error names the file and says
@@ -68,18 +71,19 @@ class FileLock {
   fendral::errors::Error Replace(std::string_view data, const ReplaceOptions& options = {}) const;
 
  private:
-  FileLock(int fd, std::string path, std::string lock_path)
-      : fd_(fd), path_(std::move(path)), lock_path_(std::move(lock_path)) {}
+  FileLock(int fd, std::string path, std::string lock_path, pkg::interrupt::GuardedCleanup on_signal);
   void Release();
 
   int fd_ = -1;
   std::string path_;
   std::string lock_path_;
+  pkg::interrupt::GuardedCleanup remove_on_signal_;
 };
 
 // Replaces `target` whole: removes what an interrupted write left under the
 // temporary name, writes data there with the options' mode, flushes it and
-// renames it over the target. The caller holds a lock that every writer of
+// renames it over the target; a signal that ends the process during the
+// write removes the temporary file. The caller holds a lock that every writer of
 // the target takes (a FileLock, or a kubeconfig's own lock file): the
 // temporary name is shared by all of them. Leftover temporary files of
 // earlier versions of the tool ("." + name + ".tmp-" and six characters)

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +129,47 @@ TEST(FileLockTest, ConcurrentWritersLoseNoUpdateAndLeaveNothingBehind) {
   }
   EXPECT_EQ(ReadWholeFile(path), std::to_string(kWriters * kRounds));
   EXPECT_EQ(DirEntries(dir), std::vector<std::string>{"counter"});
+}
+
+// A SIGINT, SIGTERM or SIGHUP that ends the process removes the lock file it
+// holds, and still ends it by that signal; one that ends a process waiting
+// for another holder leaves that holder's lock alone.
+TEST(FileLockTest, ASignalEndingTheProcessRemovesOnlyTheLockItHolds) {
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(signo));
+    const std::string dir = MakeTempDir();
+    const std::string path = dir + "/state.json";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t holder = ::fork();
+    if (holder == 0) {
+      auto lock = FileLock::Acquire(path);
+      if (!lock.ok()) ::_exit(3);
+      (void)!::write(ready[1], "x", 1);
+      while (true) ::pause();
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the holder did not get the lock";
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    pid_t waiter = ::fork();
+    if (waiter == 0) {
+      auto lock = FileLock::Acquire(path, {.wait = std::chrono::seconds(30)});
+      ::_exit(lock.ok() ? 0 : 3);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(waiter, signo);
+    int status = 0;
+    ::waitpid(waiter, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signo) << status;
+    EXPECT_EQ(Sorted(DirEntries(dir)), std::vector<std::string>{".state.json.lock"});
+
+    ::kill(holder, signo);
+    ::waitpid(holder, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signo) << status;
+    EXPECT_EQ(DirEntries(dir), std::vector<std::string>{});
+  }
 }
 
 TEST(FileLockTest, TheLockIsHeldUntilTheObjectGoes) {

@@ -2,27 +2,32 @@
 // profiles file, docker's config.json with the per-registry profiles, the
 // federation token cache and the update-check record. Every change must
 // survive, every run must succeed, and no temporary file may stay behind,
-// also after a writer was killed.
+// also after a writer was killed; no lock file either, after a writer that a
+// signal ended.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "api/pkg/cliutil/fedcreds/token_cache.h"
 #include "api/pkg/log/logger.h"
-#include "tests/support/testing_http_server.h"
 #include "pkg/fs/fs.h"
+#include "tests/support/background_process.h"
 #include "tests/support/run_oru.h"
+#include "tests/support/testing_http_server.h"
 
 extern char** environ;
 
@@ -167,6 +172,66 @@ TEST_F(ConcurrentWritesTest, KilledWritersLeaveNothingBehind) {
   ASSERT_EQ(next.exit_code, 0) << next.err;
   EXPECT_EQ(Temporaries(config_dir_), std::vector<std::string>{});
   EXPECT_EQ(RunOru({"config", "get", "folder-id"}, {.home = home_}).out, "after\n");
+}
+
+// Writers that SIGINT, SIGTERM or SIGHUP ends at any moment, from start-up to
+// the end of the write: each ends at once, by the signal or done, and
+// removes its lock and temporary files on the way out; the files stay whole.
+// The files are large, so that many signals land while a lock is held.
+TEST_F(ConcurrentWritesTest, SignalledWritersLeaveNothingBehind) {
+  const std::string docker_dir = home_ + "/docker";
+  stdfs::create_directories(config_dir_);
+  stdfs::create_directories(docker_dir);
+  {
+    std::ofstream profiles(config_dir_ + "/config.yaml");
+    profiles << "current: default\nprofiles:\n    default: {}\n";
+    for (int i = 0; i < 3000; ++i)
+      profiles << "    filler-" << i << ":\n        cloud-id: cloud-of-filler-" << i << "\n";
+    std::ofstream docker(docker_dir + "/config.json");
+    docker << "{\"auths\": {";
+    for (int i = 0; i < 3000; ++i) docker << (i ? ", " : "") << "\"filler-" << i << ".example\": {}";
+    docker << "}}\n";
+  }
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> dirs;
+  };
+  const std::vector<Row> rows = {
+      {"config set", {"config", "set", "folder-id", "signalled"}, {config_dir_}},
+      {"configure-docker",
+       {"container", "registry", "configure-docker", "--skip-version-check", "--docker-config-dir", docker_dir,
+        "--hostname", "signalled.example"},
+       {config_dir_, docker_dir}},
+  };
+  const std::string out = MakeTempDir();
+  for (const auto& row : rows) {
+    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+      for (int delay_ms : {0, 30, 60, 90, 120, 150}) {
+        SCOPED_TRACE(std::string(row.name) + ", " + ::strsignal(signo) + " after " + std::to_string(delay_ms) + " ms");
+        std::vector<std::string> argv = {ORU_BINARY};
+        argv.insert(argv.end(), row.args.begin(), row.args.end());
+        BackgroundProcess oru(argv, Env(), out + "/out", out + "/err");
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        oru.Signal(signo);
+        EXPECT_THAT(oru.Wait(std::chrono::seconds(10)), ::testing::AnyOf(0, 128 + signo)) << oru.Err();
+        for (const auto& dir : row.dirs) {
+          for (const auto& name : DirEntries(dir)) {
+            EXPECT_TRUE(name.find(".lock") == std::string::npos && name.find(".tmp") == std::string::npos)
+                << dir << "/" << name;
+          }
+        }
+      }
+    }
+  }
+  auto list = RunOru({"config", "profile", "list"}, {.home = home_});
+  ASSERT_EQ(list.exit_code, 0) << list.err;
+  EXPECT_THAT(list.out, HasSubstr("filler-2999\n"));
+  EXPECT_THAT(ReadWholeFile(docker_dir + "/config.json"), HasSubstr("\"filler-2999.example\": {}"));
+  auto docker = RunOru({"container", "registry", "configure-docker", "--skip-version-check", "--docker-config-dir",
+                        docker_dir, "--hostname", "after.example"},
+                       {.home = home_});
+  EXPECT_EQ(docker.exit_code, 0) << docker.err;
 }
 
 // configure-docker for different hosts at once: docker's file and the

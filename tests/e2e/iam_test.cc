@@ -318,6 +318,31 @@ TEST_F(IamGroupTest, ServiceAccountCreateInAFolderNamed) {
   });
 }
 
+// A folder named in the profile that the cloud does not have: the run fails
+// as that lookup, also when its first need of the profile is to print a
+// result that wants no folder, and prints nothing.
+TEST_F(IamGroupTest, AFolderNameInTheProfileThatIsNotFound) {
+  const std::string home = HomeWithProfile("    cloud-id: cloud-1\n    folder-name: nope\n");
+  const ExpectedCall list_nope = {"FolderService/List",
+                                  R"({"cloud_id":"cloud-1","page_size":"100","filter":"name = \"nope\""})"};
+  std::vector<CliCase> cases;
+  for (const char* format : {"text", "yaml", "json"}) {
+    cases.push_back({.name = std::string("create-token, ") + format,
+                     .args = Iam({"create-token", "--format", format}),
+                     .exit_code = 1,
+                     .err_contains = "ERROR: folder with name \"nope\" not found\n",
+                     .calls = {list_nope},
+                     .home = home});
+  }
+  cases.push_back({.name = "a list in the folder",
+                   .args = Sa({"list"}),
+                   .exit_code = 1,
+                   .err_contains = "ERROR: folder with name \"nope\" not found\n",
+                   .calls = {list_nope},
+                   .home = home});
+  RunCases(*cloud_, cases);
+}
+
 TEST_F(IamGroupTest, ServiceAccountAccessBindings) {
   RunCases(*cloud_, {
       {.name = "the subject flag names another account than the resource",

@@ -118,7 +118,8 @@ RunResult RunCase(tests::testcloud::TestCloud& cloud, const CliCase& c) {
                               .home = c.home,
                               .secrets = c.secrets,
                               .memory_mib = c.memory_mib,
-                              .cpu_seconds = c.cpu_seconds});
+                              .cpu_seconds = c.cpu_seconds,
+                              .open_files = c.open_files});
   ExpectDeclared(cloud, before, args);
   return r;
 }

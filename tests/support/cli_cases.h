@@ -50,6 +50,7 @@ struct CliCase {
   // Bounds of the run (RunOptions), unbounded when 0.
   long memory_mib = 0;
   long cpu_seconds = 0;
+  long open_files = 0;
 };
 
 // Runs one case with "--endpoint <cloud>" put first and the cloud's client

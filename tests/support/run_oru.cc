@@ -56,6 +56,7 @@ struct ChildSetup {
   bool close_stdout = false;
   long memory_mib = 0;
   long cpu_seconds = 0;
+  long open_files = 0;
 };
 
 // A run's processor-time bound in this build: the sanitizers' checks make
@@ -109,6 +110,12 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
       const rlim_t seconds = static_cast<rlim_t>(setup.cpu_seconds * kCpuScale);
       const rlimit cpu{seconds, seconds + 1};
       setrlimit(RLIMIT_CPU, &cpu);
+    }
+    if (setup.open_files > 0) {
+      // Only the standard streams count against the bound.
+      close_range(3, ~0U, 0);
+      const rlimit files{static_cast<rlim_t>(setup.open_files), static_cast<rlim_t>(setup.open_files)};
+      setrlimit(RLIMIT_NOFILE, &files);
     }
     execve(args[0], args.data(), envp.data());
     _exit(127);
@@ -361,7 +368,8 @@ RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options
                            {.stdout_file = options.stdout_file,
                             .close_stdout = options.close_stdout,
                             .memory_mib = options.memory_mib,
-                            .cpu_seconds = options.cpu_seconds});
+                            .cpu_seconds = options.cpu_seconds,
+                            .open_files = options.open_files});
   // Read after the run: it may have been handed new secrets.
   std::vector<tests::testcloud::Secret> secrets = tests::testcloud::Secrets();
   for (const auto& s : options.secrets) {

@@ -43,6 +43,9 @@ struct RunOptions {
   long cpu_seconds = 0;
   // The program run: the built oru when empty, else such as ScratchOru gives.
   std::string program;
+  // The descriptors it may have open (RLIMIT_NOFILE, soft and hard), its
+  // three standard streams among them; unbounded when 0.
+  long open_files = 0;
 };
 
 // A fresh temporary directory, removed with everything in it when the test

@@ -291,6 +291,17 @@ std::pair<std::shared_ptr<framework::Deps>, Error> MakeDepsAndExecuteCMD(
   return {deps, err};
 }
 
+// Keeps the dependencies of an execution, with its SDK and so the gRPC
+// runtime, until the process ends. Tearing the runtime down waits for every
+// thread it started, and without a bound for one that never could start
+// (under a low address-space limit); once the run's output, report and trace
+// log are written there is nothing left for it to save.
+void KeepUntilProcessEnd(std::shared_ptr<framework::Deps> deps) {
+  if (!deps) return;
+  static auto* kept = new std::vector<std::shared_ptr<framework::Deps>>();
+  kept->push_back(std::move(deps));
+}
+
 }  // namespace
 
 // Whether a failed run deserves one more try: it failed as unauthenticated,
@@ -452,6 +463,7 @@ int MainRetCode(RunEnvironment& env, const RootMaker& make_root) {
   std::string trace_id = NewTraceID();
   auto [deps, err] = MakeDepsAndExecuteCMD(*params, env, logger, trace_id, std::move(root));
   if (err && deps && ExpireStaleFederationToken(*deps, err)) {
+    KeepUntilProcessEnd(deps);
     std::tie(deps, err) = MakeDepsAndExecuteCMD(*params, env, logger, trace_id, make_root());
   }
   if (Error lost = output->failure(); lost && !err) err = framework::clierrors::WithMessage(lost, "output write failed");
@@ -471,6 +483,7 @@ int MainRetCode(RunEnvironment& env, const RootMaker& make_root) {
   (void)logger->Sync();
   g_trace_file.store(nullptr);
   (void)file->Close();
+  KeepUntilProcessEnd(std::move(deps));
   return code;
 }
 

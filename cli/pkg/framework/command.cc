@@ -136,7 +136,16 @@ std::optional<encoder::Value> MaskedForLog(const encoder::Value& value) {
   return std::nullopt;
 }
 
+Error AsCommandError(Error err) {
+  if (clierrors::IsClientSideError(err)) return err;
+  return clierrors::WrapRPCError(err);
+}
+
 Error OutputRun(const Context& ctx, Deps& deps, const encoder::Value& value) {
+  // The format is the profile's, and the first reading of the profile looks
+  // up the folder it names: a lookup that fails is reported as a command's
+  // own failure would be, not as one of the encoding.
+  if (auto config = deps.Config(ctx); !config.ok()) return AsCommandError(config.error());
   auto bytes = deps.Encode(ctx, value);
   if (!bytes.ok()) {
     return fendral::errors::WithMessage(bytes.error(), "result encode failed",
@@ -162,11 +171,6 @@ Error OutputRun(const Context& ctx, Deps& deps, const encoder::Value& value) {
     return fendral::errors::WithMessage(err, "output write failed", {api::log::String("type", value.type())});
   }
   return nullptr;
-}
-
-Error AsCommandError(Error err) {
-  if (clierrors::IsClientSideError(err)) return err;
-  return clierrors::WrapRPCError(err);
 }
 
 // A request refused for a string that is not UTF-8 is told by the flag or

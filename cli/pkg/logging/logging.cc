@@ -11,7 +11,7 @@
 #include "cli/pkg/flags/byte_size.h"
 #include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
-#include "cli/pkg/framework/interrupt.h"
+#include "pkg/interrupt/interrupt.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"
 #include "sdk/gen/logreading/logreading.h"
@@ -194,7 +194,7 @@ Result<encoder::Value> LogsListCmd::Follow(const framework::Context& parent, fra
   // The first Ctrl-C ends following through the context; a second one ends
   // the process.
   auto [ctx, cancel] = parent.WithCancel();
-  framework::CancelOnInterrupt(cancel, {SIGINT});
+  pkg::interrupt::CancelOnInterrupt(cancel, {SIGINT});
 
   ORU_ASSIGN_OR_RETURN(lg::ReadResponse page,
                        client.Read(ctx, CriteriaRequest(*selection, std::nullopt, until_, proto_levels_, kMaxPageSize,

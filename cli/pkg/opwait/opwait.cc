@@ -15,8 +15,8 @@
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
-#include "cli/pkg/framework/interrupt.h"
 #include "cli/pkg/opwait/progress.h"
+#include "pkg/interrupt/interrupt.h"
 #include "pkg/protoregistry/registry.h"
 #include "sdk/operation/operation.h"
 #include "sdk/sdk.h"
@@ -131,7 +131,7 @@ Result<encoder::Value> OperationWaiter::Wait(Result<OperationMessage> started) {
   if (!started.ok()) return started.error();
   if (syncer_.Async()) return encoder::Value::Of(*started);
   auto [ctx, cancel] = ctx_.WithCancel();
-  framework::CancelOnInterrupt(cancel, {SIGINT});
+  pkg::interrupt::CancelOnInterrupt(cancel, {SIGINT});
   auto result = GetResponse(ctx, *started);
   if (result.ok()) return result;
   if (ctx.Done()) return encoder::Value::Of(*started);
@@ -146,7 +146,7 @@ Result<encoder::Value> OperationWaiter::GetResponse(const pkg::context::Context&
   if (deps_.Details().UserOutput) progress = std::make_unique<ProgressTask>(deps_, progress_ctx, tick_);
   // A run that SIGTERM ends during the wait still tells what it leaves
   // running, as an interrupt does by printing the operation.
-  auto on_term = framework::OnSignalExit([&deps = deps_, end = end_progress, id = handle.Id()](int signo) {
+  auto on_term = pkg::interrupt::OnSignalExit([&deps = deps_, end = end_progress, id = handle.Id()](int signo) {
     if (signo != SIGTERM) return;
     end();
     (void)deps.Stderr().Write("terminated while waiting for the operation, which goes on\noperation-id: " + id + "\n");

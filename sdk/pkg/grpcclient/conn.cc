@@ -14,6 +14,7 @@
 #include "pkg/netconn/proxy.h"
 #include "sdk/dial/probe.h"
 #include "sdk/pkg/grpcclient/channel_security.h"
+#include "sdk/pkg/grpcclient/room.h"
 #include "sdk/pkg/grpcclient/transport.h"
 
 namespace sdk::grpcclient {
@@ -148,6 +149,8 @@ Error WaitUntilReady(grpc::Channel& channel, std::chrono::system_clock::time_poi
 Result<std::shared_ptr<Conn>> Dial(const std::string& target, const std::vector<DialOption>& options) {
   DialSettings settings;
   for (const auto& option : options) option(settings);
+  // Before anything of the runtime starts: the first channel starts it.
+  ORU_RETURN_IF_ERROR(CheckRoomForChannel(/*runtime_starts=*/grpc_is_initialized() == 0));
   pkg::crypto::InitOpenSSL();
 
   grpc::ChannelArguments args;

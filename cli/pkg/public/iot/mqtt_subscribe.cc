@@ -7,9 +7,9 @@
 #include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
-#include "cli/pkg/framework/interrupt.h"
 #include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/iot/mqtt_commands.h"
+#include "pkg/interrupt/interrupt.h"
 
 namespace cli::public_::iot {
 
@@ -41,7 +41,7 @@ class MqttSubscribe : public framework::BindRunner, public mqttBase {
     // From here on an interrupt ends the command in order: the session is
     // closed, and every message printed so far is out already.
     auto [run_ctx, cancel] = ctx.WithCancel();
-    framework::CancelOnInterrupt(cancel, {SIGINT, SIGTERM});
+    pkg::interrupt::CancelOnInterrupt(cancel, {SIGINT, SIGTERM});
     ORU_RETURN_IF_ERROR(sendCliDetails(run_ctx, *session, deps.TraceID()));
     ORU_RETURN_IF_ERROR(session->SubscribeAndWait(run_ctx, topicName, qosCalculated));
     auto& out = deps.Stdout();

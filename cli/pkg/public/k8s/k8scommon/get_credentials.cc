@@ -214,15 +214,29 @@ Error checkKubectlVersion(framework::Deps& deps) {
 
 Result<std::unique_ptr<KubeConfigLock>> KubeConfigLock::Acquire(const std::string& kubeconfig, int wait_ms) {
   const std::string path = kubeconfig + ".lock";
+  // Registered before the file can exist, so that a signal ending the run
+  // at any point from here on leaves no lock of its own; another writer's
+  // lock file is never made here, so never removed.
+  auto made = std::make_shared<bool>(false);
+  pkg::interrupt::GuardedCleanup remove_on_signal([made, path] {
+    if (*made) ::unlink(path.c_str());
+  });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
   for (;;) {
-    int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    int fd = -1;
+    int open_errno = 0;
+    remove_on_signal.Step([&] {
+      fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+      open_errno = errno;
+      *made = fd >= 0;
+    });
     if (fd >= 0) {
       ::close(fd);
-      return std::unique_ptr<KubeConfigLock>(new KubeConfigLock(path));
+      return std::unique_ptr<KubeConfigLock>(new KubeConfigLock(path, std::move(remove_on_signal)));
     }
-    if (errno != EEXIST) {
-      return clierrors::WithMessagef(pkg::fs::MakePathError("open", path, errno), "lock kubeconfig '{}'", kubeconfig);
+    if (open_errno != EEXIST) {
+      return clierrors::WithMessagef(pkg::fs::MakePathError("open", path, open_errno), "lock kubeconfig '{}'",
+                                     kubeconfig);
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       return clierrors::Newf(
@@ -234,9 +248,8 @@ Result<std::unique_ptr<KubeConfigLock>> KubeConfigLock::Acquire(const std::strin
   }
 }
 
-KubeConfigLock::KubeConfigLock(std::string path)
-    : path_(std::move(path)),
-      remove_on_signal_(framework::OnSignalExit([lock = path_](int) { ::unlink(lock.c_str()); })) {}
+KubeConfigLock::KubeConfigLock(std::string path, pkg::interrupt::GuardedCleanup remove_on_signal)
+    : path_(std::move(path)), remove_on_signal_(std::move(remove_on_signal)) {}
 
 KubeConfigLock::~KubeConfigLock() {
   remove_on_signal_.Reset();

@@ -14,9 +14,9 @@
 
 #include "api/pkg/yamlutil/node.h"
 #include "cli/pkg/framework/deps.h"
-#include "cli/pkg/framework/interrupt.h"
 #include "fendral/errors/error.h"
 #include "pkg/cmdline/flag.h"
+#include "pkg/interrupt/interrupt.h"
 
 namespace cli::public_::k8s::k8scommon {
 
@@ -74,9 +74,9 @@ class KubeConfigLock {
   KubeConfigLock& operator=(const KubeConfigLock&) = delete;
 
  private:
-  explicit KubeConfigLock(std::string path);
+  KubeConfigLock(std::string path, pkg::interrupt::GuardedCleanup remove_on_signal);
   std::string path_;
-  framework::InterruptSubscription remove_on_signal_;
+  pkg::interrupt::GuardedCleanup remove_on_signal_;
 };
 
 class GetCredentialsCommon {

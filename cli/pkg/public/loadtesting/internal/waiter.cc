@@ -51,7 +51,7 @@ TestWaiter::TestWaiter(pkg::context::Context ctx, framework::Deps& deps, std::st
       newPollTicker(NewSystemTicker),
       timeNow([] { return std::chrono::system_clock::now(); }),
       interrupts([](pkg::context::CancelFunc cancel) {
-        return framework::SubscribeInterrupt(std::move(cancel), {SIGINT});
+        return pkg::interrupt::SubscribeInterrupt(std::move(cancel), {SIGINT});
       }),
       ctx_(std::move(ctx)),
       deps_(deps),
@@ -62,7 +62,7 @@ TestWaiter::TestWaiter(pkg::context::Context ctx, framework::Deps& deps, std::st
 Result<Test> TestWaiter::Wait() {
   auto [ctx, cancel] = ctx_.WithCancel();
   // Torn down on return, so a Ctrl-C after the wait is the process's again.
-  framework::InterruptSubscription interrupt = interrupts(cancel);
+  pkg::interrupt::InterruptSubscription interrupt = interrupts(cancel);
   std::function<void()> stop_output;
   if (deps_.Details().UserOutput) stop_output = startUserOutput(ctx);
   struct Stop {

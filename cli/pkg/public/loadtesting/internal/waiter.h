@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/pkg/framework/interrupt.h"
 #include "cli/pkg/opwait/progress.h"
 #include "cli/pkg/public/loadtesting/internal/ticker.h"
 #include "fendral/errors/error.h"
 #include "pkg/context/context.h"
+#include "pkg/interrupt/interrupt.h"
 #include "zarvok/cloud/loadtesting/api/v1/test/test.pb.h"
 
 namespace cli::framework {
@@ -37,7 +37,7 @@ const fendral::errors::Error& errTestFailed();
 
 // Subscribes a cancel function to the interrupt for as long as the result
 // lives.
-using InterruptSubscriber = std::function<framework::InterruptSubscription(pkg::context::CancelFunc cancel)>;
+using InterruptSubscriber = std::function<pkg::interrupt::InterruptSubscription(pkg::context::CancelFunc cancel)>;
 
 class TestWaiter;
 using Option = std::function<void(TestWaiter&)>;

@@ -156,7 +156,7 @@ class TestWaiterTest : public ::testing::Test {
     };
     waiter.interrupts = [this](pkg::context::CancelFunc cancel) {
       interrupt_ = cancel;
-      return framework::SubscribeInterrupt(std::move(cancel), {SIGINT});
+      return pkg::interrupt::SubscribeInterrupt(std::move(cancel), {SIGINT});
     };
     return waiter.Wait();
   }

@@ -10,7 +10,6 @@
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/message_slot.h"
 #include "cli/pkg/flags/optional_values.h"
-#include "cli/pkg/framework/interrupt.h"
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/output/streamer.h"
@@ -21,6 +20,7 @@
 #include "cli/pkg/resourcecmd/method_call.h"
 #include "cli/pkg/resourcecmd/request_fields.h"
 #include "fendral/errors/wrapper.h"
+#include "pkg/interrupt/interrupt.h"
 #include "pkg/protoregistry/registry.h"
 #include "sdk/reflectcall/dynamic_call.h"
 
@@ -189,7 +189,7 @@ class ListLogsCmd : public internal::ClusterCmd {
     }
     auto interrupted = std::make_shared<std::atomic<bool>>(false);
     auto [stream_ctx, cancel] = ctx.WithCancel();
-    framework::CancelOnInterrupt(
+    pkg::interrupt::CancelOnInterrupt(
         [interrupted, cancel = cancel] {
           interrupted->store(true);
           cancel();

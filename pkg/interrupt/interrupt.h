@@ -6,16 +6,18 @@
 // outlive a run that a signal ends (a lock file) registers a cleanup.
 //
 //   auto [ctx, cancel] = parent.WithCancel();
-//   framework::CancelOnInterrupt(cancel, {SIGINT, SIGTERM});
-//   auto unlock = framework::OnSignalExit([path](int) { ::unlink(path.c_str()); });
+//   pkg::interrupt::CancelOnInterrupt(cancel, {SIGINT, SIGTERM});
+//   auto unlock = pkg::interrupt::OnSignalExit([path](int) { ::unlink(path.c_str()); });
 #pragma once
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
+#include <mutex>
 
 #include "pkg/context/context.h"
 
-namespace cli::framework {
+namespace pkg::interrupt {
 
 // Installs the handlers of `signals` on first use; a registration after the
 // first interrupt is never called.
@@ -50,4 +52,29 @@ class InterruptSubscription {
 // ignored. Destroying the result while its cleanup runs waits for the end.
 [[nodiscard]] InterruptSubscription OnSignalExit(std::function<void(int signo)> cleanup);
 
-}  // namespace cli::framework
+// An OnSignalExit cleanup of files that the owner makes, removes or renames
+// while the cleanup may run on the listener's task: each such step runs
+// under a lock that the cleanup takes first and keeps until the process
+// ends, so that the cleanup sees the files as they were before a step or as
+// they are after it, never a file made behind its back.
+//
+//   auto made = std::make_shared<bool>(false);
+//   pkg::interrupt::GuardedCleanup cleanup([made, path] { if (*made) ::unlink(path.c_str()); });
+//   cleanup.Step([&] { fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600); *made = fd >= 0; });
+class GuardedCleanup {
+ public:
+  GuardedCleanup() = default;
+  explicit GuardedCleanup(std::function<void()> cleanup);
+
+  // Runs `step` under the lock; a step that a cleanup under way holds back
+  // never runs, since the process ends.
+  void Step(const std::function<void()>& step) const;
+  // Drops the cleanup (see InterruptSubscription::Reset).
+  void Reset() { registration_.Reset(); }
+
+ private:
+  std::shared_ptr<std::mutex> guard_;
+  InterruptSubscription registration_;
+};
+
+}  // namespace pkg::interrupt

@@ -1,4 +1,4 @@
-#include "cli/pkg/framework/interrupt.h"
+#include "pkg/interrupt/interrupt.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -10,11 +10,12 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
-namespace cli::framework {
+namespace pkg::interrupt {
 
 namespace {
 
@@ -75,12 +76,21 @@ class InterruptListener {
     errno = saved;
   }
 
-  // The pipe and the task, made on first use; false when no pipe can be had.
+  // The pipe and the task, made on first use; false when either cannot be
+  // had (no descriptor or thread left): the signals then keep the handling
+  // they have.
   bool Start() {
     if (started_) return true;
     if (pipe2(pipe_, O_CLOEXEC) != 0) return false;
+    try {
+      std::thread([this] { Watch(); }).detach();
+    } catch (const std::system_error&) {
+      ::close(pipe_[0]);
+      ::close(pipe_[1]);
+      pipe_[0] = pipe_[1] = -1;
+      return false;
+    }
     started_ = true;
-    std::thread([this] { Watch(); }).detach();
     return true;
   }
 
@@ -213,4 +223,18 @@ InterruptSubscription OnSignalExit(std::function<void(int signo)> cleanup) {
   return InterruptSubscription(InterruptListener::Get().RegisterExit(std::move(cleanup)));
 }
 
-}  // namespace cli::framework
+GuardedCleanup::GuardedCleanup(std::function<void()> cleanup)
+    : guard_(std::make_shared<std::mutex>()),
+      registration_(OnSignalExit([guard = guard_, cleanup = std::move(cleanup)](int) {
+        // Never released: the process ends by the signal right after.
+        guard->lock();
+        cleanup();
+      })) {}
+
+void GuardedCleanup::Step(const std::function<void()>& step) const {
+  if (!guard_) return step();
+  std::lock_guard lock(*guard_);
+  step();
+}
+
+}  // namespace pkg::interrupt

@@ -1,14 +1,15 @@
-#include "cli/pkg/framework/interrupt.h"
+#include "pkg/interrupt/interrupt.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <thread>
 
-namespace cli::framework {
+namespace pkg::interrupt {
 namespace {
 
 // Each case runs in a child process of its own, since signal handling is
@@ -51,6 +52,28 @@ TEST_F(SignalExitTest, WithoutCleanupsTheHandlingIsTheDefaultAgain) {
       ::testing::KilledBySignal(SIGTERM), "^$");
 }
 
+// A step of the owner that comes while its cleanup runs never runs: the
+// cleanup sees the files as the steps before it left them.
+TEST_F(SignalExitTest, AGuardedCleanupHoldsBackTheOwnersSteps) {
+  EXPECT_EXIT(
+      {
+        static std::atomic<bool> started{false};
+        GuardedCleanup cleanup([] {
+          std::fprintf(stderr, "cleanup\n");
+          std::fflush(stderr);
+          started = true;
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        });
+        cleanup.Step([] { std::fprintf(stderr, "before\n"); });
+        ::raise(SIGTERM);
+        for (int i = 0; i < 1000 && !started; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        cleanup.Step([] { std::fprintf(stderr, "after\n"); });
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        ::_exit(0);
+      },
+      ::testing::KilledBySignal(SIGTERM), "^before\ncleanup\n$");
+}
+
 // A run started with SIGHUP ignored (under nohup) keeps ignoring it; a wait
 // takes the first interrupt, and the second ends the run with the cleanups.
 void IgnoreHangUpThenInterruptTwice() {
@@ -73,4 +96,4 @@ TEST_F(SignalExitTest, IgnoredSignalsStayIgnoredAndWaitsTakeTheFirstInterrupt) {
 }
 
 }  // namespace
-}  // namespace cli::framework
+}  // namespace pkg::interrupt
