@@ -119,7 +119,7 @@ std::optional<encoder::Value> MaskedForLog(const encoder::Value& value) {
     return encoder::Value::Of(masked(value.message()));
   }
   if (value.kind() == encoder::Value::Kind::kMessageList && value.element() &&
-      pkg::logutil::HasSensitive(value.element())) {
+      pkg::logutil::MayHaveSensitive(value.element())) {
     std::vector<encoder::MessagePtr> items;
     items.reserve(value.messages().size());
     bool changed = false;
