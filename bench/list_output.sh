@@ -9,33 +9,23 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
-oru="$build/oru"
 
 work=$(mktemp -d)
 trap 'exec 3>&- 2>/dev/null || true; rm -rf "$work"' EXIT
 export HOME="$work"
 source "$here/start_cloud.sh"
-ORU_TESTCLOUD_BENCH_FOLDERS=10000 start_cloud "$work" "$build/tests/testcloud"
-export GRPC_DEFAULT_SSL_ROOTS_FILE_PATH="$ca"
-export ORU_IAM_TOKEN=bench-token
-list="$oru --endpoint $endpoint --cloud-id bench-cloud resource-manager folder list"
-
-rows=$($list --limit 0 --format json | python3 -c 'import json,sys; print(len(json.load(sys.stdin)))')
-if [ "$rows" != 10000 ]; then
-  echo "folder list showed $rows folders, not 10000" >&2
-  exit 1
-fi
+folders_cloud "$work" "$build"
 printf '%-8s %16s %16s %14s\n' "format" "10,000 folders" "100 folders" "per folder"
 for format in text json yaml; do
-  many=$(instructions $list --limit 10000 --format $format)
-  few=$(instructions $list --limit 100 --format $format)
+  many=$(instructions "${list[@]}" --limit 10000 --format $format)
+  few=$(instructions "${list[@]}" --limit 100 --format $format)
   printf '%-8s %16s %16s %14s\n' "$format" "$many" "$few" "$(( (many - few) / 9900 ))"
 done
 
 echo
 printf '%-28s %14s\n' "text run, per folder" "instructions"
 for part in "trace-log records:*LogHelper::Log(*" "printing the table:*DepsImpl::Encode(*"; do
-  many=$(inside "${part#*:}" $list --limit 10000 --format text)
-  few=$(inside "${part#*:}" $list --limit 100 --format text)
+  many=$(inside "${part#*:}" "${list[@]}" --limit 10000 --format text)
+  few=$(inside "${part#*:}" "${list[@]}" --limit 100 --format text)
   printf '%-28s %14s\n' "${part%%:*}" "$(( (many - few) / 9900 ))"
 done

@@ -8,7 +8,8 @@
 # DIR BUILD_DIR starts the test cloud that accepts it (below).
 # system_roots DIR makes DIR a hashed directory of the system's roots with
 # the test cloud's CA (`ca`) among them, as a user's roots are found when no
-# roots file is set.
+# roots file is set. folders_cloud DIR BUILD_DIR starts the test cloud with
+# 10,000 folders to list (below).
 start_cloud() {
   local dir=$1
   shift
@@ -72,4 +73,22 @@ keyed_profile() {
   "$build/oru" config profile create keyed >/dev/null 2>&1
   "$build/oru" config set endpoint "$endpoint" >/dev/null
   "$build/oru" config set service-account-key "$dir/key.json" >/dev/null
+}
+
+# folders_cloud DIR BUILD_DIR: the test cloud of BUILD_DIR with 10,000 folders
+# in the cloud "bench-cloud" beside its own objects, trusted through
+# GRPC_DEFAULT_SSL_ROOTS_FILE_PATH, with a fixed IAM token; `list` is the
+# command (an array) that lists those folders. Fails unless a list of them
+# all shows 10,000.
+folders_cloud() {
+  local dir=$1 build=$2 rows
+  ORU_TESTCLOUD_BENCH_FOLDERS=10000 start_cloud "$dir" "$build/tests/testcloud"
+  export GRPC_DEFAULT_SSL_ROOTS_FILE_PATH="$ca"
+  export ORU_IAM_TOKEN=bench-token
+  list=("$build/oru" --endpoint "$endpoint" --cloud-id bench-cloud resource-manager folder list)
+  rows=$("${list[@]}" --limit 0 --format json | python3 -c 'import json,sys; print(len(json.load(sys.stdin)))')
+  if [ "$rows" != 10000 ]; then
+    echo "folder list showed $rows folders, not 10000" >&2
+    return 1
+  fi
 }

@@ -326,8 +326,8 @@ void Mask(const MessagePlan& plan, Message* m) {
 }
 
 // Whether Mask would change the message: it follows Mask's walk without
-// writing. An Any whose content type has anything to mask counts as changed
-// (masking packs it again).
+// writing. An Any counts as changed when its content does, or when masking
+// packs it again under another URL (AnyChanges).
 bool MaskChanges(const MessagePlan& plan, const Message& m);
 
 bool ValueChanges(const FieldPlan& fp, const FieldDescriptor* f, const std::string& value) {
@@ -335,17 +335,45 @@ bool ValueChanges(const FieldPlan& fp, const FieldDescriptor* f, const std::stri
   return Apply(fp.mask, f->type() == FieldDescriptor::TYPE_BYTES, value) != value;
 }
 
+// The registered type that an Any's URL names, or null; `url` gets the URL.
+const Message* PackedPrototype(const Message& any, std::string* url) {
+  const FieldDescriptor* type_url = any.GetDescriptor()->FindFieldByNumber(1);
+  if (type_url == nullptr) return nullptr;
+  *url = any.GetReflection()->GetString(any, type_url);
+  std::string_view name = *url;
+  if (size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  return pkg::protoregistry::Prototype(name);
+}
+
+// An Any's content as a message of `prototype`'s class; null when its bytes
+// do not parse.
+std::unique_ptr<Message> Unpack(const Message& any, const Message& prototype) {
+  const FieldDescriptor* value = any.GetDescriptor()->FindFieldByNumber(2);
+  if (value == nullptr) return nullptr;
+  std::unique_ptr<Message> content(prototype.New());
+  if (!content->ParseFromString(any.GetReflection()->GetString(any, value))) return nullptr;
+  return content;
+}
+
+// The URL an Any's content is packed again under.
+std::string PackedURL(const Descriptor* type) { return std::string(kTypeURLPrefix) + type->full_name(); }
+
+// Whether masking an Any changes it: its content changes, or it is packed
+// again under another URL (as it is when its content's type has anything to
+// mask). Under its own URL only the content's values are looked at, so the
+// question of what its type could have, which asks for the types of all its
+// oneofs' members, is not asked.
+bool AnyChanges(const Message& any) {
+  std::string url;
+  const Message* prototype = PackedPrototype(any, &url);
+  if (prototype == nullptr || !Plans().For(prototype->GetDescriptor()).sensitive) return false;
+  if (url != PackedURL(prototype->GetDescriptor())) return HasSensitive(prototype->GetDescriptor());
+  std::unique_ptr<Message> content = Unpack(any, *prototype);
+  return content != nullptr && HidingChanges(*content);
+}
+
 bool HeldChanges(const FieldPlan& fp, const Message& sub) {
-  if (fp.any) {
-    const Descriptor* d = sub.GetDescriptor();
-    const FieldDescriptor* type_url = d->FindFieldByNumber(1);
-    if (type_url == nullptr) return false;
-    std::string url = sub.GetReflection()->GetString(sub, type_url);
-    std::string_view name = url;
-    if (size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
-    const Message* prototype = pkg::protoregistry::Prototype(name);
-    return prototype != nullptr && HasSensitive(prototype->GetDescriptor());
-  }
+  if (fp.any) return AnyChanges(sub);
   return fp.nested && fp.nested->sensitive && MaskChanges(*fp.nested, sub);
 }
 
@@ -446,6 +474,8 @@ bool HasSensitive(const Descriptor* type) {
   return Reaches().For(type).sensitive;
 }
 
+bool MayHaveSensitive(const Descriptor* type) { return Plans().For(type).sensitive; }
+
 bool HidingChanges(const Message& message) {
   const MessagePlan& plan = Plans().For(message.GetDescriptor());
   return plan.sensitive && MaskChanges(plan, message);
@@ -460,25 +490,22 @@ bool HideSensitive(Message* message) {
 }
 
 void HideSensitiveAny(Message* any) {
-  if (any == nullptr) return;
-  const Descriptor* d = any->GetDescriptor();
-  const FieldDescriptor* type_url = d->FindFieldByNumber(1);
-  const FieldDescriptor* value = d->FindFieldByNumber(2);
-  if (d->full_name() != kAnyType || type_url == nullptr || value == nullptr) return;
-  const Reflection* r = any->GetReflection();
-  std::string url = r->GetString(*any, type_url);
-  std::string_view name = url;
-  if (size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  const Message* prototype = pkg::protoregistry::Prototype(name);
+  if (any == nullptr || any->GetDescriptor()->full_name() != kAnyType) return;
+  std::string url;
+  const Message* prototype = PackedPrototype(*any, &url);
   if (prototype == nullptr) return;
-  std::unique_ptr<Message> inner(prototype->New());
-  if (!inner->ParseFromString(r->GetString(*any, value))) return;
-  if (!HasSensitive(inner->GetDescriptor())) return;
-  Mask(Plans().For(inner->GetDescriptor()), inner.get());
+  std::unique_ptr<Message> inner = Unpack(*any, *prototype);
+  if (inner == nullptr) return;
+  const Descriptor* type = inner->GetDescriptor();
+  // Content that masking leaves as it is stays packed as it was, unless it
+  // would be packed again under another URL.
+  if (!HidingChanges(*inner) && (url == PackedURL(type) || !HasSensitive(type))) return;
+  Mask(Plans().For(type), inner.get());
   std::string bytes;
   if (!inner->SerializeToString(&bytes)) return;
-  r->SetString(any, type_url, std::string(kTypeURLPrefix) + inner->GetDescriptor()->full_name());
-  r->SetString(any, value, std::move(bytes));
+  const Reflection* r = any->GetReflection();
+  r->SetString(any, any->GetDescriptor()->FindFieldByNumber(1), PackedURL(type));
+  r->SetString(any, any->GetDescriptor()->FindFieldByNumber(2), std::move(bytes));
 }
 
 void HideSensitiveStatus(Message* status) {

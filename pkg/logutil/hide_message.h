@@ -22,8 +22,15 @@ namespace pkg::logutil {
 // for null and for types without sensitive content, which stay untouched.
 bool HideSensitive(google::protobuf::Message* message);
 
-// Whether messages of this type have anything to mask.
+// Whether messages of this type have anything to mask. It looks at every
+// type the type holds, the types of all its oneofs' members included, and so
+// builds the schema files that define them.
 bool HasSensitive(const google::protobuf::Descriptor* type);
+
+// False when no message of this type can have anything to mask, as its type
+// tells without the types of its oneofs' members: HidingChanges is then false
+// for every message of it. Builds no schema file of a oneof member's type.
+bool MayHaveSensitive(const google::protobuf::Descriptor* type);
 
 // Whether HideSensitive would change this message: false when its type has
 // nothing to mask or every value to mask is unset or already masked, so the

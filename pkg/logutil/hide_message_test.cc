@@ -15,6 +15,7 @@
 #include "oru/testing/rules.pb.h"
 #include "pkg/logutil/hide.h"
 #include "pkg/protoregistry/registry.h"
+#include "tests/support/settings_builds.h"
 #include "zarvok/cloud/iam/v1/iam_token_service.pb.h"
 #include "zarvok/cloud/iam/v1/key_service.pb.h"
 #include "zarvok/cloud/oauth/claims.pb.h"
@@ -124,34 +125,30 @@ TEST(LogutilHideSensitive, OneofMembers) {
 
 // Masking and logging a message builds the schema file of the oneof member
 // it has set, and not those of the members it has not: a cluster's settings
-// are one of many versions, each in a large file of its own.
+// are one of many versions, each in a large file of its own. So do logging
+// an operation that packs the cluster and asking whether a list of clusters
+// may have anything to mask.
 TEST(LogutilHideSensitiveDeathTest, OnlyTheSetOneofMemberIsBuilt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        const auto* prototype = pkg::protoregistry::Prototype("zarvok.cloud.mdb.postgresql.v1.Cluster");
-        if (prototype == nullptr) std::_Exit(2);
-        std::unique_ptr<google::protobuf::Message> cluster(prototype->New());
-        const auto* r = cluster->GetReflection();
-        r->SetString(cluster.get(), cluster->GetDescriptor()->FindFieldByName("name"), "pg-1");
-        google::protobuf::Message* config =
-            r->MutableMessage(cluster.get(), cluster->GetDescriptor()->FindFieldByName("config"));
-        config->GetReflection()->MutableMessage(config, config->GetDescriptor()->FindFieldByName("postgresql_config_15"));
+        auto cluster = oru::testing::PostgresqlCluster15();
         const bool changes = HidingChanges(*cluster);
         auto json = JSONHidingSensitiveValuesMarshaler(cluster.get());
         auto copy = HideSensitiveValues(cluster.get());
-        const auto* pool = google::protobuf::DescriptorPool::generated_pool();
-        const std::string dir = "zarvok/cloud/mdb/postgresql/v1/config/";
+        zarvok::cloud::operation::Operation op;
+        op.mutable_response()->PackFrom(*cluster);
+        auto op_json = JSONHidingSensitiveValuesMarshaler(&op);
+        const bool list_may = MayHaveSensitive(cluster->GetDescriptor());
         const bool json_as_set =
-            json.ok() && *json == R"({"name":"pg-1","config":{"postgresql_config_15":{}}})" && copy != nullptr;
-        std::fprintf(stderr, "changes %d, json as set %d; built 15: %d, 10: %d, 16: %d\n", changes, json_as_set,
-                     pool->InternalIsFileLoaded(dir + "postgresql15.proto"),
-                     pool->InternalIsFileLoaded(dir + "postgresql10.proto"),
-                     pool->InternalIsFileLoaded(dir + "postgresql16.proto"));
+            json.ok() && *json == R"({"name":"pg-1","config":{"postgresql_config_15":{}}})" && copy != nullptr &&
+            op_json.ok() &&
+            op_json->find(R"("name":"pg-1","config":{"postgresql_config_15":{}}})") != std::string::npos;
+        std::fprintf(stderr, "changes %d, json as set %d, list may %d; %s\n", changes, json_as_set, list_may,
+                     oru::testing::BuiltSettingsFiles().c_str());
         std::_Exit(0);
       },
-      ::testing::ExitedWithCode(0),
-      "changes 0, json as set 1; built 15: 1, 10: 0, 16: 0");
+      ::testing::ExitedWithCode(0), "changes 0, json as set 1, list may 1; built 15: 1, 10: 0, 16: 0");
 }
 
 // HidingChanges must say exactly whether the masked copy differs: a message
@@ -166,6 +163,12 @@ TEST(LogutilHideSensitive, HidingChangesOnlyWhenMaskingWould) {
   };
   Secrets packed_secret;
   packed_secret.mutable_any()->PackFrom(Filled());
+  // A packed message whose type has values to mask, with none of them set:
+  // under its own URL it stays as it is, under another it is packed again.
+  zarvok::cloud::operation::Operation packed_plain;
+  packed_plain.mutable_metadata()->PackFrom(with([](Machine&) {}));
+  zarvok::cloud::operation::Operation packed_elsewhere = packed_plain;
+  packed_elsewhere.mutable_metadata()->set_type_url("example.com/custom/oru.testing.Machine");
   Secrets masked;
   // The values hidden even when empty, hidden already; the rest empty.
   masked.set_oauth(kHidden);
@@ -186,6 +189,10 @@ TEST(LogutilHideSensitive, HidingChangesOnlyWhenMaskingWould) {
       {"an empty value always hidden", std::make_shared<Secrets>(), true},
       {"values masked already", std::make_shared<Secrets>(masked), false},
       {"a packed message to mask", std::make_shared<Secrets>(packed_secret), true},
+      {"a packed message with nothing set to mask", std::make_shared<zarvok::cloud::operation::Operation>(packed_plain),
+       false},
+      {"the same packed under another URL", std::make_shared<zarvok::cloud::operation::Operation>(packed_elsewhere),
+       true},
       {"a type without secrets", std::make_shared<oru::testing::Plain>(), false},
   };
   for (const auto& c : cases) {

@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
+#include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/duration.pb.h>
 #include <google/protobuf/timestamp.pb.h>
 
@@ -268,7 +269,8 @@ struct FieldPlan {
   enum class Test : uint8_t { kOneof, kRepeated, kPresence, kValue };
   const FieldDescriptor* field;
   Test test;
-  // For kValue.
+  // For kValue: the field's C++ type, or 0 when the class's readers read the
+  // field (a message of another class asks the field then).
   FieldDescriptor::CppType cpp_type;
   // The field's reader in its class's readers, when the type has them.
   const FieldReader* reader;
@@ -299,15 +301,17 @@ TypePlan MakeTypePlan(const Descriptor* d, bool generated) {
     const FieldDescriptor* f = d->field(i);
     FieldPlan fp{.field = f,
                  .test = FieldPlan::Test::kValue,
-                 .cpp_type = FieldDescriptor::CPPTYPE_INT32,
+                 .cpp_type = {},
                  .reader = plan.readers != nullptr ? &plan.readers->fields[i] : nullptr};
     if (f->real_containing_oneof() != nullptr) {
       fp.test = FieldPlan::Test::kOneof;
     } else if (f->is_repeated()) {
       fp.test = FieldPlan::Test::kRepeated;
-    } else if (f->has_presence()) {
+    } else if (fp.reader != nullptr && !f->options().weak() ? fp.reader->has != nullptr : f->has_presence()) {
+      // A reader tells presence as the field's type would (a message field
+      // has it), without building the file that defines that type.
       fp.test = FieldPlan::Test::kPresence;
-    } else {
+    } else if (fp.reader == nullptr || fp.reader->read == FieldReader::Read::kNone) {
       fp.cpp_type = f->cpp_type();
     }
     plan.fields.push_back(fp);
@@ -374,7 +378,7 @@ bool Populated(const Message& m, const Reflection* r, const FieldPlan& fp, const
         break;
     }
   }
-  switch (fp.cpp_type) {
+  switch (fp.cpp_type != 0 ? fp.cpp_type : f->cpp_type()) {
     case FieldDescriptor::CPPTYPE_INT32:
       return Held<int64_t>(r->GetInt32(m, f), &read->i, read);
     case FieldDescriptor::CPPTYPE_INT64:

@@ -1,6 +1,8 @@
 #include "pkg/protojson/printer.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include "pkg/protojson/testing/test_schema.h"
 #include "pkg/protoregistry/field_readers.h"
 #include "pkg/protoregistry/registry.h"
+#include "tests/support/settings_builds.h"
 
 namespace pkg::protojson {
 namespace {
@@ -288,6 +291,28 @@ TEST(ProtoJSONGeneratedTest, ClassAccessorsReadWhatReflectionReads) {
   auto json = Marshal(one, {.use_proto_names = true});
   ASSERT_TRUE(json.ok());
   EXPECT_EQ(*json, R"({"name":"folder-1","inner":{"more":[{"note":"deep"}]}})");
+}
+
+// A type's plan is made without asking its fields for their types: a field
+// that is not set does not build the schema file of its type (here those of
+// the maintenance window and the backup time of a cluster), nor does a oneof
+// member that is not (the settings of other versions). Run in a process of
+// its own, where no file is built before.
+TEST(ProtoJSONGeneratedDeathTest, BuildsOnlyTheFilesOfTheTypesSet) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto cluster = oru::testing::PostgresqlCluster15();
+        auto json = Marshal(*cluster, {.use_proto_names = true});
+        const bool printed = json.ok() && *json == R"({"name":"pg-1","config":{"postgresql_config_15":{}}})";
+        const auto* pool = google::protobuf::DescriptorPool::generated_pool();
+        std::fprintf(stderr, "printed %d; built maintenance: %d, time of day: %d; %s\n", printed,
+                     pool->InternalIsFileLoaded("zarvok/cloud/mdb/postgresql/v1/maintenance.proto"),
+                     pool->InternalIsFileLoaded("google/type/timeofday.proto"),
+                     oru::testing::BuiltSettingsFiles().c_str());
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "printed 1; built maintenance: 0, time of day: 0; built 15: 1, 10: 0, 16: 0");
 }
 
 TEST(JSONTextTest, CompactEscapesHTMLAndIndentRelayouts) {

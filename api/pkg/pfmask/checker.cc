@@ -102,16 +102,55 @@ Result<UpdateMaskCheckerFactory> NewUpdateMaskCheckerFactory(const Descriptor* r
   UpdateMaskCheckerFactory f;
   f.req_desc_ = request;
   f.removed_ = {first, "update_mask"};
-  std::vector<const Descriptor*> stack = {request};
-  CollectAsWhole(request, "", opts.as_one, stack, f.as_whole_);
+  f.as_one_ = std::move(opts.as_one);
   f.v2_oneof_handling_ = opts.v2_oneof_handling;
-  for (const auto& path : f.as_whole_) {
-    if (auto violation = f.ValidateTree(path)) {
-      std::fprintf(stderr, "invalid as whole path: %s\n", violation->String().c_str());
-      std::abort();
+  // Only an as-a-whole path under a removed field can fail the tree check;
+  // the rest are found along each checked path, so that the types of fields
+  // no path goes through (and the schema files defining them) are never
+  // asked for.
+  for (int i = 0; i < request->field_count(); ++i) {
+    const FieldDescriptor* field = request->field(i);
+    if (std::find(f.removed_.begin(), f.removed_.end(), field->name()) == f.removed_.end()) continue;
+    const Descriptor* sub = Subtree(field);
+    if (sub == nullptr) continue;
+    std::vector<std::string> under;
+    if (std::find(f.as_one_.begin(), f.as_one_.end(), sub->full_name()) != f.as_one_.end()) {
+      under.push_back(field->name());
+    }
+    std::vector<const Descriptor*> stack = {request, sub};
+    CollectAsWhole(sub, field->name(), f.as_one_, stack, under);
+    for (const auto& path : under) {
+      if (auto violation = f.ValidateTree(path)) {
+        std::fprintf(stderr, "invalid as whole path: %s\n", violation->String().c_str());
+        std::abort();
+      }
     }
   }
   return f;
+}
+
+std::vector<std::string> UpdateMaskCheckerFactory::should_be_modified_as_a_whole() const {
+  std::vector<std::string> paths;
+  std::vector<const Descriptor*> stack = {req_desc_};
+  CollectAsWhole(req_desc_, "", as_one_, stack, paths);
+  return paths;
+}
+
+std::string UpdateMaskCheckerFactory::WholeParentOf(const std::string& path) const {
+  std::vector<std::string> segments = Split(path);
+  std::vector<const Descriptor*> stack = {req_desc_};
+  std::string prefix;
+  for (size_t i = 0; i + 1 < segments.size(); ++i) {
+    const FieldDescriptor* f = stack.back()->FindFieldByName(segments[i]);
+    const Descriptor* sub = f ? Subtree(f) : nullptr;
+    if (sub == nullptr) return "";
+    prefix = i == 0 ? segments[i] : prefix + "." + segments[i];
+    if (std::find(as_one_.begin(), as_one_.end(), sub->full_name()) != as_one_.end()) return prefix;
+    // The walk enters no type already on its way, so finds nothing below.
+    if (std::find(stack.begin(), stack.end(), sub) != stack.end()) return "";
+    stack.push_back(sub);
+  }
+  return "";
 }
 
 std::shared_ptr<const FieldPathViolation> UpdateMaskCheckerFactory::ValidateTree(const std::string& path) const {
@@ -137,13 +176,11 @@ std::shared_ptr<const FieldPathViolation> UpdateMaskCheckerFactory::ValidateTree
 
 std::shared_ptr<const FieldPathViolation> UpdateMaskCheckerFactory::Validate(const std::string& path) const {
   if (auto v = ValidateTree(path)) return v;
-  for (const auto& parent : as_whole_) {
-    if (path.size() > parent.size() && path.compare(0, parent.size(), parent) == 0 && path[parent.size()] == '.') {
-      auto v = std::make_shared<PathCannotBeUpdatedSeparatelyFromParent>();
-      v->field_path = path;
-      v->parent_path = parent;
-      return v;
-    }
+  if (std::string parent = WholeParentOf(path); !parent.empty()) {
+    auto v = std::make_shared<PathCannotBeUpdatedSeparatelyFromParent>();
+    v->field_path = path;
+    v->parent_path = std::move(parent);
+    return v;
   }
   return nullptr;
 }

@@ -72,7 +72,11 @@ class UpdateMaskCheckerFactory {
   fendral::errors::Error ValidatePaths(const std::vector<std::string>& paths) const;
 
   const google::protobuf::Descriptor* request_descriptor() const { return req_desc_; }
-  const std::vector<std::string>& should_be_modified_as_a_whole() const { return as_whole_; }
+  // The paths of the fields that are modified only as a whole, in the order
+  // of a depth-first walk of the request's singular message fields (a type
+  // already on the way is not entered again). It asks every such field for
+  // its type, building the schema files that define them.
+  std::vector<std::string> should_be_modified_as_a_whole() const;
   bool v2_oneof_handling() const { return v2_oneof_handling_; }
 
  private:
@@ -81,11 +85,14 @@ class UpdateMaskCheckerFactory {
 
   std::shared_ptr<const FieldPathViolation> Validate(const std::string& path) const;
   std::shared_ptr<const FieldPathViolation> ValidateTree(const std::string& path) const;
+  // The first of should_be_modified_as_a_whole() that the path lies below,
+  // found along the path alone; "" when there is none.
+  std::string WholeParentOf(const std::string& path) const;
 
   const google::protobuf::Descriptor* req_desc_ = nullptr;
   // The top-level fields that a mask may not name: the first one and update_mask.
   std::vector<std::string> removed_;
-  std::vector<std::string> as_whole_;
+  std::vector<std::string> as_one_;  // Options::as_one
   bool v2_oneof_handling_ = false;
 };
 

@@ -120,7 +120,7 @@ std::optional<encoder::Value> MaskedForLog(const encoder::Value& value) {
   }
   // A list of several types is looked at message by message.
   if (value.kind() == encoder::Value::Kind::kMessageList &&
-      (value.element() == nullptr || pkg::logutil::HasSensitive(value.element()))) {
+      (value.element() == nullptr || pkg::logutil::MayHaveSensitive(value.element()))) {
     std::vector<encoder::MessagePtr> items;
     items.reserve(value.messages().size());
     bool changed = false;

@@ -1,16 +1,21 @@
 #include "sdk/pkg/grpcclient/message_codec.h"
 
 #include <google/protobuf/descriptor.h>
+#include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/message.h>
 
 #include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
 #include "pkg/grpcstatus/status.h"
+#include "pkg/protoregistry/field_readers.h"
+#include "pkg/protoregistry/registry.h"
 
 namespace sdk::grpcclient {
 
@@ -19,16 +24,26 @@ namespace {
 using google::protobuf::Descriptor;
 using google::protobuf::FieldDescriptor;
 using google::protobuf::Message;
+using pkg::protoregistry::FieldReader;
+using pkg::protoregistry::MessageReaders;
 
 // How one message type is checked for its required fields. A reply is mostly
 // lists of messages without any (proto3 has none): a type whose fields and
 // held types are known to have none is not walked at all, which the
 // reflective check of every message would do.
+//
+// A type whose generated class has field readers is planned from them, not
+// from its fields' types: asking a field for its type builds the schema file
+// that defines the type, and a type may hold many of them (a oneof of
+// settings sets, one per server version) of which a reply sets one. The
+// held types are then learnt from the values a reply holds.
 struct TypeCheck;
 
 struct HeldField {
-  explicit HeldField(const FieldDescriptor* f) : field(f) {}
+  HeldField(const FieldDescriptor* f, const FieldReader* r) : field(f), reader(r) {}
   const FieldDescriptor* field;
+  // Reads the field when the type is planned from its readers; else null.
+  const FieldReader* reader;
   // The held type's check, looked up when a value of the field is first met.
   std::atomic<TypeCheck*> check{nullptr};
 };
@@ -37,11 +52,74 @@ struct TypeCheck {
   // The type answers for itself (Message::IsInitialized): it takes
   // extensions, or holds a map of messages.
   bool itself = false;
+  // The readers the plan reads through; a message of another class (a
+  // dynamic one of the same type) answers for itself.
+  const MessageReaders* readers = nullptr;
   std::vector<const FieldDescriptor*> required;
   std::deque<HeldField> held;  // the fields of messages, maps of other values left out
   // No message of the type, nor any it holds, can lack a required field.
   std::atomic<bool> complete{false};
 };
+
+// The usable readers of a generated type, or null.
+const MessageReaders* ReadersFor(const Descriptor* type) {
+  if (type->file()->pool() != google::protobuf::DescriptorPool::generated_pool()) return nullptr;
+  const MessageReaders* readers = pkg::protoregistry::ReadersOf(type->full_name());
+  return readers != nullptr && readers->field_count == type->field_count() ? readers : nullptr;
+}
+
+// The name of the entry type that a map field declares, nested in the
+// field's type: the field's name in camel case and "Entry".
+std::string MapEntryName(const std::string& field) {
+  std::string name;
+  bool upper = true;
+  for (char c : field) {
+    if (c == '_') {
+      upper = true;
+    } else {
+      name.push_back(upper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+      upper = false;
+    }
+  }
+  return name + "Entry";
+}
+
+// Plans the fields of `type` from its readers: which hold messages is known
+// without asking any field for its type. A list the readers do not read is a
+// map when the type declares the map's entry, of which the value's type is
+// asked (a map's values are mostly texts, whose type builds no file); any
+// other such list holds numbers, enumerations or texts.
+void PlanFromReaders(const Descriptor* type, TypeCheck& check) {
+  for (int i = 0; i < type->field_count(); ++i) {
+    const FieldDescriptor* f = type->field(i);
+    const FieldReader& r = check.readers->fields[i];
+    if (f->is_required()) check.required.push_back(f);
+    if (f->options().weak()) {
+      check.itself = true;
+    } else if (r.read == FieldReader::Read::kMessage || r.read == FieldReader::Read::kElement) {
+      check.held.emplace_back(f, &r);
+    } else if (r.read == FieldReader::Read::kNone && r.size != nullptr) {
+      const Descriptor* entry = type->FindNestedTypeByName(MapEntryName(f->name()));
+      if (entry != nullptr && entry->options().map_entry() &&
+          entry->map_value()->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
+        check.itself = true;
+      }
+    }
+  }
+}
+
+void PlanFromFields(const Descriptor* type, TypeCheck& check) {
+  for (int i = 0; i < type->field_count(); ++i) {
+    const FieldDescriptor* f = type->field(i);
+    if (f->is_required()) check.required.push_back(f);
+    if (f->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) continue;
+    if (!f->is_map()) {
+      check.held.emplace_back(f, nullptr);
+    } else if (f->message_type()->map_value()->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
+      check.itself = true;
+    }
+  }
+}
 
 TypeCheck& CheckOf(const Descriptor* type) {
   static std::mutex mu;
@@ -52,15 +130,11 @@ TypeCheck& CheckOf(const Descriptor* type) {
   slot = std::make_unique<TypeCheck>();
   TypeCheck& check = *slot;
   check.itself = type->extension_range_count() > 0;
-  for (int i = 0; i < type->field_count(); ++i) {
-    const FieldDescriptor* f = type->field(i);
-    if (f->is_required()) check.required.push_back(f);
-    if (f->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) continue;
-    if (!f->is_map()) {
-      check.held.emplace_back(f);
-    } else if (f->message_type()->map_value()->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
-      check.itself = true;
-    }
+  check.readers = ReadersFor(type);
+  if (check.readers != nullptr) {
+    PlanFromReaders(type, check);
+  } else {
+    PlanFromFields(type, check);
   }
   check.complete = !check.itself && check.required.empty() && check.held.empty();
   return check;
@@ -80,6 +154,7 @@ TypeCheck& HeldCheck(HeldField& held) {
 bool RequiredFieldsSet(const Message& message, TypeCheck& check) {
   if (check.complete.load(std::memory_order_relaxed)) return true;
   if (check.itself) return message.IsInitialized();
+  if (check.readers != nullptr && typeid(message) != *check.readers->type) return message.IsInitialized();
   const auto* reflection = message.GetReflection();
   for (const FieldDescriptor* f : check.required) {
     if (!reflection->HasField(message, f)) return false;
@@ -89,7 +164,15 @@ bool RequiredFieldsSet(const Message& message, TypeCheck& check) {
     const TypeCheck* known = held.check.load(std::memory_order_acquire);
     if (known != nullptr && known->complete.load(std::memory_order_relaxed)) continue;
     const FieldDescriptor* f = held.field;
-    if (f->is_repeated()) {
+    if (const FieldReader* r = held.reader; r != nullptr) {
+      if (r->read == FieldReader::Read::kElement) {
+        for (int i = 0, n = r->size(message); i < n; ++i) {
+          if (!RequiredFieldsSet(r->value.element(message, i), HeldCheck(held))) return false;
+        }
+      } else if (r->has(message)) {
+        if (!RequiredFieldsSet(r->value.message(message), HeldCheck(held))) return false;
+      }
+    } else if (f->is_repeated()) {
       for (int i = 0, n = reflection->FieldSize(message, f); i < n; ++i) {
         if (!RequiredFieldsSet(reflection->GetRepeatedMessage(message, f, i), HeldCheck(held))) return false;
       }

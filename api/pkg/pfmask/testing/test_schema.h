@@ -110,6 +110,7 @@ inline constexpr char kFlagsTestFile[] = R"pb(
     name: "Node"
     field { name: "name" number: 1 label: LABEL_OPTIONAL type: TYPE_STRING }
     field { name: "child" number: 2 label: LABEL_OPTIONAL type: TYPE_MESSAGE type_name: ".flagstest.Node" }
+    field { name: "started_at" number: 3 label: LABEL_OPTIONAL type: TYPE_MESSAGE type_name: ".google.protobuf.Timestamp" }
   }
   message_type {
     name: "UpdateByNameRequest"
