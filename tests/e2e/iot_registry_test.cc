@@ -244,10 +244,15 @@ TEST_F(IotRegistryTest, Certificates) {
   fingerprint = pkg::strutil::ToLower(fingerprint);
   const std::string cert = dir + "/cert.pem";
   RunCases(*cloud_, {
-      {.name = "add needs the file flag before anything else",
+      {.name = "add needs the file flag before any lookup",
        .args = Registry({"certificate", "add", "--registry-id", "r1"}),
        .exit_code = 1,
        .err_contains = "unable to add new certificate to specified registry\nflag 'certificate-file' should be set",
+       .calls = {}},
+      {.name = "add takes the SDK before it wants the file",
+       .args = Registry({"certificate", "add", "--registry-id", "r1", "--profile", "missing"}),
+       .exit_code = 1,
+       .err_contains = "unable to add new certificate to specified registry\nFailed to get config",
        .calls = {}},
       {.name = "add reads the file whole",
        .args = Registry({"certificate", "add", "--registry-name", "reg-a", "--folder-id", "f1", "--certificate-file",

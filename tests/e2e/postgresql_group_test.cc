@@ -499,6 +499,11 @@ TEST_F(PostgresqlGroupTest, Users) {
            .calls = {{"UserService/Create",
                       R"({"cluster_id":"cluster-1","user_spec":{"name":"dave","conn_limit":"0",)"
                       R"("settings":{"synchronous_commit":"SYNCHRONOUS_COMMIT_REMOTE_WRITE"},"login":true}})"}}},
+          {.name = "create: conn-limit takes a base prefix, as update's does",
+           .args = Cmd({"user", "create", "frank", "--cluster-id", "cluster-1", "--conn-limit", "0x10", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"UserService/Create",
+                      R"({"cluster_id":"cluster-1","user_spec":{"name":"frank","conn_limit":"16","login":true}})"}}},
           {.name = "update: sorted paths, login sent outside the mask",
            .args = Cmd({"user", "update", "alice", "--cluster-id", "cluster-1", "--grants", "r1", "--conn-limit", "20",
                         "--async"}),

@@ -200,8 +200,8 @@ TEST_F(SafebinTest, SecretCommands) {
 
 // An interrupted wait in a delete of several secrets leaves that secret's
 // operation in its place among the results, and the next secret is deleted
-// all the same. The results are then of two types: yaml prints them, text
-// has no table for them.
+// all the same. The results are then of two types, which no table fits:
+// text prints them as YAML.
 TEST_F(SafebinTest, AnInterruptedDeleteGoesOnWithTheNextSecret) {
   const std::string a = Create("a", "[]");
   const std::string b = Create("b", "[]");
@@ -231,28 +231,20 @@ TEST_F(SafebinTest, AnInterruptedDeleteGoesOnWithTheNextSecret) {
     reply.Add()->CopyFrom(op);
     return grpc::Status::OK;
   });
-  struct Row {
-    std::string format;
-    std::string out;
-    std::string err_contains;
-  };
-  const std::vector<Row> rows = {
-      {"yaml", "- id: op-pending\n- id: " + b + "\n  name: b\n\nexit=0\n", ""},
-      {"text", "exit=1\n", "there is no text encoder for type list of messages"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.format);
+  const std::string results = "- id: op-pending\n- id: " + b + "\n  name: b\n\nexit=0\n";
+  for (const std::string format : {"yaml", "text"}) {
+    SCOPED_TRACE(format);
     cloud_->ClearCalls();
     std::remove(waiting.c_str());
     std::string cmd;
     for (const auto& [k, v] : cloud_->ClientEnvironment()) cmd += k + "='" + v + "' ";
     cmd += std::string(ORU_BINARY) + " --endpoint " + cloud_->address() + " safebin secret delete " + a + " " + b +
-           " --folder-id folder-1 --format " + row.format + " & pid=$!; " +
+           " --folder-id folder-1 --format " + format + " & pid=$!; " +
            "for i in $(seq 400); do [ -e '" + waiting + "' ] && break; sleep 0.05; done; " +
            "kill -INT $pid; wait $pid; echo \"exit=$?\"";
     auto r = RunBash(cmd, {{"HOME", home}, {"PATH", "/usr/bin:/bin"}});
-    EXPECT_EQ(r.out, row.out) << r.err;
-    EXPECT_NE(r.err.find(row.err_contains), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, results) << r.err;
+    EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
     auto deletes = cloud_->Calls(delete_method);
     ASSERT_EQ(deletes.size(), 2u);
     EXPECT_EQ(deletes[1].request().ShortDebugString(), "secret_id: \"" + b + "\"");

@@ -56,8 +56,8 @@ class Value {
     return List(M::descriptor(), std::move(ptrs));
   }
   // A list of messages of more than one type (objects beside the operation
-  // of a wait the user interrupted): yaml and json print it, no text table
-  // fits it. Its element() is null.
+  // of a wait the user interrupted): no text table fits it, so the text
+  // format prints it as YAML. Its element() is null.
   static Value Mixed(std::vector<MessagePtr> items);
   // Raw bytes: printed as they are in every format, with no line end after.
   static Value RawBytes(std::string data);

@@ -384,7 +384,11 @@ Result<std::string> Encode(const std::string& format, const encoder::Value& in) 
   if (fmt != "text") return encoder::Encode(fmt, value);
   auto enc = encoder::GetEncoder("text", value);
   if (enc.ok()) return (*enc)->Encode(value);
-  bool is_list = value.kind() == encoder::Value::Kind::kMessageList ||
+  // A list of one type without a table is an error; a list of several types
+  // (objects beside an interrupted wait's operation) has no table to show and
+  // prints as YAML, as one message does.
+  bool mixed = value.type() == encoder::kMixedListType;
+  bool is_list = (value.kind() == encoder::Value::Kind::kMessageList && !mixed) ||
                  (value.kind() == encoder::Value::Kind::kPlain && value.json().is_array());
   if (encoder::IsNotFound(enc.error()) && !is_list) return encoder::Encode("yaml", value);
   return enc.error();

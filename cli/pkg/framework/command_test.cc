@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <google/protobuf/duration.pb.h>
+#include <google/protobuf/timestamp.pb.h>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/global_params.h"
@@ -14,6 +15,7 @@ namespace cli::framework {
 namespace {
 
 using google::protobuf::Duration;
+using google::protobuf::Timestamp;
 using oru::testing::Execute;
 using oru::testing::FakeDeps;
 
@@ -63,6 +65,15 @@ std::unique_ptr<Command> Tree() {
                                                    .short_help = "List instances",
                                                    .run = Returning([] {
                                                      return encoder::Value::List<Duration>({Seconds(1)});
+                                                   })},
+                                           Command{.use = "mixed",
+                                                   .short_help = "List a duration and a stamp",
+                                                   .run = Returning([] {
+                                                     Timestamp stamp;
+                                                     stamp.set_seconds(60);
+                                                     return encoder::Value::Mixed(
+                                                         {std::make_shared<Duration>(Seconds(1)),
+                                                          std::make_shared<Timestamp>(stamp)});
                                                    })}}},
                   Command{.use = "raw",
                           .short_help = "Print raw bytes",
@@ -144,6 +155,8 @@ TEST(CommandTest, ResultsInEachFormat) {
       {{"compute", "instance", "get"}, "text", "90s\n\n"},
       {{"compute", "instance", "get"}, "json", "\"90s\"\n\n"},
       {{"compute", "stream"}, "json", "\"1s\"\n\n\"2s\"\n\n"},
+      // A list of several types has no table: text prints it as YAML.
+      {{"compute", "instance", "mixed"}, "text", "- 1s\n- \"1970-01-01T00:01:00Z\"\n\n"},
   };
   for (const auto& c : cases) {
     FakeDeps deps;

@@ -21,7 +21,7 @@ inline constexpr char kLabelsUsage[] = "List of KEY=VALUES pairs to add.";
 //   group: "IoT device registry", as the subgroups' help names it.
 //   certificate: the message an added certificate is.
 //   resolve_first: the certificate file is checked and read once the object
-//     is resolved, not before anything else.
+//     is resolved, not between taking the SDK and the configuration.
 struct Owner {
   std::string word;
   std::string group;

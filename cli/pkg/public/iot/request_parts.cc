@@ -59,7 +59,7 @@ class CertificateDataExtra : public resourcecmd::Extra {
     (void)fs.SetAnnotation("certificate-file", pkg::cmdline::kBashCompFilenameExt, {"pem", "crt"});
   }
 
-  Error Before() override { return resolve_first_ ? nullptr : Read(); }
+  Error AfterSDK() override { return resolve_first_ ? nullptr : Read(); }
 
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
               gp::Message& request) override {

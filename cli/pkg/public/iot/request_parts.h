@@ -16,9 +16,9 @@ namespace cli::public_::iot {
 // `certificates`; an empty one adds none. `usage` names the object's kind.
 std::shared_ptr<resourcecmd::Extra> CertificateFile(std::string usage);
 
-// --certificate-file, which must be given and is read before anything else
-// (or, `resolve_first`, once the objects are resolved): its text, even
-// empty, is the request's `certificate_data`.
+// --certificate-file, which must be given and is read once the SDK is
+// taken, before the configuration is (or, `resolve_first`, once the objects
+// are resolved): its text, even empty, is the request's `certificate_data`.
 std::shared_ptr<resourcecmd::Extra> CertificateData(std::string usage, bool resolve_first = false);
 
 // Flags that must have been given ("flag '<name>' should be set"), checked
