@@ -85,7 +85,7 @@ Result<std::shared_ptr<SDK>> SDK::BuildWithDialer(Config conf, std::vector<grpcc
   sdk->middleware_ = std::make_unique<IamTokenMiddleware>(sdk.get(), [] { return pkg::clock::SystemNow(); });
 
   std::vector<grpcclient::DialOption> options = {
-      grpcclient::WithProxyFromEnvironment(),
+      grpcclient::WithProxyDialer(),
       grpcclient::WithChainUnaryInterceptor(sdk->middleware_->UnaryInterceptor()),
       grpcclient::WithChainStreamInterceptor(sdk->middleware_->StreamInterceptor()),
   };

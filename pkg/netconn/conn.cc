@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <openssl/bio.h>
@@ -50,6 +51,14 @@ int SockWrite(BIO* bio, const char* data, int len) {
 }
 
 int SockRead(BIO* bio, char* data, int len) {
+  // The connection's bytes put back in front of the stream come first.
+  if (auto* unread = static_cast<std::string*>(BIO_get_app_data(bio)); unread && !unread->empty()) {
+    const size_t n = std::min(unread->size(), static_cast<size_t>(std::max(len, 0)));
+    std::memcpy(data, unread->data(), n);
+    unread->erase(0, n);
+    BIO_clear_retry_flags(bio);
+    return static_cast<int>(n);
+  }
   int fd = BIO_get_fd(bio, nullptr);
   QuickAck(fd);
   ssize_t n = ::recv(fd, data, static_cast<size_t>(len), 0);
@@ -112,7 +121,7 @@ Result<std::unique_ptr<Conn>> Conn::Dial(const pkg::context::Context& ctx, const
   int rc = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &res);
   if (rc != 0) return fendral::errors::Newf("cannot look up {}: {}", host, gai_strerror(rc));
   std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> guard(res, freeaddrinfo);
-  std::string last = "no addresses";
+  Error last = fendral::errors::Plain("no addresses");
   auto until = Clock::now() + timeout;
   for (addrinfo* ai = res; ai; ai = ai->ai_next) {
     int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
@@ -125,33 +134,57 @@ Result<std::unique_ptr<Conn>> Conn::Dial(const pkg::context::Context& ctx, const
     }
     std::string where =
         ai->ai_family == AF_INET6 ? fmt::format("[{}]:{}", addr, port) : fmt::format("{}:{}", addr, port);
-    if (::connect(fd, ai->ai_addr, ai->ai_addrlen) == 0 || errno == EINPROGRESS) {
-      std::unique_ptr<Conn> conn(new Conn(fd, where));
-      Error waited = conn->Wait(ctx, POLLOUT, until);
-      if (waited && ctx.Done()) return ctx.Err();
-      if (waited) {
-        last = fmt::format("cannot connect to {}: timed out", where);
-        conn.reset();
-        continue;
-      }
-      int soerr = 0;
-      socklen_t len = sizeof soerr;
-      ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soerr, &len);
-      if (soerr == 0) {
-        // Small request-answer exchanges (a CONNECT, a PUBLISH waiting for
-        // its PUBACK) must not wait for the delayed acknowledgement.
-        int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        return conn;
-      }
-      last = fmt::format("cannot connect to {}: {}", where, pkg::fs::ErrnoText(soerr));
+    if (::connect(fd, ai->ai_addr, ai->ai_addrlen) != 0 && errno != EINPROGRESS) {
+      last = fendral::errors::Newf("cannot connect to {}: {}", where, pkg::fs::ErrnoText(errno));
+      ::close(fd);
       continue;
     }
-    last = fmt::format("cannot connect to {}: {}", where, pkg::fs::ErrnoText(errno));
-    ::close(fd);
+    std::unique_ptr<Conn> conn(new Conn(fd, where));
+    last = conn->FinishConnect(ctx, until);
+    if (!last) {
+      // Small request-answer exchanges (a CONNECT, a PUBLISH waiting for
+      // its PUBACK) must not wait for the delayed acknowledgement.
+      int one = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      return conn;
+    }
+    if (ctx.Done()) return last;
   }
-  return fendral::errors::Plain(last);
+  return last;
 }
+
+Result<std::unique_ptr<Conn>> Conn::DialUnix(const pkg::context::Context& ctx, const std::string& path,
+                                             Millis timeout) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof addr.sun_path) {
+    return fendral::errors::Newf("cannot connect to {}: the socket path is empty or longer than {} bytes", path,
+                                 sizeof addr.sun_path - 1);
+  }
+  std::memcpy(addr.sun_path, path.data(), path.size());
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return fendral::errors::Newf("cannot connect to {}: {}", path, pkg::fs::ErrnoText(errno));
+  std::unique_ptr<Conn> conn(new Conn(fd, path));
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 && errno != EINPROGRESS) {
+    return fendral::errors::Newf("cannot connect to {}: {}", path, pkg::fs::ErrnoText(errno));
+  }
+  ORU_RETURN_IF_ERROR(conn->FinishConnect(ctx, Clock::now() + timeout));
+  return conn;
+}
+
+Error Conn::FinishConnect(const pkg::context::Context& ctx, Clock::time_point until) {
+  if (Error waited = Wait(ctx, POLLOUT, until)) {
+    if (ctx.Done()) return ctx.Err();
+    return fendral::errors::Newf("cannot connect to {}: timed out", remote_);
+  }
+  int soerr = 0;
+  socklen_t len = sizeof soerr;
+  ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &soerr, &len);
+  if (soerr != 0) return fendral::errors::Newf("cannot connect to {}: {}", remote_, pkg::fs::ErrnoText(soerr));
+  return nullptr;
+}
+
+void Conn::Unread(std::string bytes) { unread_.insert(0, bytes); }
 
 Error Conn::StartTLS(const pkg::context::Context& ctx, const TLSConfig& config, Clock::time_point until) {
   pkg::crypto::InitOpenSSL();
@@ -185,6 +218,7 @@ Error Conn::StartTLS(const pkg::context::Context& ctx, const TLSConfig& config, 
   }
   BIO* bio = BIO_new(NoSigpipeSocket());
   BIO_set_fd(bio, fd_, BIO_NOCLOSE);
+  BIO_set_app_data(bio, &unread_);
   SSL_set_bio(ssl_, bio, bio);
   for (;;) {
     int rc = SSL_connect(ssl_);
@@ -227,6 +261,12 @@ IO Conn::TryRead(std::string* buf) {
       return {IO::kFailed, 0, fendral::errors::Newf("cannot read from {}: {}", remote_, pkg::fs::ErrnoText(errno))};
     }
     return {IO::kFailed, 0, TLSError("TLS read failed")};
+  }
+  if (!unread_.empty()) {
+    const size_t n = unread_.size();
+    buf->append(unread_);
+    unread_.clear();
+    return {IO::kDone, n};
   }
   QuickAck(fd_);
   ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);

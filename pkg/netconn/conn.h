@@ -1,5 +1,6 @@
-// One client connection over TCP, plain or TLS, for the tool's own small
-// protocol clients (HTTP, MQTT): dialling with a time-out, the TLS handshake
+// One client connection over TCP (or a Unix socket), plain or TLS, for the
+// tool's own small protocol clients (HTTP, MQTT) and the SDK's dialer:
+// dialling with a time-out, the TLS handshake
 // against the system's roots or exactly a given pool, with the server's name
 // checked, and non-blocking reads and writes for an event loop, besides
 // blocking forms that wait while a context lives. Error texts read like
@@ -51,6 +52,9 @@ class Conn {
   // time-out (or before the context ends). The socket is non-blocking.
   static fendral::errors::Result<std::unique_ptr<Conn>> Dial(const pkg::context::Context& ctx,
                                                              const std::string& host, int port, Millis timeout);
+  // Connects to the Unix socket at `path`, as Dial does.
+  static fendral::errors::Result<std::unique_ptr<Conn>> DialUnix(const pkg::context::Context& ctx,
+                                                                 const std::string& path, Millis timeout);
   ~Conn();
   Conn(const Conn&) = delete;
   Conn& operator=(const Conn&) = delete;
@@ -58,6 +62,14 @@ class Conn {
   // The TLS handshake, bounded by `until` and the context.
   fendral::errors::Error StartTLS(const pkg::context::Context& ctx, const TLSConfig& config,
                                   Clock::time_point until);
+
+  // Puts bytes already read from the peer (what a proxy sent after its
+  // answer) back in front of the stream: every read, the TLS handshake's
+  // too, gives them first.
+  void Unread(std::string bytes);
+  // Whether bytes put back by Unread wait to be read: the socket need not
+  // be readable for the next read to give something.
+  bool HasUnread() const { return !unread_.empty(); }
 
   // One non-blocking read, appended to buf; kClosed at the end of the stream.
   IO TryRead(std::string* buf);
@@ -71,7 +83,7 @@ class Conn {
 
   int fd() const { return fd_; }
   bool tls() const { return ssl_ != nullptr; }
-  // "127.0.0.1:8883", the address connected to.
+  // "127.0.0.1:8883", the address connected to (a Unix socket's path).
   const std::string& remote() const { return remote_; }
 
  private:
@@ -81,9 +93,13 @@ class Conn {
   fendral::errors::Error Wait(const pkg::context::Context& ctx, short events,
                               std::optional<Clock::time_point> until = std::nullopt);
   fendral::errors::Error TLSError(const char* what);
+  // Waits for the connect of the non-blocking socket to end: null when it
+  // was made, else why not, read like "cannot connect to <remote>: ...".
+  fendral::errors::Error FinishConnect(const pkg::context::Context& ctx, Clock::time_point until);
 
   int fd_ = -1;
   std::string remote_;
+  std::string unread_;
   SSL_CTX* tls_ctx_ = nullptr;
   SSL* ssl_ = nullptr;
 };

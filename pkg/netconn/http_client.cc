@@ -43,17 +43,20 @@ std::string Shown(std::string_view text) {
 
 std::string Bracketed(const std::string& host) { return host.find(':') != std::string::npos ? "[" + host + "]" : host; }
 
+// The URL's host and port as a tunnel and the proxy rule name them.
+std::string HostPort(const URL& u) { return JoinHostPort(u.host, std::to_string(u.port)); }
+
 // The connection of one exchange. Every wait ends at the exchange's
 // deadline (its own limit or the caller's context, whichever comes first),
 // and every read looks at the deadline first, so a peer that never stops
 // sending is held to it as well as one that never sends.
 class Link {
  public:
-  Link(std::unique_ptr<Conn> conn, const pkg::context::Context& caller, const pkg::context::Context& bounded)
-      : conn_(std::move(conn)), caller_(caller), bounded_(bounded) {}
+  Link(Conn& conn, const pkg::context::Context& caller, const pkg::context::Context& bounded)
+      : conn_(conn), caller_(caller), bounded_(bounded) {}
 
   Error StartTLS(const std::string& host) {
-    if (Error err = conn_->StartTLS(bounded_, {.server_name = host}, Clock::time_point::max())) {
+    if (Error err = conn_.StartTLS(bounded_, {.server_name = host}, Clock::time_point::max())) {
       return bounded_.Done() ? Ended("during the TLS handshake") : err;
     }
     return nullptr;
@@ -61,7 +64,7 @@ class Link {
 
   Error Write(std::string_view data) {
     if (bounded_.Done()) return Ended("sending the request");
-    if (Error err = conn_->WriteAll(bounded_, data)) return bounded_.Done() ? Ended("sending the request") : err;
+    if (Error err = conn_.WriteAll(bounded_, data)) return bounded_.Done() ? Ended("sending the request") : err;
     return nullptr;
   }
 
@@ -69,7 +72,7 @@ class Link {
   // what was going on, for a time-out.
   Result<size_t> Read(std::string* buf, std::string_view phase) {
     if (bounded_.Done()) return Ended(phase);
-    auto n = conn_->ReadSome(bounded_, buf);
+    auto n = conn_.ReadSome(bounded_, buf);
     if (!n.ok() && bounded_.Done()) return Ended(phase);
     return n;
   }
@@ -81,7 +84,7 @@ class Link {
     return fendral::errors::Plain(fmt::format("timed out {}", phase));
   }
 
-  std::unique_ptr<Conn> conn_;
+  Conn& conn_;
   const pkg::context::Context& caller_;
   const pkg::context::Context& bounded_;
 };
@@ -275,7 +278,7 @@ Error ReadBody(Link& link, std::string buf, const Framing& framing, size_t max, 
 // (plain requests go to the metadata service and loopback only).
 Result<std::optional<ProxyURL>> ProxyFor(const URL& u) {
   if (u.scheme != "https") return std::optional<ProxyURL>();
-  return ProxyForAddress(Bracketed(u.host) + ":" + std::to_string(u.port));
+  return ProxyForAddress(HostPort(u));
 }
 
 // The request's body in chunks, then the last, empty one.
@@ -290,17 +293,46 @@ Error SendChunked(Link& link, const HttpRequest& request) {
   }
 }
 
+// The status text of an answer as messages show it: its control
+// characters made visible.
+std::string Visible(std::string_view text) {
+  const std::string quoted = pkg::strutil::Quote(text);
+  return quoted.substr(1, quoted.size() - 2);
+}
+
 // Asks the proxy at the other end of the link for a tunnel to target
-// ("host:port"); on success the link leads to the target.
-Error OpenTunnel(Link& link, const ProxyURL& proxy, const std::string& target) {
-  std::string authorization = ProxyAuthorization(proxy);
-  if (!authorization.empty()) authorization = "Proxy-Authorization: " + authorization + "\r\n";
-  ORU_RETURN_IF_ERROR(link.Write(fmt::format("CONNECT {0} HTTP/1.1\r\nHost: {0}\r\n{1}\r\n", target, authorization)));
+// ("host:port"); on success the link leads to the target, and the result
+// holds what the proxy sent after its answer: the target's first bytes.
+Result<std::string> OpenTunnel(Link& link, const ProxyURL& proxy, const std::string& target,
+                               std::string_view user_agent) {
+  std::string request = fmt::format("CONNECT {0} HTTP/1.1\r\nHost: {0}\r\n", target);
+  if (!user_agent.empty()) request += fmt::format("User-Agent: {}\r\n", user_agent);
+  if (std::string authorization = ProxyAuthorization(proxy); !authorization.empty()) {
+    request += "Proxy-Authorization: " + authorization + "\r\n";
+  }
+  if (Error err = link.Write(request + "\r\n")) {
+    return fendral::errors::Newf("failed to write the HTTP request: {}", fendral::errors::TextOf(err));
+  }
   std::string buf;
-  ORU_ASSIGN_OR_RETURN(size_t end, ReadHead(link, &buf));
-  ORU_ASSIGN_OR_RETURN(HttpResponse answer, ParseHead(buf, end));
-  if (answer.status != 200) return fendral::errors::Newf("the proxy refused the tunnel: {}", answer.status_text);
-  return nullptr;
+  auto answer = [&]() -> Result<HttpResponse> {
+    ORU_ASSIGN_OR_RETURN(size_t end, ReadHead(link, &buf));
+    ORU_ASSIGN_OR_RETURN(HttpResponse head, ParseHead(buf, end));
+    buf.erase(0, end);
+    return head;
+  }();
+  if (!answer.ok()) {
+    return fendral::errors::Newf("reading server HTTP response: {}", fendral::errors::TextOf(answer.error()));
+  }
+  if (answer->status == 200) return buf;
+  // The refusal in full, its body bounded as a head is; a body that cannot
+  // be had leaves the status alone.
+  std::string body;
+  auto framing = FramingOf(*answer, "CONNECT");
+  if (!framing.ok() || ReadBody(link, std::move(buf), *framing, kMaxResponseHead, &body)) {
+    return fendral::errors::Newf("failed to do connect handshake, status code: {}", Visible(answer->status_text));
+  }
+  return fendral::errors::Newf("failed to do connect handshake, response: {}",
+                               pkg::strutil::Quote(answer->head + body));
 }
 
 // Dials the host, or the proxy and through it a tunnel to the host.
@@ -389,12 +421,12 @@ Result<URL> ParseURL(const std::string& raw) {
     u.port = u.scheme == "https" ? 443 : 80;
     return u;
   }
-  if (port_text.size() > 5 || !std::all_of(port_text.begin(), port_text.end(), ::isdigit) ||
-      std::stoi(port_text) == 0 || std::stoi(port_text) > 65535) {
+  const std::optional<int> port = ParsePort(port_text);
+  if (!port) {
     return fendral::errors::Newf("the port {} of the address {} is not a number from 1 to 65535",
                                  pkg::strutil::Quote(port_text), shown);
   }
-  u.port = std::stoi(port_text);
+  u.port = *port;
   return u;
 }
 
@@ -407,7 +439,7 @@ bool IsLoopbackHost(const std::string& host) {
 
 std::string RequestHead(const URL& u, const HttpRequest& request) {
   bool default_port = (u.scheme == "https" && u.port == 443) || (u.scheme == "http" && u.port == 80);
-  std::string host = default_port ? Bracketed(u.host) : Bracketed(u.host) + ":" + std::to_string(u.port);
+  std::string host = default_port ? Bracketed(u.host) : HostPort(u);
   std::string head = fmt::format("{} {} HTTP/1.1\r\nHost: {}\r\nUser-Agent: oru\r\n",
                                  request.method.empty() ? "GET" : request.method, u.request_uri, host);
   for (const auto& [name, value] : request.headers) head += name + ": " + value + "\r\n";
@@ -434,8 +466,11 @@ Result<HttpResponse> Exchange(const pkg::context::Context& ctx, const URL& u, co
     ORU_ASSIGN_OR_RETURN(proxy, ProxyFor(u));
   }
   ORU_ASSIGN_OR_RETURN(auto conn, Connect(ctx, bounded, u, options, proxy ? proxy->host : ""));
-  Link link(std::move(conn), ctx, bounded);
-  if (proxy) ORU_RETURN_IF_ERROR(OpenTunnel(link, *proxy, Bracketed(u.host) + ":" + std::to_string(u.port)));
+  Link link(*conn, ctx, bounded);
+  if (proxy) {
+    ORU_ASSIGN_OR_RETURN(std::string first, OpenTunnel(link, *proxy, HostPort(u), ""));
+    conn->Unread(std::move(first));
+  }
   if (u.scheme == "https") ORU_RETURN_IF_ERROR(link.StartTLS(u.host));
   ORU_RETURN_IF_ERROR(link.Write(RequestHead(u, request)));
   if (request.body) ORU_RETURN_IF_ERROR(SendChunked(link, request));
@@ -470,21 +505,10 @@ Result<HttpResponse> HttpDo(const pkg::context::Context& ctx, const std::string&
   return resp;
 }
 
-Error CheckProxyTunnel(const pkg::context::Context& ctx, const ProxyURL& proxy, const std::string& target,
-                       std::chrono::milliseconds timeout) {
-  auto [bounded, cancel] = ctx.WithTimeout(timeout);
-  struct Cancel {
-    pkg::context::CancelFunc fn;
-    ~Cancel() { fn(); }
-  } cancel_at_end{cancel};
-  const HttpOptions options{.connect_timeout = timeout};
-  Error err = [&]() -> Error {
-    ORU_ASSIGN_OR_RETURN(auto conn, Connect(ctx, bounded, URL{.scheme = "http"}, options, proxy.host));
-    Link link(std::move(conn), ctx, bounded);
-    return OpenTunnel(link, proxy, target);
-  }();
-  if (!err) return nullptr;
-  return fendral::errors::Newf("through the proxy {}: {}", proxy.host, fendral::errors::TextOf(err));
+Result<std::string> ConnectHandshake(const pkg::context::Context& ctx, Conn& conn, const ProxyURL& proxy,
+                                     const std::string& target, std::string_view user_agent) {
+  Link link(conn, ctx, ctx);
+  return OpenTunnel(link, proxy, target, user_agent);
 }
 
 Result<HttpResponse> HttpGet(const pkg::context::Context& ctx, const std::string& url, const HttpOptions& options) {

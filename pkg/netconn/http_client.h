@@ -14,6 +14,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -100,13 +101,20 @@ fendral::errors::Result<HttpResponse> HttpGet(const pkg::context::Context& ctx, 
                                               const HttpOptions& options);
 
 struct ProxyURL;  // proxy.h
+class Conn;       // conn.h
 
-// Opens a tunnel through the proxy to target ("host:port") within timeout
-// and closes it again: null when the proxy grants it, else why not, read like
-// "through the proxy proxy-1:3128: the proxy refused the tunnel: 407 Proxy
-// Authentication Required" or "through the proxy proxy-1:3128: cannot
-// connect to proxy-1:3128: connection refused".
-fendral::errors::Error CheckProxyTunnel(const pkg::context::Context& ctx, const ProxyURL& proxy,
-                                        const std::string& target, std::chrono::milliseconds timeout);
+// The CONNECT handshake with the proxy at the other end of `conn`: asks for
+// a tunnel to target ("host:port"), with the proxy's Basic authorisation and
+// a User-Agent header unless `user_agent` is empty, and reads the answer
+// while the context lives, its head bounded as every answer's is. A granted
+// tunnel gives what the proxy sent after its answer (the target's first
+// bytes, for the caller to read first). A refusal reads like "failed to do
+// connect handshake, response: \"HTTP/1.1 407 ...\"", the whole answer
+// quoted, or "failed to do connect handshake, status code: 407 ..." when its
+// body cannot be had; a failure to ask or to read the answer like "failed to
+// write the HTTP request: ..." and "reading server HTTP response: ...".
+fendral::errors::Result<std::string> ConnectHandshake(const pkg::context::Context& ctx, Conn& conn,
+                                                      const ProxyURL& proxy, const std::string& target,
+                                                      std::string_view user_agent);
 
 }  // namespace pkg::netconn

@@ -162,7 +162,9 @@ TEST(HttpClientTest, TunnelsThroughTheEnvironmentsProxy) {
   auto r = HttpGet(pkg::context::Context::Background(), "https://service.test/x",
                    {.request_timeout = std::chrono::seconds(5), .use_env_proxy = true});
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(TextOf(r.error()), "GET https://service.test/x: the proxy refused the tunnel: 407 Proxy Authentication Required");
+  EXPECT_EQ(TextOf(r.error()),
+            "GET https://service.test/x: failed to do connect handshake, response: \"HTTP/1.1 407 Proxy Authentication "
+            "Required\\r\\nContent-Length: 0\\r\\nConnection: close\\r\\n\\r\\n\"");
   ASSERT_EQ(proxy.Heads().size(), 1u);
   EXPECT_EQ(proxy.Heads()[0],
             "CONNECT service.test:443 HTTP/1.1\r\nHost: service.test:443\r\nProxy-Authorization: Basic dTpw\r\n\r\n");

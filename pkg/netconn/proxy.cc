@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fendral/errors/wrapper.h"
+#include "pkg/netconn/http_client.h"
 #include "pkg/strutil/base64.h"
 #include "pkg/strutil/case.h"
 
@@ -151,6 +152,22 @@ std::pair<std::string, std::string> SplitHostPort(std::string_view address) {
   return {std::string(address.substr(0, colon)), std::string(address.substr(colon + 1))};
 }
 
+std::string JoinHostPort(const std::string& host, std::string_view port) {
+  const std::string bracketed = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+  return bracketed + ":" + std::string(port);
+}
+
+std::optional<int> ParsePort(std::string_view text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  int port = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    port = port * 10 + (c - '0');
+  }
+  if (port == 0 || port > 65535) return std::nullopt;
+  return port;
+}
+
 const ProxyEnvironment& EnvironmentProxies() {
   static const ProxyEnvironment env{Getenv("HTTPS_PROXY", "https_proxy"), Getenv("NO_PROXY", "no_proxy")};
   return env;
@@ -171,18 +188,18 @@ fendral::errors::Result<std::optional<ProxyURL>> ChooseProxy(const ProxyEnvironm
     scheme_end = 4;
   }
   std::string scheme = ToLower(url.substr(0, scheme_end));
-  std::string rest = url.substr(scheme_end + 3);
   // Tunnels go through plain-HTTP proxies only.
   if (scheme != "http") {
     return fendral::errors::Newf("unsupported proxy scheme \"{}\" in {}", scheme, RedactedProxy(env.https_proxy));
   }
-  rest = rest.substr(0, rest.find('/'));
-  const size_t at = rest.rfind('@');
-  std::string hostport = rest.substr(at == std::string::npos ? 0 : at + 1);
-  if (hostport.empty()) return fendral::errors::Newf("invalid proxy address {}", RedactedProxy(env.https_proxy));
-  if (SplitHostPort(hostport).second.empty()) hostport += ":80";
+  std::string rest = url.substr(scheme_end + 3);
+  const size_t at = rest.substr(0, rest.find_first_of("/?#")).rfind('@');
+  const std::string user_info = at == std::string::npos ? "" : rest.substr(0, at);
+  // The address as the URL parser reads it, without the user and password
+  // (its errors show the address).
+  ORU_ASSIGN_OR_RETURN(URL parsed, ParseURL("http://" + rest.substr(at == std::string::npos ? 0 : at + 1)));
   return std::optional<ProxyURL>(
-      ProxyURL{.url = url, .host = hostport, .user_info = at == std::string::npos ? "" : rest.substr(0, at)});
+      ProxyURL{.host = JoinHostPort(parsed.host, std::to_string(parsed.port)), .user_info = user_info});
 }
 
 }  // namespace pkg::netconn

@@ -1,13 +1,14 @@
 // The HTTPS proxy that applies to an address, by the standard environment
 // rule: HTTPS_PROXY (or https_proxy) unless NO_PROXY (or no_proxy) exempts
 // the host; localhost and loopback addresses go direct. One rule for the
-// gRPC channels (whose runtime opens the CONNECT tunnel that the channel's
-// arguments describe) and the HTTP client; both send the URL's user and
-// password as Basic authorisation.
+// SDK's dialer and the HTTP client; both open their CONNECT tunnel with
+// ConnectHandshake (http_client.h), the URL's user and password as Basic
+// authorisation.
 //
 //   ORU_ASSIGN_OR_RETURN(auto proxy, ProxyForAddress("compute.api.example:443"));
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,14 +25,17 @@ struct ProxyEnvironment {
 
 // The host and port of "host:port" or "[v6]:port"; the port may be empty.
 std::pair<std::string, std::string> SplitHostPort(std::string_view address);
+// "host:port", an IPv6 host in brackets.
+std::string JoinHostPort(const std::string& host, std::string_view port);
+// The number of a port text: decimal digits from 1 to 65535; nothing else.
+std::optional<int> ParsePort(std::string_view text);
 
 // The process environment, read once.
 const ProxyEnvironment& EnvironmentProxies();
 
-// A proxy as the runtime takes it: "http://[user[:password]@]host:port".
+// A proxy of "http://[user[:password]@]host[:port]".
 struct ProxyURL {
-  std::string url;
-  std::string host;       // host:port of the proxy
+  std::string host;       // host:port of the proxy, the port 80 when none is given
   std::string user_info;  // "user[:password]" before the "@", empty for none
 };
 
@@ -45,11 +49,15 @@ std::string RedactedProxy(std::string_view value);
 
 // No proxy (nullopt) means dial directly. A value without a scheme is read
 // as http; any scheme but http fails, since a tunnel is opened through
-// nothing else.
+// nothing else, and so does an address the URL parser refuses (ParseURL's
+// error).
 fendral::errors::Result<std::optional<ProxyURL>> ChooseProxy(const ProxyEnvironment& env, const std::string& address);
 
 inline fendral::errors::Result<std::optional<ProxyURL>> ProxyForAddress(const std::string& address) {
   return ChooseProxy(EnvironmentProxies(), address);
 }
+
+// A rule like ProxyForAddress, for a request to https://<address>.
+using ProxyChooser = std::function<fendral::errors::Result<std::optional<ProxyURL>>(const std::string& address)>;
 
 }  // namespace pkg::netconn

@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <optional>
 
-#include "api/pkg/log/grpcbridge/grpcbridge.h"
 #include "api/pkg/log/logger.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/crypto/openssl_init.h"
 #include "pkg/grpcstatus/status.h"
-#include "pkg/netconn/http_client.h"
-#include "pkg/netconn/proxy.h"
+#include "sdk/dial/dialer.h"
 #include "sdk/dial/probe.h"
+#include "sdk/pkg/grpcclient/channel_peer.h"
 #include "sdk/pkg/grpcclient/channel_security.h"
+#include "sdk/pkg/grpcclient/dial_relay.h"
 #include "sdk/pkg/grpcclient/room.h"
 #include "sdk/pkg/grpcclient/transport.h"
 
@@ -46,8 +46,9 @@ DialOption WithSecurity(Security security, std::string root_certs) {
     s.roots = roots;
   };
 }
-DialOption WithProxyFromEnvironment() {
-  return [](DialSettings& s) { s.proxy_from_environment = true; };
+DialOption WithProxyDialer(pkg::netconn::ProxyChooser chooser) {
+  if (!chooser) chooser = dial::httpProxyFromEnvironment;
+  return [chooser = std::move(chooser)](DialSettings& s) { s.proxy_chooser = chooser; };
 }
 DialOption WithUserAgent(std::string user_agent) {
   return [ua = std::move(user_agent)](DialSettings& s) { s.user_agent = ua; };
@@ -57,7 +58,14 @@ DialOption WithMaxReceiveMessageSize(int bytes) {
 }
 
 ChannelConn::ChannelConn(std::string target, std::shared_ptr<grpc::Channel> channel, DialSettings settings)
-    : target_(std::move(target)), channel_(std::move(channel)), settings_(std::move(settings)) {
+    : ChannelConn(std::move(target), std::move(channel), std::move(settings), nullptr) {}
+
+ChannelConn::ChannelConn(std::string target, std::shared_ptr<grpc::Channel> channel, DialSettings settings,
+                         std::unique_ptr<DialRelay> relay)
+    : target_(std::move(target)),
+      relay_(std::move(relay)),
+      channel_(std::move(channel)),
+      settings_(std::move(settings)) {
   if (settings_.unary) unary_.push_back(settings_.unary);
   for (auto& i : settings_.unary_chain) unary_.push_back(i);
   if (settings_.stream) stream_.push_back(settings_.stream);
@@ -92,6 +100,8 @@ Result<std::shared_ptr<ClientStream>> ChannelConn::NewStream(const Context& ctx,
   return step(0, ctx, opts);
 }
 
+ChannelConn::~ChannelConn() = default;
+
 Error ChannelConn::Close() {
   // The channel's transports close when the last holder of the connection drops it.
   closed_ = true;
@@ -102,39 +112,30 @@ namespace {
 
 // The longest one connect of the probe waits for an answer.
 constexpr std::chrono::milliseconds kProbeTimeout{5000};
-
-// Where a channel's connections go: straight to the target, or to a proxy
-// whose tunnel the runtime opens to the target.
-struct Route {
-  std::string target;
-  std::optional<pkg::netconn::ProxyURL> proxy;
-};
+// The longest one dial through the proxy dialer takes, the proxy's answer
+// included: a proxy that takes the connection and says nothing ends the
+// dial after this, not after the whole dial time-out.
+constexpr std::chrono::milliseconds kProxyDialTimeout{10000};
 
 // Waits until the channel is ready, the deadline passes, or the server's
 // chain was refused: a refusal repeats on every attempt, so it is not
-// waited out, and neither is a proxy that refuses the tunnel or takes no
-// connection. Each time the channel's attempt fails, a plain connect to the
-// address the channel connects to (or a tunnel through the proxy) learns
-// why, within the deadline; a dial that times out names the last reason so
-// learnt.
+// waited out, and neither is a failed dial of the relay. Each time a direct
+// channel's attempt fails, a plain connect to the address learns why,
+// within the deadline; a dial that times out names the last reason so learnt.
 Error WaitUntilReady(grpc::Channel& channel, std::chrono::system_clock::time_point deadline,
-                     const ServerRefusal* refusal, const Route& route) {
+                     const ServerRefusal* refusal, const std::string& target, const DialRelay* relay) {
   std::optional<std::string> last_failure;
   for (auto state = channel.GetState(true); state != GRPC_CHANNEL_READY; state = channel.GetState(true)) {
     if (refusal) {
       if (auto text = refusal->Get()) return fendral::errors::Plain(*text);
     }
-    if (state == GRPC_CHANNEL_TRANSIENT_FAILURE) {
+    if (relay) {
+      if (Error err = relay->LastDialError()) return err;
+    }
+    if (state == GRPC_CHANNEL_TRANSIENT_FAILURE && !relay) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::system_clock::now());
-      if (left.count() > 0 && route.proxy) {
-        if (Error err = pkg::netconn::CheckProxyTunnel(pkg::context::Context::Background(), *route.proxy, route.target,
-                                                       std::min(left, kProbeTimeout))) {
-          return err;
-        }
-      } else if (left.count() > 0) {
-        last_failure = dial::ConnectFailure(route.target, std::min(left, kProbeTimeout));
-      }
+      if (left.count() > 0) last_failure = dial::ConnectFailure(target, std::min(left, kProbeTimeout));
     }
     if (!channel.WaitForStateChange(state, deadline)) {
       if (!last_failure) return fendral::errors::Plain("context deadline exceeded");
@@ -142,6 +143,22 @@ Error WaitUntilReady(grpc::Channel& channel, std::chrono::system_clock::time_poi
     }
   }
   return nullptr;
+}
+
+// The relay of a channel whose connections go through the proxy dialer;
+// null when the runtime connects itself (no proxy for the target).
+Result<std::unique_ptr<DialRelay>> RelayFor(const std::string& target, const DialSettings& settings) {
+  if (!settings.proxy_chooser || dial::parseDialTarget(target).network == "unix") return nullptr;
+  ORU_ASSIGN_OR_RETURN(std::optional<pkg::netconn::ProxyURL> proxy, settings.proxy_chooser(target));
+  if (!proxy) return nullptr;
+  auto timeout = kProxyDialTimeout;
+  if (settings.block_timeout) {
+    timeout = std::min(timeout, std::chrono::duration_cast<std::chrono::milliseconds>(*settings.block_timeout));
+  }
+  return DialRelay::Start({.address = target,
+                           .dialer = dial::NewProxyDialer(dial::NewDialer(), settings.proxy_chooser),
+                           .dial_timeout = timeout,
+                           .tls = settings.security != Security::kPlaintext});
 }
 
 }  // namespace
@@ -159,44 +176,38 @@ Result<std::shared_ptr<Conn>> Dial(const std::string& target, const std::vector<
   // The runtime's own reading of the environment is replaced by ours (the
   // runtime keeps the first value an argument is given).
   args.SetInt("grpc.enable_http_proxy", 0);
-  auto log = api::log::L()->Named("grpc");
-  Route route{.target = target};
+  // The channel's event trace serves only readers of the runtime's channel
+  // registry, and the one reader here (the connected peer) does not need it.
+  args.SetInt(GRPC_ARG_MAX_CHANNEL_TRACE_EVENT_MEMORY_PER_NODE, 0);
+  ORU_ASSIGN_OR_RETURN(std::unique_ptr<DialRelay> relay, RelayFor(target, settings));
   std::string channel_target = target;
-  if (settings.proxy_from_environment && !target.starts_with("unix:")) {
-    ORU_ASSIGN_OR_RETURN(route.proxy, pkg::netconn::ProxyForAddress(target));
-  }
-  if (route.proxy) {
-    // The channel connects to the proxy and opens its tunnel to the target
-    // with the runtime's CONNECT handshake; the target stays the name the
+  if (relay) {
+    // The channel connects to the relay; the target stays the name the
     // server's certificate is checked against and the calls' authority.
-    channel_target = route.proxy->host;
-    args.SetString("grpc.http_connect_server", target);
+    channel_target = relay->ChannelTarget();
     args.SetString(GRPC_ARG_DEFAULT_AUTHORITY, target);
-    if (std::string authorization = pkg::netconn::ProxyAuthorization(*route.proxy); !authorization.empty()) {
-      // The runtime writes its channel's arguments into its own log lines.
-      api::log::grpcbridge::HideInRuntimeLines(authorization.substr(authorization.find(' ') + 1));
-      api::log::grpcbridge::HideInRuntimeLines(route.proxy->user_info);
-      args.SetString("grpc.http_connect_headers", "Proxy-Authorization:" + authorization);
-    }
-    log->Debug(fmt::format("Using proxy {} for dialing {}", route.proxy->host, target));
   }
   if (!settings.roots) settings.roots = std::make_shared<ServerRoots>("");
   ORU_ASSIGN_OR_RETURN(ChannelSecurity security, NewChannelSecurity(settings.security, *settings.roots));
-  if (security.refusal) log->Debug(fmt::format("Verifying {} with {}", target, settings.roots->Source()));
+  if (security.refusal) {
+    api::log::L()->Named("grpc")->Debug(fmt::format("Verifying {} with {}", target, settings.roots->Source()));
+  }
   auto channel = grpc::CreateCustomChannel(channel_target, security.credentials, args);
+  // Through the relay, the proxy dialer logs its own dials; the runtime's
+  // direct connects are logged here as the plain dialer logs its own.
   if (settings.block_timeout) {
-    log->Debug(fmt::format("Dialing {} with timeout {}s", target,
-                           std::chrono::duration<double>(*settings.block_timeout).count()));
-    if (Error err = WaitUntilReady(*channel, std::chrono::system_clock::now() + *settings.block_timeout,
-                                   security.refusal.get(), route)) {
-      log->Warn(fmt::format("Dial {} failed: {}", target, fendral::errors::TextOf(err)));
+    const auto timeout = std::chrono::duration_cast<std::chrono::system_clock::duration>(*settings.block_timeout);
+    if (!relay) dial::LogDialing(target, pkg::context::Clock::now() + *settings.block_timeout);
+    if (Error err = WaitUntilReady(*channel, std::chrono::system_clock::now() + timeout, security.refusal.get(), target,
+                                   relay.get())) {
+      if (!relay) dial::LogDialFailed(target, err);
       return err;
     }
-    log->Debug(fmt::format("Dial {} successfully connected to: {}", target, target));
-  } else {
-    log->Debug(fmt::format("Dialing {} without deadline", target));
+    if (!relay) dial::LogConnected(target, ConnectedPeer(target).value_or(target));
+  } else if (!relay) {
+    dial::LogDialing(target, std::nullopt);
   }
-  return std::make_shared<ChannelConn>(target, std::move(channel), std::move(settings));
+  return std::make_shared<ChannelConn>(target, std::move(channel), std::move(settings), std::move(relay));
 }
 
 }  // namespace sdk::grpcclient

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pkg/netconn/proxy.h"
 #include "sdk/pkg/grpcclient/call.h"
 
 namespace grpc {
@@ -23,6 +24,7 @@ namespace sdk::grpcclient {
 enum class Security { kTLS, kTLSSkipVerify, kPlaintext };
 
 class ServerRoots;  // channel_security.h
+class DialRelay;    // dial_relay.h
 
 struct DialSettings {
   // The single interceptors run before the chained ones, in chain order.
@@ -39,8 +41,9 @@ struct DialSettings {
   // The roots of verified TLS, shared by every channel dialled with these
   // settings; none means the roots file or the system's roots.
   std::shared_ptr<ServerRoots> roots;
-  // Choose the HTTPS proxy from the environment for every address.
-  bool proxy_from_environment = false;
+  // Dial through the proxy dialer (NewProxyDialer of sdk/dial) with this
+  // chooser; null leaves every connection to the runtime.
+  pkg::netconn::ProxyChooser proxy_chooser;
   std::string user_agent;
   int max_receive_message_size = -1;
 };
@@ -55,7 +58,10 @@ DialOption WithBlock(std::chrono::nanoseconds timeout);
 DialOption WithCallTimeout(std::chrono::nanoseconds timeout);
 // `root_certs`: PEM roots for kTLS; empty means the roots file or the system's.
 DialOption WithSecurity(Security security, std::string root_certs = "");
-DialOption WithProxyFromEnvironment();
+// Connections to an address that the chooser (by default the environment's
+// rule) names a proxy for go through the proxy dialer; the runtime connects
+// to the others itself, logged as the plain dialer logs.
+DialOption WithProxyDialer(pkg::netconn::ProxyChooser chooser = nullptr);
 DialOption WithUserAgent(std::string user_agent);
 DialOption WithMaxReceiveMessageSize(int bytes);
 
@@ -65,6 +71,11 @@ DialOption WithMaxReceiveMessageSize(int bytes);
 class ChannelConn final : public Conn {
  public:
   ChannelConn(std::string target, std::shared_ptr<grpc::Channel> channel, DialSettings settings);
+  // `relay` feeds the channel's connections; it stops after the channel is
+  // dropped.
+  ChannelConn(std::string target, std::shared_ptr<grpc::Channel> channel, DialSettings settings,
+              std::unique_ptr<DialRelay> relay);
+  ~ChannelConn() override;
 
   Error Invoke(const Context& ctx, const std::string& method, const google::protobuf::Message& request,
                google::protobuf::Message* reply, const CallOptions& opts) const override;
@@ -79,6 +90,8 @@ class ChannelConn final : public Conn {
  private:
   std::atomic<bool> closed_{false};
   std::string target_;
+  // Before the channel, so that it is destroyed after it.
+  std::unique_ptr<DialRelay> relay_;
   std::shared_ptr<grpc::Channel> channel_;
   DialSettings settings_;
   std::vector<UnaryInterceptor> unary_;
@@ -89,8 +102,9 @@ class ChannelConn final : public Conn {
 // A blocking dial that does not get ready in time fails with
 // "context deadline exceeded", followed by "(last attempt: <reason>)" when a
 // connect beside the channel learnt why its attempts failed ("connection
-// refused"); one whose server's certificate chain is
-// refused fails at once with the verifier's reason.
+// refused"); one whose server's certificate chain is refused fails at once
+// with the verifier's reason, and so does one whose dial through the proxy
+// dialer failed, with the dialer's error.
 Result<std::shared_ptr<Conn>> Dial(const std::string& target, const std::vector<DialOption>& options);
 
 }  // namespace sdk::grpcclient

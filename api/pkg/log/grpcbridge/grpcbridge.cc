@@ -2,13 +2,8 @@
 
 #include <grpc/support/log.h>
 
-#include <algorithm>
 #include <mutex>
 #include <shared_mutex>
-#include <string>
-#include <vector>
-
-#include "pkg/logutil/hide.h"
 
 namespace api::log::grpcbridge {
 
@@ -18,7 +13,6 @@ class globallyLockedLogger {
  public:
   std::shared_mutex mu;
   std::shared_ptr<grpcLogger> wrapped = ToGRPCLogger(NewNop());
-  std::vector<std::string> hidden;
 };
 
 globallyLockedLogger& Holder() {
@@ -71,27 +65,9 @@ void RedirectGRPCLog(const std::shared_ptr<Logger>& logger) {
   h.wrapped = std::move(derived);
 }
 
-void HideInRuntimeLines(std::string secret) {
-  if (secret.empty()) return;
-  auto& h = Holder();
-  std::unique_lock lock(h.mu);
-  if (std::find(h.hidden.begin(), h.hidden.end(), secret) == h.hidden.end()) h.hidden.push_back(std::move(secret));
-}
-
-void Forward(Level level, std::string_view line, const Caller& caller) {
+void Forward(Level level, std::string_view msg, const Caller& caller) {
   auto& h = Holder();
   std::shared_lock lock(h.mu);
-  std::string hidden_copy;
-  std::string_view msg = line;
-  for (const auto& secret : h.hidden) {
-    if (msg.find(secret) == std::string_view::npos) continue;
-    if (hidden_copy.empty()) hidden_copy = std::string(line);
-    for (size_t at = hidden_copy.find(secret); at != std::string::npos;
-         at = hidden_copy.find(secret, at + pkg::logutil::kHiddenText.size())) {
-      hidden_copy.replace(at, secret.size(), pkg::logutil::kHiddenText);
-    }
-    msg = hidden_copy;
-  }
   switch (level) {
     case Level::kDebug:
     case Level::kInfo: h.wrapped->Info(msg, caller); break;

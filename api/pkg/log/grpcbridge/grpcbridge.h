@@ -42,11 +42,6 @@ void Install();
 // `logger`, with stack traces at fatal level (installs the holder if needed).
 void RedirectGRPCLog(const std::shared_ptr<Logger>& logger);
 
-// Makes every later runtime line show `secret` (a proxy's credentials, say)
-// as "*** hidden ***", wherever in the line the runtime puts it. Empty
-// texts are ignored.
-void HideInRuntimeLines(std::string secret);
-
 // Forwards one line to the current target under the read lock, the way the
 // runtime's log function does.
 void Forward(Level level, std::string_view msg, const Caller& caller);
