@@ -19,10 +19,16 @@ namespace {
 
 // A sanitized program reserves a large address space, so the harness sets
 // no address-space bound there (see RunOptions): the runs then have room.
+// Its checks also open descriptors of their own (a pipe to test whether
+// memory can be read), so under a limit that leaves it none the sanitizer
+// itself reports a fault that is not there: only the limit with room runs
+// there.
 #ifdef __SANITIZE_ADDRESS__
 constexpr bool kAddressSpaceBounded = false;
+constexpr bool kSanitized = true;
 #else
 constexpr bool kAddressSpaceBounded = true;
+constexpr bool kSanitized = false;
 #endif
 
 struct LimitRow {
@@ -92,16 +98,21 @@ TEST_F(ResourceLimitsTest, AnAddressSpaceTooSmallForTheConnectionsThreads) {
 }
 
 TEST_F(ResourceLimitsTest, TooFewFileDescriptorsForTheConnection) {
-  RunRows({
-      {.name = "4: the profile cannot be read", .open_files = 4, .exit_code = 1, .words = "too many open files"},
-      {.name = "5: no room for the runtime's pollers", .open_files = 5, .exit_code = 1, .words = "too many open files"},
-      {.name = "7", .open_files = 7, .exit_code = 1, .words = "too many open files"},
-      {.name = "8: no room for the connection's socket",
-       .open_files = 8,
-       .exit_code = 1,
-       .words = "too many open files"},
-      {.name = "32: room enough", .open_files = 32},
-  });
+  if (!kSanitized) {
+    RunRows({
+        {.name = "4: the profile cannot be read", .open_files = 4, .exit_code = 1, .words = "too many open files"},
+        {.name = "5: no room for the runtime's pollers",
+         .open_files = 5,
+         .exit_code = 1,
+         .words = "too many open files"},
+        {.name = "7", .open_files = 7, .exit_code = 1, .words = "too many open files"},
+        {.name = "8: no room for the connection's socket",
+         .open_files = 8,
+         .exit_code = 1,
+         .words = "too many open files"},
+    });
+  }
+  RunRows({{.name = "32: room enough", .open_files = 32}});
 }
 
 }  // namespace

@@ -28,7 +28,9 @@ const char* __asan_default_options() {
          "quarantine_size_mb=64:log_path=" ORU_SANITIZER_LOG;
 }
 
-const char* __lsan_default_options() { return "suppressions=" ORU_LEAK_SUPPRESSIONS; }
+// A leak the list ignores leaves no file behind: the count of what it ignored
+// is not printed.
+const char* __lsan_default_options() { return "print_suppressions=0:suppressions=" ORU_LEAK_SUPPRESSIONS; }
 
 // The undefined behaviour sanitizer has a runtime of its own, which writes to
 // standard error whatever log_path says.
