@@ -205,11 +205,13 @@ TEST_F(ConcurrentWritesTest, SignalledWritersLeaveNothingBehind) {
        {config_dir_, docker_dir}},
   };
   const std::string out = MakeTempDir();
+  // configure-docker writes its credential helper beside the program it runs.
+  const std::string program = ScratchOru();
   for (const auto& row : rows) {
     for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
       for (int delay_ms : {0, 30, 60, 90, 120, 150}) {
         SCOPED_TRACE(std::string(row.name) + ", " + ::strsignal(signo) + " after " + std::to_string(delay_ms) + " ms");
-        std::vector<std::string> argv = {ORU_BINARY};
+        std::vector<std::string> argv = {program};
         argv.insert(argv.end(), row.args.begin(), row.args.end());
         BackgroundProcess oru(argv, Env(), out + "/out", out + "/err");
         std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
@@ -230,7 +232,7 @@ TEST_F(ConcurrentWritesTest, SignalledWritersLeaveNothingBehind) {
   EXPECT_THAT(ReadWholeFile(docker_dir + "/config.json"), HasSubstr("\"filler-2999.example\": {}"));
   auto docker = RunOru({"container", "registry", "configure-docker", "--skip-version-check", "--docker-config-dir",
                         docker_dir, "--hostname", "after.example"},
-                       {.home = home_});
+                       {.home = home_, .program = program});
   EXPECT_EQ(docker.exit_code, 0) << docker.err;
 }
 
