@@ -23,6 +23,7 @@
 #include "fendral/errors/wrapper.h"
 #include "pkg/crypto/openssl_init.h"
 #include "pkg/fs/path_error.h"
+#include "pkg/netconn/lookup.h"
 
 namespace pkg::netconn {
 
@@ -114,16 +115,11 @@ Conn::~Conn() {
 
 Result<std::unique_ptr<Conn>> Conn::Dial(const pkg::context::Context& ctx, const std::string& host, int port,
                                          Millis timeout) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* res = nullptr;
-  int rc = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &res);
-  if (rc != 0) return fendral::errors::Newf("cannot look up {}: {}", host, gai_strerror(rc));
-  std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> guard(res, freeaddrinfo);
+  // The time-out covers the name's lookup and every connect attempt.
+  const auto until = Clock::now() + timeout;
+  ORU_ASSIGN_OR_RETURN(AddrList found, LookupHost(ctx, host, std::to_string(port), {.until = until}));
   Error last = fendral::errors::Plain("no addresses");
-  auto until = Clock::now() + timeout;
-  for (addrinfo* ai = res; ai; ai = ai->ai_next) {
+  for (addrinfo* ai = found.get(); ai; ai = ai->ai_next) {
     int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
     if (fd < 0) continue;
     char addr[INET6_ADDRSTRLEN + 8] = {};

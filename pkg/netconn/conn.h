@@ -49,7 +49,8 @@ struct IO {
 class Conn {
  public:
   // Connects to the first address of the host that answers within the
-  // time-out (or before the context ends). The socket is non-blocking.
+  // time-out (or before the context ends), which covers the lookup of a
+  // host name too (LookupHost). The socket is non-blocking.
   static fendral::errors::Result<std::unique_ptr<Conn>> Dial(const pkg::context::Context& ctx,
                                                              const std::string& host, int port, Millis timeout);
   // Connects to the Unix socket at `path`, as Dial does.

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 #include "pkg/fs/path_error.h"
+#include "pkg/netconn/lookup.h"
 #include "pkg/netconn/proxy.h"
 
 namespace sdk::dial {
@@ -59,18 +59,17 @@ std::optional<std::string> UnixFailure(const std::string& path, Millis timeout) 
 }
 
 std::optional<std::string> TcpFailure(const std::string& host, const std::string& port, Millis timeout) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
-  if (rc == EAI_NONAME || rc == EAI_NODATA) return "host name not found";
-  if (rc != 0) return "host name lookup failed";
-  std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owned(found, ::freeaddrinfo);
-  // One time for all the addresses, not for each.
+  // One time for the lookup and all the addresses, not for each.
   const Deadline until = std::chrono::steady_clock::now() + timeout;
+  auto found = pkg::netconn::LookupHost(pkg::context::Context::Background(), host, port, {.until = until});
+  if (!found.ok()) {
+    const auto* failed = fendral::errors::As<pkg::netconn::LookupError>(found.error());
+    if (failed && failed->reason() == pkg::netconn::LookupError::kNotFound) return "host name not found";
+    if (failed && failed->reason() == pkg::netconn::LookupError::kTimedOut) return "host name lookup timed out";
+    return "host name lookup failed";
+  }
   std::optional<std::string> last;
-  for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+  for (const addrinfo* a = found->get(); a != nullptr; a = a->ai_next) {
     if (last && std::chrono::steady_clock::now() >= until) break;
     const int err = ConnectOnce(a->ai_family, a->ai_addr, a->ai_addrlen, until);
     if (err == 0) return std::nullopt;

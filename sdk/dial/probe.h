@@ -14,8 +14,9 @@ namespace sdk::dial {
 
 // The reason the connect to `address` fails: a gRPC target ("host:port",
 // "[v6]:port", "dns:///host:port", "ipv4:" or "ipv6:" with one address,
-// "unix:path"). Each address the name stands for is tried in turn, all of
-// them within `timeout`, and the reason is the last one's. Nothing when a
+// "unix:path"). Each address the name stands for is tried in turn, the
+// name's lookup and all of them within `timeout`, and the reason is the
+// last one's. Nothing when a
 // connection is made (what fails lies beyond it) or the target is of
 // another form.
 std::optional<std::string> ConnectFailure(const std::string& address, std::chrono::milliseconds timeout);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ports.h"
+#include "tests/support/resolver_stand_in.h"
 #include "tests/testcloud/loopback_listener.h"
 
 namespace sdk::dial {
@@ -31,6 +32,20 @@ TEST(ConnectFailureTest, NamesWhyTheAddressTakesNoConnection) {
     EXPECT_EQ(ConnectFailure(row.address, std::chrono::milliseconds(2000)), row.want) << row.address;
   }
   ::close(open.fd);
+}
+
+// A name is looked up within the probe's time: one of the hosts file is
+// tried as its address is, one the name server never answers ends the
+// probe at its time.
+TEST(ConnectFailureTest, LooksUpNamesWithinItsTime) {
+  oru::testing::ResolverStandIn names({{"gateway.hosts.test", "127.0.0.1"}});
+  ASSERT_TRUE(names.ok());
+  const std::string port = std::to_string(oru::testing::FreePort());
+  EXPECT_EQ(ConnectFailure("dns:///gateway.hosts.test:" + port, std::chrono::milliseconds(2000)), "connection refused");
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(ConnectFailure("gateway.silent.test:" + port, std::chrono::milliseconds(300)),
+            "host name lookup timed out");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "tests/support/ports.h"
 #include "tests/support/proxy_fixture.h"
+#include "tests/support/resolver_stand_in.h"
 #include "tests/support/run_oru.h"
 #include "tests/support/testing_http_server.h"
 #include "tests/testcloud/certs.h"
@@ -198,6 +199,31 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
       EXPECT_EQ(t.run.err.find('\x1b'), std::string::npos) << t.run.err;
     }
   }
+}
+
+// A proxy named by a host name: one of the hosts file takes the calls as its
+// address does; one the name server never answers ends the run at the
+// dial's time, though the system's lookup would wait on far longer.
+TEST_F(HttpsProxyTest, TheProxysHostNameIsLookedUpWithinTheDial) {
+  ResolverStandIn names({{"proxy.hosts.test", "127.0.0.1"}});
+  ASSERT_TRUE(names.ok());
+  const std::string port = std::to_string(proxy_->port());
+  const std::string credentials = std::string(ProxyFixture::kUser) + ":" + ProxyFixture::kPassword;
+  Timed named = ListFolders({{"HTTPS_PROXY", "http://" + credentials + "@proxy.hosts.test:" + port}});
+  EXPECT_EQ(named.run.exit_code, 0) << named.run.err;
+  EXPECT_NE(named.run.out.find("folder-1"), std::string::npos) << named.run.out;
+  EXPECT_NE(named.run.err.find("Dial proxy.hosts.test:" + port + " successfully connected to: 127.0.0.1:" + port),
+            std::string::npos)
+      << named.run.err;
+  EXPECT_NE(proxy_->Log().find(std::string("Established connection to host \"") + kHost + "\""), std::string::npos);
+
+  cloud_->ClearCalls();
+  Timed silent = ListFolders({{"HTTPS_PROXY", "http://proxy.silent.test:3128"}});
+  EXPECT_EQ(silent.run.exit_code, 1);
+  EXPECT_NE(silent.run.err.find("cannot look up proxy.silent.test: timed out"), std::string::npos) << silent.run.err;
+  EXPECT_LT(silent.took, seconds(15));
+  EXPECT_GT(names.Queries(), 0);
+  EXPECT_TRUE(cloud_->Calls().empty());
 }
 
 // Without --debug-grpc the dialer's lines go to the trace log alone.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pkg/fs/path_error.h"
+#include "pkg/netconn/lookup.h"
 #include "pkg/strutil/quote.h"
 
 namespace cli::mdserver {
@@ -107,25 +108,15 @@ Result<std::unique_ptr<Conn>> TcpDialer::DialContext(const pkg::context::Context
   auto hp = SplitHostPort(address);
   if (!hp.ok()) return fendral::errors::Plain(prefix + hp.error()->Text());
 
-  addrinfo hints{};
-  hints.ai_family = family;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const char* host = hp->host.empty() ? nullptr : hp->host.c_str();
-  if (int rc = ::getaddrinfo(host, hp->port.c_str(), &hints, &found); rc != 0) {
-    return fendral::errors::Plain(prefix + "cannot look up " + hp->host + ": " + ::gai_strerror(rc));
-  }
+  auto found = pkg::netconn::LookupHost(ctx, hp->host, hp->port, {.family = family});
+  if (!found.ok()) return fendral::errors::Plain(prefix + found.error()->Text());
   Error last;
-  for (addrinfo* a = found; a; a = a->ai_next) {
+  for (addrinfo* a = found->get(); a; a = a->ai_next) {
     auto fd = ConnectOne(ctx, *a);
-    if (fd.ok()) {
-      ::freeaddrinfo(found);
-      return std::unique_ptr<Conn>(std::make_unique<SocketConn>(*fd));
-    }
+    if (fd.ok()) return std::unique_ptr<Conn>(std::make_unique<SocketConn>(*fd));
     last = fd.error();
     if (ctx.Done()) break;
   }
-  ::freeaddrinfo(found);
   return fendral::errors::Plain(prefix + (last ? last->Text() : "no addresses"));
 }
 

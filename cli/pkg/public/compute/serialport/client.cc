@@ -18,6 +18,7 @@
 #include "cli/pkg/public/compute/serialport/known_hosts.h"
 #include "cli/pkg/public/compute/serialport/ssh_keys.h"
 #include "pkg/fs/path_error.h"
+#include "pkg/netconn/lookup.h"
 #include "pkg/netconn/proxy.h"
 
 namespace cli::public_::compute::serialport {
@@ -40,20 +41,15 @@ constexpr char kPublicKeyTypes[] =
 Error Errno(const std::string& what) { return fendral::errors::Plain(what + ": " + pkg::fs::ErrnoText(errno)); }
 
 // A connected TCP socket, or the dial's error; the time limit covers the
-// name lookup's result list and every connect attempt.
+// host name's lookup and every connect attempt.
 Result<int> Dial(const std::string& address, std::chrono::milliseconds limit) {
   auto [host, port] = pkg::netconn::SplitHostPort(address);
   if (port.empty()) port = "22";
-  addrinfo hints{};
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); rc != 0) {
-    return fendral::errors::Plain(fmt::format("cannot look up {}: {}", host, gai_strerror(rc)));
-  }
-  std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, ::freeaddrinfo);
   const auto deadline = std::chrono::steady_clock::now() + limit;
+  ORU_ASSIGN_OR_RETURN(pkg::netconn::AddrList found,
+                       pkg::netconn::LookupHost(pkg::context::Context::Background(), host, port, {.until = deadline}));
   Error last = fendral::errors::Plain(fmt::format("cannot connect to {}: no address", address));
-  for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+  for (addrinfo* a = found.get(); a != nullptr; a = a->ai_next) {
     int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) {
       last = Errno("cannot connect to " + address);

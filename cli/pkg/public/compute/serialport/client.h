@@ -27,6 +27,7 @@ struct ConnectOptions {
   std::string user;
   ssh_key key = nullptr;  // the private key, a certificate attached or not
   std::vector<std::string> host_keys;  // accepted wire forms
+  // The limit of the dial alone: the host name's lookup and the connect.
   std::chrono::milliseconds dial_timeout{20000};
   // libssh's limit on each blocking step of the handshake and
   // authentication; 0 keeps libssh's default. The session's poll loop

@@ -13,6 +13,7 @@
 #include "cli/pkg/public/compute/serialport/known_hosts.h"
 #include "cli/pkg/public/compute/serialport/ssh_keys.h"
 #include "fendral/errors/error.h"
+#include "tests/support/resolver_stand_in.h"
 #include "tests/testcloud/serial_gateway.h"
 
 namespace cli::public_::compute::serialport {
@@ -86,6 +87,34 @@ TEST_F(SerialClientTest, EndOfInputEndsTheSessionWithItsError) {
   EXPECT_THAT(err->Text(), ::testing::HasSubstr("failed to handle stdin"));
   EXPECT_THAT(err->Text(), ::testing::HasSubstr(fendral::errors::EndOfInput()->Text()));
   EXPECT_TRUE(gateway_.WaitReceived("ab"));
+}
+
+// The gateway reached by a name of the hosts file; a name the name server
+// never answers ends the dial at its time limit.
+TEST_F(SerialClientTest, TheDialsTimeLimitCoversTheLookup) {
+  oru::testing::ResolverStandIn names({{"gateway.hosts.test", "127.0.0.1"}});
+  ASSERT_TRUE(names.ok());
+  const std::string port = gateway_.address().substr(gateway_.address().rfind(':'));
+  auto keys = AcceptedHostKeys(gateway_.address(), gateway_.KnownHostsLine());
+  ASSERT_TRUE(keys.ok());
+  ConnectOptions options{.address = "gateway.hosts.test" + port,
+                         .user = "instance-1.admin.port=1",
+                         .key = key_.get(),
+                         .host_keys = *keys,
+                         .dial_timeout = std::chrono::milliseconds(300),
+                         .session_timeout = std::chrono::seconds(1)};
+  auto client = Client::Connect(options);
+  ASSERT_TRUE(client.ok()) << client.error()->Text();
+  EXPECT_FALSE((*client)->Close());
+
+  options.address = "gateway.silent.test" + port;
+  const auto started = std::chrono::steady_clock::now();
+  auto silent = Client::Connect(options);
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(silent.ok());
+  EXPECT_THAT(silent.error()->Text(), ::testing::HasSubstr("gateway.silent.test: timed out"));
+  EXPECT_GE(took, std::chrono::milliseconds(290));
+  EXPECT_LT(took, std::chrono::milliseconds(1500));
 }
 
 }  // namespace
