@@ -55,7 +55,7 @@ class RealTimers : public Timers {
 
   bool Arm(const std::shared_ptr<Slot>& slot, Duration after) override {
     std::lock_guard lock(mu_);
-    const bool was = schedule_.Arm(slot, SteadyNow() + std::max(after, Duration::zero()));
+    const bool was = schedule_.Arm(slot, DueAfter(SteadyNow(), after));
     wake_.notify_one();
     return was;
   }
@@ -94,7 +94,7 @@ class FakeTimers : public Timers {
 
   bool Arm(const std::shared_ptr<Slot>& slot, Duration after) override {
     std::lock_guard lock(mu_);
-    const bool was = schedule_.Arm(slot, now_.time_since_epoch() + std::max(after, Duration::zero()));
+    const bool was = schedule_.Arm(slot, DueAfter(now_.time_since_epoch(), after));
     FireDue();
     return was;
   }

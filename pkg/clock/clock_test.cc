@@ -49,6 +49,10 @@ TEST(FakeClockTest, AfterAndZeroTimersAndDroppedTimers) {
   clock.Advance(seconds(2));
   EXPECT_EQ(channel->TryReceive(), std::nullopt) << "destroying a timer stops it";
   EXPECT_EQ(after->TryReceive(), At(102));
+
+  auto never = clock.NewTimer(Duration::max());
+  clock.Advance(seconds(1));
+  EXPECT_EQ(never->C()->TryReceive(), std::nullopt) << "a due time past the last one is the last one";
 }
 
 TEST(FakeClockTest, TickerTicksEveryPeriodAndDropsWhatFindsTheChannelFull) {

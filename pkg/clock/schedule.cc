@@ -18,6 +18,11 @@ bool Schedule::Disarm(Slot& slot) {
   return true;
 }
 
+Duration DueAfter(Duration now, Duration after) {
+  if (after <= Duration::zero()) return now;
+  return now > Duration::zero() && after > Duration::max() - now ? Duration::max() : now + after;
+}
+
 void Schedule::FireDue(Duration now, Time (*stamp)(Duration due)) {
   while (!pending_.empty() && pending_.begin()->first.first <= now) {
     auto node = pending_.extract(pending_.begin());
@@ -25,7 +30,8 @@ void Schedule::FireDue(Duration now, Time (*stamp)(Duration due)) {
     const Duration due = node.key().first;
     slot->key.reset();
     slot->channel->Send(stamp(due));
-    if (slot->period > Duration::zero()) Arm(slot, due + ((now - due) / slot->period + 1) * slot->period);
+    // The first period boundary after now, counted from the due time.
+    if (slot->period > Duration::zero()) Arm(slot, DueAfter(now, slot->period - (now - due) % slot->period));
   }
 }
 

@@ -22,6 +22,11 @@ struct Slot {
   std::optional<std::pair<Duration, uint64_t>> key;
 };
 
+// The due time `after` from `now` (at once when `after` is not positive),
+// the latest time there is when the sum would not fit: a timer set for a
+// very long time never fires rather than firing at once.
+Duration DueAfter(Duration now, Duration after);
+
 // Slots ordered by due time, a duration since the owning clock's epoch. Not
 // locked: the owning clock guards it.
 class Schedule {

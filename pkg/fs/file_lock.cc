@@ -199,12 +199,13 @@ Error ReplaceUnderLock(const std::string& target, std::string_view data, const R
     });
   } while (fd < 0 && open_errno == EINTR);
   if (fd < 0) return MakePathError("open", tmp, open_errno);
-  ORU_RETURN_IF_ERROR(CommitTemporary(fd, tmp, target, data, mode));
+  ORU_RETURN_IF_ERROR(CommitTemporary(fd, tmp, target, data, mode, &remove_on_signal));
   RemoveLegacyTemporaries(target);
   return nullptr;
 }
 
-Error CommitTemporary(int fd, const std::string& tmp, const std::string& target, std::string_view data, Mode mode) {
+Error CommitTemporary(int fd, const std::string& tmp, const std::string& target, std::string_view data, Mode mode,
+                      const pkg::interrupt::GuardedCleanup* guard) {
   auto fail = [&](Error err) {
     if (fd >= 0) ::close(fd);
     ::unlink(tmp.c_str());
@@ -224,7 +225,14 @@ Error CommitTemporary(int fd, const std::string& tmp, const std::string& target,
   int rc = ::close(fd);
   fd = -1;
   if (rc != 0) return fail(MakePathError("close", tmp, errno));
-  if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(MakePathError("replace", target, errno));
+  int rename_errno = 0;
+  auto rename = [&] { rename_errno = ::rename(tmp.c_str(), target.c_str()) == 0 ? 0 : errno; };
+  if (guard != nullptr) {
+    guard->Step(rename);
+  } else {
+    rename();
+  }
+  if (rename_errno != 0) return fail(MakePathError("replace", target, rename_errno));
   // Makes the rename itself durable.
   if (int dfd = ::open(Dir(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
     (void)::fsync(dfd);

@@ -94,8 +94,11 @@ fendral::errors::Error ReplaceUnderLock(const std::string& target, std::string_v
 // The last steps of a whole-file replacement: sets the mode of the new
 // temporary file open at fd, writes data, flushes and closes it and renames
 // it over target; on failure the temporary file is removed. Takes fd over.
+// With `guard`, the rename is a step of it: once its cleanup is under way
+// (a signal ends the process), the rename never runs.
 fendral::errors::Error CommitTemporary(int fd, const std::string& tmp, const std::string& target,
-                                       std::string_view data, Mode mode);
+                                       std::string_view data, Mode mode,
+                                       const pkg::interrupt::GuardedCleanup* guard = nullptr);
 
 // The file that a chain of symbolic links at `path` ends in, which need not
 // exist yet; `path` itself when it is no link. A relative link is read from

@@ -18,12 +18,12 @@
 namespace cli::resourcecmd {
 
 // list-access-bindings and set-access-bindings of one object. The set
-// command checks its bindings, then asks (or, without a terminal or with
-// --yes, warns) before it takes the SDK and the configuration when
-// `confirm_before_start`, after them otherwise (a run that cannot load them
-// then asks nothing); it resolves last.
+// command checks its bindings, takes the SDK and the configuration, then
+// asks (or, without a terminal or with --yes, warns), so a run that cannot
+// load them asks nothing; with `confirm_before_start` it asks before it
+// takes them. It resolves last.
 std::shared_ptr<framework::BindRunner> ListAccessBindings(const Kind& kind, Paging paging = Paging::kAll);
-std::shared_ptr<framework::BindRunner> SetAccessBindings(const Kind& kind, bool confirm_before_start = true);
+std::shared_ptr<framework::BindRunner> SetAccessBindings(const Kind& kind, bool confirm_before_start = false);
 // The add (true) or remove (false) access-binding command.
 std::shared_ptr<framework::BindRunner> UpdateAccessBinding(const Kind& kind, bool add);
 // allow-unauthenticated-invoke (true) or deny-unauthenticated-invoke
@@ -59,7 +59,7 @@ struct AccessSpec {
   std::vector<std::string> set_order;
   std::vector<std::string> update_order;
   bool plural_updates = false;
-  bool confirm_before_start = true;
+  bool confirm_before_start = false;
 };
 
 // The four commands in the order list, set, add, remove.

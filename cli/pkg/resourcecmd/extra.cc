@@ -67,16 +67,17 @@ class RequiredFlag : public FlagCheck {
   std::string flag_, message_;
 };
 
-class GivenFlag : public FlagCheck {
+class GivenFlags : public FlagCheck {
  public:
-  explicit GivenFlag(std::string flag) : flag_(std::move(flag)) {}
+  explicit GivenFlags(std::vector<std::string> flags) : flags_(std::move(flags)) {}
   fendral::errors::Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
                                gp::Message&) override {
-    return flags::FlagMustBeChanged(*fs_, flag_);
+    for (const std::string& flag : flags_) ORU_RETURN_IF_ERROR(flags::FlagMustBeChanged(*fs_, flag));
+    return {};
   }
 
  private:
-  std::string flag_;
+  std::vector<std::string> flags_;
 };
 
 }  // namespace
@@ -89,6 +90,8 @@ std::shared_ptr<Extra> Required(std::string flag, std::string message) {
   return std::make_shared<RequiredFlag>(std::move(flag), std::move(message));
 }
 
-std::shared_ptr<Extra> MustBeGiven(std::string flag) { return std::make_shared<GivenFlag>(std::move(flag)); }
+std::shared_ptr<Extra> MustBeGiven(std::vector<std::string> flags) {
+  return std::make_shared<GivenFlags>(std::move(flags));
+}
 
 }  // namespace cli::resourcecmd

@@ -79,7 +79,8 @@ std::shared_ptr<Extra> Conflicting(std::string a, std::string b, Refusal refusal
 // with the user error `message` ("flag --name is required.").
 std::shared_ptr<Extra> Required(std::string flag, std::string message);
 // An extra that binds nothing and, once the object is resolved and before
-// the call, refuses the flag left out: "flag '<flag>' should be set".
-std::shared_ptr<Extra> MustBeGiven(std::string flag);
+// the call, refuses the first of the flags left out: "flag '<flag>' should
+// be set".
+std::shared_ptr<Extra> MustBeGiven(std::vector<std::string> flags);
 
 }  // namespace cli::resourcecmd

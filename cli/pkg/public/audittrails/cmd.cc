@@ -301,8 +301,7 @@ Command TrailCommand() {
                    "List operations for the specified trail", at_most_one, rc::ListOperations(kind)),
           },
           rc::AccessBindingCommands(
-              kind, {.object = words.one, .texts = rc::UsualAccessTexts("trail"), .paging = rc::Paging::kOnePage,
-                     .confirm_before_start = false}),
+              kind, {.object = words.one, .texts = rc::UsualAccessTexts("trail"), .paging = rc::Paging::kOnePage}),
       }),
   };
 }

@@ -134,8 +134,7 @@ Command CertificateCommand() {
           },
           rc::AccessBindingCommands(
               kind,
-              {.object = words.one, .texts = rc::UsualAccessTexts("certificate"), .paging = rc::Paging::kOnePage,
-               .confirm_before_start = false}),
+              {.object = words.one, .texts = rc::UsualAccessTexts("certificate"), .paging = rc::Paging::kOnePage}),
       }),
   };
 }

@@ -205,8 +205,7 @@ Command RegistryCommand() {
               rc::DeleteLeaf(words, "Delete a registry.", rc::Delete(kind)),
           },
           rc::AccessBindingCommands(
-              kind, {.object = words.one, .texts = rc::UsualAccessTexts("registry"), .paging = rc::Paging::kOnePage,
-                     .confirm_before_start = false}),
+              kind, {.object = words.one, .texts = rc::UsualAccessTexts("registry"), .paging = rc::Paging::kOnePage}),
           {
               Command{
                   .use = "list-ip-permissions " + words.one + " [Flags...] [Global Flags...]",

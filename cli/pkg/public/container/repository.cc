@@ -62,8 +62,7 @@ Command RepositoryCommand() {
               },
           },
           rc::AccessBindingCommands(
-              kind, {.object = words.one, .texts = rc::UsualAccessTexts("repository"), .paging = rc::Paging::kOnePage,
-                     .confirm_before_start = false}),
+              kind, {.object = words.one, .texts = rc::UsualAccessTexts("repository"), .paging = rc::Paging::kOnePage}),
           {
               LifecyclePolicyCommand(),
           },

@@ -102,8 +102,7 @@ Command ZoneCMD() {
                                       .remove = "Remove access binding from the specified dns zone"};
             return rc::Joined({commands, rc::AccessBindingCommands(kind, {.object = words.one,
                                                                           .texts = std::move(access),
-                                                                          .paging = rc::Paging::kOnePage,
-                                                                          .confirm_before_start = false})});
+                                                                          .paging = rc::Paging::kOnePage})});
           },
   };
 }

@@ -80,8 +80,7 @@ Command ServiceAccountCMD() {
                                                           {.flag = "description", .usage = description_usage}}})),
               rc::DeleteLeaf(words, "Delete the specified service account", rc::Delete(kind)),
           },
-          rc::AccessBindingCommands(kind, {.object = words.one, .texts = AccountAccessTexts(),
-                                           .confirm_before_start = false}),
+          rc::AccessBindingCommands(kind, {.object = words.one, .texts = AccountAccessTexts()}),
           {
               Command{
                   .use = "list-operations " + words.one + " [Flags...] [Global Flags...]",

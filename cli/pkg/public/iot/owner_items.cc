@@ -31,7 +31,7 @@ std::shared_ptr<framework::BindRunner> DeleteItem(const rc::Kind& kind, const st
   return rc::Create(kind, {.method = method,
                            .references = std::move(refs),
                            .fields = {std::move(item)},
-                           .extras = {RequiredFlags({flag})},
+                           .extras = {rc::MustBeGiven({flag})},
                            .response = ""});
 }
 

@@ -81,7 +81,7 @@ Command ExportCommand(const rc::Kind& kind) {
   // The stream's account is looked up once the database and the stream are
   // known to be given.
   std::vector<std::shared_ptr<rc::Extra>> add_extras = {
-      RequiredFlags({"database", "stream"}),
+      rc::MustBeGiven({"database", "stream"}),
       BareReference({.description = &StreamServiceAccountDescription(), .path = "service_account_id"})};
   return Command{
       .use = "zvds-export",

@@ -84,25 +84,6 @@ class CertificateDataExtra : public resourcecmd::Extra {
   std::string text_;
 };
 
-class RequiredFlagsExtra : public resourcecmd::Extra {
- public:
-  explicit RequiredFlagsExtra(std::vector<std::string> names) : names_(std::move(names)) {}
-
-  void BindFlags(pkg::cmdline::FlagSet& fs) override { fs_ = &fs; }
-
-  Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
-              gp::Message&) override {
-    for (const std::string& name : names_) ORU_RETURN_IF_ERROR(flags::FlagMustBeChanged(*fs_, name));
-    return {};
-  }
-
-  std::vector<std::string> Paths() const override { return {}; }
-
- private:
-  std::vector<std::string> names_;
-  pkg::cmdline::FlagSet* fs_ = nullptr;
-};
-
 class BareReferenceExtra : public resourcecmd::Extra {
  public:
   explicit BareReferenceExtra(resourcecmd::Reference ref) : ref_({std::move(ref)}) {}
@@ -150,10 +131,6 @@ std::shared_ptr<resourcecmd::Extra> CertificateFile(std::string usage) {
 
 std::shared_ptr<resourcecmd::Extra> CertificateData(std::string usage, bool resolve_first) {
   return std::make_shared<CertificateDataExtra>(std::move(usage), resolve_first);
-}
-
-std::shared_ptr<resourcecmd::Extra> RequiredFlags(std::vector<std::string> names) {
-  return std::make_shared<RequiredFlagsExtra>(std::move(names));
 }
 
 std::shared_ptr<resourcecmd::Extra> BareReference(resourcecmd::Reference ref) {

@@ -21,10 +21,6 @@ std::shared_ptr<resourcecmd::Extra> CertificateFile(std::string usage);
 // are resolved): its text, even empty, is the request's `certificate_data`.
 std::shared_ptr<resourcecmd::Extra> CertificateData(std::string usage, bool resolve_first = false);
 
-// Flags that must have been given ("flag '<name>' should be set"), checked
-// in order once the objects are resolved; their rows fill the request.
-std::shared_ptr<resourcecmd::Extra> RequiredFlags(std::vector<std::string> names);
-
 // The object `ref` names, looked up in a step of its own once the extras
 // before it are applied (their checks come first); a failure of that lookup
 // is reported bare, without the command's first line (resourcecmd::PassedOn).

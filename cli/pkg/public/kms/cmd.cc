@@ -102,8 +102,7 @@ std::vector<Command> AccessCommands(const rc::Kind& kind, const KeyWords& w) {
       {Leaf("list-operations " + object + rc::kAllFlags, {}, "List operations for the specified " + w.noun,
             pkg::cmdline::MaximumNArgs(1), rc::ListOperations(kind, "", rc::Paging::kOnePage))},
       rc::AccessBindingCommands(
-          kind, {.object = object, .texts = rc::UsualAccessTexts(w.noun), .paging = rc::Paging::kOnePage,
-                 .confirm_before_start = false}),
+          kind, {.object = object, .texts = rc::UsualAccessTexts(w.noun), .paging = rc::Paging::kOnePage}),
   });
 }
 

@@ -116,7 +116,7 @@ Command GroupCommand() {
                                                 .set = set_help,
                                                 .add = "Add access binding for the specified log group",
                                                 .remove = "Removes access binding from the specified log group"},
-                                       .paging = rc::Paging::kOnePage, .confirm_before_start = false})) {
+                                       .paging = rc::Paging::kOnePage})) {
     group.sub_commands.push_back(std::move(c));
   }
   group.sub_commands.push_back(Command{

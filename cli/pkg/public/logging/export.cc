@@ -292,7 +292,7 @@ Command ExportCommand() {
                                                           .set = set_help,
                                                           .add = "Add access binding for the specified export",
                                                           .remove = "Remove access binding from the specified export"},
-                                                 .paging = rc::Paging::kTake, .confirm_before_start = false})) {
+                                                 .paging = rc::Paging::kTake})) {
               commands.push_back(std::move(c));
             }
             return commands;

@@ -211,7 +211,7 @@ Command SinkCommand() {
                                                           .set = set_help,
                                                           .add = "Add access binding for the specified sink",
                                                           .remove = "Rempve access binding from the specified sink"},
-                                                 .paging = rc::Paging::kTake, .confirm_before_start = false})) {
+                                                 .paging = rc::Paging::kTake})) {
     sink.sub_commands.push_back(std::move(c));
   }
   return sink;

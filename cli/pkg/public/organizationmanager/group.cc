@@ -113,8 +113,7 @@ Command groupCommand() {
           rc::AccessBindingCommands(GroupKind(), {.object = words.one,
                                                   .texts = rc::UsualAccessTexts("group"),
                                                   .list_order = {rc::kOtherFlags, "organization-id"},
-                                                  .set_order = {rc::kOtherFlags, "organization-id"},
-                                                  .confirm_before_start = false}),
+                                                  .set_order = {rc::kOtherFlags, "organization-id"}}),
           {
               Command{
                   .use = "list-members " + words.one + " [Flags...] [Global Flags...]",

@@ -142,7 +142,8 @@ Command organizationCommand() {
                                       {.flag = "title", .usage = "Specifies a display name of the organization."}}}),
                       {"id", "name", "async"})),
           },
-          rc::AccessBindingCommands(kind, {.object = words.one, .texts = rc::UsualAccessTexts("organization")}),
+          rc::AccessBindingCommands(kind, {.object = words.one, .texts = rc::UsualAccessTexts("organization"),
+                                           .confirm_before_start = true}),
           {
               Command{
                   .use = "list-operations " + words.one + " [Flags...] [Global Flags...]",

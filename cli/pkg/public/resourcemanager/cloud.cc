@@ -74,7 +74,8 @@ Command CloudCMD() {
                                               .usage = "Specifies a textual description of the cloud."}}}),
                       {"id", "name", "async"})),
           },
-          rc::AccessBindingCommands(kind, {.object = words.one, .texts = rc::UsualAccessTexts("cloud")}),
+          rc::AccessBindingCommands(kind, {.object = words.one, .texts = rc::UsualAccessTexts("cloud"),
+                                           .confirm_before_start = true}),
           {
               Command{
                   .use = "list-operations " + words.one + " [Flags...] [Global Flags...]",

@@ -104,7 +104,8 @@ Command FolderCMD() {
               },
               rc::DeleteLeaf(words, "Delete the specified folder", rc::Delete(kind)),
           },
-          rc::AccessBindingCommands(kind, {.object = words.one, .texts = rc::UsualAccessTexts("folder")}),
+          rc::AccessBindingCommands(kind, {.object = words.one, .texts = rc::UsualAccessTexts("folder"),
+                                           .confirm_before_start = true}),
           {
               Command{
                   .use = "list-operations " + words.one + " [Flags...] [Global Flags...]",

@@ -138,8 +138,7 @@ Command SecretCommand() {
                    rc::ListOperations(kind, "", rc::Paging::kOnePage)),
           },
           rc::AccessBindingCommands(
-              kind, {.object = words.one, .texts = rc::UsualAccessTexts("secret"), .paging = rc::Paging::kOnePage,
-                     .confirm_before_start = false}),
+              kind, {.object = words.one, .texts = rc::UsualAccessTexts("secret"), .paging = rc::Paging::kOnePage}),
       }),
   };
 }

@@ -176,7 +176,7 @@ Command DesktopGroupCommand() {
                                                             .texts = rc::UsualAccessTexts("desktop group"),
                                                             .paging = rc::Paging::kOnePage,
                                                             .update_order = {"id", "name", "async"},
-                                                            .plural_updates = true, .confirm_before_start = false})});
+                                                            .plural_updates = true})});
           },
   };
 }

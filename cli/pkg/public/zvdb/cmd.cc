@@ -114,8 +114,7 @@ Command DatabaseCMD() {
                  .short_help = "Manage ZVDB databases.",
                  .sub_commands = rc::Joined(
                      {commands, rc::AccessBindingCommands(
-                                    db, {.object = the, .texts = rc::UsualAccessTexts("ZVDB database", "."),
-                                         .confirm_before_start = false})})};
+                                    db, {.object = the, .texts = rc::UsualAccessTexts("ZVDB database", ".")})})};
 }
 
 // A catalogue of the service: get by ids, list without a folder.
@@ -157,8 +156,7 @@ Command BackupCMD() {
                  .short_help = "Manage ZVDB backups.",
                  .sub_commands = rc::Joined(
                      {commands, rc::AccessBindingCommands(
-                                    backup, {.object = id, .texts = rc::UsualAccessTexts("ZVDB backup", "."),
-                                             .confirm_before_start = false})})};
+                                    backup, {.object = id, .texts = rc::UsualAccessTexts("ZVDB backup", ".")})})};
 }
 
 }  // namespace

@@ -11,8 +11,7 @@ std::vector<framework::Command> WithAccessBindings(std::vector<framework::Comman
                                                    const std::string& word, const std::string& noun) {
   return rc::Joined({std::move(commands), rc::AccessBindingCommands(kind, {.object = rc::NameOrID(word).one,
                                                                            .texts = rc::UsualAccessTexts(noun),
-                                                                           .paging = rc::Paging::kOnePage,
-                                                                           .confirm_before_start = false})});
+                                                                           .paging = rc::Paging::kOnePage})});
 }
 
 }  // namespace cli::public_::compute::common

@@ -93,8 +93,7 @@ std::vector<framework::Command> SubCommands() {
           Leaf("list-operations " + words.one + tail, "List API Gateway operations", 1,
                rc::ListOperations(kind, "", rc::Paging::kOnePage)),
       },
-      rc::AccessBindingCommands(kind, {.object = words.one, .texts = access, .paging = rc::Paging::kOnePage,
-                                       .confirm_before_start = false}),
+      rc::AccessBindingCommands(kind, {.object = words.one, .texts = access, .paging = rc::Paging::kOnePage}),
       {
           Leaf("add-domain " + words.one + " --domain <DOMAIN> --certificate-id <CERTIFICATE-ID>" + tail,
                "Attach domain to the specified API Gateway", 1,

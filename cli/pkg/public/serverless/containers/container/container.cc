@@ -66,7 +66,7 @@ std::vector<framework::Command> Commands() {
                rc::InOrder(rc::Action(kind, {.method = "Rollback",
                                              .fields = {{.flag = "revision-id", .usage = "Revision ID to rollback."}},
                                              .response = kind.resource,
-                                             .extras = {rc::MustBeGiven("revision-id")}}),
+                                             .extras = {rc::MustBeGiven({"revision-id"})}}),
                            {"id", "name", "async"})),
           Leaf("add-labels " + words.one + " --labels KEY=VALUE[,KEY=VALUE...]" + tail,
                "Add labels to specified container", 1, rc::Labels(kind, true)),
@@ -76,8 +76,7 @@ std::vector<framework::Command> Commands() {
           Leaf("list-operations " + words.one + tail, "Show operations for the specified container", 1,
                rc::ListOperations(kind)),
       },
-      rc::AccessBindingCommands(kind, {.object = words.one, .texts = rc::UsualAccessTexts("container"),
-                                       .confirm_before_start = false}),
+      rc::AccessBindingCommands(kind, {.object = words.one, .texts = rc::UsualAccessTexts("container")}),
       {
           Leaf("allow-unauthenticated-invoke " + words.one + tail,
                "Allow unauthenticated invoke for the specified container", 1,

@@ -123,8 +123,7 @@ framework::Command Command() {
               Leaf("invoke " + words.one + tail, "Invoke the specified function", 1, FunctionInvokeCmd()),
           },
           rc::AccessBindingCommands(
-              kind, {.object = words.one, .texts = rc::UsualAccessTexts("function"), .paging = rc::Paging::kOnePage,
-                     .confirm_before_start = false}),
+              kind, {.object = words.one, .texts = rc::UsualAccessTexts("function"), .paging = rc::Paging::kOnePage}),
           {
               Leaf("allow-unauthenticated-invoke " + words.one + tail,
                    "Allow unauthenticated invoke for the specified function", 1,

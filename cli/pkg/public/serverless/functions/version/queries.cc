@@ -162,7 +162,7 @@ std::vector<framework::Command> VersionQueries() {
                              .fields = {{.flag = "tag", .usage = usage}},
                              .response = "zarvok.cloud.serverless.functions.v1.Version",
                              .every_row = true,
-                             .extras = {rc::MustBeGiven("tag")}});
+                             .extras = {rc::MustBeGiven({"tag"})}});
   };
   auto get = Leaf("get [--id] <VERSION-ID> [Global Flags...]", "Show information about the specified function version",
                   pkg::cmdline::MaximumNArgs(1), rc::Get(kind, "GetVersion"));
