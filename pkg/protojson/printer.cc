@@ -292,10 +292,7 @@ struct TypePlan {
 TypePlan MakeTypePlan(const Descriptor* d, bool generated) {
   TypePlan plan{.well_known = WellKnownKind(d), .fields = {}, .readers = nullptr};
   if (plan.well_known != WellKnown::kNone) return plan;
-  if (generated) {
-    plan.readers = pkg::protoregistry::ReadersOf(d->full_name());
-    if (plan.readers != nullptr && plan.readers->field_count != d->field_count()) plan.readers = nullptr;
-  }
+  if (generated) plan.readers = pkg::protoregistry::UsableReadersOf(d);
   plan.fields.reserve(static_cast<size_t>(d->field_count()));
   for (int i = 0; i < d->field_count(); ++i) {
     const FieldDescriptor* f = d->field(i);

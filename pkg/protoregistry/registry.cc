@@ -163,6 +163,12 @@ const MessageReaders* ReadersOf(std::string_view full_name) {
   return entry == nullptr ? nullptr : entry->readers;
 }
 
+const MessageReaders* UsableReadersOf(const pb::Descriptor* type) {
+  if (type->file()->pool() != pb::DescriptorPool::generated_pool()) return nullptr;
+  const MessageReaders* readers = ReadersOf(type->full_name());
+  return readers != nullptr && readers->field_count == type->field_count() ? readers : nullptr;
+}
+
 const pb::Descriptor* FindMessageTypeByName(std::string_view full_name) {
   return RegisterAndFind(full_name, Kind::kMessage,
                          [](const std::string& n) { return Pool().FindMessageTypeByName(n); });

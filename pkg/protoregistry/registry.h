@@ -44,6 +44,11 @@ const google::protobuf::MethodDescriptor* FindMethodByName(std::string_view full
 // mutable message of the generated class); null for an unknown name.
 const google::protobuf::Message* Prototype(std::string_view full_name);
 
+// The field readers of a type's generated class, when they can read its
+// messages: the type is the generated pool's and the readers have its
+// fields (field_readers.h); else null.
+const MessageReaders* UsableReadersOf(const google::protobuf::Descriptor* type);
+
 // Registers the file that defines `name` (a full name of any kind, or a file
 // name); false when the index does not know it. For code that hands names to
 // protobuf's own name-based machinery, such as Any and JSON.

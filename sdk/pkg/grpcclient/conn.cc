@@ -166,8 +166,6 @@ Result<std::unique_ptr<DialRelay>> RelayFor(const std::string& target, const Dia
 Result<std::shared_ptr<Conn>> Dial(const std::string& target, const std::vector<DialOption>& options) {
   DialSettings settings;
   for (const auto& option : options) option(settings);
-  // Before anything of the runtime starts: the first channel starts it.
-  ORU_RETURN_IF_ERROR(CheckRoomForChannel(/*runtime_starts=*/grpc_is_initialized() == 0));
   pkg::crypto::InitOpenSSL();
 
   grpc::ChannelArguments args;
@@ -180,6 +178,9 @@ Result<std::shared_ptr<Conn>> Dial(const std::string& target, const std::vector<
   // registry, and the one reader here (the connected peer) does not need it.
   args.SetInt(GRPC_ARG_MAX_CHANNEL_TRACE_EVENT_MEMORY_PER_NODE, 0);
   ORU_ASSIGN_OR_RETURN(std::unique_ptr<DialRelay> relay, RelayFor(target, settings));
+  // Before anything of the runtime starts (the first channel starts it; the
+  // relay does not), with room for the relay's connections too.
+  ORU_RETURN_IF_ERROR(CheckRoomForChannel(/*runtime_starts=*/grpc_is_initialized() == 0, relay != nullptr));
   std::string channel_target = target;
   if (relay) {
     // The channel connects to the relay; the target stays the name the

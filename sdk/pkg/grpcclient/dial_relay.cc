@@ -166,6 +166,9 @@ void AcceptLoop(const std::shared_ptr<State>& st) {
     const int client = ::accept4(st->listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (client < 0) {
       if (errno != EAGAIN && errno != EINTR && errno != ECONNABORTED) {
+        // The waiting dial learns why its connection is not taken.
+        st->SetLastError(fendral::errors::Newf("the connection relay cannot take a connection: {}",
+                                               pkg::fs::ErrnoText(errno)));
         pollfd rest{st->stop_fd, POLLIN, 0};
         ::poll(&rest, 1, kAcceptRestMs);
       }
@@ -191,6 +194,7 @@ void AcceptLoop(const std::shared_ptr<State>& st) {
         done();
       }).detach();
     } catch (const std::system_error&) {
+      st->SetLastError(fendral::errors::Plain("the connection relay cannot take a connection: no thread could be started"));
       done();
     }
   }

@@ -61,13 +61,6 @@ struct TypeCheck {
   std::atomic<bool> complete{false};
 };
 
-// The usable readers of a generated type, or null.
-const MessageReaders* ReadersFor(const Descriptor* type) {
-  if (type->file()->pool() != google::protobuf::DescriptorPool::generated_pool()) return nullptr;
-  const MessageReaders* readers = pkg::protoregistry::ReadersOf(type->full_name());
-  return readers != nullptr && readers->field_count == type->field_count() ? readers : nullptr;
-}
-
 // The name of the entry type that a map field declares, nested in the
 // field's type: the field's name in camel case and "Entry".
 std::string MapEntryName(const std::string& field) {
@@ -130,7 +123,7 @@ TypeCheck& CheckOf(const Descriptor* type) {
   slot = std::make_unique<TypeCheck>();
   TypeCheck& check = *slot;
   check.itself = type->extension_range_count() > 0;
-  check.readers = ReadersFor(type);
+  check.readers = pkg::protoregistry::UsableReadersOf(type);
   if (check.readers != nullptr) {
     PlanFromReaders(type, check);
   } else {

@@ -28,19 +28,19 @@ size_t ThreadStackSpace() {
   return stack + guard;
 }
 
-// Under an address-space limit, whether the runtime's thread stacks and
-// their memory still fit: reserved at once (inaccessible, so nothing is
+// Under an address-space limit, whether the stacks of `threads` threads and
+// `heap` bytes still fit: reserved at once (inaccessible, so nothing is
 // committed) and given back.
-Error CheckAddressSpace() {
+Error CheckAddressSpace(int threads, size_t heap) {
   rlimit as{};
   if (::getrlimit(RLIMIT_AS, &as) != 0 || as.rlim_cur == RLIM_INFINITY) return nullptr;
-  const size_t room = kRuntimeThreads * ThreadStackSpace() + kRuntimeHeap;
+  const size_t room = threads * ThreadStackSpace() + heap;
   void* reserved = ::mmap(nullptr, room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (reserved == MAP_FAILED) {
     return fendral::errors::Plain(
         fmt::format("not enough memory to start a connection: the address space limit of {} MiB leaves no room "
                     "for its {} threads ({} MiB)",
-                    as.rlim_cur >> 20, kRuntimeThreads, room >> 20));
+                    as.rlim_cur >> 20, threads, room >> 20));
   }
   ::munmap(reserved, room);
   return nullptr;
@@ -66,8 +66,9 @@ int OpenableDescriptors(int wanted) {
   return known ? static_cast<int>(opened.size()) : wanted;
 }
 
-Error CheckRoomForChannel(bool runtime_starts) {
-  const int wanted = kChannelDescriptors + (runtime_starts ? kRuntimeDescriptors : 0);
+Error CheckRoomForChannel(bool runtime_starts, bool relayed) {
+  const int wanted =
+      kChannelDescriptors + (runtime_starts ? kRuntimeDescriptors : 0) + (relayed ? kRelayedDescriptors : 0);
   if (const int free = OpenableDescriptors(wanted); free < wanted) {
     rlimit files{};
     (void)::getrlimit(RLIMIT_NOFILE, &files);
@@ -76,7 +77,9 @@ Error CheckRoomForChannel(bool runtime_starts) {
                     "(the limit is {} open files)",
                     wanted, free, files.rlim_cur));
   }
-  return runtime_starts ? CheckAddressSpace() : nullptr;
+  const int threads = (runtime_starts ? kRuntimeThreads : 0) + (relayed ? kRelayedThreads : 0);
+  if (threads == 0) return nullptr;
+  return CheckAddressSpace(threads, runtime_starts ? kRuntimeHeap : 0);
 }
 
 }  // namespace sdk::grpcclient

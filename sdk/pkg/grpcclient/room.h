@@ -4,7 +4,7 @@
 // hangs when a thread it starts cannot get its stack. A run without that room
 // ends at once with an error that says which limit stands in the way.
 //
-//   ORU_RETURN_IF_ERROR(CheckRoomForChannel(/*runtime_starts=*/!grpc_is_initialized()));
+//   ORU_RETURN_IF_ERROR(CheckRoomForChannel(/*runtime_starts=*/!grpc_is_initialized(), relay != nullptr));
 #pragma once
 
 #include <cstddef>
@@ -24,11 +24,16 @@ inline constexpr size_t kRuntimeHeap = size_t{8} << 20;
 // What every channel takes: its socket and one descriptor while its name is
 // looked up.
 inline constexpr int kChannelDescriptors = 2;
+// What each connection of a channel through the proxy relay takes besides:
+// the accepted socket, the socket to the proxy and one descriptor while the
+// proxy's name is looked up, and the thread that relays it.
+inline constexpr int kRelayedDescriptors = 3;
+inline constexpr int kRelayedThreads = 1;
 
 // Nothing when a channel fits; else an error naming the limit: the open
-// files (RLIMIT_NOFILE), or, when the runtime starts with this channel, the
-// address space (RLIMIT_AS).
-fendral::errors::Error CheckRoomForChannel(bool runtime_starts);
+// files (RLIMIT_NOFILE), or, when the runtime starts with this channel or
+// the channel is `relayed`, the address space (RLIMIT_AS) for their threads.
+fendral::errors::Error CheckRoomForChannel(bool runtime_starts, bool relayed = false);
 
 // How many more descriptors, up to `wanted`, the process can open now.
 int OpenableDescriptors(int wanted);
