@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "pkg/crypto/openssl_init.h"
+
 namespace tests::testcloud {
 
 namespace {
@@ -77,6 +79,7 @@ void AddExt(X509* cert, X509* issuer, int nid, const std::string& value) {
 TestCertificate IssueCertificate(const CertificateOptions& options, const TestCertificate* issuer) {
   // Serials differ within a run, so that no two certificates of one issuer collide.
   static std::atomic<long> serial{1};
+  pkg::crypto::InitOpenSSL();
   KeyPtr key(options.rsa_bits > 0 ? EVP_RSA_gen(options.rsa_bits) : EVP_EC_gen("P-256"), EVP_PKEY_free);
   Check(key != nullptr, "generating the key");
   X509Ptr cert(X509_new(), X509_free);
