@@ -421,12 +421,7 @@ Result<URL> ParseURL(const std::string& raw) {
     u.port = u.scheme == "https" ? 443 : 80;
     return u;
   }
-  const std::optional<int> port = ParsePort(port_text);
-  if (!port) {
-    return fendral::errors::Newf("the port {} of the address {} is not a number from 1 to 65535",
-                                 pkg::strutil::Quote(port_text), shown);
-  }
-  u.port = *port;
+  ORU_ASSIGN_OR_RETURN(u.port, ParsePort(port_text, shown));
   return u;
 }
 

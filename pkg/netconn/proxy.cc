@@ -11,6 +11,7 @@
 #include "pkg/netconn/http_client.h"
 #include "pkg/strutil/base64.h"
 #include "pkg/strutil/case.h"
+#include "pkg/strutil/quote.h"
 
 namespace pkg::netconn {
 
@@ -157,14 +158,17 @@ std::string JoinHostPort(const std::string& host, std::string_view port) {
   return bracketed + ":" + std::string(port);
 }
 
-std::optional<int> ParsePort(std::string_view text) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
+fendral::errors::Result<int> ParsePort(std::string_view text, std::string_view address) {
   int port = 0;
+  bool digits = !text.empty() && text.size() <= 5;
   for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    port = port * 10 + (c - '0');
+    if (c < '0' || c > '9') digits = false;
+    if (digits) port = port * 10 + (c - '0');
   }
-  if (port == 0 || port > 65535) return std::nullopt;
+  if (!digits || port == 0 || port > 65535) {
+    return fendral::errors::Newf("the port {} of the address {} is not a number from 1 to 65535",
+                                 pkg::strutil::Quote(text), address);
+  }
   return port;
 }
 

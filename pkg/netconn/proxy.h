@@ -28,7 +28,9 @@ std::pair<std::string, std::string> SplitHostPort(std::string_view address);
 // "host:port", an IPv6 host in brackets.
 std::string JoinHostPort(const std::string& host, std::string_view port);
 // The number of a port text: decimal digits from 1 to 65535; nothing else.
-std::optional<int> ParsePort(std::string_view text);
+// The error names the port and `address`, the address it was read from, as
+// it is to be shown.
+fendral::errors::Result<int> ParsePort(std::string_view text, std::string_view address);
 
 // The process environment, read once.
 const ProxyEnvironment& EnvironmentProxies();

@@ -10,6 +10,7 @@
 #include "fendral/errors/wrapper.h"
 #include "pkg/netconn/http_client.h"
 #include "pkg/strutil/case.h"
+#include "pkg/strutil/quote.h"
 #include "pkg/timeutil/duration.h"
 
 namespace sdk::dial {
@@ -37,11 +38,8 @@ std::chrono::milliseconds TimeLeft(const Context& ctx) {
 Result<NetConn> DialTCP(const Context& ctx, const std::string& address) {
   auto [host, port] = pkg::netconn::SplitHostPort(address);
   if (port.empty()) return fendral::errors::Newf("the address {} names no port", address);
-  const std::optional<int> number = pkg::netconn::ParsePort(port);
-  if (!number) {
-    return fendral::errors::Newf("the port {} of the address {} is not a number from 1 to 65535", port, address);
-  }
-  return pkg::netconn::Conn::Dial(ctx, host, *number, TimeLeft(ctx));
+  ORU_ASSIGN_OR_RETURN(int number, pkg::netconn::ParsePort(port, pkg::strutil::Quote(address)));
+  return pkg::netconn::Conn::Dial(ctx, host, number, TimeLeft(ctx));
 }
 
 // The chooser's proxy for the address, errDisabled when it names none.

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "pkg/netconn/proxy.h"
+#include "pkg/strutil/numbers.h"
 
 namespace sdk::grpcclient {
 
@@ -27,17 +29,12 @@ bool Ready(const nlohmann::json& node) {
   return data.is_object() && data.value("state", nlohmann::json::object()).value("state", "") == "READY";
 }
 
-// The registry's ids are decimal texts.
+// The registry's ids are decimal texts; 0 (no such id) for anything else.
 intptr_t IdOf(const nlohmann::json& ref, const char* key) {
   const auto& id = ref.value(key, nlohmann::json());
   if (!id.is_string()) return 0;
-  const std::string text = id.get<std::string>();
-  intptr_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9' || value > (INTPTR_MAX - 9) / 10) return 0;
-    value = value * 10 + (c - '0');
-  }
-  return value;
+  auto value = pkg::strutil::ParseUint(id.get<std::string>(), 10, 63);
+  return value.ok() ? static_cast<intptr_t>(*value) : 0;
 }
 
 // A socket's name reads like "chttp2 ipv4:192.0.2.10:443".
