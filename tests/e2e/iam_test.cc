@@ -318,9 +318,10 @@ TEST_F(IamGroupTest, ServiceAccountCreateInAFolderNamed) {
   });
 }
 
-// A folder named in the profile that the cloud does not have: the run fails
-// as that lookup, also when its first need of the profile is to print a
-// result that wants no folder, and prints nothing.
+// A folder named in the profile that the cloud does not have: a command that
+// needs the folder fails as that lookup; one whose first need of the profile
+// is to print its result fails as the encoding, after its own call, and
+// prints nothing.
 TEST_F(IamGroupTest, AFolderNameInTheProfileThatIsNotFound) {
   const std::string home = HomeWithProfile("    cloud-id: cloud-1\n    folder-name: nope\n");
   const ExpectedCall list_nope = {"FolderService/List",
@@ -330,10 +331,18 @@ TEST_F(IamGroupTest, AFolderNameInTheProfileThatIsNotFound) {
     cases.push_back({.name = std::string("create-token, ") + format,
                      .args = Iam({"create-token", "--format", format}),
                      .exit_code = 1,
-                     .err_contains = "ERROR: folder with name \"nope\" not found\n",
+                     .err_contains = "ERROR: result encode failed: folder with name \"nope\" not found\t"
+                                     "{\"type\": \"zarvok.cloud.iam.v1.CreateIamTokenResponse\"}\n",
                      .calls = {list_nope},
                      .home = home});
   }
+  cases.push_back({.name = "a zone list: its own call, then the lookup",
+                   .args = {"compute", "zone", "list"},
+                   .exit_code = 1,
+                   .err_contains = "ERROR: result encode failed: folder with name \"nope\" not found\t"
+                                   "{\"type\": \"list of zarvok.cloud.compute.v1.Zone\"}\n",
+                   .calls = {{"ZoneService/List", R"({"page_size":"1000"})"}, list_nope},
+                   .home = home});
   cases.push_back({.name = "a list in the folder",
                    .args = Sa({"list"}),
                    .exit_code = 1,

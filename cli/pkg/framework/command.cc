@@ -141,15 +141,6 @@ Error AsCommandError(Error err) {
   return clierrors::WrapRPCError(err);
 }
 
-// The format is the profile's, and the first reading of the profile looks
-// up the folder it names: a lookup that fails is reported as a command's own
-// failure would be, not as one of the encoding. Once before a result's
-// output, not per streamed record: only the first reading can fail.
-Error CheckOutputConfig(const Context& ctx, Deps& deps) {
-  if (auto config = deps.Config(ctx); !config.ok()) return AsCommandError(config.error());
-  return nullptr;
-}
-
 Error OutputRun(const Context& ctx, Deps& deps, const encoder::Value& value) {
   auto bytes = deps.Encode(ctx, value);
   if (!bytes.ok()) {
@@ -306,20 +297,16 @@ std::unique_ptr<pkg::cmdline::Command> Command::BuildNode(const Context& ctx) {
       if (auto stream = value.stream()) {
         encoder::Value item;
         Error err;
-        bool first = true;
         while (stream->Next(&item, &err)) {
           if (err) {
             if (fendral::errors::Is(err, fendral::errors::EndOfInput())) return nullptr;
             return AsCommandError(NameInvalidText(node, a, err));
           }
-          if (first) ORU_RETURN_IF_ERROR(CheckOutputConfig(ctx, *d));
-          first = false;
           ORU_RETURN_IF_ERROR(OutputRun(ctx, *d, item));
         }
         return nullptr;
       }
       if (value.empty()) return nullptr;
-      ORU_RETURN_IF_ERROR(CheckOutputConfig(ctx, *d));
       return OutputRun(ctx, *d, value);
     };
   } else {

@@ -51,19 +51,8 @@ class DepsImpl : public Deps {
   std::string ActiveProfileName() const override { return active_profile_; }
 
   Result<config::Config> Config(const pkg::context::Context& ctx) override {
-    if (config_error_) return config_error_;
+    ORU_RETURN_IF_ERROR(Settle(ctx));
     config::Config copy = config_;
-    Error err;
-    std::call_once(folder_->once, [&] {
-      auto id = ResolveFolderID(ctx);
-      if (id.ok()) {
-        folder_->id = *id;
-      } else {
-        err = id.error();
-      }
-    });
-    // Only the call that ran the resolution sees its error.
-    if (err) return err;
     copy.FolderID = folder_->id;
     return copy;
   }
@@ -87,9 +76,11 @@ class DepsImpl : public Deps {
     return d;
   }
 
+  // The profile's format; the settings are not copied for every record of a
+  // streamed result.
   Result<std::string> Encode(const pkg::context::Context& ctx, const encoder::Value& value) override {
-    ORU_ASSIGN_OR_RETURN(config::Config c, Config(ctx));
-    return framework::Encode(c.OutputFormat, value);
+    ORU_RETURN_IF_ERROR(Settle(ctx));
+    return framework::Encode(config_.OutputFormat, value);
   }
 
   bool Interactive() const override { return interactive_; }
@@ -165,6 +156,22 @@ class DepsImpl : public Deps {
   // name from the profile is used only when no id is set. A name is looked up
   // with one folder List in the profile's cloud. With neither, the instance
   // metadata service may know the folder of the machine the run is on.
+  // The profile's error, or the error of the folder lookup its first
+  // reading makes; only the call that ran the lookup sees the latter.
+  Error Settle(const pkg::context::Context& ctx) {
+    if (config_error_) return config_error_;
+    Error err;
+    std::call_once(folder_->once, [&] {
+      auto id = ResolveFolderID(ctx);
+      if (id.ok()) {
+        folder_->id = *id;
+      } else {
+        err = id.error();
+      }
+    });
+    return err;
+  }
+
   Result<std::string> ResolveFolderID(const pkg::context::Context& ctx) {
     config::Config given;
     ORU_RETURN_IF_ERROR(params_->Flags.Apply(given));
