@@ -21,9 +21,6 @@ bool IsExecutableFile(const std::string& path) {
 fendral::errors::Result<std::string> LookPath(std::string_view file, std::string_view search_path) {
   if (file.find('/') != std::string_view::npos) {
     std::string path(file);
-    if (!file.starts_with("/")) {
-      return fendral::errors::Plain(fmt::format("cannot run \"{}\": a relative program path is refused", file));
-    }
     if (!IsExecutableFile(path)) return fendral::errors::Plain(fmt::format("cannot run \"{}\": not an executable file", file));
     return path;
   }

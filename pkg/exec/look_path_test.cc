@@ -51,7 +51,9 @@ TEST_F(LookPathTest, SearchPathEntries) {
       {"empty entries are not the working directory", "tool", "::" + dir_ + "/a", "", "on the search path"},
       {"relative entries are skipped", "tool", "rel:./rel", "", "cannot find program \"tool\" on the search path"},
       {"an absolute name is used as it is", dir_ + "/b/tool", "", dir_ + "/b/tool", ""},
-      {"a relative name with a slash is refused", "./rel/tool", dir_ + "/b", "", "a relative program path is refused"},
+      {"a relative name with a slash is used from the working directory", "./rel/tool", dir_ + "/b", "./rel/tool", ""},
+      {"a relative name that is not executable", "a/tool", dir_ + "/b", "", "not an executable file"},
+      {"a relative name that is a directory", "a/dir-tool", dir_ + "/b", "", "not an executable file"},
       {"an empty name", "", dir_ + "/b", "", "on the search path"},
   };
   for (const Row& row : rows) {

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -151,6 +152,19 @@ TEST(RootTest, InteractiveHelpWithAPagerThatCannotStart) {
     ASSERT_EQ(r.exit_code, 0) << "run " << i << ": " << r.out << r.err;
     EXPECT_EQ(r.out, "Failed to execute " + pager + ". Details: it ended with exit code 127 \n");
   }
+}
+
+// A PAGER value is the program, as it stands: one given by a path relative
+// to the working directory runs too.
+TEST(RootTest, InteractiveHelpThroughAPagerNamedByARelativePath) {
+  const std::string pager = MakeTempDir() + "/pg.sh";
+  std::ofstream(pager) << "#!/bin/sh\necho paged\nexec cat\n";
+  ::chmod(pager.c_str(), 0755);
+  const std::string relative = std::filesystem::relative(pager, std::filesystem::current_path()).string();
+  ASSERT_FALSE(relative.starts_with("/"));
+  auto r = RunOru({"version", "--help"}, {.env = {{"ORU_TEST_FORCE_INTERACTIVE", "1"}, {"PAGER", relative}}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("paged\nDisplay Zarvok Rudud CLI version.\n", 0), 0u) << r.out;
 }
 
 TEST(RootTest, CommandTreeLeavesHiddenCommandsOut) {
