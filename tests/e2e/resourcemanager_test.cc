@@ -301,6 +301,11 @@ TEST_F(ResourceManagerTest, FolderAccessBindings) {
        .out_contains = "role_id: vi\"ew\n",
        .calls = {{"FolderService/SetAccessBindings",
                   R"({"resource_id":"f1","access_bindings":[{"role_id":"vi\"ew","subject":{"id":"u1","type":"userAccount"}}]})"}}},
+      {.name = "two double quotes in a row in a spec's value are sent as one",
+       .args = Folder({"set-access-bindings", "--id", "f1", "--access-binding", "role=ed\"\"it,subject=userAccount:u1"}),
+       .out_contains = "role_id: ed\"it\n",
+       .calls = {{"FolderService/SetAccessBindings",
+                  R"({"resource_id":"f1","access_bindings":[{"role_id":"ed\"it","subject":{"id":"u1","type":"userAccount"}}]})"}}},
   });
 }
 

@@ -83,23 +83,22 @@ Result<std::string> QuoteListValuesForCSV(std::string_view text) {
   bool in_square = false;
   bool in_brace = false;
   // A double quote is an ordinary character of its property ("role=vi\"ew"
-  // reads as vi"ew) wherever the record reader reads it back as itself:
-  // never right before another double quote, a comma or a line end, where
-  // the reader would drop one, end the property there or run it on into the
-  // next.
+  // reads as vi"ew), and two in a row read as one ("vi\"\"ew" too). A single
+  // one right before a comma or a line end is refused: the record reader
+  // would end the property there or run it on into the next.
   size_t last_quote = 0;     // the offset of the latest one
-  bool after_quote = false;  // the character written last was a double quote
+  bool after_quote = false;  // the character written last was a single double quote
   auto unexpected = [&](std::string_view why) {
     return clierrors::Newf("unexpected double quote at pos {}: {}", last_quote, why);
   };
   // Writes `c`, found at offset `at`, as a character of a property.
   auto write = [&](char c, size_t at) -> Error {
     if (after_quote) {
-      if (c == '"') return unexpected("two double quotes in a row");
       if (c == ',') return unexpected("a double quote right before a comma");
       if (c == '\n' || c == '\r') return unexpected("a double quote right before a line end");
     }
-    after_quote = c == '"';
+    // The second of a pair closes it: what follows the pair is free.
+    after_quote = c == '"' && !after_quote;
     if (after_quote) last_quote = at;
     out += c;
     return nullptr;

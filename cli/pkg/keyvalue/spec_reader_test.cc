@@ -53,6 +53,14 @@ TEST(SpecReaderTest, KeysAndValues) {
       {"a=\"x,y\"", "a: \"x; y\": <none>"},
       {"name=\"app,password=S3cretPW1", "name: \"app; password: S3cretPW1"},
       {"a=[x\"y,z]", "a: x\"y,z"},
+      // Two double quotes in a row read as one, wherever they stand; the
+      // brackets dropped between two do not part them.
+      {"role=vi\"\"ew,subject=userAccount:u1", "role: vi\"ew; subject: userAccount:u1"},
+      {"q=say \"\"hi\"\"", "q: say \"hi\""},
+      {"a=\"\"", "a: \""},
+      {"a=x\"\",b=y", "a: x\"; b: y"},
+      {"a=\"[]\"", "a: \""},
+      {"a=\"\"\"\"", "a: \"\""},
       {"name=caf\xc3\xa9", "name: caf\xc3\xa9"},
       {"bad=\xff", "bad: \xef\xbf\xbd"},
   };
@@ -81,11 +89,9 @@ TEST(SpecReaderTest, BracketAndQuoteErrors) {
       {"a=\"x\",b=y", "unexpected double quote at pos 4: a double quote right before a comma"},
       {"a=[x\",y]", "unexpected double quote at pos 4: a double quote right before a comma"},
       {"a=[\"x,y\"],b=2", "unexpected double quote at pos 7: a double quote right before a comma"},
-      {"q=say \"\"hi\"\"", "unexpected double quote at pos 6: two double quotes in a row"},
-      {"a=\"\"", "unexpected double quote at pos 2: two double quotes in a row"},
       {"a=\"x\"\nb=1", "unexpected double quote at pos 4: a double quote right before a line end"},
-      // Dropped brackets do not hide a quote's neighbour.
-      {"a=\"[]\"", "unexpected double quote at pos 2: two double quotes in a row"},
+      // A pair does not end a run of quotes: the third stands alone.
+      {"a=x\"\"\",b=y", "unexpected double quote at pos 5: a double quote right before a comma"},
   };
   for (const auto& c : cases) {
     auto got = ReadSpec(c.spec);
