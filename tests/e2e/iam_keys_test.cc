@@ -139,6 +139,17 @@ TEST_F(IamKeysTest, CreateReplacesWhatIsAtThePath) {
   EXPECT_TRUE(Contains(Read(link), "PRIVATE KEY"));
 }
 
+// One positional word is taken and not used: the account flags decide.
+TEST_F(IamKeysTest, CreateTakesOnePositionalWordAndIgnoresIt) {
+  const std::string file = dir_ + "/k.json";
+  auto r = RunCase(*cloud_, {.args = Iam({"key", "create", "extra", "--service-account-id", "sa1", "-o", file})});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(RecordedCalls(*cloud_).size(), 1u);
+  EXPECT_EQ(RecordedCalls(*cloud_).back().request, R"({"service_account_id":"sa1"})");
+  EXPECT_TRUE(Contains(r.out, "service_account_id: sa1\n")) << r.out;
+  EXPECT_TRUE(Contains(Read(file), "PRIVATE KEY"));
+}
+
 TEST_F(IamKeysTest, CreateRefusals) {
   const std::string file = dir_ + "/k.json";
   RunCases(*cloud_, {
@@ -163,11 +174,10 @@ TEST_F(IamKeysTest, CreateRefusals) {
        .exit_code = 1,
        .err_contains = "'--user-account' and '--service-account-id' are set",
        .calls = {}},
-      {.name = "a positional argument is refused, not ignored",
-       .args = Iam({"key", "create", "robot", "-o", file, "--user-account"}),
+      {.name = "a second positional word is refused",
+       .args = Iam({"key", "create", "robot", "extra", "-o", file, "--user-account"}),
        .exit_code = 1,
-       .err_contains = "ERROR: unexpected argument 'robot': the key's account is set by --user-account, "
-                       "--service-account-id or --service-account-name\n\nUsage: oru iam key create",
+       .err_contains = "ERROR: accepts at most 1 arg(s), received 2\n\nUsage: oru iam key create",
        .calls = {}},
       {.name = "an unknown algorithm",
        .args = Iam({"key", "create", "-o", file, "--user-account", "--algorithm", "dsa"}),

@@ -187,18 +187,6 @@ class KeyCreate : public framework::BindRunner, public rc::Described {
   Key::Algorithm algorithm_ = Key::ALGORITHM_UNSPECIFIED;
 };
 
-// The key's account comes from flags only; a positional word is refused
-// rather than silently dropped.
-pkg::cmdline::ArgsRule NoAccountArgument() {
-  return [](const pkg::cmdline::Command&, const Args& args) -> Error {
-    if (args.empty()) return nullptr;
-    return fendral::errors::Plain(
-        fmt::format("unexpected argument '{}': the key's account is set by --user-account, --service-account-id "
-                    "or --service-account-name",
-                    args.front()));
-  };
-}
-
 const rc::Kind& KeyKind() {
   static const rc::Kind* const kKind = new rc::Kind{
       .description = &KeyDescription(),
@@ -254,7 +242,8 @@ Command KeyCMD() {
                   .short_help = "Create an IAM key for for authenticated account or the specified service account",
                   .long_help = "Create an IAM key for for authenticated account or the specified service account.\n"
                                "Created key will be written to file in JSON format.",
-                  .args = NoAccountArgument(),
+                  // The account comes from the flags: one positional word is taken and not used.
+                  .args = pkg::cmdline::MaximumNArgs(1),
                   .bind_runner = std::make_shared<KeyCreate>(),
               },
               Command{
