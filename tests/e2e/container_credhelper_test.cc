@@ -96,6 +96,13 @@ TEST_F(CredentialHelperTest, GetRecognisesTheCloudsRegistries) {
       {"registry-1.zarvok.example:5000", ""},
       {"https://registry-1.zarvok.example:5000", ""},
       {"registry.elsewhere.example", ""},
+      // The text is read as a URL: its host, else its path up to the first "/".
+      {"//registry-1.zarvok.example/x", "user-1"},
+      {"registry-1.zarvok.example?x", "user-1"},
+      {"registry-1.zarvok.example#x", "user-1"},
+      {"registry-1.zarvok.example/repo", "user-1"},
+      {"https://registry-1.zarvok.example/%zz", ""},
+      {"registry-1.zarvok.example/%zz", ""},
   };
   for (const auto& c : cases) {
     auto r = Helper("get", c.input);

@@ -5,6 +5,7 @@
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/keyvalue/spec_reader.h"
 #include "pkg/fs/fs.h"
+#include "pkg/netconn/url_reference.h"
 #include "pkg/protojson/json_text.h"
 #include "pkg/strutil/case.h"
 
@@ -16,18 +17,15 @@ bool EndsWith(const std::string& s, const std::string& suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// The host a registry text names: the authority of a URL with a scheme (a
-// port included), else the part before the first "/".
+// The host a registry text names: the host of the text read as a URL (its
+// port included), else the part of its path before the first "/"; empty
+// for a text that is no URL.
 std::string HostOf(const std::string& text) {
-  const std::string lower = pkg::strutil::ToLower(text);
-  const auto scheme = lower.find("://");
-  if (scheme != std::string::npos) {
-    std::string rest = lower.substr(scheme + 3);
-    rest = rest.substr(0, rest.find_first_of("/?#"));
-    const auto at = rest.rfind('@');
-    return at == std::string::npos ? rest : rest.substr(at + 1);
-  }
-  return lower.substr(0, lower.find('/'));
+  auto ref = pkg::netconn::ParseURLReference(text);
+  if (!ref.ok()) return "";
+  if (!ref->host.empty()) return pkg::strutil::ToLower(ref->host);
+  const std::string path = pkg::strutil::ToLower(ref->path);
+  return path.substr(0, path.find('/'));
 }
 
 }  // namespace
