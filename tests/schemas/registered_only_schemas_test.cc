@@ -6,9 +6,12 @@
 // name index on first use, with the counts of its registration table.
 #include <gtest/gtest.h>
 
+#include <google/protobuf/descriptor.pb.h>
+
 #include <string>
 #include <vector>
 
+#include "pkg/protoregistry/registry.h"
 #include "tests/support/schema_files.h"
 
 namespace {
@@ -181,6 +184,16 @@ TEST(RegisteredOnlySchemasDeathTest, EveryRuleAndMaskOfThePrivateSchemasReads) {
   EXPECT_EXIT(oru::testing::ReadEveryRuleAndMaskAndExit(
                   {"zarvok.cloud.priv.iam.", "zarvok.cloud.priv.serverless."}),
               ::testing::ExitedWithCode(0), "messages: 593");
+}
+
+// The token agent's one method carries an options message with nothing set.
+TEST(RegisteredOnlySchemasTest, TheTokenAgentMethodHasAnEmptyOptionsMessage) {
+  const auto* method = pkg::protoregistry::FindMethodByName("zarvok.cloud.priv.iam.v1.TokenAgent.GetToken");
+  ASSERT_NE(method, nullptr);
+  google::protobuf::MethodDescriptorProto proto;
+  method->CopyTo(&proto);
+  EXPECT_TRUE(proto.has_options());
+  EXPECT_EQ(proto.options().ByteSizeLong(), 0u);
 }
 
 }  // namespace
