@@ -1,10 +1,9 @@
 #include "sdk/authentication.h"
 
-#include <google/protobuf/util/time_util.h>
-
 #include <algorithm>
 
-#include "api/pkg/log/logger.h"
+#include "api/pkg/log/grpcbridge/grpcbridge.h"
+#include "api/pkg/log/time_layout.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/grpcstatus/status.h"
 #include "pkg/timeutil/duration.h"
@@ -13,6 +12,10 @@
 
 namespace sdk {
 
+// The middleware's lines go to the runtime's log, as the dialer's do: into
+// the trace log, and onto standard error with --debug-grpc.
+using api::log::Level;
+using api::log::grpcbridge::Forward;
 using fendral::errors::Error;
 using fendral::errors::Result;
 using pkg::context::Context;
@@ -25,11 +28,9 @@ constexpr char kEndpointList[] = "/zarvok.cloud.endpoint.ApiEndpointService/List
 
 bool NeedAuth(const std::string& method) { return method != kTokenCreate && method != kEndpointList; }
 
-std::shared_ptr<api::log::Logger> Log() { return api::log::L()->Named("grpc"); }
-
+// "2024-03-05 14:07:09.0421 +0000 UTC".
 std::string FormatTime(std::chrono::system_clock::time_point t) {
-  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
-  return google::protobuf::util::TimeUtil::ToString(google::protobuf::util::TimeUtil::NanosecondsToTimestamp(ns));
+  return api::log::FormatTime(t, "%Y-%m-%d %H:%M:%S%9F %z %A");
 }
 
 // A timestamp on the system clock, whose range (a few centuries around
@@ -45,6 +46,16 @@ std::chrono::system_clock::time_point ClockTime(const google::protobuf::Timestam
   const int32_t nanos = seconds == ts.seconds() ? ts.nanos() : 0;
   return system_clock::time_point(std::chrono::duration_cast<system_clock::duration>(std::chrono::seconds(seconds) +
                                                                                      std::chrono::nanoseconds(nanos)));
+}
+
+// Why a reply's expiry is no valid timestamp, or null when it is one: its
+// seconds lie from the start of year 1 to the end of year 9999.
+const char* InvalidExpiry(const std::optional<google::protobuf::Timestamp>& ts) {
+  constexpr int64_t kFirst = -62135596800LL, kLast = 253402300799LL;
+  if (!ts) return "the reply gives no expiry time";
+  if (ts->seconds() < kFirst || ts->seconds() > kLast) return "the time is outside the years 1 to 9999";
+  if (ts->nanos() < 0 || ts->nanos() > 999999999) return "the nanoseconds are outside 0 to 999999999";
+  return nullptr;
 }
 
 }  // namespace
@@ -65,7 +76,7 @@ Result<IamTokenMiddleware::Subject> IamTokenMiddleware::CallAuthSubject(const Co
 Result<std::string> IamTokenMiddleware::GetIAMToken(const Context& ctx, bool service_account_request,
                                                     const grpcclient::CallOptions& opts) {
   ORU_ASSIGN_OR_RETURN(Subject subject, CallAuthSubject(ctx, service_account_request, opts));
-  if (!subject.empty()) Log()->Debug("Getting IAM Token for Service Account: " + subject.substr(3) + ". ");
+  if (!subject.empty()) Forward(Level::kInfo, "Getting IAM Token for Service Account: " + subject.substr(3) + ". ");
   State state;
   {
     std::shared_lock lock(mutex_);
@@ -76,14 +87,16 @@ Result<std::string> IamTokenMiddleware::GetIAMToken(const Context& ctx, bool ser
   const auto now = now_();
   if (state.expires_at > now) {
     const auto left = state.expires_at - now;
-    Log()->Debug("IAM Token Cached. Expires in: " +
-                 pkg::timeutil::FormatDuration(std::chrono::duration_cast<std::chrono::nanoseconds>(left).count()) + ". ");
+    Forward(Level::kInfo,
+            "IAM Token Cached. Expires in: " +
+                pkg::timeutil::FormatDuration(std::chrono::duration_cast<std::chrono::nanoseconds>(left).count()) +
+                ". ");
     return state.token;
   }
   if (!state.token.empty()) {
-    Log()->Debug("IAM Token expired at: " + FormatTime(state.expires_at) + ". Updating. ");
+    Forward(Level::kInfo, "IAM Token expired at: " + FormatTime(state.expires_at) + ". Updating. ");
   } else {
-    Log()->Debug("No IAM token cached. Creating.");
+    Forward(Level::kInfo, "No IAM token cached. Creating.");
   }
   auto token = single_flight_.Do(subject, [&] { return UpdateToken(ctx, subject, state.version); });
   if (token.ok()) return token;
@@ -115,14 +128,11 @@ Result<std::string> IamTokenMiddleware::UpdateToken(const Context& ctx, const Su
         static_cast<unsigned char>(reply->iam_token[*at]), *at + 1);
   }
   std::chrono::system_clock::time_point expires_at;
-  const auto& ts = reply->expires_at;
-  if (ts && ts->seconds() >= -62135596800LL && ts->seconds() <= 253402300799LL && ts->nanos() >= 0 &&
-      ts->nanos() <= 999999999) {
-    expires_at = ClockTime(*ts);
-  } else {
-    Log()->Warn(std::string("invalid IAM Token expires_at: ") +
-                (ts ? "the time is outside the years 1 to 9999" : "the reply gives no expiry time"));
+  if (const char* invalid = InvalidExpiry(reply->expires_at)) {
+    Forward(Level::kWarn, std::string("invalid IAM Token expires_at: ") + invalid);
     expires_at = now_() + std::chrono::seconds(60);
+  } else {
+    expires_at = ClockTime(*reply->expires_at);
   }
   std::unique_lock lock(mutex_);
   subject_to_state_[subject] = State{reply->iam_token, expires_at, seen_version + 1};
@@ -132,9 +142,9 @@ Result<std::string> IamTokenMiddleware::UpdateToken(const Context& ctx, const Su
 Result<Context> IamTokenMiddleware::ContextWithAuthMetadata(const Context& ctx, const std::string& method,
                                                            const grpcclient::CallOptions& opts) {
   if (!NeedAuth(method)) return ctx;
-  Log()->Debug("Getting IAM Token for " + method);
+  Forward(Level::kInfo, "Getting IAM Token for " + method);
   ORU_ASSIGN_OR_RETURN(std::string token, GetIAMToken(ctx, method == kTokenCreateForServiceAccount, opts));
-  Log()->Debug("Got IAM Token, set 'authorization' header.");
+  Forward(Level::kInfo, "Got IAM Token, set 'authorization' header.");
   return ctx.WithOutgoingMetadata("authorization", "Bearer " + token);
 }
 

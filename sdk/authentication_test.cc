@@ -1,11 +1,18 @@
 #include "sdk/authentication.h"
 
+#include <google/protobuf/empty.pb.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "api/pkg/log/core.h"
+#include "api/pkg/log/grpcbridge/grpcbridge.h"
 #include "pkg/grpcstatus/status.h"
+#include "sdk/pkg/grpcclient/conn.h"
 
 namespace sdk {
 namespace {
@@ -88,6 +95,66 @@ TEST_F(IamTokenMiddlewareTest, ServiceAccountOptionSelectsItsOwnEntry) {
   }));
   EXPECT_EQ(fendral::errors::TextOf(mw_.GetIAMToken(pkg::context::Context::Background(), false, failing).error()),
             "error getting SA for delegation: no sa");
+}
+
+// Each step is a line of the runtime's log, named "grpc"; no line holds a
+// token, and the token request itself logs nothing.
+TEST_F(IamTokenMiddlewareTest, EachStepIsALineOfTheRuntimesLog) {
+  const char* tz = std::getenv("TZ");
+  const std::string saved_tz = tz ? tz : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  auto out = std::make_shared<pkg::ioutil2::StringWriter>();
+  api::log::EncoderConfig cfg;
+  cfg.message_key = "m";
+  cfg.name_key = "n";
+  api::log::grpcbridge::RedirectGRPCLog(std::make_shared<api::log::Logger>(
+      api::log::NewIOCore(api::log::Level::kDebug, api::log::NewConsoleEncoder(cfg), out)));
+
+  auto call = [this](const std::string& method, const grpcclient::CallOptions& opts = {}) {
+    google::protobuf::Empty req, reply;
+    grpcclient::ChannelConn conn("test", nullptr, {});
+    grpcclient::UnaryInvoker invoker = [](const pkg::context::Context&, const std::string&,
+                                          const google::protobuf::Message&, google::protobuf::Message*,
+                                          const grpcclient::Conn&,
+                                          const grpcclient::CallOptions&) { return fendral::errors::Error(); };
+    EXPECT_FALSE(mw_.UnaryInterceptor()(pkg::context::Context::Background(), method, req, &reply, conn, invoker, opts));
+  };
+  auth_.expiry = now_ + std::chrono::hours(1);
+  call("/a.v1.S/Get");
+  now_ += std::chrono::minutes(30) + std::chrono::milliseconds(1500);
+  call("/a.v1.S/Get");
+  now_ += std::chrono::hours(1);
+  auth_.expiry = now_ + std::chrono::hours(1);
+  call("/a.v1.S/List");
+  grpcclient::CallOptions as_sa;
+  as_sa.extras.push_back(std::make_shared<WithServiceAccountID>(
+      [](const pkg::context::Context&) { return fendral::errors::Result<std::string>(std::string("sa1")); }));
+  call("/a.v1.S/Get", as_sa);
+  call("/zarvok.cloud.iam.v1.IamTokenService/Create");
+
+  api::log::grpcbridge::RedirectGRPCLog(api::log::NewNop());
+  if (tz) {
+    setenv("TZ", saved_tz.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+  EXPECT_EQ(out->str(),
+            "grpc\tGetting IAM Token for /a.v1.S/Get\n"
+            "grpc\tNo IAM token cached. Creating.\n"
+            "grpc\tGot IAM Token, set 'authorization' header.\n"
+            "grpc\tGetting IAM Token for /a.v1.S/Get\n"
+            "grpc\tIAM Token Cached. Expires in: 29m58.5s. \n"
+            "grpc\tGot IAM Token, set 'authorization' header.\n"
+            "grpc\tGetting IAM Token for /a.v1.S/List\n"
+            "grpc\tIAM Token expired at: 2023-11-14 23:13:20 +0000 UTC. Updating. \n"
+            "grpc\tGot IAM Token, set 'authorization' header.\n"
+            "grpc\tGetting IAM Token for /a.v1.S/Get\n"
+            "grpc\tGetting IAM Token for Service Account: sa1. \n"
+            "grpc\tNo IAM token cached. Creating.\n"
+            "grpc\tinvalid IAM Token expires_at: the reply gives no expiry time\n"
+            "grpc\tGot IAM Token, set 'authorization' header.\n");
 }
 
 }  // namespace

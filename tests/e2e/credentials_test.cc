@@ -100,6 +100,33 @@ TEST_F(CredentialsExchangeTest, ServiceAccountKeySignsAJWT) {
   EXPECT_EQ(r.err.find("PRIVATE KEY"), std::string::npos) << "no key material in the debug log";
 }
 
+// Each step of getting the token is a line of the runtime's log: in the trace
+// log of every run, and on standard error with --debug-grpc. The token itself
+// is in neither (the run's scan looks for it).
+TEST_F(CredentialsExchangeTest, TheTokenStepsAreLoggedAsTheRuntimesLines) {
+  const std::vector<std::string> steps = {
+      "\tgrpc\tGetting IAM Token for /zarvok.cloud.operation.OperationService/Get\n",
+      "\tgrpc\tNo IAM token cached. Creating.\n",
+      "\tgrpc\tinvalid IAM Token expires_at: the reply gives no expiry time\n",
+      "\tgrpc\tGot IAM Token, set 'authorization' header.\n",
+  };
+  for (bool debug_grpc : {false, true}) {
+    SCOPED_TRACE(debug_grpc ? "with --debug-grpc" : "without --debug-grpc");
+    const std::string trace_log = MakeTempDir() + "/trace.log";
+    std::vector<std::string> args = {"--trace-log", trace_log, "operation", "get", "op1"};
+    if (debug_grpc) args.insert(args.begin(), "--debug-grpc");
+    auto r = RunOru(args, {.env = cloud_->ClientEnvironment("iam-token-of-the-environment-1"), .home = home_});
+    EXPECT_NE(r.err.find("NotFound"), std::string::npos) << r.err;
+    const std::string log = ReadWholeFile(trace_log);
+    size_t at = 0;
+    for (const std::string& step : steps) {
+      at = log.find(step, at);
+      ASSERT_NE(at, std::string::npos) << step << " in order in:\n" << log;
+      EXPECT_EQ(r.err.find(step) != std::string::npos, debug_grpc) << step << " on standard error:\n" << r.err;
+    }
+  }
+}
+
 // The instance's service account against a metadata service that lies. The
 // tests run in a private network namespace whose loopback holds the metadata
 // address, so the service can listen there. Every row ends in seconds within

@@ -203,6 +203,29 @@ TEST_F(HostilePeerTest, AUnaryAnswerOfTwoMessages) {
   EXPECT_NE(two.err.find("more than one"), std::string::npos) << two.err;
 }
 
+// A reply text that is not UTF-8 is refused; the message library's own
+// diagnostic goes to the trace log, and standard error holds the tool's error
+// alone.
+TEST_F(HostilePeerTest, AReplyTextThatIsNotUTF8) {
+  cloud_->SetHandler("/zarvok.cloud.resourcemanager.v1.FolderService/List", [](const RecordedCall&, Reply& reply) {
+    static_cast<rm::ListFoldersResponse*>(reply.Add())->add_folders()->set_name("name-\xff");
+    return grpc::Status::OK;
+  });
+  const std::string trace_log = MakeTempDir() + "/trace.log";
+  RunResult r = Run({"--trace-log", trace_log, "resource-manager", "folder", "list", "--retry", "0"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("ERROR: rpc error: code = Internal desc = the reply is not a valid "
+                       "zarvok.cloud.resourcemanager.v1.ListFoldersResponse message\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("UTF-8"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("libprotobuf"), std::string::npos) << r.err;
+  const std::string log = ReadWholeFile(trace_log);
+  EXPECT_NE(log.find("\tgrpc\tString field 'zarvok.cloud.resourcemanager.v1.Folder.name' contains invalid UTF-8 data"),
+            std::string::npos)
+      << log;
+}
+
 TEST_F(HostilePeerTest, AnOperationPollAnsweredWithAnotherOperation) {
   // The update's operation is not done; its poll is answered with another.
   cloud_->SetHandler("/zarvok.cloud.resourcemanager.v1.FolderService/Update", [](const RecordedCall&, Reply& reply) {

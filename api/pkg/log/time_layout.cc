@@ -64,6 +64,9 @@ std::string FormatTime(TimePoint t, std::string_view layout, bool utc) {
         out += fmt::format("{}{:02d}{:02d}", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
         break;
       }
+      case 'A':
+        out += utc || tm.tm_zone == nullptr ? "UTC" : tm.tm_zone;
+        break;
       case '%': out += '%'; break;
       default: out.append(layout.substr(i, j - i + 1)); break;
     }

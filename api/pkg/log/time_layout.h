@@ -16,8 +16,9 @@ namespace api::log {
 // minute and second in two; %Nf the first N (1 to 9, default 9) digits of
 // the fraction of a second; %NF the same digits after a point with trailing
 // zeros dropped, and nothing at all for a whole second; %z the offset from
-// UTC as +hhmm or -hhmm, %Z the same but "Z" for a zero offset; %% a percent
-// sign. Everything else, an unknown directive included, is copied.
+// UTC as +hhmm or -hhmm, %Z the same but "Z" for a zero offset; %A the
+// zone's abbreviation ("UTC", "CET"); %% a percent sign. Everything else,
+// an unknown directive included, is copied.
 std::string FormatTime(TimePoint t, std::string_view layout, bool utc = false);
 
 }  // namespace api::log

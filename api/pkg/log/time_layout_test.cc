@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 namespace api::log {
 namespace {
 
@@ -19,12 +22,29 @@ TEST(FormatTimeTest, LayoutDirectives) {
       {"%H:%M:%S.%6f", "21:04:05.000120"},
       {"%Y-%m-%dT%H:%M:%S%6F%Z", "2024-03-12T21:04:05.00012Z"},
       {"%Y-%m-%dT%H-%M-%S.%3f", "2024-03-12T21-04-05.000"},
-      {"%S%3F", "05"},        // zeros dropped, the point too
-      {"%f", "000120000"},    // nine digits without a count
+      {"%S%3F", "05"},      // zeros dropped, the point too
+      {"%f", "000120000"},  // nine digits without a count
       {"%z 100%%", "+0000 100%"},
+      {"%Y-%m-%d %H:%M:%S%9F %z %A", "2024-03-12 21:04:05.00012 +0000 UTC"},
       {"%q %9 %", "%q %9 %"},  // unknown directives stay as they are
   };
   for (const auto& c : cases) EXPECT_EQ(FormatTime(Sample(), c.layout, /*utc=*/true), c.want) << c.layout;
+}
+
+// In local time the offset and the abbreviation are the zone's own.
+TEST(FormatTimeTest, TheLocalZone) {
+  const char* tz = std::getenv("TZ");
+  const std::string saved = tz ? tz : "";
+  setenv("TZ", "CET-1", 1);
+  tzset();
+  const std::string got = FormatTime(Sample(), "%H:%M %z %A");
+  if (tz) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+  EXPECT_EQ(got, "22:04 +0100 CET");
 }
 
 TEST(FormatTimeTest, TimesBeforeTheEpoch) {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "api/pkg/log/logger.h"
+#include "api/pkg/log/grpcbridge/grpcbridge.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/crypto/openssl_init.h"
 #include "pkg/fs/fs.h"
@@ -166,12 +166,12 @@ void ServerRoots::Choose() {
   if (!pem_roots_.empty()) return from_pem(pem_roots_, "the given roots", "the given roots hold no certificate");
 
   auto& fs = pkg::fs::OsFileSystem::Instance();
-  auto log = api::log::L()->Named("grpc");
   // A roots file that cannot be read is passed over, as the runtime does.
   if (std::string file = getenv_("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH"); !file.empty()) {
     auto text = pkg::fs::ReadFile(fs, file, pkg::fs::kSmallFileLimit);
     if (text.ok()) return from_pem(*text, "roots file " + file, "roots file " + file + " holds no certificate");
-    log->Warn(fmt::format("Roots file {} not read: {}", file, fendral::errors::TextOf(text.error())));
+    api::log::grpcbridge::Forward(
+        api::log::Level::kWarn, fmt::format("Roots file {} not read: {}", file, fendral::errors::TextOf(text.error())));
   }
   // The runtime's own switches of its system roots keep their meaning: off,
   // it uses the roots it ships; a roots directory of its own is read whole.

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "api/pkg/log/logger.h"
+#include "api/pkg/log/grpcbridge/grpcbridge.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/crypto/openssl_init.h"
 #include "pkg/grpcstatus/status.h"
@@ -191,7 +191,8 @@ Result<std::shared_ptr<Conn>> Dial(const std::string& target, const std::vector<
   if (!settings.roots) settings.roots = std::make_shared<ServerRoots>("");
   ORU_ASSIGN_OR_RETURN(ChannelSecurity security, NewChannelSecurity(settings.security, *settings.roots));
   if (security.refusal) {
-    api::log::L()->Named("grpc")->Debug(fmt::format("Verifying {} with {}", target, settings.roots->Source()));
+    api::log::grpcbridge::Forward(api::log::Level::kInfo,
+                                  fmt::format("Verifying {} with {}", target, settings.roots->Source()));
   }
   auto channel = grpc::CreateCustomChannel(channel_target, security.credentials, args);
   // Through the relay, the proxy dialer logs its own dials; the runtime's

@@ -1,5 +1,6 @@
 #include "api/pkg/log/grpcbridge/grpcbridge.h"
 
+#include <google/protobuf/stubs/logging.h>
 #include <grpc/support/log.h>
 
 #include <mutex>
@@ -20,16 +21,29 @@ globallyLockedLogger& Holder() {
   return *holder;
 }
 
-void LogFunction(gpr_log_func_args* args) {
+Caller CallerAt(const char* file, int line) {
   Caller caller;
-  if (args->file != nullptr) {
+  if (file != nullptr) {
     caller.defined = true;
-    caller.file = args->file;
-    caller.line = args->line;
+    caller.file = file;
+    caller.line = line;
   }
+  return caller;
+}
+
+void LogFunction(gpr_log_func_args* args) {
   Level level = Level::kDebug;
   if (args->severity == GPR_LOG_SEVERITY_ERROR) level = Level::kError;
-  Forward(level, args->message != nullptr ? args->message : "", caller);
+  Forward(level, args->message != nullptr ? args->message : "", CallerAt(args->file, args->line));
+}
+
+// A fatal line of the message library is followed by its own abort; it is
+// written at error level, as the runtime's failed checks are.
+void ProtobufLogHandler(google::protobuf::LogLevel severity, const char* file, int line, const std::string& message) {
+  Level level = Level::kError;
+  if (severity == google::protobuf::LOGLEVEL_INFO) level = Level::kDebug;
+  if (severity == google::protobuf::LOGLEVEL_WARNING) level = Level::kWarn;
+  Forward(level, message, CallerAt(file, line));
 }
 
 }  // namespace
@@ -51,6 +65,7 @@ void Install() {
   std::call_once(once, [] {
     Holder();
     gpr_set_log_function(LogFunction);
+    google::protobuf::SetLogHandler(ProtobufLogHandler);
   });
 }
 

@@ -1,6 +1,8 @@
 // The gRPC runtime's log, sent to one of our loggers. The runtime calls one
 // process-wide holder; RedirectGRPCLog swaps the logger behind it under a
-// write lock, so a swap waits for calls in progress.
+// write lock, so a swap waits for calls in progress. The message library's
+// diagnostics (such as a reply text that is not UTF-8) and the lines of the
+// tool's own transport pieces take the same way.
 //
 //   grpcbridge::Install();                     // at start-up: runtime lines are discarded
 //   grpcbridge::RedirectGRPCLog(file_logger);  // later: they go to the trace log
@@ -34,8 +36,9 @@ class grpcLogger {
 
 std::shared_ptr<grpcLogger> ToGRPCLogger(std::shared_ptr<Logger> logger);
 
-// Installs the holder as the gRPC runtime's log function, its target
-// discarding everything until the first RedirectGRPCLog. Idempotent.
+// Installs the holder as the gRPC runtime's log function and the message
+// library's log handler, its target discarding everything until the first
+// RedirectGRPCLog. Idempotent.
 void Install();
 
 // Points the gRPC runtime's log at a logger named "grpc" derived from
@@ -44,6 +47,6 @@ void RedirectGRPCLog(const std::shared_ptr<Logger>& logger);
 
 // Forwards one line to the current target under the read lock, the way the
 // runtime's log function does.
-void Forward(Level level, std::string_view msg, const Caller& caller);
+void Forward(Level level, std::string_view msg, const Caller& caller = {});
 
 }  // namespace api::log::grpcbridge

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <google/protobuf/stubs/logging.h>
 #include <grpc/support/log.h>
 
 #include "api/pkg/log/core.h"
@@ -28,11 +29,15 @@ TEST(GRPCLoggerTest, RuntimeLinesReachTheRedirectedLogger) {
   auto second = std::make_shared<pkg::ioutil2::StringWriter>();
   RedirectGRPCLog(BufferLogger(Level::kDebug, first));
   gpr_log(GPR_INFO, "hello %d", 1);
+  // The message library's diagnostics take the same way, at their levels.
+  GOOGLE_LOG(WARNING) << "library warning";
   RedirectGRPCLog(BufferLogger(Level::kError, second));
   gpr_log(GPR_INFO, "dropped");
+  GOOGLE_LOG(INFO) << "dropped";
   gpr_log(GPR_ERROR, "bad");
-  EXPECT_EQ(first->str(), "grpc\thello 1\n");
-  EXPECT_EQ(second->str(), "grpc\tbad\n");
+  GOOGLE_LOG(ERROR) << "library error";
+  EXPECT_EQ(first->str(), "grpc\thello 1\ngrpc\tlibrary warning\n");
+  EXPECT_EQ(second->str(), "grpc\tbad\ngrpc\tlibrary error\n");
   RedirectGRPCLog(NewNop());
 }
 
