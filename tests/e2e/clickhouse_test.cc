@@ -1034,6 +1034,10 @@ TEST_F(ClickhouseTest, SubgroupHelp) {
       {{"clickhouse", "format-schema", "create"}, "managed-clickhouse_format-schema_create"},
       // The keys of --host with the type last.
       {{"clickhouse", "hosts", "add"}, "managed-clickhouse_hosts_add"},
+      // Restore's own words for the environment and the hosts.
+      {{"clickhouse", "cluster", "restore"}, "managed-clickhouse_cluster_restore"},
+      // The SQL management switches after the cloud-storage flags.
+      {{"clickhouse", "cluster", "update"}, "managed-clickhouse_cluster_update"},
   });
 }
 

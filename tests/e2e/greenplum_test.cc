@@ -142,6 +142,16 @@ TEST_F(GreenplumTest, Clusters) {
            .exit_code = 1,
            .err_contains = "--user-password is required and must be non empty string.",
            .calls = {}},
+          {.name = "create: a window without a type is none",
+           .args = Cmd({"cluster", "create", "g4", "--network-id", "network-1", "--user-name", "u",
+                        "--user-password", "pppppppp", "--maintenance-window", "hour=3", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/Create",
+                      R"({"folder_id":"folder-1","name":"g4","environment":"PRODUCTION","config":{"version":"6.19",)"
+                      R"("access":{}},)" + defaults + R"(,"master_host_count":"2","segment_in_host":"1",)"
+                      R"("segment_host_count":"2","user_name":"u","user_password":"pppppppp",)"
+                      R"("network_id":"network-1"})"}},
+           .secrets = {{"the owner's password", "pppppppp"}}},
           {.name = "create: the window's messages end with a full stop",
            .args = Cmd({"cluster", "create", "g3", "--network-id", "network-1", "--user-name", "o",
                         "--user-password", "p", "--maintenance-window", "type=weekly,hour=25"}),

@@ -264,7 +264,20 @@ TEST_F(KafkaTest, MaintenanceWindow) {
              .args = update({"type="}),
              .exit_code = 1,
              .err_contains = "Unknown maintenance window type '', need to be 'anytime' or 'weekly'",
-             .calls = {}}});
+             .calls = {}},
+            {.name = "the cluster is looked up before the window is read",
+             .args = Cmd({"cluster", "update", "nosuch", "--maintenance-window", "type=weekly,day=MON"}),
+             .exit_code = 1,
+             .err_contains = "cluster with id or name \"nosuch\" not found",
+             .calls = {{"ClusterService/Get", ""}, {"ClusterService/List", ""}}},
+            {.name = "create: keys without a type send no window",
+             .args = Cmd({"cluster", "create", "new", "--network-id", "network-1", "--zone-ids", "zone-a",
+                          "--maintenance-window", "hour=3", "--async"}),
+             .out_contains = "id:",
+             .calls = {{"ClusterService/Create",
+                        R"({"folder_id":"folder-1","name":"new","environment":"PRODUCTION","config_spec":{)"
+                        R"("kafka":{"resources":{}},"zookeeper":{"resources":{}},"zone_id":["zone-a"],)"
+                        R"("brokers_count":"1","access":{}},"network_id":"network-1"})"}}}});
 }
 
 TEST_F(KafkaTest, HostsAndLogs) {
@@ -291,12 +304,11 @@ TEST_F(KafkaTest, HostsAndLogs) {
              .args = Cmd({"cluster", "list-logs", "cluster-1"}),
              .out = "broker-1 - kafka: [INFO] 2023-11-14 22:13:20.005+00 started\n"
                     " - kafka: [] 2023-11-14 22:13:21.000+00 no host\n",
-             .check_calls = false},
-            {.name = "follow and until are exclusive",
-             .args = Cmd({"cluster", "list-logs", "cluster-1", "--follow", "--until", "1h"}),
-             .exit_code = 1,
-             .err_contains = "flags 'until' and 'follow' are exclusive and cannot be set together",
              .check_calls = false}});
+  // Following with an end is the user's mistake: the message alone, no ids.
+  auto r = RunCase(*cloud_, {.args = Cmd({"cluster", "list-logs", "cluster-1", "--follow", "--until", "1h"})});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "ERROR: flags 'until' and 'follow' are exclusive and cannot be set together\n");
 }
 
 TEST_F(KafkaTest, Topics) {

@@ -397,6 +397,8 @@ TEST_F(PostgresqlGroupTest, ClusterUpdate) {
        {"--maintenance-window", "day=mon,hour=3"},
        "",
        "Unknown maintenance window type '', need to be 'anytime' or 'weekly'"},
+      {"a type given empty", {"--maintenance-window", "type="}, "",
+       "Unknown maintenance window type '', need to be 'anytime' or 'weekly'"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -1,9 +1,10 @@
 // The user errors many command groups share, in one table of group by case:
-// an object named both by its argument and by its flag, and the
+// an object named both by its argument and by its flag, the
 // managed-database creates without a network or with an environment they do
-// not know. Each row fails before any call reaches the cloud, or after the
-// lookups it lists. Then set-access-bindings under a profile that cannot be
-// read, in the two orders of its question and the configuration.
+// not know, and the managed-database updates left with nothing to change.
+// Each row fails before any call reaches the cloud, or after the lookups it
+// lists. Then set-access-bindings under a profile that cannot be read, in
+// the two orders of its question and the configuration.
 #include <filesystem>
 #include <fstream>
 
@@ -12,6 +13,14 @@
 #include "tests/support/cli_cases.h"
 #include "tests/support/mdb_fixture.h"
 #include "tests/support/run_oru.h"
+#include "zarvok/cloud/mdb/clickhouse/v1/cluster.pb.h"
+#include "zarvok/cloud/mdb/elasticsearch/v1/cluster.pb.h"
+#include "zarvok/cloud/mdb/greenplum/v1/cluster.pb.h"
+#include "zarvok/cloud/mdb/mongodb/v1/cluster.pb.h"
+#include "zarvok/cloud/mdb/mysql/v1/cluster.pb.h"
+#include "zarvok/cloud/mdb/postgresql/v1/cluster.pb.h"
+#include "zarvok/cloud/mdb/redis/v1/cluster.pb.h"
+#include "zarvok/cloud/mdb/sqlserver/v1/cluster.pb.h"
 
 namespace oru::testing {
 namespace {
@@ -22,9 +31,11 @@ using tests::testcloud::TestCloud;
 constexpr char kNameTwice[] = "a name twice";
 constexpr char kNoNetwork[] = "no network";
 constexpr char kUnknownEnvironment[] = "unknown environment";
+constexpr char kNothingToUpdate[] = "nothing to update";
 
 constexpr char kNameTwiceError[] = "positional argument can not be used with flag '--name'";
 constexpr char kNoNetworkError[] = "either --network-id or --network-name are required";
+constexpr char kNoFieldsError[] = "ERROR: no fields to update";
 
 struct SharedError {
   std::string group;
@@ -150,6 +161,10 @@ std::vector<SharedError> Rows(const std::string& spec) {
        {"managed-greenplum", "cluster", "create", "g3", "--folder-id", "folder-1"}, 1, kNoNetworkError},
       {"managed-kafka", kNoNetwork, "",
        {"managed-kafka", "cluster", "create", "new", "--folder-id", "folder-1"}, 1, kNoNetworkError},
+      {"managed-kafka", kNoNetwork, "before the maintenance window",
+       {"managed-kafka", "cluster", "create", "new", "--maintenance-window", "type=weekly,day=mon", "--folder-id",
+        "folder-1"},
+       1, kNoNetworkError},
       {"managed-mongodb", kNoNetwork, "",
        {"managed-mongodb", "cluster", "create", "c3", "--folder-id", "folder-1"}, 1, "network"},
       {"managed-mysql", kNoNetwork, "before a name twice",
@@ -196,13 +211,102 @@ std::vector<SharedError> Rows(const std::string& spec) {
        {"managed-sqlserver", "cluster", "create", "c1", "--network-id", "network-1", "--environment", "pre-stable",
         "--folder-id", "folder-1"},
        1, "unknown cluster environment: 'pre-stable'"},
+
+      // A managed-database update whose mask would be empty once the flags are
+      // read: refused after the cluster is found, nothing sent (an empty mask
+      // could read as "change everything").
+      {"managed-clickhouse", kNothingToUpdate, "cluster update-config",
+       {"managed-clickhouse", "cluster", "update-config", "--id", "cluster-1", "--set", "", "--folder-id",
+        "folder-1"},
+       1, kNoFieldsError},
+      {"managed-clickhouse", kNothingToUpdate, "hosts update",
+       {"managed-clickhouse", "hosts", "update", "h1", "--cluster-id", "cluster-1", "--folder-id", "folder-1"}, 1,
+       kNoFieldsError},
+      {"managed-clickhouse", kNothingToUpdate, "shards update-config",
+       {"managed-clickhouse", "shards", "update-config", "s1", "--cluster-id", "cluster-1", "--folder-id",
+        "folder-1"},
+       1, kNoFieldsError},
+      {"managed-elasticsearch", kNothingToUpdate, "cluster update-config",
+       {"managed-elasticsearch", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
+       kNoFieldsError},
+      {"managed-greenplum", kNothingToUpdate, "cluster update-config",
+       {"managed-greenplum", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
+       kNoFieldsError, {{"ClusterService/Get", ""}}},
+      {"managed-greenplum", kNothingToUpdate, "cluster update, a subcluster specification given empty",
+       {"managed-greenplum", "cluster", "update", "--id", "cluster-1", "--master-config", "", "--folder-id",
+        "folder-1"},
+       1, kNoFieldsError},
+      {"managed-mongodb", kNothingToUpdate, "cluster update-config",
+       {"managed-mongodb", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
+       kNoFieldsError, {{"ClusterService/Get", ""}}},
+      {"managed-mysql", kNothingToUpdate, "cluster update-config",
+       {"managed-mysql", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
+       kNoFieldsError, {{"ClusterService/Get", ""}}},
+      {"managed-mysql", kNothingToUpdate, "hosts update",
+       {"managed-mysql", "hosts", "update", "h1", "--cluster-id", "cluster-1", "--folder-id", "folder-1"}, 1,
+       kNoFieldsError},
+      {"managed-mysql", kNothingToUpdate, "cluster update, a specification given empty",
+       {"managed-mysql", "cluster", "update", "--id", "cluster-1", "--performance-diagnostics", "", "--folder-id",
+        "folder-1"},
+       1, kNoFieldsError},
+      {"managed-postgresql", kNothingToUpdate, "cluster update-config",
+       {"managed-postgresql", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
+       kNoFieldsError, {{"ClusterService/Get", ""}}},
+      {"managed-postgresql", kNothingToUpdate, "hosts update",
+       {"managed-postgresql", "hosts", "update", "h1", "--cluster-id", "cluster-1", "--folder-id", "folder-1"}, 1,
+       kNoFieldsError},
+      {"managed-postgresql", kNothingToUpdate, "hosts update-config",
+       {"managed-postgresql", "hosts", "update-config", "h1", "--cluster-id", "cluster-1", "--folder-id",
+        "folder-1"},
+       1, kNoFieldsError, {{"ClusterService/Get", ""}}},
+      {"managed-redis", kNothingToUpdate, "cluster update-config",
+       {"managed-redis", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
+       kNoFieldsError},
+      {"managed-redis", kNothingToUpdate, "cluster update-config, a buffer limit given empty",
+       {"managed-redis", "cluster", "update-config", "--id", "cluster-1", "--set",
+        "client_output_buffer_limit_normal=", "--folder-id", "folder-1"},
+       1, kNoFieldsError},
+      {"managed-redis", kNothingToUpdate, "cluster update-config, both buffer limits given empty",
+       {"managed-redis", "cluster", "update-config", "--id", "cluster-1", "--set",
+        "client_output_buffer_limit_normal=,client_output_buffer_limit_pubsub=", "--folder-id", "folder-1"},
+       1, kNoFieldsError},
+      {"managed-redis", kNothingToUpdate, "hosts update",
+       {"managed-redis", "hosts", "update", "h1", "--cluster-id", "cluster-1", "--folder-id", "folder-1"}, 1,
+       kNoFieldsError},
+      {"managed-sqlserver", kNothingToUpdate, "cluster update-config",
+       {"managed-sqlserver", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
+       kNoFieldsError, {{"ClusterService/Get", ""}}},
+      {"managed-sqlserver", kNothingToUpdate, "host update",
+       {"managed-sqlserver", "host", "update", "h1", "--cluster-id", "cluster-1", "--folder-id", "folder-1"}, 1,
+       kNoFieldsError},
   };
 }
 
-// A cloud with the network and subnet the managed-database rows look up.
+// A running cluster-1 of the engine ("redis"), in folder-1.
+template <class C>
+void PutCluster(TestCloud& cloud, const std::string& engine) {
+  cloud.Put("zarvok.cloud.mdb." + engine + ".v1.ClusterService", RunningCluster<C>("cluster-1", "c"));
+}
+
+// One in every managed-database engine whose updates the table refuses.
+void PutClusters(TestCloud& cloud) {
+  namespace mdb = ::zarvok::cloud::mdb;
+  PutCluster<mdb::clickhouse::v1::Cluster>(cloud, "clickhouse");
+  PutCluster<mdb::elasticsearch::v1::Cluster>(cloud, "elasticsearch");
+  PutCluster<mdb::greenplum::v1::Cluster>(cloud, "greenplum");
+  PutCluster<mdb::mongodb::v1::Cluster>(cloud, "mongodb");
+  PutCluster<mdb::mysql::v1::Cluster>(cloud, "mysql");
+  PutCluster<mdb::postgresql::v1::Cluster>(cloud, "postgresql");
+  PutCluster<mdb::redis::v1::Cluster>(cloud, "redis");
+  PutCluster<mdb::sqlserver::v1::Cluster>(cloud, "sqlserver");
+}
+
+// A cloud with the network, subnet and clusters the managed-database rows
+// look up.
 TEST(SharedErrorsTest, GroupByCase) {
   auto cloud = TestCloud::Start();
   PutNetworkAndSubnet(*cloud);
+  PutClusters(*cloud);
   const std::string spec = MakeTempDir() + "/spec.yaml";
   std::ofstream(spec) << "openapi: 3.0.0\ninfo:\n  title: t";
   std::vector<CliCase> cases;

@@ -54,11 +54,16 @@ std::shared_ptr<framework::BindRunner> Restore(const engine::Engine& ch) {
                      {.flag = "security-group-ids", .type = ValueType::kCommaList, .usage = kSecurityGroupsUsage}},
            .network_optional = true,
            .config = ConfigFlags(false),
+           .environment_usage = "Environment for the restored cluster. Supported values: 'production', 'prestable'.",
+           .host_usage = "Individual configurations for hosts that should be created for the ClickHouse cluster being "
+                         "restored.",
            .extras = {BackupIds(), CloudStorage(false), AdminPassword()}});
 }
 
+// The SQL management switches stand after the cloud-storage flags, the
+// password flags and the window last.
 std::shared_ptr<framework::BindRunner> Update(const engine::Engine& ch) {
-  return engine::ClusterUpdate(
+  auto update = engine::ClusterUpdate(
       ch,
       {{.flag = "new-name", .usage = "New name for the ClickHouse cluster", .path = "name"},
        {.flag = "description", .usage = "New description for the ClickHouse cluster."},
@@ -72,6 +77,9 @@ std::shared_ptr<framework::BindRunner> Update(const engine::Engine& ch) {
        {.flag = "security-group-ids", .type = ValueType::kCommaList, .usage = kSecurityGroupsUsage},
        {.flag = "deletion-protection", .type = ValueType::kBool, .usage = kDeletionProtectionUsage}},
       {CloudStorage(true), AdminPassword()});
+  return rc::InOrder(std::move(update),
+                     {rc::kOtherFlags, "enable-sql-database-management", "enable-sql-user-management", "admin-password",
+                      "read-admin-password", "generate-admin-password", "maintenance-window"});
 }
 
 // add-zookeeper: ZooKeeper hosts, their subnets resolved in a second pass;

@@ -137,21 +137,15 @@ class BrokerAndWindow {
     return kafka.GetReflection()->HasField(kafka, f);
   }
 
-  // The window of --maintenance-window, checked before any call; given with
-  // no type it would clear the cluster's window, so that is refused.
-  Error ReadWindow(const pkg::cmdline::FlagSet& fs) {
-    window_message_.reset();
-    if (!fs.Changed(kWindowFlag)) return {};
-    ORU_ASSIGN_OR_RETURN(window_message_, window_->Window());
-    if (!window_message_) {
-      return framework::clierrors::Newf("Unknown maintenance window type '', need to be 'anytime' or 'weekly'");
-    }
-    return {};
-  }
-  void ApplyWindow(gp::Message& request) const {
-    if (!window_message_) return;
+  // The window of --maintenance-window into the request, none without a
+  // type. An update's mask names the window once the flag is given, so there
+  // a window without a type, which would clear the cluster's, is refused.
+  Error ApplyWindow(gp::Message& request, bool update) const {
+    ORU_ASSIGN_OR_RETURN(std::unique_ptr<gp::Message> window, update ? window_->UpdateWindow() : window_->Window());
+    if (!window) return {};
     const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName("maintenance_window");
-    request.GetReflection()->MutableMessage(&request, f)->CopyFrom(*window_message_);
+    request.GetReflection()->MutableMessage(&request, f)->CopyFrom(*window);
+    return {};
   }
 
   // config_spec with its kafka.resources, zookeeper.resources and access.
@@ -191,7 +185,6 @@ class BrokerAndWindow {
   rc::pieces::FieldValues brokers_{RecordRows(KafkaConfigRecord(), kBrokerPrefix, "SaslEnabledMechanisms")};
   std::vector<std::string> sasl_;
   std::shared_ptr<specs::MaintenanceWindowSpec> window_;
-  std::unique_ptr<gp::Message> window_message_;
 };
 
 class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
@@ -221,7 +214,6 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(rc::pieces::Start(ctx, deps, sdk_, config_value_));
-    ORU_RETURN_IF_ERROR(settings_.ReadWindow(*fs_));
     auto resolvers = network_.Resolvers(config_value_);
     ORU_RETURN_IF_ERROR(rc::pieces::ResolveAll(ctx, *sdk_, resolvers));
     Call call(Method());
@@ -244,7 +236,7 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
       if (version.empty()) return framework::clierrors::New("Kafka cluster version should be specified explicitly");
       ORU_RETURN_IF_ERROR(CopyToVersion(BrokerAndWindow::Kafka(request), kBrokerMember, version));
     }
-    settings_.ApplyWindow(request);
+    ORU_RETURN_IF_ERROR(settings_.ApplyWindow(request, /*update=*/false));
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
@@ -310,7 +302,6 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
   ClusterUpdateCmd() : ClusterCmd(KafkaEngine(), rc::Naming::kIdOrName) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    fs_ = &fs;
     arg_.BindFlags(fs);
     syncer_ = opwait::Syncer::Named(KAFKA_PACKAGE "Cluster");
     syncer_.BindFlags(fs);
@@ -325,7 +316,6 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(settings_.ReadWindow(*fs_));
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     const gp::Descriptor* request_type = rc::pieces::MethodOrDie(Method("Update"))->input_type();
     ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_flags_.UpdateMaskFromFlags(MaskTable(), request_type));
@@ -334,7 +324,6 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
     ORU_RETURN_IF_ERROR(fields_.Apply(request));
     BrokerAndWindow::AlwaysPresent(request);
     ORU_RETURN_IF_ERROR(settings_.ApplyBrokers(request));
-    settings_.ApplyWindow(request);
     const bool brokers = std::any_of(mask.paths().begin(), mask.paths().end(),
                                      [](const std::string& p) { return p.rfind(kBrokerPrefix, 0) == 0; });
     if (brokers) {
@@ -342,6 +331,7 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
       ORU_RETURN_IF_ERROR(CopyToVersion(BrokerAndWindow::Kafka(request), kBrokerMember, version));
       RenameConfigPaths(mask, kBrokerPrefix, version);
     }
+    ORU_RETURN_IF_ERROR(settings_.ApplyWindow(request, /*update=*/true));
     rc::pieces::SetUpdateMask(request, mask);
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
@@ -380,7 +370,6 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
     return flags::MaskTable(table.begin(), table.end());
   }
 
-  pkg::cmdline::FlagSet* fs_ = nullptr;
   rc::pieces::FieldValues fields_{Rows()};
   bool unmanaged_topics_ = false;  // deprecated; read by nothing
   BrokerAndWindow settings_;
@@ -500,7 +489,8 @@ const engine::Engine& KafkaEngine() {
                               "'3h30m ago'",
                .until_usage = "End timestamp for the logs request. Format: timestamp in HH:MM:SS format or RFC-3339, "
                               "or duration since now.\nExamples: '15:04:05', '2006-01-02T15:04:05Z', '2h', '3h30m "
-                              "ago'"},
+                              "ago'",
+               .follow_until_user_error = true},
   };
   return *kEngine;
 }

@@ -470,7 +470,7 @@ class UpdateCmd : public engine::internal::ClusterCmd {
     rc::pieces::SetUpdateMask(request, mask);
     ORU_RETURN_IF_ERROR(fields_.Apply(request));
     ORU_RETURN_IF_ERROR(confs_.Build(request));
-    ORU_ASSIGN_OR_RETURN(std::unique_ptr<gp::Message> window, window_->Window());
+    ORU_ASSIGN_OR_RETURN(std::unique_ptr<gp::Message> window, window_->UpdateWindow());
     if (window) {
       const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName("maintenance_window");
       request.GetReflection()->MutableMessage(&request, f)->CopyFrom(*window);

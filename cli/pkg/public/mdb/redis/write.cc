@@ -338,7 +338,7 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
     ORU_RETURN_IF_ERROR(config_rows_.Apply(request));
     // A spec is always sent; the mask says what of it counts.
     Touch(request, "config_spec.access");
-    ORU_ASSIGN_OR_RETURN(std::unique_ptr<gp::Message> window, window_->Window());
+    ORU_ASSIGN_OR_RETURN(std::unique_ptr<gp::Message> window, window_->UpdateWindow());
     if (window) SetMessage(request, "maintenance_window", *window);
     std::string mode = pkg::strutil::ToUpper(persistence_);
     if (mode == "OFF" && !force_) {
@@ -474,8 +474,6 @@ class ClusterUpdateConfigCmd : public engine::internal::ClusterCmd {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
-    // Nothing to set is nothing to send: an empty mask could read as "change everything".
-    if (engine::internal::PairCount(set_) == 0) return flags::ErrNoFieldsToUpdate();
     // The two limits in their three-number form, the later use winning.
     std::vector<flags::StringMap> maps = set_;
     std::map<std::string, std::string> limits;
@@ -501,6 +499,9 @@ class ClusterUpdateConfigCmd : public engine::internal::ClusterCmd {
     std::sort(mask.mutable_paths()->begin(), mask.mutable_paths()->end());
     mask.mutable_paths()->erase(std::unique(mask.mutable_paths()->begin(), mask.mutable_paths()->end()),
                                 mask.mutable_paths()->end());
+    // Nothing to set (no pair, or only limits given empty) is nothing to
+    // send: an empty mask could read as "change everything".
+    if (mask.paths_size() == 0) return flags::ErrNoFieldsToUpdate();
     Call call = NewCall("Update");
     SetMessage(call.request(), kRedis, *config);
     rc::pieces::SetUpdateMask(call.request(), mask);

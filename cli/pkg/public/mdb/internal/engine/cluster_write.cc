@@ -49,6 +49,9 @@ void MakeAll(gp::Message& request, const std::vector<std::string>& paths) {
   }
 }
 
+// The form's text, else the engine's.
+const std::string& Or(const std::string& own, const std::string& engine) { return own.empty() ? engine : own; }
+
 void AddAll(gp::Message& request, const std::string& field, const std::vector<std::unique_ptr<gp::Message>>& items) {
   const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName(field);
   for (const auto& item : items) request.GetReflection()->AddMessage(&request, f)->CopyFrom(*item);
@@ -68,10 +71,10 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     if (form_.name_arg) name_.BindFlags(fs, form_.name_usage);
     before_.BindFlags(fs, Method());
-    environment_.BindFlags(fs, engine_.write.environment_usage);
+    environment_.BindFlags(fs, Or(form_.environment_usage, engine_.write.environment_usage));
     network_.BindFlags(fs);
     hosts_ = std::make_shared<hostspec::HostSpecs>(internal::ElementType(Method(), kHostSpecs), HostRows());
-    hostspec::BindHostFlag(fs, hosts_, engine_.write.host_usage);
+    hostspec::BindHostFlag(fs, hosts_, Or(form_.host_usage, engine_.write.host_usage));
     if (form_.users_and_databases) {
       users_ = std::make_shared<specs::RowSpecs>(internal::ElementType(Method(), kUserSpecs), engine_.write.user_rows);
       flags::KeyValueFlagSetVar(fs, users_, "user", engine_.write.user_usage);
@@ -215,7 +218,7 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
     MakeAll(request, engine_.write.update_always);
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, request));
     if (window_) {
-      ORU_ASSIGN_OR_RETURN(std::unique_ptr<gp::Message> window, window_->Window());
+      ORU_ASSIGN_OR_RETURN(std::unique_ptr<gp::Message> window, window_->UpdateWindow());
       if (window) {
         const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName("maintenance_window");
         request.GetReflection()->MutableMessage(&request, f)->CopyFrom(*window);

@@ -79,6 +79,9 @@ struct Logs {
   std::string until_usage = kUntilUsage;
   std::string service_type_usage = "Type of the service to request logs about.";
   std::string columns_usage = "Columns from logs table to request";
+  // --follow with --until is a user error (its message alone); else a plain
+  // error, reported with the call's ids.
+  bool follow_until_user_error = false;
 };
 
 // Where a cluster keeps its server settings: the member set in `oneof` of
@@ -266,6 +269,10 @@ struct CreateForm {
   // The configuration flags instead of the engine's create_config (a
   // restore whose defaults differ).
   std::optional<std::vector<resourcecmd::Field>> config;
+  // The usages of --environment and --host where they are not the engine's
+  // (a restore's).
+  std::string environment_usage;
+  std::string host_usage;
   // Flags of the engine's own beside the rows, bound before --async and
   // applied last, right before the call (a password given, read or made).
   std::vector<std::shared_ptr<resourcecmd::Extra>> extras;

@@ -10,6 +10,7 @@
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/message_slot.h"
 #include "cli/pkg/flags/optional_values.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/output/streamer.h"
@@ -180,7 +181,11 @@ class ListLogsCmd : public internal::ClusterCmd {
     rc::pieces::SetString(req, kFilter, filter_);
     const bool until = req.GetReflection()->HasField(req, req.GetDescriptor()->FindFieldByName(kTo));
     if (follow_) {
-      if (until) return fendral::errors::New("flags 'until' and 'follow' are exclusive and cannot be set together");
+      if (until) {
+        constexpr char kExclusive[] = "flags 'until' and 'follow' are exclusive and cannot be set together";
+        return engine_.logs.follow_until_user_error ? framework::clierrors::New(kExclusive)
+                                                    : fendral::errors::New(kExclusive);
+      }
       // Following without a limit of the user's has none.
       if (!fs_->Changed("limit")) limit_.Limit = 0;
     } else if (!until) {

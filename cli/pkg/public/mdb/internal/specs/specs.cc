@@ -114,7 +114,6 @@ void MaintenanceWindowSpec::FlagsParsed() {
   parsed_type_ = type_;
   parsed_weekly_.reset(weekly_->New());
   parsed_weekly_->CopyFrom(*weekly_);
-  named_day_or_hour_ = fs_->Changed("day") || fs_->Changed("hour");
   if (fs_->Changed("hour")) {
     hour_given_ = true;
     last_hour_ = parsed_weekly_->GetReflection()->GetInt64(*parsed_weekly_,
@@ -126,10 +125,7 @@ fendral::errors::Result<std::unique_ptr<gp::Message>> MaintenanceWindowSpec::Win
   using framework::clierrors::New;
   using framework::clierrors::Newf;
   const std::string stop = full_stops_ ? "." : "";
-  if (!parsed_weekly_) return std::unique_ptr<gp::Message>();
-  if (parsed_type_.empty() && !named_day_or_hour_ && !(sticky_hour_ && hour_given_)) {
-    return std::unique_ptr<gp::Message>();
-  }
+  if (!parsed_weekly_ || parsed_type_.empty()) return std::unique_ptr<gp::Message>();
   const gp::Descriptor* weekly = parsed_weekly_->GetDescriptor();
   const gp::Reflection* r = parsed_weekly_->GetReflection();
   const int64_t hour = sticky_hour_ ? last_hour_ : r->GetInt64(*parsed_weekly_, weekly->FindFieldByName("hour"));
@@ -151,7 +147,17 @@ fendral::errors::Result<std::unique_ptr<gp::Message>> MaintenanceWindowSpec::Win
     out->GetReflection()->SetInt64(out, weekly->FindFieldByName("hour"), hour);
     return window;
   }
-  return New(fmt::format(fmt::runtime(texts_.unknown_error), parsed_type_) + stop);
+  return UnknownType();
+}
+
+fendral::errors::Result<std::unique_ptr<gp::Message>> MaintenanceWindowSpec::UpdateWindow() const {
+  if (parsed_weekly_ && parsed_type_.empty()) return UnknownType();
+  return Window();
+}
+
+fendral::errors::Error MaintenanceWindowSpec::UnknownType() const {
+  return framework::clierrors::New(fmt::format(fmt::runtime(texts_.unknown_error), parsed_type_) +
+                                   (full_stops_ ? "." : ""));
 }
 
 namespace {

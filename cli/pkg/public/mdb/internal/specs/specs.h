@@ -132,19 +132,24 @@ class MaintenanceWindowSpec : public flags::KeyValueCallback {
                                  MaintenanceTexts texts = {});
   void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override;
   void FlagsParsed() override;
-  // The window of the last occurrence, or null when it named no type.
-  // A day or an hour without a type is an unknown type, not "no window":
-  // the user asked for a window, and an empty one would clear it.
+  // The window of the last occurrence; null when the flag was not given or
+  // its last occurrence named no type (a create or restore then sends none).
   fendral::errors::Result<std::unique_ptr<google::protobuf::Message>> Window() const;
+  // The same for an update, whose mask names the window once the flag is
+  // given: a last occurrence without a type would clear the stored window,
+  // so it is refused as an unknown type.
+  fendral::errors::Result<std::unique_ptr<google::protobuf::Message>> UpdateWindow() const;
 
  private:
+  // The unknown-type error of the last occurrence's type.
+  fendral::errors::Error UnknownType() const;
+
   std::string window_type_;
   bool full_stops_;
   MaintenanceTexts texts_;
   std::vector<resourcecmd::Field> weekly_rows_;
   std::string type_, parsed_type_;
   std::unique_ptr<google::protobuf::Message> weekly_, parsed_weekly_;
-  bool named_day_or_hour_ = false;
   bool sticky_hour_ = false;
   bool hour_given_ = false;
   int64_t last_hour_ = 0;
