@@ -201,6 +201,12 @@ Result<std::string> ReadFile(FileSystem& fs, const std::string& path, int64_t li
   return data;
 }
 
+std::optional<Mode> RegularFileMode(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return st.st_mode & 07777;
+}
+
 Result<std::string> MkdirTemp(FileSystem& fs, const std::string& dir, std::string_view prefix) {
   thread_local std::mt19937_64 rng{std::random_device{}()};
   std::uniform_int_distribution<uint32_t> digits(0, 999'999'999);

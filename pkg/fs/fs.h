@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,6 +118,12 @@ class OsFileSystem : public FileSystem {
   fendral::errors::Result<FileInfo> Stat(const std::string& path) override;
   std::string TempDir() const override;
 };
+
+// The permission bits of the regular file at `path`, a symbolic link there
+// not followed; none when there is no such file. A writer that replaces a
+// file whole gives the new one these bits, so an existing file keeps its
+// mode and only a file the writer creates gets the writer's own.
+std::optional<Mode> RegularFileMode(const std::string& path);
 
 // Creates a new directory in `dir` named `prefix` and nine random digits,
 // with mode 0700, and returns its path; names that exist already are skipped

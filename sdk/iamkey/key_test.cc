@@ -83,8 +83,8 @@ TEST_F(KeyFileTest, UserAccountKeyWithDescriptionRoundTrips) {
   EXPECT_EQ(back->GetServiceAccountId(), "");
 }
 
-// A wider mode of an existing file never survives, and a link at the target
-// is replaced instead of written through.
+// An existing file keeps its mode, and a link at the target is replaced
+// instead of written through.
 TEST_F(KeyFileTest, ReplacesExistingFilesAndLinks) {
   std::string path = dir_ + "/key.json";
   { std::ofstream(path) << "old"; }
@@ -92,7 +92,7 @@ TEST_F(KeyFileTest, ReplacesExistingFilesAndLinks) {
   ASSERT_EQ(WriteToJSONFile(path, ServiceAccountKey()), nullptr);
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
 
   std::string victim = dir_ + "/victim";
   { std::ofstream(victim) << "keep"; }

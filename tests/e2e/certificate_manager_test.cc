@@ -136,14 +136,19 @@ TEST_F(CertificateManagerTest, ContentIntoFiles) {
   ASSERT_EQ(requested.exit_code, 0) << requested.err;
   const std::string chain = dir_ + "/chain.pem";
   const std::string key = dir_ + "/out-key.pem";
-  std::ofstream(key) << "old key";
-  ASSERT_EQ(::chmod(key.c_str(), 0644), 0);
   auto r = RunCase(*cloud_, {.args = Cm({"content", "managed", "--chain", chain, "--key", key, "--key-format", "pkcs1"})});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out.find("PRIVATE KEY"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("BEGIN CERTIFICATE"), std::string::npos) << r.out;
   EXPECT_EQ(FileMode(chain), 0644);
   EXPECT_EQ(FileMode(key), 0600);
+  // Files that exist are rewritten and keep their modes.
+  ASSERT_EQ(::chmod(chain.c_str(), 0600), 0);
+  ASSERT_EQ(::chmod(key.c_str(), 0640), 0);
+  r = RunCase(*cloud_, {.args = Cm({"content", "managed", "--chain", chain, "--key", key, "--key-format", "pkcs1"})});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(FileMode(chain), 0600);
+  EXPECT_EQ(FileMode(key), 0640);
   EXPECT_EQ(ReadWholeFile(key).rfind("-----BEGIN RSA PRIVATE KEY-----", 0), 0u);
   std::ofstream(dir_ + "/ca.pem") << certificates_->ca_pem();
   auto verified = RunBash("cd " + dir_ + " && openssl verify -CAfile ca.pem chain.pem && "
@@ -162,6 +167,7 @@ TEST_F(CertificateManagerTest, ContentIntoFiles) {
   struct stat st;
   ASSERT_EQ(::lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "a file of its own";
 
   // Without --key the reply carries the key; with two certificates no file
   // is written and both replies print.

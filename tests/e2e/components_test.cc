@@ -184,22 +184,19 @@ TEST(ComponentsTest, HostileReleasesLeaveAWorkingInstallation) {
   EXPECT_THAT(restore.err, HasSubstr("there is nothing to restore to"));
 }
 
-// A release that runs but cannot finish its own installation is taken out
-// again: the previous installation comes back by itself.
-TEST(ComponentsTest, FailedPostUpdatePutsTheBackupBack) {
+// A release that passed its checks stays installed when its own post-update
+// step fails: the report shows what it printed and how it ended, and the
+// previous installation is there to restore.
+TEST(ComponentsTest, FailedPostUpdateLeavesTheNewRelease) {
   Installation inst;
   const std::string release = ReleaseStub(std::string("version=") + kNext + " post-update=fail");
   TestingHttpServer source({{"/release/stable", {200, "OK", kNext}}, {kNextPath, {200, "OK", release}}});
   auto r = inst.Run("components update --update-source " + source.URL());
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_THAT(r.err, HasSubstr("release stub: cannot write the completion files"));
-  EXPECT_THAT(r.err, HasSubstr("exit status 1"));
-  EXPECT_THAT(r.err, HasSubstr("the previous installation was put back"));
-  inst.ExpectWorking("0.122.0", false);
-  EXPECT_TRUE(Exists(inst.dir + "/.install/.trash/bin/oru"));
-  auto restore = inst.Run("components restore");
-  EXPECT_EQ(restore.exit_code, 1);
-  EXPECT_THAT(restore.err, HasSubstr("there is nothing to restore to"));
+  EXPECT_EQ(r.err, std::string("Installing oru ") + kNext +
+                       " ...\nERROR: release stub: cannot write the completion files\n\nexit status 1\n");
+  inst.ExpectWorking(kNext, true);
+  EXPECT_FALSE(Exists(inst.dir + "/.install/.trash/bin/oru"));
 }
 
 // The background update check of an ordinary command meets a source whose

@@ -114,7 +114,7 @@ TEST_F(IamKeysTest, CreateWritesAPrivateKeyFileAndPrintsNoKeyMaterial) {
 }
 
 TEST_F(IamKeysTest, CreateReplacesWhatIsAtThePath) {
-  // An existing readable file is replaced by a private one.
+  // An existing file gets the key and keeps its mode.
   const std::string file = dir_ + "/old.json";
   std::ofstream(file) << "old content";
   ::chmod(file.c_str(), 0644);
@@ -124,7 +124,7 @@ TEST_F(IamKeysTest, CreateReplacesWhatIsAtThePath) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(RecordedCalls(*cloud_).back().request, "{}");
   EXPECT_TRUE(Contains(r.out, "_account_id: u1\n")) << r.out;
-  EXPECT_EQ(ModeOf(file), 0600u);
+  EXPECT_EQ(ModeOf(file), 0644u);
   EXPECT_TRUE(Contains(Read(file), "PRIVATE KEY"));
 
   // A link at the path is replaced, its target left alone.

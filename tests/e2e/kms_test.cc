@@ -278,7 +278,7 @@ TEST_F(KmsTest, OutputFiles) {
   EXPECT_EQ(FileMode(File("old-cipher")), 0644) << "ciphertext keeps an existing file's mode";
   EXPECT_NE(ReadWholeFile(File("old-cipher")), "old");
   ASSERT_EQ(decrypt_to(File("old-plain")).exit_code, 0);
-  EXPECT_EQ(FileMode(File("old-plain")), 0600) << "plaintext never keeps a wider mode";
+  EXPECT_EQ(FileMode(File("old-plain")), 0644) << "plaintext keeps an existing file's mode too";
   EXPECT_EQ(ReadWholeFile(File("old-plain")), "some plaintext");
   ASSERT_EQ(decrypt_to(File("link")).exit_code, 0);
   EXPECT_EQ(ReadWholeFile(File("linked-to")), "kept") << "a link is replaced, not followed";
@@ -312,7 +312,7 @@ TEST_F(KmsTest, GenerateDataKeyEnvelopeWithOpenssl) {
   EXPECT_TRUE(made.out.starts_with("key_id: " + id + "\nversion_id: " + id + "-version-1\n")) << made.out;
   const std::string key = ReadWholeFile(File("dk-plain"));
   ASSERT_EQ(key.size(), 32u);
-  EXPECT_EQ(FileMode(File("dk-plain")), 0600);
+  EXPECT_EQ(FileMode(File("dk-plain")), 0644) << "an existing file keeps its mode";
   auto opened = RunCase(*cloud_, {.args = Kms({"symmetric-crypto", "decrypt", id, "--ciphertext-file",
                                                File("dk-sealed")})});
   EXPECT_EQ(opened.out, key);

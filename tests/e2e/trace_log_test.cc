@@ -101,15 +101,23 @@ TEST(TraceLogTest, WithoutHomeTheAccountsHomeThenAPrivateDirectory) {
   EXPECT_EQ(private_dirs, 1);
 }
 
-TEST(TraceLogTest, ALinkWhereTheLogGoesIsNotFollowed) {
+// The path the user names is opened as given: through their link, the
+// file it leads to is truncated and holds the run's log.
+TEST(TraceLogTest, ANamedPathThatIsALinkLeadsToItsFile) {
   std::string dir = MakeTempDir();
-  std::string target = dir + "/victim";
-  std::ofstream(target) << "keep";
+  std::string target = dir + "/real.log";
+  std::ofstream(target) << "previous run";
   ASSERT_EQ(symlink(target.c_str(), (dir + "/trace.log").c_str()), 0);
   auto r = RunOru({"--trace-log", dir + "/trace.log", "version"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "Zarvok Rudud CLI 0.122.0 linux/amd64\n");
-  EXPECT_EQ(Read(target), "keep");
+  EXPECT_EQ(r.err, "") << "no warning, no log elsewhere";
+  struct stat st {};
+  ASSERT_EQ(lstat((dir + "/trace.log").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  std::string log = Read(target);
+  EXPECT_EQ(log.find("previous run"), std::string::npos) << log;
+  EXPECT_NE(log.find("Starting CLI"), std::string::npos) << log;
 }
 
 TEST(TraceLogTest, AReaderThatGoesAwayEndsTheRunQuietly) {

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -34,22 +36,27 @@ constexpr pkg::fs::Mode kSnippetMode = 0644;
 constexpr pkg::fs::Mode kScriptMode = 0755;
 
 // Writes the whole file through a temporary sibling renamed over the
-// target, so the target gets `mode` and never half its content.
-Error ReplaceFile(const std::string& path, const std::string& data, pkg::fs::Mode mode) {
+// target, so the target never holds half its content. The new file gets
+// `mode`; with `keep_mode`, an existing file keeps its own instead.
+Error ReplaceFile(const std::string& path, const std::string& data, pkg::fs::Mode mode, bool keep_mode) {
   auto& fs = pkg::fs::OsFileSystem::Instance();
+  const std::optional<pkg::fs::Mode> kept = keep_mode ? pkg::fs::RegularFileMode(path) : std::nullopt;
   std::random_device rd;
   std::string tmp;
   std::unique_ptr<pkg::fs::File> file;
   for (int attempt = 0;; ++attempt) {
     tmp = fmt::format("{}.tmp{:09}", path, rd() % 1000000000u);
-    auto f = fs.OpenFile(tmp, O_WRONLY | O_CREAT | O_EXCL, mode);
+    auto f = fs.OpenFile(tmp, O_WRONLY | O_CREAT | O_EXCL, kept.value_or(mode));
     if (f.ok()) {
       file = std::move(f).value();
       break;
     }
     if (!pkg::fs::IsExist(f.error()) || attempt >= 100) return f.error();
   }
-  Error err = file->Write(data);
+  Error err;
+  // The umask narrowed what open(2) was given; a kept mode is the old file's whole.
+  if (kept && ::chmod(tmp.c_str(), *kept) != 0) err = pkg::fs::MakePathError("chmod", tmp, errno);
+  if (!err) err = file->Write(data);
   if (!err) err = file->Sync();
   Error close_err = file->Close();
   if (!err) err = close_err;
@@ -66,7 +73,10 @@ Result<std::string> ExecInstallDir() {
 }  // namespace
 
 std::string PathIncContent(const std::string& shell) {
-  std::string first = pkg::fs::Base(shell) == "zsh" && !shell.empty()
+  // The last element of the path, trailing slashes aside: "/bin/zsh/" names zsh.
+  std::string_view trimmed = shell;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.remove_suffix(1);
+  std::string first = pkg::fs::Base(trimmed) == "zsh"
                           ? R"sh(oru_dir="$(cd "$(dirname "${(%):-%N}")" && pwd)")sh"
                           : R"sh(oru_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)")sh";
   return first + "\n" + R"sh(bin_path="${oru_dir}/bin")sh" + "\n" + R"sh(export PATH="${bin_path}:${PATH}")sh" + "\n";
@@ -115,19 +125,19 @@ Result<std::string> GenerateCredHelper() {
 
 Result<std::string> GenerateCredHelperAt(const std::string& bin_dir) {
   std::string path = pkg::fs::Join(bin_dir, kCredHelperName);
-  if (Error err = ReplaceFile(path, CredHelperContent(), kScriptMode)) {
+  if (Error err = ReplaceFile(path, CredHelperContent(), kScriptMode, /*keep_mode=*/false)) {
     return fendral::errors::Newf("unable to write to file: {}", fendral::errors::TextOf(err));
   }
   return path;
 }
 
 Error UpdateCompletion(const std::string& install_dir, pkg::cmdline::Command& root, pkg::ioutil2::Writer& err) {
-  ORU_RETURN_IF_ERROR(
-      ReplaceFile(install_dir + "/completion.bash.inc", pkg::cmdline::GenBashCompletionLegacy(root), kSnippetMode));
+  ORU_RETURN_IF_ERROR(ReplaceFile(install_dir + "/completion.bash.inc", pkg::cmdline::GenBashCompletionLegacy(root),
+                                  kSnippetMode, /*keep_mode=*/true));
   std::string zsh = install_dir + "/completion.zsh.inc";
   struct stat st;
   bool existed = ::lstat(zsh.c_str(), &st) == 0;
-  ORU_RETURN_IF_ERROR(ReplaceFile(zsh, public_::completion::GenZshCompletion(root), kSnippetMode));
+  ORU_RETURN_IF_ERROR(ReplaceFile(zsh, public_::completion::GenZshCompletion(root), kSnippetMode, /*keep_mode=*/true));
   if (!existed) {
     // The line the user is asked to run: the path is one word of the
     // sourced line, and that line one word of the echo.

@@ -22,7 +22,8 @@ namespace cli::components {
 inline constexpr const char* kCredHelperName = "docker-credential-oru";
 
 // The snippet for a shell: the zsh form when the last element of `shell`
-// (the SHELL variable) is exactly "zsh", else the bash form.
+// (the SHELL variable; trailing slashes aside) is exactly "zsh", else the
+// bash form.
 std::string PathIncContent(const std::string& shell);
 // The credential helper script.
 std::string CredHelperContent();
@@ -39,8 +40,9 @@ fendral::errors::Result<std::string> BinPath();
 fendral::errors::Result<std::string> GenerateCredHelper();
 fendral::errors::Result<std::string> GenerateCredHelperAt(const std::string& bin_dir);
 
-// Writes the completion files of the installation; the first time the zsh
-// file appears a hint to source it goes to `err`.
+// Writes the completion files of the installation (mode 0644 when new, an
+// existing file's mode kept); the first time the zsh file appears a hint to
+// source it goes to `err`.
 fendral::errors::Error UpdateCompletion(const std::string& install_dir, pkg::cmdline::Command& root,
                                         pkg::ioutil2::Writer& err);
 

@@ -40,8 +40,9 @@ TEST(ShellTest, PathSnippetFollowsTheShell) {
     const char* shell;
     const std::string& first;
   };
-  for (const Case& c : {Case{"/usr/bin/zsh", zsh_first}, Case{"zsh", zsh_first}, Case{"/bin/bash", bash_first},
-                        Case{"/bin/zsh5", bash_first}, Case{"", bash_first}}) {
+  for (const Case& c :
+       {Case{"/usr/bin/zsh", zsh_first}, Case{"zsh", zsh_first}, Case{"/bin/zsh/", zsh_first},
+        Case{"/bin/bash", bash_first}, Case{"/bin/zsh5", bash_first}, Case{"/", bash_first}, Case{"", bash_first}}) {
     EXPECT_EQ(PathIncContent(c.shell),
               c.first + "\n" + R"sh(bin_path="${oru_dir}/bin")sh" + "\n" + R"sh(export PATH="${bin_path}:${PATH}")sh" +
                   "\n")
@@ -106,9 +107,16 @@ TEST(ShellTest, CompletionFilesAndTheOneTimeZshHint) {
   EXPECT_EQ(ModeOf(dir + "/completion.bash.inc"), 0644);
   EXPECT_EQ(ModeOf(dir + "/completion.zsh.inc"), 0644);
   EXPECT_THAT(Read(dir + "/completion.bash.inc"), HasSubstr("oru"));
+  // Files that exist are rewritten and keep the modes the user gave them.
+  ASSERT_EQ(::chmod((dir + "/completion.bash.inc").c_str(), 0600), 0);
+  ASSERT_EQ(::chmod((dir + "/completion.zsh.inc").c_str(), 0664), 0);
+  std::ofstream(dir + "/completion.bash.inc", std::ios::trunc) << "old";
   pkg::ioutil2::StringWriter again;
   ASSERT_EQ(UpdateCompletion(dir, *node, again), nullptr);
   EXPECT_EQ(again.str(), "");
+  EXPECT_EQ(ModeOf(dir + "/completion.bash.inc"), 0600);
+  EXPECT_EQ(ModeOf(dir + "/completion.zsh.inc"), 0664);
+  EXPECT_THAT(Read(dir + "/completion.bash.inc"), HasSubstr("oru"));
 
   // In a directory whose name holds a blank and quotes, the line to type
   // still adds a line that sources exactly that file.

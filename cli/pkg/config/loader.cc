@@ -73,10 +73,10 @@ Error WriteFileAtomic(const std::string& path, const std::string& data, const Wr
   return ReplaceFile(target, data, "", mode);
 }
 
-Error WriteSecretFile(const std::string& path, const std::string& data) { return WriteReplacingFile(path, data, 0600); }
+Error WriteSecretFile(const std::string& path, const std::string& data) { return ReplaceFile(path, data, path, 0600); }
 
 Error WriteReplacingFile(const std::string& path, const std::string& data, mode_t mode) {
-  return ReplaceFile(path, data, path, mode);
+  return ReplaceFile(path, data, path, pkg::fs::RegularFileMode(path).value_or(mode));
 }
 
 Result<std::string> UserHomeDir() {

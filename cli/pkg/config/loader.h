@@ -173,8 +173,8 @@ Error WriteFileAtomic(const std::string& path, const std::string& data, const Wr
 // certificate): the directory is not created, and a symbolic link at the
 // path is replaced by the new file, not followed.
 Error WriteSecretFile(const std::string& path, const std::string& data);
-// As WriteSecretFile, the new file with `mode` whatever the old one had (a
-// certificate chain beside its key: 0644).
+// As WriteSecretFile for a file the user names: a new file gets `mode`, an
+// existing one keeps its own.
 Error WriteReplacingFile(const std::string& path, const std::string& data, mode_t mode);
 
 }  // namespace cli::config

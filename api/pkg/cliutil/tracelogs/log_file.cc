@@ -21,10 +21,11 @@ using fendral::errors::Result;
 
 constexpr size_t kMaxNameLength = 251;
 constexpr size_t kKeptPrefixLength = 185;
-// A link planted where the trace log goes is never followed. An exact path
-// (--trace-log) is truncated and reused; a made-up name is created afresh,
+// An exact path (--trace-log) is the user's: opened as given, a symbolic
+// link followed, truncated and reused. A name the tool makes up in its log
+// directory is created afresh and a link planted there is never followed,
 // so that two runs started in the same millisecond keep a log each.
-constexpr int kFileFlags = O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kFileFlags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC;
 constexpr int kNewFileFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 // How many other names a run tries when the made-up one is taken.
 constexpr int kNameAttempts = 1000;

@@ -49,7 +49,7 @@ class CertificateGetContent : public framework::BindRunner, public resourcecmd::
       }
     }
     if (!key_file_.empty()) {
-      if (auto err = config::WriteSecretFile(key_file_, reply.private_key())) {
+      if (auto err = config::WriteReplacingFile(key_file_, reply.private_key(), 0600)) {
         return framework::clierrors::WithMessage(err, "Unable to write the private key");
       }
       // The key reaches its file and nothing else.

@@ -45,16 +45,8 @@ Result<encoder::Value> Update(const framework::Context& ctx, framework::Deps& de
   ORU_RETURN_IF_ERROR(cli::components::Update(ctx, res.UpdateURL(), res.NewVersion()));
   auto [child_err, err] = pkg::exec::Capture(exec, {"components", "post-update"}, pkg::exec::Stream::kStderr,
                                              kPostUpdateLimits);
-  if (err) {
-    // A release that cannot finish its own installation is not left in
-    // place: the previous one comes back, as a restore would bring it.
-    Error restored = cli::components::RestoreAt(exec);
-    std::string outcome = restored ? "the previous installation could not be put back: " +
-                                         fendral::errors::TextOf(restored) + "; run 'oru components restore'"
-                                   : "the previous installation was put back";
-    return clierrors::WithMessage(clierrors::WithMessage(clierrors::New(outcome), fendral::errors::TextOf(err)),
-                                  child_err);
-  }
+  // The new release stays installed either way; a restore brings the old one back.
+  if (err) return clierrors::WithMessage(clierrors::New(fendral::errors::TextOf(err)), child_err);
   ORU_RETURN_IF_ERROR(deps.Stderr().Write(fmt::format(
       "Update is complete!\nPlease reload your shell for changes to take place.\n{}\n", child_err)));
   return encoder::Value();

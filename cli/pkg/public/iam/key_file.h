@@ -27,8 +27,8 @@ class KeyFileOutput {
   // Without a successful Write, a file that Open created is removed again.
   ~KeyFileOutput();
 
-  // The key as a JSON key file of mode 0600, written beside the path and
-  // renamed over it.
+  // The key as a JSON key file, written beside the path and renamed over
+  // it; the file keeps the mode it had (0600 when Open created it).
   fendral::errors::Error Write(const sdk::iamkey::Key& key);
 
  private:

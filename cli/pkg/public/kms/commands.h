@@ -33,8 +33,7 @@ struct DataRow {
 //     and, unless !empty_after_decode, on the decoded ones.
 //   kept: the reply's fields printed when the output went to a file.
 //   show_written: the output field, as written, is printed beside them.
-//   secret: the output is plaintext: hidden from the trace log, and its file
-//     is 0600 whatever an older one was.
+//   secret: the output is plaintext, hidden from the trace log.
 //   No output row: the reply is printed whole.
 struct DataSpec {
   const resolver::Description* key = nullptr;

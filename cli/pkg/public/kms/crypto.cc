@@ -1,6 +1,6 @@
 // The crypto commands: bytes in from a file or standard input, one call,
 // bytes out to a file or, raw, to standard output.
-#include <tuple>
+#include <utility>
 
 #include "cli/pkg/cmdcommon/run.h"
 #include "cli/pkg/flags/binding.h"
@@ -109,8 +109,7 @@ class DataCommand : public framework::BindRunner, public resourcecmd::Described 
       if (spec_.secret) raw.AsSecret();
       return raw;
     }
-    ORU_RETURN_IF_ERROR(
-        WriteFiles({{output_path, bytes, spec_.secret ? FileMode::kSecret : FileMode::kKeepMode}}));
+    ORU_RETURN_IF_ERROR(WriteFiles({{output_path, bytes}}));
     encoder::MessagePtr result = Kept(*reply, spec_.kept);
     // A signature written to its file is shown as it was written.
     if (spec_.show_written) SetBytes(*const_cast<gp::Message*>(result.get()), output->field, bytes);
@@ -170,9 +169,8 @@ class GenerateDataKey : public framework::BindRunner, public resourcecmd::Descri
     kmsv1::GenerateDataKeyResponse reply;
     reply.CopyFrom(*answer);
     // Both files complete before either replaces an old one.
-    std::vector<std::tuple<std::string, std::string, FileMode>> files = {
-        {ciphertext_file_, reply.data_key_ciphertext(), FileMode::kKeepMode}};
-    if (!skip_plaintext_) files.emplace_back(plaintext_file_, reply.data_key_plaintext(), FileMode::kSecret);
+    std::vector<std::pair<std::string, std::string>> files = {{ciphertext_file_, reply.data_key_ciphertext()}};
+    if (!skip_plaintext_) files.emplace_back(plaintext_file_, reply.data_key_plaintext());
     ORU_RETURN_IF_ERROR(WriteFiles(files));
     kmsv1::GenerateDataKeyResponse result;
     result.set_key_id(reply.key_id());

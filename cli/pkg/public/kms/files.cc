@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -47,7 +47,7 @@ Error WriteError(const std::string& path, const Error& cause) {
 
 // A target that is not a regular file takes the bytes in place; any other
 // gets a complete temporary file beside it.
-Result<Pending> Stage(const std::string& path, const std::string& data, FileMode policy) {
+Result<Pending> Stage(const std::string& path, const std::string& data) {
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
@@ -57,11 +57,8 @@ Result<Pending> Stage(const std::string& path, const std::string& data, FileMode
     if (err) return err;
     return Pending{path, ""};
   }
-  mode_t mode = 0600;
   // The mode of the file itself, never of a file a link points at.
-  if (policy == FileMode::kKeepMode && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    mode = st.st_mode & 07777;
-  }
+  const pkg::fs::Mode mode = pkg::fs::RegularFileMode(path).value_or(0600);
   std::string temp = pkg::fs::Join(pkg::fs::Dir(path), "." + pkg::fs::Base(path) + ".tmp-XXXXXX");
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return pkg::fs::MakePathError("open", path, errno);
@@ -148,15 +145,15 @@ Result<std::string> LoadFileIfDefined(const std::string& path) {
   return LoadFile(path);
 }
 
-Error WriteFiles(const std::vector<std::tuple<std::string, std::string, FileMode>>& files) {
+Error WriteFiles(const std::vector<std::pair<std::string, std::string>>& files) {
   std::vector<Pending> staged;
   auto drop = [&] {
     for (const auto& p : staged) {
       if (!p.temp.empty()) ::unlink(p.temp.c_str());
     }
   };
-  for (const auto& [path, data, policy] : files) {
-    auto pending = Stage(path, data, policy);
+  for (const auto& [path, data] : files) {
+    auto pending = Stage(path, data);
     if (!pending.ok()) {
       drop();
       return WriteError(path, pending.error());

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/pkg/framework/command.h"
 #include "fendral/errors/error.h"
@@ -29,20 +31,14 @@ fendral::errors::Result<std::string> LoadFile(const std::string& path);
 // Nothing for an empty path, else LoadFile.
 fendral::errors::Result<std::string> LoadFileIfDefined(const std::string& path);
 
-// How an output file is written.
-//   kSecret: plaintext or a plain data key; the file is 0600 whatever mode
-//     an older file had.
-//   kKeepMode: ciphertext or a signature; 0600 when new, an existing
-//     file's mode kept.
-enum class FileMode { kSecret, kKeepMode };
-
-// Output files written together: each regular (or missing) file is first
-// written whole to a temporary file beside it, and the temporaries are
-// renamed over their targets only when all are complete, so a failure
-// leaves every old file as it was. A symbolic link at a path is replaced,
-// not followed; a target that is not a regular file (a terminal, a named
-// pipe, a descriptor path) is written in place. Errors are "unable to write
-// file '<path>'" with the cause.
-fendral::errors::Error WriteFiles(const std::vector<std::tuple<std::string, std::string, FileMode>>& files);
+// Output files written together, each a path and its content: every
+// regular (or missing) file is first written whole to a temporary file
+// beside it, and the temporaries are renamed over their targets only when
+// all are complete, so a failure leaves every old file as it was. A new
+// file gets mode 0600, an existing one keeps its mode. A symbolic link at a
+// path is replaced, not followed; a target that is not a regular file (a
+// terminal, a named pipe, a descriptor path) is written in place. Errors
+// are "unable to write file '<path>'" with the cause.
+fendral::errors::Error WriteFiles(const std::vector<std::pair<std::string, std::string>>& files);
 
 }  // namespace cli::public_::kms
