@@ -180,6 +180,11 @@ Error FileLock::Replace(std::string_view data, const ReplaceOptions& options) co
 }
 
 Error ReplaceUnderLock(const std::string& target, std::string_view data, const ReplaceOptions& options) {
+  if (static_cast<int64_t>(data.size()) > options.limit) {
+    return MakePathError("write", target,
+                         "it would be larger than the limit of " + pkg::ioutil2::SizeText(options.limit) +
+                             " that it is read with; the file is left as it was");
+  }
   const std::string tmp = options.temporary.empty() ? Beside(target, ".tmp") : options.temporary;
   Mode mode = options.mode;
   struct stat st;

@@ -41,6 +41,11 @@ struct ReplaceOptions {
   bool keep_mode = false;
   // The temporary file beside the target; empty means "." + its name + ".tmp".
   std::string temporary;
+  // The bound the file is read with (see ReadWhole): data over it is refused
+  // before anything is written, so that no write leaves a file that the next
+  // read refuses. Every file written this way is one of the tool's own,
+  // read with kSmallFileLimit.
+  int64_t limit = kSmallFileLimit;
 };
 
 // An exclusive lock on one file among processes, held until the object is
@@ -88,6 +93,9 @@ class FileLock {
 // temporary name is shared by all of them. Leftover temporary files of
 // earlier versions of the tool ("." + name + ".tmp-" and six characters)
 // are removed after a successful write.
+// Data over the options' limit is refused before any of it is written,
+// naming the target and the limit; the target and its directory are left as
+// they were.
 fendral::errors::Error ReplaceUnderLock(const std::string& target, std::string_view data,
                                         const ReplaceOptions& options = {});
 

@@ -22,6 +22,7 @@ namespace pkg::fs {
 namespace {
 
 namespace stdfs = std::filesystem;
+using fendral::errors::Error;
 using fendral::errors::TextOf;
 using oru::testing::DirEntries;
 using oru::testing::FileMode;
@@ -212,6 +213,45 @@ TEST(FileLockTest, ReplaceModesAndLeftovers) {
   stdfs::create_directory(dir + "/.kubeconfig.tmp");
   EXPECT_NE(lock->Replace("blocked"), nullptr);
   EXPECT_EQ(ReadWholeFile(path), "own temporary");
+}
+
+// A write never leaves what the file's reader, bounded by the same limit,
+// would refuse: up to the limit it is written and reads back; past it the
+// old file and its directory stay as they were.
+TEST(FileLockTest, ReplaceRefusesWhatTheReaderWouldRefuse) {
+  struct Case {
+    int64_t limit;
+    size_t size;
+    std::string refusal;  // empty: written
+  } cases[] = {
+      {16, 16, ""},
+      {16, 17, "16 bytes"},
+      {kSmallFileLimit, static_cast<size_t>(kSmallFileLimit), ""},
+      {kSmallFileLimit, static_cast<size_t>(kSmallFileLimit) + 1, "4 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.limit) + ", " + std::to_string(c.size));
+    const std::string dir = MakeTempDir();
+    const std::string path = dir + "/state.json";
+    WriteText(path, "old", 0600);
+    const std::string data(c.size, 'x');
+    {
+      auto lock = FileLock::Acquire(path);
+      ASSERT_TRUE(lock.ok());
+      Error err = c.limit == kSmallFileLimit ? lock->Replace(data) : lock->Replace(data, {.limit = c.limit});
+      if (c.refusal.empty()) {
+        ASSERT_EQ(err, nullptr) << TextOf(err);
+        auto back = ReadFile(OsFileSystem::Instance(), path, c.limit);
+        ASSERT_TRUE(back.ok()) << TextOf(back.error());
+        EXPECT_EQ(back->size(), c.size);
+        continue;
+      }
+      EXPECT_EQ(TextOf(err), "cannot write " + path + ": it would be larger than the limit of " + c.refusal +
+                                 " that it is read with; the file is left as it was");
+    }
+    EXPECT_TRUE(ReadWholeFile(path) == "old") << "the file changed";
+    EXPECT_EQ(DirEntries(dir), std::vector<std::string>{"state.json"});
+  }
 }
 
 TEST(FileLockTest, LinksAreFollowedToAnExistingDirectory) {

@@ -50,23 +50,9 @@ fendral::errors::Error CheckTextUTF8(std::string_view what, std::string_view tex
   if (pkg::protojson::ValidText(text)) return nullptr;
   const size_t bad = pkg::protojson::InvalidUTF8At(text);
   if (bad == std::string_view::npos) return nullptr;
-  size_t line = 1;
-  size_t column = 1;
-  // Everything before the bad byte is valid, so it decodes character by
-  // character.
-  for (size_t i = 0; i < bad;) {
-    int n;
-    pkg::protojson::DecodeCodePoint(text, i, &n);
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-    i += n;
-  }
+  const pkg::protojson::TextPlace place = pkg::protojson::PlaceOf(text, bad);
   return fendral::errors::Plain(fmt::format("{} is not valid UTF-8: byte 0x{:02X} at line {}, column {}", what,
-                                            static_cast<unsigned char>(text[bad]), line, column));
+                                            static_cast<unsigned char>(text[bad]), place.line, place.column));
 }
 
 }  // namespace pkg::genutil

@@ -52,6 +52,29 @@ inline size_t InvalidUTF8At(std::string_view s) {
 
 inline bool ValidUTF8(std::string_view s) { return InvalidUTF8At(s) == std::string_view::npos; }
 
+// Where byte `offset` of s stands, both counted from 1: its line (a line ends
+// at "\n") and its column in characters, each byte that starts no valid
+// sequence counting as one.
+struct TextPlace {
+  size_t line = 1;
+  size_t column = 1;
+};
+inline TextPlace PlaceOf(std::string_view s, size_t offset) {
+  TextPlace place;
+  for (size_t i = 0; i < offset && i < s.size();) {
+    int n;
+    DecodeCodePoint(s, i, &n);
+    if (s[i] == '\n') {
+      ++place.line;
+      place.column = 1;
+    } else {
+      ++place.column;
+    }
+    i += n;
+  }
+  return place;
+}
+
 // Whether the code point is one of the invisible characters that steer the
 // direction of the text around them or hide a break in it: the embeddings,
 // overrides and isolates (U+202A to U+202E, U+2066 to U+2069), the

@@ -170,6 +170,14 @@ TEST_F(ConfigE2ETest, StrictFileAndSafeNames) {
   Write("profiles:\n  default:\n    token: a\n    token: b\n");
   auto dup = Oru({"config", "get", "token"});
   EXPECT_NE(dup.err.find("key \"token\" given again (first at line 3)"), std::string::npos) << dup.err;
+  // A byte that the parser would misread is named at its own place.
+  using namespace std::string_literals;
+  Write("profiles:\n  default:\n    folder-id: ab\0cd\n"s);
+  Fails({"config", "get", "folder-id"}, "config file '" + path_ + "' parse failed");
+  auto nul = Oru({"config", "get", "folder-id"});
+  EXPECT_NE(nul.err.find("invalid YAML at line 3, column 18: a NUL byte, which a YAML text cannot hold"),
+            std::string::npos)
+      << nul.err;
 
   Write("current: ../../x\nprofiles:\n  ../../x: {}\n");
   Fails({"config", "list"}, "invalid profile name '../../x': it contains '/'");

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include <yaml-cpp/eventhandler.h>
 
 #include "pkg/protojson/json_text.h"
+#include "pkg/protojson/utf8.h"
 
 namespace api::yamlutil {
 
@@ -106,9 +108,24 @@ class BoundsCheck : public YAML::EventHandler {
   int64_t alias_nodes_ = 0;
 };
 
+// Throws ByteRefused at the first byte of the text that the parser would
+// not read as written.
+void CheckBytes(const std::string& text) {
+  const size_t at = text.find_first_of(std::string_view("\0\x04", 2));
+  if (at == std::string::npos) return;
+  const pkg::protojson::TextPlace place = pkg::protojson::PlaceOf(text, at);
+  YAML::Mark mark;
+  mark.pos = static_cast<int>(at);
+  mark.line = static_cast<int>(place.line - 1);
+  mark.column = static_cast<int>(place.column - 1);
+  throw ByteRefused(mark, text[at] == '\0' ? "a NUL byte, which a YAML text cannot hold"
+                                           : "the control byte 0x04, which a YAML text cannot hold");
+}
+
 }  // namespace
 
 YAML::Node LoadDocument(const std::string& text) {
+  CheckBytes(text);
   std::istringstream in(text);
   YAML::Parser parser(in);
   BoundsCheck check;

@@ -1,6 +1,7 @@
 // The one way a YAML text becomes a yaml-cpp document in this tool: the
-// first document, refused before it is built when it nests too deep or its
-// aliases would expand into too many nodes.
+// first document, refused before it is built when it holds a byte the parser
+// would misread, nests too deep or its aliases would expand into too many
+// nodes.
 //
 //   YAML::Node doc = api::yamlutil::LoadDocument(text);  // throws YAML::Exception
 #pragma once
@@ -23,7 +24,18 @@ class BoundExceeded : public YAML::ParserException {
   using YAML::ParserException::ParserException;
 };
 
-// YAML::Load of the text's first document. A document whose mappings and
+// A byte that the parser would not read as written: a NUL byte, which it
+// takes for the start of an escape (so "ab<NUL>n" would read as a line
+// break) or for a sign of another encoding, and 0x04, which it takes for the
+// end of the text. YAML allows neither. The message is this tool's own.
+class ByteRefused : public YAML::ParserException {
+ public:
+  using YAML::ParserException::ParserException;
+};
+
+// YAML::Load of the text's first document. A text holding a byte that
+// ByteRefused names throws it at the first such byte, its line and column
+// (in characters) those of the byte itself. A document whose mappings and
 // sequences nest deeper than pkg::protojson::kMaxNesting (aliases counted
 // as what they name), or whose aliases add more than kMaxAliasNodes nodes,
 // throws BoundExceeded at the place where the bound was crossed; a syntax

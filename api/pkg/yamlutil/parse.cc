@@ -81,7 +81,8 @@ std::string Reason(const std::string& reason) {
 }  // namespace
 
 std::string ErrorText(const YAML::Exception& e) {
-  const std::string reason = dynamic_cast<const BoundExceeded*>(&e) != nullptr ? e.msg : Reason(e.msg);
+  const bool own = dynamic_cast<const BoundExceeded*>(&e) != nullptr || dynamic_cast<const ByteRefused*>(&e) != nullptr;
+  const std::string reason = own ? e.msg : Reason(e.msg);
   if (e.mark.line < 0) return "invalid YAML: " + reason;
   return fmt::format("invalid YAML at line {}, column {}: {}", e.mark.line + 1, e.mark.column + 1, reason);
 }

@@ -26,7 +26,7 @@ fendral::errors::Result<Node> ParseYAML(std::string_view text);
 // and the parser's reason put in this tool's words:
 // "invalid YAML at line 2, column 1: a '[' list is not closed"; without a
 // known position the position is left out. A bound the document crossed
-// (BoundExceeded) is named as it is.
+// (BoundExceeded) and a byte refused (ByteRefused) are named as they are.
 std::string ErrorText(const YAML::Exception& e);
 
 // Whether the node is a null scalar (an empty document, "~", "null").

@@ -7,12 +7,14 @@
 namespace cli::config {
 namespace {
 
+using namespace std::string_view_literals;
+
 std::string ErrorText(const fendral::errors::Error& err) { return err ? err->Text() : "<nil>"; }
 
 TEST(ParseProfilesTest, StrictReadingRefusesWhatNamesNoSetting) {
   struct Case {
     const char* name;
-    const char* yaml;
+    std::string_view yaml;
     const char* error;  // the parser's text
   };
   const Case cases[] = {
@@ -47,9 +49,20 @@ TEST(ParseProfilesTest, StrictReadingRefusesWhatNamesNoSetting) {
        "line 2, column 3: a mapping where a string belongs"},
       {"profile not a mapping", "profiles:\n  a: 'x'\n",
        "line 2, column 6: the text \"x\" where a profile (a mapping) belongs"},
+      // Bytes the parser would misread are named at their own place.
+      {"NUL byte in a value", "profiles:\n  default:\n    folder-id: ab\0cd\n"sv,
+       "invalid YAML at line 3, column 18: a NUL byte, which a YAML text cannot hold"},
+      {"NUL byte before an n, not a line break", "profiles:\n  default:\n    folder-id: ab\0ncd\n"sv,
+       "invalid YAML at line 3, column 18: a NUL byte, which a YAML text cannot hold"},
+      {"NUL byte first, not another encoding", "\0profiles: {}\n"sv,
+       "invalid YAML at line 1, column 1: a NUL byte, which a YAML text cannot hold"},
+      {"NUL byte in a quoted value, columns in characters", "profiles:\n  d\u00e9:\n    token: \"\u00e9\0\"\n"sv,
+       "invalid YAML at line 3, column 14: a NUL byte, which a YAML text cannot hold"},
+      {"control byte 0x04 in a block value", "profiles:\n  a:\n    token: |\n      ab\004cd\n",
+       "invalid YAML at line 4, column 9: the control byte 0x04, which a YAML text cannot hold"},
   };
   for (const auto& c : cases) {
-    auto got = ParseProfiles(c.yaml);
+    auto got = ParseProfiles(std::string(c.yaml));
     EXPECT_EQ(ErrorText(got.error()), c.error) << c.name;
   }
 }
