@@ -40,10 +40,14 @@ class BackupTest : public ::testing::Test {
       r->mutable_last_backup_time()->set_seconds(1767225600);
       cloud_->Put("zarvok.cloud.backup.v1.ResourceService", std::move(r));
     }
-    for (int i = 1; i <= 2; ++i) {
+    for (int i = 1; i <= 3; ++i) {
       auto t = std::make_unique<bk::Task>();
       t->set_id(i);
-      t->set_compute_instance_id(i == 1 ? "instance-1" : "instance-2");
+      t->set_compute_instance_id(i == 2 ? "instance-2" : "instance-1");
+      if (i == 1) {
+        t->mutable_progress()->set_current(1);
+        t->mutable_progress()->set_total(3);
+      }
       cloud_->Put("zarvok.cloud.backup.v1.ResourceService", std::move(t));
     }
     auto b = std::make_unique<bk::Backup>();
@@ -106,55 +110,69 @@ std::vector<std::string> Backup(std::vector<std::string> args) {
 }
 
 TEST_F(BackupTest, Machines) {
-  RunCases(*cloud_, {
-      {.name = "list prints a table, an unset time as an empty cell",
-       .args = Backup({"vm", "list"}),
-       .out_contains = "| instance-1  | resource-of-instance-1 | false  | false   | STATUS_UNSPECIFIED |",
-       .calls = {{"ResourceService/List", R"({"folder_id":"folder-1","page_size":"1000"})"}}},
-      {.name = "a negative limit",
-       .args = Backup({"vm", "list", "--limit", "-1"}),
-       .exit_code = 1,
-       .err_contains = "limit has negative value",
-       .calls = {}},
-      {.name = "list-tasks reads the first argument only",
-       .args = Backup({"vm", "list-tasks", "instance-1", "instance-2", "--format", "json"}),
-       .out_contains = "\"compute_instance_id\": \"instance-1\"",
-       .calls = {{"ResourceService/ListTasks", R"({"compute_instance_id":"instance-1","page_size":"1000"})"}}},
-      {.name = "list-tasks with an argument and --id",
-       .args = Backup({"vm", "list-tasks", "instance-1", "--id", "instance-2"}),
-       .exit_code = 1,
-       .err_contains = "cannot be used together with --id",
-       .calls = {}},
-      {.name = "get without an id",
-       .args = Backup({"vm", "get"}),
-       .exit_code = 1,
-       .err_contains = "resolving ids: either --id or positional arg are required",
-       .calls = {}},
-      {.name = "get of one prints the resource alone",
-       .args = Backup({"vm", "get", "instance-1"}),
-       .out_contains = "compute_instance_id: instance-1\n",
-       .calls = {{"ResourceService/Get", R"({"compute_instance_id":"instance-1"})"}}},
-      {.name = "get of an unknown one",
-       .args = Backup({"vm", "get", "instance-9"}),
-       .exit_code = 1,
-       .err_contains = "getting resource: ",
-       .check_calls = false},
-      {.name = "list-applicable-policies asks the folder's policies for the machine",
-       .args = Backup({"vm", "list-applicable-policies", "instance-1", "--format", "json"}),
-       .out_contains = "\"id\"",
-       .calls = {{"PolicyService/List", R"({"folder_id":"folder-1","compute_instance_id":"instance-1"})"}}},
-      {.name = "delete says so before each, quoted",
-       .args = Backup({"vm", "delete", "instance-1", "instance-2"}),
-       .out = "",
-       .err_contains = "\"instance-1\" is deleting\n\"instance-2\" is deleting\n",
-       .calls = {{"ResourceService/Delete", R"({"compute_instance_id":"instance-1"})"},
-                 {"ResourceService/Delete", R"({"compute_instance_id":"instance-2"})"}}},
-      {.name = "an empty list prints nothing",
-       .args = Backup({"vm", "list"}),
-       .out = "",
-       .check_calls = false},
+  RunCases(
+      *cloud_,
+      {
+          {.name = "list prints a table, an unset time as an empty cell",
+           .args = Backup({"vm", "list"}),
+           .out_contains = "| instance-1  | resource-of-instance-1 | false  | false   | STATUS_UNSPECIFIED |",
+           .calls = {{"ResourceService/List", R"({"folder_id":"folder-1","page_size":"1000"})"}}},
+          {.name = "a negative limit",
+           .args = Backup({"vm", "list", "--limit", "-1"}),
+           .exit_code = 1,
+           .err_contains = "limit has negative value",
+           .calls = {}},
+          {.name = "list-tasks reads the first argument only",
+           .args = Backup({"vm", "list-tasks", "instance-1", "instance-2", "--format", "json"}),
+           .out_contains = "\"compute_instance_id\": \"instance-1\"",
+           .calls = {{"ResourceService/ListTasks", R"({"compute_instance_id":"instance-1","page_size":"1000"})"}}},
+          {.name = "list-tasks shows the progress in its one-line form, an unset one as <nil>",
+           .args = Backup({"vm", "list-tasks", "instance-1"}),
+           .out = "+---------+-----------+-------------+------------------+-------------------+--------------------+---"
+                  "---------+--------------+\n"
+                  "| TASK ID | POLICY ID | INSTANCE ID |       TYPE       |     PROGRESS      |       STATUS       | "
+                  "STARTED AT | COMPLETED AT |\n"
+                  "+---------+-----------+-------------+------------------+-------------------+--------------------+---"
+                  "---------+--------------+\n"
+                  "|       1 |           | instance-1  | TYPE_UNSPECIFIED | current:1 total:3 | STATUS_UNSPECIFIED |   "
+                  "         |              |\n"
+                  "|       3 |           | instance-1  | TYPE_UNSPECIFIED | <nil>             | STATUS_UNSPECIFIED |   "
+                  "         |              |\n"
+                  "+---------+-----------+-------------+------------------+-------------------+--------------------+---"
+                  "---------+--------------+\n\n",
+           .calls = {{"ResourceService/ListTasks", R"({"compute_instance_id":"instance-1","page_size":"1000"})"}}},
+          {.name = "list-tasks with an argument and --id",
+           .args = Backup({"vm", "list-tasks", "instance-1", "--id", "instance-2"}),
+           .exit_code = 1,
+           .err_contains = "cannot be used together with --id",
+           .calls = {}},
+          {.name = "get without an id",
+           .args = Backup({"vm", "get"}),
+           .exit_code = 1,
+           .err_contains = "resolving ids: either --id or positional arg are required",
+           .calls = {}},
+          {.name = "get of one prints the resource alone",
+           .args = Backup({"vm", "get", "instance-1"}),
+           .out_contains = "compute_instance_id: instance-1\n",
+           .calls = {{"ResourceService/Get", R"({"compute_instance_id":"instance-1"})"}}},
+          {.name = "get of an unknown one",
+           .args = Backup({"vm", "get", "instance-9"}),
+           .exit_code = 1,
+           .err_contains = "getting resource: ",
+           .check_calls = false},
+          {.name = "list-applicable-policies asks the folder's policies for the machine",
+           .args = Backup({"vm", "list-applicable-policies", "instance-1", "--format", "json"}),
+           .out_contains = "\"id\"",
+           .calls = {{"PolicyService/List", R"({"folder_id":"folder-1","compute_instance_id":"instance-1"})"}}},
+          {.name = "delete says so before each, quoted",
+           .args = Backup({"vm", "delete", "instance-1", "instance-2"}),
+           .out = "",
+           .err_contains = "\"instance-1\" is deleting\n\"instance-2\" is deleting\n",
+           .calls = {{"ResourceService/Delete", R"({"compute_instance_id":"instance-1"})"},
+                     {"ResourceService/Delete", R"({"compute_instance_id":"instance-2"})"}}},
+          {.name = "an empty list prints nothing", .args = Backup({"vm", "list"}), .out = "", .check_calls = false},
 
-  });
+      });
 }
 
 TEST_F(BackupTest, Backups) {

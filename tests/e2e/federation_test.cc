@@ -124,59 +124,68 @@ std::vector<std::string> Certificate(std::vector<std::string> args) {
 }
 
 TEST_F(FederationTest, ReadCommands) {
-  RunCases(*cloud_, {
-      {.name = "a name resolves in the organization of --organization-id",
-       .args = Saml({"get", "corp", "--organization-id", "org1", "--format", "json"}),
-       .out_contains = "\"id\": \"fed1\"",
-       .calls = {{"FederationService/List", R"({"organization_id":"org1","page_size":"100","filter":"name = \"corp\""})"},
-                 {"FederationService/Get", R"({"federation_id":"corp"})"},
-                 {"FederationService/Get", R"({"federation_id":"fed1"})"}}},
-      {.name = "--name without any organization",
-       .args = Saml({"get", "--name", "corp"}),
-       .exit_code = 1,
-       .err_contains = "can't resolve object by name without organization id",
-       .calls = {}},
-      {.name = "a positional value found neither way",
-       .args = Saml({"get", "nope", "--organization-id", "org1"}),
-       .exit_code = 1,
-       .err_contains = "federation with id or name \"nope\" not found",
-       .check_calls = false},
-      {.name = "two federations print a table; missing settings show as an empty message",
-       .args = Saml({"get", "fed1", "fed2"}),
-       .out = "+------+------+---------------------+---------------+-----------------+----------+-------------------------+------------------+-------------------+\n"
-              "|  ID  | NAME |       ISSUER        |  COOKIE AGE   | CREATE ACCOUNTS | BINDING  |         SSO URL         |     NAME IDS     | SECURITY SETTINGS |\n"
-              "+------+------+---------------------+---------------+-----------------+----------+-------------------------+------------------+-------------------+\n"
-              "| fed1 | corp | https://idp.example | seconds:43200 | true            | POST     | https://idp.example/sso | case sensitive   | force_authn:true  |\n"
-              "| fed2 | ext  |                     |               | false           | REDIRECT |                         | case insensitive |                   |\n"
-              "+------+------+---------------------+---------------+-----------------+----------+-------------------------+------------------+-------------------+\n\n",
-       // Without an organization a positional value is tried as an id only.
-       .calls = {{"FederationService/Get", R"({"federation_id":"fed1"})"},
-                 {"FederationService/Get", R"({"federation_id":"fed2"})"},
-                 {"FederationService/Get", R"({"federation_id":"fed1"})"},
-                 {"FederationService/Get", R"({"federation_id":"fed2"})"}}},
-      {.name = "list sends the organization and the limit as page size",
-       .args = Saml({"list", "--organization-id", "org1", "--limit", "5", "--format", "json"}),
-       .out_contains = "\"id\": \"fed2\"",
-       .calls = {{"FederationService/List", R"({"organization_id":"org1","page_size":"5"})"}}},
-      {.name = "list takes no positional argument",
-       .args = Saml({"list", "corp"}),
-       .exit_code = 1,
-       .err_contains = "Usage: oru organization-manager federation saml list [Flags...] [Global Flags...]",
-       .calls = {}},
-      {.name = "list-operations of a federation by id",
-       .args = Saml({"list-operations", "--id", "fed1"}),
-       .out_contains = "| ID | CREATED AT |",
-       .calls = {{"FederationService/ListOperations", R"({"federation_id":"fed1","page_size":"1000"})"}}},
-      {.name = "list-user-accounts shows an empty name id for accounts of another kind",
-       .args = Saml({"list-user-accounts", "--id", "fed1"}),
-       .out = "+----+---------------+\n"
-              "| ID |    NAME ID    |\n"
-              "+----+---------------+\n"
-              "| u1 | alice@example |\n"
-              "| u2 |               |\n"
-              "+----+---------------+\n\n",
-       .calls = {{"FederationService/ListUserAccounts", R"({"federation_id":"fed1","page_size":"1000"})"}}},
-  });
+  RunCases(
+      *cloud_,
+      {
+          {.name = "a name resolves in the organization of --organization-id",
+           .args = Saml({"get", "corp", "--organization-id", "org1", "--format", "json"}),
+           .out_contains = "\"id\": \"fed1\"",
+           .calls = {{"FederationService/List",
+                      R"({"organization_id":"org1","page_size":"100","filter":"name = \"corp\""})"},
+                     {"FederationService/Get", R"({"federation_id":"corp"})"},
+                     {"FederationService/Get", R"({"federation_id":"fed1"})"}}},
+          {.name = "--name without any organization",
+           .args = Saml({"get", "--name", "corp"}),
+           .exit_code = 1,
+           .err_contains = "can't resolve object by name without organization id",
+           .calls = {}},
+          {.name = "a positional value found neither way",
+           .args = Saml({"get", "nope", "--organization-id", "org1"}),
+           .exit_code = 1,
+           .err_contains = "federation with id or name \"nope\" not found",
+           .check_calls = false},
+          {.name = "two federations print a table; missing settings show as an empty message, a missing age as <nil>",
+           .args = Saml({"get", "fed1", "fed2"}),
+           .out = "+------+------+---------------------+---------------+-----------------+----------+------------------"
+                  "-------+------------------+-------------------+\n"
+                  "|  ID  | NAME |       ISSUER        |  COOKIE AGE   | CREATE ACCOUNTS | BINDING  |         SSO URL  "
+                  "       |     NAME IDS     | SECURITY SETTINGS |\n"
+                  "+------+------+---------------------+---------------+-----------------+----------+------------------"
+                  "-------+------------------+-------------------+\n"
+                  "| fed1 | corp | https://idp.example | seconds:43200 | true            | POST     | "
+                  "https://idp.example/sso | case sensitive   | force_authn:true  |\n"
+                  "| fed2 | ext  |                     | <nil>         | false           | REDIRECT |                  "
+                  "       | case insensitive |                   |\n"
+                  "+------+------+---------------------+---------------+-----------------+----------+------------------"
+                  "-------+------------------+-------------------+\n\n",
+           // Without an organization a positional value is tried as an id only.
+           .calls = {{"FederationService/Get", R"({"federation_id":"fed1"})"},
+                     {"FederationService/Get", R"({"federation_id":"fed2"})"},
+                     {"FederationService/Get", R"({"federation_id":"fed1"})"},
+                     {"FederationService/Get", R"({"federation_id":"fed2"})"}}},
+          {.name = "list sends the organization and the limit as page size",
+           .args = Saml({"list", "--organization-id", "org1", "--limit", "5", "--format", "json"}),
+           .out_contains = "\"id\": \"fed2\"",
+           .calls = {{"FederationService/List", R"({"organization_id":"org1","page_size":"5"})"}}},
+          {.name = "list takes no positional argument",
+           .args = Saml({"list", "corp"}),
+           .exit_code = 1,
+           .err_contains = "Usage: oru organization-manager federation saml list [Flags...] [Global Flags...]",
+           .calls = {}},
+          {.name = "list-operations of a federation by id",
+           .args = Saml({"list-operations", "--id", "fed1"}),
+           .out_contains = "| ID | CREATED AT |",
+           .calls = {{"FederationService/ListOperations", R"({"federation_id":"fed1","page_size":"1000"})"}}},
+          {.name = "list-user-accounts shows an empty name id for accounts of another kind",
+           .args = Saml({"list-user-accounts", "--id", "fed1"}),
+           .out = "+----+---------------+\n"
+                  "| ID |    NAME ID    |\n"
+                  "+----+---------------+\n"
+                  "| u1 | alice@example |\n"
+                  "| u2 |               |\n"
+                  "+----+---------------+\n\n",
+           .calls = {{"FederationService/ListUserAccounts", R"({"federation_id":"fed1","page_size":"1000"})"}}},
+      });
 }
 
 TEST_F(FederationTest, CreateAndUpdate) {

@@ -303,41 +303,41 @@ TEST_F(VpcTest, SubnetCreate) {
 }
 
 TEST_F(VpcTest, SubnetUpdate) {
-  RunCases(
-      *cloud_,
-      {
-          {.name = "--disassociate-route-table alone empties the route table",
-           .args = Vpc({"subnet", "update", "--id", "subnet-1", "--disassociate-route-table"}),
-           .out_contains = "id: subnet-1\n",
-           .calls = {{"SubnetService/Update", R"({"subnet_id":"subnet-1","update_mask":"routeTableId"})"}}},
-          {.name = "--disassociate-route-table=false alone changes nothing",
-           .args = Vpc({"subnet", "update", "--id", "subnet-2", "--disassociate-route-table=false"}),
-           .exit_code = 1,
-           .err_contains = "no fields to update",
-           .calls = {}},
-          {.name = "--disassociate-route-table=false keeps the route table a new name goes with",
-           .args = Vpc({"subnet", "update", "--id", "subnet-2", "--disassociate-route-table=false", "--route-table-id",
-                        "rt-1", "--async"}),
-           .out_contains = "done: true\n",
-           .calls = {{"SubnetService/Update",
-                      R"({"subnet_id":"subnet-2","update_mask":"routeTableId","route_table_id":"rt-1"})"}}},
-          {.name = "disassociating and naming a route table: refused after the route table, before the subnet",
-           .args = Vpc({"subnet", "update", "nosuch", "--disassociate-route-table", "--route-table-name", "rt"}),
-           .exit_code = 1,
-           .err_contains = "can't use disassociate-route-table flag together with route table ID or Name",
-           .calls = {{"RouteTableService/List", ""}}},
-          {.name = "both route-table flags",
-           .args = Vpc({"subnet", "update", "--id", "subnet-1", "--route-table-id", "rt-1", "--route-table-name", "rt"}),
-           .exit_code = 1,
-           .err_contains = "only one of --route-table-id or --route-table-name should be passed",
-           .calls = {}},
-          {.name = "a partial DHCP change: the mask names it, the message carries all three",
-           .args = Vpc({"subnet", "update", "--id", "subnet-1", "--new-name", "n", "--ntp-server", "10.0.0.3"}),
-           .out_contains = "name: n\n",
-           .calls = {{"SubnetService/Update",
-                      R"({"subnet_id":"subnet-1","update_mask":"dhcpOptions.ntpServers,name","name":"n",)"
-                      R"("dhcp_options":{"ntp_servers":["10.0.0.3"]}})"}}},
-      });
+  RunCases(*cloud_,
+           {
+               {.name = "--disassociate-route-table alone empties the route table",
+                .args = Vpc({"subnet", "update", "--id", "subnet-1", "--disassociate-route-table"}),
+                .out_contains = "id: subnet-1\n",
+                .calls = {{"SubnetService/Update", R"({"subnet_id":"subnet-1","update_mask":"routeTableId"})"}}},
+               {.name = "--disassociate-route-table=false alone changes nothing",
+                .args = Vpc({"subnet", "update", "--id", "subnet-2", "--disassociate-route-table=false"}),
+                .exit_code = 1,
+                .err_contains = "no fields to update",
+                .calls = {}},
+               {.name = "--disassociate-route-table=false keeps the route table a new name goes with",
+                .args = Vpc({"subnet", "update", "--id", "subnet-2", "--disassociate-route-table=false",
+                             "--route-table-id", "rt-1", "--async"}),
+                .out_contains = "done: true\n",
+                .calls = {{"SubnetService/Update",
+                           R"({"subnet_id":"subnet-2","update_mask":"routeTableId","route_table_id":"rt-1"})"}}},
+               {.name = "disassociating and naming a route table: refused after the route table, before the subnet",
+                .args = Vpc({"subnet", "update", "nosuch", "--disassociate-route-table", "--route-table-name", "rt"}),
+                .exit_code = 1,
+                .err_contains = "can't use disassociate-route-table flag together with route table ID or Name",
+                .calls = {{"RouteTableService/List", ""}}},
+               {.name = "both route-table flags",
+                .args = Vpc(
+                    {"subnet", "update", "--id", "subnet-1", "--route-table-id", "rt-1", "--route-table-name", "rt"}),
+                .exit_code = 1,
+                .err_contains = "only one of --route-table-id or --route-table-name should be passed",
+                .calls = {}},
+               {.name = "a partial DHCP change: the mask names it, the message carries all three",
+                .args = Vpc({"subnet", "update", "--id", "subnet-1", "--new-name", "n", "--ntp-server", "10.0.0.3"}),
+                .out_contains = "name: \"n\"\n",
+                .calls = {{"SubnetService/Update",
+                           R"({"subnet_id":"subnet-1","update_mask":"dhcpOptions.ntpServers,name","name":"n",)"
+                           R"("dhcp_options":{"ntp_servers":["10.0.0.3"]}})"}}},
+           });
 }
 
 TEST_F(VpcTest, SubnetOwnVerbs) {

@@ -453,7 +453,7 @@ std::string BlockEmitter::Finish() {
 // A word's form is FormOf's; it is ASCII without breaks, so it is copied
 // whole, a column a byte.
 void BlockEmitter::WriteWord(Bytes value) {
-  if (ResolvePlain(value) != Node::Tag::kStr) return WriteDoubleQuoted(value);
+  if (!PlainReadsAsString(value)) return WriteDoubleQuoted(value);
   if (!whitespace_) Put(' ');
   out_.append(value);
   column_ += static_cast<int>(value.size());
@@ -484,22 +484,16 @@ BlockEmitter::ScalarForm BlockEmitter::FormOf(Bytes value, Node::Tag tag, Node::
   // A word (an id, a name, a time) as a string: plain unless it reads as
   // another type, double-quoted then; what the analysis below settles for it.
   if (tag == Node::Tag::kStr && style == Node::Style::kAny && IsPlainWord(value)) {
-    return {Node::Tag::kNone,
-            ResolvePlain(value) == Node::Tag::kStr ? ScalarForm::Style::kPlain : ScalarForm::Style::kDouble};
+    return {Node::Tag::kNone, PlainReadsAsString(value) ? ScalarForm::Style::kPlain : ScalarForm::Style::kDouble};
   }
   bool force_quoting = false;
   if (tag != Node::Tag::kNone) {
     bool styled = style != Node::Style::kAny;
-    if (tag == Node::Tag::kStr && styled) {
+    if (tag == Node::Tag::kStr) {
+      force_quoting = !styled && !PlainReadsAsString(value);
       tag = Node::Tag::kNone;
-    } else {
-      Node::Tag resolved = ResolvePlain(value);
-      if (resolved == tag) {
-        tag = Node::Tag::kNone;
-      } else if (tag == Node::Tag::kStr) {
-        tag = Node::Tag::kNone;
-        force_quoting = true;
-      }
+    } else if (ResolvePlain(value) == tag) {
+      tag = Node::Tag::kNone;
     }
   }
   if (style == Node::Style::kAny) {
@@ -734,39 +728,6 @@ void EmitNode(BlockEmitter& e, const Node& node, Place place) {
   }
 }
 
-bool IsOldBool(std::string_view s) {
-  static const char* kWords[] = {"y",  "Y",  "yes", "Yes", "YES", "on",  "On",  "ON",
-                                 "n",  "N",  "no",  "No",  "NO",  "off", "Off", "OFF"};
-  for (const char* w : kWords) {
-    if (s == w) return true;
-  }
-  return false;
-}
-
-bool IsBase60Float(std::string_view s) {
-  if (s.empty()) return false;
-  char c = s[0];
-  if (!(c == '+' || c == '-' || (c >= '0' && c <= '9')) || s.find(':') == std::string_view::npos) return false;
-  // [-+]?[0-9][0-9_]*(:[0-5]?[0-9])+(\.[0-9_]*)?, matched in one pass: a
-  // text of any length costs no stack.
-  auto digit = [&](size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
-  size_t i = c == '+' || c == '-' ? 1 : 0;
-  if (!digit(i)) return false;
-  for (++i; digit(i) || (i < s.size() && s[i] == '_');) ++i;
-  bool group = false;
-  while (i < s.size() && s[i] == ':') {
-    ++i;
-    if (!digit(i)) return false;
-    i += s[i] <= '5' && digit(i + 1) ? 2 : 1;
-    group = true;
-  }
-  if (!group) return false;
-  if (i < s.size() && s[i] == '.') {
-    for (++i; digit(i) || (i < s.size() && s[i] == '_');) ++i;
-  }
-  return i == s.size();
-}
-
 }  // namespace
 
 Node Node::String(std::string_view s) {
@@ -775,7 +736,7 @@ Node Node::String(std::string_view s) {
   if (!pkg::protojson::ValidUTF8(s)) return n;  // the emitter writes it as !!binary
   if (s.find('\n') != std::string_view::npos) {
     n.style_ = Style::kLiteral;
-  } else if (ResolvePlain(s) != Tag::kStr || IsBase60Float(s) || IsOldBool(s)) {
+  } else if (!PlainReadsAsString(s)) {
     n.style_ = Style::kDoubleQuoted;
   }
   return n;

@@ -21,12 +21,11 @@ TEST(JSONToYAMLTest, Layout) {
       {"[]", "[]\n"},
       {R"("text")", "text\n"},
       // Nested mappings, sequences under their key, mappings inside items.
-      {R"({"a":{"b":1},"c":[{"d":"x","e":[]},"y"],"f":{}})",
-       "a:\n  b: 1\nc:\n  - d: x\n    e: []\n  - y\nf: {}\n"},
+      {R"({"a":{"b":1},"c":[{"d":"x","e":[]},"y"],"f":{}})", "a:\n  b: 1\nc:\n  - d: x\n    e: []\n  - \"y\"\nf: {}\n"},
       // A top-level sequence starts at the margin.
       {R"([{"a":1,"b":[1,2]},[3]])", "- a: 1\n  b:\n    - 1\n    - 2\n- - 3\n"},
       // Scalars other than strings keep their text.
-      {R"({"n":1.50,"m":-0,"t":true,"z":null,"e":1E+2})", "n: 1.50\nm: -0\nt: true\nz: null\ne: 1E+2\n"},
+      {R"({"n":1.50,"m":-0,"t":true,"z":null,"e":1E+2})", "\"n\": 1.50\nm: -0\nt: true\nz: null\ne: 1E+2\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(ToYAML(c.json), c.yaml) << c.json;
 }
@@ -50,8 +49,8 @@ TEST(JSONToYAMLTest, StringQuoting) {
       {R"({"v":"2023-04-05T06:07:08.120Z"})", "v: \"2023-04-05T06:07:08.120Z\"\n"},
       {R"({"v":"2001-12-14"})", "v: \"2001-12-14\"\n"},
       {R"({"v":"2001-12-14 21:59:43.10"})", "v: \"2001-12-14 21:59:43.10\"\n"},
-      {R"({"v":"2023-02-30"})", "v: 2023-02-30\n"},  // no such day: a string
-      {R"({"v":"yes"})", "v: yes\n"},                // YAML 1.1 booleans are plain strings here
+      {R"({"v":"2023-02-30"})", "v: \"2023-02-30\"\n"},  // no such day, but a reader refuses it
+      {R"({"v":"yes"})", "v: \"yes\"\n"},
       {R"({"v":"x: y"})", "v: 'x: y'\n"},
       {R"({"v":"- a"})", "v: '- a'\n"},
       {R"({"v":"a #b"})", "v: 'a #b'\n"},
@@ -175,6 +174,35 @@ TEST(EmitYAMLTest, Base60NumbersAreQuoted) {
     SCOPED_TRACE(row.text.substr(0, 20));
     const std::string got = EmitYAML(Node::Map().Add("v", Node::String(row.text)));
     EXPECT_TRUE(got == (row.quoted ? "v: \"" + row.text + "\"\n" : "v: " + row.text + "\n")) << got.substr(0, 40);
+  }
+}
+
+// What a reader of the older schema takes for a boolean, a number or a
+// timestamp, or refuses (the value and merge keys), is quoted as a value and
+// as a key alike; texts that only look near such forms stay plain.
+TEST(EmitYAMLTest, OlderSchemaFormsAreQuoted) {
+  const std::vector<std::string> quoted = {
+      "y", "Y", "yes", "Yes", "YES", "n", "N", "no", "No", "NO", "on", "On", "ON", "off", "Off", "OFF",
+      // Base-60 numbers.
+      "12:30:00", "1:20", "-1:20.5",
+      // The value and merge keys.
+      "=", "<<",
+      // Numbers by their shape, of any size.
+      "0b1_0", "0x_1f", "0x" + std::string(20, 'f'), "0b" + std::string(70, '1'), "._5", "1.0e+400", "-1.5e400",
+      // Timestamps, of no real date too.
+      "2023-13-45", "2001-12-14 21:59:43.10 -5", "2001-12-14 21:59:43Z", "2001-1-4T1:59:43 +05:30"};
+  const std::vector<std::string> plain = {"yess", "yes-no", "onion", "o",           "1.2.3",         "1:60", "12ab",
+                                          "0b12", "0xg",    "0b",    ".",           "1.5e",          "==",   "=a",
+                                          "<",    "<<<",    "+",     "2023-01-01x", "2023-01-01 12", "v1.0"};
+  for (const auto* texts : {&quoted, &plain}) {
+    for (const std::string& text : *texts) {
+      SCOPED_TRACE(text);
+      const std::string shown = texts == &quoted ? "\"" + text + "\"" : text;
+      EXPECT_EQ(ToYAML("{\"v\":\"" + text + "\"}"), "v: " + shown + "\n");
+      EXPECT_EQ(ToYAML("{\"" + text + "\":1}"), shown + ": 1\n");
+      EXPECT_EQ(EmitYAML(Node::Map().Add(text, Node::String(text))), shown + ": " + shown + "\n");
+      EXPECT_EQ(PlainReadsAsString(text), texts == &plain);
+    }
   }
 }
 

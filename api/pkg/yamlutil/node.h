@@ -25,8 +25,7 @@ class Node {
   enum class Style { kAny, kDoubleQuoted, kSingleQuoted, kLiteral };
 
   // A string scalar: a literal block when it has a line break, double quotes
-  // when plain text would read back as another type (including the old
-  // booleans yes/no/on/off and base-60 numbers).
+  // when plain text would not read back as it (PlainReadsAsString).
   static Node String(std::string_view s);
   static Node Int(int64_t v);
   static Node Uint(uint64_t v);
@@ -76,6 +75,15 @@ std::string EmitYAML(const Node& node, const EmitOptions& options = {});
 
 // The type that a plain scalar with this text reads back as.
 Node::Tag ResolvePlain(std::string_view text);
+
+// Whether a plain scalar with this text reads back as this same string, in
+// the core schema (ResolvePlain) and in the older one, whose readers also
+// take for another type, or refuse: the booleans y, yes, on, n, no, off in
+// their case forms; base-60 numbers (12:30:00, 1:20); integers and floats
+// by their shape, of any size, with "_" anywhere after the first digit
+// (0b1_0, 0x_1f, 0_7, 1.0e+400); timestamps even of a date that does not
+// exist (2023-13-45); the value key "=" and the merge key "<<".
+bool PlainReadsAsString(std::string_view text);
 
 // Whether the text is a decimal float as the YAML core schema writes one:
 // [-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)? (its range unchecked).

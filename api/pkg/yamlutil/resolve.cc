@@ -1,6 +1,7 @@
 // Which type a plain YAML scalar reads back as: the core words (null, true,
 // false and their case forms), integers with 0x/0o/0b prefixes, decimal and
-// dotted floats, and a few timestamp forms.
+// dotted floats, and a few timestamp forms; and whether a reader of the
+// older schema takes it for something other than a string.
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -157,7 +158,131 @@ bool IsTimestamp(std::string_view s) {
          ParseTimestampLayout(s, ' ', false, false) || ParseTimestampLayout(s, 0, false, true);
 }
 
+// The older schema's booleans beside true and false: y, yes, on, n, no, off
+// in lower, capitalised and upper case.
+bool IsOldBool(std::string_view s) {
+  static constexpr std::string_view kWords[] = {"y", "Y", "yes", "Yes", "YES", "on",  "On",  "ON",
+                                                "n", "N", "no",  "No",  "NO",  "off", "Off", "OFF"};
+  if (s.size() > 3) return false;
+  for (std::string_view w : kWords) {
+    if (s == w) return true;
+  }
+  return false;
+}
+
+// A base-60 number: [-+]?[0-9][0-9_]*(:[0-5]?[0-9])+(\.[0-9_]*)?, matched in
+// one pass, so that a text of any length costs no stack.
+bool IsBase60Number(std::string_view s) {
+  auto digit = [&](size_t i) { return i < s.size() && IsDigit(s[i]); };
+  size_t i = !s.empty() && (s[0] == '+' || s[0] == '-') ? 1 : 0;
+  if (!digit(i)) return false;
+  for (++i; digit(i) || (i < s.size() && s[i] == '_');) ++i;
+  bool group = false;
+  while (i < s.size() && s[i] == ':') {
+    ++i;
+    if (!digit(i)) return false;
+    i += s[i] <= '5' && digit(i + 1) ? 2 : 1;
+    group = true;
+  }
+  if (!group) return false;
+  if (i < s.size() && s[i] == '.') {
+    for (++i; digit(i) || (i < s.size() && s[i] == '_');) ++i;
+  }
+  return i == s.size();
+}
+
+// The end of the run from i of characters for which `in` holds.
+template <class In>
+size_t Skip(std::string_view s, size_t i, In in) {
+  while (i < s.size() && in(s[i])) ++i;
+  return i;
+}
+
+// A number of the older schema by its shape, whatever its size: the
+// integers [-+]?(0b[01_]+|0x[0-9a-fA-F_]+|0[0-7_]+|0|[1-9][0-9_]*) and the
+// floats [-+]?([0-9][0-9_]*)?\.[0-9_]*([eE][-+]?[0-9]+)? that hold a digit
+// before the exponent.
+bool IsOldNumber(std::string_view s) {
+  const auto digit_or_mark = [](char c) { return IsDigit(c) || c == '_'; };
+  size_t i = !s.empty() && (s[0] == '+' || s[0] == '-') ? 1 : 0;
+  if (s.size() > i + 2 && s[i] == '0' && (s[i + 1] == 'b' || s[i + 1] == 'x')) {
+    const bool hex = s[i + 1] == 'x';
+    return Skip(s, i + 2, [hex](char c) { return c == '_' || c == '0' || c == '1' || (hex && DigitValue(c) < 16); }) ==
+           s.size();
+  }
+  const size_t whole = Skip(s, i, digit_or_mark);
+  if (whole < s.size() && s[whole] == '.') {
+    const size_t fraction = Skip(s, whole + 1, digit_or_mark);
+    if (s.substr(i, fraction - i).find_first_of("0123456789") == std::string_view::npos ||
+        !(i == whole || IsDigit(s[i]))) {
+      return false;
+    }
+    if (fraction == s.size()) return true;
+    if (s[fraction] != 'e' && s[fraction] != 'E') return false;
+    size_t e = fraction + 1;
+    if (e < s.size() && (s[e] == '+' || s[e] == '-')) ++e;
+    return e < s.size() && Skip(s, e, IsDigit) == s.size();
+  }
+  if (whole != s.size() || whole == i || !IsDigit(s[i])) return false;
+  // 0 alone, an octal number after a 0, or a decimal one.
+  return s[i] != '0' || whole == i + 1 ||
+         Skip(s, i + 1, [](char c) { return (c >= '0' && c <= '7') || c == '_'; }) == s.size();
+}
+
+// A timestamp of the older schema by its shape, whether or not its date and
+// clock exist: YYYY-M-D, then optionally "T", "t" or blanks, h:mm:ss, a
+// fraction, and Z or an offset [-+]h[:mm] after optional blanks.
+bool IsOldTimestamp(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  // Between min and max digits from i.
+  const auto digits = [&](size_t* i, size_t min, size_t max) {
+    const size_t end = Skip(s, *i, IsDigit);
+    if (end - *i < min || end - *i > max) return false;
+    *i = end;
+    return true;
+  };
+  const auto mark = [&](size_t* i, char c) { return *i < s.size() && s[(*i)++] == c; };
+  size_t i = 0;
+  if (!digits(&i, 4, 4) || !mark(&i, '-') || !digits(&i, 1, 2) || !mark(&i, '-') || !digits(&i, 1, 2)) return false;
+  if (i == s.size()) return true;
+  if (s[i] == 'T' || s[i] == 't') {
+    ++i;
+  } else {
+    const size_t end = Skip(s, i, blank);
+    if (end == i) return false;
+    i = end;
+  }
+  if (!digits(&i, 1, 2) || !mark(&i, ':') || !digits(&i, 2, 2) || !mark(&i, ':') || !digits(&i, 2, 2)) return false;
+  if (i < s.size() && s[i] == '.') i = Skip(s, i + 1, IsDigit);
+  i = Skip(s, i, blank);
+  if (i == s.size()) return true;
+  if (s[i] == 'Z') return i + 1 == s.size();
+  if (s[i] != '+' && s[i] != '-') return false;
+  ++i;
+  if (!digits(&i, 1, 2)) return false;
+  if (i < s.size() && (!mark(&i, ':') || !digits(&i, 2, 2))) return false;
+  return i == s.size();
+}
+
 }  // namespace
+
+bool PlainReadsAsString(std::string_view s) {
+  // The first characters of every form that reads as something else.
+  static constexpr struct Starts {
+    bool other[256] = {};
+    constexpr Starts() {
+      for (unsigned char c : std::string_view("yYnNtTfFoO~+-.=<0123456789")) other[c] = true;
+    }
+  } kStarts;
+  if (!s.empty() && !kStarts.other[static_cast<unsigned char>(s[0])]) return true;
+  if (ResolvePlain(s) != Node::Tag::kStr) return false;
+  const char c = s[0];
+  if (std::string_view("yYnNoO").find(c) != std::string_view::npos) return !IsOldBool(s);
+  if (IsDigit(c) || c == '+' || c == '-' || c == '.') {
+    return !IsOldNumber(s) && !IsBase60Number(s) && !IsOldTimestamp(s);
+  }
+  return s != "=" && s != "<<";
+}
 
 bool IsDecimalFloat(std::string_view s) {
   size_t i = 0;

@@ -48,6 +48,12 @@ TEST_F(EncoderTest, MessageInEveryFormat) {
             "folder_id: b1\nname: a<b&c\nsize: \"10\"\ntags:\n  - \"123\"\n  - 'x: y'\nflag: true\n"
             "description: |-\n  two\n  lines\n");
   EXPECT_EQ(Out("yaml", Folder("description: 'true'")), "description: \"true\"\n");
+  // What a reader of the older schema misreads, as field values, list items
+  // and map keys.
+  EXPECT_EQ(Out("yaml", Folder("folder_id: 'no' name: '12:30:00' tags: 'On' tags: '=' tags: '<<' tags: 'onion' "
+                               "labels { key: 'y' value: 'off' }")),
+            "folder_id: \"no\"\nname: \"12:30:00\"\nlabels:\n  \"y\": \"off\"\ntags:\n  - \"On\"\n  - \"=\"\n"
+            "  - \"<<\"\n  - onion\n");
 }
 
 TEST_F(EncoderTest, Lists) {
@@ -64,7 +70,7 @@ TEST_F(EncoderTest, Lists) {
 TEST_F(EncoderTest, PlainValuesHaveNoLineEnd) {
   Value v = Value::Plain("config.Thing", Json{{"b", "<&>"}, {"a", 1.5}, {"n", nullptr}, {"l", Json::array()}});
   EXPECT_EQ(Out("json", v), "{\n  \"b\": \"\\u003c\\u0026\\u003e\",\n  \"a\": 1.5,\n  \"n\": null,\n  \"l\": []\n}");
-  EXPECT_EQ(Out("yaml", v), "b: <&>\na: 1.5\nn: null\nl: []\n");
+  EXPECT_EQ(Out("yaml", v), "b: <&>\na: 1.5\n\"n\": null\nl: []\n");
   EXPECT_EQ(Out("json", Value::Plain("string", "x")), "\"x\"");
 }
 

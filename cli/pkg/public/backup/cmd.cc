@@ -73,7 +73,7 @@ void RegisterTables() {
       {"POLICY ID", &bk::Task::policy_id},
       {"INSTANCE ID", &bk::Task::compute_instance_id},
       {"TYPE", &bk::Task::type},
-      {"PROGRESS", [](const bk::Task& t) { return encoder::MessageCell(t.has_progress() ? &t.progress() : nullptr); }},
+      {"PROGRESS", encoder::AsMessage(&bk::Task::has_progress, &bk::Task::progress)},
       {"STATUS", &bk::Task::status},
       {"STARTED AT", AsTimestamp(&bk::Task::started_at)},
       {"COMPLETED AT", AsTimestamp(&bk::Task::completed_at)},

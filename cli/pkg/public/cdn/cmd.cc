@@ -55,7 +55,7 @@ void RegisterTables() {
       {"SOURCE", &Origin::source},
       {"ENABLED", &Origin::enabled},
       {"BACKUP", &Origin::backup},
-      {"META", [](const Origin& o) { return encoder::MessageCell(o.has_meta() ? &o.meta() : nullptr); }},
+      {"META", encoder::AsMessage(&Origin::has_meta, &Origin::meta)},
   });
   encoder::MustRegisterTableEncoder<OriginGroup>({
       {"ID", &OriginGroup::id},
@@ -66,12 +66,10 @@ void RegisterTables() {
   encoder::MustRegisterTableEncoder<Resource>({
       {"ID", &Resource::id},
       {"CNAME", &Resource::cname},
-      {"CREATED AT",
-       [](const Resource& r) { return encoder::MessageCell(r.has_created_at() ? &r.created_at() : nullptr); }},
-      {"UPDATED AT",
-       [](const Resource& r) { return encoder::MessageCell(r.has_updated_at() ? &r.updated_at() : nullptr); }},
+      {"CREATED AT", encoder::AsMessage(&Resource::has_created_at, &Resource::created_at)},
+      {"UPDATED AT", encoder::AsMessage(&Resource::has_updated_at, &Resource::updated_at)},
       {"ACTIVE", &Resource::active},
-      {"OPTIONS", [](const Resource& r) { return encoder::MessageCell(r.has_options() ? &r.options() : nullptr); }},
+      {"OPTIONS", encoder::AsMessage(&Resource::has_options, &Resource::options)},
   });
 }
 

@@ -159,12 +159,12 @@ TEST_F(MarketplaceTest, Locks) {
   Run({
       {.name = "two locks: the table, times in the message's one-line form",
        .args = {"lock", "get", "lock-2", "lock-1"},
-       .out = "+--------+-------------+------------+--------+------------------------------+----------+\n"
-              "|   ID   | INSTANCE ID |  RESOURCE  | STATE  |          START TIME          | END TIME |\n"
-              "+--------+-------------+------------+--------+------------------------------+----------+\n"
-              "| lock-2 | instance-1  | resource-2 | LOCKED | seconds: 1700000000 nanos: 5 |          |\n"
-              "| lock-1 | instance-1  | resource-1 | LOCKED | seconds: 1700000000 nanos: 5 |          |\n"
-              "+--------+-------------+------------+--------+------------------------------+----------+\n\n",
+       .out = "+--------+-------------+------------+--------+----------------------------+----------+\n"
+              "|   ID   | INSTANCE ID |  RESOURCE  | STATE  |         START TIME         | END TIME |\n"
+              "+--------+-------------+------------+--------+----------------------------+----------+\n"
+              "| lock-2 | instance-1  | resource-2 | LOCKED | seconds:1700000000 nanos:5 | <nil>    |\n"
+              "| lock-1 | instance-1  | resource-1 | LOCKED | seconds:1700000000 nanos:5 | <nil>    |\n"
+              "+--------+-------------+------------+--------+----------------------------+----------+\n\n",
        .calls = {{"LockService/Get", R"({"lock_id":"lock-2"})"}, {"LockService/Get", R"({"lock_id":"lock-1"})"}}},
       {.name = "create waits and prints the lock",
        .args = {"lock", "create", "--instance-id", "instance-2", "--resource-id", "resource-7"},

@@ -71,7 +71,7 @@ void RegisterCertificateTable() {
       {"NAME", [](const Certificate& c) { return c.name(); }},
       {"DESCRIPTION", [](const Certificate& c) { return c.description(); }},
       // The time message as it stands, not formatted as a date.
-      {"CREATED_AT", [](const Certificate& c) { return OneLineText(c.created_at()); }},
+      {"CREATED_AT", encoder::AsMessage(&Certificate::has_created_at, &Certificate::created_at)},
   });
 }
 

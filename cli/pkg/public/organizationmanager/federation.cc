@@ -28,7 +28,7 @@ void RegisterFederationTables() {
       {"ID", [](const Federation& f) { return f.id(); }},
       {"NAME", [](const Federation& f) { return f.name(); }},
       {"ISSUER", [](const Federation& f) { return f.issuer(); }},
-      {"COOKIE AGE", [](const Federation& f) { return OneLineText(f.cookie_max_age()); }},
+      {"COOKIE AGE", encoder::AsMessage(&Federation::has_cookie_max_age, &Federation::cookie_max_age)},
       {"CREATE ACCOUNTS", [](const Federation& f) { return f.auto_create_account_on_login(); }},
       {"BINDING", [](const Federation& f) { return f.sso_binding(); }},
       {"SSO URL", [](const Federation& f) { return f.sso_url(); }},

@@ -2,6 +2,7 @@
 
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/encoder/cells.h"
+#include "cli/pkg/encoder/one_line_text.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/marketplace/licensemanager/licensemanager.h"
 #include "cli/pkg/resolver/id_kinds.h"
@@ -41,9 +42,6 @@ const rc::Kind& LockKind() {
   return *kKind;
 }
 
-// A lock's times as the protobuf runtime prints a message on one line.
-std::string OneLine(const google::protobuf::Timestamp& ts) { return ts.ShortDebugString(); }
-
 void RegisterTables() {
   encoder::MustRegisterTableEncoder<lm::Instance>({
       {"ID", &lm::Instance::id},
@@ -57,8 +55,9 @@ void RegisterTables() {
       {"INSTANCE ID", &lm::Lock::instance_id},
       {"RESOURCE", &lm::Lock::resource_id},
       {"STATE", &lm::Lock::state},
-      {"START TIME", encoder::Compose(&lm::Lock::start_time, OneLine)},
-      {"END TIME", encoder::Compose(&lm::Lock::end_time, OneLine)},
+      // The time messages as they stand, not formatted as dates.
+      {"START TIME", encoder::AsMessage(&lm::Lock::has_start_time, &lm::Lock::start_time)},
+      {"END TIME", encoder::AsMessage(&lm::Lock::has_end_time, &lm::Lock::end_time)},
   });
 }
 
