@@ -80,9 +80,10 @@ TEST(SDKBuildTest, RejectsMissingOrUnknownCredentials) {
 
 TEST_F(SDKTest, ConcurrentFirstCallsListOnceAndDialEachAddressOnce) {
   std::atomic<int> dials{0};
-  auto sdk = Make(std::make_shared<FixedToken>(), [&](const std::string& a, const std::vector<grpcclient::DialOption>& o) {
+  auto sdk = Make(std::make_shared<FixedToken>(), [&](const pkg::context::Context& ctx, const std::string& a,
+                                                      const std::vector<grpcclient::DialOption>& o) {
     ++dials;
-    return grpcclient::Dial(a, o);
+    return grpcclient::Dial(ctx, a, o);
   });
   std::vector<std::thread> threads;
   std::atomic<int> ok{0};

@@ -187,13 +187,26 @@ Error Conn::StartTLS(const pkg::context::Context& ctx, const TLSConfig& config, 
   tls_ctx_ = SSL_CTX_new(TLS_client_method());
   if (!tls_ctx_) return TLSError("TLS setup failed");
   SSL_CTX_set_min_proto_version(tls_ctx_, TLS1_2_VERSION);
-  if (config.roots) {
-    X509_STORE* store = SSL_CTX_get_cert_store(tls_ctx_);
-    for (const auto& cert : config.roots->certs()) X509_STORE_add_cert(store, cert.get());
+  if (config.skip_verify) {
+    SSL_CTX_set_verify(tls_ctx_, SSL_VERIFY_NONE, nullptr);
   } else {
-    SSL_CTX_set_default_verify_paths(tls_ctx_);
+    if (config.roots) {
+      X509_STORE* store = SSL_CTX_get_cert_store(tls_ctx_);
+      for (const auto& cert : config.roots->certs()) X509_STORE_add_cert(store, cert.get());
+    } else {
+      SSL_CTX_set_default_verify_paths(tls_ctx_);
+    }
+    SSL_CTX_set_verify(tls_ctx_, SSL_VERIFY_PEER, nullptr);
   }
-  SSL_CTX_set_verify(tls_ctx_, SSL_VERIFY_PEER, nullptr);
+  if (!config.alpn.empty()) {
+    // The wire form: each name after its length in one byte.
+    std::string protos;
+    for (const auto& name : config.alpn) protos += static_cast<char>(name.size()) + name;
+    if (SSL_CTX_set_alpn_protos(tls_ctx_, reinterpret_cast<const unsigned char*>(protos.data()),
+                                static_cast<unsigned>(protos.size())) != 0) {
+      return TLSError("TLS setup failed");
+    }
+  }
   if (config.client_cert) {
     const KeyPair& pair = *config.client_cert;
     if (SSL_CTX_use_certificate(tls_ctx_, pair.chain.front().get()) != 1 ||
@@ -227,7 +240,7 @@ Error Conn::StartTLS(const pkg::context::Context& ctx, const TLSConfig& config, 
       }
       continue;
     }
-    long verify = SSL_get_verify_result(ssl_);
+    long verify = config.skip_verify ? X509_V_OK : SSL_get_verify_result(ssl_);
     if (verify != X509_V_OK) {
       ERR_clear_error();
       return fendral::errors::Newf("cannot verify the server's TLS certificate: {}",
@@ -238,6 +251,14 @@ Error Conn::StartTLS(const pkg::context::Context& ctx, const TLSConfig& config, 
     }
     return TLSError("TLS handshake failed");
   }
+}
+
+std::string Conn::ALPN() const {
+  if (!ssl_) return "";
+  const unsigned char* name = nullptr;
+  unsigned len = 0;
+  SSL_get0_alpn_selected(ssl_, &name, &len);
+  return name ? std::string(reinterpret_cast<const char*>(name), len) : "";
 }
 
 IO Conn::TryRead(std::string* buf) {

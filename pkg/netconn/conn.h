@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fendral/errors/error.h"
 #include "pkg/context/context.h"
@@ -36,6 +37,11 @@ struct TLSConfig {
   // The name the server's certificate must carry: a DNS name or an IP
   // address (sent as SNI only when it is a name).
   std::string server_name;
+  // The application protocols offered, in order of preference ("h2").
+  std::vector<std::string> alpn;
+  // Takes whatever certificate the server shows: for a handshake that only
+  // learns what the server agrees to, never for one that carries data.
+  bool skip_verify = false;
 };
 
 // The outcome of one non-blocking read or write.
@@ -84,6 +90,8 @@ class Conn {
 
   int fd() const { return fd_; }
   bool tls() const { return ssl_ != nullptr; }
+  // The application protocol the TLS handshake agreed on; empty for none.
+  std::string ALPN() const;
   // "127.0.0.1:8883", the address connected to (a Unix socket's path).
   const std::string& remote() const { return remote_; }
 

@@ -22,9 +22,13 @@ using Millis = std::chrono::milliseconds;
 
 using Deadline = std::chrono::steady_clock::time_point;
 
+// How long one wait of a connect lasts before the context is looked at again.
+constexpr Millis kSlice{100};
+
 // The error number of one non-blocking connect, waited for until `until`:
-// 0 on success, ETIMEDOUT when nothing answered.
-int ConnectOnce(int family, const sockaddr* addr, socklen_t len, Deadline until) {
+// 0 on success, ETIMEDOUT when nothing answered, ECANCELED when the context
+// ended first.
+int ConnectOnce(const pkg::context::Context& ctx, int family, const sockaddr* addr, socklen_t len, Deadline until) {
   const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return errno;
   int err = 0;
@@ -33,11 +37,13 @@ int ConnectOnce(int family, const sockaddr* addr, socklen_t len, Deadline until)
     pollfd p{.fd = fd, .events = POLLOUT, .revents = 0};
     int ready = 0;
     do {
+      if (ctx.Done()) break;
       const auto left = std::chrono::duration_cast<Millis>(until - std::chrono::steady_clock::now());
-      ready = ::poll(&p, 1, static_cast<int>(std::max<Millis::rep>(left.count(), 0)));
-    } while (ready < 0 && errno == EINTR);
+      if (left.count() <= 0) break;
+      ready = ::poll(&p, 1, static_cast<int>(std::min(left, kSlice).count()));
+    } while (ready == 0 || (ready < 0 && errno == EINTR));
     if (ready <= 0) {
-      err = ready == 0 ? ETIMEDOUT : errno;
+      err = ctx.Done() ? ECANCELED : ready == 0 ? ETIMEDOUT : errno;
     } else {
       socklen_t size = sizeof err;
       if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &size) != 0) err = errno;
@@ -47,21 +53,23 @@ int ConnectOnce(int family, const sockaddr* addr, socklen_t len, Deadline until)
   return err;
 }
 
-std::optional<std::string> UnixFailure(const std::string& path, Millis timeout) {
+std::optional<std::string> UnixFailure(const pkg::context::Context& ctx, const std::string& path, Millis timeout) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   if (path.empty() || path.size() >= sizeof addr.sun_path) return std::nullopt;
   std::memcpy(addr.sun_path, path.data(), path.size());
-  const int err = ConnectOnce(AF_UNIX, reinterpret_cast<const sockaddr*>(&addr), sizeof addr,
-                                std::chrono::steady_clock::now() + timeout);
-  if (err == 0) return std::nullopt;
+  const int err = ConnectOnce(ctx, AF_UNIX, reinterpret_cast<const sockaddr*>(&addr), sizeof addr,
+                              std::chrono::steady_clock::now() + timeout);
+  if (err == 0 || err == ECANCELED) return std::nullopt;
   return ConnectErrorText(err);
 }
 
-std::optional<std::string> TcpFailure(const std::string& host, const std::string& port, Millis timeout) {
+std::optional<std::string> TcpFailure(const pkg::context::Context& ctx, const std::string& host,
+                                      const std::string& port, Millis timeout) {
   // One time for the lookup and all the addresses, not for each.
   const Deadline until = std::chrono::steady_clock::now() + timeout;
-  auto found = pkg::netconn::LookupHost(pkg::context::Context::Background(), host, port, {.until = until});
+  auto found = pkg::netconn::LookupHost(ctx, host, port, {.until = until});
+  if (ctx.Done()) return std::nullopt;
   if (!found.ok()) {
     const auto* failed = fendral::errors::As<pkg::netconn::LookupError>(found.error());
     if (failed && failed->reason() == pkg::netconn::LookupError::kNotFound) return "host name not found";
@@ -71,8 +79,8 @@ std::optional<std::string> TcpFailure(const std::string& host, const std::string
   std::optional<std::string> last;
   for (const addrinfo* a = found->get(); a != nullptr; a = a->ai_next) {
     if (last && std::chrono::steady_clock::now() >= until) break;
-    const int err = ConnectOnce(a->ai_family, a->ai_addr, a->ai_addrlen, until);
-    if (err == 0) return std::nullopt;
+    const int err = ConnectOnce(ctx, a->ai_family, a->ai_addr, a->ai_addrlen, until);
+    if (err == 0 || err == ECANCELED) return std::nullopt;
     last = ConnectErrorText(err);
   }
   return last;
@@ -80,13 +88,14 @@ std::optional<std::string> TcpFailure(const std::string& host, const std::string
 
 }  // namespace
 
-std::optional<std::string> ConnectFailure(const std::string& address, std::chrono::milliseconds timeout) {
+std::optional<std::string> ConnectFailure(const pkg::context::Context& ctx, const std::string& address,
+                                          std::chrono::milliseconds timeout) {
   std::string target = address;
   if (target.starts_with("unix:")) {
     std::string path = target.substr(5);
     // "unix:///run/x" and "unix:/run/x" name the same absolute path.
     if (path.starts_with("//")) path = path.substr(2);
-    return UnixFailure(path, timeout);
+    return UnixFailure(ctx, path, timeout);
   }
   for (const char* scheme : {"dns:///", "dns:", "ipv4:", "ipv6:"}) {
     if (target.starts_with(scheme)) {
@@ -96,7 +105,20 @@ std::optional<std::string> ConnectFailure(const std::string& address, std::chron
   }
   auto [host, port] = pkg::netconn::SplitHostPort(target);
   if (host.empty() || port.empty() || target.find(',') != std::string::npos) return std::nullopt;
-  return TcpFailure(host, port, timeout);
+  return TcpFailure(ctx, host, port, timeout);
+}
+
+std::optional<AttemptFailure> HandshakeFailure(const pkg::context::Context& ctx, pkg::netconn::Conn& conn,
+                                               const std::string& server_name, pkg::context::Clock::time_point until) {
+  // gRPC's own offer; the server must choose it.
+  constexpr char kHTTP2[] = "h2";
+  fendral::errors::Error err =
+      conn.StartTLS(ctx, {.server_name = server_name, .alpn = {kHTTP2}, .skip_verify = true}, until);
+  if (ctx.Done()) return std::nullopt;
+  if (err) return AttemptFailure{.reason = fendral::errors::TextOf(err)};
+  if (conn.ALPN() == kHTTP2) return std::nullopt;
+  return AttemptFailure{.reason = "the server does not speak HTTP/2: its TLS handshake chose no \"h2\" protocol",
+                        .lasting = true};
 }
 
 std::string ConnectErrorText(int errnum) {

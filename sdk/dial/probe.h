@@ -1,25 +1,46 @@
-// Why an address takes no connection, learnt by one plain connect beside the
-// gRPC channel, whose runtime keeps the reason of its failed attempts to
-// itself: a refused, unreachable or silent address named in plain words, for
-// the error of a dial that timed out.
+// Why an address takes no connection, learnt beside the gRPC channel, whose
+// runtime keeps the reason of its failed attempts to itself: one plain
+// connect names a refused, unreachable or silent address in plain words, and
+// a TLS handshake names a server that cannot carry the channel at all.
 //
-//   if (auto why = ConnectFailure("127.0.0.1:1", 2s)) { /* *why == "connection refused" */ }
+//   if (auto why = ConnectFailure(ctx, "127.0.0.1:1", 2s)) { /* *why == "connection refused" */ }
+//   if (auto why = HandshakeFailure(ctx, *conn, "api.example", until); why && why->lasting) { /* give up */ }
 #pragma once
 
 #include <chrono>
 #include <optional>
 #include <string>
 
+#include "pkg/context/context.h"
+#include "pkg/netconn/conn.h"
+
 namespace sdk::dial {
 
 // The reason the connect to `address` fails: a gRPC target ("host:port",
 // "[v6]:port", "dns:///host:port", "ipv4:" or "ipv6:" with one address,
 // "unix:path"). Each address the name stands for is tried in turn, the
-// name's lookup and all of them within `timeout`, and the reason is the
-// last one's. Nothing when a
-// connection is made (what fails lies beyond it) or the target is of
-// another form.
-std::optional<std::string> ConnectFailure(const std::string& address, std::chrono::milliseconds timeout);
+// name's lookup and all of them within `timeout` (and while the context
+// lives), and the reason is the last one's. Nothing when a connection is
+// made (what fails lies beyond it), the target is of another form or the
+// context ended.
+std::optional<std::string> ConnectFailure(const pkg::context::Context& ctx, const std::string& address,
+                                          std::chrono::milliseconds timeout);
+
+struct AttemptFailure {
+  std::string reason;
+  // Every attempt fails alike (the server speaks no HTTP/2): waiting for a
+  // later one gains nothing.
+  bool lasting = false;
+};
+
+// What a TLS handshake over `conn`, offering HTTP/2 as gRPC does, shows of a
+// server named `server_name` (its certificate is not checked here): a
+// lasting failure when the handshake ends without the server choosing
+// HTTP/2, the handshake's own failure ("TLS handshake timed out") else.
+// Nothing when the server takes HTTP/2 (what fails lies beyond it) or the
+// context ended.
+std::optional<AttemptFailure> HandshakeFailure(const pkg::context::Context& ctx, pkg::netconn::Conn& conn,
+                                               const std::string& server_name, pkg::context::Clock::time_point until);
 
 // The plain words for the error number of a failed connect.
 std::string ConnectErrorText(int errnum);

@@ -13,6 +13,7 @@ namespace {
 
 TEST(ConnectFailureTest, NamesWhyTheAddressTakesNoConnection) {
   // A port nothing listens on refuses; a listening one takes the connect.
+  const auto ctx = pkg::context::Context::Background();
   const std::string closed = "127.0.0.1:" + std::to_string(oru::testing::FreePort());
   const tests::testcloud::LoopbackListener open = tests::testcloud::ListenOnLoopback();
   struct Row {
@@ -29,7 +30,7 @@ TEST(ConnectFailureTest, NamesWhyTheAddressTakesNoConnection) {
       {"ipv4:127.0.0.1:1,127.0.0.1:2", std::nullopt},  // several addresses: not a single target
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(ConnectFailure(row.address, std::chrono::milliseconds(2000)), row.want) << row.address;
+    EXPECT_EQ(ConnectFailure(ctx, row.address, std::chrono::milliseconds(2000)), row.want) << row.address;
   }
   ::close(open.fd);
 }
@@ -40,10 +41,12 @@ TEST(ConnectFailureTest, NamesWhyTheAddressTakesNoConnection) {
 TEST(ConnectFailureTest, LooksUpNamesWithinItsTime) {
   oru::testing::ResolverStandIn names({{"gateway.hosts.test", "127.0.0.1"}});
   ASSERT_TRUE(names.ok());
+  const auto ctx = pkg::context::Context::Background();
   const std::string port = std::to_string(oru::testing::FreePort());
-  EXPECT_EQ(ConnectFailure("dns:///gateway.hosts.test:" + port, std::chrono::milliseconds(2000)), "connection refused");
+  EXPECT_EQ(ConnectFailure(ctx, "dns:///gateway.hosts.test:" + port, std::chrono::milliseconds(2000)),
+            "connection refused");
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(ConnectFailure("gateway.silent.test:" + port, std::chrono::milliseconds(300)),
+  EXPECT_EQ(ConnectFailure(ctx, "gateway.silent.test:" + port, std::chrono::milliseconds(300)),
             "host name lookup timed out");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
 }

@@ -2,8 +2,10 @@
 // (tinyproxy with Basic authorisation) and against hostile ones written for
 // the test: every call of a run goes through the proxy's tunnel unless
 // NO_PROXY names the endpoint, and a proxy that refuses the tunnel, takes no
-// connection or answers with garbage ends the command within seconds and a
-// bounded memory, with the dialer's error. The cloud listens on 192.0.2.10,
+// connection, answers with garbage or closes the tunnel ends the command
+// within seconds and a bounded memory, with the dialer's error; a tunnel
+// that goes silent is noticed by the connection's keepalive, and a server
+// that speaks no HTTP/2 ends the dial at once. The cloud listens on 192.0.2.10,
 // an address the tool never takes for loopback, so the default rules do not
 // send it direct.
 #include <gtest/gtest.h>
@@ -11,7 +13,9 @@
 #include <chrono>
 #include <fstream>
 #include <optional>
+#include <thread>
 
+#include "tests/support/background_process.h"
 #include "tests/support/ports.h"
 #include "tests/support/proxy_fixture.h"
 #include "tests/support/resolver_stand_in.h"
@@ -57,16 +61,41 @@ class HttpsProxyTest : public ::testing::Test {
     milliseconds took;
   };
 
-  Timed ListFolders(std::map<std::string, std::string> env) {
+  // Against the cloud, or the server at `endpoint`; `flags` go first.
+  Timed ListFolders(std::map<std::string, std::string> env, std::string endpoint = "",
+                    std::vector<std::string> flags = {}) {
     for (const auto& [k, v] : cloud_->ClientEnvironment("iam-token-1")) env.emplace(k, v);
+    if (endpoint.empty()) endpoint = cloud_->address();
+    std::vector<std::string> args = {"--endpoint", endpoint, "--cloud-id", "cloud-1", "--format", "json"};
+    args.insert(args.end(), flags.begin(), flags.end());
+    for (const char* word : {"resource-manager", "folder", "list", "--debug", "--debug-grpc"}) args.push_back(word);
     auto start = std::chrono::steady_clock::now();
-    RunResult r = RunOru({"--endpoint", cloud_->address(), "--cloud-id", "cloud-1", "--format", "json",
-                          "resource-manager", "folder", "list", "--debug", "--debug-grpc"},
-                         {.env = env, .memory_mib = kMemoryMib});
+    RunResult r = RunOru(args, {.env = env, .memory_mib = kMemoryMib});
     return {r, std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start)};
   }
 
+  // Starts OpenSSL's TLS server on the cloud's host with the cloud's
+  // certificate, offering no HTTP/2; its address.
+  std::string NoHTTP2Server() {
+    const std::string dir = MakeTempDir();
+    std::ofstream(dir + "/cert.pem") << leaf_.cert_pem;
+    std::ofstream(dir + "/key.pem") << leaf_.key_pem;
+    const int port = FreePort();
+    const std::string address = std::string(kHost) + ":" + std::to_string(port);
+    tls_server_ = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{"/usr/bin/openssl", "s_server", "-www", "-accept", address, "-cert", dir + "/cert.pem",
+                                 "-key", dir + "/key.pem"},
+        std::map<std::string, std::string>{}, dir + "/out", dir + "/err");
+    const auto deadline = std::chrono::steady_clock::now() + seconds(10);
+    while (!Listens(port, kHost) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    EXPECT_TRUE(Listens(port, kHost)) << tls_server_->Err();
+    return address;
+  }
+
   std::unique_ptr<ProxyFixture> proxy_;
+  std::unique_ptr<BackgroundProcess> tls_server_;
   TestCertificate ca_, leaf_;
   TestCertificates certs_;
   std::unique_ptr<TestCloud> cloud_;
@@ -97,7 +126,22 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
     // to the tunnel's request.
     std::optional<TestingHttpServer::Answer> hostile;
     seconds within{5};
+    std::string endpoint;            // the server called, when not the cloud
+    std::vector<std::string> flags;  // global flags of the run
+    size_t connects = 1;             // the tunnels the hostile proxy is asked for
   };
+  // A TLS server that offers no HTTP/2 in its handshake, on the cloud's
+  // address; its certificate is good, so only the protocol stands in the way.
+  const std::string no_http2 = NoHTTP2Server();
+  const std::string speaks_no_http2 = "the server does not speak HTTP/2: its TLS handshake chose no \"h2\" protocol";
+  // A tunnel to the cloud that passes 3000 bytes (the TLS handshake and the
+  // first call) and then nothing, held open: the connection is ready, the
+  // call's answer never arrives.
+  const TestingHttpServer::Answer goes_silent{
+      .raw = "HTTP/1.1 200 Connection established\r\n\r\n", .tunnel = cloud_->address(), .tunnel_bytes = 3000};
+  const std::string went_silent =
+      "ERROR: rpc error: code = Unavailable desc = the connection to the server went silent: a keepalive ping got no "
+      "answer within 5s";
   const std::vector<Case> cases = {
       {"upper-case variable", {{"HTTPS_PROXY", proxy_->Url()}}, 0, "", true},
       {"lower-case variable", {{"https_proxy", proxy_->Url()}}, 0, "", true},
@@ -157,26 +201,63 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
        false,
        TestingHttpServer::Answer{.hold = true},
        seconds(15)},
+      {"hostile: the tunnel closes before TLS",
+       {},
+       1,
+       "the proxy closed the tunnel to " + cloud_->address() + " before the TLS handshake",
+       false,
+       TestingHttpServer::Answer{.raw = "HTTP/1.1 200 OK\r\n\r\n"}},
+      // The keepalive notices the silence; a retry dials a new tunnel.
+      {"hostile: the tunnel goes silent", {}, 1, went_silent, false, goes_silent, seconds(25), "", {"--retry", "0"}},
+      {"hostile: the tunnel goes silent, retried",
+       {},
+       1,
+       went_silent,
+       false,
+       goes_silent,
+       seconds(45),
+       "",
+       {"--retry", "1"},
+       2},
+      {"no HTTP/2, direct",
+       {{"HTTPS_PROXY", proxy_->Url()}, {"NO_PROXY", kHost}},
+       1,
+       speaks_no_http2,
+       false,
+       std::nullopt,
+       seconds(5),
+       no_http2},
+      {"no HTTP/2, through the proxy",
+       {{"HTTPS_PROXY", proxy_->Url()}},
+       1,
+       speaks_no_http2,
+       true,
+       std::nullopt,
+       seconds(5),
+       no_http2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     cloud_->ClearCalls();
     const size_t log_before = proxy_->Log().size();
     std::map<std::string, std::string> env = c.env;
+    const std::string endpoint = c.endpoint.empty() ? cloud_->address() : c.endpoint;
     std::optional<TestingHttpServer> hostile;
     if (c.hostile) {
-      hostile.emplace(std::map<std::string, TestingHttpServer::Answer>{{cloud_->address(), *c.hostile}});
+      hostile.emplace(std::map<std::string, TestingHttpServer::Answer>{{endpoint, *c.hostile}});
       env["HTTPS_PROXY"] = "http://127.0.0.1:" + std::to_string(hostile->port());
     }
-    Timed t = ListFolders(env);
+    Timed t = ListFolders(env, c.endpoint, c.flags);
     EXPECT_EQ(t.run.exit_code, c.exit_code) << t.run.err;
     const std::string proxy_log = proxy_->Log().substr(log_before);
     EXPECT_EQ(proxy_log.find(tunnel) != std::string::npos, c.through_proxy) << proxy_log;
-    if (hostile) EXPECT_EQ(hostile->Requests(), std::vector<std::string>{"CONNECT " + cloud_->address() + " HTTP/1.1"});
+    if (hostile) {
+      EXPECT_EQ(hostile->Requests(), std::vector<std::string>(c.connects, "CONNECT " + endpoint + " HTTP/1.1"));
+    }
     // The dialer's lines, in the runtime's log that --debug-grpc shows.
-    const bool direct = c.env.count("NO_PROXY") != 0;
+    const bool direct = c.env.count("NO_PROXY") != 0 && c.exit_code == 0;
     if (c.through_proxy) {
-      EXPECT_NE(t.run.err.find("Using proxy " + proxy_host + " for dialing " + cloud_->address()), std::string::npos)
+      EXPECT_NE(t.run.err.find("Using proxy " + proxy_host + " for dialing " + endpoint), std::string::npos)
           << t.run.err;
       EXPECT_NE(t.run.err.find("Dial " + proxy_host + " successfully connected to: " + proxy_host), std::string::npos)
           << t.run.err;
@@ -192,13 +273,30 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
       EXPECT_FALSE(cloud_->Calls().empty());
     } else {
       EXPECT_NE(t.run.err.find(c.err), std::string::npos) << t.run.err;
-      // The cloud saw nothing, no retry waited, and the peer's control
-      // characters are shown, not sent to the terminal.
-      EXPECT_TRUE(cloud_->Calls().empty());
+      // The cloud saw nothing (but what went through before the silence),
+      // no retry waited, and the peer's control characters are shown, not
+      // sent to the terminal.
+      if (!c.hostile || c.hostile->tunnel.empty()) EXPECT_TRUE(cloud_->Calls().empty());
       EXPECT_LT(t.took, c.within) << t.run.err;
       EXPECT_EQ(t.run.err.find('\x1b'), std::string::npos) << t.run.err;
     }
   }
+}
+
+// A live server whose answer takes longer than the keepalive lets pass
+// without a word (10 s) gets its pings and answers them: the call is not
+// cut, and the server, at its usual ping policy, does not refuse them.
+TEST_F(HttpsProxyTest, ASlowAnswerOutlastsTheKeepalive) {
+  const std::string method = "/zarvok.cloud.resourcemanager.v1.FolderService/List";
+  cloud_->SetHandler(method, tests::testcloud::Delayed(seconds(25), [&](const tests::testcloud::RecordedCall& call,
+                                                                        tests::testcloud::Reply& reply) {
+                       return cloud_->AnswerFromStore(method, call, reply);
+                     }));
+  Timed t = ListFolders({{"HTTPS_PROXY", proxy_->Url()}}, "", {"--retry", "0"});
+  EXPECT_EQ(t.run.exit_code, 0) << t.run.err;
+  EXPECT_NE(t.run.out.find("folder-1"), std::string::npos) << t.run.out;
+  EXPECT_GE(t.took, seconds(25));
+  EXPECT_EQ(cloud_->Calls(method).size(), 1u);
 }
 
 // A proxy named by a host name: one of the hosts file takes the calls as its

@@ -37,11 +37,13 @@ bool Accepts(int port) {
   return ok;
 }
 
-bool Listens(int port) {
+bool Listens(int port, const std::string& ipv4) {
   // Lines of "sl local_address rem_address st ...": the address as hex of the
   // address in network order and the port, the state 0A for a listener.
+  in_addr address{};
+  ::inet_pton(AF_INET, ipv4.c_str(), &address);
   char want[32];
-  std::snprintf(want, sizeof want, "0100007F:%04X", port);
+  std::snprintf(want, sizeof want, "%08X:%04X", address.s_addr, port);
   std::ifstream table("/proc/net/tcp");
   std::string sl, local, remote, state;
   std::string rest;

@@ -2,8 +2,9 @@
 // every request line, head and body (chunked or of a Content-Length)
 // recorded. An answer may also be raw bytes of the test's own making, then
 // an endless flood of bytes or a connection held open in silence: a hostile
-// peer. Connections are served one after the other. Header-only; not part
-// of the program.
+// peer, or a tunnel to another address that goes silent after some bytes.
+// Connections are served one after the other. Header-only; not part of the
+// program.
 //
 //   TestingHttpServer srv({{"/release/stable", {200, "OK", "0.123.0\n"}}});
 //   HttpGet(ctx, srv.URL() + "/release/stable", {});
@@ -16,9 +17,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -48,6 +51,12 @@ class TestingHttpServer {
     // the client goes away or the server stops. With no `raw` reply nothing
     // at all is sent.
     bool hold = false;
+    // When set ("host:port" of an IPv4 address), a tunnel after the reply:
+    // the bytes are copied both ways between the client and that address,
+    // `tunnel_bytes` of them in all (both ways together), and then nothing
+    // more, the connection held open as with `hold`: a path that goes silent.
+    std::string tunnel;
+    size_t tunnel_bytes = std::numeric_limits<size_t>::max();
   };
 
   // Listens on `host` (an IPv4 address) and `port`, a free one when 0.
@@ -155,15 +164,45 @@ class TestingHttpServer {
       }
       bool open = Send(c, out);
       while (open && !a.flood.empty() && !stop_) open = Send(c, a.flood);
-      if (open && a.hold) {
+      int up = -1;
+      if (open && !a.tunnel.empty()) open = Tunnel(c, a.tunnel, a.tunnel_bytes, &up);
+      if (open && (a.hold || !a.tunnel.empty())) {
         // Until the client closes its end (or resets it).
         while (!stop_) {
           pollfd p{c, POLLIN, 0};
           if (::poll(&p, 1, 50) > 0 && ::recv(c, buf, sizeof buf, 0) <= 0) break;
         }
       }
+      if (up >= 0) ::close(up);
       ::close(c);
     }
+  }
+
+  // Copies bytes between the client and `target` until `budget` of them
+  // have passed (true: the client's end stays open) or either side ends.
+  // The connection to the target is left in `up`, open while the client's
+  // is, so that the target sees no end either.
+  bool Tunnel(int c, const std::string& target, size_t budget, int* up_fd) {
+    const size_t colon = target.rfind(':');
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(std::atoi(target.c_str() + colon + 1)));
+    ::inet_pton(AF_INET, target.substr(0, colon).c_str(), &a.sin_addr);
+    const int up = *up_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::connect(up, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
+    char buf[4096];
+    bool open = true;
+    while (open && budget > 0 && !stop_) {
+      pollfd p[2] = {{c, POLLIN, 0}, {up, POLLIN, 0}};
+      if (::poll(p, 2, 50) <= 0) continue;
+      for (int i = 0; i < 2 && open && budget > 0; ++i) {
+        if (p[i].revents == 0) continue;
+        const ssize_t n = ::recv(p[i].fd, buf, std::min(sizeof buf, budget), 0);
+        open = n > 0 && Send(p[1 - i].fd, std::string_view(buf, static_cast<size_t>(n)));
+        if (n > 0) budget -= static_cast<size_t>(n);
+      }
+    }
+    return open;
   }
 
   // Writes all of data unless the client goes away or the server stops

@@ -88,7 +88,8 @@ class TestCloudTest : public ::testing::Test {
   void SetUp() override {
     cloud_ = TestCloud::Start();
     cloud_->AddPool(&schema_.pool, &schema_.factory);
-    conn_ = *sdk::grpcclient::Dial(cloud_->address(), {sdk::grpcclient::WithSecurity(sdk::grpcclient::Security::kTLS, cloud_->ca_pem())});
+    conn_ = *sdk::grpcclient::Dial(pkg::context::Context::Background(), cloud_->address(),
+                                   {sdk::grpcclient::WithSecurity(sdk::grpcclient::Security::kTLS, cloud_->ca_pem())});
   }
   std::unique_ptr<gp::Message> Call(const std::string& method, const gp::Message& req, const std::string& out,
                                     std::string* error = nullptr) {

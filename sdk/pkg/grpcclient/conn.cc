@@ -9,6 +9,7 @@
 #include "fendral/errors/wrapper.h"
 #include "pkg/crypto/openssl_init.h"
 #include "pkg/grpcstatus/status.h"
+#include "pkg/netconn/conn.h"
 #include "sdk/dial/dialer.h"
 #include "sdk/dial/probe.h"
 #include "sdk/pkg/grpcclient/channel_peer.h"
@@ -110,37 +111,80 @@ Error ChannelConn::Close() {
 
 namespace {
 
-// The longest one connect of the probe waits for an answer.
+using SystemClock = std::chrono::system_clock;
+
+// The longest one attempt beside the channel waits for an answer.
 constexpr std::chrono::milliseconds kProbeTimeout{5000};
 // The longest one dial through the proxy dialer takes, the proxy's answer
 // included: a proxy that takes the connection and says nothing ends the
 // dial after this, not after the whole dial time-out.
 constexpr std::chrono::milliseconds kProxyDialTimeout{10000};
+// How long one wait for the channel's next state lasts before the dial's
+// context is looked at again: a cancelled dial ends within this.
+constexpr std::chrono::milliseconds kWaitSlice{100};
 
-// Waits until the channel is ready, the deadline passes, or the server's
-// chain was refused: a refusal repeats on every attempt, so it is not
-// waited out, and neither is a failed dial of the relay. Each time a direct
-// channel's attempt fails, a plain connect to the address learns why,
-// within the deadline; a dial that times out names the last reason so learnt.
-Error WaitUntilReady(grpc::Channel& channel, std::chrono::system_clock::time_point deadline,
-                     const ServerRefusal* refusal, const std::string& target, const DialRelay* relay) {
+// What an attempt beside the channel learns, within `timeout`, of why the
+// channel's attempts fail: through the relay a TLS handshake of its own;
+// else a plain connect and, for TLS, a handshake after it.
+std::optional<dial::AttemptFailure> ProbeAttempt(const Context& ctx, const std::string& target, bool tls,
+                                                 const DialRelay* relay, std::chrono::milliseconds timeout) {
+  if (relay) {
+    if (!tls) return std::nullopt;
+    return relay->Probe(ctx, timeout);
+  }
+  const auto until = pkg::context::Clock::now() + timeout;
+  if (auto why = dial::ConnectFailure(ctx, target, timeout)) return dial::AttemptFailure{.reason = *why};
+  if (!tls) return std::nullopt;
+  auto [host, port] = pkg::netconn::SplitHostPort(target);
+  auto number = pkg::netconn::ParsePort(port, target);
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - pkg::context::Clock::now());
+  if (host.empty() || !number.ok() || left.count() <= 0) return std::nullopt;
+  auto conn = pkg::netconn::Conn::Dial(ctx, host, *number, left);
+  if (!conn.ok()) return std::nullopt;
+  return dial::HandshakeFailure(ctx, **conn, host, until);
+}
+
+// Waits until the channel is ready, the deadline passes, the context ends,
+// or an attempt failed in a way that repeats on every attempt: the server's
+// chain was refused, the relay's dial failed, or the server speaks no
+// HTTP/2; those are not waited out. Each time the channel's attempt fails,
+// an attempt beside it learns why, within the deadline; so does one made
+// when the end nears with no reason learnt (a channel whose name lookup or
+// handshake never ends stays connecting). A dial that times out names the
+// last reason so learnt.
+Error WaitUntilReady(const Context& ctx, grpc::Channel& channel, SystemClock::time_point deadline,
+                     const ServerRefusal* refusal, const std::string& target, const DialRelay* relay, bool tls) {
+  const auto probe_by = deadline - std::min<SystemClock::duration>(kProbeTimeout, (deadline - SystemClock::now()) / 2);
   std::optional<std::string> last_failure;
-  for (auto state = channel.GetState(true); state != GRPC_CHANNEL_READY; state = channel.GetState(true)) {
+  bool probed = false;  // in the present state
+  for (auto state = channel.GetState(true); state != GRPC_CHANNEL_READY;) {
     if (refusal) {
       if (auto text = refusal->Get()) return fendral::errors::Plain(*text);
     }
     if (relay) {
       if (Error err = relay->LastDialError()) return err;
     }
-    if (state == GRPC_CHANNEL_TRANSIENT_FAILURE && !relay) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::system_clock::now());
-      if (left.count() > 0) last_failure = dial::ConnectFailure(target, std::min(left, kProbeTimeout));
+    const auto now = SystemClock::now();
+    const bool failed = state == GRPC_CHANNEL_TRANSIENT_FAILURE;
+    if (!probed && (failed || (!last_failure && now >= probe_by))) {
+      probed = true;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+      if (left.count() > 0) {
+        if (auto failure = ProbeAttempt(ctx, target, tls, relay, std::min(left, kProbeTimeout))) {
+          if (failure->lasting) return fendral::errors::Plain(failure->reason);
+          last_failure = failure->reason;
+        }
+      }
     }
-    if (!channel.WaitForStateChange(state, deadline)) {
-      if (!last_failure) return fendral::errors::Plain("context deadline exceeded");
-      return fendral::errors::Plain("context deadline exceeded (last attempt: " + *last_failure + ")");
+    if (ctx.Done()) return ctx.Err();
+    if (channel.WaitForStateChange(state, std::min(deadline, SystemClock::now() + kWaitSlice))) {
+      state = channel.GetState(true);
+      probed = false;
+      continue;
     }
+    if (SystemClock::now() < deadline) continue;
+    if (!last_failure) return fendral::errors::Plain("context deadline exceeded");
+    return fendral::errors::Plain("context deadline exceeded (last attempt: " + *last_failure + ")");
   }
   return nullptr;
 }
@@ -163,7 +207,8 @@ Result<std::unique_ptr<DialRelay>> RelayFor(const std::string& target, const Dia
 
 }  // namespace
 
-Result<std::shared_ptr<Conn>> Dial(const std::string& target, const std::vector<DialOption>& options) {
+Result<std::shared_ptr<Conn>> Dial(const Context& ctx, const std::string& target,
+                                   const std::vector<DialOption>& options) {
   DialSettings settings;
   for (const auto& option : options) option(settings);
   pkg::crypto::InitOpenSSL();
@@ -177,6 +222,16 @@ Result<std::shared_ptr<Conn>> Dial(const std::string& target, const std::vector<
   // The channel's event trace serves only readers of the runtime's channel
   // registry, and the one reader here (the connected peer) does not need it.
   args.SetInt(GRPC_ARG_MAX_CHANNEL_TRACE_EVENT_MEMORY_PER_NODE, 0);
+  // A connection that goes silent under a call is noticed (kKeepaliveTime).
+  // Pings go only while a call is open, and at most two between the
+  // client's own writes (the runtime's default): a server's usual policy
+  // bears two pings between its own writes and closes the connection at a
+  // third ("too_many_pings"), and one without calls far fewer. A call sent
+  // on a silent connection needs only the first ping to be noticed.
+  args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, static_cast<int>(kKeepaliveTime.count()));
+  args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, static_cast<int>(kKeepaliveTimeout.count()));
+  args.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 0);
+  args.SetInt(GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA, 2);
   ORU_ASSIGN_OR_RETURN(std::unique_ptr<DialRelay> relay, RelayFor(target, settings));
   // Before anything of the runtime starts (the first channel starts it; the
   // relay does not), with room for the relay's connections too.
@@ -198,10 +253,10 @@ Result<std::shared_ptr<Conn>> Dial(const std::string& target, const std::vector<
   // Through the relay, the proxy dialer logs its own dials; the runtime's
   // direct connects are logged here as the plain dialer logs its own.
   if (settings.block_timeout) {
-    const auto timeout = std::chrono::duration_cast<std::chrono::system_clock::duration>(*settings.block_timeout);
+    const auto timeout = std::chrono::duration_cast<SystemClock::duration>(*settings.block_timeout);
     if (!relay) dial::LogDialing(target, pkg::context::Clock::now() + *settings.block_timeout);
-    if (Error err = WaitUntilReady(*channel, std::chrono::system_clock::now() + timeout, security.refusal.get(), target,
-                                   relay.get())) {
+    if (Error err = WaitUntilReady(ctx, *channel, SystemClock::now() + timeout, security.refusal.get(), target,
+                                   relay.get(), settings.security != Security::kPlaintext)) {
       if (!relay) dial::LogDialFailed(target, err);
       return err;
     }

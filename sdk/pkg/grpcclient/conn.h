@@ -1,7 +1,7 @@
 // A dialled connection: one gRPC channel and the interceptor chains that every
 // call on it passes. Dial is the one place where a channel is built.
 //
-//   ORU_ASSIGN_OR_RETURN(auto conn, Dial("api.example:443", {WithBlock(20s), WithTLS({})}));
+//   ORU_ASSIGN_OR_RETURN(auto conn, Dial(ctx, "api.example:443", {WithBlock(20s), WithSecurity(Security::kTLS)}));
 //   Error err = conn->Invoke(ctx, "/pkg.Service/Get", request, &reply, {});
 #pragma once
 
@@ -49,6 +49,18 @@ struct DialSettings {
 };
 
 using DialOption = std::function<void(DialSettings&)>;
+
+// Keepalive of every connection. While a call is open and the server has
+// sent nothing for kKeepaliveTime, a ping goes out; one not answered within
+// kKeepaliveTimeout closes the connection, and its calls fail as
+// UNAVAILABLE, which the retry rules repeat on a new connection. So a
+// connection that went silent (a proxy that stopped forwarding) holds a call
+// for 15 s at most, not for the call's whole time. A live server answers a
+// ping at once, however long the call's own answer takes, and one that
+// sends data is not pinged; the time is far above any round trip, so a
+// slow link is not taken for a silent one.
+inline constexpr std::chrono::milliseconds kKeepaliveTime{10000};
+inline constexpr std::chrono::milliseconds kKeepaliveTimeout{5000};
 
 DialOption WithUnaryInterceptor(UnaryInterceptor interceptor);
 DialOption WithStreamInterceptor(StreamInterceptor interceptor);
@@ -100,11 +112,14 @@ class ChannelConn final : public Conn {
 
 // Builds the channel for `target` ("host:port") with the options in order.
 // A blocking dial that does not get ready in time fails with
-// "context deadline exceeded", followed by "(last attempt: <reason>)" when a
-// connect beside the channel learnt why its attempts failed ("connection
+// "context deadline exceeded", followed by "(last attempt: <reason>)" when an
+// attempt beside the channel learnt why its attempts failed ("connection
 // refused"); one whose server's certificate chain is refused fails at once
-// with the verifier's reason, and so does one whose dial through the proxy
-// dialer failed, with the dialer's error.
-Result<std::shared_ptr<Conn>> Dial(const std::string& target, const std::vector<DialOption>& options);
+// with the verifier's reason, one whose server speaks no HTTP/2 at once with
+// that, and one whose dial through the proxy dialer failed (or whose tunnel
+// closed before TLS) at once with the dialer's error. A blocking dial ends
+// when `ctx` is cancelled, with the context's error.
+Result<std::shared_ptr<Conn>> Dial(const Context& ctx, const std::string& target,
+                                   const std::vector<DialOption>& options);
 
 }  // namespace sdk::grpcclient

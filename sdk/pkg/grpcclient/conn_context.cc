@@ -1,6 +1,6 @@
 #include "sdk/pkg/grpcclient/conn_context.h"
 
-#include <atomic>
+#include <tuple>
 
 namespace sdk::grpcclient {
 
@@ -39,7 +39,9 @@ using ConnResult = Result<std::shared_ptr<Conn>>;
 
 class LazyConnContext : public ConnContext {
  public:
-  LazyConnContext(ConnContextOptions opts, Dialer dialer) : opts_(std::move(opts)), dialer_(std::move(dialer)) {}
+  LazyConnContext(ConnContextOptions opts, Dialer dialer) : opts_(std::move(opts)), dialer_(std::move(dialer)) {
+    std::tie(ctx_, cancel_) = Context::Background().WithCancel();
+  }
 
   CallOptions GetCallOptions() const override { return opts_.call_options; }
 
@@ -50,10 +52,10 @@ class LazyConnContext : public ConnContext {
       if (auto it = conns_.find(address); it != conns_.end()) return it->second;
     }
     return dial_.Do(address, [&]() -> ConnResult {
-      if (canceled_) return ErrConnContextClosed();
-      auto conn = dialer_(address, opts_.dial_options);
+      if (ctx_.Done()) return ErrConnContextClosed();
+      auto conn = dialer_(ctx_, address, opts_.dial_options);
       if (!conn.ok()) {
-        if (canceled_) return ErrConnContextClosed();
+        if (ctx_.Done()) return ErrConnContextClosed();
         return Error(std::make_shared<DialError>(conn.error(), address));
       }
       std::unique_lock lock(mu_);
@@ -77,7 +79,8 @@ class LazyConnContext : public ConnContext {
       std::vector<std::shared_ptr<Conn>> conns;
       {
         std::lock_guard lock(mu_);
-        canceled_ = true;
+        // A dial in progress ends now, with ErrConnContextClosed.
+        cancel_();
         for (auto& [_, c] : conns_) conns.push_back(c);
       }
       std::vector<Error> errs;
@@ -94,7 +97,9 @@ class LazyConnContext : public ConnContext {
  private:
   ConnContextOptions opts_;
   Dialer dialer_;
-  std::atomic<bool> canceled_{false};
+  // Every dial runs under ctx_; Shutdown cancels it.
+  Context ctx_;
+  pkg::context::CancelFunc cancel_;
   std::mutex mu_;
   std::map<std::string, std::shared_ptr<Conn>> conns_;
   bool closed_ = false;

@@ -49,8 +49,11 @@ struct ConnContextOptions {
 using ConnContextOption = std::function<void(ConnContextOptions&)>;
 ConnContextOption WithDialOptions(std::vector<DialOption> options);
 
-// Dials with `dialer` instead of Dial (for tests that count dials).
-using Dialer = std::function<Result<std::shared_ptr<Conn>>(const std::string& address, const std::vector<DialOption>&)>;
+// Dials with `dialer` instead of Dial (for tests that count dials). The
+// context is the table's own: Shutdown cancels it, which ends a dial in
+// progress.
+using Dialer = std::function<Result<std::shared_ptr<Conn>>(const Context& ctx, const std::string& address,
+                                                           const std::vector<DialOption>&)>;
 std::unique_ptr<ConnContext> NewLazyConnContext(std::vector<ConnContextOption> options, Dialer dialer = Dial);
 
 }  // namespace sdk::grpcclient

@@ -11,15 +11,20 @@
 #include "sdk/pkg/grpcclient/channel_peer.h"
 
 #include "tests/support/ports.h"
+#include "tests/support/resolver_stand_in.h"
 #include "tests/testcloud/loopback_listener.h"
 
 namespace sdk::grpcclient {
 namespace {
 
 // A dial that waits out its time-out says why the channel's attempts failed
-// when a plain connect can tell; past a made connection (a peer that takes
-// it and never speaks) it cannot.
+// when a plain connect can tell, also when the channel never got as far as
+// a failed attempt (its name's lookup is never answered); past a made
+// connection (a peer that takes it and never speaks) it cannot.
 TEST(DialTest, ATimedOutDialNamesTheLastAttemptsFailure) {
+  // Before the runtime starts its threads, which the name service must cover.
+  oru::testing::ResolverStandIn names;
+  ASSERT_TRUE(names.ok());
   const tests::testcloud::LoopbackListener silent = tests::testcloud::ListenOnLoopback();
   struct Row {
     std::string address;
@@ -28,11 +33,13 @@ TEST(DialTest, ATimedOutDialNamesTheLastAttemptsFailure) {
   const Row rows[] = {
       {"127.0.0.1:" + std::to_string(oru::testing::FreePort()),
        "context deadline exceeded (last attempt: connection refused)"},
+      {"gateway.silent.test:443", "context deadline exceeded (last attempt: host name lookup timed out)"},
       {silent.address, "context deadline exceeded"},
   };
   for (const Row& row : rows) {
     const auto started = std::chrono::steady_clock::now();
-    auto conn = Dial(row.address, {WithSecurity(Security::kPlaintext), WithBlock(std::chrono::seconds(2))});
+    auto conn = Dial(Context::Background(), row.address,
+                     {WithSecurity(Security::kPlaintext), WithBlock(std::chrono::seconds(2))});
     ASSERT_FALSE(conn.ok()) << row.address;
     EXPECT_EQ(fendral::errors::TextOf(conn.error()), row.want) << row.address;
     // The time-out stands: the dial neither gives up early nor runs long.
@@ -60,7 +67,8 @@ TEST(DialTest, LogsTheRuntimesConnectWithThePeer) {
   ASSERT_NE(server, nullptr);
   const std::string peer = "127.0.0.1:" + std::to_string(port);
   for (const std::string& target : {"localhost:" + std::to_string(port), peer}) {
-    auto conn = Dial(target, {WithSecurity(Security::kPlaintext), WithBlock(std::chrono::seconds(5))});
+    auto conn =
+        Dial(Context::Background(), target, {WithSecurity(Security::kPlaintext), WithBlock(std::chrono::seconds(5))});
     ASSERT_TRUE(conn.ok()) << fendral::errors::TextOf(conn.error());
     EXPECT_EQ(ConnectedPeer(target), peer);
     EXPECT_NE(out->str().find("Dialing " + target + " with timeout 4."), std::string::npos) << out->str();

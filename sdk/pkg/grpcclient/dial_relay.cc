@@ -19,6 +19,7 @@
 
 #include "fendral/errors/wrapper.h"
 #include "pkg/fs/path_error.h"
+#include "pkg/netconn/proxy.h"
 #include "pkg/strutil/quote.h"
 
 namespace sdk::grpcclient {
@@ -79,7 +80,7 @@ bool StartsTLS(std::string_view bytes) { return bytes[0] == 0x16 || bytes[0] == 
 // Copies bytes between the runtime's connection and the dialled one until
 // either side ends (what the other has still to get is handed on first) or
 // the relay stops. An error only for a tunnel that does not lead to a TLS
-// server.
+// server: one that gives other bytes first, or that closes first.
 Error Pump(const State& st, int client, pkg::netconn::Conn& up) {
   std::string to_client, to_up;
   bool checked = !st.options.tls;
@@ -109,6 +110,9 @@ Error Pump(const State& st, int client, pkg::netconn::Conn& up) {
                                        st.options.address,
                                        pkg::strutil::Quote(std::string_view(to_client).substr(0, kShownBytes)));
         }
+      }
+      if (!checked && up_eof) {
+        return fendral::errors::Newf("the proxy closed the tunnel to {} before the TLS handshake", st.options.address);
       }
     }
     if (read_client && p[0].revents != 0) {
@@ -257,6 +261,21 @@ std::string DialRelay::ChannelTarget() const { return "unix-abstract:" + state_-
 Error DialRelay::LastDialError() const {
   std::lock_guard lock(state_->mu);
   return state_->last_error;
+}
+
+std::optional<dial::AttemptFailure> DialRelay::Probe(const pkg::context::Context& ctx,
+                                                     std::chrono::milliseconds timeout) const {
+  const auto until = pkg::context::Clock::now() + timeout;
+  auto [bounded, cancel] = ctx.WithDeadline(until);
+  auto conn = state_->options.dialer(bounded, state_->options.address);
+  std::optional<dial::AttemptFailure> failure;
+  if (!conn.ok()) {
+    if (!ctx.Done()) failure = dial::AttemptFailure{.reason = fendral::errors::TextOf(conn.error())};
+  } else {
+    failure = dial::HandshakeFailure(ctx, **conn, pkg::netconn::SplitHostPort(state_->options.address).first, until);
+  }
+  cancel();
+  return failure;
 }
 
 }  // namespace sdk::grpcclient

@@ -14,11 +14,13 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "fendral/errors/error.h"
 #include "sdk/dial/dialer.h"
+#include "sdk/dial/probe.h"
 
 namespace sdk::grpcclient {
 
@@ -30,8 +32,8 @@ class DialRelay {
     // The most one dial takes (connect, tunnel and all).
     std::chrono::milliseconds dial_timeout{10000};
     // The channel speaks TLS: the server's first bytes must be a TLS record,
-    // and a tunnel that gives anything else ends its connection at once
-    // with an error that names them.
+    // and a tunnel that gives anything else, or closes before it gives
+    // anything, ends its connection at once with an error that says so.
     bool tls = true;
   };
 
@@ -47,6 +49,10 @@ class DialRelay {
   // Why the latest dial (or the tunnel it gave) failed; null after a dial
   // that succeeded, or before the first. Thread-safe.
   fendral::errors::Error LastDialError() const;
+  // What a TLS handshake through a dial of its own shows about the server
+  // (dial::HandshakeFailure), within `timeout`: for a channel whose attempts
+  // fail past a good dial. A failed dial is named as the failure.
+  std::optional<dial::AttemptFailure> Probe(const pkg::context::Context& ctx, std::chrono::milliseconds timeout) const;
 
   struct State;
 

@@ -67,7 +67,8 @@ class InvokerTest : public ::testing::Test {
   void SetUp() override {
     cloud_ = TestCloud::Start();
     cloud_->AddPool(&schema_.pool, &schema_.factory);
-    auto conn = Dial(cloud_->address(), {WithSecurity(Security::kTLS, cloud_->ca_pem()), WithBlock(std::chrono::seconds(5))});
+    auto conn = Dial(Context::Background(), cloud_->address(),
+                     {WithSecurity(Security::kTLS, cloud_->ca_pem()), WithBlock(std::chrono::seconds(5))});
     ASSERT_TRUE(conn.ok()) << fendral::errors::TextOf(conn.error());
     conn_ = *conn;
     get_conn_ = [this](const Context&) -> Result<std::shared_ptr<Conn>> { return conn_; };

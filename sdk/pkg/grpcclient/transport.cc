@@ -46,11 +46,20 @@ Error ClosedConnError() {
   return pkg::grpcstatus::Error(pkg::grpcstatus::Code::kUnavailable, "the connection to the server is already closed");
 }
 
+// The runtime's words for a connection whose keepalive ping got no answer.
+constexpr std::string_view kKeepaliveFailure = "keepalive watchdog timeout";
+
 // A call's failed status; a call that the context's cancellation ended fails
-// as that context does.
+// as that context does, one whose connection went silent says so.
 Error CallError(const grpc::Status& status, const Context& ctx) {
   if (status.error_code() == grpc::StatusCode::CANCELLED) {
     if (Error err = EndedContextError(ctx)) return err;
+  }
+  if (status.error_code() == grpc::StatusCode::UNAVAILABLE && status.error_message() == kKeepaliveFailure) {
+    return pkg::grpcstatus::Error(
+        pkg::grpcstatus::Code::kUnavailable,
+        "the connection to the server went silent: a keepalive ping got no answer within " +
+            pkg::timeutil::FormatDuration(std::chrono::nanoseconds(kKeepaliveTimeout).count()));
   }
   return StatusToError(status);
 }
