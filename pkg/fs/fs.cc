@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 
 #include <fmt/format.h>
@@ -205,6 +206,22 @@ std::optional<Mode> RegularFileMode(const std::string& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return st.st_mode & 07777;
+}
+
+Mode CreationMode(Mode mode) {
+  // The kernel reports the umask as "Umask:\t0022"; setting and restoring
+  // it instead would race with another thread creating a file.
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (!line.starts_with("Umask:")) continue;
+    Mode mask = 0;
+    for (char c : line.substr(6)) {
+      if (c >= '0' && c <= '7') mask = mask * 8 + (c - '0');
+    }
+    return mode & ~mask & 07777;
+  }
+  return mode;
 }
 
 Result<std::string> MkdirTemp(FileSystem& fs, const std::string& dir, std::string_view prefix) {

@@ -125,6 +125,10 @@ class OsFileSystem : public FileSystem {
 // mode and only a file the writer creates gets the writer's own.
 std::optional<Mode> RegularFileMode(const std::string& path);
 
+// `mode` less the bits the process's umask takes away: the bits a file
+// created with `mode` gets. Read without changing the umask.
+Mode CreationMode(Mode mode);
+
 // Creates a new directory in `dir` named `prefix` and nine random digits,
 // with mode 0700, and returns its path; names that exist already are skipped
 // (up to 10000 attempts).

@@ -160,5 +160,16 @@ TEST(PathTest, DirBaseJoin) {
   EXPECT_EQ(Join(".", "b"), "b");
 }
 
+// The umask is read, not changed: it stays what the process set.
+TEST(CreationModeTest, TakesTheUmaskAway) {
+  const mode_t old = ::umask(0277);
+  EXPECT_EQ(CreationMode(0600), 0400u);
+  EXPECT_EQ(CreationMode(0644), 0400u);
+  ::umask(022);
+  EXPECT_EQ(CreationMode(0600), 0600u);
+  EXPECT_EQ(CreationMode(0664), 0644u);
+  EXPECT_EQ(::umask(old), 022u);
+}
+
 }  // namespace
 }  // namespace pkg::fs

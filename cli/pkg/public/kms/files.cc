@@ -57,8 +57,9 @@ Result<Pending> Stage(const std::string& path, const std::string& data) {
     if (err) return err;
     return Pending{path, ""};
   }
-  // The mode of the file itself, never of a file a link points at.
-  const pkg::fs::Mode mode = pkg::fs::RegularFileMode(path).value_or(0600);
+  // The mode of the file itself, never of a file a link points at; a new
+  // file is private, as far as the umask lets it be.
+  const pkg::fs::Mode mode = pkg::fs::RegularFileMode(path).value_or(pkg::fs::CreationMode(0600));
   std::string temp = pkg::fs::Join(pkg::fs::Dir(path), "." + pkg::fs::Base(path) + ".tmp-XXXXXX");
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return pkg::fs::MakePathError("open", path, errno);
