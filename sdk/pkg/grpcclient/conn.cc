@@ -223,15 +223,14 @@ Result<std::shared_ptr<Conn>> Dial(const Context& ctx, const std::string& target
   // registry, and the one reader here (the connected peer) does not need it.
   args.SetInt(GRPC_ARG_MAX_CHANNEL_TRACE_EVENT_MEMORY_PER_NODE, 0);
   // A connection that goes silent under a call is noticed (kKeepaliveTime).
-  // Pings go only while a call is open, and at most two between the
-  // client's own writes (the runtime's default): a server's usual policy
-  // bears two pings between its own writes and closes the connection at a
-  // third ("too_many_pings"), and one without calls far fewer. A call sent
-  // on a silent connection needs only the first ping to be noticed.
+  // The runtime's defaults, kept by setting nothing: pings go only while a
+  // call is open, and at most two between the client's own writes. A
+  // server's usual policy bears two pings between its own writes and closes
+  // the connection at a third ("too_many_pings"), and one without calls far
+  // fewer. A call sent on a silent connection needs only the first ping to
+  // be noticed.
   args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, static_cast<int>(kKeepaliveTime.count()));
   args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, static_cast<int>(kKeepaliveTimeout.count()));
-  args.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 0);
-  args.SetInt(GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA, 2);
   ORU_ASSIGN_OR_RETURN(std::unique_ptr<DialRelay> relay, RelayFor(target, settings));
   // Before anything of the runtime starts (the first channel starts it; the
   // relay does not), with room for the relay's connections too.
