@@ -1,5 +1,6 @@
 #include "pkg/fs/file_lock.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -207,6 +208,14 @@ Error ReplaceUnderLock(const std::string& target, std::string_view data, const R
   ORU_RETURN_IF_ERROR(CommitTemporary(fd, tmp, target, data, mode, &remove_on_signal));
   RemoveLegacyTemporaries(target);
   return nullptr;
+}
+
+Error ReplaceThroughTemporary(const std::string& target, std::string_view data, Mode mode,
+                              const std::string& shown_as) {
+  std::string tmp = Join(Dir(target), "." + Base(target) + ".tmp-XXXXXX");
+  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return MakePathError("open", shown_as.empty() ? tmp : shown_as, errno);
+  return CommitTemporary(fd, tmp, target, data, mode);
 }
 
 Error CommitTemporary(int fd, const std::string& tmp, const std::string& target, std::string_view data, Mode mode,

@@ -108,6 +108,14 @@ fendral::errors::Error CommitTemporary(int fd, const std::string& tmp, const std
                                        std::string_view data, Mode mode,
                                        const pkg::interrupt::GuardedCleanup* guard = nullptr);
 
+// Replaces `target` whole, without a lock: a new temporary file beside it
+// (".<name>.tmp-XXXXXX") given `mode`, then CommitTemporary. The directory
+// must exist; a link at `target` is replaced, not followed. A failure to
+// make the temporary file names `shown_as`, or the temporary file when that
+// is empty.
+fendral::errors::Error ReplaceThroughTemporary(const std::string& target, std::string_view data, Mode mode,
+                                               const std::string& shown_as);
+
 // The file that a chain of symbolic links at `path` ends in, which need not
 // exist yet; `path` itself when it is no link. A relative link is read from
 // the link's own directory. A link whose target's directory does not exist

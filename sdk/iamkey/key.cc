@@ -293,11 +293,8 @@ Error WriteToJSONFile(const std::string& path, const Key& key) {
   // The new content goes to a file beside the target and is renamed over
   // it: a new file is 0600, an existing one keeps its mode, and a link at
   // the target is replaced rather than written through.
-  std::string tmpl = pkg::fs::Join(pkg::fs::Dir(path), "." + pkg::fs::Base(path) + ".tmp-XXXXXX");
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return fail(pkg::fs::MakePathError("open", path, errno));
   const pkg::fs::Mode mode = pkg::fs::RegularFileMode(path).value_or(0600);
-  if (Error err = pkg::fs::CommitTemporary(fd, tmpl, path, *json, mode)) return fail(err);
+  if (Error err = pkg::fs::ReplaceThroughTemporary(path, *json, mode, path)) return fail(err);
   return nullptr;
 }
 

@@ -3,16 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <optional>
-#include <random>
 #include <string_view>
 
 #include <fmt/format.h>
 
 #include "cli/pkg/components/install.h"
+#include "cli/pkg/config/loader.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/completion/completion.h"
@@ -34,36 +31,6 @@ using fendral::errors::Result;
 // the user may change them.
 constexpr pkg::fs::Mode kSnippetMode = 0644;
 constexpr pkg::fs::Mode kScriptMode = 0755;
-
-// Writes the whole file through a temporary sibling renamed over the
-// target, so the target never holds half its content. The new file gets
-// `mode`; with `keep_mode`, an existing file keeps its own instead.
-Error ReplaceFile(const std::string& path, const std::string& data, pkg::fs::Mode mode, bool keep_mode) {
-  auto& fs = pkg::fs::OsFileSystem::Instance();
-  const std::optional<pkg::fs::Mode> kept = keep_mode ? pkg::fs::RegularFileMode(path) : std::nullopt;
-  std::random_device rd;
-  std::string tmp;
-  std::unique_ptr<pkg::fs::File> file;
-  for (int attempt = 0;; ++attempt) {
-    tmp = fmt::format("{}.tmp{:09}", path, rd() % 1000000000u);
-    auto f = fs.OpenFile(tmp, O_WRONLY | O_CREAT | O_EXCL, kept.value_or(mode));
-    if (f.ok()) {
-      file = std::move(f).value();
-      break;
-    }
-    if (!pkg::fs::IsExist(f.error()) || attempt >= 100) return f.error();
-  }
-  Error err;
-  // The umask narrowed what open(2) was given; a kept mode is the old file's whole.
-  if (kept && ::chmod(tmp.c_str(), *kept) != 0) err = pkg::fs::MakePathError("chmod", tmp, errno);
-  if (!err) err = file->Write(data);
-  if (!err) err = file->Sync();
-  Error close_err = file->Close();
-  if (!err) err = close_err;
-  if (!err && std::rename(tmp.c_str(), path.c_str()) != 0) err = pkg::fs::MakePathError("rename", tmp, errno);
-  if (err) fs.Remove(tmp);
-  return err;
-}
 
 Result<std::string> ExecInstallDir() {
   ORU_ASSIGN_OR_RETURN(std::string exec, ExecPath());
@@ -125,19 +92,23 @@ Result<std::string> GenerateCredHelper() {
 
 Result<std::string> GenerateCredHelperAt(const std::string& bin_dir) {
   std::string path = pkg::fs::Join(bin_dir, kCredHelperName);
-  if (Error err = ReplaceFile(path, CredHelperContent(), kScriptMode, /*keep_mode=*/false)) {
+  // Replaced whole, runnable whatever an earlier file's mode was.
+  if (Error err = config::WriteFileWithMode(path, CredHelperContent(), pkg::fs::CreationMode(kScriptMode))) {
     return fendral::errors::Newf("unable to write to file: {}", fendral::errors::TextOf(err));
   }
   return path;
 }
 
 Error UpdateCompletion(const std::string& install_dir, pkg::cmdline::Command& root, pkg::ioutil2::Writer& err) {
-  ORU_RETURN_IF_ERROR(ReplaceFile(install_dir + "/completion.bash.inc", pkg::cmdline::GenBashCompletionLegacy(root),
-                                  kSnippetMode, /*keep_mode=*/true));
+  // Replaced whole; a new file gets the snippets' mode, as far as the umask
+  // lets it, an existing one keeps its own.
+  const pkg::fs::Mode mode = pkg::fs::CreationMode(kSnippetMode);
+  ORU_RETURN_IF_ERROR(
+      config::WriteReplacingFile(install_dir + "/completion.bash.inc", pkg::cmdline::GenBashCompletionLegacy(root), mode));
   std::string zsh = install_dir + "/completion.zsh.inc";
   struct stat st;
   bool existed = ::lstat(zsh.c_str(), &st) == 0;
-  ORU_RETURN_IF_ERROR(ReplaceFile(zsh, public_::completion::GenZshCompletion(root), kSnippetMode, /*keep_mode=*/true));
+  ORU_RETURN_IF_ERROR(config::WriteReplacingFile(zsh, public_::completion::GenZshCompletion(root), mode));
   if (!existed) {
     // The line the user is asked to run: the path is one word of the
     // sourced line, and that line one word of the echo.

@@ -42,17 +42,6 @@ Result<std::string> JoinHome(const std::string& relative) {
   return pkg::fs::Join(home, relative);
 }
 
-// Writes data to a temporary file of `mode` beside `target`, flushes it and
-// renames it over `target`; a failure to make the temporary file is
-// reported for `name`, or for the temporary file when `name` is empty. The
-// directory must exist.
-Error ReplaceFile(const std::string& target, const std::string& data, const std::string& name, mode_t mode) {
-  std::string tmp = pkg::fs::Join(pkg::fs::Dir(target), "." + pkg::fs::Base(target) + ".tmp-XXXXXX");
-  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return pkg::fs::MakePathError("open", name.empty() ? tmp : name, errno);
-  return pkg::fs::CommitTemporary(fd, tmp, target, data, mode);
-}
-
 // The lock wait's failure and the like, as a user error.
 Error UserError(const Error& err) { return clierrors::New(fendral::errors::TextOf(err)); }
 
@@ -70,13 +59,17 @@ Error WriteFileAtomic(const std::string& path, const std::string& data, const Wr
   struct stat st;
   if (options.keep_mode && ::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
   if (options.under_lock) return pkg::fs::ReplaceUnderLock(target, data, {.mode = mode});
-  return ReplaceFile(target, data, "", mode);
+  return pkg::fs::ReplaceThroughTemporary(target, data, mode, "");
 }
 
-Error WriteSecretFile(const std::string& path, const std::string& data) { return ReplaceFile(path, data, path, 0600); }
+Error WriteFileWithMode(const std::string& path, const std::string& data, mode_t mode) {
+  return pkg::fs::ReplaceThroughTemporary(path, data, mode, path);
+}
+
+Error WriteSecretFile(const std::string& path, const std::string& data) { return WriteFileWithMode(path, data, 0600); }
 
 Error WriteReplacingFile(const std::string& path, const std::string& data, mode_t mode) {
-  return ReplaceFile(path, data, path, pkg::fs::RegularFileMode(path).value_or(mode));
+  return pkg::fs::ReplaceThroughTemporary(path, data, pkg::fs::RegularFileMode(path).value_or(mode), path);
 }
 
 Result<std::string> UserHomeDir() {

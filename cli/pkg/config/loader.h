@@ -176,5 +176,8 @@ Error WriteSecretFile(const std::string& path, const std::string& data);
 // As WriteSecretFile for a file the user names: a new file gets `mode`, an
 // existing one keeps its own.
 Error WriteReplacingFile(const std::string& path, const std::string& data, mode_t mode);
+// As WriteSecretFile, the file given `mode` whatever an existing one had (a
+// script that must stay runnable).
+Error WriteFileWithMode(const std::string& path, const std::string& data, mode_t mode);
 
 }  // namespace cli::config
