@@ -111,7 +111,7 @@ Error ChannelConn::Close() {
 
 namespace {
 
-using SystemClock = std::chrono::system_clock;
+using Clock = pkg::context::Clock;
 
 // The longest one attempt beside the channel waits for an answer.
 constexpr std::chrono::milliseconds kProbeTimeout{5000};
@@ -151,10 +151,11 @@ std::optional<dial::AttemptFailure> ProbeAttempt(const Context& ctx, const std::
 // an attempt beside it learns why, within the deadline; so does one made
 // when the end nears with no reason learnt (a channel whose name lookup or
 // handshake never ends stays connecting). A dial that times out names the
-// last reason so learnt.
-Error WaitUntilReady(const Context& ctx, grpc::Channel& channel, SystemClock::time_point deadline,
+// last reason so learnt. The deadline is on the steady clock: a step of the
+// wall clock neither cuts the dial short nor draws it out.
+Error WaitUntilReady(const Context& ctx, grpc::Channel& channel, Clock::time_point deadline,
                      const ServerRefusal* refusal, const std::string& target, const DialRelay* relay, bool tls) {
-  const auto probe_by = deadline - std::min<SystemClock::duration>(kProbeTimeout, (deadline - SystemClock::now()) / 2);
+  const auto probe_by = deadline - std::min<Clock::duration>(kProbeTimeout, (deadline - Clock::now()) / 2);
   std::optional<std::string> last_failure;
   bool probed = false;  // in the present state
   for (auto state = channel.GetState(true); state != GRPC_CHANNEL_READY;) {
@@ -164,7 +165,7 @@ Error WaitUntilReady(const Context& ctx, grpc::Channel& channel, SystemClock::ti
     if (relay) {
       if (Error err = relay->LastDialError()) return err;
     }
-    const auto now = SystemClock::now();
+    const auto now = Clock::now();
     const bool failed = state == GRPC_CHANNEL_TRANSIENT_FAILURE;
     if (!probed && (failed || (!last_failure && now >= probe_by))) {
       probed = true;
@@ -177,12 +178,15 @@ Error WaitUntilReady(const Context& ctx, grpc::Channel& channel, SystemClock::ti
       }
     }
     if (ctx.Done()) return ctx.Err();
-    if (channel.WaitForStateChange(state, std::min(deadline, SystemClock::now() + kWaitSlice))) {
+    // The runtime takes its wait's end on the wall clock: one slice from
+    // now, or what is left of the deadline when that is less.
+    const auto wait = std::min<Clock::duration>(kWaitSlice, std::max<Clock::duration>(deadline - Clock::now(), {}));
+    if (channel.WaitForStateChange(state, std::chrono::system_clock::now() + wait)) {
       state = channel.GetState(true);
       probed = false;
       continue;
     }
-    if (SystemClock::now() < deadline) continue;
+    if (Clock::now() < deadline) continue;
     if (!last_failure) return fendral::errors::Plain("context deadline exceeded");
     return fendral::errors::Plain("context deadline exceeded (last attempt: " + *last_failure + ")");
   }
@@ -252,9 +256,9 @@ Result<std::shared_ptr<Conn>> Dial(const Context& ctx, const std::string& target
   // Through the relay, the proxy dialer logs its own dials; the runtime's
   // direct connects are logged here as the plain dialer logs its own.
   if (settings.block_timeout) {
-    const auto timeout = std::chrono::duration_cast<SystemClock::duration>(*settings.block_timeout);
-    if (!relay) dial::LogDialing(target, pkg::context::Clock::now() + *settings.block_timeout);
-    if (Error err = WaitUntilReady(ctx, *channel, SystemClock::now() + timeout, security.refusal.get(), target,
+    const auto deadline = Clock::now() + *settings.block_timeout;
+    if (!relay) dial::LogDialing(target, deadline);
+    if (Error err = WaitUntilReady(ctx, *channel, deadline, security.refusal.get(), target,
                                    relay.get(), settings.security != Security::kPlaintext)) {
       if (!relay) dial::LogDialFailed(target, err);
       return err;
