@@ -132,12 +132,12 @@ std::optional<dial::AttemptFailure> ProbeAttempt(const Context& ctx, const std::
     if (!tls) return std::nullopt;
     return relay->Probe(ctx, timeout);
   }
-  const auto until = pkg::context::Clock::now() + timeout;
+  const auto until = Clock::now() + timeout;
   if (auto why = dial::ConnectFailure(ctx, target, timeout)) return dial::AttemptFailure{.reason = *why};
   if (!tls) return std::nullopt;
   auto [host, port] = pkg::netconn::SplitHostPort(target);
   auto number = pkg::netconn::ParsePort(port, target);
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - pkg::context::Clock::now());
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
   if (host.empty() || !number.ok() || left.count() <= 0) return std::nullopt;
   auto conn = pkg::netconn::Conn::Dial(ctx, host, *number, left);
   if (!conn.ok()) return std::nullopt;
