@@ -46,6 +46,13 @@ std::string Bracketed(const std::string& host) { return host.find(':') != std::s
 // The URL's host and port as a tunnel and the proxy rule name them.
 std::string HostPort(const URL& u) { return JoinHostPort(u.host, std::to_string(u.port)); }
 
+// The host as a Host header and an address show it: the port only when it
+// is not the scheme's own.
+std::string HostShown(const URL& u) {
+  const bool default_port = (u.scheme == "https" && u.port == 443) || (u.scheme == "http" && u.port == 80);
+  return default_port ? Bracketed(u.host) : HostPort(u);
+}
+
 // The connection of one exchange. Every wait ends at the exchange's
 // deadline (its own limit or the caller's context, whichever comes first),
 // and every read looks at the deadline first, so a peer that never stops
@@ -360,6 +367,69 @@ Result<std::unique_ptr<Conn>> Connect(const pkg::context::Context& caller, const
   return conn.error();
 }
 
+bool IsRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The value of the first header of that name, in any letter case; "" without one.
+std::string HeaderValue(const HttpHeaders& headers, std::string_view name) {
+  for (const auto& [key, value] : headers) {
+    if (pkg::strutil::ToLower(key) == name) return value;
+  }
+  return "";
+}
+
+// "https://host" or "http://host:8080".
+std::string OriginOf(const URL& u) { return u.scheme + "://" + HostShown(u); }
+
+// An absolute path with its "." and ".." segments worked out: "/a/b/../c"
+// gives "/a/c", "/a/." gives "/a/"; ".." never climbs above the root.
+std::string RemoveDotSegments(std::string_view path) {
+  std::vector<std::string_view> kept;
+  size_t start = 1;
+  for (;;) {
+    const size_t slash = path.find('/', start);
+    const bool last = slash == std::string_view::npos;
+    std::string_view segment = path.substr(start, last ? std::string_view::npos : slash - start);
+    if (segment == "..") {
+      if (!kept.empty()) kept.pop_back();
+    }
+    if (segment == "." || segment == "..") {
+      if (last) kept.push_back("");
+    } else {
+      kept.push_back(segment);
+    }
+    if (last) break;
+    start = slash + 1;
+  }
+  std::string out;
+  for (std::string_view segment : kept) out.append("/").append(segment);
+  return out;
+}
+
+// The absolute address a Location header names, read against the address
+// that answered: a whole address, "//host/path", "/path", "path", "?query".
+std::string ResolveLocation(const URL& base, std::string location) {
+  if (size_t hash = location.find('#'); hash != std::string::npos) location.erase(hash);
+  const size_t colon = location.find(':');
+  const bool has_scheme =
+      colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(location[0])) &&
+      std::all_of(location.begin(), location.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+      });
+  if (has_scheme) return location;
+  if (location.starts_with("//")) return base.scheme + ":" + location;
+  const std::string origin = OriginOf(base);
+  const std::string base_path = base.request_uri.substr(0, base.request_uri.find('?'));
+  if (location.empty()) return origin + base.request_uri;
+  if (location[0] == '?') return origin + base_path + location;
+  const size_t query_at = location.find('?');
+  std::string path = location.substr(0, query_at);
+  const std::string query = query_at == std::string::npos ? "" : location.substr(query_at);
+  if (path.empty() || path[0] != '/') path = base_path.substr(0, base_path.rfind('/') + 1) + path;
+  return origin + RemoveDotSegments(path) + query;
+}
+
 }  // namespace
 
 Result<URL> ParseURL(const std::string& raw) {
@@ -432,11 +502,13 @@ bool IsLoopbackHost(const std::string& host) {
   return inet_pton(AF_INET, h.c_str(), &a4) == 1 && (ntohl(a4.s_addr) >> 24) == 127;
 }
 
+bool SameOrigin(const URL& a, const URL& b) {
+  return a.scheme == b.scheme && pkg::strutil::ToLower(a.host) == pkg::strutil::ToLower(b.host) && a.port == b.port;
+}
+
 std::string RequestHead(const URL& u, const HttpRequest& request) {
-  bool default_port = (u.scheme == "https" && u.port == 443) || (u.scheme == "http" && u.port == 80);
-  std::string host = default_port ? Bracketed(u.host) : HostPort(u);
   std::string head = fmt::format("{} {} HTTP/1.1\r\nHost: {}\r\nUser-Agent: oru\r\n",
-                                 request.method.empty() ? "GET" : request.method, u.request_uri, host);
+                                 request.method.empty() ? "GET" : request.method, u.request_uri, HostShown(u));
   for (const auto& [name, value] : request.headers) head += name + ": " + value + "\r\n";
   head += "Accept-Encoding: identity\r\nConnection: close\r\n";
   if (request.body) {
@@ -488,16 +560,55 @@ Result<HttpResponse> Exchange(const pkg::context::Context& ctx, const URL& u, co
 
 Result<HttpResponse> HttpDo(const pkg::context::Context& ctx, const std::string& url, const HttpRequest& request,
                             const HttpOptions& options) {
-  // "GET", "POST": the method as the failures name it.
-  std::string verb = pkg::strutil::ToUpper(request.method.empty() ? "GET" : request.method);
-  ORU_ASSIGN_OR_RETURN(URL u, ParseURL(url));
-  if (options.require_tls && u.scheme != "https" && !IsLoopbackHost(u.host)) {
-    return fendral::errors::Newf("{} {}: refusing plain http to a non-loopback host", verb, url);
+  ORU_ASSIGN_OR_RETURN(const URL asked, ParseURL(url));
+  if (options.require_tls && asked.scheme != "https" && !IsLoopbackHost(asked.host)) {
+    return fendral::errors::Newf("{} {}: refusing plain http to a non-loopback host",
+                                 pkg::strutil::ToUpper(request.method.empty() ? "GET" : request.method), url);
   }
-  auto resp = Exchange(ctx, u, request, options);
-  Error err = resp.ok() ? resp->body_error : resp.error();
-  if (err) return fendral::errors::Newf("{} {}: {}", verb, url, fendral::errors::TextOf(err));
-  return resp;
+  HttpRequest current = request;
+  URL at = asked;
+  std::string address = url;
+  bool credentials = true;
+  for (int followed = 0;; ++followed) {
+    // "GET", "POST": the method as the failures name it.
+    const std::string verb = pkg::strutil::ToUpper(current.method.empty() ? "GET" : current.method);
+    auto failed = [&](const Error& err) {
+      return fendral::errors::Newf("{} {}: {}", verb, address, fendral::errors::TextOf(err));
+    };
+    auto resp = Exchange(ctx, at, current, options);
+    if (!resp.ok()) return failed(resp.error());
+    const std::string location = HeaderValue(resp->headers, "location");
+    const bool resends = resp->status == 307 || resp->status == 308;
+    if (options.max_redirects <= 0 || !IsRedirect(resp->status) || location.empty() ||
+        (resends && current.body && !current.rewind)) {
+      if (resp->body_error) return failed(resp->body_error);
+      return resp;
+    }
+    if (followed == options.max_redirects) {
+      return failed(fendral::errors::Newf("gave up after {} redirects", options.max_redirects));
+    }
+    const std::string next_address = ResolveLocation(at, location);
+    auto next = ParseURL(next_address);
+    if (!next.ok()) {
+      return failed(fendral::errors::Newf("cannot follow the redirect: {}", fendral::errors::TextOf(next.error())));
+    }
+    if (!resends) {
+      if (current.method != "GET" && current.method != "HEAD" && !current.method.empty()) current.method = "GET";
+      current.body = nullptr;
+      current.rewind = nullptr;
+    } else if (current.body) {
+      current.rewind();
+    }
+    if (credentials && !SameOrigin(asked, *next)) {
+      credentials = false;
+      std::erase_if(current.headers, [](const auto& header) {
+        const std::string name = pkg::strutil::ToLower(header.first);
+        return name == "authorization" || name == "cookie";
+      });
+    }
+    at = *next;
+    address = next_address;
+  }
 }
 
 Result<std::string> ConnectHandshake(const pkg::context::Context& ctx, Conn& conn, const ProxyURL& proxy,

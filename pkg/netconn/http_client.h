@@ -4,7 +4,7 @@
 // connection, an optional proxy from the environment, a request body
 // streamed from its source. Every answer is bounded: the head, the body
 // (each chunk size checked before it is added) and the time, which holds
-// inside every read. Redirects are not followed.
+// inside every read. Redirects are followed only where the caller asks.
 //
 //   ORU_ASSIGN_OR_RETURN(auto resp, HttpGet(ctx, url, {.max_body = 4096}));
 #pragma once
@@ -36,6 +36,10 @@ fendral::errors::Result<URL> ParseURL(const std::string& raw);
 // Whether the host names the loopback interface ("localhost", 127.x, ::1).
 bool IsLoopbackHost(const std::string& host);
 
+// Whether credentials meant for one address may go to the other: the same
+// scheme, host (in any letter case) and port.
+bool SameOrigin(const URL& a, const URL& b);
+
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 // The longest response head (status line and headers) taken.
@@ -50,8 +54,16 @@ struct HttpOptions {
   // Tunnel https through HTTPS_PROXY/https_proxy unless NO_PROXY exempts
   // the host; loopback hosts are never proxied.
   bool use_env_proxy = false;
-  // Refuse plain http except to a loopback host.
+  // Refuse plain http to the address asked for, except to a loopback host.
   bool require_tls = false;
+  // How many redirects (301, 302, 303, 307, 308 with a Location) are
+  // followed; one more is an error. A 301, 302 or 303 turns the request
+  // into a GET without a body; a 307 or 308 sends it again as it was, or,
+  // when its body cannot be rewound, is the answer itself. The credential
+  // headers (Authorization, Cookie) go only to the scheme, host and port
+  // asked for: once a redirect leads elsewhere, they are left off for the
+  // rest of the way.
+  int max_redirects = 0;
   // The most body bytes taken; a longer body is an error.
   size_t max_body = size_t{16} << 20;
   // Whether the body of an answer with this status is read; null reads all.
@@ -62,10 +74,13 @@ struct HttpOptions {
 //   body: fills the buffer with the next part of the body and gives its
 //     length, 0 at the end; sent in chunks as it comes, never held whole.
 //     Null sends no body (a POST then says Content-Length: 0).
+//   rewind: starts the body again from its beginning, for a redirect that
+//     sends it again; null when the body's source is read only once.
 struct HttpRequest {
   std::string method = "GET";
   HttpHeaders headers;
   std::function<fendral::errors::Result<size_t>(std::span<char>)> body;
+  std::function<void()> rewind;
 };
 
 struct HttpResponse {
@@ -93,8 +108,10 @@ std::string RequestHead(const URL& url, const HttpRequest& request);
 fendral::errors::Result<HttpResponse> Exchange(const pkg::context::Context& ctx, const URL& url,
                                                const HttpRequest& request, const HttpOptions& options);
 
-// Sends the request and reads the whole answer; any failure, the body's
-// included, reads like `GET <url>: <cause>`.
+// Sends the request and reads the whole answer, following redirects as the
+// options say; any failure, the body's included, reads like
+// `GET <url>: <cause>`, with the method and address of the request that
+// failed.
 fendral::errors::Result<HttpResponse> HttpDo(const pkg::context::Context& ctx, const std::string& url,
                                              const HttpRequest& request, const HttpOptions& options);
 fendral::errors::Result<HttpResponse> HttpGet(const pkg::context::Context& ctx, const std::string& url,

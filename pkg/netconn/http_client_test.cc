@@ -8,12 +8,15 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
-#include "tests/support/testing_http_server.h"
 #include "pkg/fs/fs.h"
+#include "tests/support/ports.h"
 #include "tests/support/run_oru.h"
+#include "tests/support/testing_http_server.h"
 
 namespace pkg::netconn {
 namespace {
@@ -177,6 +180,143 @@ TEST(HttpClientTest, RefusesPlainHttpOffLoopbackWhenTLSIsRequired) {
   EXPECT_TRUE(IsLoopbackHost("127.0.0.2"));
   EXPECT_TRUE(IsLoopbackHost("localhost"));
   EXPECT_FALSE(IsLoopbackHost("128.0.0.1"));
+}
+
+// Redirects where the caller asks for them: relative Locations read against
+// the address that answered, 301/302/303 turned into a GET without a body,
+// 307/308 sent again when the body can be rewound and otherwise the answer,
+// the credentials left off from the first step elsewhere on, a loop ended.
+TEST(HttpClientTest, FollowsRedirectsWhereAsked) {
+  using Answer = TestingHttpServer::Answer;
+  auto redirect = [](int status, const std::string& location) {
+    return Answer{.raw = fmt::format("HTTP/1.1 {} Moved\r\n{}Content-Length: 0\r\nConnection: close\r\n\r\n", status,
+                                     location.empty() ? "" : "Location: " + location + "\r\n")};
+  };
+  const int home_port = oru::testing::FreePort();
+  ASSERT_NE(home_port, 0);
+  const std::string home = fmt::format("http://127.0.0.1:{}", home_port);
+  TestingHttpServer other_srv({{"/back", redirect(302, home + "/echo")}}, "127.0.0.2");
+  ASSERT_TRUE(other_srv.listening());
+  TestingHttpServer home_srv({{"/a/x", redirect(302, "b/../c?q=1")},
+                              {"/a/c?q=1", {200, "OK", "c"}},
+                              {"/query", redirect(303, "?page=2#top")},
+                              {"/query?page=2", {200, "OK", "page 2"}},
+                              {"/keep", redirect(307, "/echo")},
+                              {"/echo", {200, "OK", "echo"}},
+                              {"/away", redirect(301, fmt::format("//127.0.0.2:{}/back", other_srv.port()))},
+                              {"/nowhere", redirect(302, "")},
+                              {"/loop", redirect(308, "/loop")},
+                              {"/ftp", redirect(302, "ftp://files.test/x")}},
+                             "127.0.0.1", home_port);
+  ASSERT_TRUE(home_srv.listening());
+  struct Case {
+    const char* name;
+    std::string path;
+    int max_redirects = 10;
+    bool rewindable = true;
+    // The answer's status and body, or the error's text after "POST <home>".
+    int status = 200;
+    std::string body;
+    std::string error;
+    // Each server's request lines, " *" after one that carried the credentials.
+    std::vector<std::string> home;
+    std::vector<std::string> other;
+  };
+  const Case cases[] = {
+      {.name = "not asked for: the redirect is the answer",
+       .path = "/a/x",
+       .max_redirects = 0,
+       .status = 302,
+       .home = {"POST /a/x *"}},
+      {.name = "a relative path with dot segments",
+       .path = "/a/x",
+       .body = "c",
+       .home = {"POST /a/x *", "GET /a/c?q=1 *"}},
+      {.name = "a query alone, the fragment dropped",
+       .path = "/query",
+       .body = "page 2",
+       .home = {"POST /query *", "GET /query?page=2 *"}},
+      {.name = "307 sends the rewound body again",
+       .path = "/keep",
+       .body = "echo",
+       .home = {"POST /keep *", "POST /echo *"}},
+      {.name = "307 with a body read only once is the answer",
+       .path = "/keep",
+       .rewindable = false,
+       .status = 307,
+       .home = {"POST /keep *"}},
+      {.name = "another host, and back: no credentials from there on",
+       .path = "/away",
+       .body = "echo",
+       .home = {"POST /away *", "GET /echo"},
+       .other = {"GET /back"}},
+      {.name = "no Location: the answer", .path = "/nowhere", .status = 302, .home = {"POST /nowhere *"}},
+      {.name = "a loop ends after the limit",
+       .path = "/loop",
+       .max_redirects = 3,
+       .error = "/loop: gave up after 3 redirects",
+       .home = {"POST /loop *", "POST /loop *", "POST /loop *", "POST /loop *"}},
+      {.name = "a Location of another scheme",
+       .path = "/ftp",
+       .error = "/ftp: cannot follow the redirect: the address \"ftp://files.test/x\" is neither http nor https",
+       .home = {"POST /ftp *"}},
+  };
+  // The requests a server saw from `from` on, marked as above; every one
+  // kept the headers that are no credentials.
+  auto seen = [](TestingHttpServer& srv, size_t from) {
+    std::vector<std::string> out;
+    const auto heads = srv.Heads();
+    for (size_t i = from; i < heads.size(); ++i) {
+      const std::string& head = heads[i];
+      EXPECT_THAT(head, HasSubstr("\r\nX-Trace: t1\r\n"));
+      const bool token = head.find("\r\nAuthorization: ") != std::string::npos;
+      EXPECT_EQ(token, head.find("\r\nCookie: ") != std::string::npos) << head;
+      out.push_back(head.substr(0, head.find(" HTTP/1.1")) + (token ? " *" : ""));
+    }
+    return out;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t home_before = home_srv.Heads().size();
+    const size_t other_before = other_srv.Heads().size();
+    auto text = std::make_shared<size_t>(0);
+    HttpRequest request{.method = "POST",
+                        .headers = {{"Authorization", "Bearer t"}, {"Cookie", "c=1"}, {"X-Trace", "t1"}},
+                        .body = [text](std::span<char> buf) -> fendral::errors::Result<size_t> {
+                          const std::string data = "data";
+                          const size_t n = std::min(buf.size(), data.size() - *text);
+                          std::copy_n(data.data() + *text, n, buf.data());
+                          *text += n;
+                          return n;
+                        }};
+    if (c.rewindable) request.rewind = [text] { *text = 0; };
+    auto r = HttpDo(pkg::context::Context::Background(), home + c.path, request,
+                    {.request_timeout = std::chrono::seconds(5), .max_redirects = c.max_redirects});
+    if (c.error.empty()) {
+      ASSERT_TRUE(r.ok()) << TextOf(r.error());
+      EXPECT_EQ(r->status, c.status);
+      EXPECT_EQ(r->body, c.body);
+    } else {
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(TextOf(r.error()), "POST " + home + c.error);
+    }
+    EXPECT_EQ(seen(home_srv, home_before), c.home);
+    EXPECT_EQ(seen(other_srv, other_before), c.other);
+    // A body goes only with a POST, and whole each time.
+    const auto bodies = home_srv.Bodies();
+    for (size_t i = home_before; i < bodies.size(); ++i) {
+      EXPECT_EQ(bodies[i], home_srv.Requests()[i].starts_with("POST") ? "data" : "");
+    }
+  }
+}
+
+TEST(HttpClientTest, CredentialsStayWithTheirOrigin) {
+  const URL base = ParseURL("https://api.test:8443/a").value();
+  EXPECT_TRUE(SameOrigin(base, ParseURL("https://API.test:8443/b?c").value()));
+  for (const char* elsewhere :
+       {"http://api.test:8443/a", "https://api.test/a", "https://sub.api.test:8443/a", "https://other.test:8443/a"}) {
+    EXPECT_FALSE(SameOrigin(base, ParseURL(elsewhere).value())) << elsewhere;
+  }
 }
 
 // A TLS server on loopback with a self-signed certificate for "localhost".

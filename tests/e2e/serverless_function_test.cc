@@ -3,16 +3,21 @@
 #include <gtest/gtest.h>
 #include <google/protobuf/util/time_util.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <thread>
 
-#include "tests/support/testing_http_server.h"
 #include "tests/support/cli_cases.h"
 #include "tests/support/mosquitto_fixture.h"
 #include "tests/support/run_oru.h"
+#include "tests/support/testing_http_server.h"
 #include "tests/testcloud/access_bindings.h"
+#include "tests/testcloud/https_files.h"
 #include "tests/testcloud/logging_handlers.h"
 #include "tests/testcloud/serverless_handlers.h"
 #include "zarvok/cloud/resourcemanager/v1/folder.pb.h"
@@ -226,8 +231,29 @@ TEST_F(ServerlessFunctionTest, Invoke) {
   AddFunction("fn4", "function-d", {}, server.URL() + "/accepted");
   AddFunction("fn5", "function-e", {}, server.URL() + "/empty");
   AddFunction("fn6", "function-f", {}, "http://10.1.2.3/fn");
-  const std::string file = MakeTempDir() + "/body.json";
+  const std::string dir = MakeTempDir();
+  const std::string file = dir + "/body.json";
   std::ofstream(file) << "{\"from\": \"file\"}";
+  // A data file is read as it is, whatever its kind or size: a FIFO fed by
+  // a writer that waits (a while at most) for the reader, and a sparse file
+  // past the bound of small inputs.
+  const std::string fifo = dir + "/body.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&fifo] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int fd = -1;
+    while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (fd < 0) return;
+    (void)!::write(fd, "from a fifo", 11);
+    ::close(fd);
+  });
+  const std::string big = dir + "/big.bin";
+  const size_t big_size = (size_t{100} << 20) + 1;
+  std::ofstream(big).close();
+  ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(big_size)), 0);
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -258,6 +284,12 @@ TEST_F(ServerlessFunctionTest, Invoke) {
        "only one of the following flags should be set: '--data', '--data-file' or '--data-stdin'", "", ""},
       {"@ alone opens the empty file name", {"fn3", "--data", "@"}, "", 1, "", "no such file or directory", "", ""},
       {"plain http off loopback: refused, nothing sent", {"fn6", "-d", "x"}, "", 1, "", "must use https", "", ""},
+      {"--data-file of a FIFO", {"fn3", "--data-file", fifo}, "", 0, "ok\n", "",
+       "POST /fn?integration=raw&x=1 HTTP/1.1", "from a fifo"},
+      {"--data-file /dev/stdin, a pipe", {"fn3", "--data-file", "/dev/stdin"}, "through a pipe", 0, "ok\n", "",
+       "POST /fn?integration=raw&x=1 HTTP/1.1", "through a pipe"},
+      {"--data-file of more than 100 MiB, streamed whole", {"fn3", "--data-file", big}, "", 0, "ok\n", "",
+       "POST /fn?integration=raw&x=1 HTTP/1.1", std::string(big_size, '\0')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -280,6 +312,122 @@ TEST_F(ServerlessFunctionTest, Invoke) {
     EXPECT_NE(head.find("\r\nAuthorization: Bearer test-iam-token\r\n"), std::string::npos) << head;
     for (const char* h : {"X-Client-Trace-Id", "X-Client-Request-Id", "X-Trace-Id", "X-Request-Id"}) {
       EXPECT_NE(head.find(std::string("\r\n") + h + ": "), std::string::npos) << h;
+    }
+  }
+  writer.join();
+}
+
+// invoke follows the function's redirects: a 301, 302 or 303 as a GET
+// without the body, a 307 or 308 with the body again where it can be sent
+// again; the token goes only to the scheme, host and port of the invoke url,
+// and a loop ends after ten redirects.
+TEST_F(ServerlessFunctionTest, InvokeFollowsRedirects) {
+  using Answer = oru::testing::TestingHttpServer::Answer;
+  auto redirect = [](int status, const std::string& reason, const std::string& location) {
+    return Answer{.raw = fmt::format("HTTP/1.1 {} {}\r\nLocation: {}\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+                                     status, reason, location)};
+  };
+  oru::testing::TestingHttpServer other({{"/there", Answer{200, "OK", "elsewhere"}}}, "127.0.0.2");
+  ASSERT_TRUE(other.listening());
+  oru::testing::TestingHttpServer home({
+      {"/moved?integration=raw", redirect(302, "Found", "/target")},
+      {"/target", Answer{200, "OK", "arrived"}},
+      {"/keep?integration=raw", redirect(307, "Temporary Redirect", "kept")},
+      {"/kept", Answer{200, "OK", "kept"}},
+      {"/away?integration=raw", redirect(302, "Found", fmt::format("http://127.0.0.2:{}/there", other.port()))},
+      {"/loop?integration=raw", redirect(302, "Found", "/loop?integration=raw")},
+      {"/plain", Answer{200, "OK", "in the clear"}},
+  });
+  ASSERT_TRUE(home.listening());
+  tests::testcloud::HttpsFiles secure(
+      {{"/secure?integration=raw", {302, "Found", "", {"Location: " + home.URL() + "/plain"}}}});
+  AddFunction("fn7", "function-g", {}, home.URL() + "/moved");
+  AddFunction("fn8", "function-h", {}, home.URL() + "/keep");
+  AddFunction("fn9", "function-i", {}, home.URL() + "/away");
+  AddFunction("fn10", "function-j", {}, home.URL() + "/loop");
+  AddFunction("fn11", "function-k", {}, "https://" + secure.address() + "/secure");
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string stdin_text;
+    int exit_code = 0;
+    std::string out;
+    std::string err;
+    // Each server's requests, " *" after one that carried the token; the
+    // https server's by path.
+    std::vector<std::string> home;
+    std::vector<std::string> other;
+    std::vector<std::string> secure;
+  };
+  std::vector<std::string> loop(11, "GET /loop?integration=raw *");
+  loop[0] = "POST /loop?integration=raw *";
+  const std::vector<Case> cases = {
+      {.name = "302 to the same host: a GET with the token",
+       .args = {"fn7", "-d", "hello"},
+       .out = "arrived\n",
+       .home = {"POST /moved?integration=raw *", "GET /target *"}},
+      {.name = "307: the text sent again with the token",
+       .args = {"fn8", "-d", "hello"},
+       .out = "kept\n",
+       .home = {"POST /keep?integration=raw *", "POST /kept *"}},
+      {.name = "307 with standard input, which is read once: the answer",
+       .args = {"fn8", "--data-stdin"},
+       .stdin_text = "piped",
+       .exit_code = 1,
+       .err = "ERROR: non-OK response from function: 307 Temporary Redirect, \n",
+       .home = {"POST /keep?integration=raw *"}},
+      {.name = "302 to another host: followed without the token",
+       .args = {"fn9"},
+       .out = "elsewhere\n",
+       .home = {"POST /away?integration=raw *"},
+       .other = {"GET /there"}},
+      {.name = "https to http: followed without the token",
+       .args = {"fn11"},
+       .out = "in the clear\n",
+       .home = {"GET /plain"},
+       .secure = {"/secure?integration=raw *"}},
+      {.name = "a loop ends after ten redirects",
+       .args = {"fn10"},
+       .exit_code = 1,
+       .err = "gave up after 10 redirects",
+       .home = loop},
+  };
+  auto seen = [](oru::testing::TestingHttpServer& srv, size_t from) {
+    std::vector<std::string> out;
+    const auto heads = srv.Heads();
+    for (size_t i = from; i < heads.size(); ++i) {
+      EXPECT_NE(heads[i].find("\r\nX-Client-Request-Id: "), std::string::npos) << heads[i];
+      const bool token = heads[i].find("\r\nAuthorization: Bearer test-iam-token\r\n") != std::string::npos;
+      out.push_back(heads[i].substr(0, heads[i].find(" HTTP/1.1")) + (token ? " *" : ""));
+    }
+    return out;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t home_before = home.Heads().size();
+    const size_t other_before = other.Heads().size();
+    const size_t secure_before = secure.Paths().size();
+    std::vector<std::string> args = Fn({"invoke"});
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = RunCase(*cloud_, {.args = args, .stdin_text = c.stdin_text, .env = {{"SSL_CERT_FILE", secure.ca_file()}}});
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    if (!c.err.empty()) EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(seen(home, home_before), c.home);
+    EXPECT_EQ(seen(other, other_before), c.other);
+    std::vector<std::string> secure_seen;
+    const auto paths = secure.Paths();
+    const auto tokens = secure.Headers("Authorization");
+    for (size_t i = secure_before; i < paths.size(); ++i) {
+      secure_seen.push_back(paths[i] + (tokens[i] == "Bearer test-iam-token" ? " *" : ""));
+    }
+    EXPECT_EQ(secure_seen, c.secure);
+    // The text goes again only with a 307's POST; a GET carries no body.
+    const auto bodies = home.Bodies();
+    const auto requests = home.Requests();
+    for (size_t i = home_before; i < bodies.size(); ++i) {
+      if (requests[i].starts_with("GET")) EXPECT_EQ(bodies[i], "") << requests[i];
+      if (requests[i].starts_with("POST /kept")) EXPECT_EQ(bodies[i], "hello");
     }
   }
 }

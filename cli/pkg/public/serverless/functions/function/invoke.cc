@@ -1,5 +1,7 @@
 // function invoke: a POST to the function's invoke address with a fresh IAM
 // token, the body streamed from its source, the reply printed as it came.
+#include <fcntl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -31,6 +33,8 @@ using fendral::errors::Result;
 
 // The whole exchange, from the request to the last byte of the reply.
 constexpr std::chrono::seconds kFunctionRequestTimeout{1410};
+// The redirects followed before the call gives up.
+constexpr int kMaxRedirects = 10;
 
 std::string QueryUnescape(const std::string& s) {
   std::string out;
@@ -103,7 +107,7 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
       return framework::clierrors::New(
           "only one of the following flags should be set: '--data', '--data-file' or '--data-stdin'");
     }
-    ORU_ASSIGN_OR_RETURN(auto body, OpenBody(deps));
+    ORU_ASSIGN_OR_RETURN(::pkg::netconn::HttpRequest request, OpenBody(deps));
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     ORU_RETURN_IF_ERROR(resolver::ResolveOne(ctx, *sdk, object_.Resolver(config, args)));
@@ -114,7 +118,7 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
     const std::string url = InvokeURL(function.http_invoke_url(), tag_);
     // The token goes only where TLS with the system's roots vouches for the
     // host (plain http to loopback alone, for tests): checked before a token
-    // is made.
+    // is made. A redirect elsewhere is followed without it.
     ORU_ASSIGN_OR_RETURN(::pkg::netconn::URL parsed, ::pkg::netconn::ParseURL(url));
     if (parsed.scheme != "https" && !::pkg::netconn::IsLoopbackHost(parsed.host)) {
       return fendral::errors::Plain(
@@ -128,15 +132,15 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
                       {api::log::String("url", url), api::log::String("method", "POST"),
                        api::log::String("x-client-trace-id", trace_id),
                        api::log::String("x-client-request-id", request_id)});
-    ::pkg::netconn::HttpRequest request{.method = "POST",
-                                    .headers = {{"Authorization", "Bearer " + token.iam_token},
-                                                {"X-Client-Trace-Id", trace_id},
-                                                {"X-Client-Request-Id", request_id},
-                                                {"X-Trace-Id", trace_id},
-                                                {"X-Request-Id", request_id}},
-                                    .body = body};
+    request.method = "POST";
+    request.headers = {{"Authorization", "Bearer " + token.iam_token},
+                       {"X-Client-Trace-Id", trace_id},
+                       {"X-Client-Request-Id", request_id},
+                       {"X-Trace-Id", trace_id},
+                       {"X-Request-Id", request_id}};
     auto [call_ctx, cancel] = ctx.WithTimeout(kFunctionRequestTimeout);
-    auto reply = ::pkg::netconn::HttpDo(call_ctx, url, request, {.use_env_proxy = true, .require_tls = true});
+    auto reply = ::pkg::netconn::HttpDo(call_ctx, url, request,
+                                        {.use_env_proxy = true, .require_tls = true, .max_redirects = kMaxRedirects});
     cancel();
     ORU_RETURN_IF_ERROR(fendral::errors::ErrorOf(reply));
     deps.Log()->Debug("Response Function/HTTP/Invoke",
@@ -158,50 +162,47 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
  private:
   using Body = std::function<Result<size_t>(std::span<char>)>;
 
-  // The body's source, opened before anything is looked up; null for none.
-  Result<Body> OpenBody(framework::Deps& deps) {
+  // The request with the body's source, opened before anything is looked
+  // up; no body for none. Only a text given on the command line can be sent
+  // again after a redirect.
+  Result<::pkg::netconn::HttpRequest> OpenBody(framework::Deps& deps) {
     if (fs_->Changed("data")) {
-      if (data_ == "@-") return StdinBody(deps);
-      if (!data_.empty() && data_[0] == '@') return FileBody(data_.substr(1));
+      if (data_ == "@-") return ::pkg::netconn::HttpRequest{.body = StdinBody(deps)};
+      if (!data_.empty() && data_[0] == '@') return FileRequest(data_.substr(1));
       auto text = std::make_shared<std::string>(data_);
       auto offset = std::make_shared<size_t>(0);
-      return Body([text, offset](std::span<char> buf) -> Result<size_t> {
-        const size_t n = std::min(buf.size(), text->size() - *offset);
-        std::copy_n(text->data() + *offset, n, buf.data());
-        *offset += n;
-        return n;
-      });
+      return ::pkg::netconn::HttpRequest{.body = [text, offset](std::span<char> buf) -> Result<size_t> {
+                                           const size_t n = std::min(buf.size(), text->size() - *offset);
+                                           std::copy_n(text->data() + *offset, n, buf.data());
+                                           *offset += n;
+                                           return n;
+                                         },
+                                         .rewind = [offset] { *offset = 0; }};
     }
-    if (fs_->Changed("data-file")) return FileBody(file_);
-    if (fs_->Changed("data-stdin")) return StdinBody(deps);
-    return Body();
+    if (fs_->Changed("data-file")) return FileRequest(file_);
+    if (fs_->Changed("data-stdin")) return ::pkg::netconn::HttpRequest{.body = StdinBody(deps)};
+    return ::pkg::netconn::HttpRequest{};
   }
 
-  static Body StdinBody(framework::Deps& deps) {
-    pkg::ioutil2::Reader* in = &deps.Stdin();
-    return [in](std::span<char> buf) -> Result<size_t> {
+  static Body StdinBody(framework::Deps& deps) { return ReaderBody(&deps.Stdin(), nullptr); }
+
+  // Reads the body from `in`, the end of its input the end of the body;
+  // `owner` keeps `in` open while the body lives.
+  static Body ReaderBody(pkg::ioutil2::Reader* in, std::shared_ptr<void> owner) {
+    return [in, owner](std::span<char> buf) -> Result<size_t> {
       auto n = in->Read(buf);
       if (!n.ok() && fendral::errors::Is(n.error(), fendral::errors::EndOfInput())) return size_t{0};
       return n;
     };
   }
 
-  // A regular file of at most the bound of request data, checked before the
-  // call; one that grows past it while it is sent fails the call.
-  static Result<Body> FileBody(const std::string& path) {
-    constexpr int64_t kLimit = ::pkg::fs::kInputFileLimit;
+  // The file as given, streamed whatever it is (a regular file of any size,
+  // a pipe, a FIFO, /dev/stdin): the open waits for a FIFO's writer, and
+  // the file is closed when the command returns.
+  static Result<::pkg::netconn::HttpRequest> FileRequest(const std::string& path) {
     ORU_ASSIGN_OR_RETURN(std::shared_ptr<::pkg::fs::File> file,
-                         ::pkg::fs::OpenForReading(::pkg::fs::OsFileSystem::Instance(), path));
-    ORU_RETURN_IF_ERROR(::pkg::fs::CheckWhole(*file, kLimit));
-    auto sent = std::make_shared<int64_t>(0);
-    return Body([file, sent, path](std::span<char> buf) -> Result<size_t> {
-      auto n = file->Read(buf);
-      if (!n.ok() && fendral::errors::Is(n.error(), fendral::errors::EndOfInput())) return size_t{0};
-      if (!n.ok()) return n.error();
-      *sent += static_cast<int64_t>(*n);
-      if (*sent > kLimit) return ::pkg::ioutil2::LimitError(path, kLimit);
-      return n;
-    });
+                         ::pkg::fs::OsFileSystem::Instance().OpenFile(path, O_RDONLY | O_CLOEXEC, 0));
+    return ::pkg::netconn::HttpRequest{.body = ReaderBody(file.get(), file)};
   }
 
   pkg::cmdline::FlagSet* fs_ = nullptr;
