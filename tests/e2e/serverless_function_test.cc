@@ -235,11 +235,11 @@ TEST_F(ServerlessFunctionTest, Invoke) {
   const std::string file = dir + "/body.json";
   std::ofstream(file) << "{\"from\": \"file\"}";
   // A data file is read as it is, whatever its kind or size: a FIFO fed by
-  // a writer that waits (a while at most) for the reader, and a sparse file
-  // past the bound of small inputs.
+  // a writer that waits (a while at most) for the reader, joined when the
+  // test ends however it ends, and a sparse file past 100 MiB.
   const std::string fifo = dir + "/body.fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::thread writer([&fifo] {
+  std::jthread writer([&fifo] {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     int fd = -1;
     while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
@@ -314,7 +314,6 @@ TEST_F(ServerlessFunctionTest, Invoke) {
       EXPECT_NE(head.find(std::string("\r\n") + h + ": "), std::string::npos) << h;
     }
   }
-  writer.join();
 }
 
 // invoke follows the function's redirects: a 301, 302 or 303 as a GET
