@@ -443,9 +443,9 @@ std::string ShellCommand(const TestCloud& cloud, const std::vector<std::string>&
   return cmd;
 }
 
-// --follow prints records as they are appended, until Ctrl-C: the run then
-// ends with status 0 and no error, every line printed stays, and the call
-// is cancelled.
+// --follow prints records as they are appended, until Ctrl-C: the call is
+// cancelled, every line printed stays, and the run reports the cancelled
+// call as its error.
 TEST_F(PostgresqlLogsTest, FollowUntilInterrupted) {
   cloud_->Logs().Follow(kPostgreSQLStreamLogs, "cluster-1");
   const std::string dir = MakeTempDir();
@@ -464,8 +464,8 @@ TEST_F(PostgresqlLogsTest, FollowUntilInterrupted) {
   EXPECT_TRUE(WaitFor([&] { return LineCount(out) == 3; }));
   std::ofstream(go) << "1";
   run.join();
-  EXPECT_EQ(r.out, "exit=0\n") << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "exit=1\n") << r.err;
+  EXPECT_TRUE(r.err.starts_with("ERROR: rpc error: code = Canceled desc = context canceled\n")) << r.err;
   const std::string printed = ReadWholeFile(out);
   EXPECT_NE(printed.find("session started\n"), std::string::npos) << printed;
   EXPECT_TRUE(printed.ends_with("[ 2023-11-14 22:13:29.000+00 host-1,,,,, ]: LOG:     appended\n")) << printed;

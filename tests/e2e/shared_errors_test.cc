@@ -1,7 +1,8 @@
 // The user errors many command groups share, in one table of group by case:
 // an object named both by its argument and by its flag, the
 // managed-database creates without a network or with an environment they do
-// not know, and the managed-database updates left with nothing to change.
+// not know, the managed-database updates left with nothing to change, and
+// the settings updates of a cluster whose version has no settings.
 // Each row fails before any call reaches the cloud, or after the lookups it
 // lists. Then set-access-bindings under a profile that cannot be read, in
 // the two orders of its question and the configuration.
@@ -32,6 +33,7 @@ constexpr char kNameTwice[] = "a name twice";
 constexpr char kNoNetwork[] = "no network";
 constexpr char kUnknownEnvironment[] = "unknown environment";
 constexpr char kNothingToUpdate[] = "nothing to update";
+constexpr char kUnsupportedVersion[] = "a cluster without settings of its version";
 
 constexpr char kNameTwiceError[] = "positional argument can not be used with flag '--name'";
 constexpr char kNoNetworkError[] = "either --network-id or --network-name are required";
@@ -229,19 +231,10 @@ std::vector<SharedError> Rows(const std::string& spec) {
       {"managed-elasticsearch", kNothingToUpdate, "cluster update-config",
        {"managed-elasticsearch", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
        kNoFieldsError},
-      {"managed-greenplum", kNothingToUpdate, "cluster update-config",
-       {"managed-greenplum", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
-       kNoFieldsError, {{"ClusterService/Get", ""}}},
       {"managed-greenplum", kNothingToUpdate, "cluster update, a subcluster specification given empty",
        {"managed-greenplum", "cluster", "update", "--id", "cluster-1", "--master-config", "", "--folder-id",
         "folder-1"},
        1, kNoFieldsError},
-      {"managed-mongodb", kNothingToUpdate, "cluster update-config",
-       {"managed-mongodb", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
-       kNoFieldsError, {{"ClusterService/Get", ""}}},
-      {"managed-mysql", kNothingToUpdate, "cluster update-config",
-       {"managed-mysql", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
-       kNoFieldsError, {{"ClusterService/Get", ""}}},
       {"managed-mysql", kNothingToUpdate, "hosts update",
        {"managed-mysql", "hosts", "update", "h1", "--cluster-id", "cluster-1", "--folder-id", "folder-1"}, 1,
        kNoFieldsError},
@@ -249,16 +242,9 @@ std::vector<SharedError> Rows(const std::string& spec) {
        {"managed-mysql", "cluster", "update", "--id", "cluster-1", "--performance-diagnostics", "", "--folder-id",
         "folder-1"},
        1, kNoFieldsError},
-      {"managed-postgresql", kNothingToUpdate, "cluster update-config",
-       {"managed-postgresql", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
-       kNoFieldsError, {{"ClusterService/Get", ""}}},
       {"managed-postgresql", kNothingToUpdate, "hosts update",
        {"managed-postgresql", "hosts", "update", "h1", "--cluster-id", "cluster-1", "--folder-id", "folder-1"}, 1,
        kNoFieldsError},
-      {"managed-postgresql", kNothingToUpdate, "hosts update-config",
-       {"managed-postgresql", "hosts", "update-config", "h1", "--cluster-id", "cluster-1", "--folder-id",
-        "folder-1"},
-       1, kNoFieldsError, {{"ClusterService/Get", ""}}},
       {"managed-redis", kNothingToUpdate, "cluster update-config",
        {"managed-redis", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
        kNoFieldsError},
@@ -273,12 +259,31 @@ std::vector<SharedError> Rows(const std::string& spec) {
       {"managed-redis", kNothingToUpdate, "hosts update",
        {"managed-redis", "hosts", "update", "h1", "--cluster-id", "cluster-1", "--folder-id", "folder-1"}, 1,
        kNoFieldsError},
-      {"managed-sqlserver", kNothingToUpdate, "cluster update-config",
-       {"managed-sqlserver", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
-       kNoFieldsError, {{"ClusterService/Get", ""}}},
       {"managed-sqlserver", kNothingToUpdate, "host update",
        {"managed-sqlserver", "host", "update", "h1", "--cluster-id", "cluster-1", "--folder-id", "folder-1"}, 1,
        kNoFieldsError},
+
+      // A settings update without --set on a cluster whose reply holds no
+      // settings of a known version: the version is refused, not the empty set.
+      {"managed-greenplum", kUnsupportedVersion, "cluster update-config",
+       {"managed-greenplum", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
+       "ERROR: Unsupported Greenplum version", {{"ClusterService/Get", ""}}},
+      {"managed-mongodb", kUnsupportedVersion, "cluster update-config",
+       {"managed-mongodb", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
+       "ERROR: Unsupported MongoDB version", {{"ClusterService/Get", ""}}},
+      {"managed-mysql", kUnsupportedVersion, "cluster update-config",
+       {"managed-mysql", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
+       "ERROR: Unsupported MySQL version", {{"ClusterService/Get", ""}}},
+      {"managed-postgresql", kUnsupportedVersion, "cluster update-config",
+       {"managed-postgresql", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
+       "ERROR: Unsupported PostgreSQL version", {{"ClusterService/Get", ""}}},
+      {"managed-postgresql", kUnsupportedVersion, "hosts update-config",
+       {"managed-postgresql", "hosts", "update-config", "h1", "--cluster-id", "cluster-1", "--folder-id",
+        "folder-1"},
+       1, "ERROR: Unsupported PostgreSQL version", {{"ClusterService/Get", ""}}},
+      {"managed-sqlserver", kUnsupportedVersion, "cluster update-config",
+       {"managed-sqlserver", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
+       "ERROR: Unsupported SQLServer version", {{"ClusterService/Get", ""}}},
   };
 }
 

@@ -330,7 +330,9 @@ class QuotaCmd : public UserCmd {
       }
       if (given) {
         // The limits not given keep their values: the interval is the key,
-        // the flags given replace theirs.
+        // the flags given replace theirs. The whole list goes back under
+        // "quotas", so a quota of the given flags alone would reset every
+        // stored limit the user did not name.
         (*found)->MergeFrom(*given);
       } else {
         quotas.erase(found);

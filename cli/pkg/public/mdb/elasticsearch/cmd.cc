@@ -1,7 +1,6 @@
 // The group's tree: the cluster commands, then hosts, backups, extensions
 // and resource presets.
 #include "cli/pkg/encoder/table.h"
-#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/public/mdb/elasticsearch/cluster_cmd.h"
 #include "cli/pkg/public/mdb/elasticsearch/elasticsearch.h"
 #include "cli/pkg/public/mdb/internal/engine/groups.h"
@@ -10,28 +9,6 @@
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 
 namespace cli::public_::mdb::elasticsearch {
-
-namespace {
-
-// A flag that must be given, checked once the object is found: the request
-// has no mask, and leaving the flag out would send its zero value as a
-// change.
-class GivenFlag : public rc::Extra {
- public:
-  explicit GivenFlag(std::string flag) : flag_(std::move(flag)) {}
-  void BindFlags(pkg::cmdline::FlagSet& fs) override { fs_ = &fs; }
-  fendral::errors::Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
-                               google::protobuf::Message&) override {
-    return fs_->Changed(flag_) ? nullptr : flags::ErrNoFieldsToUpdate();
-  }
-  std::vector<std::string> Paths() const override { return {}; }
-
- private:
-  std::string flag_;
-  pkg::cmdline::FlagSet* fs_ = nullptr;
-};
-
-}  // namespace
 
 framework::Command BackupCMD() {
   const rc::Kind backup = engine::ByID(ElasticsearchEngine(), "BackupService", "backup_id", "Backup", false);
@@ -86,8 +63,7 @@ framework::Command ExtensionCMD() {
                                                       .fields = {{.flag = "active",
                                                                   .type = ValueType::kBool,
                                                                   .usage = "Whether the extension is active."}},
-                                                      .response = extension.resource,
-                                                      .extras = {std::make_shared<GivenFlag>("active")}}),
+                                                      .response = extension.resource}),
                                {"cluster-id", "cluster-name", "async"})),
       }};
 }

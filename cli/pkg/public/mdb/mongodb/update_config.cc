@@ -61,9 +61,6 @@ class UpdateConfigCmd : public engine::internal::ClusterCmd {
                              const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     ORU_ASSIGN_OR_RETURN(MessagePtr cluster, GetCluster(ctx));
-    // Nothing to set: an update with an empty mask could read as "change
-    // everything", so nothing is sent.
-    if (engine::internal::PairCount(set_) == 0) return flags::ErrNoFieldsToUpdate();
     ORU_ASSIGN_OR_RETURN(auto by_role, GroupConfigParams());
     const std::string version = PlainVersionMember(*cluster);
     if (version.empty()) return framework::clierrors::New(engine_.unsupported_version);
@@ -85,6 +82,9 @@ class UpdateConfigCmd : public engine::internal::ClusterCmd {
           dynamicconfig::BuildFieldMask("config_spec." + member + "." + role + ".config", it->second);
       paths.insert(paths.end(), mask.paths().begin(), mask.paths().end());
     }
+    // Nothing to set: an update with an empty mask could read as "change
+    // everything", so nothing is sent.
+    if (paths.empty()) return flags::ErrNoFieldsToUpdate();
     std::sort(paths.begin(), paths.end());
     gp::FieldMask mask;
     for (const auto& p : paths) mask.add_paths(p);

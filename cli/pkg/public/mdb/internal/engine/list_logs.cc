@@ -1,6 +1,5 @@
 // list-logs: the cluster's log read through the log record streamer, each
 // record a line in text output and the record itself in the other formats.
-#include <atomic>
 #include <csignal>
 #include <optional>
 
@@ -125,26 +124,6 @@ class LogsHandler : public output::StreamHandler {
   std::string method_;
 };
 
-// The user's Ctrl-C ends the listing as a success: the lines printed stay,
-// and the cancelled call is no failure to report.
-class QuietOnInterrupt : public encoder::Stream {
- public:
-  QuietOnInterrupt(std::shared_ptr<encoder::Stream> inner, std::shared_ptr<std::atomic<bool>> interrupted)
-      : inner_(std::move(inner)), interrupted_(std::move(interrupted)) {}
-  bool Next(encoder::Value* value, Error* err) override {
-    const bool more = inner_->Next(value, err);
-    if (more && *err && interrupted_->load()) {
-      *err = nullptr;
-      return false;
-    }
-    return more;
-  }
-
- private:
-  std::shared_ptr<encoder::Stream> inner_;
-  std::shared_ptr<std::atomic<bool>> interrupted_;
-};
-
 class ListLogsCmd : public internal::ClusterCmd {
  public:
   explicit ListLogsCmd(const Engine& engine) : ClusterCmd(engine, rc::Naming::kIdOrName) {}
@@ -192,17 +171,12 @@ class ListLogsCmd : public internal::ClusterCmd {
       // A plain listing ends at the moment of the command.
       ORU_RETURN_IF_ERROR(fs_->Set("until", "0h"));
     }
-    auto interrupted = std::make_shared<std::atomic<bool>>(false);
+    // Ctrl-C cancels the call (or the pause before a reopen); the streamer
+    // hands that error on as its last value and the run reports it.
     auto [stream_ctx, cancel] = ctx.WithCancel();
-    pkg::interrupt::CancelOnInterrupt(
-        [interrupted, cancel = cancel] {
-          interrupted->store(true);
-          cancel();
-        },
-        {SIGINT});
+    pkg::interrupt::CancelOnInterrupt(cancel, {SIGINT});
     auto handler = std::make_shared<LogsHandler>(engine_, *sdk_, request_, Method(engine_.logs.method));
-    auto streamer = output::NewStreamer(stream_ctx, deps, std::move(handler), limit_.Limit);
-    return encoder::Value::Streamed(std::make_shared<QuietOnInterrupt>(std::move(streamer), interrupted));
+    return encoder::Value::Streamed(output::NewStreamer(stream_ctx, deps, std::move(handler), limit_.Limit));
   }
 
   std::vector<rc::MethodUse> Uses() const override {

@@ -31,8 +31,9 @@ gp::Message* MutableField(gp::Message& m, const std::string& field) {
 }
 
 // The flags both commands share: the cluster, --async, then --set. No pair
-// at all is "no fields to update" once the cluster is found (an update with
-// an empty mask could read as "change everything").
+// at all is "no fields to update" once the settings of the cluster's
+// version are made, in place of an update that would name no setting (an
+// empty mask could read as "change everything").
 class SetCmd : public internal::ClusterCmd {
  protected:
   SetCmd(const Engine& engine, resourcecmd::Naming naming, std::string expected, std::string usage)
@@ -45,8 +46,7 @@ class SetCmd : public internal::ClusterCmd {
     BindSetFlag(fs, engine_, &set_, usage_);
   }
 
-  // Starts, reads the cluster, checks that there is something to set and
-  // joins the pairs.
+  // Starts, reads the cluster and joins the pairs.
   fendral::errors::Result<std::pair<MessagePtr, dynamicconfig::Settings>> Prepare(const framework::Context& ctx,
                                                                                   framework::Deps& deps,
                                                                                   const framework::Args& args) {
@@ -56,7 +56,6 @@ class SetCmd : public internal::ClusterCmd {
     if (engine_.settings.fixed.empty()) {
       ORU_ASSIGN_OR_RETURN(cluster, GetCluster(ctx));
     }
-    if (internal::PairCount(set_) == 0) return flags::ErrNoFieldsToUpdate();
     ORU_ASSIGN_OR_RETURN(dynamicconfig::Settings settings, dynamicconfig::Join(set_));
     return std::make_pair(std::move(cluster), std::move(settings));
   }
@@ -92,6 +91,7 @@ class UpdateConfigCmd : public SetCmd {
     ORU_ASSIGN_OR_RETURN(auto target,
                          internal::SettingsIn(engine_, cluster.get(), *MutableField(call.request(), engine_.settings.spec)));
     ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*target.message, settings));
+    if (settings.empty()) return flags::ErrNoFieldsToUpdate();
     resourcecmd::pieces::SetUpdateMask(
         call.request(), dynamicconfig::BuildFieldMask(engine_.settings.spec + "." + target.member, settings));
     return SendAndWait(ctx, deps, call);
@@ -123,6 +123,7 @@ class HostsUpdateConfigCmd : public SetCmd {
     std::unique_ptr<gp::Message> config(pkg::protoregistry::Prototype(container->message_type()->full_name())->New());
     ORU_ASSIGN_OR_RETURN(auto target, internal::SettingsIn(engine_, cluster.get(), *config));
     ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*target.message, settings));
+    if (settings.empty()) return flags::ErrNoFieldsToUpdate();
     for (const std::string& host : args) {
       gp::Message* spec = request.GetReflection()->AddMessage(&request, specs);
       resourcecmd::pieces::SetString(*spec, kHostName, host);
