@@ -65,6 +65,7 @@ class TeeWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::SecretWriter
     Log(controls);
     return pkg::ioutil2::WriteControl(*stream_, controls);
   }
+  bool Terminal() const override { return stream_->Terminal(); }
 
  private:
   std::shared_ptr<pkg::ioutil2::Writer> log_;
@@ -90,6 +91,7 @@ class OutputWatch : public pkg::ioutil2::Writer {
   explicit OutputWatch(std::shared_ptr<pkg::ioutil2::Writer> out) : out_(std::move(out)) {}
   Error Write(std::string_view data) override { return Keep(out_->Write(data)); }
   Error Sync() override { return Keep(out_->Sync()); }
+  bool Terminal() const override { return out_->Terminal(); }
   Error failure() const {
     std::lock_guard lock(mu_);
     return failure_;
