@@ -60,6 +60,8 @@ fendral::errors::Error FdWriter::Write(std::string_view data) {
   return nullptr;
 }
 
+bool FdWriter::Terminal() const { return ::isatty(fd_) == 1; }
+
 fendral::errors::Error FileWriter::Write(std::string_view data) {
   if (data.empty()) return nullptr;
   if (std::fwrite(data.data(), 1, data.size(), file_) != data.size()) {

@@ -26,6 +26,9 @@ class Writer {
   virtual fendral::errors::Error Write(std::string_view data) = 0;
   // Pushes buffered bytes to their destination; unbuffered writers do nothing.
   virtual fendral::errors::Error Sync() { return nullptr; }
+  // Whether the bytes reach a terminal; a writer that passes them on to
+  // another answers for it.
+  virtual bool Terminal() const { return false; }
 };
 
 // A writer that can pass a secret to its destination while every copy it
@@ -39,9 +42,10 @@ class SecretWriter {
 // WriteSecret when `out` is a SecretWriter, else a plain Write of the data.
 fendral::errors::Error WriteSecret(Writer& out, std::string_view data, std::string_view placeholder);
 
-// A writer to a terminal that makes the control characters in what it is
-// given visible, but passes the tool's own terminal controls (the carriage
-// return that redraws a progress line) as they are.
+// A writer that makes the control characters in what it is given visible,
+// but passes some bytes as they are: the tool's own terminal controls (the
+// carriage return that redraws a progress line), and data that a command
+// writes exactly as received to a stream that is no terminal.
 class ControlWriter {
  public:
   virtual ~ControlWriter() = default;
@@ -76,6 +80,7 @@ class FdWriter : public Writer {
  public:
   explicit FdWriter(int fd, std::string name = "");
   fendral::errors::Error Write(std::string_view data) override;
+  bool Terminal() const override;
   int fd() const { return fd_; }
 
  private:

@@ -162,7 +162,7 @@ TEST_F(ComputeInstanceTest, Lifecycle) {
   cloud_->SetHandler("/zarvok.cloud.compute.v1.InstanceService/GetSerialPortOutput",
                      [](const tests::testcloud::RecordedCall&, tests::testcloud::Reply& reply) {
                        zarvok::cloud::compute::v1::GetInstanceSerialPortOutputResponse out;
-                       out.set_contents("boot: ok\r\nlogin: ");
+                       out.set_contents("boot: ok\r\n\x1b[1mlogin: \x07");
                        reply.Add()->CopyFrom(out);
                        return grpc::Status::OK;
                      });
@@ -181,9 +181,9 @@ TEST_F(ComputeInstanceTest, Lifecycle) {
            .args = Instances({"restart", "--id", "instance-1"}),
            .out = "",
            .calls = {{"InstanceService/Restart", R"({"instance_id":"instance-1"})"}}},
-          {.name = "the serial output prints as it came, with one line end",
+          {.name = "the serial output prints as it came, controls included, with one line end",
            .args = Instances({"get-serial-port-output", "web"}),
-           .out = "boot: ok\r\nlogin: \n",
+           .out = "boot: ok\r\n\x1b[1mlogin: \x07\n",
            .calls = {{"InstanceService/Get", R"({"instance_id":"web"})"},
                      {"InstanceService/List", ByName("web")},
                      {"InstanceService/GetSerialPortOutput", R"({"instance_id":"instance-1","port":"1"})"}}},

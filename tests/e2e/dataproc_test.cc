@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/pty_run.h"
 #include "tests/testcloud/dataproc_jobs.h"
 #include "zarvok/cloud/dataproc/v1/cluster.pb.h"
 #include "zarvok/cloud/dataproc/v1/job.pb.h"
@@ -389,6 +390,25 @@ TEST_F(DataprocTest, JobCommands) {
       });
 }
 
+// A job's log is written as the job wrote it: to a file or a pipe byte for
+// byte, to a terminal with its control characters made visible.
+TEST_F(DataprocTest, JobLogAsReceived) {
+  jobs_->SetOutput("job-a", {"\x1b[31mred\x1b[0m\r\n", "bell\x07\n"});
+  const std::vector<std::string> args = Cmd({"job", "log", "job-a", "--cluster-id", "cluster-1"});
+  RunResult piped = RunCase(*cloud_, {.args = args});
+  EXPECT_EQ(piped.exit_code, 0) << piped.err;
+  EXPECT_EQ(piped.out, "# Job job-a:\n\x1b[31mred\x1b[0m\r\nbell\x07\n");
+
+  std::vector<std::string> on_terminal = {"--endpoint", cloud_->address()};
+  on_terminal.insert(on_terminal.end(), args.begin(), args.end());
+  PtyRun run(on_terminal, {.env = cloud_->ClientEnvironment()});
+  RunResult shown = run.Wait();
+  EXPECT_EQ(shown.exit_code, 0) << shown.err;
+  EXPECT_NE(shown.out.find("\\x1b[31mred\\x1b[0m"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("bell\\x07"), std::string::npos) << shown.out;
+  for (char raw : {'\x1b', '\x07'}) EXPECT_EQ(shown.out.find(raw), std::string::npos) << shown.out;
+}
+
 // The output of a submitted job on standard error while it runs.
 TEST_F(DataprocTest, JobOutputTail) {
   const std::string header = "======== Data Proc job output ========\n";
@@ -418,6 +438,13 @@ TEST_F(DataprocTest, JobOutputTail) {
     // The progress line was finished before the output began.
     EXPECT_TRUE(at == 0 || r.err[at - 1] == '\n') << r.err;
     EXPECT_NE(r.out.find("status: DONE"), std::string::npos) << r.out;
+  }
+  {
+    SCOPED_TRACE("the output as the job wrote it, control characters included");
+    jobs_->ScriptNextJob({.output = {"\x1b[31mred\x1b[0m\r\n", "bell\x07\n"}});
+    auto r = submit({});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find(header + "\x1b[31mred\x1b[0m\r\nbell\x07\n" + end), std::string::npos) << r.err;
   }
   {
     SCOPED_TRACE("a failed read: one warning, the same page again");

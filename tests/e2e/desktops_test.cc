@@ -24,7 +24,7 @@ namespace api = ::zarvok::cloud::clouddesktop::v1::api;
 constexpr const char* kDesktops = "zarvok.cloud.clouddesktop.v1.api.DesktopService";
 constexpr const char* kGroups = "zarvok.cloud.clouddesktop.v1.api.DesktopGroupService";
 // A connection file with the line ends it is served with.
-constexpr const char* kRdpFile = "full address:s:desk-one.internal:3389\r\nusername:s:user-1\r\n";
+constexpr const char* kRdpFile = "full address:s:desk-one.internal:3389\r\nusername:s:user-1\x1b[0m\r\n";
 
 std::vector<std::string> Desktops(std::vector<std::string> args) {
   std::vector<std::string> out = {"desktops"};

@@ -216,6 +216,32 @@ TEST_F(LoggingTest, WriteAndRead) {
   EXPECT_EQ(written.back().json_payload().fields().at("a").string_value(), "b");
 }
 
+// Without --timestamp an entry carries the time of its write as the clock
+// gives it, to the nanosecond: entries of one second stay apart.
+TEST_F(LoggingTest, WriteStampsTheCurrentTime) {
+  auto nanos_now = [] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  const int64_t before = nanos_now();
+  for (const char* message : {"one", "two"}) {
+    RunResult r = RunCase(*cloud_, {.args = Log({"write", "g1", message})});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  const int64_t after = nanos_now();
+  const auto written = logging_->Entries("g1");
+  ASSERT_EQ(written.size(), 4u);
+  int64_t last = before;
+  for (size_t i = 2; i < written.size(); ++i) {
+    const auto& ts = written[i].timestamp();
+    EXPECT_NE(ts.nanos(), 0) << written[i].message();
+    const int64_t at = TimeUtil::TimestampToNanoseconds(ts);
+    EXPECT_GT(at, last) << written[i].message();
+    EXPECT_LE(at, after) << written[i].message();
+    last = at;
+  }
+}
+
 // An entry the service keeps back fails the run after its status is shown.
 TEST_F(LoggingTest, WriteRefusedEntry) {
   cloud_->SetHandler("/zarvok.cloud.logging.v1.LogIngestionService/Write", [](const RecordedCall&, Reply& reply) {

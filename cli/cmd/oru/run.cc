@@ -65,6 +65,7 @@ class TeeWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::SecretWriter
     Log(controls);
     return pkg::ioutil2::WriteControl(*stream_, controls);
   }
+  bool Terminal() const override { return stream_->Terminal(); }
 
  private:
   std::shared_ptr<pkg::ioutil2::Writer> log_;
@@ -90,6 +91,7 @@ class OutputWatch : public pkg::ioutil2::Writer {
   explicit OutputWatch(std::shared_ptr<pkg::ioutil2::Writer> out) : out_(std::move(out)) {}
   Error Write(std::string_view data) override { return Keep(out_->Write(data)); }
   Error Sync() override { return Keep(out_->Sync()); }
+  bool Terminal() const override { return out_->Terminal(); }
   Error failure() const {
     std::lock_guard lock(mu_);
     return failure_;
@@ -197,6 +199,7 @@ std::vector<std::string> CommandWords(framework::Command& root, const std::vecto
 struct TraceLog {
   std::shared_ptr<log::Logger> logger;
   std::shared_ptr<pkg::fs::File> file;
+  std::shared_ptr<TraceLogLines> lines;
 };
 
 // The trace-log file as the loggers write to it. Every line reaches the
@@ -204,11 +207,11 @@ struct TraceLog {
 // it does not make the run wait for the disk.
 class TraceLogTarget : public pkg::ioutil2::Writer {
  public:
-  explicit TraceLogTarget(std::shared_ptr<pkg::fs::File> file) : file_(std::move(file)) {}
-  Error Write(std::string_view data) override { return file_->Write(data); }
+  explicit TraceLogTarget(std::shared_ptr<TraceLogLines> lines) : lines_(std::move(lines)) {}
+  Error Write(std::string_view data) override { return lines_->Write(this, "", data); }
 
  private:
-  std::shared_ptr<pkg::fs::File> file_;
+  std::shared_ptr<TraceLogLines> lines_;
 };
 
 fendral::errors::Result<TraceLog> OpenTraceLog(RunEnvironment& env, const framework::GlobalParams& params,
@@ -216,19 +219,21 @@ fendral::errors::Result<TraceLog> OpenTraceLog(RunEnvironment& env, const framew
   auto lp = CreateLoggerParams(env, params);
   lp.args_file_name = CommandWords(root, lp.args_file_name);
   ORU_ASSIGN_OR_RETURN(std::shared_ptr<pkg::fs::File> file, api::cliutil::tracelogs::LogFile(lp, "oru"));
-  auto target = std::make_shared<TraceLogTarget>(file);
+  auto lines = std::make_shared<TraceLogLines>(file);
+  auto target = std::make_shared<TraceLogTarget>(lines);
   auto debug_writer = std::make_shared<pkg::ioutil2::MultiWriter>(
       std::vector<std::shared_ptr<pkg::ioutil2::Writer>>{env.Stderr, target});
   auto logger = api::cliutil::tracelogs::NewLogger(lp, debug_writer, target);
   auto real_stderr = env.Stderr;
-  env.Stdout = std::make_shared<TeeWriter>(std::make_shared<PrefixWriter>("out> ", file), env.Stdout, real_stderr);
-  env.Stderr = std::make_shared<TeeWriter>(std::make_shared<PrefixWriter>("err> ", file), env.Stderr, real_stderr);
-  return TraceLog{logger, file};
+  env.Stdout = std::make_shared<TeeWriter>(std::make_shared<PrefixWriter>("out> ", lines), env.Stdout, real_stderr);
+  env.Stderr = std::make_shared<TeeWriter>(std::make_shared<PrefixWriter>("err> ", lines), env.Stderr, real_stderr);
+  return TraceLog{logger, file, lines};
 }
 
 // The trace-log file while the run writes to it, for the last net of other
 // tasks (below); none before it is open and after it is closed.
 std::atomic<pkg::fs::File*> g_trace_file{nullptr};
+std::atomic<TraceLogLines*> g_trace_lines{nullptr};
 
 // The name of the exception in flight, for the trace log.
 std::string CurrentExceptionType() {
@@ -253,7 +258,11 @@ Error EscapedException(const log::Logger& logger) {
 // may hold any of them.
 [[noreturn]] void TerminateWithInternalError() {
   const std::string line = std::string("ERROR: ") + kInternalErrorText + "\n";
-  if (pkg::fs::File* file = g_trace_file.load()) (void)file->Write("err> " + line);
+  if (pkg::fs::File* file = g_trace_file.load()) {
+    // On its own line, after whatever line was left open.
+    const TraceLogLines* lines = g_trace_lines.load();
+    (void)file->Write((lines && lines->LineOpen() ? "\nerr> " : "err> ") + line);
+  }
   for (std::string_view rest = line; !rest.empty();) {
     ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
@@ -362,34 +371,42 @@ void HandleError(framework::Deps& deps, const std::string& file_name, const Erro
   WriteTraceLog(deps, file_name, err);
 }
 
-Error PrefixWriter::Write(std::string_view data) {
+Error TraceLogLines::Write(const void* source, std::string_view prefix, std::string_view data) {
+  if (data.empty()) return nullptr;
   std::lock_guard lock(mu_);
+  const void* open = open_.load();
+  // Another writer's unfinished line is ended; this writer's own goes on.
+  const bool close_other = open != nullptr && open != source;
+  bool line_start = open != source;
   const char* const end = data.data() + data.size();
   // The prefix goes before every line that starts here: the one under way
-  // when the last write ended a line, and one after each line feed that
-  // more text follows. The buffer is sized for them once, then filled.
-  size_t starts = line_start_ && !data.empty() ? 1 : 0;
+  // when this writer's last write ended a line, and one after each line
+  // feed that more text follows. The buffer is sized for them once, then
+  // filled.
+  size_t starts = line_start ? 1 : 0;
   for (const char* p = data.data(); p < end;) {
     const auto* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
     if (nl == nullptr) break;
     p = nl + 1;
     if (p < end) ++starts;
   }
-  buf_.resize(data.size() + starts * prefix_.size());
+  buf_.resize((close_other ? 1 : 0) + data.size() + starts * prefix.size());
   char* out = buf_.data();
+  if (close_other) *out++ = '\n';
   for (const char* p = data.data(); p < end;) {
-    if (line_start_) {
-      std::memcpy(out, prefix_.data(), prefix_.size());
-      out += prefix_.size();
+    if (line_start) {
+      std::memcpy(out, prefix.data(), prefix.size());
+      out += prefix.size();
     }
     const auto* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
     const char* stop = nl == nullptr ? end : nl + 1;
     std::memcpy(out, p, stop - p);
     out += stop - p;
-    line_start_ = nl != nullptr;
+    line_start = nl != nullptr;
     p = stop;
   }
-  Error err = w_->Write(buf_);
+  open_.store(data.back() == '\n' ? nullptr : source);
+  Error err = file_->Write(buf_);
   buf_.clear();
   return err;
 }
@@ -457,6 +474,7 @@ int MainRetCode(RunEnvironment& env, const RootMaker& make_root) {
   auto logger = trace->logger;
   auto file = trace->file;
   g_trace_file.store(file.get());
+  g_trace_lines.store(trace->lines.get());
   logger->Debug("Starting CLI", {log::String("version", cli::version::String()), log::String("os", "linux"),
                                  log::String("arch", "amd64"), log::String("current-time", CurrentTime())});
   if (!Getenv("ORU_CLI_DEBUG").empty()) logger->Debug("Command line args", {log::Strings("args", MaskedArgs(env.Args))});
@@ -481,6 +499,7 @@ int MainRetCode(RunEnvironment& env, const RootMaker& make_root) {
     logger->Debug("Command execution finished");
   }
   (void)logger->Sync();
+  g_trace_lines.store(nullptr);
   g_trace_file.store(nullptr);
   (void)file->Close();
   KeepUntilProcessEnd(std::move(deps));

@@ -5,8 +5,10 @@
 //   return MainRetCode(env);
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,20 +30,39 @@ using RootMaker = std::function<std::unique_ptr<framework::Command>()>;
 // The program body over another root (benchmarks of the tree itself).
 int MainRetCode(RunEnvironment& env, const RootMaker& make_root);
 
+// The trace-log file as its writers share it: the loggers' entries and the
+// copies of the two streams. Every entry starts on its own line: a line that
+// one writer left open (output without a line end, such as raw bytes) is
+// ended before another writer's text.
+class TraceLogLines {
+ public:
+  explicit TraceLogLines(std::shared_ptr<pkg::ioutil2::Writer> file) : file_(std::move(file)) {}
+  // Writes `data` for `source`, every line that starts here behind `prefix`;
+  // a line of `source` that no other writer interrupted goes on unprefixed.
+  fendral::errors::Error Write(const void* source, std::string_view prefix, std::string_view data);
+  // Whether the file's last line is unfinished. Takes no lock, for the last
+  // words of a failing process.
+  bool LineOpen() const { return open_.load() != nullptr; }
+
+ private:
+  std::mutex mu_;
+  std::shared_ptr<pkg::ioutil2::Writer> file_;
+  // The writer whose line is unfinished; none at the start of a line.
+  std::atomic<const void*> open_{nullptr};
+  std::string buf_;
+};
+
 // Trace-log lines of a stream: every line gets the prefix, also when a line
 // arrives in several writes.
 class PrefixWriter : public pkg::ioutil2::Writer {
  public:
-  PrefixWriter(std::string prefix, std::shared_ptr<pkg::ioutil2::Writer> w)
-      : prefix_(std::move(prefix)), w_(std::move(w)) {}
-  fendral::errors::Error Write(std::string_view data) override;
+  PrefixWriter(std::string prefix, std::shared_ptr<TraceLogLines> lines)
+      : prefix_(std::move(prefix)), lines_(std::move(lines)) {}
+  fendral::errors::Error Write(std::string_view data) override { return lines_->Write(this, prefix_, data); }
 
  private:
-  std::mutex mu_;
   std::string prefix_;
-  std::shared_ptr<pkg::ioutil2::Writer> w_;
-  bool line_start_ = true;
-  std::string buf_;
+  std::shared_ptr<TraceLogLines> lines_;
 };
 
 // The number of trace logs to keep: ORU_CLI_KEEP_LOG_FILES, or 30.

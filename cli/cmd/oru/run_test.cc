@@ -22,7 +22,7 @@ using pkg::grpcstatus::Code;
 
 TEST(PrefixWriterTest, OnePrefixPerLineAcrossWrites) {
   auto sink = std::make_shared<pkg::ioutil2::StringWriter>();
-  PrefixWriter w("out> ", sink);
+  PrefixWriter w("out> ", std::make_shared<TraceLogLines>(sink));
   ASSERT_EQ(w.Write("ab"), nullptr);
   ASSERT_EQ(w.Write("c\nd"), nullptr);
   EXPECT_EQ(sink->str(), "out> abc\nout> d");
@@ -32,6 +32,31 @@ TEST(PrefixWriterTest, OnePrefixPerLineAcrossWrites) {
   ASSERT_EQ(w.Write("e\n\nf\n"), nullptr);
   ASSERT_EQ(w.Write("g"), nullptr);
   EXPECT_EQ(sink->str(), "out> abc\nout> d\nout> e\nout> \nout> f\nout> g");
+}
+
+// Every entry of the trace log starts on its own line, whatever the output
+// before it held: a line left open is ended before another writer's text,
+// and the open line's writer starts a new prefixed line when it goes on.
+TEST(PrefixWriterTest, EntriesStartOnTheirOwnLines) {
+  auto sink = std::make_shared<pkg::ioutil2::StringWriter>();
+  auto lines = std::make_shared<TraceLogLines>(sink);
+  PrefixWriter out("out> ", lines);
+  PrefixWriter err("err> ", lines);
+  const int logger = 0;
+  ASSERT_EQ(out.Write("\x01\x02raw"), nullptr);
+  ASSERT_EQ(lines->Write(&logger, "", "2024-01-01 DEBUG entry\n"), nullptr);
+  ASSERT_EQ(out.Write("more"), nullptr);
+  ASSERT_EQ(err.Write("ERROR: e\n"), nullptr);
+  EXPECT_TRUE(lines->LineOpen() == false);
+  ASSERT_EQ(out.Write("tail"), nullptr);
+  EXPECT_TRUE(lines->LineOpen());
+  ASSERT_EQ(out.Write(" end\n"), nullptr);
+  EXPECT_EQ(sink->str(),
+            "out> \x01\x02raw\n"
+            "2024-01-01 DEBUG entry\n"
+            "out> more\n"
+            "err> ERROR: e\n"
+            "out> tail end\n");
 }
 
 TEST(RunTest, KeepLogFileNum) {

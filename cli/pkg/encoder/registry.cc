@@ -125,6 +125,20 @@ void MustRegisterTextEncoderFunc(const Value& sample, EncoderFunc::Fn fn, std::s
   MustRegisterTextEncoderFunc(sample.type(), std::move(fn), where);
 }
 
+fendral::errors::Result<std::string> ReceivedDocumentEncoder::Encode(const Value& value) {
+  const google::protobuf::Message& m = *value.message();
+  return m.GetReflection()->GetString(m, m.GetDescriptor()->FindFieldByName(field_));
+}
+
+void MustRegisterReceivedDocument(const std::string& type, const std::string& field, std::source_location where) {
+  MustRegisterTextEncoder(type, std::make_shared<ReceivedDocumentEncoder>(field), where);
+}
+
+bool IsReceivedDocument(const Value& value) {
+  if (value.kind() != Value::Kind::kMessage || !value.message()) return false;
+  return dynamic_cast<const ReceivedDocumentEncoder*>(GlobalTextEncoderRegistry().Get(value.type()).get()) != nullptr;
+}
+
 void MustRegisterYAMLListEncoder(const std::string& row_full_name) {
   MustRegisterTextEncoderFunc("[]*" + row_full_name, [](const Value& list) { return Encode("yaml", list); });
 }

@@ -88,6 +88,24 @@ namespace internal {
 bool FirstRegistrationAt(const std::string& type, const std::source_location& where);
 }  // namespace internal
 
+// The text form of a reply that carries a document as the cloud sent it (a
+// console's output, a file's contents): the bytes of its text field `field`
+// exactly as received. The reply is named by its type, so registering it
+// builds no schema. The framework writes such a result with WriteReceived.
+//   encoder::MustRegisterReceivedDocument("*zarvok.cloud.x.GetFileResponse", "content");
+class ReceivedDocumentEncoder : public Encoder {
+ public:
+  explicit ReceivedDocumentEncoder(std::string field) : field_(std::move(field)) {}
+  fendral::errors::Result<std::string> Encode(const Value& value) override;
+
+ private:
+  std::string field_;
+};
+void MustRegisterReceivedDocument(const std::string& type, const std::string& field,
+                                  std::source_location where = std::source_location::current());
+// Whether the text form of `value` is such a document.
+bool IsReceivedDocument(const Value& value);
+
 // Lists of the message of that full name print in the text format as YAML,
 // as one such message does: results with no columns worth a table.
 void MustRegisterYAMLListEncoder(const std::string& row_full_name);

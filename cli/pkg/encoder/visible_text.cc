@@ -76,6 +76,12 @@ fendral::errors::Error VisibleWriter::Write(std::string_view data) {
   return out_->Write(Visible(data, true));
 }
 
+fendral::errors::Error WriteReceived(pkg::ioutil2::Writer& out, std::string_view data) {
+  if (out.Terminal()) return out.Write(VisibleDocument(data));
+  // Past a stream that makes every text it is given visible.
+  return pkg::ioutil2::WriteControl(out, data);
+}
+
 void MakeVisible(std::string& text) {
   const size_t clean = CleanPrefix(text, false);
   if (clean == text.size()) return;

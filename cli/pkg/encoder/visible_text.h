@@ -38,9 +38,16 @@ class VisibleWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::ControlW
   fendral::errors::Error Write(std::string_view data) override;
   fendral::errors::Error Sync() override { return out_->Sync(); }
   fendral::errors::Error WriteControl(std::string_view controls) override { return out_->Write(controls); }
+  bool Terminal() const override { return out_->Terminal(); }
 
  private:
   std::shared_ptr<pkg::ioutil2::Writer> out_;
 };
+
+// Writes data exactly as the cloud sent it (a job's output, a console's
+// output, a file's contents): to a file or a pipe unchanged, byte for byte;
+// to a terminal as VisibleDocument makes it, so that it cannot drive the
+// terminal.
+fendral::errors::Error WriteReceived(pkg::ioutil2::Writer& out, std::string_view data);
 
 }  // namespace cli::encoder

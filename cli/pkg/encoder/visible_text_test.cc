@@ -48,5 +48,42 @@ TEST(VisibleTextTest, ControlsBecomeEscapes) {
   }
 }
 
+// A writer that collects what it is given and says whether it is a terminal.
+class Screen : public pkg::ioutil2::StringWriter {
+ public:
+  explicit Screen(bool terminal) : terminal_(terminal) {}
+  bool Terminal() const override { return terminal_; }
+
+ private:
+  bool terminal_;
+};
+
+// Data as the cloud sent it reaches a file or a pipe byte for byte, also
+// past the stream that makes every text visible; a terminal gets it made
+// visible.
+TEST(VisibleTextTest, WriteReceived) {
+  const std::string job = "\x1b[31mred\x1b[0m\r\nbell\x07\n";
+  const std::string shown = "\\x1b[31mred\\x1b[0m\r\nbell\\x07\n";
+  struct Case {
+    const char* name;
+    bool terminal;
+    bool visible_stream;
+    std::string want;
+  } cases[] = {
+      {"a file", false, false, job},
+      {"a file behind the visible stream", false, true, job},
+      {"a terminal", true, false, shown},
+      {"a terminal behind the visible stream", true, true, shown},
+  };
+  for (const auto& c : cases) {
+    auto screen = std::make_shared<Screen>(c.terminal);
+    VisibleWriter visible(screen);
+    pkg::ioutil2::Writer& out = c.visible_stream ? static_cast<pkg::ioutil2::Writer&>(visible) : *screen;
+    EXPECT_EQ(out.Terminal(), c.terminal) << c.name;
+    ASSERT_EQ(WriteReceived(out, job), nullptr) << c.name;
+    EXPECT_EQ(screen->str(), c.want) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace cli::encoder

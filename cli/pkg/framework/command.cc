@@ -10,6 +10,8 @@
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/dependency/dependency.h"
 #include "cli/pkg/encoder/encoder.h"
+#include "cli/pkg/encoder/registry.h"
+#include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/flags/string_slice.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
@@ -163,7 +165,11 @@ Error OutputRun(const Context& ctx, Deps& deps, const encoder::Value& value) {
     out += '\n';
     if (logged) *logged += '\n';
   }
-  if (Error err = logged ? pkg::ioutil2::WriteSecret(deps.Stdout(), out, *logged) : deps.Stdout().Write(out)) {
+  // A document as the cloud sent it goes out as received.
+  const bool received = !logged && deps.OutputFormat() == encoder::kFormatText && encoder::IsReceivedDocument(value);
+  if (Error err = logged     ? pkg::ioutil2::WriteSecret(deps.Stdout(), out, *logged)
+                  : received ? encoder::WriteReceived(deps.Stdout(), out)
+                             : deps.Stdout().Write(out)) {
     return fendral::errors::WithMessage(err, "output write failed", {api::log::String("type", value.type())});
   }
   return nullptr;

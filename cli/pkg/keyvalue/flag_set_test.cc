@@ -78,7 +78,7 @@ TEST(KeyValueFlagSetTest, PropertyKinds) {
       {"ids=[]", "ids", "[]"},
       {"", "ids", "[default]"},
       {"u32=4294967295", "u32", "4294967295"},
-      {"u64=18446744073709551615", "u64", "18446744073709551615"},
+      {"u64=9223372036854775807", "u64", "9223372036854775807"},
       {"size", "size", "error: invalid syntax for \"size\" property"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseAndShow(c.spec, c.key), c.want) << c.spec;
@@ -95,6 +95,8 @@ TEST(KeyValueFlagSetTest, NumbersThatDoNotFitAreRefused) {
       {"u32=-1", "invalid argument \"-1\" for \"u32\" property: cannot parse \"-1\" as an unsigned integer: value out of range"},
       {"u32=4294967296", "invalid argument \"4294967296\" for \"u32\" property: cannot parse \"4294967296\" as an unsigned integer: value out of range"},
       {"u64=-1", "invalid argument \"-1\" for \"u64\" property: cannot parse \"-1\" as an unsigned integer: value out of range"},
+      {"u64=9223372036854775808", "invalid argument \"9223372036854775808\" for \"u64\" property: cannot parse \"9223372036854775808\" as an unsigned integer: value out of range"},
+      {"u64=18446744073709551615", "invalid argument \"18446744073709551615\" for \"u64\" property: cannot parse \"18446744073709551615\" as an unsigned integer: value out of range"},
       {"u64=18446744073709551616", "invalid argument \"18446744073709551616\" for \"u64\" property: cannot parse \"18446744073709551616\" as an unsigned integer: value out of range"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseAndShow(c.spec, "i32"), std::string("error: ") + c.want) << c.spec;

@@ -158,8 +158,10 @@ Error Uint32Value::Set(const std::string& text) {
   return nullptr;
 }
 
+// Read as a signed 64-bit number is: above 9223372036854775807 it is out of
+// range.
 Error Uint64Value::Set(const std::string& text) {
-  ORU_ASSIGN_OR_RETURN(*p_, ParseUnsigned(text, 64));
+  ORU_ASSIGN_OR_RETURN(*p_, ParseUnsigned(text, 63));
   return nullptr;
 }
 

@@ -107,7 +107,7 @@ class JobLogCmd : public framework::BindRunner, public rc::Described {
         req.set_job_id(id);
         req.set_page_token(token);
         ORU_ASSIGN_OR_RETURN(auto page, client.ListLog(ctx, req));
-        ORU_RETURN_IF_ERROR(deps.Stdout().Write(encoder::VisibleDocument(page.content())));
+        ORU_RETURN_IF_ERROR(encoder::WriteReceived(deps.Stdout(), page.content()));
         if (page.next_page_token().empty()) break;
         // The token asked with again: no new output yet, the same page
         // after a pause. Going back to any earlier token is a loop.
@@ -184,7 +184,7 @@ void TailOutput(const framework::Context& tail_ctx, const framework::Context& cm
         std::this_thread::yield();
         (void)deps.Stderr().Write(kOutputStart);
       }
-      (void)deps.Stderr().Write(page->content());
+      (void)encoder::WriteReceived(deps.Stderr(), page->content());
       seen = true;
       if (!repeated) last_output = Clock::now();
     }

@@ -151,9 +151,10 @@ Command NetworkLoadBalancerCommand() {
                                                     .usage = "A region id of the network load balancer.",
                                                     .def = config::DefaultRegion()},
                                                    protection},
-                                        .extras = {std::make_shared<TypeExtra>(),
-                                                   TargetGroupsExtra("attached_target_groups", Take::kAll),
-                                                   ListenersExtra("listener_specs", Take::kAll)}}),
+                                        // The specs are parsed before the type is mapped.
+                                        .extras = {TargetGroupsExtra("attached_target_groups", Take::kAll),
+                                                   ListenersExtra("listener_specs", Take::kAll),
+                                                   std::make_shared<TypeExtra>()}}),
                       {"name", "description", "labels", "region-id", "type"})),
               rc::UpdateLeaf(words, "Update the specified load balancer",
                   rc::InOrder(

@@ -173,7 +173,7 @@ class ExportRun : public framework::BindRunner, public rc::Described {
                    "Export logs with these stream names (comma-separated)");
     fs.StringSlice(&filters_.levels, "levels", "", {}, "Export logs with these levels (comma-separated)");
     fs.String(&filters_.filter, "filter", "", "", "Use this filter");
-    const gp::Timestamp now = TimeUtil::GetCurrentTime();
+    const gp::Timestamp now = CurrentTimestamp();
     const gp::Timestamp hour_ago = now - TimeUtil::SecondsToDuration(3600);
     since_ = hour_ago;
     until_ = now;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <google/protobuf/util/time_util.h>
 
+#include <chrono>
+
 #include "cli/pkg/public/logging/logging.h"
 #include "tests/support/cli_cases.h"
 #include "tests/support/cloud_sdk.h"
@@ -80,7 +82,9 @@ class ExportTest : public ::testing::Test {
 // With only a sink the folder's "default" group is exported for the last
 // hour, into a file named after the moment the flags were bound.
 TEST_F(ExportTest, RunDefaults) {
-  const auto before = TimeUtil::GetCurrentTime();
+  const auto before = TimeUtil::NanosecondsToTimestamp(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count());
   framework::Command root = Root();
   ::oru::testing::FolderDeps deps;
   deps.sdk = sdk_;
@@ -89,8 +93,10 @@ TEST_F(ExportTest, RunDefaults) {
   const auto req = RunRequest();
   EXPECT_EQ(req.group_id(), "group-default");
   EXPECT_EQ(req.sink_id(), "sink-1");
-  EXPECT_EQ(TimeUtil::TimestampToSeconds(req.until()) - TimeUtil::TimestampToSeconds(req.since()), 3600);
-  EXPECT_GE(TimeUtil::TimestampToSeconds(req.until()), TimeUtil::TimestampToSeconds(before));
+  // The end is the current time to the nanosecond; the start an hour before it.
+  EXPECT_EQ(req.until() - req.since(), TimeUtil::SecondsToDuration(3600));
+  EXPECT_NE(req.until().nanos(), 0);
+  EXPECT_GE(req.until(), before);
   const std::string& file = req.result_filename();
   EXPECT_TRUE(file.starts_with("exported-20") && file.ends_with(".json.gz")) << file;
   // RFC 3339 to the second: a 'T' after the date, then a zone.

@@ -14,6 +14,7 @@
 #include "cli/pkg/logging/logging.h"
 #include "cli/pkg/public/logging/logging.h"
 #include "cli/pkg/resourcecmd/described.h"
+#include "pkg/clock/clock.h"
 #include "pkg/fs/fs.h"
 #include "sdk/gen/logingestion/logingestion.h"
 #include "sdk/sdk.h"
@@ -73,7 +74,7 @@ class LogIngest : public framework::BindRunner, public resourcecmd::Described {
       request.mutable_destination()->set_folder_id(config.FolderID);
     }
     lg::IncomingLogEntry& entry = *request.add_entries();
-    *entry.mutable_timestamp() = google::protobuf::util::TimeUtil::GetCurrentTime();
+    *entry.mutable_timestamp() = CurrentTimestamp();
     entry.set_message(message_);
     entry.set_stream_name(stream_name_);
     if (fs_->Changed("level")) {
@@ -171,6 +172,12 @@ class LogRead : public framework::BindRunner, public resourcecmd::Described {
 };
 
 }  // namespace
+
+google::protobuf::Timestamp CurrentTimestamp() {
+  const auto since = pkg::clock::SystemNow().time_since_epoch();
+  return google::protobuf::util::TimeUtil::NanosecondsToTimestamp(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(since).count());
+}
 
 Command IngestCommand() {
   return Command{

@@ -3,6 +3,8 @@
 // --log-group-name), looked up by name in the profile's folder or read by id.
 #pragma once
 
+#include <google/protobuf/timestamp.pb.h>
+
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/resolver/arg.h"
 
@@ -15,6 +17,10 @@ const resolver::Description& LogGroupForDplDescription();
 // Sinks and exports of the profile's folder: --id / --name.
 const resolver::Description& SinkDescription();
 const resolver::Description& ExportDescription();
+
+// The system clock's current reading, to the nanosecond it gives: the time
+// of a written entry and the default end of an export run.
+google::protobuf::Timestamp CurrentTimestamp();
 
 // The `logging` group with its subtree.
 framework::Command CMD();

@@ -1,8 +1,8 @@
 // The desktop commands.
 
 #include "cli/pkg/encoder/cells.h"
+#include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/encoder/table.h"
-#include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/vdi/vdi.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
@@ -39,15 +39,10 @@ rc::Kind Unscoped(const rc::Kind& kind) {
   return out;
 }
 
-// The connection file's text in the text format, its control characters
-// (but line breaks and tabs) made visible; the other formats print the whole
-// reply, headers included.
+// The connection file's text in the text format, as the service returned
+// it; the other formats print the whole reply, headers included.
 void RegisterRdpFileText() {
-  // By name: building the tree registers no schema.
-  encoder::MustRegisterTextEncoderFunc(
-      "*zarvok.cloud.clouddesktop.v1.api.RdpFileResponse", [](const encoder::Value& value) -> Result<std::string> {
-        return encoder::VisibleDocument(static_cast<const api::RdpFileResponse&>(*value.message()).content());
-      });
+  encoder::MustRegisterReceivedDocument("*zarvok.cloud.clouddesktop.v1.api.RdpFileResponse", "content");
 }
 
 // The new password is the result; the trace log's copy of the reply has it

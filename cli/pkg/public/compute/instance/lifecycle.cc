@@ -3,7 +3,6 @@
 // instance's operations.
 
 #include "cli/pkg/encoder/registry.h"
-#include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/framework/deps.h"
@@ -23,16 +22,9 @@ namespace cli::public_::compute::instance {
 
 namespace {
 
-// The console's text in the text format, its control characters (but line
-// breaks and tabs) made visible.
+// The console's text in the text format, as the service returned it.
 void RegisterSerialText() {
-  // By name: building the tree registers no schema.
-  encoder::MustRegisterTextEncoderFunc(
-      "*zarvok.cloud.compute.v1.GetInstanceSerialPortOutputResponse",
-      [](const encoder::Value& value) -> Result<std::string> {
-        return encoder::VisibleDocument(
-            static_cast<const v1::GetInstanceSerialPortOutputResponse&>(*value.message()).contents());
-      });
+  encoder::MustRegisterReceivedDocument("*zarvok.cloud.compute.v1.GetInstanceSerialPortOutputResponse", "contents");
 }
 
 class GetSerialPortOutput : public framework::BindRunner, public rc::Described, public InstanceCmd {

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/pkg/encoder/table.h"
 #include "cli/pkg/encoder/visible_text.h"
 
 namespace cli::public_::loadtesting::internal {
@@ -92,7 +93,7 @@ fendral::errors::Result<std::string> RenderTableReportResponse(const lt::GetTabl
     net.push_back(makeCodesRow(name, report.net_codes(), net_list));
     http.push_back(makeCodesRow(name, report.http_codes(), http_list));
   }
-  std::string out = fmt::format("Status: {}\n\n", lt::report::Status_Name(response.status()));
+  std::string out = fmt::format("Status: {}\n\n", encoder::CellText(response.status()));
   out += "Response time quantiles (ms):\n";
   renderTable(out, quantiles);
   out += "\n\nNet Codes (count):\n";

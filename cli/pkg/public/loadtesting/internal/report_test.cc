@@ -68,5 +68,14 @@ TEST(RenderTableReportResponse, AnEmptyReplyRendersZeros) {
             "\n\nHttp Codes (count):\n\n      case   total\n------------------\n   overall       0\n");
 }
 
+// A status the schema does not name shows its number, as a table cell does.
+TEST(RenderTableReportResponse, AnUnnamedStatusShowsItsNumber) {
+  lt::GetTableReportResponse response;
+  response.set_status(static_cast<lt::report::Status>(42));
+  auto text = RenderTableReportResponse(response);
+  ASSERT_TRUE(text.ok());
+  EXPECT_TRUE(text->starts_with("Status: 42\n\nResponse time quantiles (ms):\n")) << *text;
+}
+
 }  // namespace
 }  // namespace cli::public_::loadtesting::internal

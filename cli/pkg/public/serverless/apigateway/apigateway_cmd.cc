@@ -2,7 +2,6 @@
 
 #include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/encoder/table.h"
-#include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/public/serverless/apigateway/apigateway.h"
 #include "cli/pkg/public/serverless/apigateway/apigateway_internal.h"
 #include "cli/pkg/public/serverless/apigateway/websocket/websocket.h"
@@ -24,14 +23,9 @@ void RegisterEncoders() {
       {"FOLDER ID", [](const gw::ApiGateway& g) { return g.folder_id(); }},
       {"STATUS", [](const gw::ApiGateway& g) { return g.status(); }},
   });
-  // The specification as the service returned it, its control characters
-  // (but line breaks and tabs) made visible.
-  encoder::MustRegisterTextEncoderFunc("*zarvok.cloud.serverless.apigateway.v1.GetOpenapiSpecResponse",
-                                       [](const encoder::Value& value) -> fendral::errors::Result<std::string> {
-                                         const google::protobuf::Message& m = *value.message();
-                                         return encoder::VisibleDocument(m.GetReflection()->GetString(
-                                             m, m.GetDescriptor()->FindFieldByName("openapi_spec")));
-                                       });
+  // The specification as the service returned it.
+  encoder::MustRegisterReceivedDocument("*zarvok.cloud.serverless.apigateway.v1.GetOpenapiSpecResponse",
+                                        "openapi_spec");
 }
 
 using rc::Leaf;
