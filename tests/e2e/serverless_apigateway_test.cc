@@ -1,6 +1,7 @@
 // The serverless api-gateway commands and their websocket connections end
 // to end against the test cloud, with the requests each sends.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -145,80 +146,104 @@ TEST_F(ServerlessApiGatewayTest, CreateRequests) {
   auto request = [](const std::string& rest) {
     return std::string(R"({"folder_id":"f1","name":"gateway-c",)") + kSpecJSON + rest + "}";
   };
-  RunCases(*cloud_, {
-      {.name = "without --spec nothing is called",
-       .args = Gw({"create", "gateway-c"}),
-       .exit_code = 1,
-       .err_contains = "Openapi specification required",
-       .calls = {}},
-      {.name = "a spec file that cannot be read",
-       .args = Gw({"create", "gateway-c", "--spec", dir_ + "/missing.yaml"}),
-       .exit_code = 1,
-       .err_contains = "missing.yaml",
-       .calls = {}},
-      {.name = "the spec sent as it is, the name empty when none is given",
-       .args = Gw({"create", "--spec", spec, "--description", "d", "--labels", "k=v", "--async"}),
-       .out_contains = "done: true",
-       .calls = {{"ApiGatewayService/Create", std::string(R"({"folder_id":"f1","description":"d","labels":{"k":"v"},)") +
-                                                  kSpecJSON + "}"}}},
-      {.name = "variables take the first type their text fits",
-       .args = create({"--variables", "a=1,b=1.5,c=true,d=yes,e=1e3,f=+7,g=9223372036854775808,h=0,i=tRuE,j= 1,"
-                                      "k=a=b,l=TRUE,m=0x1p-2,n=-Inf"}),
-       .out_contains = "\"done\": true",
-       .calls = {{"ApiGatewayService/Create",
-                  request(R"(,"variables":{"a":{"int_value":"1"},"b":{"double_value":1.5},"c":{"bool_value":true},)"
+  RunCases(
+      *cloud_,
+      {
+          {.name = "without --spec nothing is called",
+           .args = Gw({"create", "gateway-c"}),
+           .exit_code = 1,
+           .err_contains = "Openapi specification required",
+           .calls = {}},
+          {.name = "a spec file that cannot be read",
+           .args = Gw({"create", "gateway-c", "--spec", dir_ + "/missing.yaml"}),
+           .exit_code = 1,
+           .err_contains = "missing.yaml",
+           .calls = {}},
+          {.name = "an empty --spec names no file and fails on the read",
+           .args = Gw({"create", "gateway-c", "--spec", ""}),
+           .exit_code = 1,
+           .err_contains = "cannot open \"\": no such file or directory",
+           .calls = {}},
+          {.name = "a spec through a pipe, as /dev/stdin",
+           .args = Gw({"create", "gateway-c", "--spec", "/dev/stdin", "--async", "--format", "json"}),
+           .stdin_text = kSpec,
+           .out_contains = "\"done\": true",
+           .calls = {{"ApiGatewayService/Create", request("")}}},
+          {.name = "a spec from a FIFO, which waits for its writer",
+           .args = Gw({"create", "gateway-c", "--spec", dir_ + "/fifo", "--async", "--format", "json"}),
+           .out_contains = "\"done\": true",
+           .calls = {{"ApiGatewayService/Create", request("")}},
+           .setup =
+               [&](TestCloud&) {
+                 ASSERT_EQ(::mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
+                 RunBash("((exec </dev/null >/dev/null 2>&1; cat " + spec + " > " + dir_ + "/fifo) &)");
+               }},
+          {.name = "the spec sent as it is, the name empty when none is given",
+           .args = Gw({"create", "--spec", spec, "--description", "d", "--labels", "k=v", "--async"}),
+           .out_contains = "done: true",
+           .calls = {{"ApiGatewayService/Create",
+                      std::string(R"({"folder_id":"f1","description":"d","labels":{"k":"v"},)") + kSpecJSON + "}"}}},
+          {.name = "variables take the first type their text fits",
+           .args = create({"--variables",
+                           "a=1,b=1.5,c=true,d=yes,e=1e3,f=+7,g=9223372036854775808,h=0,i=tRuE,j= 1,"
+                           "k=a=b,l=TRUE,m=0x1p-2,n=-Inf"}),
+           .out_contains = "\"done\": true",
+           .calls = {{"ApiGatewayService/Create",
+                      request(
+                          R"(,"variables":{"a":{"int_value":"1"},"b":{"double_value":1.5},"c":{"bool_value":true},)"
                           R"("d":{"string_value":"yes"},"e":{"double_value":1000},"f":{"int_value":"7"},)"
                           R"("g":{"double_value":9223372036854775808},"h":{"int_value":"0"},)"
                           R"("i":{"string_value":"tRuE"},"j":{"string_value":" 1"},"k":{"string_value":"a=b"},)"
                           R"("l":{"bool_value":true},"m":{"double_value":0.25},"n":{"double_value":"-Infinity"}})")}}},
-      {.name = "a weight without canary variables sends no canary",
-       .args = create({"--canary-weight", "20"}),
-       .out_contains = "\"done\": true",
-       .calls = {{"ApiGatewayService/Create", request("")}}},
-      {.name = "canary variables make the canary with the weight",
-       .args = create({"--canary-weight", "20", "--canary-variables", "x=2"}),
-       .out_contains = "\"done\": true",
-       .calls = {{"ApiGatewayService/Create",
-                  request(R"(,"canary":{"weight":"20","variables":{"x":{"int_value":"2"}}})")}}},
-      {.name = "a network name replaces the id; subnet names follow the ids in order",
-       .args = create({"--network-id", "net-given", "--network-name", "net-a", "--subnet-id", "s-given",
-                       "--subnet-name", "sub-b,sub-a"}),
-       .out_contains = "\"done\": true",
-       .calls = {{"NetworkService/List", ""},
-                 {"SubnetService/List", ""},
-                 {"SubnetService/List", ""},
-                 {"ApiGatewayService/Create",
-                  request(R"(,"connectivity":{"network_id":"net-1","subnet_id":["s-given","subnet-2","subnet-1"]})")}}},
-      {.name = "--no-logging alone",
-       .args = create({"--no-logging"}),
-       .out_contains = "\"done\": true",
-       .calls = {{"ApiGatewayService/Create", request(R"(,"log_options":{"disabled":true})")}}},
-      {.name = "--min-log-level alone sends no destination",
-       .args = create({"--min-log-level", "info"}),
-       .out_contains = "\"done\": true",
-       .calls = {{"ApiGatewayService/Create", request(R"(,"log_options":{"min_level":"INFO"})")}}},
-      {.name = "a log group by name",
-       .args = create({"--log-group-name", "logs-a"}),
-       .out_contains = "\"done\": true",
-       .calls = {{"LogGroupService/List", ""},
-                 {"ApiGatewayService/Create", request(R"(,"log_options":{"log_group_id":"lg-1"})")}}},
-      {.name = "a log folder by name, in the cloud",
-       .args = create({"--log-folder-name", "folder-b"}),
-       .out_contains = "\"done\": true",
-       .calls = {{"FolderService/List", ""},
-                 {"ApiGatewayService/Create", request(R"(,"log_options":{"folder_id":"f2"})")}}},
-      {.name = "two log destinations, one of them empty",
-       .args = create({"--log-group-id", "lg-1", "--log-folder-id", ""}),
-       .exit_code = 1,
-       .err_contains = "maximum one of '--log-group-id', '--log-group-name', '--log-folder-id' or "
-                       "'--log-folder-name' should be set",
-       .calls = {}},
-      {.name = "an unknown network name",
-       .args = create({"--network-name", "nope"}),
-       .exit_code = 1,
-       .err_contains = "nope",
-       .check_calls = false},
-  });
+          {.name = "a weight without canary variables sends no canary",
+           .args = create({"--canary-weight", "20"}),
+           .out_contains = "\"done\": true",
+           .calls = {{"ApiGatewayService/Create", request("")}}},
+          {.name = "canary variables make the canary with the weight",
+           .args = create({"--canary-weight", "20", "--canary-variables", "x=2"}),
+           .out_contains = "\"done\": true",
+           .calls = {{"ApiGatewayService/Create",
+                      request(R"(,"canary":{"weight":"20","variables":{"x":{"int_value":"2"}}})")}}},
+          {.name = "a network name replaces the id; subnet names follow the ids in order",
+           .args = create({"--network-id", "net-given", "--network-name", "net-a", "--subnet-id", "s-given",
+                           "--subnet-name", "sub-b,sub-a"}),
+           .out_contains = "\"done\": true",
+           .calls = {{"NetworkService/List", ""},
+                     {"SubnetService/List", ""},
+                     {"SubnetService/List", ""},
+                     {"ApiGatewayService/Create",
+                      request(
+                          R"(,"connectivity":{"network_id":"net-1","subnet_id":["s-given","subnet-2","subnet-1"]})")}}},
+          {.name = "--no-logging alone",
+           .args = create({"--no-logging"}),
+           .out_contains = "\"done\": true",
+           .calls = {{"ApiGatewayService/Create", request(R"(,"log_options":{"disabled":true})")}}},
+          {.name = "--min-log-level alone sends no destination",
+           .args = create({"--min-log-level", "info"}),
+           .out_contains = "\"done\": true",
+           .calls = {{"ApiGatewayService/Create", request(R"(,"log_options":{"min_level":"INFO"})")}}},
+          {.name = "a log group by name",
+           .args = create({"--log-group-name", "logs-a"}),
+           .out_contains = "\"done\": true",
+           .calls = {{"LogGroupService/List", ""},
+                     {"ApiGatewayService/Create", request(R"(,"log_options":{"log_group_id":"lg-1"})")}}},
+          {.name = "a log folder by name, in the cloud",
+           .args = create({"--log-folder-name", "folder-b"}),
+           .out_contains = "\"done\": true",
+           .calls = {{"FolderService/List", ""},
+                     {"ApiGatewayService/Create", request(R"(,"log_options":{"folder_id":"f2"})")}}},
+          {.name = "two log destinations, one of them empty",
+           .args = create({"--log-group-id", "lg-1", "--log-folder-id", ""}),
+           .exit_code = 1,
+           .err_contains = "maximum one of '--log-group-id', '--log-group-name', '--log-folder-id' or "
+                           "'--log-folder-name' should be set",
+           .calls = {}},
+          {.name = "an unknown network name",
+           .args = create({"--network-name", "nope"}),
+           .exit_code = 1,
+           .err_contains = "nope",
+           .check_calls = false},
+      });
   EXPECT_EQ(CountCalls(*cloud_, "ApiGatewayService/Create"), 0u);
 }
 
