@@ -164,7 +164,7 @@ TEST_F(CertificateManagerTest, ContentIntoFiles) {
   ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
   const std::string fifo = dir_ + "/chain.fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  RunBash("(cat " + fifo + " > " + dir_ + "/from-fifo 2>/dev/null </dev/null &)");
+  RunBash("(timeout 20 cat " + fifo + " > " + dir_ + "/from-fifo 2>/dev/null </dev/null &)");
   auto pkcs8 =
       RunCase(*cloud_, {.args = Cm({"download", "managed", "--key", link, "--chain", fifo, "--key-format", "pkcs8"})});
   ASSERT_EQ(pkcs8.exit_code, 0) << pkcs8.err;

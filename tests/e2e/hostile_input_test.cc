@@ -216,23 +216,17 @@ TEST_F(HostileInputTest, FilesReadWholeAreBoundedAndTheProfilesFileIsRegular) {
   const std::string big_request = dir_ + "/big-request.yaml";
   std::filesystem::resize_file(Write("big-request.yaml", ""), (100 << 20) + 1);
   RunRefused({
-      {"a key file linked to /dev/zero is read up to its bound",
-       {"config", "set", "service-account-key", zero},
+      {"a key file linked to /dev/zero is read up to its bound", {"config", "set", "service-account-key", zero},
        "cannot read " + zero + ": it is larger than the limit of 4 MiB"},
-      {"a key file over the limit",
-       {"config", "set", "service-account-key", big_key},
+      {"a key file over the limit", {"config", "set", "service-account-key", big_key},
        "cannot read " + big_key + ": it is larger than the limit of 4 MiB"},
-      {"a key file that is a directory",
-       {"config", "set", "service-account-key", dir_},
+      {"a key file that is a directory", {"config", "set", "service-account-key", dir_},
        "cannot read " + dir_ + ": is a directory"},
-      {"a profiles file that is a FIFO",
-       {"--config", fifo, "config", "list"},
+      {"a profiles file that is a FIFO", {"--config", fifo, "config", "list"},
        "config file '" + fifo + "' read failed\ncannot read " + fifo + ": not a regular file"},
-      {"a request file that is an endless device",
-       {"audit-trails", "trail", "create", "--file", "/dev/zero"},
+      {"a request file that is an endless device", {"audit-trails", "trail", "create", "--file", "/dev/zero"},
        "cannot read /dev/zero: it is larger than the limit of 100 MiB"},
-      {"a request file over the limit",
-       {"audit-trails", "trail", "create", "--file", big_request},
+      {"a request file over the limit", {"audit-trails", "trail", "create", "--file", big_request},
        "cannot read " + big_request + ": it is larger than the limit of 100 MiB"},
   });
 }

@@ -136,6 +136,7 @@ TEST_F(IamKeysTest, CreateWritesWhatIsAtThePath) {
   ::chmod(target.c_str(), 0640);
   ASSERT_EQ(::symlink(target.c_str(), (dir_ + "/link.json").c_str()), 0);
   ASSERT_EQ(::mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/proc/self/fd/1", (dir_ + "/stdout").c_str()), 0);
   struct Row {
     std::string name;
     std::string path;
@@ -154,9 +155,12 @@ TEST_F(IamKeysTest, CreateWritesWhatIsAtThePath) {
          EXPECT_EQ(ModeOf(dir_ + "/fifo"), 0600u);
          return Read(dir_ + "/from-fifo");
        }},
-      {"standard output, through /dev/stdout", "/dev/stdout", [](const RunResult& run) { return run.out; }},
+      // A link of the test's own stands for /dev/stdout, which is the same
+      // link: a writer that replaced it would replace nothing of the machine's.
+      {"standard output, through a link to its descriptor as /dev/stdout is", dir_ + "/stdout",
+       [](const RunResult& run) { return run.out; }},
   };
-  RunBash("(cat " + dir_ + "/fifo > " + dir_ + "/from-fifo 2>/dev/null </dev/null &)");
+  RunBash("(timeout 20 cat " + dir_ + "/fifo > " + dir_ + "/from-fifo 2>/dev/null </dev/null &)");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     r = RunCase(*cloud_, {.args = Iam({"key", "create", "--service-account-id", "sa1", "--output", row.path})});

@@ -70,52 +70,52 @@ TEST_F(KmsTest, SymmetricRoundTripThroughFilesAndStandardStreams) {
   const std::string id = Create("symmetric-key", {"--name", "key-1", "--default-algorithm", "aes-256"});
   ASSERT_FALSE(id.empty());
   RunBash("printf 'ctx-1' > " + File("aad"));
-  RunCases(*cloud_,
-           {
-               {.name = "ciphertext into a file: the result holds the ids only",
-                .args = Kms({"symmetric-crypto", "encrypt", "key-1", "--aad-context-file", File("aad"),
-                             "--ciphertext-file", File("sealed")}),
-                .stdin_text = "attack at dawn",
-                .out_contains = "key_id: " + id + "\nversion_id: " + id + "-version-1\n",
-                .check_calls = false},
-               {.name = "plaintext back on standard output, raw, with no line end whatever the format",
-                .args = Kms({"symmetric-crypto", "decrypt", "--id", id, "--aad-context-file", File("aad"),
-                             "--ciphertext-file", File("sealed"), "--format", "json"}),
-                .out = "attack at dawn",
-                .check_calls = false},
-               {.name = "a wrong AAD fails in the cloud",
-                .args = Kms({"symmetric-crypto", "decrypt", "--id", id, "--ciphertext-file", File("sealed")}),
-                .exit_code = 1,
-                .err_contains = "InvalidArgument",
-                .check_calls = false},
-               {.name = "re-encrypt sends --source-key-id as typed and writes the new ciphertext",
-                .args = Kms({"symmetric-crypto", "re-encrypt", "--id", id, "--source-key-id", id,
-                             "--source-aad-context-file", File("aad"), "--source-ciphertext-file", File("sealed"),
-                             "--ciphertext-file", File("resealed")}),
-                .out_contains = "source_version_id: " + id + "-version-1",
-                .check_calls = false},
-               {.name = "the new ciphertext has no AAD",
-                .args = Kms({"symmetric-crypto", "decrypt", "--id", id, "--ciphertext-file", File("resealed")}),
-                .out = "attack at dawn",
-                .check_calls = false},
-               {.name = "a plaintext file that is a pipe is read as it is",
-                .args = Kms({"symmetric-crypto", "encrypt", id, "--plaintext-file", "/dev/stdin", "--ciphertext-file",
-                             File("from-pipe")}),
-                .stdin_text = "through a pipe",
-                .out_contains = "key_id: " + id,
-                .check_calls = false},
-           });
+  RunCases(*cloud_, {
+      {.name = "ciphertext into a file: the result holds the ids only",
+       .args = Kms({"symmetric-crypto", "encrypt", "key-1", "--aad-context-file", File("aad"), "--ciphertext-file",
+                    File("sealed")}),
+       .stdin_text = "attack at dawn",
+       .out_contains = "key_id: " + id + "\nversion_id: " + id + "-version-1\n",
+       .check_calls = false},
+      {.name = "plaintext back on standard output, raw, with no line end whatever the format",
+       .args = Kms({"symmetric-crypto", "decrypt", "--id", id, "--aad-context-file", File("aad"),
+                    "--ciphertext-file", File("sealed"), "--format", "json"}),
+       .out = "attack at dawn",
+       .check_calls = false},
+      {.name = "a wrong AAD fails in the cloud",
+       .args = Kms({"symmetric-crypto", "decrypt", "--id", id, "--ciphertext-file", File("sealed")}),
+       .exit_code = 1,
+       .err_contains = "InvalidArgument",
+       .check_calls = false},
+      {.name = "re-encrypt sends --source-key-id as typed and writes the new ciphertext",
+       .args = Kms({"symmetric-crypto", "re-encrypt", "--id", id, "--source-key-id", id,
+                    "--source-aad-context-file", File("aad"), "--source-ciphertext-file", File("sealed"),
+                    "--ciphertext-file", File("resealed")}),
+       .out_contains = "source_version_id: " + id + "-version-1",
+       .check_calls = false},
+      {.name = "the new ciphertext has no AAD",
+       .args = Kms({"symmetric-crypto", "decrypt", "--id", id, "--ciphertext-file", File("resealed")}),
+       .out = "attack at dawn",
+       .check_calls = false},
+      {.name = "a plaintext file that is a pipe is read as it is",
+       .args = Kms({"symmetric-crypto", "encrypt", id, "--plaintext-file", "/dev/stdin", "--ciphertext-file",
+                    File("from-pipe")}),
+       .stdin_text = "through a pipe",
+       .out_contains = "key_id: " + id,
+       .check_calls = false},
+  });
   auto piped = RunCase(*cloud_, {.args = Kms({"symmetric-crypto", "decrypt", id, "--ciphertext-file", "/dev/stdin"}),
                                  .stdin_text = ReadWholeFile(File("from-pipe"))});
   EXPECT_EQ(piped.out, "through a pipe") << "a ciphertext file that is a pipe too" << piped.err;
   // A FIFO waits for its writer.
   ASSERT_EQ(::mkfifo(File("fifo").c_str(), 0600), 0);
-  RunBash("((exec </dev/null >/dev/null 2>&1; printf 'through a FIFO' > " + File("fifo") + ") &)");
+  RunBash("((exec </dev/null >/dev/null 2>&1; timeout 20 sh -c \"printf 'through a FIFO' > " + File("fifo") +
+          "\") &)");
   auto fifo = RunCase(*cloud_, {.args = Kms({"symmetric-crypto", "encrypt", id, "--plaintext-file", File("fifo"),
                                              "--ciphertext-file", File("from-fifo")})});
   EXPECT_EQ(fifo.exit_code, 0) << fifo.err;
-  auto opened =
-      RunCase(*cloud_, {.args = Kms({"symmetric-crypto", "decrypt", id, "--ciphertext-file", File("from-fifo")})});
+  auto opened = RunCase(*cloud_, {.args = Kms({"symmetric-crypto", "decrypt", id, "--ciphertext-file",
+                                               File("from-fifo")})});
   EXPECT_EQ(opened.out, "through a FIFO");
   // After a rotation new data goes to version 2 and old ciphertext still opens.
   auto rotated = RunCase(*cloud_, {.args = Kms({"symmetric-key", "rotate", id})});
@@ -348,8 +348,8 @@ TEST_F(KmsTest, GenerateDataKeyEnvelopeWithOpenssl) {
   EXPECT_EQ(failed.exit_code, 1);
   EXPECT_NE(failed.err.find("unable to write file '/nonexistent/dk'"), std::string::npos) << failed.err;
   EXPECT_EQ(FileMode(File("dk-sealed-old")), 0644);
-  auto kept =
-      RunCase(*cloud_, {.args = Kms({"symmetric-crypto", "decrypt", id, "--ciphertext-file", File("dk-sealed-old")})});
+  auto kept = RunCase(*cloud_, {.args = Kms({"symmetric-crypto", "decrypt", id, "--ciphertext-file",
+                                             File("dk-sealed-old")})});
   EXPECT_EQ(kept.exit_code, 0) << kept.err;
   EXPECT_EQ(kept.out.size(), 16u) << "the new 128-bit data key";
   auto skipped = RunCase(*cloud_, {.args = Kms({"symmetric-crypto", "generate-data-key", id, "--data-key-spec",
