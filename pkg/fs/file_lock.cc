@@ -189,7 +189,8 @@ Error ReplaceUnderLock(const std::string& target, std::string_view data, const R
   const std::string tmp = options.temporary.empty() ? Beside(target, ".tmp") : options.temporary;
   Mode mode = options.mode;
   struct stat st;
-  if (options.keep_mode && ::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  const bool keep = options.keep_mode && ::stat(target.c_str(), &st) == 0;
+  if (keep) mode = st.st_mode & 07777;
   // What a killed writer left: made anew, so that neither its mode nor a
   // link planted under the name carries over.
   if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return MakePathError("remove", tmp, errno);
@@ -205,6 +206,9 @@ Error ReplaceUnderLock(const std::string& target, std::string_view data, const R
     });
   } while (fd < 0 && open_errno == EINTR);
   if (fd < 0) return MakePathError("open", tmp, open_errno);
+  // The old owner and group, as far as the process may give them; else the
+  // new file stays the process's own.
+  if (keep && ::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
   ORU_RETURN_IF_ERROR(CommitTemporary(fd, tmp, target, data, mode, &remove_on_signal));
   RemoveLegacyTemporaries(target);
   return nullptr;
@@ -219,26 +223,27 @@ Error ReplaceThroughTemporary(const std::string& target, std::string_view data, 
 }
 
 Error CommitTemporary(int fd, const std::string& tmp, const std::string& target, std::string_view data, Mode mode,
-                      const pkg::interrupt::GuardedCleanup* guard) {
+                      const pkg::interrupt::GuardedCleanup* guard, const std::string& shown_as) {
   auto fail = [&](Error err) {
     if (fd >= 0) ::close(fd);
     ::unlink(tmp.c_str());
     return err;
   };
+  const std::string& shown = shown_as.empty() ? tmp : shown_as;
   // The umask may have narrowed the mode open(2) was given.
-  if (::fchmod(fd, mode) != 0) return fail(MakePathError("chmod", tmp, errno));
+  if (::fchmod(fd, mode) != 0) return fail(MakePathError("chmod", shown, errno));
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(MakePathError("write", tmp, errno));
+      return fail(MakePathError("write", shown, errno));
     }
     data.remove_prefix(static_cast<size_t>(n));
   }
-  if (::fsync(fd) != 0) return fail(MakePathError("sync", tmp, errno));
+  if (::fsync(fd) != 0) return fail(MakePathError("sync", shown, errno));
   int rc = ::close(fd);
   fd = -1;
-  if (rc != 0) return fail(MakePathError("close", tmp, errno));
+  if (rc != 0) return fail(MakePathError("close", shown, errno));
   int rename_errno = 0;
   auto rename = [&] { rename_errno = ::rename(tmp.c_str(), target.c_str()) == 0 ? 0 : errno; };
   if (guard != nullptr) {
@@ -246,7 +251,7 @@ Error CommitTemporary(int fd, const std::string& tmp, const std::string& target,
   } else {
     rename();
   }
-  if (rename_errno != 0) return fail(MakePathError("replace", target, rename_errno));
+  if (rename_errno != 0) return fail(MakePathError("replace", shown_as.empty() ? target : shown_as, rename_errno));
   // Makes the rename itself durable.
   if (int dfd = ::open(Dir(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
     (void)::fsync(dfd);

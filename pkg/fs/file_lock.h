@@ -37,7 +37,8 @@ struct LockOptions {
 struct ReplaceOptions {
   // Permission bits of the new file.
   Mode mode = 0600;
-  // An existing file keeps its permission bits instead.
+  // An existing file keeps its permission bits instead, and its owner and
+  // group where the process may give them to the new file.
   bool keep_mode = false;
   // The temporary file beside the target; empty means "." + its name + ".tmp".
   std::string temporary;
@@ -103,10 +104,12 @@ fendral::errors::Error ReplaceUnderLock(const std::string& target, std::string_v
 // temporary file open at fd, writes data, flushes and closes it and renames
 // it over target; on failure the temporary file is removed. Takes fd over.
 // With `guard`, the rename is a step of it: once its cleanup is under way
-// (a signal ends the process), the rename never runs.
-fendral::errors::Error CommitTemporary(int fd, const std::string& tmp, const std::string& target,
-                                       std::string_view data, Mode mode,
-                                       const pkg::interrupt::GuardedCleanup* guard = nullptr);
+// (a signal ends the process), the rename never runs. Errors name
+// `shown_as` (the temporary file and, for the rename, the target when it is
+// empty); a failed rename is the operation "replace".
+fendral::errors::Error CommitTemporary(int fd, const std::string& tmp, const std::string& target, std::string_view data,
+                                       Mode mode, const pkg::interrupt::GuardedCleanup* guard = nullptr,
+                                       const std::string& shown_as = "");
 
 // Replaces `target` whole, without a lock: a new temporary file beside it
 // (".<name>.tmp-XXXXXX") given `mode`, then CommitTemporary. The directory

@@ -140,8 +140,9 @@ fendral::errors::Result<std::string> MkdirTemp(FileSystem& fs, const std::string
 inline constexpr int64_t kSmallFileLimit = int64_t{4} << 20;
 inline constexpr int64_t kInputFileLimit = int64_t{100} << 20;
 
-// Reading a file whole, in steps for callers that report opening and
-// reading apart: OpenForReading never waits (a FIFO without a writer opens
+// Reading one of the tool's own files whole (the files the user names on a
+// command line are read as given, see named_file.h), in steps for callers
+// that report opening and reading apart: OpenForReading never waits (a FIFO without a writer opens
 // at once); CheckWhole then refuses, without reading a byte, what is not a
 // regular file (links followed: a FIFO, a device such as /dev/zero, a
 // directory) and a file over `limit` bytes, naming the path ("cannot read x:

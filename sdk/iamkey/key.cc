@@ -21,8 +21,8 @@
 #include <sstream>
 
 #include "fendral/errors/wrapper.h"
-#include "pkg/fs/file_lock.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/named_file.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/strutil/quote.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
@@ -290,11 +290,8 @@ Error WriteToJSONFile(const std::string& path, const Key& key) {
     return sdkerrors::WithMessage(std::move(cause), fmt::format("file '{}' write fail", path));
   };
 
-  // The new content goes to a file beside the target and is renamed over
-  // it: a new file is 0600, an existing one keeps its mode, and a link at
-  // the target is replaced rather than written through.
-  const pkg::fs::Mode mode = pkg::fs::RegularFileMode(path).value_or(0600);
-  if (Error err = pkg::fs::ReplaceThroughTemporary(path, *json, mode, path)) return fail(err);
+  // A new file is 0600; an existing one keeps its mode.
+  if (Error err = pkg::fs::WriteNamedFile(path, *json, 0600)) return fail(err);
   return nullptr;
 }
 
@@ -302,7 +299,7 @@ Result<Key> ReadFromJSONFile(const std::string& path) {
   auto fail = [&](Error cause) {
     return sdkerrors::WithMessage(std::move(cause), fmt::format("key file '{}' read fail", path));
   };
-  auto data = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
+  auto data = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
   if (!data.ok()) return fail(data.error());
   return ReadFromJSONBytes(*data);
 }

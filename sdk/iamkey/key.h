@@ -81,9 +81,8 @@ fendral::errors::Result<std::string> MarshalJSON(const Key& key);
 // or number, `created_at` in RFC 3339; an unknown member is an error.
 fendral::errors::Result<Key> UnmarshalJSON(std::string_view data);
 
-// Writes the key file through a new file in the same directory that then
-// replaces `path` (a link at `path` is replaced, not followed): a file made
-// here is 0600, an existing file keeps its mode.
+// Writes the key file to what `path` names (see pkg::fs::WriteNamedFile): a
+// file made here is 0600, an existing file keeps its mode.
 // "file '<path>' write fail" around a failure.
 fendral::errors::Error WriteToJSONFile(const std::string& path, const Key& key);
 // "key file '<path>' read fail" around a read failure, then as ReadFromJSONBytes.

@@ -83,9 +83,9 @@ TEST_F(KeyFileTest, UserAccountKeyWithDescriptionRoundTrips) {
   EXPECT_EQ(back->GetServiceAccountId(), "");
 }
 
-// An existing file keeps its mode, and a link at the target is replaced
-// instead of written through.
-TEST_F(KeyFileTest, ReplacesExistingFilesAndLinks) {
+// An existing file keeps its mode, and a link at the target is followed:
+// the file it names gets the key and the link stays.
+TEST_F(KeyFileTest, ReplacesExistingFilesThroughLinks) {
   std::string path = dir_ + "/key.json";
   { std::ofstream(path) << "old"; }
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
@@ -99,9 +99,9 @@ TEST_F(KeyFileTest, ReplacesExistingFilesAndLinks) {
   std::string link = dir_ + "/link.json";
   ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
   ASSERT_EQ(WriteToJSONFile(link, ServiceAccountKey()), nullptr);
-  EXPECT_EQ(Slurp(victim), "keep");
+  EXPECT_EQ(Slurp(victim), Slurp(path));
   ASSERT_EQ(::lstat(link.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 3);  // no temporary left
 }
 

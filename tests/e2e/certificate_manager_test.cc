@@ -155,19 +155,30 @@ TEST_F(CertificateManagerTest, ContentIntoFiles) {
                           "[ \"$(openssl x509 -in chain.pem -noout -pubkey)\" = \"$(openssl pkey -in out-key.pem -pubout)\" ]");
   EXPECT_EQ(verified.exit_code, 0) << verified.out << verified.err;
 
-  // PKCS#8 over a link: the link is replaced, its target left alone.
+  // PKCS#8 through a link: the link is followed, its target rewritten with
+  // its own mode; the chain into a FIFO, which its reader gets whole.
   const std::string target = dir_ + "/target.pem";
-  std::ofstream(target) << "kept";
+  std::ofstream(target) << "stale";
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
   const std::string link = dir_ + "/link.pem";
   ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
-  auto pkcs8 = RunCase(*cloud_, {.args = Cm({"download", "managed", "--key", link, "--key-format", "pkcs8"})});
+  const std::string fifo = dir_ + "/chain.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  RunBash("(timeout 20 cat " + fifo + " > " + dir_ + "/from-fifo 2>/dev/null </dev/null &)");
+  auto pkcs8 =
+      RunCase(*cloud_, {.args = Cm({"download", "managed", "--key", link, "--chain", fifo, "--key-format", "pkcs8"})});
   ASSERT_EQ(pkcs8.exit_code, 0) << pkcs8.err;
-  EXPECT_EQ(ReadWholeFile(target), "kept");
-  EXPECT_EQ(ReadWholeFile(link).rfind("-----BEGIN PRIVATE KEY-----", 0), 0u);
+  EXPECT_EQ(ReadWholeFile(target).rfind("-----BEGIN PRIVATE KEY-----", 0), 0u);
+  EXPECT_EQ(FileMode(target), 0640);
   struct stat st;
   ASSERT_EQ(::lstat(link.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(st.st_mode & 0777, 0600u) << "a file of its own";
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+  for (int i = 0; i < 200 && ReadWholeFile(dir_ + "/from-fifo").find("END CERTIFICATE") == std::string::npos; ++i) {
+    ::usleep(10000);
+  }
+  EXPECT_EQ(ReadWholeFile(dir_ + "/from-fifo"), ReadWholeFile(chain)) << "the same chain as the file got";
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 
   // Without --key the reply carries the key; with two certificates no file
   // is written and both replies print.

@@ -37,6 +37,13 @@ int ModeOf(const std::string& path) {
 
 bool Exists(const std::string& path) { return FileMode(path) >= 0; }
 
+// `mode` less the test's umask, which the runs inherit.
+int LessUmask(mode_t mode) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return static_cast<int>(mode & ~mask);
+}
+
 // The version the update source publishes as the latest, and its download path.
 constexpr char kNext[] = "0.123.0-next";
 const std::string kNextPath = std::string("/release/") + kNext + "/linux/amd64/oru";
@@ -92,7 +99,7 @@ TEST(ComponentsTest, RestoreWithoutBackupAndPostUpdate) {
   EXPECT_EQ(post.exit_code, 0) << post.err;
   EXPECT_EQ(post.err, "Now we have zsh completion. Type \"echo 'source " + inst.dir +
                           "/completion.zsh.inc' >>  ~/.zshrc\" to install it");
-  EXPECT_EQ(ModeOf(inst.dir + "/bin/docker-credential-oru"), 0755);
+  EXPECT_EQ(ModeOf(inst.dir + "/bin/docker-credential-oru"), LessUmask(0775));
   EXPECT_EQ(ModeOf(inst.dir + "/completion.bash.inc"), 0644);
   EXPECT_EQ(ModeOf(inst.dir + "/completion.zsh.inc"), 0644);
   EXPECT_EQ(inst.Run("components post-update").err, "");
@@ -125,7 +132,7 @@ TEST(ComponentsTest, UpdateFromLoopbackSource) {
                        "place.\nNow we have zsh completion. Type \"echo 'source " +
                        inst.dir + "/completion.zsh.inc' >>  ~/.zshrc\" to install it\n");
   EXPECT_EQ(ModeOf(inst.exe), 0755);
-  EXPECT_EQ(ModeOf(inst.dir + "/bin/docker-credential-oru"), 0755);
+  EXPECT_EQ(ModeOf(inst.dir + "/bin/docker-credential-oru"), LessUmask(0775));
   inst.ExpectWorking(kNext, true);
 
   auto restore = inst.Run("components restore");

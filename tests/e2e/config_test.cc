@@ -2,6 +2,7 @@
 // a temporary home directory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -191,16 +192,27 @@ TEST_F(ConfigE2ETest, StrictFileAndSafeNames) {
   EXPECT_EQ(File(), "current: fixed\nprofiles:\n    fixed: {}\n");
 }
 
-TEST_F(ConfigE2ETest, RewriteNarrowsTheModeAndConfigFlagNamesTheFile) {
+TEST_F(ConfigE2ETest, RewriteKeepsTheModeAndConfigFlagNamesTheFile) {
+  // An existing file is rewritten whole and keeps its mode, and its group
+  // where the run may give it (always as root).
   Write("profiles: {}\n");
-  ::chmod(path_.c_str(), 0644);
-  Ok({"config", "set", "cloud-id", "c"}, "");
-  EXPECT_EQ(Mode(), 0600u);
+  ::chmod(path_.c_str(), 0640);
+  const bool root = ::geteuid() == 0;
+  if (root) ASSERT_EQ(::chown(path_.c_str(), 0, 4321), 0);
+  Ok({"config", "set", "folder-id", "f2"}, "");
+  EXPECT_EQ(File(), "profiles:\n    default:\n        folder-id: f2\n");
+  EXPECT_EQ(Mode(), 0640u);
+  struct stat st {};
+  ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+  if (root) EXPECT_EQ(st.st_gid, 4321u);
 
+  // A new file is private.
   std::string other = home_ + "/elsewhere/profiles.yaml";
   Ok({"config", "profile", "create", "w", "--config", other}, "Profile 'w' created and activated\n");
   std::ifstream in(other);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "current: w\nprofiles:\n    w: {}\n");
+  ASSERT_EQ(::stat(other.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // A profiles file that is a link is written through; a link into a

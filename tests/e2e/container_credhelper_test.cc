@@ -246,6 +246,23 @@ TEST_F(ConfigureDockerTest, EnableAndDisable) {
   EXPECT_EQ(Docker(), by_hand);
 }
 
+// The credential helper gets 0775 less the user's umask, replacing what was
+// there: group-writable under a shared umask.
+TEST_F(ConfigureDockerTest, TheHelperScriptsModeFollowsTheUmask) {
+  const std::string helper = pkg::fs::Dir(oru_) + "/docker-credential-oru";
+  std::ofstream(helper) << "old";
+  ::chmod(helper.c_str(), 0700);
+  for (const mode_t mask : {mode_t{002}, mode_t{022}}) {
+    SCOPED_TRACE(mask);
+    const mode_t old = ::umask(mask);
+    auto r = Configure({"--skip-version-check", "--hostname", "h.example"});
+    ::umask(old);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(FileMode(helper), static_cast<int>(0775 & ~mask));
+  }
+  EXPECT_TRUE(ReadWholeFile(helper).starts_with("#!/bin/bash\n"));
+}
+
 TEST_F(ConfigureDockerTest, DockerMissingAndMalformedProfiles) {
   // No docker on the search path: the version check fails with the format
   // error of an empty text; --skip-version-check goes on.

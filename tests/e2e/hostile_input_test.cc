@@ -202,7 +202,10 @@ TEST_F(HostileInputTest, GeneratedText) {
   });
 }
 
-TEST_F(HostileInputTest, FilesReadWholeMustBeRegularAndSmallEnough) {
+// The files a command names are read as given, whatever they are, and no
+// further than their bound; the profiles file, which every run reads, must be
+// a regular file.
+TEST_F(HostileInputTest, FilesReadWholeAreBoundedAndTheProfilesFileIsRegular) {
   const std::string fifo = dir_ + "/fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string zero = dir_ + "/zero.json";
@@ -213,16 +216,16 @@ TEST_F(HostileInputTest, FilesReadWholeMustBeRegularAndSmallEnough) {
   const std::string big_request = dir_ + "/big-request.yaml";
   std::filesystem::resize_file(Write("big-request.yaml", ""), (100 << 20) + 1);
   RunRefused({
-      {"a key file that is a FIFO is refused without waiting for a writer",
-       {"config", "set", "service-account-key", fifo}, "cannot read " + fifo + ": not a regular file"},
-      {"a key file linked to /dev/zero is never read",
-       {"config", "set", "service-account-key", zero}, "cannot read " + zero + ": not a regular file"},
+      {"a key file linked to /dev/zero is read up to its bound", {"config", "set", "service-account-key", zero},
+       "cannot read " + zero + ": it is larger than the limit of 4 MiB"},
       {"a key file over the limit", {"config", "set", "service-account-key", big_key},
        "cannot read " + big_key + ": it is larger than the limit of 4 MiB"},
+      {"a key file that is a directory", {"config", "set", "service-account-key", dir_},
+       "cannot read " + dir_ + ": is a directory"},
       {"a profiles file that is a FIFO", {"--config", fifo, "config", "list"},
        "config file '" + fifo + "' read failed\ncannot read " + fifo + ": not a regular file"},
-      {"a request file that is a device", {"audit-trails", "trail", "create", "--file", "/dev/urandom"},
-       "cannot read /dev/urandom: not a regular file"},
+      {"a request file that is an endless device", {"audit-trails", "trail", "create", "--file", "/dev/zero"},
+       "cannot read /dev/zero: it is larger than the limit of 100 MiB"},
       {"a request file over the limit", {"audit-trails", "trail", "create", "--file", big_request},
        "cannot read " + big_request + ": it is larger than the limit of 100 MiB"},
   });

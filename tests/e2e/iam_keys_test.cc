@@ -8,10 +8,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "sdk/iamkey/key.h"
 #include "tests/support/cli_cases.h"
+#include "tests/support/run_oru.h"
 #include "tests/testcloud/iam_handlers.h"
 #include "tests/testcloud/iam_tokens.h"
 #include "zarvok/cloud/iam/v1/api_key.pb.h"
@@ -113,7 +115,7 @@ TEST_F(IamKeysTest, CreateWritesAPrivateKeyFileAndPrintsNoKeyMaterial) {
   EXPECT_EQ(entries, 2) << "the key file and the trace log only";
 }
 
-TEST_F(IamKeysTest, CreateReplacesWhatIsAtThePath) {
+TEST_F(IamKeysTest, CreateWritesWhatIsAtThePath) {
   // An existing file gets the key and keeps its mode.
   const std::string file = dir_ + "/old.json";
   std::ofstream(file) << "old content";
@@ -127,16 +129,50 @@ TEST_F(IamKeysTest, CreateReplacesWhatIsAtThePath) {
   EXPECT_EQ(ModeOf(file), 0644u);
   EXPECT_TRUE(Contains(Read(file), "PRIVATE KEY"));
 
-  // A link at the path is replaced, its target left alone.
-  const std::string victim = dir_ + "/victim";
-  std::ofstream(victim) << "keep";
-  const std::string link = dir_ + "/link.json";
-  ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
-  r = RunCase(*cloud_, {.args = Iam({"key", "create", "--service-account-id", "sa1", "--output", link})});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(Read(victim), "keep");
-  EXPECT_EQ(ModeOf(link), 0600u) << "a regular private file now";
-  EXPECT_TRUE(Contains(Read(link), "PRIVATE KEY"));
+  // What else the path may name; the key reaches it through the path as
+  // given. `read` gives what the file received.
+  const std::string target = dir_ + "/target";
+  std::ofstream(target) << "stale";
+  ::chmod(target.c_str(), 0640);
+  ASSERT_EQ(::symlink(target.c_str(), (dir_ + "/link.json").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/proc/self/fd/1", (dir_ + "/stdout").c_str()), 0);
+  struct Row {
+    std::string name;
+    std::string path;
+    std::function<std::string(const RunResult&)> read;
+  };
+  const std::vector<Row> rows = {
+      {"a symbolic link is followed: its target holds the key and keeps its mode", dir_ + "/link.json",
+       [&](const RunResult&) {
+         EXPECT_EQ(ModeOf(target), 0640u);
+         EXPECT_EQ(ModeOf(dir_ + "/link.json"), 0777u) << "the link stays a link";
+         return Read(target);
+       }},
+      {"a FIFO is written, not replaced", dir_ + "/fifo",
+       [&](const RunResult&) {
+         for (int i = 0; i < 200 && !Contains(Read(dir_ + "/from-fifo"), "}"); ++i) ::usleep(10000);
+         EXPECT_EQ(ModeOf(dir_ + "/fifo"), 0600u);
+         return Read(dir_ + "/from-fifo");
+       }},
+      // A link of the test's own stands for /dev/stdout, which is the same
+      // link: a writer that replaced it would replace nothing of the machine's.
+      {"standard output, through a link to its descriptor as /dev/stdout is", dir_ + "/stdout",
+       [](const RunResult& run) { return run.out; }},
+  };
+  RunBash("(timeout 20 cat " + dir_ + "/fifo > " + dir_ + "/from-fifo 2>/dev/null </dev/null &)");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    r = RunCase(*cloud_, {.args = Iam({"key", "create", "--service-account-id", "sa1", "--output", row.path})});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string written = row.read(r);
+    EXPECT_TRUE(Contains(written, "\"private_key\": \"-----BEGIN PRIVATE KEY-----")) << written;
+    EXPECT_TRUE(Contains(written, "\"service_account_id\": \"sa1\"")) << written;
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat((dir_ + "/fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  for (const auto& name : DirEntries(dir_)) EXPECT_FALSE(name.starts_with(".")) << name << " left behind";
 }
 
 // One positional word is taken and not used: the account flags decide.

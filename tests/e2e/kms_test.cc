@@ -97,7 +97,26 @@ TEST_F(KmsTest, SymmetricRoundTripThroughFilesAndStandardStreams) {
        .args = Kms({"symmetric-crypto", "decrypt", "--id", id, "--ciphertext-file", File("resealed")}),
        .out = "attack at dawn",
        .check_calls = false},
+      {.name = "a plaintext file that is a pipe is read as it is",
+       .args = Kms({"symmetric-crypto", "encrypt", id, "--plaintext-file", "/dev/stdin", "--ciphertext-file",
+                    File("from-pipe")}),
+       .stdin_text = "through a pipe",
+       .out_contains = "key_id: " + id,
+       .check_calls = false},
   });
+  auto piped = RunCase(*cloud_, {.args = Kms({"symmetric-crypto", "decrypt", id, "--ciphertext-file", "/dev/stdin"}),
+                                 .stdin_text = ReadWholeFile(File("from-pipe"))});
+  EXPECT_EQ(piped.out, "through a pipe") << "a ciphertext file that is a pipe too" << piped.err;
+  // A FIFO waits for its writer.
+  ASSERT_EQ(::mkfifo(File("fifo").c_str(), 0600), 0);
+  RunBash("((exec </dev/null >/dev/null 2>&1; timeout 20 sh -c \"printf 'through a FIFO' > " + File("fifo") +
+          "\") &)");
+  auto fifo = RunCase(*cloud_, {.args = Kms({"symmetric-crypto", "encrypt", id, "--plaintext-file", File("fifo"),
+                                             "--ciphertext-file", File("from-fifo")})});
+  EXPECT_EQ(fifo.exit_code, 0) << fifo.err;
+  auto opened = RunCase(*cloud_, {.args = Kms({"symmetric-crypto", "decrypt", id, "--ciphertext-file",
+                                               File("from-fifo")})});
+  EXPECT_EQ(opened.out, "through a FIFO");
   // After a rotation new data goes to version 2 and old ciphertext still opens.
   auto rotated = RunCase(*cloud_, {.args = Kms({"symmetric-key", "rotate", id})});
   EXPECT_EQ(rotated.exit_code, 0) << rotated.err;
@@ -302,9 +321,9 @@ TEST_F(KmsTest, OutputFiles) {
   EXPECT_EQ(FileMode(File("old-plain")), 0644) << "plaintext keeps an existing file's mode too";
   EXPECT_EQ(ReadWholeFile(File("old-plain")), "some plaintext");
   ASSERT_EQ(decrypt_to(File("link")).exit_code, 0);
-  EXPECT_EQ(ReadWholeFile(File("linked-to")), "kept") << "a link is replaced, not followed";
-  EXPECT_EQ(ReadWholeFile(File("link")), "some plaintext");
-  EXPECT_EQ(FileMode(File("link")), 0600);
+  EXPECT_EQ(ReadWholeFile(File("linked-to")), "some plaintext") << "a link is followed";
+  EXPECT_EQ(FileMode(File("linked-to")), 0644) << "its target keeps its mode";
+  EXPECT_EQ(FileMode(File("link")), 0777) << "the link stays a link";
   if (::geteuid() != 0) {
     auto locked = decrypt_to(File("locked/p"));
     EXPECT_EQ(locked.exit_code, 1);
@@ -341,13 +360,19 @@ TEST_F(KmsTest, GenerateDataKeyEnvelopeWithOpenssl) {
                      ")\" -iv 000102030405060708090a0b0c0d0e0f | openssl enc -d -aes-256-cbc -K \"$(xxd -p -c 64 " +
                      File("dk-plain") + ")\" -iv 000102030405060708090a0b0c0d0e0f");
   EXPECT_EQ(enc.out, "envelope") << enc.err;
-  // A failure of the second file leaves the first as it was.
+  // The encrypted key is written first and stays when the plaintext file
+  // cannot be written: the service can still open it.
   Write("dk-sealed-old", "old sealed", 0644);
   auto failed = RunCase(*cloud_, {.args = Kms({"symmetric-crypto", "generate-data-key", id, "--data-key-spec",
                                                "aes-128", "--data-key-plaintext-file", "/nonexistent/dk",
                                                "--data-key-ciphertext-file", File("dk-sealed-old")})});
   EXPECT_EQ(failed.exit_code, 1);
-  EXPECT_EQ(ReadWholeFile(File("dk-sealed-old")), "old sealed");
+  EXPECT_NE(failed.err.find("unable to write file '/nonexistent/dk'"), std::string::npos) << failed.err;
+  EXPECT_EQ(FileMode(File("dk-sealed-old")), 0644);
+  auto kept = RunCase(*cloud_, {.args = Kms({"symmetric-crypto", "decrypt", id, "--ciphertext-file",
+                                             File("dk-sealed-old")})});
+  EXPECT_EQ(kept.exit_code, 0) << kept.err;
+  EXPECT_EQ(kept.out.size(), 16u) << "the new 128-bit data key";
   auto skipped = RunCase(*cloud_, {.args = Kms({"symmetric-crypto", "generate-data-key", id, "--data-key-spec",
                                                 "aes-128", "--skip-plaintext", "--data-key-plaintext-file",
                                                 File("unused"), "--data-key-ciphertext-file", File("only-sealed")})});

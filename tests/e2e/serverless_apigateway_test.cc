@@ -1,6 +1,7 @@
 // The serverless api-gateway commands and their websocket connections end
 // to end against the test cloud, with the requests each sends.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -145,6 +146,9 @@ TEST_F(ServerlessApiGatewayTest, CreateRequests) {
   auto request = [](const std::string& rest) {
     return std::string(R"({"folder_id":"f1","name":"gateway-c",)") + kSpecJSON + rest + "}";
   };
+  // A FIFO whose writer waits for the run that reads it.
+  ASSERT_EQ(::mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
+  RunBash("((exec </dev/null >/dev/null 2>&1; timeout 20 sh -c 'cat " + spec + " > " + dir_ + "/fifo') &)");
   RunCases(*cloud_, {
       {.name = "without --spec nothing is called",
        .args = Gw({"create", "gateway-c"}),
@@ -156,6 +160,20 @@ TEST_F(ServerlessApiGatewayTest, CreateRequests) {
        .exit_code = 1,
        .err_contains = "missing.yaml",
        .calls = {}},
+      {.name = "an empty --spec names no file and fails on the read",
+       .args = Gw({"create", "gateway-c", "--spec", ""}),
+       .exit_code = 1,
+       .err_contains = "cannot open \"\": no such file or directory",
+       .calls = {}},
+      {.name = "a spec through a pipe, as /dev/stdin",
+       .args = Gw({"create", "gateway-c", "--spec", "/dev/stdin", "--async", "--format", "json"}),
+       .stdin_text = kSpec,
+       .out_contains = "\"done\": true",
+       .calls = {{"ApiGatewayService/Create", request("")}}},
+      {.name = "a spec from a FIFO",
+       .args = Gw({"create", "gateway-c", "--spec", dir_ + "/fifo", "--async", "--format", "json"}),
+       .out_contains = "\"done\": true",
+       .calls = {{"ApiGatewayService/Create", request("")}}},
       {.name = "the spec sent as it is, the name empty when none is given",
        .args = Gw({"create", "--spec", spec, "--description", "d", "--labels", "k=v", "--async"}),
        .out_contains = "done: true",

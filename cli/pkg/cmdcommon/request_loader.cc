@@ -13,6 +13,7 @@
 
 #include "api/pkg/yamlutil/load.h"
 #include "api/pkg/yamlutil/node.h"
+#include "pkg/fs/named_file.h"
 #include "pkg/genutil/utf8.h"
 #include "pkg/protojson/dump.h"
 #include "pkg/protoregistry/registry.h"
@@ -152,7 +153,7 @@ void RequestLoader::BindFlags(pkg::cmdline::FlagSet& fs, std::string_view usage)
 }
 
 Error RequestLoader::LoadRequest(google::protobuf::Message* request, pkg::fs::FileSystem& fs) const {
-  auto data = pkg::fs::ReadFile(fs, filepath, pkg::fs::kInputFileLimit);
+  auto data = pkg::fs::ReadNamedFile(fs, filepath, pkg::fs::kInputFileLimit);
   if (!data.ok()) return cli::framework::clierrors::WithMessagef(data.error(), "request file '{}' read failed", filepath);
   const std::string what = "request file '" + filepath + "'";
   ORU_ASSIGN_OR_RETURN(std::string text, YAMLToJSON(*data, what));
@@ -163,7 +164,7 @@ Result<std::vector<std::unique_ptr<google::protobuf::Message>>> LoadMessageList(
     const std::string& path, const google::protobuf::Message& prototype, pkg::fs::FileSystem& fs) {
   std::vector<std::unique_ptr<google::protobuf::Message>> out;
   if (path.empty()) return out;
-  auto data = pkg::fs::ReadFile(fs, path, pkg::fs::kInputFileLimit);
+  auto data = pkg::fs::ReadNamedFile(fs, path, pkg::fs::kInputFileLimit);
   if (!data.ok()) return cli::framework::clierrors::New("Can't read file " + path);
   ORU_ASSIGN_OR_RETURN(std::string text, YAMLToJSON(*data, "file '" + path + "'"));
   nlohmann::json list = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);

@@ -27,10 +27,11 @@ namespace clierrors = framework::clierrors;
 using fendral::errors::Error;
 using fendral::errors::Result;
 
-// The shell files are read or run by the user's shell and by docker: only
-// the user may change them.
-constexpr pkg::fs::Mode kSnippetMode = 0644;
-constexpr pkg::fs::Mode kScriptMode = 0755;
+// The shell snippet and docker's credential helper, each less the umask;
+// the completion files get their own mode.
+constexpr pkg::fs::Mode kSnippetMode = 0664;
+constexpr pkg::fs::Mode kScriptMode = 0775;
+constexpr pkg::fs::Mode kCompletionMode = 0644;
 
 Result<std::string> ExecInstallDir() {
   ORU_ASSIGN_OR_RETURN(std::string exec, ExecPath());
@@ -100,9 +101,9 @@ Result<std::string> GenerateCredHelperAt(const std::string& bin_dir) {
 }
 
 Error UpdateCompletion(const std::string& install_dir, pkg::cmdline::Command& root, pkg::ioutil2::Writer& err) {
-  // Replaced whole; a new file gets the snippets' mode, as far as the umask
-  // lets it, an existing one keeps its own.
-  const pkg::fs::Mode mode = pkg::fs::CreationMode(kSnippetMode);
+  // Replaced whole; a new file gets the completion files' mode, as far as
+  // the umask lets it, an existing one keeps its own.
+  const pkg::fs::Mode mode = pkg::fs::CreationMode(kCompletionMode);
   ORU_RETURN_IF_ERROR(
       config::WriteReplacingFile(install_dir + "/completion.bash.inc", pkg::cmdline::GenBashCompletionLegacy(root), mode));
   std::string zsh = install_dir + "/completion.zsh.inc";

@@ -28,14 +28,14 @@ std::string PathIncContent(const std::string& shell);
 // The credential helper script.
 std::string CredHelperContent();
 
-// Writes "path.bash.inc" (mode 0644) into the installation when it has none.
+// Writes "path.bash.inc" (mode 0664 less the umask) into the installation when it has none.
 fendral::errors::Error FixPathInc();
 fendral::errors::Error FixPathIncAt(const std::string& install_dir, const std::string& shell);
 
 // The directory of the running executable.
 fendral::errors::Result<std::string> BinPath();
 
-// Writes the credential helper script (mode 0755, replacing any earlier
+// Writes the credential helper script (mode 0775 less the umask, replacing any earlier
 // file) beside the executable and returns its path.
 fendral::errors::Result<std::string> GenerateCredHelper();
 fendral::errors::Result<std::string> GenerateCredHelperAt(const std::string& bin_dir);

@@ -50,25 +50,52 @@ TEST(ShellTest, PathSnippetFollowsTheShell) {
   }
 }
 
-TEST(ShellTest, PathSnippetIsWrittenOnceWithReadOnlyMode) {
-  std::string dir = TempDir();
-  ASSERT_EQ(FixPathIncAt(dir, "/bin/zsh"), nullptr);
-  EXPECT_EQ(ModeOf(dir + "/path.bash.inc"), 0644);
-  EXPECT_EQ(Read(dir + "/path.bash.inc"), PathIncContent("zsh"));
-  std::ofstream(dir + "/path.bash.inc", std::ios::trunc) << "mine";
-  ASSERT_EQ(FixPathIncAt(dir, "/bin/bash"), nullptr);
-  EXPECT_EQ(Read(dir + "/path.bash.inc"), "mine");
+// The umasks the modes are checked under: the common one, a group's
+// shared one and a private one.
+constexpr mode_t kUmasks[] = {022, 002, 077};
+
+// The process's umask set for the life of the object.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+TEST(ShellTest, PathSnippetIsWrittenOnceWithItsModeLessTheUmask) {
+  for (mode_t mask : kUmasks) {
+    SCOPED_TRACE(mask);
+    std::string dir = TempDir();
+    {
+      ScopedUmask umask(mask);
+      ASSERT_EQ(FixPathIncAt(dir, "/bin/zsh"), nullptr);
+    }
+    EXPECT_EQ(ModeOf(dir + "/path.bash.inc"), static_cast<int>(0664 & ~mask));
+    EXPECT_EQ(Read(dir + "/path.bash.inc"), PathIncContent("zsh"));
+    std::ofstream(dir + "/path.bash.inc", std::ios::trunc) << "mine";
+    ASSERT_EQ(FixPathIncAt(dir, "/bin/bash"), nullptr);
+    EXPECT_EQ(Read(dir + "/path.bash.inc"), "mine");
+  }
 }
 
-TEST(ShellTest, CredentialHelperIsReplacedWithExecutableMode) {
+TEST(ShellTest, CredentialHelperIsReplacedWithItsModeLessTheUmask) {
+  for (mode_t mask : kUmasks) {
+    SCOPED_TRACE(mask);
+    std::string dir = TempDir();
+    std::string path = dir + "/" + kCredHelperName;
+    std::ofstream(path) << "something else";
+    ::chmod(path.c_str(), 0700);
+    ScopedUmask umask(mask);
+    auto written = GenerateCredHelperAt(dir);
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(written.value(), path);
+    EXPECT_EQ(ModeOf(path), static_cast<int>(0775 & ~mask));
+  }
   std::string dir = TempDir();
   std::string path = dir + "/" + kCredHelperName;
-  std::ofstream(path) << "something else";
-  ::chmod(path.c_str(), 0777);
-  auto written = GenerateCredHelperAt(dir);
-  ASSERT_TRUE(written.ok());
-  EXPECT_EQ(written.value(), path);
-  EXPECT_EQ(ModeOf(path), 0755);
+  ASSERT_TRUE(GenerateCredHelperAt(dir).ok());
   std::string script = Read(path);
   EXPECT_THAT(script, StartsWith("#!/bin/bash\n\n# Path to oru executable (by default from the same directory)\n"));
   EXPECT_EQ(script.substr(script.rfind('\n') + 1),

@@ -2,6 +2,7 @@
 
 #include "fendral/errors/wrapper.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/named_file.h"
 #include "pkg/protojson/json_text.h"
 
 namespace cli::config {
@@ -97,7 +98,7 @@ Result<KeyData> ReadKeyFromJSONBytes(const std::string& data) {
 }
 
 Result<KeyData> ReadKeyFromJSONFile(const std::string& path) {
-  auto data = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
+  auto data = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
   if (!data.ok()) return fendral::errors::WithMessage(data.error(), "key file '" + path + "' read fail");
   return ReadKeyFromJSONBytes(*data);
 }

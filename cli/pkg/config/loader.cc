@@ -179,11 +179,13 @@ Result<Profiles> Loader::LoadProfilesFromConfigPath() const {
 Error Loader::SaveProfiles(const std::string& path, const Profiles& profiles) const {
   logger_->Debug("Saving config file", {alog::String("path", path)});
   std::string data = EncodeProfiles(profiles);
+  // A new file is 0600; an existing one is rewritten whole and keeps its mode.
+  const pkg::fs::ReplaceOptions replace{.keep_mode = true};
   Error err;
   if (profiles_lock_ && path == locked_path_) {
-    err = profiles_lock_->Replace(data);
+    err = profiles_lock_->Replace(data, replace);
   } else if (auto lock = pkg::fs::FileLock::Acquire(path, {.make_dir = 0755}); lock.ok()) {
-    err = lock->Replace(data);
+    err = lock->Replace(data, replace);
   } else {
     err = UserError(lock.error());
   }

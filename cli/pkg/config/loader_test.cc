@@ -154,7 +154,7 @@ TEST_F(LoaderTest, DebugLogNeverShowsTheEnvironmentToken) {
   EXPECT_NE(out->str().find("*** hidden ***"), std::string::npos) << out->str();
 }
 
-TEST_F(LoaderTest, SavingIsAtomicWithMode0600) {
+TEST_F(LoaderTest, SavingIsAtomicAndANewFileIs0600) {
   Loader loader = NewLoader(Base());
   Profiles p = NewProfiles();
   p.Create("a")->Token = "t";
@@ -164,11 +164,11 @@ TEST_F(LoaderTest, SavingIsAtomicWithMode0600) {
   EXPECT_EQ(ModeOf(std::filesystem::path(path_).parent_path()), 0755u);
   EXPECT_EQ(ReadText(path_), "profiles:\n    a:\n        token: t\n");
 
-  // An old file with a wider mode is replaced, not kept.
-  ::chmod(path_.c_str(), 0644);
+  // An old file is replaced whole and keeps its mode.
+  ::chmod(path_.c_str(), 0640);
   p.Current = "a";
   ASSERT_FALSE(loader.SaveProfilesToConfigPath(p));
-  EXPECT_EQ(ModeOf(path_), 0600u);
+  EXPECT_EQ(ModeOf(path_), 0640u);
   EXPECT_EQ(ReadText(path_), "current: a\nprofiles:\n    a:\n        token: t\n");
   // No temporary file and no lock file is left behind.
   std::vector<std::string> entries;
@@ -181,12 +181,13 @@ TEST_F(LoaderTest, SavingIsAtomicWithMode0600) {
   // A symbolic link is written through and stays a link.
   std::string real = home_ + "/dotfiles/config.yaml";
   WriteText(real, "profiles: {}\n");
+  ::chmod(real.c_str(), 0604);
   std::filesystem::remove(path_);
   std::filesystem::create_symlink(real, path_);
   ASSERT_FALSE(loader.SaveProfilesToConfigPath(p));
   EXPECT_TRUE(std::filesystem::is_symlink(path_));
   EXPECT_EQ(ReadText(real), "current: a\nprofiles:\n    a:\n        token: t\n");
-  EXPECT_EQ(ModeOf(real), 0600u);
+  EXPECT_EQ(ModeOf(real), 0604u) << "the target keeps its mode";
 }
 
 // A user's own file (a kubeconfig) keeps its permission bits; a new one is

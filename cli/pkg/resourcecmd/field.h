@@ -47,6 +47,7 @@ enum class ValueType {
                   // value's, else `Invalid --<flag> value "<text>"`
   kFileText,      // the path of a file whose whole content is the string
                   // field's value; an empty path leaves the field unset
+                  // (unless read_empty)
   kStringPerUse,  // one value per use, commas kept, into a repeated string field
   kWords,         // words of the row's `words` table, checked when the request
                   // is filled (upper-cased): comma-separated (or repeated) into
@@ -95,6 +96,8 @@ std::string WordNames(const WordTable& table);
 //   file_error: for a kFileText row, the user error's first line when the
 //     file cannot be read, the cause following; empty: the read error as
 //     it is.
+//   read_empty: for a kFileText row, an empty path given on the command
+//     line is read like any other, and so fails.
 //   trimmed: an enumeration also takes its names without the prefix common
 //     to all of them (read-committed for TRANSACTION_ISOLATION_READ_COMMITTED).
 struct Field {
@@ -112,6 +115,7 @@ struct Field {
   bool trimmed = false;
   bool any_base = false;
   std::string file_error;
+  bool read_empty = false;
   bool mask_only = false;
   const WordTable* words = nullptr;  // kWords: the table, which outlives the row
   // For a duration: 0 leaves the field unset (the update mask still names

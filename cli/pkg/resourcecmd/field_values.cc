@@ -20,6 +20,7 @@
 #include "cli/pkg/resourcecmd/request_fields.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/fatal/fatal.h"
+#include "pkg/fs/named_file.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/numbers.h"
 #include "pkg/timeutil/duration.h"
@@ -282,8 +283,8 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
         break;
       case ValueType::kFileText: {
         // An empty path sets nothing, so a field of a oneof stays unchosen.
-        if (s.text.empty()) break;
-        auto read = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), s.text, pkg::fs::kInputFileLimit);
+        if (s.text.empty() && !(row.read_empty && fs_ != nullptr && fs_->Changed(row.flag))) break;
+        auto read = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), s.text, pkg::fs::kInputFileLimit);
         if (!read.ok()) {
           if (row.file_error.empty()) return read.error();
           return framework::clierrors::WithMessage(read.error(), row.file_error);

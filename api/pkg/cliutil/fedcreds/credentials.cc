@@ -66,8 +66,8 @@ Result<std::unique_ptr<Credentials>> NewCredentials(Params params) {
   if (!params.fs) params.fs = &pkg::fs::OsFileSystem::Instance();
   if (!params.clock) params.clock = &pkg::clock::RealClock::Instance();
   if (!params.logger) params.logger = api::log::NewNop();
-  // The cache holds a bearer token: its directory is private to the user.
-  if (Error err = params.fs->MkdirAll(pkg::fs::Dir(params.token_store_path), 0700)) {
+  // The cache file itself is 0600; its directory gets 0775 less the umask.
+  if (Error err = params.fs->MkdirAll(pkg::fs::Dir(params.token_store_path), 0775)) {
     return frontend.user_error(
         nullptr, fmt::format("Failed to create folder to store federation credentials: {}", fendral::errors::TextOf(err)));
   }

@@ -64,7 +64,7 @@ class Credentials {
   CredentialsData credentials_;
 };
 
-// Fills the defaults, creates the cache's directory (0700) and loads the
+// Fills the defaults, creates the cache's directory (0775 less the umask) and loads the
 // cache; a cache that cannot be read or decrypted fails here.
 fendral::errors::Result<std::unique_ptr<Credentials>> NewCredentials(Params params);
 

@@ -136,9 +136,13 @@ class FedSignInTest : public ::testing::Test {
 };
 
 TEST_F(FedSignInTest, SignsInThroughLoopbackAndCachesToken) {
+  // The directory is made 0775 less the umask: group-writable when the
+  // user's umask asks for it.
+  const mode_t old_umask = ::umask(002);
   auto creds = NewCredentials(MakeParams(Browser("token=t1.abc&expiresAt=2027-01-15T10%3A00%3A00Z")));
+  ::umask(old_umask);
   ASSERT_TRUE(creds.ok()) << TextOf(creds.error());
-  EXPECT_EQ(ModeOf(dir_ + "/credentials"), 0700);
+  EXPECT_EQ(ModeOf(dir_ + "/credentials"), 0775);
   auto token = (*creds)->IAMToken(pkg::context::Context::Background());
   ASSERT_TRUE(token.ok()) << TextOf(token.error());
   EXPECT_EQ(token->value, "t1.abc");

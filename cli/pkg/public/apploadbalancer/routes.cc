@@ -21,6 +21,7 @@
 #include "cli/pkg/public/apploadbalancer/virtual_host.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/named_file.h"
 #include "pkg/strutil/case.h"
 #include "sdk/gen/apploadbalancer/apploadbalancer.h"
 #include "sdk/sdkresolvers/name_kinds.h"
@@ -167,7 +168,8 @@ class HTTPRouteParams {
       action->set_status(direct_code_);
       std::string body;
       if (fs_->Changed("direct-response-body-file")) {
-        auto text = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), direct_body_file_, pkg::fs::kInputFileLimit);
+        auto text =
+            pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), direct_body_file_, pkg::fs::kInputFileLimit);
         if (!text.ok()) {
           return clierrors::WithMessage(clierrors::New(text.error()->Text()),
                                         "Unable to read the file with direct response body");

@@ -1,12 +1,12 @@
 // certificate content: the chain and the private key of one certificate
 // written into files, or the content replies of several printed.
-#include "cli/pkg/config/loader.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/cmdcommon/run.h"
 #include "cli/pkg/public/certificatemanager/commands.h"
 #include "cli/pkg/resourcecmd/described.h"
+#include "pkg/fs/named_file.h"
 #include "sdk/gen/certificatemanagerdata/certificatemanagerdata.h"
 #include "zarvok/cloud/certificatemanager/v1/certificate_content_service.oru.pb.h"
 
@@ -42,14 +42,13 @@ class CertificateGetContent : public framework::BindRunner, public resourcecmd::
     if (replies.size() != 1) return encoder::Value::List(replies);
     cm::GetCertificateContentResponse& reply = replies.front();
     if (!chain_file_.empty()) {
-      if (auto err = config::WriteReplacingFile(chain_file_, JoinChain({reply.certificate_chain().begin(),
-                                                                         reply.certificate_chain().end()}),
-                                                0644)) {
+      if (auto err = pkg::fs::WriteNamedFile(
+              chain_file_, JoinChain({reply.certificate_chain().begin(), reply.certificate_chain().end()}), 0644)) {
         return framework::clierrors::WithMessage(err, "Unable to write the certificate chain");
       }
     }
     if (!key_file_.empty()) {
-      if (auto err = config::WriteReplacingFile(key_file_, reply.private_key(), 0600)) {
+      if (auto err = pkg::fs::WriteNamedFile(key_file_, reply.private_key(), 0600)) {
         return framework::clierrors::WithMessage(err, "Unable to write the private key");
       }
       // The key reaches its file and nothing else.

@@ -26,6 +26,7 @@
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/named_file.h"
 #include "pkg/fs/path_error.h"
 #include "sdk/gen/apiendpoint/apiendpoint.h"
 #include "sdk/gen/compute/compute.h"
@@ -206,7 +207,7 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
   }
 
   Result<sp::Key> LoadSSHPrivateKey(framework::Deps& deps, const std::string& path) {
-    auto text = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
+    auto text = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
     if (!text.ok()) return clierrors::WithMessagef(text.error(), "failed to load private key {}", path);
     ORU_ASSIGN_OR_RETURN(sp::PemBlock block, sp::FirstPemBlock(*text));
     std::string passphrase;

@@ -9,6 +9,7 @@
 #include "cli/pkg/keyvalue/spec_reader.h"
 #include "cli/pkg/public/container/names.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/named_file.h"
 #include "pkg/protojson/json_text.h"
 #include "pkg/strutil/case.h"
 #include "pkg/timeutil/duration.h"
@@ -106,7 +107,8 @@ Result<std::vector<cr::LifecycleRule>> ParseRules(std::string_view text) {
 }
 
 Result<std::vector<cr::LifecycleRule>> ReadRulesFile(const std::string& path) {
-  ORU_ASSIGN_OR_RETURN(std::string text, pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit));
+  ORU_ASSIGN_OR_RETURN(std::string text,
+                       pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit));
   return ParseRules(text);
 }
 

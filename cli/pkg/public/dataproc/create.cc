@@ -17,6 +17,7 @@
 #include "cli/pkg/public/names.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/named_file.h"
 #include "sdk/gen/dataproc/dataproc.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"
@@ -205,7 +206,7 @@ class ClusterCreateCmd : public framework::BindRunner, public resourcecmd::Descr
   Result<std::vector<std::string>> ReadSSHKeys() const {
     std::vector<std::string> keys;
     if (ssh_keys_file_.empty()) return keys;
-    auto content = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), ssh_keys_file_, pkg::fs::kSmallFileLimit);
+    auto content = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), ssh_keys_file_, pkg::fs::kSmallFileLimit);
     if (!content.ok()) {
       return framework::clierrors::WithMessage(framework::clierrors::New(content.error()->Text()),
                                                "Unable to read ssh keys file");

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/fs/file_lock.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/path_error.h"
 
@@ -23,47 +24,29 @@ fendral::errors::Error WriteFail(const std::string& path, const std::string& op,
   return clierrors::WithMessage(pkg::fs::MakePathError(op, path, err), fmt::format("file '{}' write fail", path));
 }
 
-// A file can be made in the directory of `path` (the writer's temporary file
-// goes there). A failure names `path`, the file the user asked for, not the
-// probe's own name.
-fendral::errors::Error ProbeDirectory(const std::string& path) {
-  std::string tmpl = pkg::fs::Join(pkg::fs::Dir(path), "." + pkg::fs::Base(path) + ".probe-XXXXXX");
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return WriteFail(path, "open", errno);
-  ::close(fd);
-  ::unlink(tmpl.c_str());
-  return nullptr;
-}
-
 }  // namespace
 
 fendral::errors::Result<std::unique_ptr<KeyFileOutput>> KeyFileOutput::Open(const std::string& path) {
-  ORU_RETURN_IF_ERROR(ProbeDirectory(path));
-  // O_NONBLOCK: a FIFO at the path must not hang the command.
-  constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-  bool created = true;
-  int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
-  if (fd < 0 && errno == EEXIST) {
-    // Only checked here: the file keeps its content until Write renames the
-    // new one over it, so a failed create leaves it as it was.
-    created = false;
-    fd = ::open(path.c_str(), kFlags);
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    // Checked, not opened: a FIFO would wait here for its reader.
+    if (S_ISDIR(st.st_mode)) return WriteFail(path, "open", EISDIR);
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return WriteFail(path, "open", errno);
+    return std::unique_ptr<KeyFileOutput>(new KeyFileOutput(path, ""));
   }
-  if (fd < 0) {
-    // A link: the writer replaces it rather than writing through it.
-    if (errno != ELOOP) return WriteFail(path, "open", errno);
-  } else if (created && ::fchmod(fd, 0600) != 0) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(path.c_str());
-    return WriteFail(path, "chmod", err);
-  }
-  return std::unique_ptr<KeyFileOutput>(new KeyFileOutput(path, fd, created));
+  if (errno != ENOENT) return WriteFail(path, "open", errno);
+  // A new file, through a dangling link the file that the link names: made
+  // now, empty, and written by Write.
+  auto target = pkg::fs::ResolveLinks(path);
+  if (!target.ok()) return clierrors::WithMessage(target.error(), fmt::format("file '{}' write fail", path));
+  int fd = ::open(target->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return WriteFail(path, "open", errno);
+  ::close(fd);
+  return std::unique_ptr<KeyFileOutput>(new KeyFileOutput(path, *target));
 }
 
 KeyFileOutput::~KeyFileOutput() {
-  if (fd_ >= 0) ::close(fd_);
-  if (created_ && !written_) ::unlink(path_.c_str());
+  if (!created_.empty() && !written_) ::unlink(created_.c_str());
 }
 
 fendral::errors::Error KeyFileOutput::Write(const sdk::iamkey::Key& key) {

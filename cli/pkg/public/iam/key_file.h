@@ -16,27 +16,27 @@ namespace cli::public_::iam {
 
 class KeyFileOutput {
  public:
-  // Creates the file (mode 0600) or checks that the one there can be
-  // written, leaving its content and mode, and checks that its directory
-  // takes the new file that Write renames over it. A link at the path is
-  // left for Write to replace, never followed. User errors.
+  // Creates the file (mode 0600 less the umask) or checks that what the
+  // path names can be written (a directory cannot), leaving it as it is; a
+  // link is followed. User errors.
   static fendral::errors::Result<std::unique_ptr<KeyFileOutput>> Open(const std::string& path);
 
   KeyFileOutput(const KeyFileOutput&) = delete;
   KeyFileOutput& operator=(const KeyFileOutput&) = delete;
-  // Without a successful Write, a file that Open created is removed again.
+  // Without a successful Write, a file that Open made is removed again.
   ~KeyFileOutput();
 
-  // The key as a JSON key file, written beside the path and renamed over
-  // it; the file keeps the mode it had (0600 when Open created it).
+  // The key as a JSON key file, written to the path as
+  // sdk::iamkey::WriteToJSONFile writes it; a regular file keeps the mode
+  // it had.
   fendral::errors::Error Write(const sdk::iamkey::Key& key);
 
  private:
-  KeyFileOutput(std::string path, int fd, bool created) : path_(std::move(path)), fd_(fd), created_(created) {}
+  KeyFileOutput(std::string path, std::string created) : path_(std::move(path)), created_(std::move(created)) {}
 
   std::string path_;
-  int fd_;
-  bool created_;
+  // The file that Open made, empty when it found one.
+  std::string created_;
   bool written_ = false;
 };
 

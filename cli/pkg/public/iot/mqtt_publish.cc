@@ -9,6 +9,7 @@
 #include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/iot/mqtt_commands.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/named_file.h"
 
 namespace cli::public_::iot {
 
@@ -57,7 +58,8 @@ class MqttPublish : public framework::BindRunner, public mqttBase {
     };
     if (useStdin) return PublishLines(deps.Stdin(), send);
     if (!file.empty()) {
-      ORU_ASSIGN_OR_RETURN(std::string content, pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), file, pkg::fs::kInputFileLimit));
+      ORU_ASSIGN_OR_RETURN(std::string content,
+                           pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), file, pkg::fs::kInputFileLimit));
       return send(std::move(content));
     }
     return send(payload);

@@ -109,7 +109,7 @@ class DataCommand : public framework::BindRunner, public resourcecmd::Described 
       if (spec_.secret) raw.AsSecret();
       return raw;
     }
-    ORU_RETURN_IF_ERROR(WriteFiles({{output_path, bytes}}));
+    ORU_RETURN_IF_ERROR(WriteFile(output_path, bytes));
     encoder::MessagePtr result = Kept(*reply, spec_.kept);
     // A signature written to its file is shown as it was written.
     if (spec_.show_written) SetBytes(*const_cast<gp::Message*>(result.get()), output->field, bytes);
@@ -168,10 +168,10 @@ class GenerateDataKey : public framework::BindRunner, public resourcecmd::Descri
     ORU_ASSIGN_OR_RETURN(std::unique_ptr<gp::Message> answer, call.Invoke(ctx, *sdk, request, {}));
     kmsv1::GenerateDataKeyResponse reply;
     reply.CopyFrom(*answer);
-    // Both files complete before either replaces an old one.
-    std::vector<std::pair<std::string, std::string>> files = {{ciphertext_file_, reply.data_key_ciphertext()}};
-    if (!skip_plaintext_) files.emplace_back(plaintext_file_, reply.data_key_plaintext());
-    ORU_RETURN_IF_ERROR(WriteFiles(files));
+    // The encrypted key first: a failure of the plaintext file leaves it,
+    // the one form of the key that the service can open again.
+    ORU_RETURN_IF_ERROR(WriteFile(ciphertext_file_, reply.data_key_ciphertext()));
+    if (!skip_plaintext_) ORU_RETURN_IF_ERROR(WriteFile(plaintext_file_, reply.data_key_plaintext()));
     kmsv1::GenerateDataKeyResponse result;
     result.set_key_id(reply.key_id());
     result.set_version_id(reply.version_id());

@@ -31,14 +31,10 @@ fendral::errors::Result<std::string> LoadFile(const std::string& path);
 // Nothing for an empty path, else LoadFile.
 fendral::errors::Result<std::string> LoadFileIfDefined(const std::string& path);
 
-// Output files written together, each a path and its content: every
-// regular (or missing) file is first written whole to a temporary file
-// beside it, and the temporaries are renamed over their targets only when
-// all are complete, so a failure leaves every old file as it was. A new
-// file gets mode 0600, an existing one keeps its mode. A symbolic link at a
-// path is replaced, not followed; a target that is not a regular file (a
-// terminal, a named pipe, a descriptor path) is written in place. Errors
-// are "unable to write file '<path>'" with the cause.
-fendral::errors::Error WriteFiles(const std::vector<std::pair<std::string, std::string>>& files);
+// Writes data as the whole content of what the path names (see
+// pkg::fs::WriteNamedFile): a new file gets mode 0600 less the umask, an
+// existing one keeps its mode. "unable to write file '<path>'" with the
+// cause.
+fendral::errors::Error WriteFile(const std::string& path, const std::string& data);
 
 }  // namespace cli::public_::kms

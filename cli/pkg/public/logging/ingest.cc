@@ -16,6 +16,7 @@
 #include "cli/pkg/resourcecmd/described.h"
 #include "pkg/clock/clock.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/named_file.h"
 #include "sdk/gen/logingestion/logingestion.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/logging/v1/log_ingestion_service.oru.pb.h"
@@ -85,7 +86,8 @@ class LogIngest : public framework::BindRunner, public resourcecmd::Described {
       ORU_ASSIGN_OR_RETURN(*entry.mutable_json_payload(), ParsePayload(json_payload_));
     }
     if (fs_->Changed("json-file")) {
-      ORU_ASSIGN_OR_RETURN(std::string text, pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), json_file_, pkg::fs::kInputFileLimit));
+      ORU_ASSIGN_OR_RETURN(std::string text, pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), json_file_,
+                                                                    pkg::fs::kInputFileLimit));
       ORU_ASSIGN_OR_RETURN(*entry.mutable_json_payload(), ParsePayload(text));
     }
     if (timestamp_) *entry.mutable_timestamp() = *timestamp_;

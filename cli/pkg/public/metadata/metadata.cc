@@ -3,6 +3,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/metadata/envsubst.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/named_file.h"
 
 namespace cli::metadata {
 namespace {
@@ -15,7 +16,7 @@ Error ReadError(const Error& cause, const std::string& path) {
 }
 
 Result<std::string> ReadFile(const std::string& path) {
-  return pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit);
+  return pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit);
 }
 
 }  // namespace

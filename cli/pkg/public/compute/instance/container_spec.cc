@@ -14,6 +14,7 @@
 #include "cli/pkg/keyvalue/spec_reader.h"
 #include "cli/pkg/public/compute/instance/names.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/named_file.h"
 #include "pkg/ioutil2/writer.h"
 #include "pkg/strutil/case.h"
 
@@ -309,7 +310,7 @@ Result<std::vector<Env>> ParseContainerEnv(const std::map<std::string, std::stri
 }
 
 Result<std::string> ReadContainerFile(const std::string& path) {
-  return pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit);
+  return pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit);
 }
 
 bool ContainerFlagsUsedWithFileConfig(const pkg::cmdline::FlagSet& fs) {

@@ -15,6 +15,7 @@
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/named_file.h"
 #include "pkg/strutil/quote.h"
 #include "sdk/gen/compute/instancegroup/instancegroup.h"
 
@@ -32,7 +33,7 @@ constexpr const char* kFileUsage = "A specification will be loaded from specifie
 // The specification file whole, unchanged; it is never parsed here, but it
 // must be text.
 Result<std::string> ReadSpecification(const std::string& path) {
-  auto data = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit);
+  auto data = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit);
   if (!data.ok()) return framework::clierrors::WithMessagef(data.error(), "file {} read fail", pkg::strutil::Quote(path));
   ORU_RETURN_IF_ERROR(cmdcommon::CheckFileText("file " + pkg::strutil::Quote(path), *data));
   return data;

@@ -6,6 +6,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/compute/oslogin/certificate.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/named_file.h"
 
 namespace cli::public_::compute::serialport {
 
@@ -37,7 +38,7 @@ Result<PemBlock> FirstPemBlock(const std::string& text) {
 
 Result<Certificate> LoadSSHCertificate(const std::string& key_path) {
   const std::string path = key_path + "-cert.pub";
-  auto text = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
+  auto text = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
   if (!text.ok()) return clierrors::WithMessagef(text.error(), "failed to load certificate {}", path);
   auto key = oslogin::ParseAuthorizedKey(*text);
   if (!key.ok()) return clierrors::WithMessagef(key.error(), "failed to parse certificate {}", path);

@@ -5,6 +5,7 @@
 #include "cli/pkg/public/dns/bindfile/terraform.h"
 #include "cli/pkg/public/dns/bindfile/zone_reader.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/named_file.h"
 #include "pkg/ioutil2/writer.h"
 
 namespace cli::public_::dns::bindfile {
@@ -16,7 +17,7 @@ using fendral::errors::Result;
 using framework::Command;
 
 Result<std::string> ReadFile(const std::string& path) {
-  return pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit);
+  return pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit);
 }
 
 class FromBindFile : public framework::BindRunner {

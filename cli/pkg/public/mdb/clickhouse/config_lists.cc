@@ -22,6 +22,7 @@
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "pkg/cmdline/flag_values.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/named_file.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"
@@ -208,7 +209,7 @@ class ClearCompressionCmd : public ListCmd {
 // into JSON, JSON into the message (JSON and schema names, no unknown field).
 Result<std::unique_ptr<gp::Message>> LoadRollup(const std::string& path) {
   const std::string quoted = pkg::strutil::Quote(path);
-  auto text = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit);
+  auto text = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit);
   if (!text.ok()) {
     return framework::clierrors::New(fmt::format("{} failed to load configuration: {}", quoted, text.error()->Text()));
   }

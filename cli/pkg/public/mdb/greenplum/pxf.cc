@@ -25,6 +25,7 @@
 #include "cli/pkg/resourcecmd/request_fields.h"
 #include "pkg/cmdline/flag_values.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/named_file.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/numbers.h"
 
@@ -250,7 +251,7 @@ Result<std::set<std::string>> LoadFiles(const PxfKind& kind, const std::vector<s
                                         gp::Message& m) {
   std::set<std::string> paths;
   for (const std::string& file : files) {
-    auto text = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), file, pkg::fs::kInputFileLimit);
+    auto text = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), file, pkg::fs::kInputFileLimit);
     if (!text.ok()) return Newf("Can not open file {}: {}", file, text.error()->Text());
     XmlReader reader;
     if (!reader.Read(*text)) return Newf("Can not parce file {}: {}", file, reader.error);

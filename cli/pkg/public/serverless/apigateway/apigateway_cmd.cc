@@ -38,8 +38,14 @@ std::vector<framework::Command> SubCommands() {
   const rc::UseWords words = rc::NameOrID("API-GATEWAY");
   const std::string tail = " [Flags...] [Global Flags...]";
   const rc::Scope folder{rc::ScopeSource::kFolder, "folder_id"};
-  auto spec_row = [](std::string usage) {
-    return rc::Field{.flag = "spec", .type = rc::ValueType::kFileText, .usage = std::move(usage), .path = "openapi_spec"};
+  // create reads the file named, an empty name too; update reads a name
+  // that is not empty and leaves the specification unset otherwise.
+  auto spec_row = [](std::string usage, bool read_empty) {
+    return rc::Field{.flag = "spec",
+                     .type = rc::ValueType::kFileText,
+                     .usage = std::move(usage),
+                     .path = "openapi_spec",
+                     .read_empty = read_empty};
   };
   auto canary = [&](bool release) {
     return AlsoUses(rc::Action(kind, {.method = "Update", .response = kind.resource, .extras = {CanaryUpdate(release)}}),
@@ -67,7 +73,7 @@ std::vector<framework::Command> SubCommands() {
                                                  .usage = "A list of label KEY=VALUE pairs to add. For example, to add "
                                                           "two labels named 'foo' and 'bar', both with the value "
                                                           "'baz', use '--labels foo=baz,bar=baz'."},
-                                                spec_row("Api-gateway specification file name.")},
+                                                spec_row("Api-gateway specification file name.", true)},
                                      .extras = {SpecRequired(), ConnectivityFlags(false), rc::LogOptions(kNoLogging),
                                                 VariableFlags()}}),
                    {"name", "async"})),
@@ -79,7 +85,7 @@ std::vector<framework::Command> SubCommands() {
                                                {.flag = "labels",
                                                 .type = rc::ValueType::kStringMap,
                                                 .usage = "New list of label KEY=VALUE pairs to replace existing list."},
-                                               spec_row("New api-gateway specification file name.")},
+                                               spec_row("New api-gateway specification file name.", false)},
                                     .extras = {ConnectivityFlags(true), rc::LogOptions(kNoLogging), VariableFlags()},
                                     .object_first = true}),
                   {"id", "name", "async"})),

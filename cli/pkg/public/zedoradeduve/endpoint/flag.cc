@@ -7,6 +7,7 @@
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/named_file.h"
 #include "pkg/fs/path_error.h"
 
 namespace cli::public_::zedoradeduve::endpoint {
@@ -144,7 +145,7 @@ void IndirectStringFlag::Bind(pkg::cmdline::FlagSet& fs, const std::string& name
 }
 
 Error IndirectStringFlag::Validate() {
-  auto content = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), file_path_, pkg::fs::kSmallFileLimit);
+  auto content = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), file_path_, pkg::fs::kSmallFileLimit);
   if (!content.ok()) {
     const auto* e = fendral::errors::As<pkg::fs::PathError>(content.error());
     const std::string why = !e ? content.error()->Text() : e->errnum() ? pkg::fs::ErrnoText(e->errnum()) : e->reason();

@@ -10,6 +10,7 @@
 #include "cli/pkg/resourcecmd/kind.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/named_file.h"
 #include "pkg/strutil/case.h"
 #include "sdk/nested_groups.h"
 #include "sdk/sdk.h"
@@ -75,7 +76,7 @@ class ConnectionSend : public framework::BindRunner, public rc::Described {
       return Reply(client.Send(ctx, request));
     }
     if (!file_.empty()) {
-      auto bytes = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), file_, pkg::fs::kInputFileLimit);
+      auto bytes = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), file_, pkg::fs::kInputFileLimit);
       if (!bytes.ok()) return SendFailed(bytes.error());
       request.set_data(*bytes);
       return Reply(client.Send(ctx, request));

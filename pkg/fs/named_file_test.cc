@@ -1,0 +1,242 @@
+#include "pkg/fs/named_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "pkg/fs/path_error.h"
+
+namespace pkg::fs {
+namespace {
+
+namespace stdfs = std::filesystem;
+using fendral::errors::Error;
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct stat Lstat(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+class NamedFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (stdfs::path(::testing::TempDir()) / "named_file_test.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+  }
+  void TearDown() override {
+    ::chmod(root_.c_str(), 0700);
+    stdfs::remove_all(root_);
+  }
+
+  std::string Path(const std::string& name) const { return root_ + "/" + name; }
+  void Write(const std::string& name, const std::string& data, mode_t mode) const {
+    std::ofstream(Path(name), std::ios::binary) << data;
+    ::chmod(Path(name).c_str(), mode);
+  }
+  // No temporary file or other leftover beside the files the test made.
+  void ExpectNoLeftovers() const {
+    for (const auto& entry : stdfs::directory_iterator(root_)) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    }
+  }
+
+  std::string root_;
+  FileSystem& fs_ = OsFileSystem::Instance();
+};
+
+TEST_F(NamedFileTest, ReadsWhatThePathGives) {
+  Write("small", "hello", 0644);
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  ASSERT_EQ(::write(pipe_fds[1], "piped", 5), 5);
+  ::close(pipe_fds[1]);
+  ASSERT_EQ(::symlink(Path("small").c_str(), Path("link").c_str()), 0);
+  struct Case {
+    std::string name;
+    std::string path;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"a regular file", Path("small"), "hello"},
+      {"a link, followed", Path("link"), "hello"},
+      {"a pipe, through its descriptor path", "/proc/self/fd/" + std::to_string(pipe_fds[0]), "piped"},
+      {"a FIFO, once its writer comes", Path("fifo"), "from the writer"},
+      {"a device", "/dev/null", ""},
+  };
+  std::thread writer([&] { std::ofstream(Path("fifo")) << "from the writer"; });
+  for (const Case& c : cases) {
+    auto got = ReadNamedFile(fs_, c.path, 100);
+    ASSERT_TRUE(got.ok()) << c.name << ": " << fendral::errors::TextOf(got.error());
+    EXPECT_EQ(*got, c.want) << c.name;
+  }
+  writer.join();
+  ::close(pipe_fds[0]);
+
+  // A stream is opened for a reader that takes it in parts.
+  auto file = OpenNamedFile(fs_, Path("small"));
+  ASSERT_TRUE(file.ok());
+  char buf[2];
+  auto n = (*file)->Read(buf);
+  ASSERT_TRUE(n.ok());
+  EXPECT_EQ(std::string(buf, *n), "he");
+}
+
+TEST_F(NamedFileTest, ReadRefusals) {
+  Write("big", std::string(101, 'x'), 0644);
+  struct Case {
+    std::string name;
+    std::string path;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"a directory", root_, "cannot read " + root_ + ": is a directory"},
+      {"a missing file", Path("missing"), "cannot open " + Path("missing") + ": no such file or directory"},
+      {"an empty path", "", "cannot open \"\": no such file or directory"},
+      {"a file over the limit", Path("big"),
+       "cannot read " + Path("big") + ": it is larger than the limit of 100 bytes"},
+      {"an endless device, stopped at the limit", "/dev/zero",
+       "cannot read /dev/zero: it is larger than the limit of 100 bytes"},
+  };
+  for (const Case& c : cases) {
+    auto got = ReadNamedFile(fs_, c.path, 100);
+    ASSERT_FALSE(got.ok()) << c.name;
+    EXPECT_EQ(fendral::errors::TextOf(got.error()), c.error) << c.name;
+  }
+}
+
+TEST_F(NamedFileTest, WritesWhatThePathNames) {
+  Write("old", "old content", 0640);
+  Write("target", "stale", 0604);
+  ASSERT_EQ(::symlink("target", Path("link").c_str()), 0);
+  ASSERT_EQ(::symlink(Path("made-through-link").c_str(), Path("dangling").c_str()), 0);
+  Write("two-names", "stale", 0644);
+  ASSERT_EQ(::link(Path("two-names").c_str(), Path("other-name").c_str()), 0);
+  struct Case {
+    std::string name;
+    std::string path;  // written
+    std::string file;  // where the data must be found
+    mode_t mode;       // the mode it must have
+    bool same_inode;   // the file keeps its inode: written in place
+  };
+  const std::vector<Case> cases = {
+      {"a new file gets the mode asked for", Path("new"), Path("new"), 0600, false},
+      {"an existing file keeps its mode", Path("old"), Path("old"), 0640, false},
+      {"a link is followed and stays a link", Path("link"), Path("target"), 0604, false},
+      {"a dangling link makes the file it names", Path("dangling"), Path("made-through-link"), 0600, false},
+      {"a file with a second name is written in place", Path("two-names"), Path("other-name"), 0644, true},
+  };
+  for (const Case& c : cases) {
+    struct stat before {};
+    const bool existed = ::stat(c.file.c_str(), &before) == 0;
+    ASSERT_EQ(WriteNamedFile(c.path, "new content: " + c.name, 0600), nullptr) << c.name;
+    EXPECT_EQ(Read(c.file), "new content: " + c.name) << c.name;
+    struct stat after {};
+    ASSERT_EQ(::stat(c.file.c_str(), &after), 0) << c.name;
+    EXPECT_EQ(after.st_mode & 07777, c.mode) << c.name;
+    if (existed) EXPECT_EQ(after.st_ino == before.st_ino, c.same_inode) << c.name;
+  }
+  EXPECT_TRUE(S_ISLNK(Lstat(Path("link")).st_mode));
+  EXPECT_TRUE(S_ISLNK(Lstat(Path("dangling")).st_mode));
+  ExpectNoLeftovers();
+}
+
+TEST_F(NamedFileTest, SpecialFilesTakeTheBytesInPlace) {
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  std::string from_fifo;
+  std::thread reader([&] { from_fifo = Read(Path("fifo")); });
+  ASSERT_EQ(WriteNamedFile(Path("fifo"), "through the FIFO", 0600), nullptr);
+  reader.join();
+  EXPECT_EQ(from_fifo, "through the FIFO");
+  EXPECT_TRUE(S_ISFIFO(Lstat(Path("fifo")).st_mode));
+
+  // A descriptor path: a pipe, and a regular file open at a descriptor,
+  // which is written at that file rather than replaced under its name.
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  ASSERT_EQ(WriteNamedFile("/dev/fd/" + std::to_string(pipe_fds[1]), "piped", 0600), nullptr);
+  ::close(pipe_fds[1]);
+  char buf[16];
+  EXPECT_EQ(std::string(buf, static_cast<size_t>(::read(pipe_fds[0], buf, sizeof buf))), "piped");
+  ::close(pipe_fds[0]);
+  Write("open", "", 0644);
+  const ino_t inode = Lstat(Path("open")).st_ino;
+  int fd = ::open(Path("open").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(WriteNamedFile("/proc/self/fd/" + std::to_string(fd), "at the descriptor", 0600), nullptr);
+  ::close(fd);
+  EXPECT_EQ(Lstat(Path("open")).st_ino, inode);
+  EXPECT_EQ(Read(Path("open")), "at the descriptor");
+  ASSERT_EQ(WriteNamedFile("/dev/null", "gone", 0600), nullptr);
+  ExpectNoLeftovers();
+}
+
+TEST_F(NamedFileTest, WriteFailuresNameThePath) {
+  struct Case {
+    std::string name;
+    std::string path;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"a missing directory", Path("missing/f"), "cannot open " + Path("missing/f") + ": no such file or directory"},
+      {"a directory", root_, "cannot open " + root_ + ": is a directory"},
+  };
+  for (const Case& c : cases) {
+    Error err = WriteNamedFile(c.path, "x", 0600);
+    ASSERT_NE(err, nullptr) << c.name;
+    EXPECT_EQ(err->Text(), c.error) << c.name;
+  }
+}
+
+// What only a run without root's privileges shows: permissions are not
+// passed over.
+TEST_F(NamedFileTest, PermissionsAsOpenWouldHaveThem) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root passes over permissions";
+  Write("read-only", "kept", 0444);
+  Error err = WriteNamedFile(Path("read-only"), "new", 0600);
+  ASSERT_NE(err, nullptr);
+  EXPECT_EQ(err->Text(), "cannot open " + Path("read-only") + ": permission denied");
+  EXPECT_EQ(Read(Path("read-only")), "kept");
+
+  // A directory that takes no new file: the writable file in it is written
+  // in place.
+  Write("in-locked", "old", 0644);
+  ASSERT_EQ(::chmod(root_.c_str(), 0500), 0);
+  ASSERT_EQ(WriteNamedFile(Path("in-locked"), "new", 0600), nullptr);
+  EXPECT_EQ(Read(Path("in-locked")), "new");
+  ::chmod(root_.c_str(), 0700);
+  ExpectNoLeftovers();
+}
+
+// A file of another owner, rewritten by root, keeps its owner and group.
+TEST_F(NamedFileTest, OwnerAndGroupAreKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+  Write("theirs", "old", 0640);
+  ASSERT_EQ(::chown(Path("theirs").c_str(), 4321, 8765), 0);
+  ASSERT_EQ(WriteNamedFile(Path("theirs"), "new", 0600), nullptr);
+  const struct stat st = Lstat(Path("theirs"));
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 8765u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Read(Path("theirs")), "new");
+}
+
+}  // namespace
+}  // namespace pkg::fs
