@@ -184,12 +184,20 @@ TEST_F(ConfigE2ETest, StrictFileAndSafeNames) {
   Fails({"config", "list"}, "invalid profile name '../../x': it contains '/'");
   Fails({"config", "profile", "activate", "../../x"}, "invalid profile name '../../x': it contains '/'");
   Fails({"config", "profile", "create", "a/b"}, "invalid profile name 'a/b': it contains '/'");
-  Fails({"config", "profile", "create", ".hidden"}, "invalid profile name '.hidden': it starts with '.'");
-  Fails({"--profile", "..", "config", "set", "token", "t"}, "invalid profile name '..': it contains '..'");
+  Fails({"--profile", "..", "config", "set", "token", "t"}, "invalid profile name '..': it names a directory");
+  Fails({"config", "profile", "create", "."}, "invalid profile name '.': it names a directory");
+  // The lock of profile x's token cache is .x.lock.
+  Fails({"config", "profile", "create", ".x.lock"},
+        "invalid profile name '.x.lock': the token cache of another profile keeps a lock or temporary file under "
+        "that name");
   // A good name can take over from the bad one.
   Ok({"config", "profile", "create", "fixed"}, "Profile 'fixed' created and activated\n");
   Ok({"config", "profile", "delete", "../../x"}, "Profile '../../x' deleted\n");
   EXPECT_EQ(File(), "current: fixed\nprofiles:\n    fixed: {}\n");
+  // Any other text names a file of its own in the token-cache directory.
+  Ok({"config", "profile", "create", ".hidden"}, "Profile '.hidden' created and activated\n");
+  Ok({"config", "profile", "create", "a..b"}, "Profile 'a..b' created and activated\n");
+  Ok({"--profile", ".hidden", "config", "set", "token", "t"}, "");
 }
 
 TEST_F(ConfigE2ETest, RewriteKeepsTheModeAndConfigFlagNamesTheFile) {

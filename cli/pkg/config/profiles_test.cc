@@ -214,14 +214,16 @@ TEST(ProfilesTest, CreateReplacesDeleteIgnoresMissingListSorts) {
   EXPECT_EQ(p.List(), (std::vector<std::string>{"B", "a", "b"}));
 }
 
-TEST(ProfileNameTest, NamesThatLeaveTheirDirectoryAreRefused) {
-  for (const char* bad : {"", "a/b", "/etc", "..", "../x", "a..b", ".hidden"}) {
+TEST(ProfileNameTest, NamesThatLeaveTheirDirectoryOrTakeACacheFilesNeighbourAreRefused) {
+  for (const char* bad : {"", "a/b", "/etc", ".", "..", "../x", ".x.lock", ".x.tmp", ".x.tmp-a1B2c3"}) {
     auto err = ValidateProfileName(bad);
     ASSERT_TRUE(err) << bad;
     EXPECT_NE(framework::clierrors::ExtractMessages(err)[0].find("invalid profile name '"), std::string::npos);
     EXPECT_FALSE(GetCredentialsFilePath("/home/u/.config/c/config.yaml", bad).ok()) << bad;
   }
-  for (const char* good : {"default", "Bad_Name", "a.b", "prod-1"}) EXPECT_FALSE(ValidateProfileName(good)) << good;
+  for (const char* good : {"default", "Bad_Name", "a.b", "prod-1", "a..b", ".hidden", "...", "x.lock", ".x.tmp-a1"}) {
+    EXPECT_FALSE(ValidateProfileName(good)) << good;
+  }
   auto path = GetCredentialsFilePath("/home/u/.config/c/config.yaml", "default");
   ASSERT_TRUE(path.ok());
   EXPECT_EQ(*path, "/home/u/.config/c/credentials/default");

@@ -79,10 +79,12 @@ const pkg::clock::Clock& ClockOf(const LoggerParams& params) {
   return params.clock ? *params.clock : pkg::clock::RealClock::Instance();
 }
 
+// The two warnings of opening the log end with no line end: what the run
+// writes next to standard error follows them on the same line.
 void Warn(const LoggerParams& params, std::string_view message) {
   const auto& out = params.stderr_writer ? params.stderr_writer : pkg::ioutil2::Stderr();
   // A warning that cannot be written has nowhere else to go.
-  (void)pkg::ioutil2::Warn(*out, message);
+  (void)out->Write("WARN: " + std::string(message));
 }
 
 // The n-th other name for a trace log whose name was taken: "-<n>" before

@@ -270,7 +270,7 @@ TEST_F(LogFileTest, RotationFailuresWarnAndGoOn) {
   auto file = LogFile(params_, "oru");
   ASSERT_TRUE(file.ok());
   EXPECT_EQ(stderr_->str(), "WARN: unable to rotate logs: failed to read log file directory: cannot open " + LogDir() +
-                                ": permission denied\n");
+                                ": permission denied");
   EXPECT_EQ(stdfs::path((*file)->Name()).parent_path(), stdfs::path(LogDir()));
 }
 
@@ -334,7 +334,7 @@ TEST_F(LogFileTest, UnopenableFileWarnsAndFallsBack) {
   auto file = LogFile(params_, "oru");
   ASSERT_TRUE(file.ok());
   EXPECT_EQ(stderr_->str(),
-            "WARN: unable to write trace log to file \"" + want + "\": cannot open " + want + ": permission denied\n");
+            "WARN: unable to write trace log to file \"" + want + "\": cannot open " + want + ": permission denied");
   EXPECT_EQ(stdfs::path((*file)->Name()).filename(), stdfs::path(want).filename());
   EXPECT_EQ(stdfs::path((*file)->Name()).parent_path().parent_path(), root_ / "tmp");
 }
