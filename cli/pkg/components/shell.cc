@@ -17,7 +17,6 @@
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/path_error.h"
-#include "pkg/strutil/quote.h"
 
 namespace cli::components {
 
@@ -111,10 +110,7 @@ Error UpdateCompletion(const std::string& install_dir, pkg::cmdline::Command& ro
   bool existed = ::lstat(zsh.c_str(), &st) == 0;
   ORU_RETURN_IF_ERROR(config::WriteReplacingFile(zsh, public_::completion::GenZshCompletion(root), mode));
   if (!existed) {
-    // The line the user is asked to run: the path is one word of the
-    // sourced line, and that line one word of the echo.
-    err.Write(fmt::format("Now we have zsh completion. Type \"echo {} >>  ~/.zshrc\" to install it",
-                          pkg::strutil::ShellQuote("source " + pkg::strutil::ShellQuote(zsh))));
+    err.Write(fmt::format("Now we have zsh completion. Type \"echo 'source {}' >>  ~/.zshrc\" to install it", zsh));
   }
   return nullptr;
 }

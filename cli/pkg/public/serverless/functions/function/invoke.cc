@@ -1,7 +1,5 @@
 // function invoke: a POST to the function's invoke address with a fresh IAM
 // token, the body streamed from its source, the reply printed as it came.
-#include <fcntl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -17,6 +15,7 @@
 #include "cli/pkg/public/serverless/functions/function/function_internal.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/named_file.h"
 #include "sdk/nested_groups.h"
 #include "sdk/pkg/retry/interceptor.h"
 #include "sdk/sdk.h"
@@ -201,7 +200,7 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
   // the file is closed when the command returns.
   static Result<::pkg::netconn::HttpRequest> FileRequest(const std::string& path) {
     ORU_ASSIGN_OR_RETURN(std::shared_ptr<::pkg::fs::File> file,
-                         ::pkg::fs::OsFileSystem::Instance().OpenFile(path, O_RDONLY | O_CLOEXEC, 0));
+                         ::pkg::fs::OpenNamedFile(::pkg::fs::OsFileSystem::Instance(), path));
     return ::pkg::netconn::HttpRequest{.body = ReaderBody(file.get(), file)};
   }
 
