@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/status_server.h"
 #include "tests/support/testing_http_server.h"
 #include "tests/testcloud/iam_tokens.h"
 #include "zarvok/cloud/iam/v1/iam_token_service.pb.h"
@@ -224,6 +225,23 @@ TEST_F(HostilePeerTest, AReplyTextThatIsNotUTF8) {
   EXPECT_NE(log.find("\tgrpc\tString field 'zarvok.cloud.resourcemanager.v1.Folder.name' contains invalid UTF-8 data"),
             std::string::npos)
       << log;
+}
+
+// A status code that no runtime names is reported as its number, at once:
+// no retry, and nothing of the runtime's own reading of the code.
+TEST_F(HostilePeerTest, AStatusCodeNoRuntimeNames) {
+  for (int code : {99, 2147483647}) {
+    SCOPED_TRACE(code);
+    StatusServer peer(code, "odd code");
+    RunResult r = RunOru(
+        {"--endpoint", peer.address(), "--plaintext", "resource-manager", "folder", "list", "--cloud-id", "cloud-1"},
+        {.home = home_, .memory_mib = 2048, .cpu_seconds = 20});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("ERROR: rpc error: code = Code(" + std::to_string(code) + ") desc = odd code\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(peer.calls(), 1);
+  }
 }
 
 TEST_F(HostilePeerTest, AnOperationPollAnsweredWithAnotherOperation) {

@@ -35,8 +35,9 @@ std::vector<sdk::grpcclient::DialOption> SDKDialOptions(std::shared_ptr<api::log
         sdk::retry::WithMax(retry_count),
         sdk::retry::WithCodes({Code::kUnavailable, Code::kDeadlineExceeded}),
         sdk::retry::WithBackoff(sdk::retry::DefaultBackoff()),
-        // Even "without limit" ends: as the --retry help says, after two minutes.
-        sdk::retry::WithUnlimitedRetriesFor(std::chrono::minutes(2)),
+        // A call with all its retries ends within two minutes, as the --retry
+        // help promises even of retries without a count limit.
+        sdk::retry::WithTimeLimit(std::chrono::minutes(2)),
     }));
   }
   unary.push_back(api::grpc::middleware::ChainUnary(chain));

@@ -1,10 +1,14 @@
 #include "sdk/pkg/grpcclient/transport.h"
 
+#include <cstring>
 #include <optional>
 
 #include <google/protobuf/message.h>
+#include <grpc/grpc.h>
+#include <grpc/slice.h>
 #include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/grpcpp.h>
+#include <grpcpp/impl/codegen/completion_queue_tag.h>
 
 #include "fendral/errors/wrapper.h"
 #include "pkg/grpcstatus/status.h"
@@ -22,14 +26,58 @@ Metadata FromMultimap(const std::multimap<grpc::string_ref, grpc::string_ref>& i
   return out;
 }
 
-Error StatusToError(const grpc::Status& status) {
-  if (status.ok()) return nullptr;
-  return pkg::grpcstatus::Error(pkg::grpcstatus::Status{
-      .code = static_cast<pkg::grpcstatus::Code>(status.error_code()),
-      .message = status.error_message(),
-      .details = status.error_details(),
-  });
+std::string SliceText(const grpc_slice& slice) {
+  return std::string(reinterpret_cast<const char*>(GRPC_SLICE_START_PTR(slice)), GRPC_SLICE_LENGTH(slice));
 }
+
+// Receives a call's final status through the runtime's core, which hands
+// over the code as the number the server sent. The runtime's C++ layer
+// would load it as its enumeration of the known codes, whose range a number
+// past them (a peer may send any) lies outside; here it is copied as a
+// plain number. The completion arrives on the call's queue with this as
+// its tag.
+class StatusReceiver final : public grpc::internal::CompletionQueueTag {
+ public:
+  StatusReceiver() { grpc_metadata_array_init(&trailer_); }
+  ~StatusReceiver() override {
+    grpc_metadata_array_destroy(&trailer_);
+    grpc_slice_unref(details_);
+  }
+  StatusReceiver(const StatusReceiver&) = delete;
+  StatusReceiver& operator=(const StatusReceiver&) = delete;
+
+  // False when the core refused to start the receive (it then never completes).
+  bool Start(grpc_call* call) {
+    grpc_op op;
+    std::memset(&op, 0, sizeof op);
+    op.op = GRPC_OP_RECV_STATUS_ON_CLIENT;
+    op.data.recv_status_on_client.trailing_metadata = &trailer_;
+    op.data.recv_status_on_client.status = &code_;
+    op.data.recv_status_on_client.status_details = &details_;
+    return grpc_call_start_batch(call, &op, 1, static_cast<grpc::internal::CompletionQueueTag*>(this), nullptr) ==
+           GRPC_CALL_OK;
+  }
+
+  bool FinalizeResult(void** /*tag*/, bool* /*status*/) override { return true; }
+
+  // After the completion: the status, and the trailer into `trailer`.
+  pkg::grpcstatus::Status Take(Metadata& trailer) const {
+    static_assert(sizeof(code_) == sizeof(int));
+    int code = 0;
+    std::memcpy(&code, &code_, sizeof code);
+    for (size_t i = 0; i < trailer_.count; ++i) {
+      trailer[SliceText(trailer_.metadata[i].key)].push_back(SliceText(trailer_.metadata[i].value));
+    }
+    pkg::grpcstatus::Status status{.code = static_cast<pkg::grpcstatus::Code>(code), .message = SliceText(details_)};
+    if (auto it = trailer.find("grpc-status-details-bin"); it != trailer.end()) status.details = it->second.front();
+    return status;
+  }
+
+ private:
+  grpc_metadata_array trailer_;
+  grpc_status_code code_ = GRPC_STATUS_OK;
+  grpc_slice details_ = grpc_empty_slice();
+};
 
 // The status error of a call whose context has ended: CANCELLED with
 // "context canceled", or DEADLINE_EXCEEDED; null while the context is live.
@@ -51,28 +99,25 @@ constexpr std::string_view kKeepaliveFailure = "keepalive watchdog timeout";
 
 // A call's failed status; a call that the context's cancellation ended fails
 // as that context does, one whose connection went silent says so.
-Error CallError(const grpc::Status& status, const Context& ctx) {
-  if (status.error_code() == grpc::StatusCode::CANCELLED) {
+Error CallError(pkg::grpcstatus::Status status, const Context& ctx) {
+  using pkg::grpcstatus::Code;
+  if (status.code == Code::kCanceled) {
     if (Error err = EndedContextError(ctx)) return err;
   }
-  if (status.error_code() == grpc::StatusCode::UNAVAILABLE && status.error_message() == kKeepaliveFailure) {
+  if (status.code == Code::kUnavailable && status.message == kKeepaliveFailure) {
     return pkg::grpcstatus::Error(
-        pkg::grpcstatus::Code::kUnavailable,
-        "the connection to the server went silent: a keepalive ping got no answer within " +
-            pkg::timeutil::FormatDuration(std::chrono::nanoseconds(kKeepaliveTimeout).count()));
+        Code::kUnavailable, "the connection to the server went silent: a keepalive ping got no answer within " +
+                                pkg::timeutil::FormatDuration(std::chrono::nanoseconds(kKeepaliveTimeout).count()));
   }
-  return StatusToError(status);
+  return pkg::grpcstatus::Error(std::move(status));
 }
 
-void Deliver(const grpc::ClientContext& client, const CallOptions& opts) {
+void Deliver(const grpc::ClientContext& client, const Metadata& trailer, const CallOptions& opts) {
   if (!opts.header.empty()) {
     Metadata header = FromMultimap(client.GetServerInitialMetadata());
     for (const auto& sink : opts.header) *sink = header;
   }
-  if (!opts.trailer.empty()) {
-    Metadata trailer = FromMultimap(client.GetServerTrailingMetadata());
-    for (const auto& sink : opts.trailer) *sink = trailer;
-  }
+  for (const auto& sink : opts.trailer) *sink = trailer;
 }
 
 // A stream driven synchronously over the generic async API: every operation
@@ -91,9 +136,8 @@ class GenericClientStream : public ClientStream {
     on_cancel_.Reset();
     if (!finished_) client_.TryCancel();
     if (!finished_ && started_) {
-      grpc::Status ignored;
-      call_->Finish(&ignored, Tag());
-      Await();
+      StatusReceiver ignored;
+      if (ignored.Start(client_.c_call())) Await();
     }
     cq_.Shutdown();
     void* tag;
@@ -113,13 +157,14 @@ class GenericClientStream : public ClientStream {
     if (!header_received_) {
       if (failed_) return failed_;
       call_->ReadInitialMetadata(Tag());
-      if (!Await()) return FinishWithStatus();
+      const bool ok = Await();
       header_received_ = true;
+      if (!ok) return FinishWithStatus();
     }
     return FromMultimap(client_.GetServerInitialMetadata());
   }
 
-  Metadata Trailer() override { return finished_ ? FromMultimap(client_.GetServerTrailingMetadata()) : Metadata{}; }
+  Metadata Trailer() override { return finished_ ? trailer_ : Metadata{}; }
 
   Error SendMsg(const google::protobuf::Message& message) override {
     if (failed_) return failed_;
@@ -161,14 +206,24 @@ class GenericClientStream : public ClientStream {
     return ok;
   }
   // Reads the final status after a failed operation; EndOfInput when OK.
+  // The header is received first where no operation has received it yet.
   Error FinishWithStatus() {
     if (finished_) return failed_;
-    grpc::Status status;
-    call_->Finish(&status, Tag());
-    Await();
+    if (!header_received_) {
+      call_->ReadInitialMetadata(Tag());
+      Await();
+      header_received_ = true;
+    }
+    StatusReceiver receiver;
+    pkg::grpcstatus::Status status{.code = pkg::grpcstatus::Code::kInternal,
+                                   .message = "the call's status could not be received"};
+    if (receiver.Start(client_.c_call())) {
+      Await();
+      status = receiver.Take(trailer_);
+    }
     finished_ = true;
-    failed_ = status.ok() ? nullptr : CallError(status, ctx_);
-    Deliver(client_, opts_);
+    failed_ = status.ok() ? nullptr : CallError(std::move(status), ctx_);
+    Deliver(client_, trailer_, opts_);
     return failed_;
   }
 
@@ -182,6 +237,7 @@ class GenericClientStream : public ClientStream {
   bool finished_ = false;
   bool closed_send_ = false;
   bool header_received_ = false;
+  Metadata trailer_;
   Error failed_;
   pkg::context::CancelRegistration on_cancel_;
 };

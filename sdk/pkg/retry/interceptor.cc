@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "pkg/timeutil/duration.h"
+
 namespace sdk::retry {
 
 using grpcclient::CallOptions;
@@ -28,8 +30,8 @@ std::shared_ptr<const InterceptorOption> WithCodes(std::vector<Code> codes) {
 std::shared_ptr<const InterceptorOption> WithBackoff(BackoffFunc backoff) {
   return std::make_shared<InterceptorOption>([backoff](Options& o) { o.backoff = backoff; });
 }
-std::shared_ptr<const InterceptorOption> WithUnlimitedRetriesFor(std::chrono::nanoseconds limit) {
-  return std::make_shared<InterceptorOption>([limit](Options& o) { o.unlimited_for = limit; });
+std::shared_ptr<const InterceptorOption> WithTimeLimit(std::chrono::nanoseconds limit) {
+  return std::make_shared<InterceptorOption>([limit](Options& o) { o.time_limit = limit; });
 }
 
 namespace {
@@ -49,10 +51,13 @@ Context AddIdempotencyToken(const Context& ctx) {
   return ctx.WithOutgoingMetadata("idempotency-key", NewUUID());
 }
 
-bool IsRetriable(const Options& o, const Error& err) {
+Code CodeOf(const Error& err) {
   auto [status, found] = pkg::grpcstatus::FromError(err);
-  Code code = status ? status->code : Code::kUnknown;
-  return std::find(o.retriable_codes.begin(), o.retriable_codes.end(), code) != o.retriable_codes.end();
+  return status ? status->code : Code::kUnknown;
+}
+
+bool IsRetriable(const Options& o, const Error& err) {
+  return std::find(o.retriable_codes.begin(), o.retriable_codes.end(), CodeOf(err)) != o.retriable_codes.end();
 }
 
 }  // namespace
@@ -69,16 +74,28 @@ grpcclient::UnaryInterceptor Interceptor(const std::vector<std::shared_ptr<const
     }
     Context ctx = AddIdempotencyToken(in_ctx);
     const auto started = pkg::context::Clock::now();
-    const bool bounded_in_time = o.max_retry_count < 0 && o.unlimited_for.count() > 0;
-    Error err = next(ctx, method, request, reply, conn, opts);
+    const bool limited = o.time_limit.count() > 0;
+    // The attempts run under the time limit; the caller's own end stays the
+    // caller's. Nothing waits on the limit's context after the call.
+    Context attempt_ctx = limited ? ctx.WithDeadline(started + o.time_limit).first : ctx;
+    const auto attempt = [&]() -> Error {
+      Error err = next(attempt_ctx, method, request, reply, conn, opts);
+      if (err && limited && CodeOf(err) == Code::kDeadlineExceeded && attempt_ctx.Done() && !ctx.Done()) {
+        const std::string limit = pkg::timeutil::FormatDuration(o.time_limit.count());
+        return pkg::grpcstatus::Error(Code::kDeadlineExceeded,
+                                      "no answer from the server within " + limit + ", retries included");
+      }
+      return err;
+    };
+    Error err = attempt();
     for (int retry = 0; o.max_retry_count < 0 || retry < o.max_retry_count; ++retry) {
       if (!err) return nullptr;
       if (ctx.Done()) return ContextErrorToGRPCError(ctx.Err());
       if (!IsRetriable(o, err)) return err;
       const auto pause = o.backoff ? o.backoff(retry) : std::chrono::nanoseconds(0);
-      if (bounded_in_time && pkg::context::Clock::now() + pause >= started + o.unlimited_for) return err;
+      if (limited && pkg::context::Clock::now() + pause >= started + o.time_limit) return err;
       if (pause.count() > 0 && !ctx.Sleep(pause)) return ContextErrorToGRPCError(ctx.Err());
-      err = next(ctx, method, request, reply, conn, opts);
+      err = attempt();
     }
     return err;
   };

@@ -21,9 +21,13 @@ struct Options {
   std::vector<pkg::grpcstatus::Code> retriable_codes = {pkg::grpcstatus::Code::kResourceExhausted,
                                                         pkg::grpcstatus::Code::kUnavailable};
   BackoffFunc backoff;
-  // With no limit on the count: no attempt starts, and no pause runs, past
-  // this long after the first attempt started (0: none).
-  std::chrono::nanoseconds unlimited_for{0};
+  // The call with all its attempts and pauses ends this long after its
+  // first attempt started, whatever the count (0: no such limit). An attempt
+  // still waiting then is cut short, and the call fails with
+  // DEADLINE_EXCEEDED "no answer from the server within <limit>, retries
+  // included"; a pause that would reach past it is not made, and the last
+  // attempt's error is the call's.
+  std::chrono::nanoseconds time_limit{0};
 };
 
 // An option when the interceptor is made, and equally a call option for one call.
@@ -39,7 +43,7 @@ class InterceptorOption : public grpcclient::CallOption {
 std::shared_ptr<const InterceptorOption> WithMax(int count);
 std::shared_ptr<const InterceptorOption> WithCodes(std::vector<pkg::grpcstatus::Code> codes);
 std::shared_ptr<const InterceptorOption> WithBackoff(BackoffFunc backoff);
-std::shared_ptr<const InterceptorOption> WithUnlimitedRetriesFor(std::chrono::nanoseconds limit);
+std::shared_ptr<const InterceptorOption> WithTimeLimit(std::chrono::nanoseconds limit);
 
 grpcclient::UnaryInterceptor Interceptor(const std::vector<std::shared_ptr<const InterceptorOption>>& options);
 
