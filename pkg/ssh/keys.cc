@@ -201,8 +201,9 @@ Result<EvpKey> ParseOpenSSHKey(std::string_view pem) {
   std::string raw(b64.size(), '\0');
   int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(raw.data()),
                           reinterpret_cast<const unsigned char*>(b64.data()), static_cast<int>(b64.size()));
-  if (n < 0) return fendral::errors::Plain(kUnreadable);
-  raw.resize(static_cast<size_t>(n) - (b64.ends_with("==") ? 2 : b64.ends_with("=") ? 1 : 0));
+  const size_t pad = b64.ends_with("==") ? 2 : b64.ends_with("=") ? 1 : 0;
+  if (n < 0 || static_cast<size_t>(n) < pad) return fendral::errors::Plain(kUnreadable);
+  raw.resize(static_cast<size_t>(n) - pad);
 
   constexpr std::string_view kMagic("openssh-key-v1\0", 15);
   if (!std::string_view(raw).starts_with(kMagic)) return fendral::errors::Plain(kUnreadable);

@@ -185,7 +185,7 @@ struct Transport::Keys {
 
   size_t block() const { return 16; }
 
-  // Appends the MAC of `data` under sequence number `seq`.
+  // The MAC of `data` under sequence number `seq`.
   std::string Mac(uint32_t seq, std::string_view data) const {
     std::string in = Seq(seq);
     in.append(data);
@@ -247,8 +247,9 @@ Transport::~Transport() {
 Error Transport::Close() {
   int fd = fd_;
   fd_ = -1;
-  if (fd >= 0 && ::close(fd) != 0)
+  if (fd >= 0 && ::close(fd) != 0) {
     return fendral::errors::Plain("cannot close the connection: " + fs::ErrnoText(errno));
+  }
   return nullptr;
 }
 
@@ -380,14 +381,14 @@ Result<std::optional<std::string>> Transport::Decode() {
       if (CRYPTO_memcmp(mac.data(), wire.data() + 4 + len, mac_len) != 0) {
         return fendral::errors::Plain("a packet from the server failed its integrity check");
       }
-      recv_->Crypt(wire.substr(4, len), plain.data() + 4);
+      if (!recv_->Crypt(wire.substr(4, len), plain.data() + 4)) return Malformed("packet");
     }
   } else {
     // CTR with the MAC over the plain packet: the first block tells the length.
     if (recv_->first_block.empty()) {
       if (in_.size() < 16) return std::optional<std::string>();
       recv_->first_block.resize(16);
-      recv_->Crypt(std::string_view(in_).substr(0, 16), recv_->first_block.data());
+      if (!recv_->Crypt(std::string_view(in_).substr(0, 16), recv_->first_block.data())) return Malformed("packet");
     }
     const uint32_t len = BigEndian32(recv_->first_block);
     if (len < 12 || len > kMaxPacket || (4 + len) % 16 != 0) return Malformed("packet length");
@@ -395,7 +396,7 @@ Result<std::optional<std::string>> Transport::Decode() {
     if (in_.size() < total) return std::optional<std::string>();
     plain = recv_->first_block;
     plain.resize(4 + len);
-    recv_->Crypt(std::string_view(in_).substr(16, 4 + len - 16), plain.data() + 16);
+    if (!recv_->Crypt(std::string_view(in_).substr(16, 4 + len - 16), plain.data() + 16)) return Malformed("packet");
     recv_->first_block.clear();
     const std::string mac = recv_->Mac(recv_seq_, plain);
     if (CRYPTO_memcmp(mac.data(), in_.data() + 4 + len, mac_len) != 0) {

@@ -219,11 +219,14 @@ Error Client::Pump(int in_fd, pkg::ioutil2::Writer& out) {
                                            "failed to handle stdout");
           return true;
         }
-        if (Error write = out.Write(data)) {
-          *result = clierrors::WithMessage(write, extended ? "failed to handle stderr" : "failed to handle stdout");
-          return true;
+        // Of the extended data only the stderr stream is shown.
+        if (!extended || code == 1) {
+          if (Error write = out.Write(data)) {
+            *result = clierrors::WithMessage(write, extended ? "failed to handle stderr" : "failed to handle stdout");
+            return true;
+          }
+          (void)out.Sync();
         }
-        (void)out.Sync();
         consumed_ += static_cast<uint32_t>(data.size());
         if (consumed_ >= kWindow / 2) {
           err =
