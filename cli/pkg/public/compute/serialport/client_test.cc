@@ -161,6 +161,8 @@ TEST_F(SerialClientTest, AlgorithmsAndNewKeys) {
     ASSERT_EQ(::pipe(in), 0);
     WatchedOutput out;
     std::thread typist([&] {
+      // After the greeting, so that no echo comes between its two parts.
+      EXPECT_TRUE(out.WaitFor("console> [err]")) << out.text();
       (void)!::write(in[1], first.data(), first.size());
       EXPECT_TRUE(out.WaitFor("console> [err]" + first)) << out.text();
       // Past the keys' lifetime: the gateway's echo of the next line comes
