@@ -2,15 +2,13 @@
 # links them from their static archives (glibc stays dynamic).
 find_package(PkgConfig REQUIRED)
 
-set(ORU_STATIC_PKGS grpc++ protobuf re2 yaml-cpp libcurl libssh libzip uuid libutf8proc ldns openssl expat)
+set(ORU_STATIC_PKGS grpc++ protobuf re2 yaml-cpp libcurl libzip uuid libutf8proc ldns openssl expat)
 pkg_check_modules(ORU_PKGS REQUIRED ${ORU_STATIC_PKGS})
 
 # pkg-config --static gives the full archive closure; systemd has no archive
-# in Debian and gRPC does not need it. libssh's archive refers to GSSAPI,
-# which has no archive either: cli/pkg/public/compute/serialport/gssapi_stub.cc
-# stands in for it.
+# in Debian and gRPC does not need it.
 execute_process(
-  COMMAND pkg-config --static --libs libssh grpc++ protobuf re2 yaml-cpp uuid libutf8proc ldns openssl expat
+  COMMAND pkg-config --static --libs grpc++ protobuf re2 yaml-cpp uuid libutf8proc ldns openssl expat
   OUTPUT_VARIABLE static_libs OUTPUT_STRIP_TRAILING_WHITESPACE)
 separate_arguments(static_libs UNIX_COMMAND "${static_libs}")
 # ldns's .pc adds its own hardening link flags; the program's link sets its own.
@@ -33,3 +31,10 @@ add_library(oru_deps INTERFACE)
 target_link_libraries(oru_deps INTERFACE ${static_items} -lpthread -ldl -lm)
 find_path(NLOHMANN_INCLUDE nlohmann/json.hpp REQUIRED)
 target_include_directories(oru_deps INTERFACE ${NLOHMANN_INCLUDE})
+
+# libssh's server side, for the tests' fake serial-console gateway only. Its
+# archive refers to GSSAPI, which has no archive in Debian:
+# tests/testcloud/gssapi_stub.cc stands in for it.
+pkg_check_modules(ORU_TEST_SSH REQUIRED libssh)
+add_library(oru_test_ssh INTERFACE)
+target_link_libraries(oru_test_ssh INTERFACE -l:libssh.a -l:libcrypto.a -l:libz.a -lpthread -ldl)

@@ -15,6 +15,7 @@
 
 #include "cli/pkg/public/compute/oslogin/certificate.h"
 #include "cli/pkg/public/compute/oslogin/oslogin.h"
+#include "cli/pkg/version/version.h"
 #include "tests/support/cli_cases.h"
 #include "tests/support/pty_run.h"
 #include "tests/support/run_oru.h"
@@ -43,6 +44,9 @@ constexpr char kInstanceGet[] = "/zarvok.cloud.compute.v1.InstanceService/Get";
 constexpr char kInstanceUpdate[] = "/zarvok.cloud.compute.v1.InstanceService/Update";
 constexpr char kKnownHostsPath[] = "/cloud-certs/serialssh-knownhosts";
 constexpr char kNotice[] = "To exit terminal press Enter, and then '~' and '.' buttons";
+
+// The version line the console sends; the fake gateway serves no other.
+std::string ClientVersionLine() { return "SSH-2.0-ORU_" + cli::version::String(); }
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path);
@@ -147,7 +151,8 @@ class SerialConsoleTest : public ::testing::Test {
   void StartGateway(bool silent = false) {
     gateway_ = std::make_unique<SerialGateway>(SerialGateway::Options{
         .authorize = [this](const std::string& user, const std::string& wire) { return Authorize(user, wire); },
-        .silent = silent});
+        .silent = silent,
+        .client_version = ClientVersionLine()});
     Serve(gateway_->address(), gateway_->KnownHostsLine());
   }
 
@@ -223,6 +228,7 @@ TEST_F(SerialConsoleTest, EscapeSequenceAgainstTheGateway) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(gateway_->WaitReceived(c.received, std::chrono::seconds(5))) << gateway_->Received();
     EXPECT_EQ(gateway_->User(), "instance-1.oru-serialssh.port=1");
+    EXPECT_EQ(gateway_->ClientVersion(), ClientVersionLine());
     // Both gateway streams reach standard output; standard error has notices only.
     EXPECT_THAT(r.out, HasSubstr("console> "));
     EXPECT_THAT(r.out, HasSubstr("[err]"));

@@ -21,6 +21,8 @@
 
 namespace tests::testcloud {
 
+void LinkGSSAPIStub();
+
 struct SerialGateway::State {
   Options options;
   ssh_bind bind = nullptr;
@@ -30,6 +32,7 @@ struct SerialGateway::State {
   mutable std::mutex mu;
   mutable std::condition_variable changed;
   std::string user;
+  std::string client_version;
   std::string received;
 
   // The connection being served (gateway thread only).
@@ -62,15 +65,30 @@ std::string Wire(ssh_key key) {
 }  // namespace
 
 SerialGateway::SerialGateway(Options options) : state_(std::make_unique<State>()) {
+  LinkGSSAPIStub();
   state_->options = std::move(options);
   ssh_key host_key = nullptr;
-  if (ssh_pki_generate(SSH_KEYTYPE_ED25519, 0, &host_key) != SSH_OK) {
+  const std::string& type = state_->options.host_key_type;
+  const ssh_keytypes_e key_type = type == "ssh-rsa"               ? SSH_KEYTYPE_RSA
+                                  : type == "ecdsa-sha2-nistp256" ? SSH_KEYTYPE_ECDSA_P256
+                                                                  : SSH_KEYTYPE_ED25519;
+  const int bits = key_type == SSH_KEYTYPE_RSA ? 2048 : key_type == SSH_KEYTYPE_ECDSA_P256 ? 256 : 0;
+  if (ssh_pki_generate(key_type, bits, &host_key) != SSH_OK) {
     std::fprintf(stderr, "serial gateway: no host key\n");
     std::abort();
   }
   state_->host_key_line = std::string(ssh_key_type_to_char(ssh_key_type(host_key))) + " " + WireBase64(host_key);
   state_->bind = ssh_bind_new();
   ssh_bind_options_set(state_->bind, SSH_BIND_OPTIONS_IMPORT_KEY, host_key);  // the bind owns it
+  const Options& o = state_->options;
+  if (!o.cipher.empty()) {
+    ssh_bind_options_set(state_->bind, SSH_BIND_OPTIONS_CIPHERS_C_S, o.cipher.c_str());
+    ssh_bind_options_set(state_->bind, SSH_BIND_OPTIONS_CIPHERS_S_C, o.cipher.c_str());
+  }
+  if (!o.mac.empty()) {
+    ssh_bind_options_set(state_->bind, SSH_BIND_OPTIONS_HMAC_C_S, o.mac.c_str());
+    ssh_bind_options_set(state_->bind, SSH_BIND_OPTIONS_HMAC_S_C, o.mac.c_str());
+  }
 
   LoopbackListener listener = ListenOnLoopback();
   state_->listen_fd = listener.fd;
@@ -94,6 +112,11 @@ std::string SerialGateway::KnownHostsLine() const {
 std::string SerialGateway::User() const {
   std::lock_guard lock(state_->mu);
   return state_->user;
+}
+
+std::string SerialGateway::ClientVersion() const {
+  std::lock_guard lock(state_->mu);
+  return state_->client_version;
 }
 
 std::string SerialGateway::Received() const {
@@ -123,12 +146,14 @@ int OnAuth(ssh_session, const char* user, ssh_key key, char signature_state, voi
              : SSH_AUTH_DENIED;
 }
 
-int OnData(ssh_session, ssh_channel, void* data, uint32_t len, int, void* userdata) {
+int OnData(ssh_session, ssh_channel channel, void* data, uint32_t len, int, void* userdata) {
   auto* state = static_cast<SerialGateway::State*>(userdata);
   {
     std::lock_guard lock(state->mu);
     state->received.append(static_cast<const char*>(data), len);
   }
+  // The echo goes out before the test learns of the bytes.
+  if (state->options.echo) ssh_channel_write(channel, data, len);
   state->changed.notify_all();
   return static_cast<int>(len);
 }
@@ -182,6 +207,7 @@ void SerialGateway::Serve() {
     {
       std::lock_guard lock(st.mu);
       st.user.clear();
+      st.client_version.clear();
       st.received.clear();
     }
     ssh_session session = ssh_new();
@@ -197,9 +223,20 @@ void SerialGateway::Serve() {
       ssh_free(session);
       continue;
     }
+    if (st.options.rekey_seconds > 0) {
+      uint32_t seconds = st.options.rekey_seconds;
+      ssh_options_set(session, SSH_OPTIONS_REKEY_TIME, &seconds);
+    }
     ssh_set_server_callbacks(session, &callbacks);
     ssh_set_auth_methods(session, SSH_AUTH_METHOD_PUBLICKEY);
-    if (ssh_handle_key_exchange(session) == SSH_OK) {
+    bool served = ssh_handle_key_exchange(session) == SSH_OK;
+    if (served) {
+      const char* banner = ssh_get_clientbanner(session);
+      std::lock_guard lock(st.mu);
+      st.client_version = banner != nullptr ? banner : "";
+      served = st.options.client_version.empty() || st.options.client_version == st.client_version;
+    }
+    if (served) {
       ssh_event event = ssh_event_new();
       ssh_event_add_session(event, session);
       ssh_event_add_fd(event, st.wake[0], POLLIN, OnWake, &conn);

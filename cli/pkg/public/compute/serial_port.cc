@@ -9,7 +9,6 @@
 #include <fmt/format.h>
 
 #include "api/pkg/log/logger.h"
-#include "pkg/netconn/http_client.h"
 #include "cli/pkg/config/loader.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -25,9 +24,11 @@
 #include "cli/pkg/public/compute/serialport/ssh_keys.h"
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/version/version.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
 #include "pkg/fs/path_error.h"
+#include "pkg/netconn/http_client.h"
 #include "sdk/gen/apiendpoint/apiendpoint.h"
 #include "sdk/gen/compute/compute.h"
 #include "sdk/gen/resourcemanager/resourcemanager.h"
@@ -76,8 +77,7 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
 
     ORU_ASSIGN_OR_RETURN(sp::Key key, LoadSSHKeys(ctx, deps, *sdk));
     if (!oslogin_) {
-      ORU_ASSIGN_OR_RETURN(sp::PublicKey public_key, sp::PublicKeyOf(key.get()));
-      if (Error err = ChangeInstanceMetadata(ctx, deps, *sdk, public_key)) {
+      if (Error err = ChangeInstanceMetadata(ctx, deps, *sdk, sp::PublicKeyOf(key))) {
         return clierrors::WithMessage(err, "failed to update instance metadata");
       }
     }
@@ -91,8 +91,11 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
 
     const std::string ssh_user = fmt::format("{}.{}.port={}", instance_->ID(), user_, port_);
     deps.Log()->Info("Connecting to SSH", {alog::String("user", ssh_user), alog::String("url", ssh_address_)});
-    auto client = sp::Client::Connect(
-        {.address = ssh_address_, .user = ssh_user, .key = key.get(), .host_keys = std::move(*host_keys)});
+    auto client = sp::Client::Connect({.address = ssh_address_,
+                                       .user = ssh_user,
+                                       .key = &key,
+                                       .host_keys = std::move(*host_keys),
+                                       .client_version = fmt::format("{}_{}", "SSH-2.0-ORU", version::String())});
     if (!client.ok()) return clierrors::WithMessage(client.error(), "failed to open SSH connection");
     if (Error err = (*client)->OpenSession()) return clierrors::WithMessage(err, "failed to open SSH session");
     NotifyUser(deps, "To exit terminal press Enter, and then '~' and '.' buttons");
@@ -185,7 +188,7 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
       ORU_ASSIGN_OR_RETURN(sp::Certificate cert, sp::LoadSSHCertificate(path));
       if (cert.principals.empty()) return fendral::errors::Plain("empty principals in the certificate");
       user_ = cert.principals.front();
-      return sp::WithCertificate(key.get(), cert.line);
+      return sp::WithCertificate(key, cert.line);
     }
 
     NotifyUser(deps, "Some of default SSH keys are missing, Recreating...");
@@ -199,10 +202,10 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
                            oslogin::GenerateCertificate(ctx, sdk, {oslogin::Scope::kCloud, oslogin_cloud_id_}, user_,
                                                         **generated));
       user_ = cert.user;
-      return sp::WithCertificate(key->get(), cert.text);
+      return sp::WithCertificate(*key, cert.text);
     }
     NotifyUser(deps, fmt::format("New private key saved as {}", kDefaultKeyPath));
-    ORU_RETURN_IF_ERROR(StoreSSHPrivateKey(deps, key->get(), *pem));
+    ORU_RETURN_IF_ERROR(StoreSSHPrivateKey(deps, *key, *pem));
     return std::move(*key);
   }
 
@@ -220,14 +223,13 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
     return sp::ImportPrivateKey(block.text, passphrase);
   }
 
-  Error StoreSSHPrivateKey(framework::Deps& deps, ssh_key key, const std::string& pem) {
-    auto public_key = sp::PublicKeyOf(key);
-    if (!public_key.ok()) return clierrors::WithMessage(public_key.error(), "failed to use generated public key");
+  Error StoreSSHPrivateKey(framework::Deps& deps, const sp::Key& key, const std::string& pem) {
+    const sp::PublicKey public_key = sp::PublicKeyOf(key);
     if (Error err = SaveSSHFile(deps, kDefaultKeyPath, pem)) {
       return clierrors::WithMessagef(err, "failed to save generated default key {}", kDefaultKeyPath);
     }
     const std::string pub_path = std::string(kDefaultKeyPath) + ".pub";
-    if (Error err = SaveSSHFile(deps, pub_path, public_key->AuthorizedKey())) {
+    if (Error err = SaveSSHFile(deps, pub_path, public_key.AuthorizedKey())) {
       return clierrors::WithMessagef(err, "failed to save generated public key {}", pub_path);
     }
     return nullptr;

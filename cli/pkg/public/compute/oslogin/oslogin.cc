@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include <openssl/bn.h>
-#include <openssl/core_names.h>
 #include <openssl/encoder.h>
 #include <openssl/err.h>
 #include <openssl/rsa.h>
@@ -12,6 +10,7 @@
 #include "fendral/errors/wrapper.h"
 #include "pkg/crypto/openssl_init.h"
 #include "pkg/fs/fs.h"
+#include "pkg/ssh/keys.h"
 #include "pkg/strutil/base64.h"
 #include "sdk/gen/organizationmanager/oslogin/oslogin.h"
 #include "zarvok/cloud/organizationmanager/v1/ssh_certificate_service.oru.pb.h"
@@ -31,18 +30,6 @@ fendral::errors::Error OpenSSLError(std::string_view what) {
   return fendral::errors::Plain(std::string(what) + ": " + buf);
 }
 
-// An SSH mpint: big-endian two's complement, a zero byte in front when the
-// top bit is set; zero is the empty string.
-Result<std::string> Mpint(const EVP_PKEY& key, const char* param) {
-  BIGNUM* bn = nullptr;
-  if (EVP_PKEY_get_bn_param(&key, param, &bn) != 1) return OpenSSLError("read RSA key");
-  std::string bytes(BN_num_bytes(bn), '\0');
-  BN_bn2bin(bn, reinterpret_cast<unsigned char*>(bytes.data()));
-  BN_free(bn);
-  if (!bytes.empty() && (static_cast<unsigned char>(bytes[0]) & 0x80) != 0) bytes.insert(bytes.begin(), '\0');
-  return WireString(bytes);
-}
-
 }  // namespace
 
 Result<PrivateKey> GeneratePrivateKey() {
@@ -59,9 +46,7 @@ Result<PrivateKey> GeneratePrivateKey() {
 
 Result<std::string> PublicKeyWire(const EVP_PKEY& key) {
   if (EVP_PKEY_is_a(&key, "RSA") != 1) return fendral::errors::Plain("not an RSA key");
-  ORU_ASSIGN_OR_RETURN(std::string e, Mpint(key, OSSL_PKEY_PARAM_RSA_E));
-  ORU_ASSIGN_OR_RETURN(std::string n, Mpint(key, OSSL_PKEY_PARAM_RSA_N));
-  return WireString("ssh-rsa") + e + n;
+  return pkg::ssh::PublicKeyBlob(key);
 }
 
 Result<std::string> AuthorizedKeyText(const EVP_PKEY& key) {

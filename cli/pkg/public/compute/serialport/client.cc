@@ -7,11 +7,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <fmt/format.h>
-#include <libssh/callbacks.h>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/compute/serialport/escape.h"
@@ -20,6 +21,7 @@
 #include "pkg/fs/path_error.h"
 #include "pkg/netconn/lookup.h"
 #include "pkg/netconn/proxy.h"
+#include "pkg/ssh/wire.h"
 
 namespace cli::public_::compute::serialport {
 
@@ -28,15 +30,6 @@ using fendral::errors::Result;
 namespace clierrors = framework::clierrors;
 
 namespace {
-
-// libssh's default public-key types and the two that an RSA key needs
-// against a server that announces its algorithms late.
-constexpr char kPublicKeyTypes[] =
-    "ssh-ed25519-cert-v01@openssh.com,ecdsa-sha2-nistp521-cert-v01@openssh.com,"
-    "ecdsa-sha2-nistp384-cert-v01@openssh.com,ecdsa-sha2-nistp256-cert-v01@openssh.com,"
-    "rsa-sha2-512-cert-v01@openssh.com,rsa-sha2-256-cert-v01@openssh.com,"
-    "ssh-ed25519,ecdsa-sha2-nistp521,ecdsa-sha2-nistp384,ecdsa-sha2-nistp256,rsa-sha2-512,rsa-sha2-256,"
-    "ssh-rsa-cert-v01@openssh.com,ssh-rsa";
 
 Error Errno(const std::string& what) { return fendral::errors::Plain(what + ": " + pkg::fs::ErrnoText(errno)); }
 
@@ -80,189 +73,274 @@ Result<int> Dial(const std::string& address, std::chrono::milliseconds limit) {
   return last;
 }
 
-// What failed, then the SSH library's account of the cause.
-Error SessionError(ssh_session session, const std::string& what) {
-  return fendral::errors::Plain(fmt::format("{}: {}", what, ssh_get_error(session)));
+namespace ssh = ::pkg::ssh;
+
+// The channel's window and largest packet: the console's output is small.
+constexpr uint32_t kWindow = 2 * 1024 * 1024;
+constexpr uint32_t kMaxPacket = 32 * 1024;
+
+Error Unexpected(std::string_view message) {
+  return fendral::errors::Plain(
+      fmt::format("unexpected message {} from the gateway", message.empty() ? 0 : static_cast<uint8_t>(message[0])));
 }
 
-// What the poll loop shares with libssh's callbacks.
-struct Loop {
-  ssh_channel channel = nullptr;
-  pkg::ioutil2::Writer* out = nullptr;
-  EscapeFilter escape;
-  bool done = false;
-  Error result;
-
-  void End(Error err) {
-    if (done) return;
-    done = true;
-    result = std::move(err);
-  }
-};
-
-int OnData(ssh_session, ssh_channel, void* data, uint32_t len, int is_stderr, void* userdata) {
-  auto* loop = static_cast<Loop*>(userdata);
-  if (Error err = loop->out->Write(std::string_view(static_cast<const char*>(data), len))) {
-    loop->End(clierrors::WithMessage(err, is_stderr ? "failed to handle stderr" : "failed to handle stdout"));
-  } else {
-    (void)loop->out->Sync();
-  }
-  return static_cast<int>(len);
-}
-
-void OnEnd(ssh_session, ssh_channel, void* userdata) { static_cast<Loop*>(userdata)->End(nullptr); }
-
-int OnInput(socket_t fd, int revents, void* userdata) {
-  auto* loop = static_cast<Loop*>(userdata);
-  unsigned char byte = 0;
-  ssize_t n = ::read(fd, &byte, 1);
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
-  if (n < 0) {
-    loop->End(clierrors::WithMessage(Errno("cannot read the standard input"), "failed to handle stdin"));
-    return 0;
-  }
-  if (n == 0) {
-    loop->End(clierrors::WithMessage(fendral::errors::EndOfInput(), "failed to handle stdin"));
-    return 0;
-  }
-  switch (loop->escape.Feed(byte)) {
-    case EscapeFilter::kHold:
-      return 0;
-    case EscapeFilter::kEnd:
-      loop->End(nullptr);
-      return 0;
-    case EscapeFilter::kSend:
-      break;
-  }
-  int written = ssh_channel_write(loop->channel, &byte, 1);
-  if (written == SSH_ERROR) {
-    // The gateway has ended the channel: the session is over.
-    if (ssh_channel_is_eof(loop->channel) || ssh_channel_is_closed(loop->channel)) {
-      loop->End(nullptr);
-    } else {
-      loop->End(clierrors::WithMessage(
-          fendral::errors::Plain(fmt::format("failed to sent data to channel: {}",
-                                             ssh_get_error(ssh_channel_get_session(loop->channel)))),
-          "failed to handle stdin"));
-    }
-  } else if (written != 1) {
-    loop->End(clierrors::WithMessage(fendral::errors::Plain("partial write to channel"), "failed to handle stdin"));
-  }
-  return 0;
-}
+uint8_t TypeOf(std::string_view message) { return message.empty() ? 0 : static_cast<uint8_t>(message[0]); }
 
 }  // namespace
 
-void LinkGSSAPIStub();
-
-Client::~Client() {
-  if (channel_ != nullptr) ssh_channel_free(channel_);
-  if (session_ != nullptr) ssh_free(session_);
-}
+Client::~Client() = default;
 
 Result<std::unique_ptr<Client>> Client::Connect(const ConnectOptions& options) {
-  LinkGSSAPIStub();
   std::unique_ptr<Client> client(new Client());
-  ssh_session s = client->session_ = ssh_new();
-  if (s == nullptr) return fendral::errors::Plain("cannot set up an SSH session");
-  auto [host, port] = pkg::netconn::SplitHostPort(options.address);
-  int no = 0;
-  // The user's and the system's ssh configuration and known-hosts files
-  // play no part: the gateway's keys come from the cloud's list alone.
-  ssh_options_set(s, SSH_OPTIONS_PROCESS_CONFIG, &no);
-  ssh_options_set(s, SSH_OPTIONS_HOST, host.c_str());
-  ssh_options_set(s, SSH_OPTIONS_USER, options.user.c_str());
-  ssh_options_set(s, SSH_OPTIONS_KNOWNHOSTS, "/dev/null");
-  ssh_options_set(s, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");
-  ssh_options_set(s, SSH_OPTIONS_GSSAPI_DELEGATE_CREDENTIALS, &no);
-  if (options.session_timeout.count() > 0) {
-    long seconds = static_cast<long>(options.session_timeout.count());
-    ssh_options_set(s, SSH_OPTIONS_TIMEOUT, &seconds);
-  }
-  if (ssh_options_set(s, SSH_OPTIONS_PUBLICKEY_ACCEPTED_TYPES, kPublicKeyTypes) != SSH_OK) {
-    return SessionError(s, "cannot set the public key types the SSH session offers");
-  }
   ORU_ASSIGN_OR_RETURN(int fd, Dial(options.address, options.dial_timeout));
-  // From here the session owns the socket.
-  ssh_options_set(s, SSH_OPTIONS_FD, &fd);
   const std::string handshake = fmt::format("the SSH handshake with {} failed", options.address);
-  if (ssh_connect(s) != SSH_OK) return SessionError(s, handshake);
-
-  ssh_key server_key = nullptr;
-  if (ssh_get_server_publickey(s, &server_key) != SSH_OK) return SessionError(s, handshake);
-  Key owned(server_key);
-  ORU_ASSIGN_OR_RETURN(PublicKey presented, PublicKeyOf(server_key));
-  if (Error err = CheckHostKey(options.host_keys, presented.wire)) {
-    return fendral::errors::Plain(handshake + ": " + err->Text());
-  }
-  int rc = ssh_userauth_publickey(s, nullptr, options.key);
-  if (rc != SSH_AUTH_SUCCESS) {
-    if (rc == SSH_AUTH_ERROR) return SessionError(s, handshake);
-    return fendral::errors::Plain(handshake + ": the gateway refused the key");
-  }
+  auto transport = ssh::Transport::Start(
+      fd, {.version = options.client_version,
+           // Asked again at every new key exchange, long after Connect.
+           .check_host_key = [keys = options.host_keys](const std::string& blob) { return CheckHostKey(keys, blob); },
+           .wait = options.session_timeout});
+  if (!transport.ok()) return fendral::errors::Plain(handshake + ": " + transport.error()->Text());
+  client->transport_ = std::move(*transport);
+  if (Error err = client->Authenticate(options)) return fendral::errors::Plain(handshake + ": " + err->Text());
   return client;
 }
 
-Error Client::OpenSession() {
-  channel_ = ssh_channel_new(session_);
-  if (channel_ == nullptr) return SessionError(session_, "cannot make an SSH channel");
-  if (ssh_channel_open_session(channel_) != SSH_OK) {
-    return SessionError(session_, "the gateway did not open the session channel");
+Error Client::Authenticate(const ConnectOptions& options) {
+  ssh::Transport& t = *transport_;
+  ORU_RETURN_IF_ERROR(t.Send(ssh::Builder().Byte(ssh::kMsgServiceRequest).String("ssh-userauth").Take()));
+  ORU_ASSIGN_OR_RETURN(std::string accept, t.Receive());
+  if (TypeOf(accept) != ssh::kMsgServiceAccept) return Unexpected(accept);
+
+  const Key& key = *options.key;
+  const std::string algorithm = key.Algorithm(t.server_sig_algs());
+  ssh::Builder request;
+  request.Byte(ssh::kMsgUserauthRequest)
+      .String(options.user)
+      .String("ssh-connection")
+      .String("publickey")
+      .Bool(true)
+      .String(algorithm)
+      .String(key.PublicBlob());
+  ORU_ASSIGN_OR_RETURN(std::string signature,
+                       key.Sign(algorithm, ssh::Builder().String(t.session_id()).Raw(request.data()).data()));
+  ORU_RETURN_IF_ERROR(t.Send(request.String(signature).Take()));
+  while (true) {
+    ORU_ASSIGN_OR_RETURN(std::string reply, t.Receive());
+    switch (TypeOf(reply)) {
+      case ssh::kMsgUserauthSuccess:
+        return nullptr;
+      case ssh::kMsgUserauthFailure:
+        return fendral::errors::Plain("the gateway refused the key");
+      case ssh::kMsgUserauthBanner:
+        continue;
+      default:
+        return Unexpected(reply);
+    }
   }
-  return nullptr;
+}
+
+bool Client::HandleRequest(std::string_view message, Error* err) {
+  ssh::Parser p(message.substr(1));
+  uint32_t recipient = 0;
+  std::string_view name;
+  bool want_reply = false;
+  switch (TypeOf(message)) {
+    case ssh::kMsgGlobalRequest:
+      if (p.String(&name) && p.Bool(&want_reply) && want_reply) {
+        *err = transport_->Send(ssh::Builder().Byte(ssh::kMsgRequestFailure).Take());
+      }
+      return true;
+    case ssh::kMsgChannelRequest:
+      if (p.U32(&recipient) && p.String(&name) && p.Bool(&want_reply) && want_reply) {
+        *err = transport_->Send(ssh::Builder().Byte(ssh::kMsgChannelFailure).U32(remote_id_).Take());
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+Error Client::OpenSession() {
+  ORU_RETURN_IF_ERROR(transport_->Send(
+      ssh::Builder().Byte(ssh::kMsgChannelOpen).String("session").U32(0).U32(kWindow).U32(kMaxPacket).Take()));
+  while (true) {
+    auto message = transport_->Receive();
+    if (!message.ok()) {
+      return fendral::errors::Plain("the gateway did not open the session channel: " + message.error()->Text());
+    }
+    Error err;
+    if (HandleRequest(*message, &err)) {
+      ORU_RETURN_IF_ERROR(err);
+      continue;
+    }
+    ssh::Parser p(std::string_view(*message).substr(1));
+    uint32_t recipient = 0, sender = 0, window = 0, max_packet = 0, reason = 0;
+    std::string_view description;
+    switch (TypeOf(*message)) {
+      case ssh::kMsgChannelOpenConfirmation:
+        if (!p.U32(&recipient) || !p.U32(&sender) || !p.U32(&window) || !p.U32(&max_packet) || recipient != 0) {
+          return fendral::errors::Plain("the gateway did not open the session channel: malformed confirmation");
+        }
+        remote_id_ = sender;
+        remote_window_ = window;
+        open_ = true;
+        return nullptr;
+      case ssh::kMsgChannelOpenFailure:
+        (void)(p.U32(&recipient) && p.U32(&reason) && p.String(&description));
+        return fendral::errors::Plain(fmt::format("the gateway did not open the session channel: {}", description));
+      default:
+        return fendral::errors::Plain("the gateway did not open the session channel: " + Unexpected(*message)->Text());
+    }
+  }
 }
 
 Error Client::Pump(int in_fd, pkg::ioutil2::Writer& out) {
-  Loop loop{.channel = channel_, .out = &out};
-  ssh_channel_callbacks_struct callbacks{};
-  callbacks.userdata = &loop;
-  callbacks.channel_data_function = OnData;
-  callbacks.channel_eof_function = OnEnd;
-  callbacks.channel_close_function = OnEnd;
-  ssh_callbacks_init(&callbacks);
-  if (ssh_set_channel_callbacks(channel_, &callbacks) != SSH_OK) {
-    return SessionError(session_, "cannot watch the SSH channel");
-  }
-
-  ssh_event event = ssh_event_new();
-  if (event == nullptr) return fendral::errors::Plain("cannot set up the wait for the SSH session");
-  ssh_event_add_session(event, session_);
-  ssh_event_add_fd(event, in_fd, POLLIN, OnInput, &loop);
-  // What came before the callbacks were set waits in the channel's buffers.
-  for (int is_stderr : {0, 1}) {
-    char buf[4096];
-    int n = 0;
-    while (!loop.done && (n = ssh_channel_read_nonblocking(channel_, buf, sizeof buf, is_stderr)) > 0) {
-      OnData(session_, channel_, buf, static_cast<uint32_t>(n), is_stderr, &loop);
-    }
-  }
-  if (ssh_channel_is_eof(channel_) || ssh_channel_is_closed(channel_)) loop.End(nullptr);
-  while (!loop.done) {
-    // No timeout: a quiet console is not an ended one.
-    if (ssh_event_dopoll(event, -1) == SSH_ERROR) {
-      if (ssh_channel_is_eof(channel_) || ssh_channel_is_closed(channel_) || !ssh_is_connected(session_)) {
-        loop.End(nullptr);
-      } else {
-        loop.End(
-            clierrors::WithMessage(SessionError(session_, "cannot read from the SSH session"), "failed to handle stdout"));
+  EscapeFilter escape;
+  // One message from the gateway; true when it ends the session.
+  auto handle = [&](std::string_view message, Error* result) -> bool {
+    Error err;
+    if (HandleRequest(message, &err)) {
+      if (err && err != ssh::PeerGone()) {
+        *result = clierrors::WithMessage(err, "failed to handle stdout");
+        return true;
       }
+      return err != nullptr;
     }
+    ssh::Parser p(message.substr(1));
+    uint32_t recipient = 0, code = 0, more = 0;
+    std::string_view data;
+    const uint8_t type = TypeOf(message);
+    switch (type) {
+      case ssh::kMsgChannelData:
+      case ssh::kMsgChannelExtendedData: {
+        const bool extended = type == ssh::kMsgChannelExtendedData;
+        if (!p.U32(&recipient) || (extended && !p.U32(&code)) || !p.String(&data)) {
+          *result = clierrors::WithMessage(fendral::errors::Plain("malformed channel data from the gateway"),
+                                           "failed to handle stdout");
+          return true;
+        }
+        // Of the extended data only the stderr stream is shown.
+        if (!extended || code == 1) {
+          if (Error write = out.Write(data)) {
+            *result = clierrors::WithMessage(write, extended ? "failed to handle stderr" : "failed to handle stdout");
+            return true;
+          }
+          (void)out.Sync();
+        }
+        consumed_ += static_cast<uint32_t>(data.size());
+        if (consumed_ >= kWindow / 2) {
+          err =
+              transport_->Send(ssh::Builder().Byte(ssh::kMsgChannelWindowAdjust).U32(remote_id_).U32(consumed_).Take());
+          consumed_ = 0;
+          if (err) return true;  // the gateway has gone: the session is over
+        }
+        return false;
+      }
+      case ssh::kMsgChannelWindowAdjust:
+        if (p.U32(&recipient) && p.U32(&more)) remote_window_ = std::min<uint64_t>(remote_window_ + more, UINT32_MAX);
+        return false;
+      case ssh::kMsgChannelEof:
+      case ssh::kMsgChannelClose:
+        // The gateway has ended the channel: the session is over.
+        if (type == ssh::kMsgChannelClose) {
+          (void)transport_->Send(ssh::Builder().Byte(ssh::kMsgChannelClose).U32(remote_id_).Take());
+          open_ = false;
+        }
+        return true;
+      default:
+        return false;
+    }
+  };
+
+  // One byte to the channel; a gateway that has gone ends the session
+  // without an error.
+  auto send = [&](unsigned char byte) -> Error {
+    Error err = transport_->Send(ssh::Builder()
+                                     .Byte(ssh::kMsgChannelData)
+                                     .U32(remote_id_)
+                                     .String(std::string_view(reinterpret_cast<const char*>(&byte), 1))
+                                     .Take());
+    if (err == ssh::PeerGone()) return nullptr;
+    if (err) {
+      return clierrors::WithMessage(
+          fendral::errors::Plain(fmt::format("failed to sent data to channel: {}", err->Text())),
+          "failed to handle stdin");
+    }
+    --remote_window_;
+    return nullptr;
+  };
+
+  std::optional<unsigned char> pending;
+  Error result;
+  while (true) {
+    // Messages that came with earlier ones wait, decoded, in the transport.
+    auto message = transport_->Poll();
+    if (!message.ok()) {
+      if (!transport_->ended()) {
+        result = clierrors::WithMessage(
+            fendral::errors::Plain("cannot read from the SSH session: " + message.error()->Text()),
+            "failed to handle stdout");
+      }
+      return result;
+    }
+    if (*message) {
+      if (handle(**message, &result)) return result;
+      continue;
+    }
+
+    if (pending && remote_window_ > 0) {
+      if (Error err = send(*pending)) return err;
+      pending.reset();
+      if (transport_->ended()) return nullptr;
+    }
+    // A byte waiting for the gateway's window holds the input back.
+    pollfd fds[2] = {{.fd = transport_->fd(), .events = POLLIN, .revents = 0},
+                     {.fd = in_fd, .events = static_cast<short>(pending ? 0 : POLLIN), .revents = 0}};
+    // No timeout: a quiet console is not an ended one.
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return clierrors::WithMessage(Errno("cannot wait for the SSH session"), "failed to handle stdout");
+    }
+    if (fds[0].revents != 0) {
+      if (Error err = transport_->Fill()) {
+        if (transport_->ended()) return nullptr;
+        return clierrors::WithMessage(fendral::errors::Plain("cannot read from the SSH session: " + err->Text()),
+                                      "failed to handle stdout");
+      }
+      continue;
+    }
+    if (fds[1].revents == 0) continue;
+    unsigned char byte = 0;
+    ssize_t n = ::read(in_fd, &byte, 1);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0) return clierrors::WithMessage(Errno("cannot read the standard input"), "failed to handle stdin");
+    if (n == 0) return clierrors::WithMessage(fendral::errors::EndOfInput(), "failed to handle stdin");
+    switch (escape.Feed(byte)) {
+      case EscapeFilter::kHold:
+        continue;
+      case EscapeFilter::kEnd:
+        return nullptr;
+      case EscapeFilter::kSend:
+        break;
+    }
+    if (remote_window_ == 0) {
+      pending = byte;
+      continue;
+    }
+    if (Error err = send(byte)) return err;
+    if (transport_->ended()) return nullptr;
   }
-  ssh_event_remove_fd(event, in_fd);
-  ssh_event_remove_session(event, session_);
-  ssh_event_free(event);
-  ssh_remove_channel_callbacks(channel_, &callbacks);
-  return loop.result;
 }
 
 Error Client::Close() {
-  if (channel_ != nullptr) {
-    ssh_channel_close(channel_);
-    ssh_channel_free(channel_);
-    channel_ = nullptr;
+  if (!transport_) return nullptr;
+  if (!transport_->ended()) {
+    // What the gateway is told is a courtesy: it may have gone already.
+    if (open_) (void)transport_->Send(ssh::Builder().Byte(ssh::kMsgChannelClose).U32(remote_id_).Take());
+    (void)transport_->Send(ssh::Builder().Byte(ssh::kMsgDisconnect).U32(11).String("").String("").Take());
   }
-  ssh_disconnect(session_);
-  return nullptr;
+  open_ = false;
+  return transport_->Close();
 }
 
 RawMode::~RawMode() { (void)Restore(); }

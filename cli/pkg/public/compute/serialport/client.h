@@ -1,15 +1,14 @@
-// The serial console's SSH client on libssh: a dial with a time limit, the
-// handshake with the gateway's host key checked against the published list,
-// public-key authentication with one key or certificate, one "session"
-// channel, and the session itself: one poll loop on the calling thread over
-// the connection and standard input.
+// The serial console's SSH client: a dial with a time limit, the handshake
+// with the gateway's host key checked against the published list, public-key
+// authentication with one key or certificate, one "session" channel, and the
+// session itself: one poll loop on the calling thread over the connection
+// and standard input.
 //
-//   ORU_ASSIGN_OR_RETURN(auto client, Client::Connect({.address = ..., .user = ..., .key = key.get(), ...}));
+//   ORU_ASSIGN_OR_RETURN(auto client, Client::Connect({.address = ..., .user = ..., .key = &key, ...}));
 //   ORU_RETURN_IF_ERROR(client->OpenSession());
 //   ORU_RETURN_IF_ERROR(client->Pump(STDIN_FILENO, deps.Stdout()));
 #pragma once
 
-#include <libssh/libssh.h>
 #include <termios.h>
 
 #include <chrono>
@@ -17,25 +16,29 @@
 #include <string>
 #include <vector>
 
+#include "cli/pkg/public/compute/serialport/ssh_keys.h"
 #include "fendral/errors/error.h"
 #include "pkg/ioutil2/writer.h"
+#include "pkg/ssh/transport.h"
 
 namespace cli::public_::compute::serialport {
 
 struct ConnectOptions {
   std::string address;  // "host:port"
   std::string user;
-  ssh_key key = nullptr;  // the private key, a certificate attached or not
+  const Key* key = nullptr;            // the private key, a certificate attached or not
   std::vector<std::string> host_keys;  // accepted wire forms
+  // The version line sent to the gateway, "SSH-2.0-..." without a line end.
+  std::string client_version;
   // The limit of the dial alone: the host name's lookup and the connect.
   std::chrono::milliseconds dial_timeout{20000};
-  // libssh's limit on each blocking step of the handshake and
-  // authentication; 0 keeps libssh's default. The session's poll loop
+  // The longest wait for the gateway during the handshake, the
+  // authentication and the opening of the channel. The session's poll loop
   // has no limit: a quiet console is not an ended one.
-  std::chrono::seconds session_timeout{0};
+  std::chrono::milliseconds session_timeout{30000};
 };
 
-// Not thread-safe: a libssh session belongs to one thread.
+// Not thread-safe.
 class Client {
  public:
   ~Client();
@@ -49,13 +52,21 @@ class Client {
   // the input is the error "failed to handle stdin" with the end-of-input
   // text.
   fendral::errors::Error Pump(int in_fd, pkg::ioutil2::Writer& out);
-  // Disconnects; a failure is only a warning for the caller.
+  // Closes the channel and the connection; a failure is only a warning for
+  // the caller.
   fendral::errors::Error Close();
 
  private:
   Client() = default;
-  ssh_session session_ = nullptr;
-  ssh_channel channel_ = nullptr;
+  fendral::errors::Error Authenticate(const ConnectOptions& options);
+  // A message that the session and its set-up handle alike: the answer to
+  // a request that wants one. False when the message is none of those.
+  bool HandleRequest(std::string_view message, fendral::errors::Error* err);
+  std::unique_ptr<pkg::ssh::Transport> transport_;
+  bool open_ = false;
+  uint32_t remote_id_ = 0;
+  uint64_t remote_window_ = 0;
+  uint32_t consumed_ = 0;  // bytes received since the window was last widened
 };
 
 // Puts a terminal into raw mode and restores its earlier state on Restore or

@@ -1,10 +1,13 @@
 // The serial console's session loop against the fake gateway, in process:
-// a quiet console outlives libssh's session timeout, and the end of the
+// a quiet console outlives the set-up's wait limit, and the end of the
 // input ends the session with its error.
 #include "cli/pkg/public/compute/serialport/client.h"
 
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -24,9 +27,9 @@ using tests::testcloud::SerialGateway;
 class SerialClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ssh_key key = nullptr;
-    ASSERT_EQ(ssh_pki_generate(SSH_KEYTYPE_ED25519, 0, &key), SSH_OK);
-    key_.reset(key);
+    auto key = Key::FromKey(pkg::ssh::EvpKey(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")));
+    ASSERT_TRUE(key.ok());
+    key_ = std::move(*key);
     ASSERT_EQ(::pipe(in_), 0);
   }
   void TearDown() override {
@@ -35,14 +38,16 @@ class SerialClientTest : public ::testing::Test {
     }
   }
 
-  // A client in an open session on the silent gateway.
-  std::unique_ptr<Client> Open(SerialGateway& gateway) {
+  // A client in an open session on the gateway, signed in with `key` or
+  // the test's Ed25519 key.
+  std::unique_ptr<Client> Open(SerialGateway& gateway, const Key* key = nullptr) {
     auto keys = AcceptedHostKeys(gateway.address(), gateway.KnownHostsLine());
     EXPECT_TRUE(keys.ok());
     auto client = Client::Connect({.address = gateway.address(),
                                    .user = "instance-1.admin.port=1",
-                                   .key = key_.get(),
+                                   .key = key != nullptr ? key : &*key_,
                                    .host_keys = *keys,
+                                   .client_version = "SSH-2.0-ORU_test",
                                    .session_timeout = std::chrono::seconds(1)});
     EXPECT_TRUE(client.ok()) << client.error()->Text();
     if (!client.ok()) return nullptr;
@@ -50,7 +55,7 @@ class SerialClientTest : public ::testing::Test {
     return std::move(*client);
   }
 
-  Key key_;
+  std::optional<Key> key_;
   int in_[2] = {-1, -1};
   SerialGateway gateway_{{.authorize = [](const std::string& user, const std::string&) {
                             return user == "instance-1.admin.port=1";
@@ -89,6 +94,94 @@ TEST_F(SerialClientTest, EndOfInputEndsTheSessionWithItsError) {
   EXPECT_TRUE(gateway_.WaitReceived("ab"));
 }
 
+// What the console writes, watched from another thread.
+class WatchedOutput : public pkg::ioutil2::Writer {
+ public:
+  fendral::errors::Error Write(std::string_view data) override {
+    {
+      std::lock_guard lock(mu_);
+      text_.append(data);
+    }
+    changed_.notify_all();
+    return nullptr;
+  }
+  bool WaitFor(const std::string& expected) {
+    std::unique_lock lock(mu_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return text_ == expected; });
+  }
+  std::string text() {
+    std::lock_guard lock(mu_);
+    return text_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable changed_;
+  std::string text_;
+};
+
+// Every cipher, MAC and host key type the client offers, each forced on
+// the gateway, and each kind of user key carry the session both ways (the
+// gateway echoes what it gets); a gateway whose keys last a second renews
+// them while the session goes on.
+TEST_F(SerialClientTest, AlgorithmsAndNewKeys) {
+  struct Case {
+    std::string host_key_type, cipher, mac;
+    uint32_t rekey_seconds = 0;
+    std::string user_key;  // an OpenSSL key type and curve; the Ed25519 key when empty
+  } cases[] = {
+      {"ssh-ed25519", "aes256-gcm@openssh.com", ""},
+      {"ssh-ed25519", "aes128-gcm@openssh.com", "", 0, "RSA"},
+      {"ssh-rsa", "aes256-ctr", "hmac-sha2-256-etm@openssh.com", 0, "P-256"},
+      {"ecdsa-sha2-nistp256", "aes192-ctr", "hmac-sha2-512-etm@openssh.com", 0, "P-384"},
+      {"ssh-ed25519", "aes128-ctr", "hmac-sha2-256", 0, "P-521"},
+      {"ssh-ed25519", "aes256-ctr", "hmac-sha2-512", 1},
+      {"ssh-ed25519", "", "", 1},
+  };
+  const std::string first = "line 1\rline 2\r", second = "line 3\r";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host_key_type + " " + c.cipher + " " + c.mac + " " + std::to_string(c.rekey_seconds));
+    SerialGateway gateway({.authorize = [](const std::string&, const std::string&) { return true; },
+                           .host_key_type = c.host_key_type,
+                           .cipher = c.cipher,
+                           .mac = c.mac,
+                           .rekey_seconds = c.rekey_seconds,
+                           .echo = true});
+    std::optional<Key> user_key;
+    if (!c.user_key.empty()) {
+      EVP_PKEY* made = c.user_key == "RSA" ? EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t{2048})
+                                           : EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", c.user_key.c_str());
+      auto key = Key::FromKey(pkg::ssh::EvpKey(made));
+      ASSERT_TRUE(key.ok());
+      user_key = std::move(*key);
+    }
+    auto client = Open(gateway, user_key ? &*user_key : nullptr);
+    ASSERT_NE(client, nullptr);
+    int in[2];
+    ASSERT_EQ(::pipe(in), 0);
+    WatchedOutput out;
+    std::thread typist([&] {
+      // After the greeting, so that no echo comes between its two parts.
+      EXPECT_TRUE(out.WaitFor("console> [err]")) << out.text();
+      (void)!::write(in[1], first.data(), first.size());
+      EXPECT_TRUE(out.WaitFor("console> [err]" + first)) << out.text();
+      // Past the keys' lifetime: the gateway's echo of the next line comes
+      // after new keys.
+      if (c.rekey_seconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+      (void)!::write(in[1], second.data(), second.size());
+      EXPECT_TRUE(out.WaitFor("console> [err]" + first + second)) << out.text();
+      (void)!::write(in[1], "~.", 2);
+    });
+    fendral::errors::Error err = client->Pump(in[0], out);
+    typist.join();
+    EXPECT_FALSE(err) << err->Text();
+    EXPECT_TRUE(gateway.WaitReceived(first + second));
+    EXPECT_FALSE(client->Close());
+    ::close(in[0]);
+    ::close(in[1]);
+  }
+}
+
 // The gateway reached by a name of the hosts file; a name the name server
 // never answers ends the dial at its time limit.
 TEST_F(SerialClientTest, TheDialsTimeLimitCoversTheLookup) {
@@ -99,8 +192,9 @@ TEST_F(SerialClientTest, TheDialsTimeLimitCoversTheLookup) {
   ASSERT_TRUE(keys.ok());
   ConnectOptions options{.address = "gateway.hosts.test" + port,
                          .user = "instance-1.admin.port=1",
-                         .key = key_.get(),
+                         .key = &*key_,
                          .host_keys = *keys,
+                         .client_version = "SSH-2.0-ORU_test",
                          .dial_timeout = std::chrono::milliseconds(300),
                          .session_timeout = std::chrono::seconds(1)};
   auto client = Client::Connect(options);

@@ -15,14 +15,13 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// A fresh key's public half.
-PublicKey NewKey(ssh_keytypes_e type = SSH_KEYTYPE_ED25519) {
-  ssh_key key = nullptr;
-  EXPECT_EQ(ssh_pki_generate(type, type == SSH_KEYTYPE_ECDSA_P256 ? 256 : 0, &key), SSH_OK);
-  Key owned(key);
-  auto pub = PublicKeyOf(key);
-  EXPECT_TRUE(pub.ok());
-  return *pub;
+// A fresh key's public half: Ed25519, or ECDSA on P-256.
+PublicKey NewKey(bool ecdsa = false) {
+  EVP_PKEY* key =
+      ecdsa ? EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256") : EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+  auto signer = Key::FromKey(pkg::ssh::EvpKey(key));
+  EXPECT_TRUE(signer.ok());
+  return PublicKeyOf(*signer);
 }
 
 std::string Text(const PublicKey& key) { return key.type + " " + pkg::strutil::Base64(key.wire); }
@@ -42,7 +41,7 @@ TEST(SerialKnownHostsTest, HostKeyName) {
 }
 
 TEST(SerialKnownHostsTest, AcceptsExactHostsWithoutMarker) {
-  const PublicKey gateway = NewKey(), other = NewKey(), revoked = NewKey(), ecdsa = NewKey(SSH_KEYTYPE_ECDSA_P256);
+  const PublicKey gateway = NewKey(), other = NewKey(), revoked = NewKey(), ecdsa = NewKey(true);
   const std::string list = "# published keys\n"
                            "\n"
                            "[gw]:2222," + std::string("other ") + Text(gateway) + " gateway key\r\n" +

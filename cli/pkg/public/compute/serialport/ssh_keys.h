@@ -1,11 +1,9 @@
 // Keys of the serial console: the instance metadata entry "ssh-keys" (lines
-// of "login:authorized_keys line"), and keys and certificates held by
-// libssh.
+// of "login:authorized_keys line"), and the private key, with its
+// certificate or without, that the console signs in with.
 //
 //   auto [value, changed] = AppendSSHKeys(metadata["ssh-keys"], "admin", key);
 #pragma once
-
-#include <libssh/libssh.h>
 
 #include <memory>
 #include <string>
@@ -13,6 +11,7 @@
 #include <utility>
 
 #include "fendral/errors/error.h"
+#include "pkg/ssh/keys.h"
 
 namespace cli::public_::compute::serialport {
 
@@ -34,21 +33,18 @@ bool CompareSSHKeys(std::string_view line, std::string_view login, std::string_v
 // feed, and "login:<authorized_keys line>" appended.
 std::pair<std::string, bool> AppendSSHKeys(std::string_view value, std::string_view login, const PublicKey& key);
 
-struct KeyFree {
-  void operator()(ssh_key key) const { ssh_key_free(key); }
-};
-using Key = std::unique_ptr<std::remove_pointer_t<ssh_key>, KeyFree>;
+// A private key, a certificate attached or not.
+using Key = pkg::ssh::Signer;
 
-// The public key of a libssh key (its certificate when it holds one).
-fendral::errors::Result<PublicKey> PublicKeyOf(ssh_key key);
+// The public key that a key shows (its certificate when it holds one).
+PublicKey PublicKeyOf(const Key& key);
 
 // A private key from its PEM or OpenSSH text; an empty passphrase for none.
-// A malformed key and a wrong passphrase fail alike: the library does not
-// tell them apart.
+// A malformed key and a wrong passphrase fail alike.
 fendral::errors::Result<Key> ImportPrivateKey(const std::string& text, const std::string& passphrase);
 
 // The private key with the certificate of an authorized_keys line attached,
 // so that authentication offers the certificate.
-fendral::errors::Result<Key> WithCertificate(ssh_key private_key, std::string_view certificate_line);
+fendral::errors::Result<Key> WithCertificate(const Key& private_key, std::string_view certificate_line);
 
 }  // namespace cli::public_::compute::serialport

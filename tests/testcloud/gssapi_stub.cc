@@ -1,16 +1,18 @@
-// The GSSAPI entry points that the static libssh refers to, as failures:
-// the serial console never authenticates through GSSAPI, and there is no
-// static GSSAPI library to link. Every call reports GSS_S_FAILURE (a release
-// reports success), so a caller that reached one would fail cleanly.
+// The GSSAPI entry points that the static libssh of the fake serial-console
+// gateway refers to, as failures: the gateway never authenticates through
+// GSSAPI, and there is no static GSSAPI library to link. Every call reports
+// GSS_S_FAILURE (a release reports success), so a caller that reached one
+// would fail cleanly.
 #include <cstdint>
 
-namespace cli::public_::compute::serialport {
+namespace tests::testcloud {
 
-// Called by the client so that the linker takes this file from the core's
-// archive before it reaches libssh's, which refers to the entry points.
+// Called by the gateway so that the linker takes this file from the test
+// cloud's archive before it reaches libssh's, which refers to the entry
+// points.
 void LinkGSSAPIStub() {}
 
-}  // namespace cli::public_::compute::serialport
+}  // namespace tests::testcloud
 
 namespace {
 
@@ -36,13 +38,11 @@ extern "C" {
 void* GSS_C_NT_HOSTBASED_SERVICE = nullptr;
 void* GSS_C_NT_USER_NAME = nullptr;
 
-OMUint32 gss_accept_sec_context(OMUint32* minor, void*, void*, void*, void*, void*, void*, void*, OMUint32*,
-                                OMUint32*, void*) {
+OMUint32 gss_accept_sec_context(OMUint32* minor, void*, void*, void*, void*, void*, void*, void*, OMUint32*, OMUint32*,
+                                void*) {
   return Fail(minor);
 }
-OMUint32 gss_acquire_cred(OMUint32* minor, void*, OMUint32, void*, int, void*, void*, OMUint32*) {
-  return Fail(minor);
-}
+OMUint32 gss_acquire_cred(OMUint32* minor, void*, OMUint32, void*, int, void*, void*, OMUint32*) { return Fail(minor); }
 OMUint32 gss_add_oid_set_member(OMUint32* minor, void*, void*) { return Fail(minor); }
 OMUint32 gss_create_empty_oid_set(OMUint32* minor, void*) { return Fail(minor); }
 OMUint32 gss_display_name(OMUint32* minor, void*, void*, void*) { return Fail(minor); }
