@@ -110,6 +110,8 @@ TEST_F(ResourceLimitsTest, TooFewFileDescriptorsForTheConnection) {
          .open_files = 8,
          .exit_code = 1,
          .words = "too many open files"},
+        // The test cloud's address is an IP address: nothing is looked up.
+        {.name = "9: room enough for a connection to an address", .open_files = 9},
     });
   }
   RunRows({{.name = "32: room enough", .open_files = 32}});

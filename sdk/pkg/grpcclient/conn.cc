@@ -10,6 +10,7 @@
 #include "pkg/crypto/openssl_init.h"
 #include "pkg/grpcstatus/status.h"
 #include "pkg/netconn/conn.h"
+#include "pkg/netconn/proxy.h"
 #include "sdk/dial/dialer.h"
 #include "sdk/dial/probe.h"
 #include "sdk/pkg/grpcclient/channel_peer.h"
@@ -238,7 +239,11 @@ Result<std::shared_ptr<Conn>> Dial(const Context& ctx, const std::string& target
   ORU_ASSIGN_OR_RETURN(std::unique_ptr<DialRelay> relay, RelayFor(target, settings));
   // Before anything of the runtime starts (the first channel starts it; the
   // relay does not), with room for the relay's connections too.
-  ORU_RETURN_IF_ERROR(CheckRoomForChannel(/*runtime_starts=*/grpc_is_initialized() == 0, relay != nullptr));
+  // A channel through the relay connects to the relay's address; one
+  // straight to an address looks nothing up.
+  const bool looks_up_name = !relay && !pkg::netconn::IsIPAddress(pkg::netconn::SplitHostPort(target).first);
+  ORU_RETURN_IF_ERROR(
+      CheckRoomForChannel(/*runtime_starts=*/grpc_is_initialized() == 0, relay != nullptr, looks_up_name));
   std::string channel_target = target;
   if (relay) {
     // The channel connects to the relay; the target stays the name the

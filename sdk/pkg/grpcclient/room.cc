@@ -66,9 +66,9 @@ int OpenableDescriptors(int wanted) {
   return known ? static_cast<int>(opened.size()) : wanted;
 }
 
-Error CheckRoomForChannel(bool runtime_starts, bool relayed) {
-  const int wanted =
-      kChannelDescriptors + (runtime_starts ? kRuntimeDescriptors : 0) + (relayed ? kRelayedDescriptors : 0);
+Error CheckRoomForChannel(bool runtime_starts, bool relayed, bool looks_up_name) {
+  const int wanted = kChannelDescriptors + (looks_up_name ? kLookupDescriptors : 0) +
+                     (runtime_starts ? kRuntimeDescriptors : 0) + (relayed ? kRelayedDescriptors : 0);
   if (const int free = OpenableDescriptors(wanted); free < wanted) {
     rlimit files{};
     (void)::getrlimit(RLIMIT_NOFILE, &files);

@@ -4,7 +4,8 @@
 // hangs when a thread it starts cannot get its stack. A run without that room
 // ends at once with an error that says which limit stands in the way.
 //
-//   ORU_RETURN_IF_ERROR(CheckRoomForChannel(/*runtime_starts=*/!grpc_is_initialized(), relay != nullptr));
+//   ORU_RETURN_IF_ERROR(CheckRoomForChannel(/*runtime_starts=*/!grpc_is_initialized(), relay != nullptr,
+//                                           /*looks_up_name=*/true));
 #pragma once
 
 #include <cstddef>
@@ -21,9 +22,10 @@ namespace sdk::grpcclient {
 inline constexpr int kRuntimeDescriptors = 4;
 inline constexpr int kRuntimeThreads = 6;
 inline constexpr size_t kRuntimeHeap = size_t{8} << 20;
-// What every channel takes: its socket and one descriptor while its name is
-// looked up.
-inline constexpr int kChannelDescriptors = 2;
+// What every channel takes: its socket, and one descriptor while its name is
+// looked up when the target names a host rather than an address.
+inline constexpr int kChannelDescriptors = 1;
+inline constexpr int kLookupDescriptors = 1;
 // What each connection of a channel through the proxy relay takes besides:
 // the accepted socket, the socket to the proxy and one descriptor while the
 // proxy's name is looked up, and the thread that relays it.
@@ -33,7 +35,9 @@ inline constexpr int kRelayedThreads = 1;
 // Nothing when a channel fits; else an error naming the limit: the open
 // files (RLIMIT_NOFILE), or, when the runtime starts with this channel or
 // the channel is `relayed`, the address space (RLIMIT_AS) for their threads.
-fendral::errors::Error CheckRoomForChannel(bool runtime_starts, bool relayed = false);
+// `looks_up_name`: the channel's target is a host name, which the runtime
+// looks up.
+fendral::errors::Error CheckRoomForChannel(bool runtime_starts, bool relayed = false, bool looks_up_name = true);
 
 // How many more descriptors, up to `wanted`, the process can open now.
 int OpenableDescriptors(int wanted);
