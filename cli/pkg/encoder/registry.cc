@@ -125,10 +125,6 @@ void MustRegisterTextEncoderFunc(const Value& sample, EncoderFunc::Fn fn, std::s
   MustRegisterTextEncoderFunc(sample.type(), std::move(fn), where);
 }
 
-void MustRegisterYAMLListEncoder(const std::string& row_full_name) {
-  MustRegisterTextEncoderFunc("[]*" + row_full_name, [](const Value& list) { return Encode("yaml", list); });
-}
-
 void AbortStartup(const Error& err) {
   std::cerr << fendral::errors::TextOf(err) << std::endl;
   std::abort();

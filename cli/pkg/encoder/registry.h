@@ -88,10 +88,6 @@ namespace internal {
 bool FirstRegistrationAt(const std::string& type, const std::source_location& where);
 }  // namespace internal
 
-// Lists of the message of that full name print in the text format as YAML,
-// as one such message does: results with no columns worth a table.
-void MustRegisterYAMLListEncoder(const std::string& row_full_name);
-
 // Aborts start-up with the error's text.
 [[noreturn]] void AbortStartup(const fendral::errors::Error& err);
 
