@@ -130,15 +130,6 @@ std::string ProxyAuthorization(const ProxyURL& proxy) {
   return "Basic " + pkg::strutil::Base64(plain);
 }
 
-std::string RedactedProxy(std::string_view value) {
-  const size_t scheme_end = value.find("://");
-  const size_t start = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
-  const size_t path = value.find('/', start);
-  const size_t at = value.substr(0, path).rfind('@');
-  if (at == std::string_view::npos || at < start) return std::string(value);
-  return std::string(value.substr(0, start)) + "***" + std::string(value.substr(at));
-}
-
 std::pair<std::string, std::string> SplitHostPort(std::string_view address) {
   if (!address.empty() && address.front() == '[') {
     auto close = address.find(']');
@@ -191,17 +182,15 @@ fendral::errors::Result<std::optional<ProxyURL>> ChooseProxy(const ProxyEnvironm
     url = "http://" + url;
     scheme_end = 4;
   }
-  std::string scheme = ToLower(url.substr(0, scheme_end));
-  // Tunnels go through plain-HTTP proxies only.
-  if (scheme != "http") {
-    return fendral::errors::Newf("unsupported proxy scheme \"{}\" in {}", scheme, RedactedProxy(env.https_proxy));
-  }
+  // Whatever the scheme, the tunnel is asked for in plain text; only the
+  // port a URL leaves out follows it (443 for https, else 80).
+  const std::string scheme = ToLower(url.substr(0, scheme_end)) == "https" ? "https" : "http";
   std::string rest = url.substr(scheme_end + 3);
   const size_t at = rest.substr(0, rest.find_first_of("/?#")).rfind('@');
   const std::string user_info = at == std::string::npos ? "" : rest.substr(0, at);
   // The address as the URL parser reads it, without the user and password
   // (its errors show the address).
-  ORU_ASSIGN_OR_RETURN(URL parsed, ParseURL("http://" + rest.substr(at == std::string::npos ? 0 : at + 1)));
+  ORU_ASSIGN_OR_RETURN(URL parsed, ParseURL(scheme + "://" + rest.substr(at == std::string::npos ? 0 : at + 1)));
   return std::optional<ProxyURL>(
       ProxyURL{.host = JoinHostPort(parsed.host, std::to_string(parsed.port)), .user_info = user_info});
 }

@@ -37,7 +37,7 @@ const ProxyEnvironment& EnvironmentProxies();
 
 // A proxy of "http://[user[:password]@]host[:port]".
 struct ProxyURL {
-  std::string host;       // host:port of the proxy, the port 80 when none is given
+  std::string host;       // host:port of the proxy, the scheme's port when none is given
   std::string user_info;  // "user[:password]" before the "@", empty for none
 };
 
@@ -45,14 +45,10 @@ struct ProxyURL {
 // of the user and password (percent-escapes decoded); empty without a user.
 std::string ProxyAuthorization(const ProxyURL& proxy);
 
-// A proxy setting as errors and logs may show it: any "user[:password]@"
-// becomes "***@".
-std::string RedactedProxy(std::string_view value);
-
 // No proxy (nullopt) means dial directly. A value without a scheme is read
-// as http; any scheme but http fails, since a tunnel is opened through
-// nothing else, and so does an address the URL parser refuses (ParseURL's
-// error).
+// as http; with any scheme the tunnel is asked for in plain text, and a port
+// left out is the scheme's usual one (443 for https, else 80). An address the
+// URL parser refuses fails with ParseURL's error.
 fendral::errors::Result<std::optional<ProxyURL>> ChooseProxy(const ProxyEnvironment& env, const std::string& address);
 
 inline fendral::errors::Result<std::optional<ProxyURL>> ProxyForAddress(const std::string& address) {

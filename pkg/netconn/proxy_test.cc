@@ -16,9 +16,11 @@ TEST(ProxyTest, ChoosesByTheEnvironmentRule) {
       {"", "", "compute.api.example:443", ""},                                // no proxy configured
       {"proxy.test:3128", "", "compute.api.example:443", "proxy.test:3128"},  // no scheme: http
       {"http://u:p@proxy.test:3128", "", "a.example:443", "proxy.test:3128"},
-      {"http://proxy.test", "", "a.example:443", "proxy.test:80"},  // the default port
-      {"proxy:1", "", "localhost:443", ""},                         // localhost is direct
-      {"proxy:1", "", "127.0.0.1:8443", ""},                        // loopback is direct
+      {"http://proxy.test", "", "a.example:443", "proxy.test:80"},          // the default port
+      {"https://proxy.test:3128", "", "a.example:443", "proxy.test:3128"},  // tunnelled as for http
+      {"HTTPS://proxy.test", "", "a.example:443", "proxy.test:443"},        // the scheme's own port
+      {"proxy:1", "", "localhost:443", ""},                                 // localhost is direct
+      {"proxy:1", "", "127.0.0.1:8443", ""},                                // loopback is direct
       {"proxy:1", "", "[::1]:8443", ""},
       {"proxy:1", "api.example", "compute.api.example:443", ""},                     // subdomain exempt
       {"proxy:1", "api.example", "api.example:443", ""},                             // the name itself
@@ -44,7 +46,6 @@ TEST(ProxyTest, ChoosesByTheEnvironmentRule) {
   };
   // A value the URL parser refuses ends with its error, never a password.
   const Refused refused[] = {
-      {"https://proxy:1", "unsupported proxy scheme \"https\" in https://proxy:1"},
       {"http://[bad", "the address \"http://[bad\" does not close its IPv6 host with \"]\""},
       {"http://u:secret@127.0.0.1:notaport",
        "the port \"notaport\" of the address \"http://127.0.0.1:notaport\" is not a number from 1 to 65535"},

@@ -143,8 +143,8 @@ TEST(ComponentsTest, UpdateFromLoopbackSource) {
 }
 
 // Whatever a source serves as the release, the installation keeps working:
-// nothing that fails to arrive whole, or does not run as the version asked
-// for, is installed; each run within its bounds of time and memory.
+// nothing that fails to arrive whole, or does not run here, is installed;
+// each run within its bounds of time and memory.
 TEST(ComponentsTest, HostileReleasesLeaveAWorkingInstallation) {
   using Answer = TestingHttpServer::Answer;
   const std::string ok = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
@@ -172,7 +172,6 @@ TEST(ComponentsTest, HostileReleasesLeaveAWorkingInstallation) {
       {"a chunk size line that is no number", {.raw = ok + "Transfer-Encoding: chunked\r\n\r\nZZ\r\n"},
        "the chunk size line \"ZZ\" is not a hexadecimal number"},
       {"another program", {200, "OK", Read("/bin/ls")}, "does not run here: exit status 2"},
-      {"another version", {200, "OK", ReleaseStub("version=0.1.0")}, "is not version 0.123.0-next"},
       {"a program that crashes", {200, "OK", ReleaseStub("run=crash")}, "ended by signal Segmentation fault"},
   };
   Installation inst;
@@ -189,6 +188,16 @@ TEST(ComponentsTest, HostileReleasesLeaveAWorkingInstallation) {
   auto restore = inst.Run("components restore");
   EXPECT_EQ(restore.exit_code, 1);
   EXPECT_THAT(restore.err, HasSubstr("there is nothing to restore to"));
+}
+
+// A release that runs is installed, whatever version it reports.
+TEST(ComponentsTest, AReleaseReportingAnotherVersionIsInstalled) {
+  Installation inst;
+  TestingHttpServer source(
+      {{"/release/stable", {200, "OK", kNext}}, {kNextPath, {200, "OK", ReleaseStub("version=0.1.0")}}});
+  auto r = inst.Run("components update --update-source " + source.URL());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  inst.ExpectWorking("0.1.0", true);
 }
 
 // A release that passed its checks stays installed when its own post-update

@@ -76,6 +76,10 @@ class GreenplumTest : public ::testing::Test {
     Write("doctype.xml",
           "<?xml version=\"1.0\"?>\n<!DOCTYPE configuration [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>\n"
           "<configuration><property><name>fs.s3a.endpoint</name><value>&e;</value></property></configuration>");
+    Write("bare-doctype.xml",
+          "<?xml version=\"1.0\"?>\n<!DOCTYPE configuration>\n"
+          "<configuration><property><name>fs.s3a.endpoint</name><value>storage.example</value></property>"
+          "</configuration>");
     Write("other.xml", "<settings/>");
     Write("unclosed.xml", "<configuration>\n<property><name>fs.s3a.endpoint</name></configuration>");
     Write("jdbc.xml",
@@ -323,13 +327,19 @@ TEST_F(GreenplumTest, DataSources) {
                         "--force", "--async"}),
            .out_contains = "id: ",
            .check_calls = false},
-          {.name = "a document type is refused, --force or not",
+          {.name = "an entity declaration is refused, --force or not",
            .args = Cmd({"pxf", "create", "s3", "x", "--cluster-id", "cluster-1", "--xml", File("doctype.xml"),
                         "--force"}),
            .exit_code = 1,
-           .err_contains =
-               "Can not parce file " + File("doctype.xml") + ": a document type declaration is not accepted",
+           .err_contains = "Can not parce file " + File("doctype.xml") + ": an entity declaration is not accepted",
            .check_calls = false},
+          {.name = "a document type that declares no entity is read",
+           .args = Cmd({"pxf", "update", "s3", "files", "--cluster-id", "cluster-1", "--xml", File("bare-doctype.xml"),
+                        "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"PXFDatasourceService/Update",
+                      R"({"cluster_id":"cluster-1","update_mask":"datasource.s3.endpoint",)"
+                      R"("datasource":{"name":"files","s3":{"endpoint":"storage.example"}}})"}}},
           {.name = "a root other than configuration",
            .args = Cmd({"pxf", "create", "s3", "x", "--cluster-id", "cluster-1", "--xml", File("other.xml")}),
            .exit_code = 1,

@@ -150,12 +150,19 @@ TEST_F(IamGroupTest, UserAccounts) {
                 .args = Iam({"user-account", "get", "u1", "alice", "--format", "json"}),
                 .out_contains = "[\n",
                 .check_calls = false},
-               {.name = "several accounts print as a YAML list in the text format",
-                .args = Iam({"user-account", "get", "u1", "alice"}),
+               {.name = "several accounts print as a YAML list with --format yaml",
+                .args = Iam({"user-account", "get", "u1", "alice", "--format", "yaml"}),
                 .out = "- id: u1\n  zarvok_passport_user_account:\n    login: alice\n"
                        "    default_email: alice@example.com\n"
                        "- id: u1\n  zarvok_passport_user_account:\n    login: alice\n"
                        "    default_email: alice@example.com\n\n",
+                .check_calls = false},
+               {.name = "several accounts in the text format: no encoder for the list",
+                .args = Iam({"user-account", "get", "u1", "alice"}),
+                .exit_code = 1,
+                .out = "",
+                .err_contains = "ERROR: result encode failed: there is no text encoder for type list of "
+                                "zarvok.cloud.iam.v1.UserAccount",
                 .check_calls = false},
                {.name = "found neither way",
                 .args = Iam({"user-account", "get", "bob"}),

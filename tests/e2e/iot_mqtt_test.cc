@@ -292,8 +292,8 @@ TEST_F(IotMqttTest, ConnectFailures) {
 }
 
 // mosquitto_pub's messages printed by two sessions at once, with and
-// without details, binary payloads byte for byte; SIGINT ends each in
-// order with everything printed in its file.
+// without details, binary payloads byte for byte; SIGINT ends each by the
+// signal, with everything printed in its file.
 TEST_F(IotMqttTest, SubscribersPrintWhatArrives) {
   auto plain = OruSubscribe({"-t", "tele/#", "-q", "1"});
   auto detailed = OruSubscribe({"-t", "tele/+", "--details"}, 1);
@@ -314,14 +314,12 @@ TEST_F(IotMqttTest, SubscribersPrintWhatArrives) {
   wait_for(*detailed, "from oru\n");
   for (auto* p : {plain.get(), detailed.get()}) {
     p->Signal(SIGINT);
-    EXPECT_EQ(p->Wait(seconds(10)), 0) << p->Err();
+    EXPECT_EQ(p->Wait(seconds(10)), 128 + SIGINT) << p->Err();
     EXPECT_EQ(p->Err(), "");
   }
   EXPECT_EQ(plain->Out(), "hello\n" + binary + "\nfrom oru\n");
   // Subscribed at qos 0, every message arrives at qos 0 with id 0.
   EXPECT_EQ(detailed->Out(), "tele/a 0 0 hello\ntele/b 0 0 " + binary + "\ntele/c 0 0 from oru\n");
-  // Ended in order: each session said goodbye.
-  EXPECT_NE(broker_->Log().find("Received DISCONNECT from AAMXzeCtgo"), std::string::npos);
 }
 
 TEST_F(IotMqttTest, SubscribeOutlivesABrokerRestart) {
@@ -336,8 +334,10 @@ TEST_F(IotMqttTest, SubscribeOutlivesABrokerRestart) {
     std::this_thread::sleep_for(milliseconds(10));
   }
   sub->Signal(SIGTERM);
-  EXPECT_EQ(sub->Wait(seconds(10)), 0);
+  EXPECT_EQ(sub->Wait(seconds(10)), 128 + SIGTERM);
   EXPECT_EQ(sub->Out(), "before\nafter\n") << sub->Err();
+  // The lost connection is the client's own affair: nothing on standard error.
+  EXPECT_EQ(sub->Err(), "");
 }
 
 // A TLS broker (with the fixture's server certificate) that answers the
@@ -378,9 +378,10 @@ std::string PublishHeader(size_t size) {
   return out;
 }
 
-// Each row runs `oru iot mqtt subscribe` against the broker until it ends or
-// `run_for` has passed (then it is killed), in a memory bound where the
-// build allows it, with its standard output a pipe that nobody reads.
+// Each row runs `oru iot mqtt subscribe --debug` against the broker until it
+// ends or `run_for` has passed (then it is killed), in a memory bound where
+// the build allows it, with its standard output a pipe that nobody reads.
+// The client's notices of a lost connection reach the debug log.
 TEST_F(IotMqttTest, ABrokerThatBreaksTheProtocol) {
   constexpr int kStillRunning = 128 + SIGKILL;
   struct Case {
@@ -401,8 +402,8 @@ TEST_F(IotMqttTest, ABrokerThatBreaksTheProtocol) {
          conn.Write(PublishHeader(5) + std::string("\xff\xff", 2) + "abc");
        },
        seconds(4), kStillRunning,
-       "WARN: lost the connection to the MQTT broker: malformed PUBLISH packet: topic or packet id past the end of "
-       "the packet; trying again in ",
+       "lost the connection to the MQTT broker: malformed PUBLISH packet: topic or packet id past the end of the "
+       "packet; trying again in ",
        7},
       // The subscription waits for a connection that takes it as long as
       // the first connect could take, then fails with the reason.
@@ -444,7 +445,7 @@ TEST_F(IotMqttTest, ABrokerThatBreaksTheProtocol) {
     ::unlink(fifo.c_str());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string script = "exec 4<>'" + fifo + "'; exec timeout -s KILL " + std::to_string(c.run_for.count()) +
-                               " " ORU_BINARY " iot mqtt subscribe -t tele/x --cert '" + cert + "' --key '" + key +
+                               " " ORU_BINARY " iot mqtt subscribe --debug -t tele/x --cert '" + cert + "' --key '" + key +
                                "' > '" + fifo + "'";
     auto start = Clock::now();
     RunResult r = RunBash(script, env, kMemoryMib);

@@ -178,6 +178,11 @@ TEST_F(K8sCredentialsTest, OtherEntriesSurvive) {
   EXPECT_TRUE(Contains(text, "unknown-key:\n  count: 7\n  text: \"7\"\n")) << text;
   EXPECT_TRUE(Contains(text, "value: \"3\"")) << text;
   EXPECT_EQ(Kubectl("config current-context").out, "oru-alpha\n");
+  // A path with a blank goes into the hint as it is.
+  const std::string spaced = home_ + "/a b/config";
+  auto blank = Oru({"k8s", "cluster", "get-credentials", "alpha", "--external", "--kubeconfig", spaced});
+  EXPECT_EQ(blank.exit_code, 0) << blank.err;
+  EXPECT_TRUE(Contains(blank.err, "'kubectl cluster-info --kubeconfig " + spaced + "'.\n")) << blank.err;
 }
 
 TEST_F(K8sCredentialsTest, ContextNeedsForce) {
@@ -297,25 +302,26 @@ TEST_F(K8sCredentialsTest, KubectlVersionCheck) {
   const std::string path = std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
   struct Case {
     std::string json;
-    bool warns;
+    std::string warned;  // the version the warning shows; "" for none
   } cases[] = {
-      {R"({"clientVersion":{"major":"1","minor":"10"}})", true},
-      {R"({"clientVersion":{"major":"1","minor":"11"}})", false},
-      {R"({"ClientVersion":{"Major":"2","Minor":"0"}})", false},
-      {R"({"clientVersion":{"major":"1","minor":"32+"}})", false},
+      {R"({"clientVersion":{"major":"1","minor":"10"}})", "1.10"},
+      {R"({"clientVersion":{"major":"1","minor":"11"}})", ""},
+      {R"({"ClientVersion":{"Major":"2","Minor":"0"}})", ""},
+      // Not a plain number: minor 0.
+      {R"({"clientVersion":{"major":"1","minor":"32+"}})", "1.0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
     std::string dir = FakeKubectlDir(c.json);
     auto r = GetCredentials({"--force"}, {{"PATH", dir + ":" + path}});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    const std::string warning = "WARN: Current kubectl (" + dir +
-                                "/kubectl) version is 1.10 but version 1.11 or higher required. Please update it. "
+    const std::string warning = "WARN: Current kubectl (" + dir + "/kubectl) version is " + c.warned +
+                                " but version 1.11 or higher required. Please update it. "
                                 "Earlier versions do not support exec credential plugins, and will fail to run with "
                                 "error like 'exec plugin: invalid apiVersion "
                                 "\"client.authentication.k8s.io/v1beta1\"'\n";
-    EXPECT_EQ(Contains(r.err, warning), c.warns) << r.err;
-    EXPECT_EQ(Contains(r.err, "WARN"), c.warns) << r.err;
+    EXPECT_EQ(Contains(r.err, warning), !c.warned.empty()) << r.err;
+    EXPECT_EQ(Contains(r.err, "WARN"), !c.warned.empty()) << r.err;
   }
   auto none = GetCredentials({"--force"}, {{"PATH", MakeTempDir()}});
   EXPECT_EQ(none.exit_code, 0) << none.err;

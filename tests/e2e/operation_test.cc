@@ -188,9 +188,9 @@ TEST_F(OperationGroupTest, AServerThatStopsAnsweringEndsTheCall) {
   *released = true;
 }
 
-// SIGTERM during a wait (a script's time limit) ends the run by that signal
-// as before, but first names the operation on standard error.
-TEST_F(OperationGroupTest, ATerminatedWaitNamesTheOperation) {
+// SIGTERM during a wait (a script's time limit) ends the run by that signal,
+// with nothing written after the progress.
+TEST_F(OperationGroupTest, ATerminatedWaitEndsByTheSignal) {
   std::atomic<int> seen{0};
   cloud_->SetHook("/zarvok.cloud.operation.OperationService/Get", [&](const RecordedCall&) { ++seen; });
   const std::string dir = MakeTempDir();
@@ -206,8 +206,7 @@ TEST_F(OperationGroupTest, ATerminatedWaitNamesTheOperation) {
   EXPECT_EQ(oru.Out(), "");
   const std::string err = oru.Err();
   EXPECT_EQ(err.rfind("...1s", 0), 0u) << err;
-  const std::string tail = "\nterminated while waiting for the operation, which goes on\noperation-id: forever\n";
-  EXPECT_TRUE(err.size() > tail.size() && err.ends_with(tail)) << err;
+  EXPECT_EQ(err.find_first_not_of(".0123456789s"), std::string::npos) << err;
 }
 
 TEST_F(OperationGroupTest, UnavailableIsRetriedUnlessRetriesAreOff) {

@@ -146,6 +146,7 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
       {"upper-case variable", {{"HTTPS_PROXY", proxy_->Url()}}, 0, "", true},
       {"lower-case variable", {{"https_proxy", proxy_->Url()}}, 0, "", true},
       {"no scheme: http", {{"HTTPS_PROXY", credentials + "@" + proxy_host}}, 0, "", true},
+      {"https scheme: the same plain tunnel", {{"HTTPS_PROXY", "https://" + credentials + "@" + proxy_host}}, 0, "", true},
       {"no-proxy names the endpoint's address", {{"HTTPS_PROXY", proxy_->Url()}, {"NO_PROXY", kHost}}, 0, "", false},
       {"no-proxy range and port", {{"HTTPS_PROXY", proxy_->Url()}, {"NO_PROXY", "192.0.2.0/24"}}, 0, "", false},
       {"wrong password",

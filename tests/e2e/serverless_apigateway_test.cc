@@ -320,7 +320,7 @@ class WebsocketTest : public ServerlessApiGatewayTest {
  protected:
   void SetUp() override {
     ServerlessApiGatewayTest::SetUp();
-    for (const char* id : {"conn-1", "conn-2", "conn-3"}) {
+    for (const char* id : {"conn-1", "conn-2", "conn-3", "conn-4", "conn-5"}) {
       ServerlessHandlers::Connection c;
       c.set_id(id);
       c.set_gateway_id("gw1");
@@ -405,11 +405,19 @@ TEST_F(WebsocketTest, GetSendDisconnect) {
            .args = Ws({"close", "conn-2"}),
            .out = "{}\n\n",
            .calls = {{"ConnectionService/Disconnect", R"({"connection_id":"conn-2"})"}}},
-          {.name = "disconnect of two prints both empty responses",
-           .args = Ws({"disconnect", "conn-1", "conn-3"}),
+          {.name = "disconnect of two with --format yaml prints both empty responses",
+           .args = Ws({"disconnect", "conn-1", "conn-3", "--format", "yaml"}),
            .out = "- {}\n- {}\n\n",
            .calls = {{"ConnectionService/Disconnect", R"({"connection_id":"conn-1"})"},
                      {"ConnectionService/Disconnect", R"({"connection_id":"conn-3"})"}}},
+          {.name = "disconnect of two in the text format closes both, then has no encoder for the list",
+           .args = Ws({"disconnect", "conn-4", "conn-5"}),
+           .exit_code = 1,
+           .out = "",
+           .err_contains = "ERROR: result encode failed: there is no text encoder for type list of "
+                           "zarvok.cloud.serverless.apigateway.websocket.v1.DisconnectResponse",
+           .calls = {{"ConnectionService/Disconnect", R"({"connection_id":"conn-4"})"},
+                     {"ConnectionService/Disconnect", R"({"connection_id":"conn-5"})"}}},
       });
   ASSERT_GE(serverless_->Sent().size(), 1u);
   EXPECT_EQ(serverless_->Sent()[0].data(), "hi");

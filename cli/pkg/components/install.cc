@@ -17,7 +17,6 @@
 #include "pkg/fs/fs.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/netconn/http_client.h"
-#include "pkg/strutil/quote.h"
 
 namespace cli::components {
 
@@ -49,7 +48,7 @@ Result<std::string> CreateStaging(const std::string& install) {
 }
 
 Error UpdateStaging(const pkg::context::Context& ctx, const std::string& staging, const std::string& url,
-                    const std::string& version, const std::string& install, const std::string& exec_path) {
+                    const std::string& install, const std::string& exec_path) {
   ORU_ASSIGN_OR_RETURN(std::string bytes, DownloadUpdate(ctx, url));
   struct stat st;
   if (::stat(exec_path.c_str(), &st) != 0) return pkg::fs::MakePathError("stat", exec_path, errno);
@@ -73,7 +72,7 @@ Error UpdateStaging(const pkg::context::Context& ctx, const std::string& staging
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - pkg::context::Clock::now());
     limit = std::clamp(left, std::chrono::milliseconds(1), limit);
   }
-  return CheckRelease(target, url, version, limit);
+  return CheckRelease(target, url, limit);
 }
 
 Error BackupInstallation(const std::string& install, const std::string& backup) {
@@ -158,8 +157,7 @@ Result<std::string> DownloadUpdate(const pkg::context::Context& ctx, const std::
   return std::move(resp->body);
 }
 
-Error CheckRelease(const std::string& path, const std::string& url, const std::string& version,
-                   std::chrono::milliseconds limit) {
+Error CheckRelease(const std::string& path, const std::string& url, std::chrono::milliseconds limit) {
   constexpr size_t kMaxVersionText = 4096;
   auto run = pkg::exec::Capture(path, {"version", "--semantic"}, pkg::exec::Stream::kStdout,
                                 {.time = limit, .output = kMaxVersionText});
@@ -167,28 +165,21 @@ Error CheckRelease(const std::string& path, const std::string& url, const std::s
     return DlErr(fendral::errors::Newf("the release downloaded from {} does not run here: {}", url,
                                        fendral::errors::TextOf(run.err)));
   }
-  std::string answer = run.text;
-  if (answer.ends_with('\n')) answer.pop_back();
-  if (answer != version) {
-    return DlErr(fendral::errors::Newf("the release downloaded from {} is not version {}: it reports {}", url, version,
-                                       pkg::strutil::Quote(answer.substr(0, 64))));
-  }
   return nullptr;
 }
 
-Error Update(const pkg::context::Context& ctx, const std::string& url, const std::string& version) {
+Error Update(const pkg::context::Context& ctx, const std::string& url) {
   ORU_ASSIGN_OR_RETURN(std::string exec, ExecPath());
-  return PerformUpdate(ctx, exec, url, version);
+  return PerformUpdate(ctx, exec, url);
 }
 
-Error PerformUpdate(const pkg::context::Context& ctx, const std::string& exec_path, const std::string& url,
-                    const std::string& version) {
+Error PerformUpdate(const pkg::context::Context& ctx, const std::string& exec_path, const std::string& url) {
   std::string install = InstallDir(exec_path);
   RemoveAll(TrashDir(install));
   auto staging = CreateStaging(install);
   if (!staging.ok()) return clierrors::AddToMessage(staging.error(), "error creating staging area");
   const std::string& s = staging.value();
-  if (Error err = UpdateStaging(ctx, s, url, version, install, exec_path)) {
+  if (Error err = UpdateStaging(ctx, s, url, install, exec_path)) {
     RemoveAll(s);
     if (fendral::errors::As<DownloadError>(err) == err.get()) return err;
     return clierrors::AddToMessage(err, "error creating staging area");

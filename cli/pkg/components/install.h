@@ -5,7 +5,7 @@
 // ".install/.backup" and swaps the two; a restore puts the backup back once.
 //
 //   if (components::Possible()) {
-//     ORU_RETURN_IF_ERROR(components::Update(ctx, result.UpdateURL(), result.NewVersion()));
+//     ORU_RETURN_IF_ERROR(components::Update(ctx, result.UpdateURL()));
 //   }
 #pragma once
 
@@ -55,19 +55,19 @@ bool IsLinuxAmd64Executable(std::string_view bytes);
 // kMaxDownloadSize bytes, and only an x86-64 ELF executable is accepted.
 fendral::errors::Result<std::string> DownloadUpdate(const pkg::context::Context& ctx, const std::string& url);
 
-// Whether the program at `path` runs and its `version --semantic` answers
-// `version`; a DownloadError naming `url` otherwise. The run is bounded in
+// Whether the program at `path` runs here: its `version --semantic` must
+// succeed; a DownloadError naming `url` otherwise. The run is bounded in
 // output and by `limit` in time.
-fendral::errors::Error CheckRelease(const std::string& path, const std::string& url, const std::string& version,
+fendral::errors::Error CheckRelease(const std::string& path, const std::string& url,
                                     std::chrono::milliseconds limit = kStagedRunLimit);
 
-// Replaces the installation of the running executable by the download, the
-// release of `version`: it is installed only when it runs and says so, which
-// it must do within kStagedRunLimit and the context's deadline.
-fendral::errors::Error Update(const pkg::context::Context& ctx, const std::string& url, const std::string& version);
+// Replaces the installation of the running executable by the download: it
+// is installed only when it runs, which it must do within kStagedRunLimit
+// and the context's deadline.
+fendral::errors::Error Update(const pkg::context::Context& ctx, const std::string& url);
 // The same for the installation of the executable at exec_path.
 fendral::errors::Error PerformUpdate(const pkg::context::Context& ctx, const std::string& exec_path,
-                                     const std::string& url, const std::string& version);
+                                     const std::string& url);
 
 // Puts the previous installation back; the replaced one goes to ".install/.trash".
 fendral::errors::Error Restore();

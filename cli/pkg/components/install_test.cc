@@ -70,7 +70,7 @@ class InstallTest : public ::testing::Test {
     TestingHttpServer srv({{"/release/9.9.9/linux/amd64/oru", answer}});
     url_ = srv.URL() + "/release/9.9.9/linux/amd64/oru";
     auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(limit);
-    auto err = PerformUpdate(ctx, exec_, url_, "9.9.9");
+    auto err = PerformUpdate(ctx, exec_, url_);
     cancel();
     return err;
   }
@@ -79,8 +79,8 @@ class InstallTest : public ::testing::Test {
   std::string root_, inst_, exec_, url_, release_a_, release_b_;
 };
 
-// Nothing that fails to download whole, or that is not the release asked
-// for when it runs, replaces the installation; each row within seconds.
+// Nothing that fails to download whole, or that does not run here,
+// replaces the installation; each row within seconds.
 TEST_F(InstallTest, RefusedDownloadsLeaveInstallationUntouched) {
   using Answer = TestingHttpServer::Answer;
   struct Case {
@@ -106,8 +106,6 @@ TEST_F(InstallTest, RefusedDownloadsLeaveInstallationUntouched) {
       {"a chunk size line that is no number", {.raw = head + "Transfer-Encoding: chunked\r\n\r\nZZ\r\n"},
        "the chunk size line \"ZZ\" is not a hexadecimal number"},
       {"another program", {200, "OK", Read("/bin/ls")}, "does not run here: exit status 2"},
-      {"another version", {200, "OK", oru::testing::ReleaseStub("version=9.9.8")},
-       "is not version 9.9.9: it reports \"9.9.8\""},
       {"a program that crashes", {200, "OK", oru::testing::ReleaseStub("run=crash")},
        "does not run here: ended by signal"},
       {"a program that writes without end", {200, "OK", oru::testing::ReleaseStub("run=flood")},
@@ -158,6 +156,11 @@ TEST_F(InstallTest, UpdatesKeepOneGenerationAndRestoreOnce) {
   ASSERT_EQ(UpdateTo(release_b_), nullptr);
   EXPECT_FALSE(Exists(TrashDir(inst_)));
   EXPECT_FALSE(Exists(TrashDir(BackupDir(inst_))));
+
+  // A release that runs is installed whatever version it reports.
+  const std::string other = oru::testing::ReleaseStub("version=9.9.8");
+  ASSERT_EQ(UpdateTo(other), nullptr);
+  EXPECT_EQ(Read(exec_), other);
 }
 
 TEST_F(InstallTest, RestoreChecksTheBackupAndClearsLeftoverStaging) {

@@ -139,10 +139,6 @@ bool IsReceivedDocument(const Value& value) {
   return dynamic_cast<const ReceivedDocumentEncoder*>(GlobalTextEncoderRegistry().Get(value.type()).get()) != nullptr;
 }
 
-void MustRegisterYAMLListEncoder(const std::string& row_full_name) {
-  MustRegisterTextEncoderFunc("[]*" + row_full_name, [](const Value& list) { return Encode("yaml", list); });
-}
-
 void AbortStartup(const Error& err) {
   std::cerr << fendral::errors::TextOf(err) << std::endl;
   std::abort();

@@ -106,10 +106,6 @@ void MustRegisterReceivedDocument(const std::string& type, const std::string& fi
 // Whether the text form of `value` is such a document.
 bool IsReceivedDocument(const Value& value);
 
-// Lists of the message of that full name print in the text format as YAML,
-// as one such message does: results with no columns worth a table.
-void MustRegisterYAMLListEncoder(const std::string& row_full_name);
-
 // Aborts start-up with the error's text.
 [[noreturn]] void AbortStartup(const fendral::errors::Error& err);
 

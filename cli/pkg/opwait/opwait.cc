@@ -141,16 +141,8 @@ Result<encoder::Value> OperationWaiter::Wait(Result<OperationMessage> started) {
 Result<encoder::Value> OperationWaiter::GetResponse(const pkg::context::Context& ctx, const OperationMessage& op) {
   ORU_ASSIGN_OR_RETURN(sdk::SDK * s, deps_.SDK(ctx));
   sdk::operation::Operation handle(sdk::operation::NewOperationServiceClient(s->GetConn("operation")), op);
-  auto [progress_ctx, end_progress] = progress_ctx_.WithCancel();
   std::unique_ptr<ProgressTask> progress;
-  if (deps_.Details().UserOutput) progress = std::make_unique<ProgressTask>(deps_, progress_ctx, tick_);
-  // A run that SIGTERM ends during the wait still tells what it leaves
-  // running, as an interrupt does by printing the operation.
-  auto on_term = pkg::interrupt::OnSignalExit([&deps = deps_, end = end_progress, id = handle.Id()](int signo) {
-    if (signo != SIGTERM) return;
-    end();
-    (void)deps.Stderr().Write("terminated while waiting for the operation, which goes on\noperation-id: " + id + "\n");
-  });
+  if (deps_.Details().UserOutput) progress = std::make_unique<ProgressTask>(deps_, progress_ctx_, tick_);
   auto stop = [&] {
     if (progress) progress->Stop(handle.Done());
   };

@@ -42,7 +42,7 @@ Result<encoder::Value> Update(const framework::Context& ctx, framework::Deps& de
   }
   ORU_ASSIGN_OR_RETURN(std::string exec, cli::components::ExecPath());
   ORU_RETURN_IF_ERROR(deps.Stderr().Write(fmt::format("Installing oru {} ...\n", res.NewVersion())));
-  ORU_RETURN_IF_ERROR(cli::components::Update(ctx, res.UpdateURL(), res.NewVersion()));
+  ORU_RETURN_IF_ERROR(cli::components::Update(ctx, res.UpdateURL()));
   auto [child_err, err] = pkg::exec::Capture(exec, {"components", "post-update"}, pkg::exec::Stream::kStderr,
                                              kPostUpdateLimits);
   // The new release stays installed either way; a restore brings the old one back.

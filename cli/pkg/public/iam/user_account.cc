@@ -1,7 +1,6 @@
 // The user-account subgroup: accounts named by id or by their login.
 
 #include "cli/pkg/cmdcommon/descriptions/account_description.h"
-#include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/public/iam/iam.h"
 #include "cli/pkg/resourcecmd/kind.h"
 #include "cli/pkg/resourcecmd/read_cmds.h"
@@ -23,9 +22,6 @@ const resourcecmd::Kind& UserAccountKind() {
 }  // namespace
 
 framework::Command UserAccountCMD() {
-  // Accounts have no table: the text format prints one as YAML, and several
-  // as a YAML list.
-  encoder::MustRegisterYAMLListEncoder("zarvok.cloud.iam.v1.UserAccount");
   return framework::Command{
       .use = "user-account",
       .aliases = {"user-accounts"},

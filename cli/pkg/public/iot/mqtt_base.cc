@@ -102,10 +102,8 @@ void mqttBase::setDebug(const std::shared_ptr<api::log::Logger>& logger) {
   pkg::mqtt::SetLogSink(LogLevel::kDebug, at(api::log::Level::kDebug));
 }
 
-Result<std::unique_ptr<mqtt::TopicMqtt>> mqttBase::Connect(const pkg::context::Context& ctx, framework::Deps& deps,
-                                                           const std::string& endpoint,
-                                                           const mqtt::AuthCreds& creds) {
-  auto& err = deps.Stderr();
+Result<std::unique_ptr<mqtt::TopicMqtt>> mqttBase::Connect(const pkg::context::Context& ctx,
+                                                           const std::string& endpoint, const mqtt::AuthCreds& creds) {
   return mqtt::NewTopicMqtt(ctx, {
                                      mqtt::AddBroker(endpoint),
                                      mqtt::SetCertPool(GetCAPool()),
@@ -113,8 +111,8 @@ Result<std::unique_ptr<mqtt::TopicMqtt>> mqttBase::Connect(const pkg::context::C
                                      mqtt::SetKeepalive(kKeepalive),
                                      mqtt::SetConnectTimeout(kConnectTimeout),
                                      mqtt::SetConnectRetriesLimit(kConnectRetriesLimit),
-                                     mqtt::OnConnectionNotice([&err](const pkg::mqtt::ConnectionNotice& n) {
-                                       (void)pkg::ioutil2::Warn(err, NoticeText(n));
+                                     mqtt::OnConnectionNotice([](const pkg::mqtt::ConnectionNotice& n) {
+                                       pkg::mqtt::Logf(LogLevel::kWarning, "{}", NoticeText(n));
                                      }),
                                  });
 }
@@ -125,7 +123,7 @@ Result<std::unique_ptr<mqtt::TopicMqtt>> mqttBase::Open(
   ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
   ORU_ASSIGN_OR_RETURN(std::unique_ptr<mqtt::AuthCreds> creds, validate());
   if (deps.Debug()) setDebug(deps.Log());
-  return Connect(ctx, deps, config.MqttEndpoint, *creds);
+  return Connect(ctx, config.MqttEndpoint, *creds);
 }
 
 }  // namespace cli::public_::iot

@@ -57,9 +57,8 @@ class mqttBase {
   void setDebug(const std::shared_ptr<api::log::Logger>& logger);
   // Connects to the broker with the options every MQTT command passes; a
   // connection lost later, and each failed attempt to make it again, is
-  // told on the run's standard error.
+  // told to the client's warning sink (the run's logger with --debug).
   fendral::errors::Result<std::unique_ptr<mqtt::TopicMqtt>> Connect(const pkg::context::Context& ctx,
-                                                                    framework::Deps& deps,
                                                                     const std::string& endpoint,
                                                                     const mqtt::AuthCreds& creds);
   // The first steps of both commands: the profile, `validate` (the

@@ -1,7 +1,5 @@
 // iot mqtt subscribe: prints what arrives on a topic filter until the user
 // stops it.
-#include <csignal>
-
 #include <fmt/format.h>
 
 #include "cli/pkg/encoder/visible_text.h"
@@ -9,7 +7,6 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/iot/mqtt_commands.h"
-#include "pkg/interrupt/interrupt.h"
 
 namespace cli::public_::iot {
 
@@ -38,14 +35,12 @@ class MqttSubscribe : public framework::BindRunner, public mqttBase {
 
   Error Subscribe(const framework::Context& ctx, framework::Deps& deps) {
     ORU_ASSIGN_OR_RETURN(auto session, Open(ctx, deps, [&] { return validate(deps); }));
-    // From here on an interrupt ends the command in order: the session is
-    // closed, and every message printed so far is out already.
-    auto [run_ctx, cancel] = ctx.WithCancel();
-    pkg::interrupt::CancelOnInterrupt(cancel, {SIGINT, SIGTERM});
-    ORU_RETURN_IF_ERROR(sendCliDetails(run_ctx, *session, deps.TraceID()));
-    ORU_RETURN_IF_ERROR(session->SubscribeAndWait(run_ctx, topicName, qosCalculated));
+    ORU_RETURN_IF_ERROR(sendCliDetails(ctx, *session, deps.TraceID()));
+    ORU_RETURN_IF_ERROR(session->SubscribeAndWait(ctx, topicName, qosCalculated));
+    // Runs until the process is stopped; each message is out (synced) before
+    // the next is waited for, so a signal that ends the run loses none.
     auto& out = deps.Stdout();
-    while (auto message = session->Messages().Receive(run_ctx)) {
+    while (auto message = session->Messages().Receive(ctx)) {
       // The payload is the device's data, printed as it came; the topic
       // before it is shown with its control characters made visible.
       std::string line =

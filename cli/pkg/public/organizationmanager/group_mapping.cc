@@ -2,7 +2,6 @@
 // federation maps its external groups to the organization's groups, and the
 // pairs of that mapping. Every command names the federation.
 
-#include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
@@ -25,9 +24,6 @@ void RegisterGroupMappingTables() {
       {"INTERNAL GROUP ID", [](const om::GroupMappingItem& i) { return i.internal_group_id(); }},
       {"EXTERNAL GROUP ID", [](const om::GroupMappingItem& i) { return i.external_group_id(); }},
   });
-  // get answers the mapping in a wrapper; several print as a YAML list, as
-  // one prints as YAML.
-  encoder::MustRegisterYAMLListEncoder("zarvok.cloud.organizationmanager.v1.GetGroupMappingResponse");
 }
 
 constexpr char kService[] = "zarvok.cloud.organizationmanager.v1.GroupMappingService";

@@ -23,9 +23,6 @@ void RegisterBucketTable() {
       {"CREATED AT",
        [](const st::Bucket& b) { return encoder::PrintTimestamp(b.has_created_at() ? &b.created_at() : nullptr); }},
   });
-  // Several buckets' stats or HTTPS settings print as YAML, as one does.
-  encoder::MustRegisterYAMLListEncoder("zarvok.cloud.storage.v1.BucketStats");
-  encoder::MustRegisterYAMLListEncoder("zarvok.cloud.storage.v1.HTTPSConfig");
 }
 
 // Every leaf's use line ends in the flags placeholders.

@@ -45,10 +45,6 @@ class FromBindFile : public framework::BindRunner {
     }
     while (!domain_.empty() && domain_.back() == '.') domain_.pop_back();
     domain_ += '.';
-    // The service takes zones in lower case only.
-    for (char& c : domain_) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
     if (zone_name_.empty()) {
       ORU_ASSIGN_OR_RETURN(zone_name_, ZoneNameFromDomain(domain_));
     }

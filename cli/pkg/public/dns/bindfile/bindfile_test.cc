@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "cli/pkg/public/dns/bindfile/migrate_testing.h"
-#include "pkg/strutil/quote.h"
 
 namespace cli::public_::dns::bindfile {
 namespace {
@@ -75,6 +74,8 @@ TEST(MigrateToTerraformTest, FlagsAndArguments) {
   std::string bare = WriteFile("bare.db", "$TTL 60\nweb A 192.0.2.1\n");
   std::string two =
       WriteFile("two.db", "$ORIGIN a.test.\n$TTL 60\nweb A 192.0.2.1\n$ORIGIN B.Test.\nweb A 192.0.2.2\n");
+  std::string capitals = WriteFile("capitals.db", "$ORIGIN Zone.Test.\n$TTL 300\nweb IN A 192.0.2.1\n");
+  std::string digit = WriteFile("digit.db", "$ORIGIN 1.test.\n$TTL 300\nweb IN A 192.0.2.1\n");
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -90,8 +91,15 @@ TEST(MigrateToTerraformTest, FlagsAndArguments) {
        {"  zone   = \"zone.test.\"", "  name    = \"web.zone.test.\""}},
       {"--zone-name as typed", {bare, "--domain", "zone.test", "--zone-name", "My_Zone-1"}, "",
        {"  name   = \"My_Zone-1\"", "  zone_id = zarvok_dns_zone.My_Zone-1.id"}},
-      {"last $ORIGIN is the domain, lower-cased", {two}, "",
-       {"  zone   = \"b.test.\"", "  name    = \"web.a.test.\"", "  name    = \"web.b.test.\""}},
+      {"--zone-name as typed, also when no Terraform name", {capitals, "--zone-name", "my.zone"}, "",
+       {"resource \"zarvok_dns_zone\" \"my.zone\" {", "  zone_id = zarvok_dns_zone.my.zone.id"}},
+      {"last $ORIGIN is the domain, its case kept", {two}, "",
+       {"  zone   = \"B.Test.\"", "  name    = \"web.a.test.\"", "  name    = \"web.b.test.\""}},
+      {"the domain's case is kept in the zone and its name", {capitals}, "",
+       {"  name   = \"Zone-Test\"", "  zone   = \"Zone.Test.\"", "  zone_id = zarvok_dns_zone.Zone-Test.id",
+        "  name    = \"web.zone.test.\""}},
+      {"a name from the domain is not made an identifier", {digit}, "",
+       {"  name   = \"1-test\"", "  zone_id = zarvok_dns_zone.1-test.id"}},
       {"empty --exclude-types keeps SOA and NS", {zone, "--exclude-types", ""}, "",
        {"resource \"zarvok_dns_recordset\" \"zone-test-SOA\" {",
         "resource \"zarvok_dns_recordset\" \"zone-test-NS\" {"}},
@@ -109,47 +117,39 @@ TEST(MigrateToTerraformTest, FlagsAndArguments) {
 }
 
 // The zone name stands unquoted in every record set's zone reference: one
-// that is no identifier is refused before anything is written, and one that
-// is accepted reads back as a reference to the zone the text declares.
-TEST(MigrateToTerraformTest, ZoneNameCannotBreakOutOfTheReference) {
-  std::string bare = WriteFile("bare.db", "$TTL 60\nweb A 192.0.2.1\n");
-  const std::vector<std::string> hostile = {
-      // Ends the reference and declares a block of its own.
-      "z.id\n}\nresource \"zarvok_dns_zone\" \"other\" {\n  name = \"x\"\n}\n#",
-      "my zone",
-      "z\"",
-      "${file(\"/etc/hosts\")}",
-      "zone.test",
-      "1zone",
-      "z\xff",
+// derived from a file's $ORIGIN that holds characters other than letters,
+// digits, '_' and '-' is made an identifier, so that the text reads back as
+// a reference to the zone it declares.
+TEST(MigrateToTerraformTest, ZoneNameFromTheFileCannotBreakOutOfTheReference) {
+  const std::vector<std::pair<std::string, std::string>> origins = {
+      {"a\\\"b.test.", "a__b-test"},
+      {"z{b}.test.", "z_b_-test"},
+      {"${x}.", "__x_"},
+      {"a'b.test.", "a_b-test"},
+      {"Zone.Test.", "Zone-Test"},
+      {"_z-1.test.", "_z-1-test"},
   };
-  for (const std::string& name : hostile) {
-    auto r = Migrate({bare, "--domain", "zone.test", "--zone-name", name});
-    EXPECT_EQ(r.err, "zone name " + pkg::strutil::Quote(name) +
-                         " cannot name a Terraform resource: it must start with a letter or '_' and hold only "
-                         "letters, digits, '_' and '-'");
-    EXPECT_EQ(r.out, "") << name;
-  }
-  const std::vector<std::string> accepted = {"my-zone", "_z_1", "Zone"};
   std::vector<std::string> texts;
-  for (const std::string& name : accepted) {
-    auto r = Migrate({bare, "--domain", "zone.test", "--zone-name", name});
-    ASSERT_EQ(r.err, "") << name;
+  for (const auto& [origin, name] : origins) {
+    auto r = Migrate({WriteFile("zone.db", "$ORIGIN " + origin + "\n$TTL 60\nweb A 192.0.2.1\n")});
+    ASSERT_EQ(r.err, "") << origin;
     texts.push_back(r.out);
   }
   // The text a hostile name gave while it went into the reference as it
   // was: the checker refuses it.
-  const std::string reference = "zarvok_dns_zone.my-zone.id";
-  std::string injected = texts[0];
-  injected.replace(injected.find(reference), reference.size(), "zarvok_dns_zone." + hostile[0] + ".id");
+  const std::string reference = "zarvok_dns_zone.Zone-Test.id";
+  std::string injected = texts[4];
+  injected.replace(injected.find(reference), reference.size(),
+                   "zarvok_dns_zone.z.id\n}\nresource \"zarvok_dns_zone\" \"other\" {\n  name = \"x\"\n}\n#.id");
   texts.push_back(injected);
   nlohmann::json reports = testing::CheckHCL(texts);
-  ASSERT_EQ(reports.size(), accepted.size() + 1);
-  for (size_t i = 0; i < accepted.size(); ++i) {
-    EXPECT_EQ(reports[i]["problems"], nlohmann::json::array()) << accepted[i];
-    ASSERT_EQ(reports[i]["blocks"].size(), 2u) << accepted[i];
-    EXPECT_EQ(reports[i]["blocks"][0]["labels"][1], accepted[i]);
-    EXPECT_EQ(reports[i]["blocks"][1]["attrs"]["zone_id"], accepted[i]);
+  ASSERT_EQ(reports.size(), origins.size() + 1);
+  for (size_t i = 0; i < origins.size(); ++i) {
+    const auto& [origin, name] = origins[i];
+    EXPECT_EQ(reports[i]["problems"], nlohmann::json::array()) << origin;
+    ASSERT_EQ(reports[i]["blocks"].size(), 2u) << origin;
+    EXPECT_EQ(reports[i]["blocks"][0]["labels"][1], name);
+    EXPECT_EQ(reports[i]["blocks"][1]["attrs"]["zone_id"], name);
   }
   EXPECT_NE(reports.back()["problems"], nlohmann::json::array()) << injected;
 }

@@ -1,14 +1,13 @@
 #include "cli/pkg/public/dns/bindfile/terraform.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
-#include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/dns/bindfile/text.h"
 #include "pkg/strutil/case.h"
-#include "pkg/strutil/quote.h"
 
 namespace cli::public_::dns::bindfile {
 
@@ -75,21 +74,18 @@ std::vector<DnsRecord> MergeRecords(std::vector<ZoneRecord> records, const std::
 
 Result<std::string> ZoneNameFromDomain(const std::string& domain) {
   std::string name = SanitizeName(domain);
-  if (IsIdentifier(name)) return name;
+  // The name goes unquoted into every record set's zone reference: a
+  // character other than a letter, a digit, '_' or '-' (from a file's
+  // $ORIGIN) could end the reference and start text of its own.
+  const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  });
+  if (plain) return name;
   return IdentifierFrom(name);
 }
 
 Result<std::string> GenerateTerraform(const std::string& domain, const std::string& zone_name,
                                       const std::vector<DnsRecord>& records) {
-  // The zone is named in every record set by a reference, which takes no
-  // quotes: a name that is no identifier would end it and could start other
-  // text of its own.
-  if (!IsIdentifier(zone_name)) {
-    return framework::clierrors::Newf(
-        "zone name {} cannot name a Terraform resource: it must start with a letter or '_' and hold only letters, "
-        "digits, '_' and '-'",
-        pkg::strutil::Quote(zone_name));
-  }
   ORU_ASSIGN_OR_RETURN(std::vector<std::string> ids, ResourceIDs(records));
   std::string out;
   out.reserve(256 * (records.size() + 1));

@@ -28,13 +28,14 @@ struct DnsRecord {
 // comments add up.
 std::vector<DnsRecord> MergeRecords(std::vector<ZoneRecord> records, const std::set<uint16_t>& excluded);
 
-// The zone's resource name derived from its domain (lower case, one trailing
-// dot): "zone.test." gives "zone-test"; a result that is no identifier is
-// made one ("127.in-addr.arpa." gives "_127-in-addr-arpa", "." gives "_").
+// The zone's resource name derived from its domain (one trailing dot):
+// "zone.test." gives "zone-test", "1.test." gives "1-test"; a result holding
+// other characters than letters, digits, '_' and '-' is made an identifier
+// ("a\"b.test." gives "a_b-test").
 fendral::errors::Result<std::string> ZoneNameFromDomain(const std::string& domain);
 
 // The whole text; fails, writing nothing, when an owner gives no resource
-// name or the zone name is no identifier (it stands unquoted in references).
+// name. The zone name goes into the references as it is.
 fendral::errors::Result<std::string> GenerateTerraform(const std::string& domain, const std::string& zone_name,
                                                        const std::vector<DnsRecord>& records);
 

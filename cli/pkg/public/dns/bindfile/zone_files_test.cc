@@ -12,6 +12,7 @@
 
 #include "cli/pkg/public/dns/bindfile/migrate_testing.h"
 #include "cli/pkg/public/dns/bindfile/terraform.h"
+#include "cli/pkg/public/dns/bindfile/text.h"
 #include "cli/pkg/public/dns/bindfile/zone_reader.h"
 #include "pkg/strutil/case.h"
 #include "tests/support/golden.h"
@@ -144,11 +145,22 @@ TEST(ZoneFilesTest, FilesConvertToWhatTheyHold) {
     ASSERT_FALSE(ReadAll(path).empty()) << path << " is missing: run scripts/install-deps";
     auto r = MigrateBinary(Args(f, path), 0);
     ASSERT_EQ(r.err, "") << f.path;
-    texts.push_back(r.out);
     if (!f.golden.empty()) {
       SCOPED_TRACE(f.path);
       ::oru::testing::ExpectGoldenFile(kTestdata + f.golden, r.out);
     }
+    // A zone name derived from a domain such as 127.in-addr.arpa. is no
+    // Terraform name, which Terraform reports; the records are checked in
+    // a text with a zone name that is one.
+    auto zone_name = ZoneNameFromDomain(f.origin);
+    ASSERT_TRUE(zone_name.ok()) << f.path;
+    if (!IsIdentifier(*zone_name)) {
+      std::vector<std::string> args = Args(f, path);
+      args.insert(args.end(), {"--zone-name", "zone"});
+      r = MigrateBinary(args, 0);
+      ASSERT_EQ(r.err, "") << f.path;
+    }
+    texts.push_back(r.out);
   }
   json reports = CheckHCL(texts);
   ASSERT_EQ(reports.size(), texts.size());
@@ -214,8 +226,10 @@ TEST(ZoneFilesTest, DamagedFilesConvertCleanlyOrFail) {
     std::string path = PathOf(f);
     const std::string original = ReadAll(path);
     ASSERT_FALSE(original.empty()) << path << " is missing: run scripts/install-deps";
-    auto zone_name = ZoneNameFromDomain(f.origin);
-    ASSERT_TRUE(zone_name.ok());
+    auto derived = ZoneNameFromDomain(f.origin);
+    ASSERT_TRUE(derived.ok());
+    // The damage is to the records: a zone name that is a Terraform name.
+    const std::string zone_name = IsIdentifier(*derived) ? *derived : "zone";
     for (int run = 0; run < 200; ++run) {
       std::string text = original;
       for (size_t edits = 1 + pick(3); edits > 0 && !text.empty(); --edits) {
@@ -230,7 +244,7 @@ TEST(ZoneFilesTest, DamagedFilesConvertCleanlyOrFail) {
           default: text.insert(at, 1, inserts[pick(inserts.size())]);
         }
       }
-      auto out = ConvertZoneFile(path, text, f.origin, *zone_name, {});
+      auto out = ConvertZoneFile(path, text, f.origin, zone_name, {});
       if (out.ok()) {
         texts.push_back(*out);
         continue;

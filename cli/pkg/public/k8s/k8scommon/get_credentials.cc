@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <thread>
 
@@ -23,7 +24,6 @@
 #include "pkg/fs/fs.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/strutil/base64.h"
-#include "pkg/strutil/quote.h"
 
 namespace cli::public_::k8s::k8scommon {
 
@@ -113,7 +113,7 @@ Error addContext(Node& doc, const std::string& name, const std::string& key, con
     return clierrors::Newf(
         "Context with name '{}' already exists in kubeconfig '{}'. You may call this command with '--force' flag to "
         "overwrite existing context or remove manually it using 'kubectl config unset {}'",
-        name, opts.path, pkg::strutil::ShellQuote("contexts." + name));
+        name, opts.path, "contexts." + name);
   }
   Node body = Node::Map();
   body.Add("cluster", Node::String(key));
@@ -163,11 +163,9 @@ Result<Node> loadKubeConfig(const std::string& path) {
 
 int VersionNumber(const std::string& text) {
   int n = 0;
-  for (char c : text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) break;
-    if (n > 100000) break;  // a version part, not a number to overflow
-    n = n * 10 + (c - '0');
-  }
+  const char* end = text.data() + text.size();
+  auto [stop, ec] = std::from_chars(text.data(), end, n);
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) || ec != std::errc() || stop != end) return 0;
   return n;
 }
 
@@ -308,7 +306,7 @@ Error GetCredentialsCommon::Finish(framework::Deps& deps, const Cluster& cluster
     return clierrors::WithMessagef(err, "save modified kubeconfig '{}'", KubeConfig);
   }
   lock_.reset();
-  const std::string flag = KubeConfig.empty() ? "" : " --kubeconfig " + pkg::strutil::ShellQuote(KubeConfig);
+  const std::string flag = KubeConfig.empty() ? "" : " --kubeconfig " + KubeConfig;
   return deps.Stderr().Write(fmt::format(
       "\nContext '{}' was added as default to kubeconfig '{}'.\nCheck connection to cluster using 'kubectl "
       "cluster-info{}'.\n\nNote, that authentication depends on '{}' and its config profile '{}'.\nTo access clusters "

@@ -57,8 +57,8 @@ fendral::errors::Result<api::yamlutil::Node> loadKubeConfig(const std::string& p
 // than 1.11; an error when the version could not be determined.
 fendral::errors::Error checkKubectlVersion(framework::Deps& deps);
 
-// The leading decimal digits of a version part ("32+" is 32); 0 when it
-// starts with none.
+// A version part as a decimal number; 0 when it is not wholly decimal
+// digits ("32+" is 0) or too large for an int.
 int VersionNumber(const std::string& text);
 
 // "<kubeconfig>.lock", created exclusively and removed when the holder goes,

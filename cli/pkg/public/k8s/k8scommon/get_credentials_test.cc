@@ -60,12 +60,12 @@ TEST(UpdateKubeConfigTest, NamesAndErrors) {
        "error: Context with name 'oru-alpha' already exists in kubeconfig '/k'. You may call this command with "
        "'--force' flag to overwrite existing context or remove manually it using 'kubectl config unset "
        "contexts.oru-alpha'"},
-      // The command to run names the context as one shell word.
+      // The hint names the context as it is.
       {"contexts:\n- name: it's mine\n  context: {cluster: x}\n",
        {.cluster = kCluster, .external = true, .contextName = "it's mine"},
        "error: Context with name 'it's mine' already exists in kubeconfig '/k'. You may call this command with "
        "'--force' flag to overwrite existing context or remove manually it using 'kubectl config unset "
-       "'contexts.it'\\''s mine''"},
+       "contexts.it's mine'"},
       {with_context, {.cluster = kCluster, .external = true, .force = true},
        "oru-alpha\ncontexts:\n  - name: oru-alpha\n    context:\n      cluster: oru-managed-k8s-c1\n"
        "      user: oru-managed-k8s-c1\n"},
@@ -118,11 +118,11 @@ TEST(UpdateKubeConfigTest, HostileValuesReadBackUnchanged) {
   }
 }
 
-TEST(KubectlVersionTest, LeadingDigits) {
-  EXPECT_EQ(VersionNumber("32+"), 32);
-  EXPECT_EQ(VersionNumber("11"), 11);
-  EXPECT_EQ(VersionNumber("+1"), 0);
-  EXPECT_EQ(VersionNumber(""), 0);
+TEST(KubectlVersionTest, PlainDecimalsOnly) {
+  for (auto [text, want] : {std::pair{"11", 11}, {"011", 11}, {"32+", 0}, {"+1", 0}, {"-1", 0}, {"", 0},
+                            {"1 ", 0}, {"99999999999", 0}}) {
+    EXPECT_EQ(VersionNumber(text), want) << text;
+  }
 }
 
 }  // namespace

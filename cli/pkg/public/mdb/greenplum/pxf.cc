@@ -191,8 +191,9 @@ std::string XmlProblem(XML_Error code) {
 }
 
 // A Hadoop-style configuration document: `configuration`, its `property`
-// children with `name` and `value`, the text as written. No document type
-// is taken, so no entity of the file's own is ever declared or loaded.
+// children with `name` and `value`, the text as written. A document type is
+// taken, but no entity declaration in it, and nothing outside the file is
+// loaded, so no entity of the file's own is ever expanded.
 struct XmlReader {
   std::vector<std::pair<std::string, std::string>> properties;
   std::string error;
@@ -220,8 +221,9 @@ struct XmlReader {
     if (x->element == "name") x->name.append(s, len);
     if (x->element == "value") x->value.append(s, len);
   }
-  static void Doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-    static_cast<XmlReader*>(data)->Fail("a document type declaration is not accepted");
+  static void EntityDecl(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                         const XML_Char*, const XML_Char*) {
+    static_cast<XmlReader*>(data)->Fail("an entity declaration is not accepted");
   }
   void Fail(const std::string& message) {
     if (error.empty()) error = message;
@@ -234,7 +236,7 @@ struct XmlReader {
     XML_SetUserData(parser, this);
     XML_SetElementHandler(parser, Start, End);
     XML_SetCharacterDataHandler(parser, Text);
-    XML_SetStartDoctypeDeclHandler(parser, Doctype);
+    XML_SetEntityDeclHandler(parser, EntityDecl);
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
     const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
     if (!ok && error.empty()) {

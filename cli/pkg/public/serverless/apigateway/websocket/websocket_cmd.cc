@@ -1,6 +1,5 @@
 // serverless api-gateway websocket: the group's command tree.
 
-#include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/serverless/apigateway/websocket/websocket.h"
 #include "cli/pkg/resourcecmd/kind.h"
@@ -21,9 +20,6 @@ void RegisterTables() {
       {"ID", [](const ws::Connection& c) { return c.id(); }},
       {"GATEWAY ID", [](const ws::Connection& c) { return c.gateway_id(); }},
   });
-  // The empty responses of several disconnects print as YAML, as the one of
-  // a single disconnect does.
-  encoder::MustRegisterYAMLListEncoder("zarvok.cloud.serverless.apigateway.websocket.v1.DisconnectResponse");
 }
 
 std::vector<framework::Command> SubCommands() {
