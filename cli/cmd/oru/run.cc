@@ -375,37 +375,35 @@ Error TraceLogLines::Write(const void* source, std::string_view prefix, std::str
   if (data.empty()) return nullptr;
   std::lock_guard lock(mu_);
   const void* open = open_.load();
+  open_.store(data.back() == '\n' ? nullptr : source);
   // Another writer's unfinished line is ended; this writer's own goes on.
   const bool close_other = open != nullptr && open != source;
-  bool line_start = open != source;
-  const char* const end = data.data() + data.size();
-  // The prefix goes before every line that starts here: the one under way
-  // when this writer's last write ended a line, and one after each line
-  // feed that more text follows. The buffer is sized for them once, then
-  // filled.
-  size_t starts = line_start ? 1 : 0;
-  for (const char* p = data.data(); p < end;) {
-    const auto* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
-    if (nl == nullptr) break;
-    p = nl + 1;
-    if (p < end) ++starts;
-  }
-  buf_.resize((close_other ? 1 : 0) + data.size() + starts * prefix.size());
-  char* out = buf_.data();
-  if (close_other) *out++ = '\n';
-  for (const char* p = data.data(); p < end;) {
-    if (line_start) {
-      std::memcpy(out, prefix.data(), prefix.size());
-      out += prefix.size();
+  if (prefix.empty()) {
+    // The loggers' entries go as they are, after a line end where another
+    // writer left its line open.
+    if (!close_other) return file_->Write(data);
+    buf_.assign(1, '\n');
+    buf_.append(data);
+  } else {
+    // The prefix goes before every line that starts here: the one under way
+    // when this writer's last write ended a line, and one after each line
+    // feed that more text follows.
+    buf_.clear();
+    // Room for a prefix every eight bytes or so, which lines of output and
+    // log entries seldom go below, so the buffer is seldom grown on the way.
+    buf_.reserve(1 + data.size() + prefix.size() * (1 + data.size() / 8));
+    if (close_other) buf_.push_back('\n');
+    bool line_start = open != source;
+    const char* const end = data.data() + data.size();
+    for (const char* p = data.data(); p < end;) {
+      if (line_start) buf_.append(prefix);
+      const auto* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
+      const char* stop = nl == nullptr ? end : nl + 1;
+      buf_.append(p, stop - p);
+      line_start = nl != nullptr;
+      p = stop;
     }
-    const auto* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
-    const char* stop = nl == nullptr ? end : nl + 1;
-    std::memcpy(out, p, stop - p);
-    out += stop - p;
-    line_start = nl != nullptr;
-    p = stop;
   }
-  open_.store(data.back() == '\n' ? nullptr : source);
   Error err = file_->Write(buf_);
   buf_.clear();
   return err;
