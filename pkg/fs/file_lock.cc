@@ -28,15 +28,30 @@ std::string Beside(const std::string& target, std::string_view suffix) {
   return Join(Dir(target), (base.starts_with(".") ? "" : ".") + base + std::string(suffix));
 }
 
+constexpr std::string_view kLockSuffix = ".lock";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+// Before the six random letters or digits of a temporary file of its own.
+constexpr std::string_view kRandomTemporaryInfix = ".tmp-";
+constexpr size_t kRandomLength = 6;
+
+// Whether `name` ends in kRandomTemporaryInfix and six letters or digits.
+bool EndsAsRandomTemporary(std::string_view name) {
+  if (name.size() < kRandomTemporaryInfix.size() + kRandomLength) return false;
+  const std::string_view random = name.substr(name.size() - kRandomLength);
+  if (name.substr(name.size() - kRandomLength - kRandomTemporaryInfix.size(), kRandomTemporaryInfix.size()) !=
+      kRandomTemporaryInfix) {
+    return false;
+  }
+  return std::all_of(random.begin(), random.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
 // Whether `name` is a temporary file that earlier versions made for the
 // file `base`: "." + base + ".tmp-" and six letters or digits.
 bool IsLegacyTemporary(std::string_view name, const std::string& base) {
-  const std::string prefix = "." + base + ".tmp-";
-  if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
-  for (char c : name.substr(prefix.size())) {
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-  }
-  return true;
+  return name.size() == 1 + base.size() + kRandomTemporaryInfix.size() + kRandomLength && name.starts_with(".") &&
+         name.substr(1, base.size()) == base && EndsAsRandomTemporary(name);
 }
 
 void RemoveLegacyTemporaries(const std::string& target) {
@@ -87,7 +102,7 @@ Result<FileLock> FileLock::Acquire(const std::string& path, const LockOptions& o
   if (options.follow_links) {
     ORU_ASSIGN_OR_RETURN(target, ResolveLinks(path));
   }
-  const std::string lock_path = Beside(target, ".lock");
+  const std::string lock_path = Beside(target, kLockSuffix);
   // Registered before the lock file can exist, so that a signal ending the
   // process at any point from here on leaves none behind. The cleanup looks
   // at the descriptor open at that moment and removes the file only when that
@@ -186,7 +201,7 @@ Error ReplaceUnderLock(const std::string& target, std::string_view data, const R
                          "it would be larger than the limit of " + pkg::ioutil2::SizeText(options.limit) +
                              " that it is read with; the file is left as it was");
   }
-  const std::string tmp = options.temporary.empty() ? Beside(target, ".tmp") : options.temporary;
+  const std::string tmp = options.temporary.empty() ? Beside(target, kTemporarySuffix) : options.temporary;
   Mode mode = options.mode;
   struct stat st;
   const bool keep = options.keep_mode && ::stat(target.c_str(), &st) == 0;
@@ -214,9 +229,18 @@ Error ReplaceUnderLock(const std::string& target, std::string_view data, const R
   return nullptr;
 }
 
+bool IsBesideName(std::string_view name) {
+  return name.starts_with(".") &&
+         (name.ends_with(kLockSuffix) || name.ends_with(kTemporarySuffix) || EndsAsRandomTemporary(name));
+}
+
+std::string RandomTemporaryTemplate(const std::string& target) {
+  return Join(Dir(target), "." + Base(target) + std::string(kRandomTemporaryInfix) + std::string(kRandomLength, 'X'));
+}
+
 Error ReplaceThroughTemporary(const std::string& target, std::string_view data, Mode mode,
                               const std::string& shown_as) {
-  std::string tmp = Join(Dir(target), "." + Base(target) + ".tmp-XXXXXX");
+  std::string tmp = RandomTemporaryTemplate(target);
   int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return MakePathError("open", shown_as.empty() ? tmp : shown_as, errno);
   return CommitTemporary(fd, tmp, target, data, mode);

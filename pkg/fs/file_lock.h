@@ -111,6 +111,16 @@ fendral::errors::Error CommitTemporary(int fd, const std::string& tmp, const std
                                        Mode mode, const pkg::interrupt::GuardedCleanup* guard = nullptr,
                                        const std::string& shown_as = "");
 
+// Whether `name` is one that the files kept beside another file of the same
+// directory take: its lock (".<name>.lock"), its temporary file
+// (".<name>.tmp") or a temporary file with a random name
+// (".<name>.tmp-" and six letters or digits).
+bool IsBesideName(std::string_view name);
+
+// The mkostemp(3) template of a temporary file with a random name beside
+// `target`: ".<name>.tmp-XXXXXX" in its directory.
+std::string RandomTemporaryTemplate(const std::string& target);
+
 // Replaces `target` whole, without a lock: a new temporary file beside it
 // (".<name>.tmp-XXXXXX") given `mode`, then CommitTemporary. The directory
 // must exist; a link at `target` is replaced, not followed. A failure to

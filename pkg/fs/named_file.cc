@@ -79,7 +79,7 @@ Error WriteInPlace(const std::string& path, std::string_view data, Mode mode) {
 // rename cannot replace the name, so that the caller writes in place.
 std::optional<Error> Replace(const std::string& name, const std::string& shown, std::string_view data, Mode mode,
                              const struct stat* old) {
-  std::string tmp = Join(Dir(name), "." + Base(name) + ".tmp-XXXXXX");
+  std::string tmp = RandomTemporaryTemplate(name);
   int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   if (old != nullptr) {

@@ -12,6 +12,7 @@
 #include "api/pkg/yamlutil/load.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "api/pkg/yamlutil/parse.h"
+#include "pkg/fs/file_lock.h"
 #include "pkg/fs/fs.h"
 #include "pkg/protojson/utf8.h"
 #include "pkg/strutil/quote.h"
@@ -452,21 +453,6 @@ std::string EncodeProfiles(const Profiles& profiles) {
   return api::yamlutil::EmitYAML(doc);
 }
 
-namespace {
-
-bool IsBesideName(std::string_view name) {
-  if (name.ends_with(".lock") || name.ends_with(".tmp")) return true;
-  constexpr std::string_view kTemporary = ".tmp-";
-  if (name.size() < kTemporary.size() + 6) return false;
-  const std::string_view tail = name.substr(name.size() - 6);
-  if (name.substr(name.size() - 6 - kTemporary.size(), kTemporary.size()) != kTemporary) return false;
-  return std::all_of(tail.begin(), tail.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  });
-}
-
-}  // namespace
-
 Error ValidateProfileName(const std::string& name) {
   if (!pkg::protojson::ValidUTF8(name)) {
     // The bytes that are not text are shown escaped, never sent raw to the terminal.
@@ -476,8 +462,7 @@ Error ValidateProfileName(const std::string& name) {
   }
   // The name is a file name in the token-cache directory: it must name a
   // file of its own there, and not one of the lock and temporary files that
-  // the cache of another profile keeps beside itself (".<name>.lock",
-  // ".<name>.tmp", ".<name>.tmp-" and six letters or digits).
+  // the cache of another profile keeps beside itself.
   const char* problem = nullptr;
   if (name.empty()) {
     problem = "it is empty";
@@ -487,7 +472,7 @@ Error ValidateProfileName(const std::string& name) {
     problem = "it names a directory";
   } else if (name.find('\0') != std::string::npos) {
     problem = "it contains a NUL character";
-  } else if (name[0] == '.' && IsBesideName(name)) {
+  } else if (pkg::fs::IsBesideName(name)) {
     problem = "the token cache of another profile keeps a lock or temporary file under that name";
   }
   if (!problem) return nullptr;
