@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/keyvalue/values.h"
+#include "pkg/ssh/wire.h"
 
 namespace cli::public_::compute::oslogin {
 
@@ -58,47 +59,24 @@ const KeyType* FindAny(std::string_view name) {
   return plain.empty() ? nullptr : FindPlain(plain);
 }
 
-// Reads the wire fields of a key or certificate; every read checks the
-// length left.
-class WireReader {
- public:
-  explicit WireReader(std::string_view data) : data_(data) {}
+// Reads one string field into `out`.
+bool String(pkg::ssh::Parser& p, std::string& out) {
+  std::string_view field;
+  if (!p.String(&field)) return false;
+  out.assign(field);
+  return true;
+}
 
-  bool String(std::string& out) {
-    uint32_t n = 0;
-    if (!Uint32(n) || n > data_.size()) return false;
-    out.assign(data_.substr(0, n));
-    data_.remove_prefix(n);
-    return true;
+// The raw wire form of `fields` consecutive strings.
+bool Fields(pkg::ssh::Parser& p, int fields, std::string& out) {
+  const std::string_view start = p.rest();
+  std::string_view skipped;
+  for (int i = 0; i < fields; ++i) {
+    if (!p.String(&skipped)) return false;
   }
-  bool Uint32(uint32_t& out) {
-    if (data_.size() < 4) return false;
-    out = 0;
-    for (int i = 0; i < 4; ++i) out = (out << 8) | static_cast<unsigned char>(data_[i]);
-    data_.remove_prefix(4);
-    return true;
-  }
-  bool Uint64(uint64_t& out) {
-    uint32_t hi = 0, lo = 0;
-    if (!Uint32(hi) || !Uint32(lo)) return false;
-    out = (static_cast<uint64_t>(hi) << 32) | lo;
-    return true;
-  }
-  // The raw wire form of `fields` consecutive strings.
-  bool Fields(int fields, std::string& out) {
-    std::string_view start = data_;
-    std::string skipped;
-    for (int i = 0; i < fields; ++i) {
-      if (!String(skipped)) return false;
-    }
-    out.assign(start.substr(0, start.size() - data_.size()));
-    return true;
-  }
-  bool Empty() const { return data_.empty(); }
-
- private:
-  std::string_view data_;
-};
+  out.assign(start.substr(0, start.size() - p.rest().size()));
+  return true;
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -146,14 +124,6 @@ fendral::errors::Error Malformed(std::string_view what) {
 
 bool IsCertificateType(std::string_view type) { return !CertifiedType(type).empty(); }
 
-std::string WireString(std::string_view data) {
-  std::string out;
-  uint32_t n = static_cast<uint32_t>(data.size());
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((n >> shift) & 0xff));
-  out.append(data);
-  return out;
-}
-
 Result<AuthorizedKey> ParseAuthorizedKey(std::string_view line) {
   std::string_view rest = TrimBlanks(line);
   if (rest.empty()) return Malformed("the line is empty");
@@ -168,14 +138,14 @@ Result<AuthorizedKey> ParseAuthorizedKey(std::string_view line) {
   auto wire = keyvalue::DecodeBase64(encoded);
   if (encoded.empty() || !wire.ok()) return Malformed("invalid Base64");
 
-  WireReader r(*wire);
+  pkg::ssh::Parser r(*wire);
   std::string inner_type;
-  if (!r.String(inner_type)) return Malformed("truncated key type");
+  if (!String(r, inner_type)) return Malformed("truncated key type");
   if (inner_type != type) return Malformed(fmt::format("key type \"{}\" inside a \"{}\" line", inner_type, type));
   AuthorizedKey key{.type = std::string(type), .wire = std::move(*wire), .comment = std::string(TrimBlanks(rest))};
   if (!IsCertificateType(type)) {
     std::string fields;
-    if (!r.Fields(kind->key_fields, fields) || !r.Empty()) return Malformed("bad public key data");
+    if (!Fields(r, kind->key_fields, fields) || !r.empty()) return Malformed("bad public key data");
   } else {
     ORU_RETURN_IF_ERROR(ParseCertificate(key).error());
   }
@@ -186,20 +156,20 @@ Result<std::optional<Certificate>> ParseCertificate(const AuthorizedKey& key) {
   if (!IsCertificateType(key.type)) return std::optional<Certificate>();
   const KeyType* kind = FindAny(key.type);
   if (kind == nullptr) return fendral::errors::Plain(fmt::format("unknown ssh key type \"{}\"", key.type));
-  WireReader r(key.wire);
+  pkg::ssh::Parser r(key.wire);
   Certificate c;
   std::string principals;
   std::string reserved;
-  bool ok = r.String(c.type) && c.type == key.type && r.String(c.nonce) && r.Fields(kind->key_fields, c.key) &&
-            r.Uint64(c.serial) && r.Uint32(c.cert_type) && r.String(c.key_id) && r.String(principals) &&
-            r.Uint64(c.valid_after) && r.Uint64(c.valid_before) && r.String(c.critical_options) &&
-            r.String(c.extensions) && r.String(reserved) && r.String(c.signature_key) && r.String(c.signature) &&
-            r.Empty();
+  bool ok = String(r, c.type) && c.type == key.type && String(r, c.nonce) && Fields(r, kind->key_fields, c.key) &&
+            r.U64(&c.serial) && r.U32(&c.cert_type) && String(r, c.key_id) && String(r, principals) &&
+            r.U64(&c.valid_after) && r.U64(&c.valid_before) && String(r, c.critical_options) &&
+            String(r, c.extensions) && String(r, reserved) && String(r, c.signature_key) && String(r, c.signature) &&
+            r.empty();
   if (!ok) return Malformed("bad certificate data");
-  WireReader names(principals);
-  while (!names.Empty()) {
+  pkg::ssh::Parser names(principals);
+  while (!names.empty()) {
     std::string name;
-    if (!names.String(name)) return Malformed("bad certificate principals");
+    if (!String(names, name)) return Malformed("bad certificate principals");
     c.valid_principals.push_back(std::move(name));
   }
   return std::optional<Certificate>(std::move(c));

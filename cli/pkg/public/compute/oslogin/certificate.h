@@ -62,8 +62,4 @@ fendral::errors::Result<std::optional<Certificate>> ParseCertificate(const Autho
 // Whether the type names a certificate ("...-cert-v01@openssh.com").
 bool IsCertificateType(std::string_view type);
 
-// The SSH wire form of a string: its length as four bytes, big-endian, then
-// the bytes.
-std::string WireString(std::string_view data);
-
 }  // namespace cli::public_::compute::oslogin
