@@ -110,8 +110,9 @@ TEST_F(ConfigE2ETest, KeyFromFileIsStoredWhole) {
   Ok({"config", "get", "user-account-key"},
      "id: key-1\nuser_account_id: acc1\ncreated_at: \"2024-05-06T07:08:09Z\"\nkey_algorithm: RSA_2048\n"
      "public_key: |\n  -----BEGIN PUBLIC KEY-----\n  AB\n  -----END PUBLIC KEY-----\nprivate_key: PRIV\n\n");
-  // An unset key prints nothing, as an unset property does.
-  Ok({"config", "get", "service-account-key"}, "");
+  // An unset key record is the result too: null, in each format.
+  Ok({"config", "get", "service-account-key"}, "null\n\n");
+  Ok({"config", "get", "service-account-key", "--format", "json"}, "null\n");
   // Saving the profile again keeps the key as it was.
   Ok({"config", "set", "cloud-id", "c"}, "");
   Ok({"config", "list"}, key_yaml + "cloud-id: c\n");

@@ -100,9 +100,9 @@ Result<encoder::Value> ConfigCmd::Get(framework::Deps& deps, const std::string& 
   if (!config_) return clierrors::New(fmt::format("profile '{}' not found", name_));
   if (IsKeyProperty(property)) {
     const auto& key = property == "service-account-key" ? config_->ServiceAccountKey : config_->UserAccountKey;
-    // An unset key prints nothing, as an unset property does.
-    if (!key) return encoder::Value();
-    return encoder::Value::Plain("iamkey.Key", encoder::Json(cfg::KeyToJSON(*key))).AsSecret();
+    // The key record is the result; an unset one prints as null.
+    encoder::Json json = key ? encoder::Json(cfg::KeyToJSON(*key)) : encoder::Json(nullptr);
+    return encoder::Value::Plain("iamkey.Key", std::move(json)).AsSecret();
   }
   cfg::Config copy = *config_;
   pkg::cmdline::FlagSet flags("config");
