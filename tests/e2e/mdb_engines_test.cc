@@ -1,7 +1,7 @@
 // What every managed-database group does alike, one row per engine: the
 // lines of list-logs, whose record text goes out as the cloud sent it (byte
 // for byte to a pipe, with its control characters made visible on a
-// terminal).
+// terminal), and a cluster update's maintenance window that names nothing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -114,6 +114,35 @@ TEST_F(MdbEnginesTest, LogTextMadeVisibleOnATerminal) {
   EXPECT_EQ(shown.exit_code, 0) << shown.err;
   EXPECT_NE(shown.out.find("\\x1b[31mred\\x1b[0m\tcol\\x07"), std::string::npos) << shown.out;
   for (char raw : {'\x1b', '\x07'}) EXPECT_EQ(shown.out.find(raw), std::string::npos) << shown.out;
+}
+
+// `--maintenance-window type=` on an update sets no window: the mask names
+// it, the request carries none. A day or an hour without a type is refused.
+TEST_F(MdbEnginesTest, UpdateWindowThatNamesNothing) {
+  const std::vector<std::string> groups = {"managed-clickhouse", "managed-elasticsearch", "managed-greenplum",
+                                           "managed-kafka",      "managed-mongodb",       "managed-mysql",
+                                           "managed-postgresql", "managed-redis"};
+  for (const std::string& group : groups) {
+    SCOPED_TRACE(group);
+    auto update = [&](const std::string& window) {
+      cloud_->ClearCalls();
+      return RunCase(*cloud_, {.args = {group, "cluster", "update", "--id", "cluster-1", "--maintenance-window", window,
+                                        "--async", "--folder-id", "folder-1"}});
+    };
+    RunResult r = update("type=");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::vector<ExpectedCall> updates;
+    for (const ExpectedCall& call : RecordedCalls(*cloud_)) {
+      if (call.method.ends_with("ClusterService/Update")) updates.push_back(call);
+    }
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_NE(updates[0].request.find(R"("update_mask":"maintenanceWindow")"), std::string::npos) << updates[0].request;
+    EXPECT_EQ(updates[0].request.find("maintenance_window"), std::string::npos) << updates[0].request;
+
+    r = update("day=mon");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("Unknown maintenance window type ''"), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace
