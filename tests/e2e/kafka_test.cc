@@ -260,8 +260,14 @@ TEST_F(KafkaTest, MaintenanceWindow) {
                         R"({"cluster_id":"cluster-2","update_mask":"maintenanceWindow","config_spec":{"kafka":)"
                         R"({"resources":{}},"zookeeper":{"resources":{}},"access":{}},"maintenance_window":)"
                         R"({"weekly_maintenance_window":{"day":"SUN","hour":"5"}}})"}}},
-            {.name = "a window without a type would clear the cluster's: refused",
+            {.name = "a window that names no type, day or hour: the mask names it, none is sent",
              .args = update({"type="}),
+             .out_contains = "id:",
+             .calls = {{"ClusterService/Update",
+                        R"({"cluster_id":"cluster-2","update_mask":"maintenanceWindow","config_spec":{"kafka":)"
+                        R"({"resources":{}},"zookeeper":{"resources":{}},"access":{}}})"}}},
+            {.name = "an hour without a type: refused",
+             .args = update({"hour=3"}),
              .exit_code = 1,
              .err_contains = "Unknown maintenance window type '', need to be 'anytime' or 'weekly'",
              .calls = {}},

@@ -397,8 +397,9 @@ TEST_F(PostgresqlGroupTest, ClusterUpdate) {
        {"--maintenance-window", "day=mon,hour=3"},
        "",
        "Unknown maintenance window type '', need to be 'anytime' or 'weekly'"},
-      {"a type given empty", {"--maintenance-window", "type="}, "",
-       "Unknown maintenance window type '', need to be 'anytime' or 'weekly'"},
+      {"a type given empty and no day or hour: the mask names the window, none is sent",
+       {"--maintenance-window", "type="},
+       head + R"(paths: "maintenance_window" } config_spec { access { } })"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

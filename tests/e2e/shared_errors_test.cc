@@ -287,12 +287,6 @@ std::vector<SharedError> Rows(const std::string& spec) {
   };
 }
 
-// A running cluster-1 of the engine ("redis"), in folder-1.
-template <class C>
-void PutCluster(TestCloud& cloud, const std::string& engine) {
-  cloud.Put("zarvok.cloud.mdb." + engine + ".v1.ClusterService", RunningCluster<C>("cluster-1", "c"));
-}
-
 // One in every managed-database engine whose updates the table refuses.
 void PutClusters(TestCloud& cloud) {
   namespace mdb = ::zarvok::cloud::mdb;

@@ -27,6 +27,14 @@ std::unique_ptr<C> RunningCluster(const std::string& id, const std::string& name
   return c;
 }
 
+// Puts `cluster`, else a running cluster-1 named "c", into the cluster
+// service of the engine ("redis").
+template <class C>
+void PutCluster(tests::testcloud::TestCloud& cloud, const std::string& engine, std::unique_ptr<C> cluster = nullptr) {
+  if (!cluster) cluster = RunningCluster<C>("cluster-1", "c");
+  cloud.Put("zarvok.cloud.mdb." + engine + ".v1.ClusterService", std::move(cluster));
+}
+
 // The one request of `method` ("/package.Service/Method") in text form, or
 // "calls: N" when it got N other than one.
 std::string SentOnce(const tests::testcloud::TestCloud& cloud, const std::string& method);

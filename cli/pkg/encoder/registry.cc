@@ -135,6 +135,7 @@ void MustRegisterReceivedDocument(const std::string& type, const std::string& fi
 }
 
 bool IsReceivedDocument(const Value& value) {
+  if (value.received()) return true;
   if (value.kind() != Value::Kind::kMessage || !value.message()) return false;
   return dynamic_cast<const ReceivedDocumentEncoder*>(GlobalTextEncoderRegistry().Get(value.type()).get()) != nullptr;
 }

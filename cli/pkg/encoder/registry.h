@@ -103,7 +103,8 @@ class ReceivedDocumentEncoder : public Encoder {
 };
 void MustRegisterReceivedDocument(const std::string& type, const std::string& field,
                                   std::source_location where = std::source_location::current());
-// Whether the text form of `value` is such a document.
+// Whether the text form of `value` is such a document, or data marked
+// received (Value::AsReceived).
 bool IsReceivedDocument(const Value& value);
 
 // Aborts start-up with the error's text.

@@ -104,6 +104,13 @@ class Value {
     secret_ = true;
     return *this;
   }
+  // The text form is data as the cloud sent it (a log line): the framework
+  // writes it with WriteReceived, unchanged to a file or a pipe.
+  bool received() const { return received_; }
+  Value& AsReceived() {
+    received_ = true;
+    return *this;
+  }
   // The command's results arrive one by one through the stream.
   static Value Streamed(std::shared_ptr<Stream> stream);
   const std::shared_ptr<Stream>& stream() const { return stream_; }
@@ -120,6 +127,7 @@ class Value {
   PreEncodeFn pre_encode_;
   bool need_newline_ = true;
   bool secret_ = false;
+  bool received_ = false;
   std::shared_ptr<Stream> stream_;
 };
 

@@ -165,6 +165,8 @@ Error OutputRun(const Context& ctx, Deps& deps, const encoder::Value& value) {
     out += '\n';
     if (logged) *logged += '\n';
   }
+  // A rendering that masking left as it was is the output itself.
+  if (logged && *logged == out) logged.reset();
   // A document as the cloud sent it goes out as received.
   const bool received = !logged && deps.OutputFormat() == encoder::kFormatText && encoder::IsReceivedDocument(value);
   if (Error err = logged     ? pkg::ioutil2::WriteSecret(deps.Stdout(), out, *logged)

@@ -444,7 +444,7 @@ framework::Command PXFCMD() {
       .aliases = {"pxf"},
       .short_help = "Manage Greenplum pxf datasources",
       .sub_commands = {
-          rc::Leaf("list [Flags...]", "List pxf-datasources for specified Greenplum cluster", pkg::cmdline::NoArgs(),
+          rc::Leaf("list [Flags...]", "List pxf-datasources for specified Greenplum cluster", pkg::cmdline::ArgsRule(),
                    rc_list),
           rc::Leaf("get <DATASOURCE-NAME> [Flags...]", "Get" + of, one, std::make_shared<PxfGetCmd>()),
           rc::Leaf("delete <DATASOURCE-NAME> [Flags...]", "Delete" + of, one, std::make_shared<PxfDeleteCmd>()),

@@ -5,7 +5,6 @@
 
 #include <google/protobuf/descriptor.h>
 
-#include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/message_slot.h"
 #include "cli/pkg/flags/optional_values.h"
@@ -87,12 +86,15 @@ class LogsHandler : public output::StreamHandler {
     const gp::Descriptor* d = reply->GetDescriptor();
     std::shared_ptr<const gp::Message> record(reply, &r->GetMessage(*reply, d->FindFieldByName(kRecord)));
     const std::string next = r->GetString(*reply, d->FindFieldByName(kNextToken));
+    // In text output the line holds the record's values as the cloud sent
+    // them: unchanged in a file or a pipe, escaped only on a terminal.
     encoder::Value value = encoder::Value::Of(record);
+    value.AsReceived();
     // The line is made once, though the output and the trace log both ask.
     auto line = std::make_shared<std::optional<std::string>>();
     value.WithPreEncode([record, line, format = Format()](const std::string& f) -> std::pair<std::string, encoder::Value> {
       if (f != "text") return {f, encoder::Value::Of(record)};
-      if (!*line) *line = encoder::VisibleText(format(RecordView(*record).view));
+      if (!*line) *line = format(RecordView(*record).view);
       return {f, encoder::Value::RawBytes(**line)};
     });
     return {std::move(value), next};

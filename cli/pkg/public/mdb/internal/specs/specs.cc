@@ -114,6 +114,7 @@ void MaintenanceWindowSpec::FlagsParsed() {
   parsed_type_ = type_;
   parsed_weekly_.reset(weekly_->New());
   parsed_weekly_->CopyFrom(*weekly_);
+  named_day_or_hour_ = fs_->Changed("day") || fs_->Changed("hour");
   if (fs_->Changed("hour")) {
     hour_given_ = true;
     last_hour_ = parsed_weekly_->GetReflection()->GetInt64(*parsed_weekly_,
@@ -151,7 +152,9 @@ fendral::errors::Result<std::unique_ptr<gp::Message>> MaintenanceWindowSpec::Win
 }
 
 fendral::errors::Result<std::unique_ptr<gp::Message>> MaintenanceWindowSpec::UpdateWindow() const {
-  if (parsed_weekly_ && parsed_type_.empty()) return UnknownType();
+  if (parsed_weekly_ && parsed_type_.empty() && (named_day_or_hour_ || (sticky_hour_ && hour_given_))) {
+    return UnknownType();
+  }
   return Window();
 }
 

@@ -136,8 +136,10 @@ class MaintenanceWindowSpec : public flags::KeyValueCallback {
   // its last occurrence named no type (a create or restore then sends none).
   fendral::errors::Result<std::unique_ptr<google::protobuf::Message>> Window() const;
   // The same for an update, whose mask names the window once the flag is
-  // given: a last occurrence without a type would clear the stored window,
-  // so it is refused as an unknown type.
+  // given. A last occurrence that names a day or an hour but no type (or,
+  // with `sticky_hour`, one after an hour was given) asks for a window the
+  // update would clear instead, so it is refused as an unknown type; one
+  // that names none of them (`type=`) sets no window.
   fendral::errors::Result<std::unique_ptr<google::protobuf::Message>> UpdateWindow() const;
 
  private:
@@ -150,6 +152,8 @@ class MaintenanceWindowSpec : public flags::KeyValueCallback {
   std::vector<resourcecmd::Field> weekly_rows_;
   std::string type_, parsed_type_;
   std::unique_ptr<google::protobuf::Message> weekly_, parsed_weekly_;
+  // The last occurrence named `day` or `hour`.
+  bool named_day_or_hour_ = false;
   bool sticky_hour_ = false;
   bool hour_given_ = false;
   int64_t last_hour_ = 0;
