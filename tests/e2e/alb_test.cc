@@ -645,6 +645,15 @@ TEST_F(AlbTest, SNIMatchesAndLogging) {
   cloud_->Remove(std::string(kALB) + "LoadBalancerService", "lb-1");
   cloud_->Put(std::string(kALB) + "LoadBalancerService", std::move(typed));
   RunCases(*cloud_, {
+      {.name = "update-listener --clear-sni-matches=false keeps the SNI matches",
+       .args = Alb({"load-balancer", "update-listener", "--id", "lb-1", "--listener-name", "t1",
+                    "--clear-sni-matches=false", "--certificate-id", "c1", "--async", "--format", "json"}),
+       .out_contains = "\"id\"",
+       .calls = {{"LoadBalancerService/Get", ""},
+                 {"LoadBalancerService/UpdateListener",
+                  R"({"load_balancer_id":"lb-1","update_mask":"listenerSpec.tls.defaultHandler.certificateIds",)"
+                  R"("listener_spec":{"name":"t1","tls":{"default_handler":{"certificate_ids":["c1"]},)"
+                  R"("sni_handlers":[{"name":"s"}]}}})"}}},
       {.name = "add-sni without a router",
        .args = Alb({"load-balancer", "add-sni", "lb-1", "--listener-name", "l1"}),
        .exit_code = 1,
@@ -721,6 +730,104 @@ TEST_F(AlbTest, SNIMatchesAndLogging) {
        .exit_code = 1,
        .err_contains = "no fields to update",
        .check_calls = false},
+  });
+}
+
+// A clear switch given as false asks for nothing: it adds no mask path,
+// conflicts with no flag and clears nothing.
+TEST_F(AlbTest, ClearSwitchesGivenFalse) {
+  const std::vector<std::string> route = {"virtual-host", "update-http-route", "a", "--http-router-id", "r-1",
+                                          "--virtual-host-name", "h1"};
+  auto Route = [&route](std::vector<std::string> args) {
+    std::vector<std::string> full = route;
+    full.insert(full.end(), args.begin(), args.end());
+    return Alb(full);
+  };
+  RunCases(*cloud_, {
+      {.name = "backend group: --clean-session-affinity=false beside an affinity",
+       .args = Alb({"backend-group", "update", "--id", "bg-1", "--clean-session-affinity=false", "--cookie-affinity",
+                    "name=s", "--async", "--format", "json"}),
+       .out_contains = "\"id\"",
+       .calls = {{"BackendGroupService/Get", ""},
+                 {"BackendGroupService/Update",
+                  R"({"backend_group_id":"bg-1","update_mask":"http.cookie","http":{"backends":[{"name":"b1",)"
+                  R"("target_groups":{"target_group_ids":["tg-1"]}}],"cookie":{"name":"s"}}})"}}},
+      {.name = "target group: --clear-targets=false alone",
+       .args = Alb({"target-group", "update", "--id", "tg-1", "--clear-targets=false"}),
+       .exit_code = 1,
+       .err_contains = "no fields to update",
+       .calls = {}},
+      {.name = "target group: --clear-targets=false beside targets",
+       .args = Alb({"target-group", "update", "--id", "tg-1", "--clear-targets=false", "--target",
+                    "subnet-id=subnet-1,ip-address=10.0.0.7", "--async", "--format", "json"}),
+       .out_contains = "\"id\"",
+       .calls = {{"TargetGroupService/Update",
+                  R"({"target_group_id":"tg-1","update_mask":"targets","targets":[{"ip_address":"10.0.0.7",)"
+                  R"("subnet_id":"subnet-1"}]})"}}},
+      {.name = "HTTP route: a false backend clear switch is no backend flag",
+       .args = Route({"--clear-request-timeout=false", "--redirect-code", "302", "--async", "--format", "json"}),
+       .out_contains = "\"id\"",
+       .calls = {{"VirtualHostService/UpdateRoute",
+                  R"({"http_router_id":"r-1","virtual_host_name":"h1","route_name":"a",)"
+                  R"("update_mask":"http.redirect.responseCode","http":{"redirect":{"response_code":"FOUND"}}})"}}},
+      {.name = "HTTP route: --clear-redirect-path=false names neither path member",
+       .args = Route({"--clear-redirect-path=false", "--redirect-prefix", "/p", "--async", "--format", "json"}),
+       .out_contains = "\"id\"",
+       .calls = {{"VirtualHostService/UpdateRoute",
+                  R"({"http_router_id":"r-1","virtual_host_name":"h1","route_name":"a",)"
+                  R"("update_mask":"http.redirect.replacePrefix","http":{"redirect":{"replace_prefix":"/p"}}})"}}},
+      {.name = "HTTP route: only false clear switches",
+       .args = Route({"--clear-method-match=false", "--clear-upgrade-types=false"}),
+       .exit_code = 1,
+       .err_contains = "no fields to update",
+       .calls = {}},
+      {.name = "gRPC route: --clear-host-rewrite=false beside a host rewrite",
+       .args = Alb({"virtual-host", "update-grpc-route", "a", "--http-router-id", "r-1", "--virtual-host-name", "h1",
+                    "--clear-host-rewrite=false", "--host-rewrite", "h.example", "--async", "--format", "json"}),
+       .out_contains = "\"id\"",
+       .calls = {{"VirtualHostService/UpdateRoute",
+                  R"({"http_router_id":"r-1","virtual_host_name":"h1","route_name":"a",)"
+                  R"("update_mask":"grpc.route.hostRewrite","grpc":{"route":{"host_rewrite":"h.example"}}})"}}},
+      {.name = "virtual host: the four clear switches false",
+       .args = Alb({"virtual-host", "update", "h1", "--http-router-id", "r-1", "--clear-authorities=false",
+                    "--clear-request-header-modifications=false", "--clear-response-header-modifications=false",
+                    "--clear-routes=false"}),
+       .exit_code = 1,
+       .err_contains = "no fields to update",
+       .calls = {}},
+      {.name = "virtual host: each switch counts by its own value",
+       .args = Alb({"virtual-host", "update", "h1", "--http-router-id", "r-1", "--clear-routes",
+                    "--clear-authorities=false", "--authority", "a.example", "--async", "--format", "json"}),
+       .out_contains = "\"id\"",
+       .calls = {{"VirtualHostService/Update",
+                  R"({"http_router_id":"r-1","virtual_host_name":"h1","update_mask":"authority,routes",)"
+                  R"("authority":["a.example"]})"}}},
+      {.name = "load balancer: --clear-security-groups=false alone",
+       .args = Alb({"load-balancer", "update", "--id", "lb-1", "--clear-security-groups=false"}),
+       .exit_code = 1,
+       .err_contains = "no fields to update",
+       .calls = {}},
+      {.name = "load balancer: --clear-security-groups=false beside groups",
+       .args = Alb({"load-balancer", "update", "--id", "lb-1", "--clear-security-groups=false", "--security-group-id",
+                    "sg-2", "--async", "--format", "json"}),
+       .out_contains = "\"id\"",
+       .calls = {{"LoadBalancerService/Update",
+                  R"({"load_balancer_id":"lb-1","update_mask":"securityGroupIds","security_group_ids":["sg-2"]})"}}},
+      {.name = "listener: false removal switches keep the endpoint",
+       .args = Alb({"load-balancer", "update-listener", "--id", "lb-1", "--listener-name", "l1",
+                    "--disable-external-ipv4-endpoint=false", "--clear-sni-matches=false"}),
+       .exit_code = 1,
+       .err_contains = "no fields to update",
+       .calls = {{"LoadBalancerService/Get", ""}}},
+      {.name = "listener: --disable-external-ipv4-endpoint=false beside the endpoint",
+       .args = Alb({"load-balancer", "update-listener", "--id", "lb-1", "--listener-name", "l1",
+                    "--disable-external-ipv4-endpoint=false", "--external-ipv4-endpoint", "port=8080", "--async",
+                    "--format", "json"}),
+       .out_contains = "\"id\"",
+       .calls = {{"LoadBalancerService/Get", ""},
+                 {"LoadBalancerService/UpdateListener",
+                  R"({"load_balancer_id":"lb-1","update_mask":"listenerSpec.endpointSpecs","listener_spec":{"name":"l1",)"
+                  R"("endpoint_specs":[{"address_specs":[{"external_ipv4_address_spec":{}}],"ports":["8080"]}]}})"}}},
   });
 }
 

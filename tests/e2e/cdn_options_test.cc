@@ -142,6 +142,18 @@ TEST_F(CdnOptionsTest, Update) {
        R"("redirect_options":{"redirect_http_to_https":{}},"host_options":{"forward_host_header":{}},)"
        R"("static_headers":{},"cors":{},"stale":{},"allowed_http_methods":{},"static_request_headers":{},)"
        R"("custom_server_name":{},"rewrite":{},"secure_key":{},"ip_address_acl":{}})"},
+      // Given as false a clear flag asks for nothing: no option, no conflict.
+      {"every clear flag given as false sends nothing",
+       {"--clear-cache-expiration-settings=false", "--clear-browser-cache-expiration-time=false",
+        "--clear-cache-http-headers=false", "--clear-query-params-options=false", "--clear-compression-options=false",
+        "--clear-redirect-options=false", "--clear-host-options=false", "--clear-static-headers=false",
+        "--clear-cors=false", "--clear-stale=false", "--clear-allowed-http-methods=false",
+        "--clear-static-request-headers=false", "--clear-custom-server-name=false", "--clear-rewrite=false",
+        "--clear-secure-key=false", "--clear-ip-address-acl=false"},
+       "{}"},
+      {"a value beside its clear flag given as false", {"--cors", "a", "--clear-cors=false", "--gzip-on",
+                                                        "--clear-compression-options=false"},
+       R"({"compression_options":{"gzip_on":{"enabled":true,"value":true}},"cors":{"enabled":true,"value":["a"]}})"},
       {"values as on create", {"--cors", "a", "--cache-expiration-time", "10", "--policy-type", "allow",
                                "--acl-excepted-values", "10.0.0.0/8"},
        R"({"edge_cache_settings":{"enabled":true,"value":{"simple_value":"10"}},"cors":{"enabled":true,"value":["a"]},)"

@@ -278,6 +278,12 @@ TEST_F(CdnTest, Resources) {
            .calls = {{"ResourceService/Update",
                       R"({"resource_id":"resource-1","origin_group_id":"8","options":{},"active":false,)"
                       R"("ssl_certificate":{"type":"DONT_USE"}})"}}},
+          {.name = "update: the clear flag of host names given as false asks for nothing",
+           .args = Cdn({"resource", "update", "resource-1", "--clear-secondary-hostnames=false", "--secondary-hostnames",
+                        "a", "--format", "json"}),
+           .out_contains = "\"id\": \"resource-1\"",
+           .calls = {{"ResourceService/Update",
+                      R"({"resource_id":"resource-1","secondary_hostnames":{"values":["a"]},"options":{}})"}}},
           {.name = "update: both host-name flags",
            .args =
                Cdn({"resource", "update", "resource-1", "--secondary-hostnames", "a", "--clear-secondary-hostnames"}),

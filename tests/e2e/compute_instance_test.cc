@@ -288,6 +288,28 @@ TEST_F(ComputeInstanceTest, AttachAndDetach) {
            .calls = {{"InstanceService/UpdateNetworkInterface",
                       R"({"instance_id":"instance-1",)"
                       R"("update_mask":"primaryV4AddressSpec,securityGroupIds"})"}}},
+          // A clear switch given as false asks for nothing: the interface
+          // keeps its groups and addresses.
+          {.name = "update-network-interface: --clear-security-groups=false alone",
+           .args = Instances({"update-network-interface", "--id", "instance-1", "--network-interface-index", "0",
+                              "--clear-security-groups=false"}),
+           .exit_code = 1,
+           .err_contains = "no fields to update",
+           .calls = {}},
+          {.name = "update-network-interface: false clear switches beside values add no path and no conflict",
+           .args = Instances({"update-network-interface", "--id", "instance-1", "--clear-security-groups=false",
+                              "--clear-ipv4-address=false", "--clear-ipv6-address=false", "--security-group-id",
+                              "a", "--ipv4-address", "10.0.0.8", "--async"}),
+           .out_contains = "done: true",
+           .calls = {{"InstanceService/UpdateNetworkInterface",
+                      R"({"instance_id":"instance-1","update_mask":"primaryV4AddressSpec,securityGroupIds",)"
+                      R"("primary_v4_address_spec":{"address":"10.0.0.8"},"security_group_ids":["a"]})"}}},
+          {.name = "update-network-interface: an explicitly empty address still clears it",
+           .args = Instances({"update-network-interface", "--id", "instance-1", "--ipv4-address", "",
+                              "--clear-ipv6-address=false", "--async"}),
+           .out_contains = "done: true",
+           .calls = {{"InstanceService/UpdateNetworkInterface",
+                      R"({"instance_id":"instance-1","update_mask":"primaryV4AddressSpec"})"}}},
           {.name = "update-network-interface: groups of several uses in order",
            .args = Instances({"update-network-interface", "--id", "instance-1", "--security-group-id", "a,b",
                               "--security-group-id", "c", "--async"}),
@@ -432,6 +454,23 @@ TEST_F(ComputeInstanceTest, Update) {
                       R"("placement_policy":{"host_affinity_rules":[{"key":"oru.hostGroupId","op":"IN",)"
                       R"("values":["hg-1"]},{"key":"oru.hostId","op":"IN","values":["h-1"]}]},)"
                       R"("scheduling_policy":{}})"}}},
+          {.name = "no rules alone: the path with an empty rule list",
+           .args = Instances({"update", "--id", "instance-4", "--no-host-affinity-rules", "--async"}),
+           .out_contains = "done: true",
+           .calls = {{"InstanceService/Update",
+                      R"({"instance_id":"instance-4","update_mask":"placementPolicy.hostAffinityRules",)" + rest}}},
+          // Given as false the switch asks for nothing: the rules stay.
+          {.name = "--no-host-affinity-rules=false alone",
+           .args = Instances({"update", "--id", "instance-4", "--no-host-affinity-rules=false"}),
+           .exit_code = 1,
+           .err_contains = "no fields to update",
+           .calls = {}},
+          {.name = "--no-host-affinity-rules=false beside a field adds no path",
+           .args = Instances({"update", "--id", "instance-4", "--no-host-affinity-rules=false", "--description", "d",
+                              "--async"}),
+           .out_contains = "done: true",
+           .calls = {{"InstanceService/Update",
+                      R"({"instance_id":"instance-4","update_mask":"description","description":"d",)" + rest}}},
           {.name = "rules and no rules",
            .args = Instances({"update", "--id", "instance-4", "--host-id", "h-1", "--no-host-affinity-rules"}),
            .exit_code = 1,
@@ -582,6 +621,14 @@ TEST_F(ComputeInstanceContainerTest, Checks) {
            .exit_code = 1,
            .err_contains = "maximum one of '--container-command' or '--clear-container-command' should be set",
            .calls = {}},
+          // A clear switch given as false asks for nothing: no workload
+          // flag, no conflict.
+          {.name = "only clear switches given as false",
+           .args = Instances({"update-container", "--id", "instance-5", "--clear-container-args=false",
+                              "--clear-container-command=false", "--clear-container-volumes=false"}),
+           .exit_code = 1,
+           .err_contains = "no fields to update",
+           .calls = {}},
           {.name = "removing volumes while clearing them",
            .args = Instances({"update-container", "--id", "instance-5", "--remove-container-volume", "data",
                               "--clear-container-volumes"}),
@@ -627,6 +674,24 @@ TEST_F(ComputeInstanceContainerTest, EditsTheFirstContainer) {
   EXPECT_EQ(UpdateRequest(),
             R"({"instance_id":"instance-6","delete":["docker-compose"],"upsert":{"docker-container-declaration":)"
             R"("spec:\n    containers:\n        - image: web:3\n"}})");
+
+  // Clear switches given as false beside the values they exclude: the
+  // command and the volumes are set or kept, nothing is cleared.
+  cloud_->ClearCalls();
+  r = RunCase(*cloud_, {.args = Instances({"update-container", "--id", "instance-5", "--clear-container-command=false",
+                                           "--container-command", "run", "--clear-container-args=false",
+                                           "--clear-container-volumes=false", "--container-volume-host-path",
+                                           "name=logs,mount-path=/logs,host-path=/var/log", "--async"})});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(UpdateRequest(),
+            R"({"instance_id":"instance-5","delete":["docker-compose"],"upsert":{"docker-container-declaration":)"
+            R"("spec:\n    containers:\n        - name: app\n          image: app:1\n          command:\n)"
+            R"(            - run\n          volumeMounts:\n            - name: data\n)"
+            R"(              mountPath: /cache\n            - name: logs\n              mountPath: /logs\n)"
+            R"(          env:\n            - name: A\n              value: \"1\"\n            - name: D\n)"
+            R"(              value: d\n        - name: sidecar\n          image: side:2\n    volumes:\n)"
+            R"(        - name: data\n          emptyDir:\n            medium: Memory\n        - name: logs\n)"
+            R"(          hostPath:\n            path: /var/log\n    restartPolicy: OnFailure\n"}})");
 
   const std::string compose = ::testing::TempDir() + "/compose.yaml";
   std::ofstream(compose) << "services:\n  web: {}\n";

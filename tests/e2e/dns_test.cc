@@ -192,6 +192,13 @@ TEST_F(DnsZoneTest, Update) {
            .calls = {{"DnsZoneService/List",
                       R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"inner\""})"},
                      {"DnsZoneService/Get", R"({"dns_zone_id":"inner"})"}}},
+          {.name = "--clear-network-ids=false beside the networks is no conflict",
+           .args = Zone({"update", "--id", "zone-1", "--clear-network-ids=false", "--network-ids", "net-c",
+                         "--format", "json"}),
+           .out_contains = "\"network_ids\": [\n      \"net-c\"\n    ]",
+           .calls = {{"DnsZoneService/Update",
+                      R"({"dns_zone_id":"zone-1","update_mask":"privateVisibility.networkIds",)"
+                      R"("private_visibility":{"network_ids":["net-c"]}})"}}},
           {.name = "the mask sorted, public visibility never sent",
            .args = Zone({"update", "--id", "zone-1", "--network-ids", "net-c", "--new-name", "renamed", "--labels",
                          "k=v", "--deletion-protection", "--format", "json"}),

@@ -1,5 +1,6 @@
 #include "cli/pkg/flags/mask_flag_set.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -25,6 +26,21 @@ Error CheckPaths(const std::vector<std::string>& paths, const google::protobuf::
 
 }  // namespace
 
+bool SwitchOn(const pkg::cmdline::FlagSet& fs, std::string_view name) {
+  const pkg::cmdline::Flag* flag = fs.Lookup(name);
+  return flag != nullptr && flag->changed && flag->value->String() == "true";
+}
+
+bool CountsAsGiven(const pkg::cmdline::FlagSet& fs, std::string_view name,
+                   const std::vector<std::string>& clear_switches) {
+  if (std::find(clear_switches.begin(), clear_switches.end(), name) != clear_switches.end()) {
+    return SwitchOn(fs, name);
+  }
+  return fs.Changed(name);
+}
+
+bool MaskFlagSet::Changed(std::string_view name) const { return CountsAsGiven(*fs_, name, clear_switches_); }
+
 const Error& ErrNoFieldsToUpdate() {
   static const Error* err = new Error(clierrors::New("no fields to update"));
   return *err;
@@ -43,7 +59,7 @@ Result<google::protobuf::FieldMask> MaskFlagSet::UpdateMaskFromFlags(
     const pkg::cmdline::Flag* flag = fs_->Lookup(name);
     if (!flag) continue;
     const std::string& path = given_path.empty() ? name : given_path;
-    if (flag->changed) mask_paths.insert(path);
+    if (Changed(name)) mask_paths.insert(path);
     to_check.push_back(path);
   }
   if (mask_paths.empty()) return ErrNoFieldsToUpdate();

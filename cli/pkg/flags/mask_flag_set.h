@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <google/protobuf/field_mask.pb.h>
 #include <google/protobuf/message.h>
@@ -25,16 +26,30 @@ const fendral::errors::Error& ErrNoFieldsToUpdate();
 // Flag name to field path; an empty path is the flag name itself.
 using MaskTable = std::map<std::string, std::string>;
 
+// Whether the switch was given as true. A clear switch (one whose true value
+// empties a field) counts only then: given as false it asks for nothing.
+bool SwitchOn(const pkg::cmdline::FlagSet& fs, std::string_view name);
+
+// Whether the flag was given, a flag among `clear_switches` only as true.
+bool CountsAsGiven(const pkg::cmdline::FlagSet& fs, std::string_view name,
+                   const std::vector<std::string>& clear_switches);
+
 // A command's flag set with the mask operation; it refers to the set, which
-// must outlive it.
+// must outlive it. The command's clear switches, when it names them, count as
+// given only when given as true (SwitchOn): one given as false adds no path
+// and conflicts with no flag.
+//
+//   mask_ = MaskFlagSet(fs, {"clear-targets"});
+//   ORU_RETURN_IF_ERROR(MaxOneFlagChanged(mask_, {"target", "clear-targets"}));
 class MaskFlagSet : public FlagSet {
  public:
   MaskFlagSet() = default;
-  explicit MaskFlagSet(pkg::cmdline::FlagSet& fs) : fs_(&fs) {}
+  explicit MaskFlagSet(pkg::cmdline::FlagSet& fs, std::vector<std::string> clear_switches = {})
+      : fs_(&fs), clear_switches_(std::move(clear_switches)) {}
 
   pkg::cmdline::FlagSet& flags() const { return *fs_; }
   pkg::cmdline::FlagSet* operator->() const { return fs_; }
-  bool Changed(std::string_view name) const override { return fs_->Changed(name); }
+  bool Changed(std::string_view name) const override;
 
   // The sorted paths of the table's flags given on the command line, after
   // every path of a flag the command defines was checked against the request's
@@ -46,6 +61,7 @@ class MaskFlagSet : public FlagSet {
 
  private:
   pkg::cmdline::FlagSet* fs_ = nullptr;
+  std::vector<std::string> clear_switches_;
 };
 
 // Checks every path of a table against a request type, whatever flags exist:

@@ -22,6 +22,7 @@ class MaskFlagSetTest : public ::testing::Test {
     fs_.String(&sa_name_, "service-account-name", "", "", "");
     fs_.Bool(&preemptible_, "preemptible", "", false, "");
     fs_.String(&other_, "other", "", "", "");
+    fs_.Bool(&clear_labels_, "clear-labels", "", false, "");
   }
 
   // The mask's paths joined by ",", or the error's messages joined by " | ".
@@ -51,6 +52,7 @@ class MaskFlagSetTest : public ::testing::Test {
   std::string name_, description_, sa_id_, sa_name_, other_;
   std::map<std::string, std::string> labels_;
   bool preemptible_ = false;
+  bool clear_labels_ = false;
 };
 
 TEST_F(MaskFlagSetTest, PathsOfGivenFlagsSorted) {
@@ -67,6 +69,45 @@ TEST_F(MaskFlagSetTest, NoTableFlagGiven) {
   MaskFlagSet mask(fs_);
   auto err = mask.UpdateMaskFromFlags(table_, TestSchema::Get().Message("flagstest.UpdateClusterRequest"));
   EXPECT_TRUE(fendral::errors::Is(err.error(), ErrNoFieldsToUpdate()));
+}
+
+// A clear switch counts only when given as true; a switch the command does
+// not name as one counts whatever its value.
+TEST_F(MaskFlagSetTest, ClearSwitchCountsOnlyWhenTrue) {
+  MaskTable table = table_;
+  table["clear-labels"] = "labels";
+  struct Case {
+    std::vector<std::string> args;
+    std::string mask;
+    bool clear_labels_given;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--clear-labels"}, "labels", true},
+           {{"--clear-labels=true"}, "labels", true},
+           {{"--clear-labels=false"}, "no fields to update", false},
+           {{"--clear-labels=false", "--new-name=x"}, "name", false},
+           {{"--clear-labels=false", "--preemptible=false"}, "policy.preemptible", false},
+       }) {
+    SCOPED_TRACE(c.args.front());
+    pkg::cmdline::FlagSet fs("update");
+    bool clear = false, preemptible = false;
+    std::string name;
+    fs.String(&name, "new-name", "", "", "");
+    fs.Bool(&preemptible, "preemptible", "", false, "");
+    fs.Bool(&clear, "clear-labels", "", false, "");
+    ASSERT_EQ(fs.Parse(c.args), nullptr);
+    MaskFlagSet mask(fs, {"clear-labels"});
+    EXPECT_EQ(mask.Changed("clear-labels"), c.clear_labels_given);
+    EXPECT_EQ(SwitchOn(fs, "clear-labels"), c.clear_labels_given);
+    auto got = mask.UpdateMaskFromFlags(table, TestSchema::Get().Message("flagstest.UpdateClusterRequest"));
+    std::string paths = got.ok() ? "" : framework::clierrors::ExtractMessages(got.error()).front();
+    if (got.ok()) {
+      for (const auto& p : got->paths()) paths += (paths.empty() ? "" : ",") + p;
+    }
+    EXPECT_EQ(paths, c.mask);
+  }
+  // Not named as a clear switch: given as false it still counts.
+  EXPECT_EQ(Mask(table, {"--clear-labels=false"}), "labels");
 }
 
 TEST_F(MaskFlagSetTest, SamePathFromTwoFlagsCountsOnce) {

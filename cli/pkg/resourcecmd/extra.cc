@@ -5,6 +5,7 @@
 #include <google/protobuf/message.h>
 
 #include "cli/pkg/flags/flag_groups.h"
+#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/cmdline/flag.h"
 
@@ -44,9 +45,9 @@ class ConflictingFlags : public FlagCheck {
   // Given, and for a switch given as true: --x=false beside --no-x asks for
   // nothing contrary.
   bool Used(const std::string& name) const {
-    if (!fs_->Changed(name)) return false;
     const pkg::cmdline::Flag* flag = fs_->Lookup(name);
-    return flag == nullptr || flag->value->Type() != "bool" || flag->value->String() == "true";
+    if (flag != nullptr && flag->value->Type() == "bool") return flags::SwitchOn(*fs_, name);
+    return fs_->Changed(name);
   }
 
   std::string a_, b_;

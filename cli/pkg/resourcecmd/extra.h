@@ -55,6 +55,9 @@ class Extra {
   virtual std::vector<std::string> Paths() const = 0;
   // In an update: each of its flags and the mask path it changes.
   virtual std::vector<std::pair<std::string, std::string>> Masks() const { return {}; }
+  // In an update: its switches whose true value empties a field; given as
+  // false one asks for nothing and adds no mask path.
+  virtual std::vector<std::string> ClearSwitches() const { return {}; }
 };
 
 // --no-logging (with this usage), --log-group-id, --log-group-name,

@@ -128,7 +128,11 @@ class UpdateCmd : public KindCmd {
     });
     for (const auto& extra : extras_) extra->BindFlags(fs);
     BindAsync(fs, response_, any_response_);
-    mask_ = flags::MaskFlagSet(fs);
+    std::vector<std::string> clear_switches;
+    for (const auto& extra : extras_) {
+      for (auto& name : extra->ClearSwitches()) clear_switches.push_back(std::move(name));
+    }
+    mask_ = flags::MaskFlagSet(fs, std::move(clear_switches));
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,

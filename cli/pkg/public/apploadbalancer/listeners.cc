@@ -1,6 +1,8 @@
 // The listeners of an application load balancer: HTTP, stream and TLS
 // listeners added, changed (the current listener read, its endpoints and
 // handler edited and sent under a mask of the given flags) and removed.
+#include <map>
+
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -22,6 +24,10 @@ constexpr const char* kService = "LoadBalancerService";
 
 const std::vector<std::string> kEndpointKinds = {"external-ipv4-endpoint", "internal-ipv4-endpoint",
                                                  "external-ipv6-endpoint"};
+// The switches of update that remove what they name; given as false they ask
+// for nothing and count as not given.
+const std::vector<std::string> kClearSwitches = {"disable-external-ipv4-endpoint", "disable-internal-ipv4-endpoint",
+                                                 "disable-external-ipv6-endpoint", "clear-sni-matches"};
 
 // What every add and update listener command binds first.
 class ListenerBase : public Runner {
@@ -30,6 +36,7 @@ class ListenerBase : public Runner {
 
   void BindListenerFlags(pkg::cmdline::FlagSet& fs) {
     fs_ = &fs;
+    given_ = update_ ? flags::MaskFlagSet(fs, kClearSwitches) : flags::MaskFlagSet(fs);
     flags::CommandLineFlags flags(fs);
     lb_ = LoadBalancerDescription().BindArg(flags);
     fs.String(&listener_name_, "listener-name", "", "", "Name of listener to add/update in application load balancer.");
@@ -46,13 +53,14 @@ class ListenerBase : public Runner {
                               "External IPv6 endpoint settings for specified listener.");
     if (update_) {
       fs.Bool(&disable_tls_, "disable-tls", "", false, "Disable TLS for specified listener.");
-      fs.Bool(&flag_, "disable-external-ipv4-endpoint", "", false,
+      fs.Bool(&cleared_["disable-external-ipv4-endpoint"], "disable-external-ipv4-endpoint", "", false,
               "Disable external ipv4 endpoint for specified listener.");
-      fs.Bool(&flag_, "disable-internal-ipv4-endpoint", "", false,
+      fs.Bool(&cleared_["disable-internal-ipv4-endpoint"], "disable-internal-ipv4-endpoint", "", false,
               "Disable internal ipv4 endpoint for specified listener.");
-      fs.Bool(&flag_, "disable-external-ipv6-endpoint", "", false,
+      fs.Bool(&cleared_["disable-external-ipv6-endpoint"], "disable-external-ipv6-endpoint", "", false,
               "Disable external ipv6 endpoint for specified listener.");
-      fs.Bool(&flag_, "clear-sni-matches", "", false, "Clear all SNI matches of the specified TLS listener.");
+      fs.Bool(&cleared_["clear-sni-matches"], "clear-sni-matches", "", false,
+              "Clear all SNI matches of the specified TLS listener.");
     }
     const std::string target = update_ ? "specified listener." : "new listener.";
     if (http_) {
@@ -70,7 +78,7 @@ class ListenerBase : public Runner {
     syncer_.BindFlags(fs);
   }
 
-  bool Given(const std::string& name) const { return fs_->Changed(name); }
+  bool Given(const std::string& name) const { return given_.Changed(name); }
 
   // The rules of the add (true) or update (false) commands, in their order.
   Error Validate() const {
@@ -132,7 +140,9 @@ class ListenerBase : public Runner {
   std::vector<std::string> certificate_ids_;
   std::vector<std::shared_ptr<EndpointSpecFlag>> endpoints_;
   bool disable_tls_ = false;
-  bool flag_ = false;
+  // The values of kClearSwitches by name, read through given_.
+  std::map<std::string, bool> cleared_;
+  flags::MaskFlagSet given_;
   bool redirect_to_https_ = false;
   bool allow_http10_ = false;
   bool rewrite_request_id_ = false;
@@ -231,10 +241,7 @@ v1::EndpointSpec ToEndpointSpec(const v1::Endpoint& endpoint) {
 class UpdateListener : public ListenerBase {
  public:
   explicit UpdateListener(bool http) : ListenerBase(http, true) {}
-  void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    BindListenerFlags(fs);
-    mask_ = flags::MaskFlagSet(fs);
-  }
+  void BindFlags(pkg::cmdline::FlagSet& fs) override { BindListenerFlags(fs); }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
@@ -288,7 +295,9 @@ class UpdateListener : public ListenerBase {
     if (enable_tls_ && is_tls) return clierrors::Newf("tls already enabled for the listener {}", listener_name_);
     if (disable_tls_ && !is_tls) return clierrors::Newf("tls is not enabled for the listener {}", listener_name_);
     v1::UpdateListenerRequest request;
-    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), mask_.UpdateMaskFromFlags(MaskTable(Given("disable-tls") || (is_plain && !Given("enable-tls"))), request));
+    ORU_ASSIGN_OR_RETURN(
+        *request.mutable_update_mask(),
+        given_.UpdateMaskFromFlags(MaskTable(Given("disable-tls") || (is_plain && !Given("enable-tls"))), request));
     if (enable_tls_ || (is_tls && !disable_tls_)) {
       v1::TlsListener tls = listener.tls();
       if (enable_tls_) {
@@ -347,10 +356,9 @@ class UpdateListener : public ListenerBase {
 
  private:
   Error UpdateEndpoints(v1::ListenerSpec& spec) const {
-    flags::CommandLineFlags set(*fs_);
     for (size_t k = 0; k < kEndpointKinds.size(); ++k) {
       const std::string& kind = kEndpointKinds[k];
-      ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(set, {kind, "disable-" + kind}));
+      ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(given_, {kind, "disable-" + kind}));
       auto* specs = spec.mutable_endpoint_specs();
       int match = -1;
       for (int i = 0; i < specs->size(); ++i) {
@@ -407,8 +415,6 @@ class UpdateListener : public ListenerBase {
     }
     return t;
   }
-
-  flags::MaskFlagSet mask_;
 };
 
 class RemoveListener : public Runner {

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -39,7 +40,7 @@ std::string Join(const std::vector<std::string>& names) {
   return out;
 }
 
-bool AnyChanged(const pkg::cmdline::FlagSet& fs, const std::vector<std::string>& names) {
+bool AnyChanged(const flags::FlagSet& fs, const std::vector<std::string>& names) {
   return flags::CountFlagsChanged(fs, names) > 0;
 }
 
@@ -81,6 +82,7 @@ class HTTPRouteParams {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) {
     fs_ = &fs;
+    given_ = flags::MaskFlagSet(fs);
     fs.String(&virtual_host_name, "virtual-host-name", "", "", "Specifies the name of the virtual host for the route.");
     fs.StringSlice(&methods_, "match-http-method", "", {}, "Specifies HTTP method matcher for the route.");
     fs.String(&exact_, "exact-path-match", "", "", "Specifies exact path matcher for the route.");
@@ -124,9 +126,9 @@ class HTTPRouteParams {
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"exact-path-match", "prefix-path-match", "regex-path-match"}));
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"backend-group-id", "backend-group-name"}));
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"redirect-path", "redirect-prefix"}));
-    const bool backend = AnyChanged(*fs_, kHTTPBackendFlags);
-    const bool direct = AnyChanged(*fs_, kHTTPDirectFlags);
-    const bool redirect = AnyChanged(*fs_, kHTTPRedirectFlags);
+    const bool backend = AnyChanged(given_, kHTTPBackendFlags);
+    const bool direct = AnyChanged(given_, kHTTPDirectFlags);
+    const bool redirect = AnyChanged(given_, kHTTPRedirectFlags);
     if (backend && direct) {
       return clierrors::Newf("backend route-related flags ({}) cannot be used with direct response-related flags ({})",
                              Join(kHTTPBackendFlags), Join(kHTTPDirectFlags));
@@ -205,6 +207,10 @@ class HTTPRouteParams {
   static void Put(v1::Route& r, v1::HttpRoute m) { *r.mutable_http() = std::move(m); }
   static void Put(v1::UpdateRouteRequest& r, v1::HttpRoute m) { *r.mutable_http() = std::move(m); }
 
+  // What counts as given when the kinds of action are told apart (update's
+  // clear flags only when true).
+  void CountGiven(const flags::MaskFlagSet& given) { given_ = given; }
+
   std::string virtual_host_name;
 
  private:
@@ -232,6 +238,7 @@ class HTTPRouteParams {
   }
 
   pkg::cmdline::FlagSet* fs_ = nullptr;
+  flags::MaskFlagSet given_;
   std::vector<std::string> methods_;
   std::string exact_, prefix_, regex_;
   std::string backend_id_, backend_name_, resolved_id_;
@@ -254,6 +261,7 @@ class GRPCRouteParams {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) {
     fs_ = &fs;
+    given_ = flags::MaskFlagSet(fs);
     fs.String(&virtual_host_name, "virtual-host-name", "", "", "Specifies the name of the virtual host for the route.");
     fs.String(&exact_, "exact-fqmn-match", "", "", "Specifies exact FQMN matcher for the route.");
     fs.String(&prefix_, "prefix-fqmn-match", "", "", "Specifies prefix FQMN matcher for the route.");
@@ -274,8 +282,8 @@ class GRPCRouteParams {
   Result<v1::GrpcRoute> Parse(const std::string& folder_id, resolver::ResolverPtr* resolver) {
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"exact-fqmn-match", "prefix-fqmn-match", "regex-fqmn-match"}));
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"backend-group-id", "backend-group-name"}));
-    const bool backend = AnyChanged(*fs_, kGRPCBackendFlags);
-    const bool status = AnyChanged(*fs_, kGRPCDirectFlags);
+    const bool backend = AnyChanged(given_, kGRPCBackendFlags);
+    const bool status = AnyChanged(given_, kGRPCDirectFlags);
     if (backend && status) {
       return clierrors::Newf("backend route-related flags ({}) cannot be used with direct response-related flags ({})",
                              Join(kGRPCBackendFlags), Join(kGRPCDirectFlags));
@@ -313,6 +321,9 @@ class GRPCRouteParams {
   static void Put(v1::Route& r, v1::GrpcRoute m) { *r.mutable_grpc() = std::move(m); }
   static void Put(v1::UpdateRouteRequest& r, v1::GrpcRoute m) { *r.mutable_grpc() = std::move(m); }
 
+  // As HTTPRouteParams::CountGiven.
+  void CountGiven(const flags::MaskFlagSet& given) { given_ = given; }
+
   std::string virtual_host_name;
 
  private:
@@ -343,6 +354,7 @@ class GRPCRouteParams {
   }
 
   pkg::cmdline::FlagSet* fs_ = nullptr;
+  flags::MaskFlagSet given_;
   std::string exact_, prefix_, regex_;
   std::string backend_id_, backend_name_, resolved_id_;
   std::chrono::nanoseconds max_timeout_{0}, idle_timeout_{0};
@@ -455,8 +467,13 @@ class UpdateRouteCmd : public Runner {
     syncer_ = opwait::Syncer::For<v1::VirtualHost>();
     syncer_.BindFlags(fs);
     params_.BindFlags(fs);
-    for (const auto& c : clears_) fs.Bool(&cleared_, c.flag, "", false, c.usage);
-    mask_ = flags::MaskFlagSet(fs);
+    std::vector<std::string> names;
+    for (const auto& c : clears_) {
+      fs.Bool(&cleared_[c.flag], c.flag, "", false, c.usage);
+      names.push_back(c.flag);
+    }
+    mask_ = flags::MaskFlagSet(fs, std::move(names));
+    params_.CountGiven(mask_);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
@@ -491,7 +508,8 @@ class UpdateRouteCmd : public Runner {
   std::shared_ptr<resolver::Flag> router_;
   opwait::Syncer syncer_;
   P params_;
-  bool cleared_ = false;
+  // The clear flags' values by name, read through mask_.
+  std::map<std::string, bool> cleared_;
   flags::MaskFlagSet mask_;
 };
 

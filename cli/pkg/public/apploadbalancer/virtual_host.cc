@@ -6,6 +6,7 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/key_value_flag.h"
+#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/apploadbalancer/alb.h"
 #include "cli/pkg/public/apploadbalancer/names.h"
@@ -89,23 +90,24 @@ class HostPartsExtra : public rc::Extra {
                               "Specifies modifications to be applied to the response headers.");
     fs.String(&security_profile_id_, "security-profile-id", "", "",
               "Specifies security profile ID for the virtual host.");
+    given_ = flags::MaskFlagSet(fs, ClearSwitches());
     if (!update_) return;
-    fs.Bool(&clear_, "clear-authorities", "", false,
+    fs.Bool(&clear_authorities_, "clear-authorities", "", false,
             "Clears authority match specifications for the virtual host. Virtual host with no authority specified, "
             "matches all :authority/Host headers");
-    fs.Bool(&clear_, "clear-request-header-modifications", "", false,
+    fs.Bool(&clear_request_, "clear-request-header-modifications", "", false,
             "Clears all request header modifications for the virtual host.");
-    fs.Bool(&clear_, "clear-response-header-modifications", "", false,
+    fs.Bool(&clear_response_, "clear-response-header-modifications", "", false,
             "Clears all response header modifications for the virtual host.");
-    fs.Bool(&clear_, "clear-routes", "", false, "Clears all routes for the virtual host.");
+    fs.Bool(&clear_routes_, "clear-routes", "", false, "Clears all routes for the virtual host.");
   }
 
   Error Before() override {
     if (!update_) return {};
-    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"authority", "clear-authorities"}));
+    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(given_, {"authority", "clear-authorities"}));
     ORU_RETURN_IF_ERROR(
-        flags::MaxOneFlagChanged(*fs_, {"modify-request-header", "clear-request-header-modifications"}));
-    return flags::MaxOneFlagChanged(*fs_, {"modify-response-header", "clear-response-header-modifications"});
+        flags::MaxOneFlagChanged(given_, {"modify-request-header", "clear-request-header-modifications"}));
+    return flags::MaxOneFlagChanged(given_, {"modify-response-header", "clear-response-header-modifications"});
   }
 
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
@@ -141,6 +143,11 @@ class HostPartsExtra : public rc::Extra {
             {"clear-routes", "routes"},
             {"security-profile-id", "route_options.security_profile_id"}};
   }
+  std::vector<std::string> ClearSwitches() const override {
+    if (!update_) return {};
+    return {"clear-authorities", "clear-request-header-modifications", "clear-response-header-modifications",
+            "clear-routes"};
+  }
 
  private:
   bool update_;
@@ -148,8 +155,13 @@ class HostPartsExtra : public rc::Extra {
   std::shared_ptr<ModifyHeaders> request_;
   std::shared_ptr<ModifyHeaders> response_;
   std::string security_profile_id_;
-  // Only whether a clear flag was given counts.
-  bool clear_ = false;
+  // The clear flags of update, each read by its own value through given_; a
+  // cleared field is named in the mask and left empty.
+  bool clear_authorities_ = false;
+  bool clear_request_ = false;
+  bool clear_response_ = false;
+  bool clear_routes_ = false;
+  flags::MaskFlagSet given_;
 };
 
 void RegisterVirtualHostTable() {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/flags/flag_groups.h"
+#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/strutil/case.h"
@@ -190,10 +191,9 @@ void ResourceOptionsFlags::BindToggle(pkg::cmdline::FlagSet& fs, Toggle& t, cons
   }
 }
 
-bool ResourceOptionsFlags::Given(const char* name) const { return fs_->Changed(name); }
+bool ResourceOptionsFlags::Given(const char* name) const { return given_.Changed(name); }
 
 void ResourceOptionsFlags::BindFlags(pkg::cmdline::FlagSet& fs) {
-  fs_ = &fs;
   const bool u = update_;
   auto clear = [&](const char* name, const std::string& usage) {
     if (u) fs.Bool(&clear_[name], name, "", false, usage);
@@ -302,11 +302,13 @@ void ResourceOptionsFlags::BindFlags(pkg::cmdline::FlagSet& fs) {
   fs.String(&policy_type_, "policy-type", "", "", kPolicyType);
   fs.StringArray(&excepted_values_, "acl-excepted-values", "", {}, kExceptedValues);
   clear("clear-ip-address-acl", "Clear ip address acl option.\nMutually exclusive with --acl-excepted-values");
+  std::vector<std::string> clear_switches;
+  for (const auto& [name, value] : clear_) clear_switches.push_back(name);
+  given_ = flags::MaskFlagSet(fs, std::move(clear_switches));
 }
 
 Error ResourceOptionsFlags::CheckFlags() const {
-  const pkg::cmdline::FlagSet& fs = *fs_;
-  auto max_one = [&fs](std::vector<std::string> names) { return flags::MaxOneFlagChanged(fs, names); };
+  auto max_one = [this](std::vector<std::string> names) { return flags::MaxOneFlagChanged(given_, names); };
   auto policy_needs_values = [this]() -> Error {
     if (Given("policy-type") && !Given("acl-excepted-values")) {
       return clierrors::New("--policy-type flag should be set with --acl-excepted-values");

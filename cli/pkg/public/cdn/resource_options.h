@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/public/cdn/internal/opt_bool_flag.h"
 #include "pkg/cmdline/flag.h"
 #include "zarvok/cloud/cdn/v1/resource.pb.h"
@@ -38,13 +39,13 @@ class ResourceOptionsFlags {
     std::shared_ptr<internal::OptionalBoolFlag> tri;
   };
   void BindToggle(pkg::cmdline::FlagSet& fs, Toggle& t, const char* name, const std::string& usage);
-  // Given, and its value.
+  // Given; a clear flag only as true.
   bool Given(const char* name) const;
   bool ToggleValue(const Toggle& t) const { return update_ ? t.tri->Value() : t.on; }
   bool Clear(const char* name) const { return update_ && Given(name); }
 
   bool update_;
-  pkg::cmdline::FlagSet* fs_ = nullptr;
+  flags::MaskFlagSet given_;
 
   Toggle disable_cache_;
   int64_t cache_expiration_time_ = 0;

@@ -122,16 +122,14 @@ class ZoneUpdate : public framework::BindRunner, public resourcecmd::Described {
       fs.Bool(&clear_network_ids_, "clear-network-ids", "", false,
               "Clears identifiers of networks from which DNS zone records are visible.");
     });
-    mask_ = flags::MaskFlagSet(fs);
+    // --clear-network-ids=false asks for nothing: it must not empty the list.
+    mask_ = flags::MaskFlagSet(fs, {"clear-network-ids"});
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    flags::MaskTable table = MaskTable();
-    // --clear-network-ids=false asks for nothing: it must not empty the list.
-    if (!clear_network_ids_) table.erase("clear-network-ids");
     ORU_ASSIGN_OR_RETURN(google::protobuf::FieldMask mask,
-                         mask_.UpdateMaskFromFlags(table, v1::UpdateDnsZoneRequest::descriptor()));
+                         mask_.UpdateMaskFromFlags(MaskTable(), v1::UpdateDnsZoneRequest::descriptor()));
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, zone_.Resolve(ctx, deps, args));
     ORU_ASSIGN_OR_RETURN(std::optional<v1::PrivateVisibility> visibility, PrivateVisibilitySpec());
 
@@ -165,13 +163,12 @@ class ZoneUpdate : public framework::BindRunner, public resourcecmd::Described {
   }
 
   // The private visibility to send: none when neither network flag was
-  // given or --clear-network-ids was false alone; the given networks; or an
-  // empty list to clear them.
+  // given (--clear-network-ids=false counts as not given); the given
+  // networks; or an empty list to clear them.
   Result<std::optional<v1::PrivateVisibility>> PrivateVisibilitySpec() const {
     const bool ids = mask_.Changed("network-ids");
     if (!ids && !mask_.Changed("clear-network-ids")) return std::optional<v1::PrivateVisibility>();
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(mask_, {"network-ids", "clear-network-ids"}));
-    if (!ids && !clear_network_ids_) return std::optional<v1::PrivateVisibility>();
     v1::PrivateVisibility visibility;
     if (ids) {
       for (const auto& id : network_ids_) visibility.add_network_ids(id);

@@ -145,7 +145,9 @@ class SubnetUpdate : public framework::BindRunner, public resourcecmd::Described
     subnet_ = SubnetDescription().BindArg(flags);
     syncer_ = opwait::Syncer::For<v1::Subnet>();
     syncer_.BindFlags(fs);
-    mask_ = flags::MaskFlagSet(fs);
+    // --disassociate-route-table=false changes nothing: it adds no path, so it
+    // can't empty the subnet's route table.
+    mask_ = flags::MaskFlagSet(fs, {"disassociate-route-table"});
     rows_.BindFlags(fs, fmt::format("{}.Update", kSubnetService));
     route_table_ = SubnetRouteTableDescription().BindFlag(flags);
     fs.Bool(&disassociate_, "disassociate-route-table", "", false, "Disassociate a route table from the subnet.");
@@ -180,13 +182,13 @@ class SubnetUpdate : public framework::BindRunner, public resourcecmd::Described
                                .typed_fields = rows_.Typed()};
     for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
     for (auto& p : DhcpFlags::Paths()) use.request_fields.push_back(p);
-    for (const auto& [flag, path] : FullMaskTable()) use.mask.emplace_back(flag, path.empty() ? flag : path);
+    for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path.empty() ? flag : path);
     return {use};
   }
 
  private:
   // The rows' paths, the route table's and the DHCP options'.
-  flags::MaskTable FullMaskTable() const {
+  flags::MaskTable MaskTable() const {
     flags::MaskTable table = rows_.MaskTable();
     for (const char* flag : {"route-table-id", "route-table-name", "disassociate-route-table"}) {
       table[flag] = "route_table_id";
@@ -194,13 +196,6 @@ class SubnetUpdate : public framework::BindRunner, public resourcecmd::Described
     table["domain-name"] = "dhcp_options.domain_name";
     table["domain-name-server"] = "dhcp_options.domain_name_servers";
     table["ntp-server"] = "dhcp_options.ntp_servers";
-    return table;
-  }
-  // --disassociate-route-table=false changes nothing: it adds no path, so it
-  // can't empty the subnet's route table.
-  flags::MaskTable MaskTable() const {
-    flags::MaskTable table = FullMaskTable();
-    if (!disassociate_) table.erase("disassociate-route-table");
     return table;
   }
 

@@ -51,8 +51,7 @@ class TypeFlags {
       : fs_(fs), by_settings_(serverless_by_settings) {}
   bool Changed(std::string_view name) const {
     if (name == "dedicated" || name == "serverless") {
-      const pkg::cmdline::Flag* f = fs_.Lookup(name);
-      if (fs_.Changed(name) && f->value->String() == "true") return true;
+      if (flags::SwitchOn(fs_, name)) return true;
       if (name == "dedicated" || !by_settings_) return false;
       for (const auto& s : kServerlessFlags) {
         if (fs_.Changed(s)) return true;

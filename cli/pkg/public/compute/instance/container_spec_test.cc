@@ -170,19 +170,24 @@ TEST(ContainerSpecTest, WorkloadSourcesMixed) {
       {{"--container-image=a", "--docker-compose-file=f"}, true},
       {{"--docker-compose-file=f", "--coi-spec-file=g"}, true},
       {{"--container-privileged", "--coi-spec-file=g"}, true},
+      // A value switch given as false is still given; a clear switch is not.
+      {{"--container-privileged=false", "--coi-spec-file=g"}, true},
+      {{"--clear-container-args", "--coi-spec-file=g"}, true},
+      {{"--clear-container-args=false", "--coi-spec-file=g"}, false},
       {{"--name=x", "--coi-spec-file=g"}, false},
   };
   for (const auto& [args, want] : cases) {
     pkg::cmdline::FlagSet fs;
     std::string s;
-    bool b = false;
+    bool b = false, clear = false;
     fs.String(&s, "name", "", "", "");
     fs.String(&s, "container-image", "", "", "");
     fs.Bool(&b, "container-privileged", "", false, "");
+    fs.Bool(&clear, "clear-container-args", "", false, "");
     fs.String(&s, "docker-compose-file", "", "", "");
     fs.String(&s, "coi-spec-file", "", "", "");
     ASSERT_EQ(fs.Parse(args), nullptr);
-    EXPECT_EQ(ContainerFlagsUsedWithFileConfig(fs), want) << args[0];
+    EXPECT_EQ(ContainerFlagsUsedWithFileConfig(fs, {"clear-container-args"}), want) << args[0];
   }
 }
 

@@ -58,9 +58,10 @@ Error ApplyNat(const std::string& version, const std::string& address, v1::Prima
 // the NAT and the security groups.
 class InterfaceCmd : public framework::BindRunner, public rc::Described, public instanceCmdWithEmptySyncer {
  protected:
-  void BindIndexAndSubnet(pkg::cmdline::FlagSet& fs, const char* index_usage) {
+  void BindIndexAndSubnet(pkg::cmdline::FlagSet& fs, const char* index_usage,
+                          std::vector<std::string> clear_switches = {}) {
     instanceCmdWithEmptySyncer::BindFlags(fs);
-    mask_ = flags::MaskFlagSet(fs);
+    mask_ = flags::MaskFlagSet(fs, std::move(clear_switches));
     fs.String(&index_, "network-interface-index", "", index_, index_usage);
     flags::CommandLineFlags flags(fs);
     subnet_ = InterfaceSubnetDescription().BindFlag(flags);
@@ -108,7 +109,8 @@ const flags::MaskTable& UpdateInterfaceMask() {
 class InstanceUpdateNetworkInterface : public InterfaceCmd {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    BindIndexAndSubnet(fs, "Index of interface to update.");
+    BindIndexAndSubnet(fs, "Index of interface to update.",
+                       {"clear-ipv4-address", "clear-ipv6-address", "clear-security-groups"});
     fs.String(&ipv4_, "ipv4-address", "", "",
               std::string("Assigns the given internal IPv4 address to the interface that is updated.") + kAuto);
     fs.Bool(&clear_ipv4_, "clear-ipv4-address", "", false, "Clear IPv4 address on the network interface");

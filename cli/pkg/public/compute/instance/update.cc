@@ -94,7 +94,7 @@ class InstanceUpdate : public framework::BindRunner, public rc::Described, publi
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     instanceCmdWithSync::BindFlags(fs);
     fs_ = &fs;
-    mask_ = flags::MaskFlagSet(fs);
+    mask_ = flags::MaskFlagSet(fs, {"no-host-affinity-rules"});
     flags::CommandLineFlags flags(fs);
     rows_.BindFlags(fs, Method());
     flags::StringMapVar(fs, &metadata_, "metadata", {},

@@ -29,6 +29,9 @@ namespace {
 
 constexpr const char* kDeclarationKey = "docker-container-declaration";
 constexpr const char* kComposeKey = "docker-compose";
+// Given as false these ask for nothing: they count as not given.
+const std::vector<std::string> kClearSwitches = {"clear-container-args", "clear-container-command",
+                                                 "clear-container-volumes"};
 
 std::vector<std::string> SplitComma(const std::string& text) {
   std::vector<std::string> out;
@@ -46,6 +49,7 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     instanceCmdWithSync::BindFlags(fs);
     fs_ = &fs;
+    given_ = flags::MaskFlagSet(fs, kClearSwitches);
     fs.StringArray(&args_, "container-arg", "", {},
                    "A list of arguments to append to container entrypoint. Overrides default container CMD");
     fs.Bool(&clear_args_, "clear-container-args", "", false, "Removes the list of arguments from container declaration.");
@@ -158,15 +162,15 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
     (void)fs.SetAnnotation(name, pkg::cmdline::kBashCompFilenameExt, {});
   }
 
-  bool Changed(std::string_view name) const { return fs_->Changed(name); }
+  bool Changed(std::string_view name) const { return given_.Changed(name); }
 
   // A flag of the workload was given: one whose name holds "container", or
   // either file flag.
   bool AnyWorkloadFlag() const {
     for (const auto& flag : fs_->Ordered()) {
       const std::string& name = flag->name;
-      if (flag->changed && (name.find("container") != std::string::npos || name == "docker-compose-file" ||
-                            name == "coi-spec-file")) {
+      if (Changed(name) &&
+          (name.find("container") != std::string::npos || name == "docker-compose-file" || name == "coi-spec-file")) {
         return true;
       }
     }
@@ -174,17 +178,17 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
   }
 
   Error Validate() const {
-    if (ContainerFlagsUsedWithFileConfig(*fs_)) {
+    if (ContainerFlagsUsedWithFileConfig(*fs_, kClearSwitches)) {
       return clierrors::New("--container-*, --coi-spec-file and --docker-compose-file flags can't be used at the same time");
     }
-    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"container-command", "clear-container-command"}));
-    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"container-arg", "clear-container-args"}));
+    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(given_, {"container-command", "clear-container-command"}));
+    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(given_, {"container-arg", "clear-container-args"}));
     if (Error err = policy_.Validate(restart_policy_)) {
       return clierrors::Newf("'--container-restart-policy' has {}", fendral::errors::TextOf(err));
     }
-    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"container-volume-tmpfs", "clear-container-volumes"}));
-    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"container-volume-host-path", "clear-container-volumes"}));
-    return flags::MaxOneFlagChanged(*fs_, {"remove-container-volume", "clear-container-volumes"});
+    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(given_, {"container-volume-tmpfs", "clear-container-volumes"}));
+    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(given_, {"container-volume-host-path", "clear-container-volumes"}));
+    return flags::MaxOneFlagChanged(given_, {"remove-container-volume", "clear-container-volumes"});
   }
 
   // The declaration with the flags' changes to its first container, its
@@ -266,6 +270,7 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
   }
 
   pkg::cmdline::FlagSet* fs_ = nullptr;
+  flags::MaskFlagSet given_;
   std::vector<std::string> args_;
   bool clear_args_ = false;
   std::string command_;
