@@ -186,8 +186,8 @@ TEST_F(HostileInputTest, GeneratedText) {
     return std::vector<std::string>{"dns",    "bind-file",   "migrate-to-terraform", zone, "--domain", "zone.test",
                                     "--zone-name", zone_name};
   };
-  // The zone name the user gives goes into the references as given, while
-  // the zone block's texts stay quoted.
+  // The zone name the user gives goes into the zone block and the
+  // references as given.
   Run({
       {.name = "a zone name that is no identifier",
        .args = migrate("my.zone"),
@@ -195,7 +195,8 @@ TEST_F(HostileInputTest, GeneratedText) {
        .calls = {}},
       {.name = "a zone name with an expression in it",
        .args = migrate("${file(\"/etc/hosts\")}"),
-       .out_contains = "resource \"zarvok_dns_zone\" \"$${file(\\\"/etc/hosts\\\")}\" {\n",
+       .out_contains = "resource \"zarvok_dns_zone\" \"${file(\"/etc/hosts\")}\" {\n"
+                       "  name   = \"${file(\"/etc/hosts\")}\"\n",
        .calls = {}},
   });
 }
