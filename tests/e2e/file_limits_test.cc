@@ -97,7 +97,7 @@ TEST(FileLimitsTest, NoWriteLeavesAFileItsReaderRefuses) {
        {"config", "set", "folder-id", "f2"},
        {},
        1,
-       {"could not load config from '{file}'", "cannot write {file}" + refused}},
+       {"ERROR: cannot write {file}" + refused + "\n"}},
       {"docker's file",
        "docker/config.json",
        CompactDockerConfig,

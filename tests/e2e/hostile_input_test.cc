@@ -186,8 +186,8 @@ TEST_F(HostileInputTest, GeneratedText) {
     return std::vector<std::string>{"dns",    "bind-file",   "migrate-to-terraform", zone, "--domain", "zone.test",
                                     "--zone-name", zone_name};
   };
-  // The zone name the user gives goes into the references as given, while
-  // the zone block's texts stay quoted.
+  // The zone name the user gives goes into the zone block and the
+  // references as given.
   Run({
       {.name = "a zone name that is no identifier",
        .args = migrate("my.zone"),
@@ -195,7 +195,8 @@ TEST_F(HostileInputTest, GeneratedText) {
        .calls = {}},
       {.name = "a zone name with an expression in it",
        .args = migrate("${file(\"/etc/hosts\")}"),
-       .out_contains = "resource \"zarvok_dns_zone\" \"$${file(\\\"/etc/hosts\\\")}\" {\n",
+       .out_contains = "resource \"zarvok_dns_zone\" \"${file(\"/etc/hosts\")}\" {\n"
+                       "  name   = \"${file(\"/etc/hosts\")}\"\n",
        .calls = {}},
   });
 }
@@ -323,17 +324,24 @@ TEST_F(HostileInputTest, FilesThatAreNotUTF8AreRefusedBeforeAnyCall) {
 
 // With standard output closed the descriptor is taken by /dev/null, never
 // by the trace log: the token the run prints reaches neither, and the lost
-// output fails the run as a full disk does.
+// output fails the run as a full disk does. The failure names the result's
+// type as the tool shows types.
 TEST_F(HostileInputTest, LostOutputFailsTheRun) {
   struct Case {
     std::string name;
     std::vector<std::string> args;
     RunOptions options;
+    std::string logged;  // a part of the trace log's report of the failure
   } cases[] = {
       {"version to a full disk", {"version"}, {.stdout_file = "/dev/full"}},
       {"help to a full disk", {"--help"}, {.stdout_file = "/dev/full"}},
       {"a token to a closed standard output", {"--endpoint", cloud_->address(), "iam", "create-token"},
        {.env = cloud_->ClientEnvironment("hostile-iam-token-0123456789"), .close_stdout = true}},
+      {"a list to a full disk",
+       {"--endpoint", cloud_->address(), "resource-manager", "folder", "list", "--cloud-id", "cloud-1"},
+       {.env = cloud_->ClientEnvironment(), .stdout_file = "/dev/full"},
+       "output write failed: cannot write the output: no space left on device\t"
+       "{\"type\": \"list of zarvok.cloud.resourcemanager.v1.Folder\"}"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -347,8 +355,9 @@ TEST_F(HostileInputTest, LostOutputFailsTheRun) {
     // looked for in it by RunOru.
     auto logs = DirEntries(c.options.home + "/.config/zarvok-cloud/logs");
     ASSERT_EQ(logs.size(), 1u);
-    EXPECT_NE(ReadWholeFile(c.options.home + "/.config/zarvok-cloud/logs/" + logs[0]).find("Starting CLI"),
-              std::string::npos);
+    const std::string log = ReadWholeFile(c.options.home + "/.config/zarvok-cloud/logs/" + logs[0]);
+    EXPECT_NE(log.find("Starting CLI"), std::string::npos);
+    if (!c.logged.empty()) EXPECT_NE(log.find(c.logged), std::string::npos) << log;
   }
 }
 

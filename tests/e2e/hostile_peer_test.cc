@@ -244,6 +244,34 @@ TEST_F(HostilePeerTest, AStatusCodeNoRuntimeNames) {
   }
 }
 
+// A status text or trailers of any size up to 1 MiB: the server's code and
+// text read as it sent them.
+TEST_F(HostilePeerTest, ALargeStatusReadsAsSent) {
+  struct Row {
+    const char* name;
+    size_t text;     // the status text's length
+    size_t trailer;  // the length of a trailer beside it, none for 0
+  };
+  const std::vector<Row> rows = {
+      {"a text of 100 kB", 100'000, 0},
+      {"a text of 1 MiB", 1 << 20, 0},
+      {"a trailer of 100 kB", 20, 100'000},
+      {"a trailer of almost 1 MiB", 20, (1 << 20) - 100},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string text = std::string(row.text - 4, 'm') + "-end";
+    cloud_->SetHandler("/zarvok.cloud.resourcemanager.v1.FolderService/Get", [&](const RecordedCall&, Reply& reply) {
+      if (row.trailer > 0) reply.trailer.emplace("x-padding", std::string(row.trailer, 't'));
+      return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, text);
+    });
+    RunResult r = Run({"resource-manager", "folder", "get", "folder-1"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err.rfind("ERROR: rpc error: code = FailedPrecondition desc = " + text + "\n", 0), 0u)
+        << r.err.substr(0, 200);
+  }
+}
+
 TEST_F(HostilePeerTest, AnOperationPollAnsweredWithAnotherOperation) {
   // The update's operation is not done; its poll is answered with another.
   cloud_->SetHandler("/zarvok.cloud.resourcemanager.v1.FolderService/Update", [](const RecordedCall&, Reply& reply) {

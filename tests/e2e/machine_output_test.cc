@@ -1,7 +1,7 @@
 // In yaml, json and json-rest standard output holds the document and
-// nothing else: the commands that also print words of their own (a notice
-// about a deprecated flag, a password generated for the user) print them on
-// standard error there. Every row runs in each machine format, and its
+// nothing else: the commands that print a result and also words of their own
+// (a notice about a deprecated flag, a password generated for the user) print
+// those on standard error there. Every row runs in each machine format, and its
 // standard output must parse as that format.
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/cli_cases.h"
+#include "zarvok/cloud/iot/devices/v1/registry.pb.h"
 #include "zarvok/cloud/mdb/kafka/v1/cluster.pb.h"
 #include "zarvok/cloud/vpc/v1/subnet.pb.h"
 
@@ -44,6 +45,10 @@ TEST(MachineOutputTest, StandardOutputIsTheDocumentAlone) {
   subnet->set_network_id("network-1");
   subnet->set_zone_id("zone-a");
   cloud->Put("zarvok.cloud.vpc.v1.SubnetService", std::move(subnet));
+  auto registry = std::make_unique<zarvok::cloud::iot::devices::v1::Registry>();
+  registry->set_id("registry-1");
+  registry->set_folder_id("folder-1");
+  cloud->Put("zarvok.cloud.iot.devices.v1.RegistryService", std::move(registry));
   const std::string node_group =
       "resource-preset-id=s2.micro,disk-size=10737418240,zone-ids=zone-a,subnet-ids=[subnet-1]";
   struct Row {
@@ -55,6 +60,10 @@ TEST(MachineOutputTest, StandardOutputIsTheDocumentAlone) {
         "--async", "--folder-id", "folder-1"},
        "flag --unmanaged-topics is deprecated"},
       {{"iot", "registry", "create", "reg-1", "--folder-id", "folder-1", "--generate-password"}, "Password: "},
+      {{"iot", "device", "create", "dev-1", "--registry-id", "registry-1", "--generate-password"}, "Password: "},
+      {{"iot", "broker", "create", "broker-1", "--folder-id", "folder-1", "--generate-password"}, "Password: "},
+      // The added password follows as the result.
+      {{"iot", "registry", "password", "add", "--registry-id", "registry-1", "--generate-password"}, "Password: "},
       {{"managed-elasticsearch", "cluster", "create", "c1", "--network-id", "network-1", "--host", "type=datanode",
         "--generate-admin-password", "--async", "--folder-id", "folder-1"},
        "Password: "},

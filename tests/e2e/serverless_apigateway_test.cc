@@ -410,12 +410,9 @@ TEST_F(WebsocketTest, GetSendDisconnect) {
            .out = "- {}\n- {}\n\n",
            .calls = {{"ConnectionService/Disconnect", R"({"connection_id":"conn-1"})"},
                      {"ConnectionService/Disconnect", R"({"connection_id":"conn-3"})"}}},
-          {.name = "disconnect of two in the text format closes both, then has no encoder for the list",
+          {.name = "disconnect of two in the text format prints both empty responses as YAML",
            .args = Ws({"disconnect", "conn-4", "conn-5"}),
-           .exit_code = 1,
-           .out = "",
-           .err_contains = "ERROR: result encode failed: there is no text encoder for type list of "
-                           "zarvok.cloud.serverless.apigateway.websocket.v1.DisconnectResponse",
+           .out = "- {}\n- {}\n\n",
            .calls = {{"ConnectionService/Disconnect", R"({"connection_id":"conn-4"})"},
                      {"ConnectionService/Disconnect", R"({"connection_id":"conn-5"})"}}},
       });

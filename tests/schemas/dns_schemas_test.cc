@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/pkg/resolver/id_kinds.h"
 #include "pkg/logutil/hide_message.h"
 #include "pkg/protoregistry/registry.h"
 #include "sdk/sdk.h"
@@ -345,6 +346,11 @@ TEST_F(DnsClientsTest, ZoneLifecycle) {
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(got->description(), "the inner zone");
   EXPECT_EQ(Strings(got->private_visibility().network_ids()), (std::vector<std::string>{"network-2", "network-3"}));
+  // The command line's lookup of the zone by its id.
+  std::string resolved;
+  auto by_id = cli::resolver::DNSZoneArgResolver(id, {sdk::sdkresolvers::Out(&resolved)});
+  ASSERT_EQ(sdk_->Resolve(ctx_, {by_id.get()}), nullptr);
+  EXPECT_EQ(resolved, id);
 
   // Record sets: the upsert answers its diff, the list filters and pages.
   dns::UpsertRecordSetsRequest upsert;

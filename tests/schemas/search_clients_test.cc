@@ -393,11 +393,13 @@ TEST_F(OpenSearchClientsTest, AuthSettingsBackupsAndPresets) {
 
   // The cluster and backup lookups of the command line.
   std::string backup_id, cluster_id;
-  auto by_backup = cli::resolver::OpenSearchBackupArgResolver("backup-1", {sdk::sdkresolvers::Out(&backup_id)});
+  std::unique_ptr<cli::resolver::OpenSearchBackupResolver> by_backup =
+      cli::resolver::OpenSearchBackupArgResolver("backup-1", {sdk::sdkresolvers::Out(&backup_id)});
   auto by_name = sdk::sdkresolvers::OpenSearchClusterResolver(
       "search-3", {sdk::sdkresolvers::FolderID("folder-1"), sdk::sdkresolvers::Out(&cluster_id)});
   ASSERT_EQ(sdk_->Resolve(ctx_, {by_backup.get(), by_name.get()}), nullptr);
   EXPECT_EQ(backup_id, "backup-1");
+  EXPECT_EQ(by_backup->ID(), "backup-1");
   EXPECT_EQ(cluster_id, "cluster-3");
   EXPECT_EQ(Sent<os::ListClustersRequest>("/zarvok.cloud.mdb.opensearch.v1.ClusterService/List").filter(),
             "name = \"search-3\"");

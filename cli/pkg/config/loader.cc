@@ -189,8 +189,12 @@ Error Loader::SaveProfiles(const std::string& path, const Profiles& profiles) co
   } else {
     err = UserError(lock.error());
   }
-  if (err) return clierrors::WithMessage(err, fmt::format("could not load config from '{}'", path));
-  return nullptr;
+  if (!err) return nullptr;
+  // A file its own reader would refuse is not written, and the refusal says
+  // so itself.
+  const auto* refused = fendral::errors::As<pkg::fs::PathError>(err);
+  if (refused != nullptr && refused->op() == "write" && refused->errnum() == 0) return UserError(err);
+  return clierrors::WithMessage(err, fmt::format("could not load config from '{}'", path));
 }
 
 Result<Loader> Loader::LockProfiles() const {

@@ -172,7 +172,8 @@ Error OutputRun(const Context& ctx, Deps& deps, const encoder::Value& value) {
   if (Error err = logged     ? pkg::ioutil2::WriteSecret(deps.Stdout(), out, *logged)
                   : received ? encoder::WriteReceived(deps.Stdout(), out)
                              : deps.Stdout().Write(out)) {
-    return fendral::errors::WithMessage(err, "output write failed", {api::log::String("type", value.type())});
+    return fendral::errors::WithMessage(err, "output write failed",
+                                        {api::log::String("type", encoder::ShownTypeName(value.type()))});
   }
   return nullptr;
 }

@@ -96,7 +96,7 @@ constexpr std::array kIdKinds = {
     IdKind{.constructor = "InstanceArgResolver",
            .get_method = "zarvok.cloud.compute.v1.InstanceService.Get",
            .id_field = "instance_id"},
-    IdKind{.constructor = "DnsZoneArgResolver",
+    IdKind{.constructor = "DNSZoneArgResolver",
            .get_method = "zarvok.cloud.dns.v1.DnsZoneService.Get",
            .id_field = "dns_zone_id"},
     IdKind{.constructor = "DesktopGroupArgResolver",
@@ -289,44 +289,38 @@ constexpr std::array kIdKinds = {
            .id_field = "trail_id"},
 };
 
-class TableArgResolver : public BaseArgResolver {
- public:
-  TableArgResolver(const IdKind& kind, std::string id, const ResolveOptionList& opts)
-      : BaseArgResolver(std::move(id), opts), kind_(kind) {}
-
-  Error Run(const pkg::context::Context& ctx, sdk::SDK& sdk, const sdk::grpcclient::CallOptions& opts) override {
-    auto call = sdk::reflectcall::DynamicCall::For(kind_.get_method);
-    if (!call.ok()) return Record(nullptr, call.error());
-    auto request = call->NewRequest();
-    if (kind_.numeric_id) {
-      auto number = pkg::strutil::ParseInt(Name, 10, 64);
-      if (!number.ok()) return SetErr(number.error());
-      sdk::reflectcall::SetIntField(*request, kind_.id_field, *number);
-    } else {
-      pkg::protofield::SetString(*request, kind_.id_field, Name);
-    }
-    if (!kind_.cluster_field.empty()) pkg::protofield::SetString(*request, kind_.cluster_field, ClusterID());
-    if (!kind_.folder_field.empty()) pkg::protofield::SetString(*request, kind_.folder_field, FolderID());
-    auto reply = call->Invoke(ctx, sdk, *request, opts);
-    return reply.ok() ? Record(reply->get(), nullptr) : Record(nullptr, reply.error());
-  }
-
- private:
-  Error Record(const google::protobuf::Message* reply, Error err) {
-    if (kind_.unauthorized_hack) return SetWithUnauthorizedHack(reply, std::move(err));
-    if (err || (kind_.entity_field.empty() && kind_.entity_id_field.empty() && !kind_.numeric_id)) {
-      return Set(reply, std::move(err));
-    }
-    const google::protobuf::Message& entity =
-        kind_.entity_field.empty() ? *reply : sdk::reflectcall::GetMessageField(*reply, kind_.entity_field);
-    SetID(sdk::reflectcall::FieldText(entity, kind_.entity_id_field.empty() ? "id" : kind_.entity_id_field));
-    return nullptr;
-  }
-
-  const IdKind kind_;
-};
-
 }  // namespace
+
+Error TableArgResolver::Run(const pkg::context::Context& ctx, sdk::SDK& sdk, const sdk::grpcclient::CallOptions& opts) {
+  auto call = sdk::reflectcall::DynamicCall::For(kind_.get_method);
+  if (!call.ok()) return Record(nullptr, call.error());
+  auto request = call->NewRequest();
+  if (kind_.numeric_id) {
+    auto number = pkg::strutil::ParseInt(Name, 10, 64);
+    if (!number.ok()) return SetErr(number.error());
+    sdk::reflectcall::SetIntField(*request, kind_.id_field, *number);
+  } else {
+    pkg::protofield::SetString(*request, kind_.id_field, Name);
+  }
+  if (!kind_.cluster_field.empty()) pkg::protofield::SetString(*request, kind_.cluster_field, ClusterID());
+  if (!kind_.folder_field.empty()) pkg::protofield::SetString(*request, kind_.folder_field, FolderID());
+  auto reply = call->Invoke(ctx, sdk, *request, opts);
+  return reply.ok() ? Record(reply->get(), nullptr) : Record(nullptr, reply.error());
+}
+
+Error TableArgResolver::Record(const google::protobuf::Message* reply, Error err) {
+  if (kind_.unauthorized_hack) return SetWithUnauthorizedHack(reply, std::move(err));
+  if (err || (kind_.entity_field.empty() && kind_.entity_id_field.empty() && !kind_.numeric_id)) {
+    return Set(reply, std::move(err));
+  }
+  const google::protobuf::Message& entity =
+      kind_.entity_field.empty() ? *reply : sdk::reflectcall::GetMessageField(*reply, kind_.entity_field);
+  SetID(sdk::reflectcall::FieldText(entity, kind_.entity_id_field.empty() ? "id" : kind_.entity_id_field));
+  return nullptr;
+}
+
+OpenSearchBackupResolver::OpenSearchBackupResolver(std::string id, const ResolveOptionList& opts)
+    : TableArgResolver(IdKindOf("OpenSearchBackupArgResolver"), std::move(id), opts) {}
 
 std::span<const IdKind> IdKinds() { return kIdKinds; }
 
@@ -451,8 +445,8 @@ ResolverPtr InstanceArgResolver(std::string id, ResolveOptionList opts) {
   return NewArgResolver(IdKindOf("InstanceArgResolver"), std::move(id), std::move(opts));
 }
 
-ResolverPtr DnsZoneArgResolver(std::string id, ResolveOptionList opts) {
-  return NewArgResolver(IdKindOf("DnsZoneArgResolver"), std::move(id), std::move(opts));
+ResolverPtr DNSZoneArgResolver(std::string id, ResolveOptionList opts) {
+  return NewArgResolver(IdKindOf("DNSZoneArgResolver"), std::move(id), std::move(opts));
 }
 
 ResolverPtr DesktopGroupArgResolver(std::string id, ResolveOptionList opts) {
@@ -551,8 +545,8 @@ ResolverPtr OpenSearchClusterArgResolver(std::string id, ResolveOptionList opts)
   return NewArgResolver(IdKindOf("OpenSearchClusterArgResolver"), std::move(id), std::move(opts));
 }
 
-ResolverPtr OpenSearchBackupArgResolver(std::string id, ResolveOptionList opts) {
-  return NewArgResolver(IdKindOf("OpenSearchBackupArgResolver"), std::move(id), std::move(opts));
+std::unique_ptr<OpenSearchBackupResolver> OpenSearchBackupArgResolver(std::string id, ResolveOptionList opts) {
+  return std::make_unique<OpenSearchBackupResolver>(std::move(id), opts);
 }
 
 ResolverPtr KubernetesClusterArgResolver(std::string id, ResolveOptionList opts) {

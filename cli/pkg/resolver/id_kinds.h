@@ -50,6 +50,27 @@ std::vector<std::string_view> LookupMethods();
 // The by-id resolver of one row; no call is made until Run.
 ResolverPtr NewArgResolver(const IdKind& kind, std::string id, ResolveOptionList opts = {});
 
+// What NewArgResolver makes: one Get of the row's method.
+class TableArgResolver : public BaseArgResolver {
+ public:
+  TableArgResolver(const IdKind& kind, std::string id, const ResolveOptionList& opts)
+      : BaseArgResolver(std::move(id), opts), kind_(kind) {}
+
+  Error Run(const pkg::context::Context& ctx, sdk::SDK& sdk, const sdk::grpcclient::CallOptions& opts) override;
+
+ private:
+  Error Record(const google::protobuf::Message* reply, Error err);
+
+  const IdKind kind_;
+};
+
+// The lookup of an OpenSearch backup by its id, of a type of its own: the
+// restore command reads the id it recorded.
+class OpenSearchBackupResolver : public TableArgResolver {
+ public:
+  OpenSearchBackupResolver(std::string id, const ResolveOptionList& opts);
+};
+
 // The kinds' constructors (each one row of the table).
 ResolverPtr CloudArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr FolderArgResolver(std::string id, ResolveOptionList opts = {});
@@ -76,7 +97,7 @@ ResolverPtr SecurityGroupArgResolver(std::string id, ResolveOptionList opts = {}
 ResolverPtr AddressArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr GatewayArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr InstanceArgResolver(std::string id, ResolveOptionList opts = {});
-ResolverPtr DnsZoneArgResolver(std::string id, ResolveOptionList opts = {});
+ResolverPtr DNSZoneArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr DesktopGroupArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr DesktopArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr LicenseManagerInstanceArgResolver(std::string id, ResolveOptionList opts = {});
@@ -101,7 +122,7 @@ ResolverPtr NetworkLoadBalancerArgResolver(std::string id, ResolveOptionList opt
 ResolverPtr TargetGroupArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr ElasticSearchClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr OpenSearchClusterArgResolver(std::string id, ResolveOptionList opts = {});
-ResolverPtr OpenSearchBackupArgResolver(std::string id, ResolveOptionList opts = {});
+std::unique_ptr<OpenSearchBackupResolver> OpenSearchBackupArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr KubernetesClusterArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr KubernetesNodeGroupArgResolver(std::string id, ResolveOptionList opts = {});
 ResolverPtr RegistryArgResolver(std::string id, ResolveOptionList opts = {});

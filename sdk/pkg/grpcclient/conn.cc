@@ -123,6 +123,11 @@ constexpr std::chrono::milliseconds kProxyDialTimeout{10000};
 // How long one wait for the channel's next state lasts before the dial's
 // context is looked at again: a cancelled dial ends within this.
 constexpr std::chrono::milliseconds kWaitSlice{100};
+// The most a header or trailer block of an answer may hold (each entry
+// counted with its name and 32 bytes more): a status text of up to 1 MiB
+// and 8 KiB for the other entries. A larger block fails the call in place
+// of the server's status.
+constexpr int kMaxReceivedMetadata = (1 << 20) + (8 << 10);
 
 // What an attempt beside the channel learns, within `timeout`, of why the
 // channel's attempts fail: through the relay a TLS handshake of its own;
@@ -236,6 +241,7 @@ Result<std::shared_ptr<Conn>> Dial(const Context& ctx, const std::string& target
   // be noticed.
   args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, static_cast<int>(kKeepaliveTime.count()));
   args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, static_cast<int>(kKeepaliveTimeout.count()));
+  args.SetInt(GRPC_ARG_MAX_METADATA_SIZE, kMaxReceivedMetadata);
   ORU_ASSIGN_OR_RETURN(std::unique_ptr<DialRelay> relay, RelayFor(target, settings));
   // Before anything of the runtime starts (the first channel starts it; the
   // relay does not), with room for the relay's connections too.

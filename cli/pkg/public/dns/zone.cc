@@ -189,8 +189,7 @@ class ZoneUpdate : public framework::BindRunner, public resourcecmd::Described {
 const resolver::Description& ZoneDescription() {
   static const resolver::Description* const kDesc = new resolver::Description(
       cmdcommon::descriptions::FolderKindDescription("dns-zone", "DNS zone name.", "DNS zone id.",
-                                                     sdk::sdkresolvers::DNSZoneResolver,
-                                                     resolver::DnsZoneArgResolver));
+                                                     sdk::sdkresolvers::DNSZoneResolver, resolver::DNSZoneArgResolver));
   return *kDesc;
 }
 

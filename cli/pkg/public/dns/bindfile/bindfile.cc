@@ -37,7 +37,8 @@ class FromBindFile : public framework::BindRunner {
       if (args.empty()) return framework::clierrors::New("either --file flag or argument required");
       file_ = args[0];
     }
-    if (domain_.empty()) {
+    domain_given_ = !domain_.empty();
+    if (!domain_given_) {
       ORU_ASSIGN_OR_RETURN(domain_, GetDomain(file_));
       if (domain_.empty()) {
         return fendral::errors::Plain("either --domain flag or $ORIGIN parameter at the bind file required");
@@ -45,7 +46,8 @@ class FromBindFile : public framework::BindRunner {
     }
     while (!domain_.empty() && domain_.back() == '.') domain_.pop_back();
     domain_ += '.';
-    if (zone_name_.empty()) {
+    zone_name_given_ = !zone_name_.empty();
+    if (!zone_name_given_) {
       ORU_ASSIGN_OR_RETURN(zone_name_, ZoneNameFromDomain(domain_));
     }
     return nullptr;
@@ -55,7 +57,8 @@ class FromBindFile : public framework::BindRunner {
     ORU_RETURN_IF_ERROR(PrepareData(args));
     ORU_ASSIGN_OR_RETURN(std::string text, ReadFile(file_));
     ORU_ASSIGN_OR_RETURN(std::set<uint16_t> excluded, ExcludedTypesFromString(exclude_types_));
-    ORU_ASSIGN_OR_RETURN(std::string out, ConvertZoneFile(file_, text, domain_, zone_name_, excluded));
+    ORU_ASSIGN_OR_RETURN(std::string out, ConvertZoneFile(file_, text, {domain_, domain_given_},
+                                                          {zone_name_, zone_name_given_}, excluded));
     ORU_RETURN_IF_ERROR(pkg::ioutil2::Stdout()->Write(out));
     return encoder::Value();
   }
@@ -66,6 +69,9 @@ class FromBindFile : public framework::BindRunner {
   std::string domain_;
   std::string zone_name_;
   std::string exclude_types_;
+  // Whether --domain and --zone-name gave them (else the file and the domain).
+  bool domain_given_ = false;
+  bool zone_name_given_ = false;
 };
 
 class MigrateToTerraform : public FromBindFile {};
@@ -90,9 +96,9 @@ Result<std::string> GetDomain(const std::string& path) {
   return domain;
 }
 
-Result<std::string> ConvertZoneFile(const std::string& path, std::string_view text, const std::string& domain,
-                                    const std::string& zone_name, const std::set<uint16_t>& excluded) {
-  ORU_ASSIGN_OR_RETURN(std::vector<ZoneRecord> records, ReadZoneRecords(path, text, domain));
+Result<std::string> ConvertZoneFile(const std::string& path, std::string_view text, const ZoneText& domain,
+                                    const ZoneText& zone_name, const std::set<uint16_t>& excluded) {
+  ORU_ASSIGN_OR_RETURN(std::vector<ZoneRecord> records, ReadZoneRecords(path, text, domain.text));
   return GenerateTerraform(domain, zone_name, MergeRecords(std::move(records), excluded));
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/pkg/framework/command.h"
+#include "cli/pkg/public/dns/bindfile/terraform.h"
 #include "fendral/errors/error.h"
 
 namespace cli::public_::dns::bindfile {
@@ -21,10 +22,10 @@ framework::Command BindCommand();
 fendral::errors::Result<std::string> GetDomain(const std::string& path);
 
 // The Terraform text of a zone file's contents: `domain` is the initial
-// origin (absolute, lower case), `zone_name` the zone's resource name. On
-// any error there is no text.
+// origin (absolute), `zone_name` the zone's resource name. On any error
+// there is no text.
 fendral::errors::Result<std::string> ConvertZoneFile(const std::string& path, std::string_view text,
-                                                     const std::string& domain, const std::string& zone_name,
+                                                     const ZoneText& domain, const ZoneText& zone_name,
                                                      const std::set<uint16_t>& excluded);
 
 }  // namespace cli::public_::dns::bindfile

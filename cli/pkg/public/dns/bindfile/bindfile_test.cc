@@ -76,6 +76,7 @@ TEST(MigrateToTerraformTest, FlagsAndArguments) {
       WriteFile("two.db", "$ORIGIN a.test.\n$TTL 60\nweb A 192.0.2.1\n$ORIGIN B.Test.\nweb A 192.0.2.2\n");
   std::string capitals = WriteFile("capitals.db", "$ORIGIN Zone.Test.\n$TTL 300\nweb IN A 192.0.2.1\n");
   std::string digit = WriteFile("digit.db", "$ORIGIN 1.test.\n$TTL 300\nweb IN A 192.0.2.1\n");
+  std::string absolute = WriteFile("absolute.db", "$TTL 60\nweb.zone.test. A 192.0.2.1\n");
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -93,6 +94,10 @@ TEST(MigrateToTerraformTest, FlagsAndArguments) {
        {"  name   = \"My_Zone-1\"", "  zone_id = zarvok_dns_zone.My_Zone-1.id"}},
       {"--zone-name as typed, also when no Terraform name", {capitals, "--zone-name", "my.zone"}, "",
        {"resource \"zarvok_dns_zone\" \"my.zone\" {", "  zone_id = zarvok_dns_zone.my.zone.id"}},
+      {"--zone-name and --domain go into the zone block as typed",
+       {absolute, "--domain", "a\"b ${x}", "--zone-name", "a\"b ${x}"},
+       "",
+       {"resource \"zarvok_dns_zone\" \"a\"b ${x}\" {", "  name   = \"a\"b ${x}\"", "  zone   = \"a\"b ${x}.\""}},
       {"last $ORIGIN is the domain, its case kept", {two}, "",
        {"  zone   = \"B.Test.\"", "  name    = \"web.a.test.\"", "  name    = \"web.b.test.\""}},
       {"the domain's case is kept in the zone and its name", {capitals}, "",

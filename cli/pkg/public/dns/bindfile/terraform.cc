@@ -84,9 +84,10 @@ Result<std::string> ZoneNameFromDomain(const std::string& domain) {
   return IdentifierFrom(name);
 }
 
-Result<std::string> GenerateTerraform(const std::string& domain, const std::string& zone_name,
+Result<std::string> GenerateTerraform(const ZoneText& domain, const ZoneText& zone_name,
                                       const std::vector<DnsRecord>& records) {
   ORU_ASSIGN_OR_RETURN(std::vector<std::string> ids, ResourceIDs(records));
+  auto quoted = [](const ZoneText& t) { return t.given ? "\"" + t.text + "\"" : HCLQuote(t.text); };
   std::string out;
   out.reserve(256 * (records.size() + 1));
   fmt::format_to(std::back_inserter(out),
@@ -95,14 +96,14 @@ Result<std::string> GenerateTerraform(const std::string& domain, const std::stri
       "  zone   = {}\n"
       "  public = true\n"
       "}}\n",
-      HCLQuote(zone_name), HCLQuote(zone_name), HCLQuote(domain));
+      quoted(zone_name), quoted(zone_name), quoted(domain));
   for (size_t i = 0; i < records.size(); ++i) {
     const DnsRecord& r = records[i];
     out += '\n';
     for (const std::string& c : r.comments) out.append("# ").append(CommentText(c)).append("\n");
     out.append("resource \"zarvok_dns_recordset\" ");
     AppendHCLQuote(out, ids[i]);
-    out.append(" {\n  zone_id = zarvok_dns_zone.").append(zone_name).append(".id\n  name    = ");
+    out.append(" {\n  zone_id = zarvok_dns_zone.").append(zone_name.text).append(".id\n  name    = ");
     AppendHCLQuote(out, r.name);
     out.append("\n  type    = ");
     AppendHCLQuote(out, r.type);

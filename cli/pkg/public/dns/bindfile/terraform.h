@@ -1,7 +1,7 @@
 // Terraform text from the records of a zone file: one zone block, then one
 // record-set block per owner and type, in order of first appearance.
 //
-//   ORU_ASSIGN_OR_RETURN(std::string text, GenerateTerraform("zone.test.", "zone-test", records, {2, 6}));
+//   ORU_ASSIGN_OR_RETURN(std::string text, GenerateTerraform({"zone.test."}, {"zone-test"}, records));
 #pragma once
 
 #include <cstdint>
@@ -34,9 +34,17 @@ std::vector<DnsRecord> MergeRecords(std::vector<ZoneRecord> records, const std::
 // ("a\"b.test." gives "a_b-test").
 fendral::errors::Result<std::string> ZoneNameFromDomain(const std::string& domain);
 
+// A text of the zone block, the domain or the zone name. One the user typed
+// goes in between its quotes as it is; one from the zone file (or made from
+// the domain) is quoted for HCL.
+struct ZoneText {
+  std::string text;
+  bool given = false;  // typed by the user
+};
+
 // The whole text; fails, writing nothing, when an owner gives no resource
 // name. The zone name goes into the references as it is.
-fendral::errors::Result<std::string> GenerateTerraform(const std::string& domain, const std::string& zone_name,
+fendral::errors::Result<std::string> GenerateTerraform(const ZoneText& domain, const ZoneText& zone_name,
                                                        const std::vector<DnsRecord>& records);
 
 // The set of type numbers of a comma-separated list of mnemonics ("NS,SOA");

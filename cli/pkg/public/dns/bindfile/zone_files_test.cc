@@ -244,7 +244,7 @@ TEST(ZoneFilesTest, DamagedFilesConvertCleanlyOrFail) {
           default: text.insert(at, 1, inserts[pick(inserts.size())]);
         }
       }
-      auto out = ConvertZoneFile(path, text, f.origin, zone_name, {});
+      auto out = ConvertZoneFile(path, text, {f.origin}, {zone_name}, {});
       if (out.ok()) {
         texts.push_back(*out);
         continue;

@@ -1,5 +1,6 @@
 // serverless api-gateway websocket: the group's command tree.
 
+#include "cli/pkg/encoder/registry.h"
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/public/serverless/apigateway/websocket/websocket.h"
 #include "cli/pkg/resourcecmd/kind.h"
@@ -20,6 +21,11 @@ void RegisterTables() {
       {"ID", [](const ws::Connection& c) { return c.id(); }},
       {"GATEWAY ID", [](const ws::Connection& c) { return c.gateway_id(); }},
   });
+  // A disconnect of several connections answers their empty responses, which
+  // no table shows: the text format prints them as YAML, as it prints one.
+  encoder::MustRegisterTextEncoderFunc(
+      "[]*zarvok.cloud.serverless.apigateway.websocket.v1.DisconnectResponse",
+      [](const encoder::Value& responses) { return encoder::Encode(encoder::kFormatYAML, responses); });
 }
 
 std::vector<framework::Command> SubCommands() {
