@@ -205,6 +205,8 @@ Error ReplaceUnderLock(const std::string& target, std::string_view data, const R
   Mode mode = options.mode;
   struct stat st;
   const bool keep = options.keep_mode && ::stat(target.c_str(), &st) == 0;
+  // A rename would leave the other names with the old content.
+  if (keep && S_ISREG(st.st_mode) && st.st_nlink > 1) return WriteInPlace(target, data, mode);
   if (keep) mode = st.st_mode & 07777;
   // What a killed writer left: made anew, so that neither its mode nor a
   // link planted under the name carries over.

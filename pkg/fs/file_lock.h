@@ -38,7 +38,9 @@ struct ReplaceOptions {
   // Permission bits of the new file.
   Mode mode = 0600;
   // An existing file keeps its permission bits instead, and its owner and
-  // group where the process may give them to the new file.
+  // group where the process may give them to the new file; a file with more
+  // than one name is written in place (see WriteInPlace), so that each of
+  // them keeps leading to it.
   bool keep_mode = false;
   // The temporary file beside the target; empty means "." + its name + ".tmp".
   std::string temporary;
@@ -93,7 +95,8 @@ class FileLock {
 // the target takes (a FileLock, or a kubeconfig's own lock file): the
 // temporary name is shared by all of them. Leftover temporary files of
 // earlier versions of the tool ("." + name + ".tmp-" and six characters)
-// are removed after a successful write.
+// are removed after a successful write. A file with more than one name
+// that keeps what it has (ReplaceOptions::keep_mode) is written in place.
 // Data over the options' limit is refused before any of it is written,
 // naming the target and the limit; the target and its directory are left as
 // they were.

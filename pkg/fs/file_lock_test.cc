@@ -215,6 +215,31 @@ TEST(FileLockTest, ReplaceModesAndLeftovers) {
   EXPECT_EQ(ReadWholeFile(path), "own temporary");
 }
 
+// A file that keeps what it has and has a second name (a hard link the user
+// made) is written where it is: both names show the new content, and the
+// file keeps its inode, mode and group; nothing is left beside it.
+TEST(FileLockTest, AFileWithTwoNamesKeepsBoth) {
+  const std::string dir = MakeTempDir();
+  const std::string path = dir + "/config.yaml";
+  WriteText(path, "old content, longer than the new", 0640);
+  ASSERT_EQ(::link(path.c_str(), (dir + "/hard.yaml").c_str()), 0);
+  if (::geteuid() == 0) ASSERT_EQ(::chown(path.c_str(), 0, 4321), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  {
+    auto lock = FileLock::Acquire(path);
+    ASSERT_TRUE(lock.ok());
+    ASSERT_EQ(lock->Replace("new", {.keep_mode = true}), nullptr);
+  }
+  EXPECT_EQ(ReadWholeFile(dir + "/hard.yaml"), "new");
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(Sorted(DirEntries(dir)), (std::vector<std::string>{"config.yaml", "hard.yaml"}));
+}
+
 // A write never leaves what the file's reader, bounded by the same limit,
 // would refuse: up to the limit it is written and reads back; past it the
 // old file and its directory stay as they were.

@@ -1,6 +1,7 @@
 #include "pkg/fs/fs.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,7 +89,45 @@ class OsFile : public File {
   std::string name_;
 };
 
+// Whether fallocate(2) failed for want of room (rather than because the
+// file system makes no reservations).
+bool NoRoom(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
+// The content of the file open at fd made data, from its start.
+Error WriteOver(int fd, const std::string& path, std::string_view data) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return MakePathError("stat", path, errno);
+  if (!S_ISREG(st.st_mode)) return pkg::ioutil2::FdWriter(fd, path).Write(data);
+  const auto size = static_cast<off_t>(data.size());
+  if (size > 0) {
+    int rc;
+    do {
+      rc = ::fallocate(fd, 0, 0, size);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0 && NoRoom(errno)) {
+      const int err = errno;
+      // What a reservation cut short may have added past the old end.
+      (void)::ftruncate(fd, st.st_size);
+      return MakePathError("write", path, ErrnoText(err) + (st.st_size > 0 ? "; the file is left as it was" : ""));
+    }
+  }
+  ORU_RETURN_IF_ERROR(pkg::ioutil2::FdWriter(fd, path).Write(data));
+  if (st.st_size > size && ::ftruncate(fd, size) != 0) return MakePathError("truncate", path, errno);
+  return nullptr;
+}
+
 }  // namespace
+
+Error WriteInPlace(const std::string& path, std::string_view data, Mode mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return MakePathError("open", path, errno);
+  Error err = WriteOver(fd, path, data);
+  if (::close(fd) != 0 && !err) err = MakePathError("close", path, errno);
+  return err;
+}
 
 OsFileSystem& OsFileSystem::Instance() {
   static OsFileSystem fs;

@@ -129,6 +129,17 @@ std::optional<Mode> RegularFileMode(const std::string& path);
 // created with `mode` gets. Read without changing the umask.
 Mode CreationMode(Mode mode);
 
+// Writes data as the whole content of what `path` names, in place, links
+// followed: a regular file keeps its inode, and so every name, its mode,
+// owner and group; a FIFO or a device takes the bytes as they come. A
+// missing file is made with `mode` less the umask. A regular file is first
+// given the room the new content needs, so that a full disk, a quota or the
+// file-size limit fails the write before a byte of the old content is
+// overwritten, and the error says so ("cannot write x: no space left on
+// device; the file is left as it was"); a file system that makes no such
+// reservation is written without one. Errors name the path.
+fendral::errors::Error WriteInPlace(const std::string& path, std::string_view data, Mode mode);
+
 // Creates a new directory in `dir` named `prefix` and nine random digits,
 // with mode 0700, and returns its path; names that exist already are skipped
 // (up to 10000 attempts).

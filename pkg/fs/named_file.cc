@@ -51,28 +51,6 @@ std::optional<std::string> ReplaceableName(const std::string& path, const struct
   }
 }
 
-// Truncates or creates the file the path names, links followed, and writes
-// data there: what open(2) of the path does for any kind of file.
-Error WriteInPlace(const std::string& path, std::string_view data, Mode mode) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return MakePathError("open", path, errno);
-  Error err;
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = MakePathError("write", path, errno);
-      break;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  if (::close(fd) != 0 && !err) err = MakePathError("close", path, errno);
-  return err;
-}
-
 // A new file at `name` through a temporary file beside it, given the mode,
 // owner and group of `old` when it replaces that file; none when the
 // directory takes no temporary file, the ownership cannot be given or the

@@ -38,7 +38,8 @@ fendral::errors::Result<std::string> ReadNamedFile(FileSystem& fs, const std::st
 // set them; a new one gets `mode` less the umask. Where the directory takes
 // no temporary file or the rename cannot replace the file (a file with
 // several names, one that is not the process's own to give back), the file
-// is truncated and written in place. Errors name the path as given.
+// is written in place (see WriteInPlace: a full disk leaves it as it was).
+// Errors name the path as given.
 fendral::errors::Error WriteNamedFile(const std::string& path, std::string_view data, Mode mode);
 
 }  // namespace pkg::fs

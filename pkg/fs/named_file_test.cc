@@ -1,7 +1,10 @@
 #include "pkg/fs/named_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -31,6 +34,34 @@ struct stat Lstat(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
   return st;
+}
+
+// The text of the error `write` gives ("" for none), run in a child
+// process whose files may not grow past `limit` bytes: what a full disk
+// does to a write, without a file system of that size.
+std::string UnderFileSizeLimit(rlim_t limit, const std::function<Error()>& write) {
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    ::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit bound = {limit, limit};
+    if (::setrlimit(RLIMIT_FSIZE, &bound) != 0) ::_exit(2);
+    Error err = write();
+    const std::string text = err ? err->Text() : "";
+    (void)!::write(out[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buf[512];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return text;
 }
 
 class NamedFileTest : public ::testing::Test {
@@ -203,6 +234,34 @@ TEST_F(NamedFileTest, WriteFailuresNameThePath) {
     ASSERT_NE(err, nullptr) << c.name;
     EXPECT_EQ(err->Text(), c.error) << c.name;
   }
+}
+
+// A file written in place is given the room of its new content before any
+// of the old is overwritten: where there is none (here past the file-size
+// limit, as on a full disk) it keeps its old content whole and the error
+// says so.
+TEST_F(NamedFileTest, InPlaceWritesReserveTheirRoomFirst) {
+  const std::string old(3000, 'o');
+  struct Case {
+    std::string name;
+    std::string data;
+    std::string error;  // empty: written
+  };
+  const std::vector<Case> cases = {
+      {"more than the disk takes", std::string(5000, 'n'),
+       "cannot write " + Path("two-names") + ": file too large; the file is left as it was"},
+      {"shorter than the old content: cut to its size", std::string(2000, 'n'), ""},
+      {"as long as the disk takes", std::string(4096, 'n'), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(Path("other-name").c_str());
+    Write("two-names", old, 0644);
+    ASSERT_EQ(::link(Path("two-names").c_str(), Path("other-name").c_str()), 0);
+    EXPECT_EQ(UnderFileSizeLimit(4096, [&] { return WriteNamedFile(Path("two-names"), c.data, 0600); }), c.error);
+    EXPECT_EQ(Read(Path("other-name")), c.error.empty() ? c.data : old);
+  }
+  ExpectNoLeftovers();
 }
 
 // What only a run without root's privileges shows: permissions are not

@@ -224,6 +224,18 @@ TEST_F(ConfigE2ETest, RewriteKeepsTheModeAndConfigFlagNamesTheFile) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A profiles file with a second name (a hard link) is written where it is,
+// so that both names show the change.
+TEST_F(ConfigE2ETest, AProfilesFileWithTwoNamesKeepsBoth) {
+  Write("profiles: {}\n");
+  const std::string second = home_ + "/hard.yaml";
+  ASSERT_EQ(::link(path_.c_str(), second.c_str()), 0);
+  Ok({"config", "set", "folder-id", "b"}, "");
+  EXPECT_EQ(File(), "profiles:\n    default:\n        folder-id: b\n");
+  std::ifstream in(second);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), File());
+}
+
 // A profiles file that is a link is written through; a link into a
 // directory that does not exist is refused, naming the link, and no
 // directory tree is made at its say.

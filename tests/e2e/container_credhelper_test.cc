@@ -6,6 +6,7 @@
 
 #include <openssl/evp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -201,6 +202,7 @@ TEST_F(ConfigureDockerTest, EnableAndDisable) {
   std::ofstream(docker_dir() + "/config.json")
       << R"({"credHelpers": {"other.example": "other"}, "auths": {"x.example": {"auth": "eA==", "email": "e@x"}}})";
   WriteProfiles("default: p2\n");
+  const int table_mode = FileMode(home_ + "/.config/zarvok-cloud/credhelper-config.yaml");
   auto on = Configure({});
   ASSERT_EQ(on.exit_code, 0) << on.err;
   EXPECT_EQ(on.out, "Credential helper is configured in '" + docker_dir() + "/config.json'\n");
@@ -215,7 +217,7 @@ TEST_F(ConfigureDockerTest, EnableAndDisable) {
   EXPECT_EQ(Profiles(),
             "registry-1.zarvok.example: p1\nregistry-2.zarvok.example: p1\nzarvok-registry.example: p1\n");
   EXPECT_EQ(FileMode(docker_dir() + "/config.json"), 0600);
-  EXPECT_EQ(FileMode(home_ + "/.config/zarvok-cloud/credhelper-config.yaml"), 0600);
+  EXPECT_EQ(FileMode(home_ + "/.config/zarvok-cloud/credhelper-config.yaml"), table_mode) << "the table keeps its mode";
   EXPECT_EQ(::access((pkg::fs::Dir(oru_) + "/docker-credential-oru").c_str(), X_OK), 0);
 
   // Two hosts of the user's: only they, both named, and "default" stays.
@@ -244,6 +246,29 @@ TEST_F(ConfigureDockerTest, EnableAndDisable) {
   EXPECT_NE(again.err.find("credential helper is not disabled: "), std::string::npos) << again.err;
   EXPECT_NE(again.err.find("credhelper-config.yaml"), std::string::npos) << again.err;
   EXPECT_EQ(Docker(), by_hand);
+}
+
+// The profile table, rewritten, keeps the mode, the group (where the run
+// may give it: always as root) and every name the user gave it.
+TEST_F(ConfigureDockerTest, TheProfileTableKeepsWhatTheUserGaveIt) {
+  const std::string table = home_ + "/.config/zarvok-cloud/credhelper-config.yaml";
+  auto fresh = Configure({"--skip-version-check"});
+  ASSERT_EQ(fresh.exit_code, 0) << fresh.err;
+  EXPECT_EQ(FileMode(table), 0600) << "a new table is private";
+
+  WriteProfiles("default: p2\n");
+  ASSERT_EQ(::chmod(table.c_str(), 0640), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) ASSERT_EQ(::chown(table.c_str(), 0, 4321), 0);
+  ASSERT_EQ(::link(table.c_str(), (home_ + "/table.yaml").c_str()), 0);
+  auto r = Configure({"--skip-version-check"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Profiles(), "registry-1.zarvok.example: p1\nregistry-2.zarvok.example: p1\nzarvok-registry.example: p1\n");
+  EXPECT_EQ(ReadWholeFile(home_ + "/table.yaml"), Profiles());
+  EXPECT_EQ(FileMode(table), 0640);
+  struct stat st {};
+  ASSERT_EQ(::stat(table.c_str(), &st), 0);
+  if (root) EXPECT_EQ(st.st_gid, 4321u);
 }
 
 // The credential helper gets 0775 less the user's umask, replacing what was

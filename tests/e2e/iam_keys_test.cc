@@ -3,8 +3,12 @@
 // keys whose secrets reach standard output once and never the trace log.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +16,7 @@
 #include <sstream>
 
 #include "sdk/iamkey/key.h"
+#include "tests/support/background_process.h"
 #include "tests/support/cli_cases.h"
 #include "tests/support/run_oru.h"
 #include "tests/testcloud/iam_handlers.h"
@@ -280,6 +285,58 @@ TEST_F(IamKeysTest, AWriteFailureAfterCreateNamesTheNewKey) {
                               "key with 'oru iam key delete key-lost-1' and create a new one\n"))
       << r.err;
   EXPECT_TRUE(Contains(r.err, "file '" + sub + "/k.json' write fail")) << r.err;
+}
+
+// A FIFO at the output path is opened before the key is made: while it has
+// no reader nothing is created, and an interrupt then ends the run with no
+// key behind it. An interrupt once the key exists (here while its reader
+// takes nothing) names the key to delete.
+TEST_F(IamKeysTest, AFifoWithoutItsReaderHoldsTheKeyBack) {
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto env = cloud_->ClientEnvironment();
+  env["HOME"] = MakeTempDir();
+  env["TMPDIR"] = MakeTempDir();
+  const std::vector<std::string> create = {
+      ORU_BINARY, "--endpoint", cloud_->address(), "iam", "key", "create", "--service-account-id", "sa1", "-o", fifo};
+  {
+    SCOPED_TRACE("waiting for the reader");
+    BackgroundProcess oru(create, env, dir_ + "/out-1", dir_ + "/err-1");
+    ::sleep(1);
+    EXPECT_TRUE(cloud_->Calls("/zarvok.cloud.iam.v1.KeyService/Create").empty());
+    oru.Signal(SIGINT);
+    EXPECT_EQ(oru.Wait(std::chrono::seconds(10)), 128 + SIGINT) << oru.Err();
+    EXPECT_TRUE(cloud_->Calls("/zarvok.cloud.iam.v1.KeyService/Create").empty());
+  }
+  {
+    SCOPED_TRACE("a reader that takes nothing");
+    // A key file larger than the pipe holds, so that writing it waits.
+    cloud_->SetHandler("/zarvok.cloud.iam.v1.KeyService/Create", [](const RecordedCall&, Reply& reply) {
+      iam::CreateKeyResponse out;
+      out.mutable_key()->set_id("key-lost-1");
+      out.mutable_key()->set_service_account_id("sa1");
+      out.set_private_key("-----BEGIN PRIVATE KEY-----\n" + std::string(20000, 'X') + "\n-----END PRIVATE KEY-----\n");
+      reply.Add()->CopyFrom(out);
+      return grpc::Status::OK;
+    });
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_GT(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+    BackgroundProcess oru(create, env, dir_ + "/out-2", dir_ + "/err-2");
+    int queued = 0;
+    for (int i = 0; i < 1000 && queued == 0; ++i) {
+      ::usleep(10000);
+      ASSERT_EQ(::ioctl(reader, FIONREAD, &queued), 0);
+    }
+    ASSERT_GT(queued, 0) << "the key file never reached the FIFO: " << oru.Err();
+    oru.Signal(SIGINT);
+    EXPECT_EQ(oru.Wait(std::chrono::seconds(10)), 128 + SIGINT) << oru.Err();
+    ::close(reader);
+    EXPECT_TRUE(Contains(oru.Err(),
+                         "ERROR: key 'key-lost-1' was created, but its private key was not saved; delete the key "
+                         "with 'oru iam key delete key-lost-1' and create a new one\n"))
+        << oru.Err();
+  }
 }
 
 // A printed message reaches the trace log as the payload log masks it:

@@ -203,9 +203,20 @@ TEST_F(K8sCredentialsTest, ContextNeedsForce) {
 }
 
 TEST_F(K8sCredentialsTest, ModesLinksAndLock) {
+  // An existing file keeps its bits, its group where the run may give it
+  // (always as root) and each of its names.
   WriteFile(kubeconfig_, "apiVersion: v1\nkind: Config\n", 0640);
+  const bool root = ::geteuid() == 0;
+  if (root) ASSERT_EQ(::chown(kubeconfig_.c_str(), 0, 4321), 0);
+  const std::string second = home_ + "/second-name";
+  ASSERT_EQ(::link(kubeconfig_.c_str(), second.c_str()), 0);
   ASSERT_EQ(GetCredentials().exit_code, 0);
-  EXPECT_EQ(FileMode(kubeconfig_), 0640) << "an existing file keeps its bits";
+  EXPECT_EQ(FileMode(kubeconfig_), 0640);
+  struct stat st {};
+  ASSERT_EQ(::stat(kubeconfig_.c_str(), &st), 0);
+  if (root) EXPECT_EQ(st.st_gid, 4321u);
+  EXPECT_TRUE(Contains(ReadWholeFile(second), "oru-managed-k8s-cluster-1"));
+  EXPECT_EQ(ReadWholeFile(second), ReadWholeFile(kubeconfig_));
 
   const std::string target = home_ + "/dotfiles/kubeconfig";
   WriteFile(target, "apiVersion: v1\nkind: Config\n", 0600);

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,7 @@
 
 #include "pkg/strutil/quote.h"
 #include "tests/support/cli_cases.h"
+#include "tests/testcloud/kms_handlers.h"
 #include "zarvok/cloud/resourcemanager/v1/folder.pb.h"
 
 namespace oru::testing {
@@ -124,6 +126,57 @@ TEST_F(LocalLimitsTest, FileSizeLimit) {
     std::vector<std::string> names = DirEntries(dir);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"config.yaml", "logs"}));
+  }
+}
+
+// A file with a second name is written where it is, so that both names keep
+// leading to it: past the limit it keeps its old content whole, and the
+// error says so.
+TEST_F(LocalLimitsTest, FileSizeLimitInPlace) {
+  {
+    SCOPED_TRACE("a profile with two names that outgrows the limit");
+    const std::string home = MakeTempDir();
+    const std::string dir = home + "/.config/zarvok-cloud";
+    ASSERT_EQ(RunOru({"config", "set", "folder-id", "folder-1"}, {.home = home}).exit_code, 0);
+    ASSERT_EQ(::link((dir + "/config.yaml").c_str(), (home + "/hard.yaml").c_str()), 0);
+    const std::string before = ReadWholeFile(dir + "/config.yaml");
+    RunResult r = Run("-f 1", home, {"config", "set", "folder-id", std::string(2000, 'f')});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot write " + dir + "/config.yaml: file too large; the file is left as it was\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadWholeFile(home + "/hard.yaml"), before);
+    std::vector<std::string> names = DirEntries(dir);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"config.yaml", "logs"}));
+  }
+  {
+    SCOPED_TRACE("decrypted data into an output with two names");
+    tests::testcloud::KmsHandlers::Install(*cloud_);
+    const std::string home = MakeTempDir();
+    const std::string dir = MakeTempDir();
+    auto kms = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), {"--endpoint", cloud_->address(), "--folder-id", "folder-1", "kms"});
+      return args;
+    };
+    ASSERT_EQ(Run("", home, kms({"symmetric-key", "create", "--name", "key-1"})).exit_code, 0);
+    std::ofstream(dir + "/plain") << std::string(6000, 'p');
+    ASSERT_EQ(Run("", home,
+                  kms({"symmetric-crypto", "encrypt", "key-1", "--plaintext-file", dir + "/plain", "--ciphertext-file",
+                       dir + "/cipher"}))
+                  .exit_code,
+              0);
+    const std::string old(3000, 'o');
+    std::ofstream(dir + "/out") << old;
+    ASSERT_EQ(::link((dir + "/out").c_str(), (dir + "/out-2").c_str()), 0);
+    RunResult r = Run("-f 4", home,
+                      kms({"symmetric-crypto", "decrypt", "key-1", "--ciphertext-file", dir + "/cipher",
+                           "--plaintext-file", dir + "/out"}));
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot write " + dir + "/out: file too large; the file is left as it was\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadWholeFile(dir + "/out-2"), old);
   }
 }
 

@@ -55,10 +55,10 @@ Error WriteFileAtomic(const std::string& path, const std::string& data, const Wr
   // path itself is made.
   ORU_RETURN_IF_ERROR(pkg::fs::OsFileSystem::Instance().MkdirAll(pkg::fs::Dir(path), 0755));
   ORU_ASSIGN_OR_RETURN(std::string target, pkg::fs::ResolveLinks(path));
+  if (options.under_lock) return pkg::fs::ReplaceUnderLock(target, data, {.keep_mode = options.keep_mode});
   mode_t mode = 0600;
   struct stat st;
   if (options.keep_mode && ::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  if (options.under_lock) return pkg::fs::ReplaceUnderLock(target, data, {.mode = mode});
   return pkg::fs::ReplaceThroughTemporary(target, data, mode, "");
 }
 
@@ -179,7 +179,8 @@ Result<Profiles> Loader::LoadProfilesFromConfigPath() const {
 Error Loader::SaveProfiles(const std::string& path, const Profiles& profiles) const {
   logger_->Debug("Saving config file", {alog::String("path", path)});
   std::string data = EncodeProfiles(profiles);
-  // A new file is 0600; an existing one is rewritten whole and keeps its mode.
+  // A new file is 0600; an existing one is rewritten whole and keeps its
+  // mode, its group and every name it has.
   const pkg::fs::ReplaceOptions replace{.keep_mode = true};
   Error err;
   if (profiles_lock_ && path == locked_path_) {

@@ -165,7 +165,9 @@ struct WriteOptions {
   // The caller holds a lock that every writer of the file takes (a
   // kubeconfig's lock file): the new content goes through the file's one
   // temporary name (see pkg::fs::ReplaceUnderLock), so writes cut off
-  // leave nothing that piles up.
+  // leave nothing that piles up. With keep_mode, an existing file also
+  // keeps its owner and group where the process may give them, and one with
+  // more than one name is written in place.
   bool under_lock = false;
 };
 Error WriteFileAtomic(const std::string& path, const std::string& data, const WriteOptions& options);

@@ -14,6 +14,7 @@
 #include "cli/pkg/public/iam/iam.h"
 #include "cli/pkg/public/iam/key_file.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "pkg/interrupt/interrupt.h"
 #include "sdk/gen/iam/iam.h"
 #include "sdk/iamkey/key.h"
 #include "sdk/sdk.h"
@@ -154,13 +155,20 @@ class KeyCreate : public framework::BindRunner, public rc::Described {
     request.set_key_algorithm(algorithm_);
     ORU_ASSIGN_OR_RETURN(::zarvok::cloud::iam::v1::CreateKeyResponse response,
                          sdk->IAM().Key().Create(ctx, request));
-    if (Error err = file->Write(sdk::iamkey::New(response))) {
-      const std::string& id = response.key().id();
-      return clierrors::WithMessagef(err,
-                                     "key '{}' was created, but its private key was not saved; delete the key "
-                                     "with '{} iam key delete {}' and create a new one",
-                                     id, buildtype::GetParams().BinName, id);
-    }
+    const std::string& id = response.key().id();
+    const std::string lost = fmt::format(
+        "key '{}' was created, but its private key was not saved; delete the key with '{} iam key delete {}' and "
+        "create a new one",
+        id, buildtype::GetParams().BinName, id);
+    // A signal that ends the run before the file holds the key (a FIFO whose
+    // reader takes nothing) still says which key to delete.
+    auto saved = std::make_shared<bool>(false);
+    pkg::interrupt::GuardedCleanup report([&stderr = deps.Stderr(), saved, lost] {
+      if (!*saved) (void)stderr.Write("ERROR: " + lost + "\n");
+    });
+    Error err = file->Write(sdk::iamkey::New(response));
+    if (err) return clierrors::WithMessage(err, lost);
+    report.Step([&] { *saved = true; });
     Key key = response.key();
     key.clear_public_key();
     return encoder::Value::Of(key);

@@ -12,6 +12,7 @@
 #include "pkg/fs/file_lock.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/path_error.h"
+#include "pkg/ioutil2/writer.h"
 
 namespace cli::public_::iam {
 
@@ -29,10 +30,18 @@ fendral::errors::Error WriteFail(const std::string& path, const std::string& op,
 fendral::errors::Result<std::unique_ptr<KeyFileOutput>> KeyFileOutput::Open(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
-    // Checked, not opened: a FIFO would wait here for its reader.
     if (S_ISDIR(st.st_mode)) return WriteFail(path, "open", EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+      int fd;
+      do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      } while (fd < 0 && errno == EINTR);
+      if (fd < 0) return WriteFail(path, "open", errno);
+      return std::unique_ptr<KeyFileOutput>(new KeyFileOutput(path, "", fd));
+    }
+    // A regular file is checked, and replaced whole only once the key exists.
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return WriteFail(path, "open", errno);
-    return std::unique_ptr<KeyFileOutput>(new KeyFileOutput(path, ""));
+    return std::unique_ptr<KeyFileOutput>(new KeyFileOutput(path, "", -1));
   }
   if (errno != ENOENT) return WriteFail(path, "open", errno);
   // A new file, through a dangling link the file that the link names: made
@@ -42,15 +51,26 @@ fendral::errors::Result<std::unique_ptr<KeyFileOutput>> KeyFileOutput::Open(cons
   int fd = ::open(target->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return WriteFail(path, "open", errno);
   ::close(fd);
-  return std::unique_ptr<KeyFileOutput>(new KeyFileOutput(path, *target));
+  return std::unique_ptr<KeyFileOutput>(new KeyFileOutput(path, *target, -1));
 }
 
 KeyFileOutput::~KeyFileOutput() {
+  if (fd_ >= 0) ::close(fd_);
   if (!created_.empty() && !written_) ::unlink(created_.c_str());
 }
 
 fendral::errors::Error KeyFileOutput::Write(const sdk::iamkey::Key& key) {
-  ORU_RETURN_IF_ERROR(sdk::iamkey::WriteToJSONFile(path_, key));
+  if (fd_ < 0) {
+    ORU_RETURN_IF_ERROR(sdk::iamkey::WriteToJSONFile(path_, key));
+  } else {
+    auto json = sdk::iamkey::MarshalJSON(key);
+    if (!json.ok()) return clierrors::WithMessage(json.error(), "key marshal fail");
+    fendral::errors::Error err = pkg::ioutil2::FdWriter(fd_, path_).Write(*json);
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (!err && closed != 0) err = pkg::fs::MakePathError("close", path_, errno);
+    if (err) return clierrors::WithMessage(err, fmt::format("file '{}' write fail", path_));
+  }
   written_ = true;
   return nullptr;
 }

@@ -70,7 +70,9 @@ Error SaveCredHelperConfig(const std::map<std::string, std::string>& table, cons
     line << YAML::BeginMap << YAML::Key << key << YAML::Value << value << YAML::EndMap;
     text += std::string(line.c_str()) + "\n";
   }
-  return lock.Replace(text);
+  // An existing table keeps its mode, owner, group and names, as the
+  // profiles file does.
+  return lock.Replace(text, {.keep_mode = true});
 }
 
 bool IsMissing(const Result<dockerconfig::Config>& loaded) {
