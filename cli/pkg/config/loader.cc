@@ -121,7 +121,12 @@ Option Open(OpenFunc open) {
 Loader NewLoader(const std::vector<Option>& options) {
   Loader l;
   l.open_ = OpenReadOnly;
-  l.save_ = [](const std::string& path, const std::string& data) { return WriteFileAtomic(path, data); };
+  // A file the loader rewrites keeps its mode, group and names, as the
+  // profiles file does.
+  l.save_ = [](const std::string& path, const std::string& data) -> Error {
+    ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock lock, pkg::fs::FileLock::Acquire(path, {.make_dir = 0755}));
+    return lock.Replace(data, {.keep_mode = true});
+  };
   l.delete_ = RemoveFile;
   l.get_env_ = ProcessEnv;
   l.home_path_ = JoinHome;
@@ -230,7 +235,7 @@ Result<std::string> Loader::LoadFile(const std::string& name) const {
 
 Error Loader::SaveFile(const std::string& name, const std::string& data) const {
   ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock lock, LockFile(name));
-  return lock.Replace(data);
+  return lock.Replace(data, {.keep_mode = true});
 }
 
 Result<pkg::fs::FileLock> Loader::LockFile(const std::string& name) const {

@@ -96,7 +96,8 @@ class Loader {
 
   // Files named relative to ConfigDir; the file system's errors unchanged.
   Result<std::string> LoadFile(const std::string& name) const;
-  // Writes under the file's lock (with LockFile's directory and mode).
+  // Writes under the file's lock (with LockFile's directory); a new file is
+  // 0600, an existing one keeps its mode, group and names.
   Error SaveFile(const std::string& name, const std::string& data) const;
   // The lock of a file beside the profiles file, for a read-modify-write of
   // it: the configuration directory is created (0755); write the file with
@@ -105,6 +106,8 @@ class Loader {
   // Files named relative to the home directory.
   Result<std::string> GetHomeFilePath(const std::string& relative) const;
   Result<std::string> LoadHomeFile(const std::string& relative) const;
+  // Writes under the file's lock, making missing directories (0755), as
+  // SaveFile does.
   Error SaveHomeFile(const std::string& relative, const std::string& data) const;
 
   // Removes the profile's federation token cache; a failed removal is

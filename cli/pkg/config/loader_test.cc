@@ -272,6 +272,23 @@ TEST_F(LoaderTest, FilesBesideTheConfigAndCredentials) {
   EXPECT_EQ(*loader.LoadFile("update.json"), "{}");
   ASSERT_FALSE(loader.SaveHomeFile("x/y.txt", "y"));
   EXPECT_EQ(*loader.LoadHomeFile("x/y.txt"), "y");
+  // Each is 0600 when new; rewritten, it keeps the mode and every name the
+  // user gave it.
+  const std::string update = std::filesystem::path(path_).parent_path().string() + "/update.json";
+  const std::string home_file = *loader.GetHomeFilePath("x/y.txt");
+  for (const std::string& file : {update, home_file}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(ModeOf(file), 0600u);
+    ::chmod(file.c_str(), 0640);
+    std::filesystem::create_hard_link(file, file + ".other");
+  }
+  ASSERT_FALSE(loader.SaveFile("update.json", "{\"a\": 1}"));
+  ASSERT_FALSE(loader.SaveHomeFile("x/y.txt", "z"));
+  EXPECT_EQ(ReadText(update + ".other"), "{\"a\": 1}");
+  EXPECT_EQ(ReadText(home_file + ".other"), "z");
+  for (const std::string& file : {update, home_file}) {
+    EXPECT_EQ(ModeOf(file), 0640u) << file;
+  }
 
   std::string cache = std::filesystem::path(path_).parent_path().string() + "/credentials/work";
   WriteText(cache, "token");
