@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "pkg/crypto/openssl_init.h"
+#include "pkg/crypto/wipe.h"
 
 namespace pkg::ssh {
 
@@ -21,6 +24,8 @@ namespace {
 
 constexpr std::string_view kCertSuffix = "-cert-v01@openssh.com";
 constexpr char kUnreadable[] = "cannot read the private key: it is malformed or the passphrase is wrong";
+// The shortest RSA key taken, host key or user key: OpenSSH's own floor.
+constexpr int kMinRSABits = 1024;
 
 struct BnFree {
   void operator()(BIGNUM* bn) const { BN_clear_free(bn); }
@@ -89,6 +94,15 @@ bool DigestOf(std::string_view algorithm, const EVP_MD** md) {
 // The key type a signature algorithm belongs to.
 std::string_view KeyTypeOf(std::string_view algorithm) {
   return algorithm.starts_with("rsa-sha2-") ? std::string_view("ssh-rsa") : algorithm;
+}
+
+// Refuses an RSA key shorter than kMinRSABits; other keys pass.
+Error CheckRSABits(const EVP_PKEY& key) {
+  if (EVP_PKEY_is_a(&key, "RSA") != 1) return nullptr;
+  const int bits = EVP_PKEY_get_bits(&key);
+  if (bits >= kMinRSABits) return nullptr;
+  return fendral::errors::Plain(
+      fmt::format("an RSA key of {} bits is too short: at least {} bits are needed", bits, kMinRSABits));
 }
 
 // A key from OpenSSL parameters: a public key, or a key pair when
@@ -194,11 +208,15 @@ Result<EvpKey> ParseOpenSSHKey(std::string_view pem) {
   if (begin == std::string_view::npos || end == std::string_view::npos || end < begin) {
     return fendral::errors::Plain(kUnreadable);
   }
-  std::string b64;
+  // The text and what it decodes to hold the private key: wiped, and sized
+  // up front so that no reallocation leaves a copy behind.
+  std::string b64, raw;
+  crypto::WipeOnExit wipe(&b64, &raw);
+  b64.reserve(end - begin - kBegin.size());
   for (char c : pem.substr(begin + kBegin.size(), end - begin - kBegin.size())) {
     if (c != '\n' && c != '\r' && c != ' ' && c != '\t') b64.push_back(c);
   }
-  std::string raw(b64.size(), '\0');
+  raw.assign(b64.size(), '\0');
   int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(raw.data()),
                           reinterpret_cast<const unsigned char*>(b64.data()), static_cast<int>(b64.size()));
   const size_t pad = b64.ends_with("==") ? 2 : b64.ends_with("=") ? 1 : 0;
@@ -341,6 +359,9 @@ Error Verify(std::string_view blob, std::string_view algorithm, std::string_view
     return fendral::errors::Plain("malformed host key signature");
   }
   ORU_ASSIGN_OR_RETURN(EvpKey key, ParsePublicBlob(blob));
+  if (Error err = CheckRSABits(*key)) {
+    return fendral::errors::Plain("the server's host key is unusable: " + err->Text());
+  }
   std::string der;
   if (algorithm.starts_with("ecdsa-")) {
     der = EcdsaSSHToDer(sig);
@@ -357,6 +378,7 @@ Error Verify(std::string_view blob, std::string_view algorithm, std::string_view
 
 Result<Signer> Signer::FromKey(EvpKey key) {
   if (!key) return fendral::errors::Plain("no key");
+  ORU_RETURN_IF_ERROR(CheckRSABits(*key));
   ORU_ASSIGN_OR_RETURN(std::string blob, PublicKeyBlob(*key));
   Signer s;
   s.key_ = std::shared_ptr<EVP_PKEY>(key.release(), EVP_PKEY_free);
@@ -366,16 +388,18 @@ Result<Signer> Signer::FromKey(EvpKey key) {
 
 Result<Signer> Signer::Parse(std::string_view text, const std::string& passphrase) {
   crypto::InitOpenSSL();
+  EvpKey key;
   if (text.find("-----BEGIN OPENSSH PRIVATE KEY-----") != std::string_view::npos) {
-    ORU_ASSIGN_OR_RETURN(EvpKey key, ParseOpenSSHKey(text));
-    return FromKey(std::move(key));
+    ORU_ASSIGN_OR_RETURN(key, ParseOpenSSHKey(text));
+  } else {
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())),
+                                                  BIO_free);
+    key.reset(
+        bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, PassphraseCallback, const_cast<std::string*>(&passphrase))
+            : nullptr);
+    if (!key) return fendral::errors::Plain(kUnreadable);
   }
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())), BIO_free);
-  EVP_PKEY* key =
-      bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, PassphraseCallback, const_cast<std::string*>(&passphrase))
-          : nullptr;
-  if (key == nullptr) return fendral::errors::Plain(kUnreadable);
-  auto signer = FromKey(EvpKey(key));
+  auto signer = FromKey(std::move(key));
   if (!signer.ok()) return fendral::errors::Plain("cannot use the private key: " + signer.error()->Text());
   return signer;
 }

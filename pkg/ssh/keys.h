@@ -28,13 +28,15 @@ using EvpKey = std::unique_ptr<EVP_PKEY, EvpKeyFree>;
 fendral::errors::Result<std::string> PublicKeyBlob(const EVP_PKEY& key);
 
 // Whether `signature` (the wire form: the algorithm's name, then the
-// signature) is one by the key of `blob` over `data` under `algorithm`.
+// signature) is one by the key of `blob` over `data` under `algorithm`. An
+// RSA key of fewer than 1024 bits is refused.
 fendral::errors::Error Verify(std::string_view blob, std::string_view algorithm, std::string_view signature,
                               std::string_view data);
 
 // A private key, copyable (copies share the key). Thread-compatible.
 class Signer {
  public:
+  // An RSA key of fewer than 1024 bits is refused.
   static fendral::errors::Result<Signer> FromKey(EvpKey key);
   // A PEM private key (PKCS #1, SEC 1 or PKCS #8; the legacy "Proc-Type"
   // encryption under `passphrase`) or one in OpenSSH's own format, which

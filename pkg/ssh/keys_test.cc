@@ -1,9 +1,13 @@
 // SSH keys against OpenSSH's own tools: the private key files ssh-keygen
 // writes, their public halves, signatures checked both ways, certificates
-// of the key and of another one, and the keys that cannot be read.
+// of the key and of another one, the keys that cannot be read, RSA keys too
+// short to use, and what decoding a key leaves in memory.
 #include "pkg/ssh/keys.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -11,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/memory_scan.h"
 #include "tests/support/run_oru.h"
 #include "tests/testcloud/ssh_ca.h"
 
@@ -157,6 +162,91 @@ TEST(SSHKeysTest, Certificates) {
     EXPECT_EQ(mismatch.error()->Text(), "the certificate does not belong to the private key");
     EXPECT_FALSE(key->WithCertificate(WireOf(files.public_line)).ok());
   }
+}
+
+// An RSA key under 1024 bits is refused as the user's key and as the
+// server's host key; 1024 bits are enough.
+TEST(SSHKeysTest, ShortRSAKeys) {
+  constexpr char kShort[] = "an RSA key of 768 bits is too short: at least 1024 bits are needed";
+  struct Case {
+    size_t bits;
+    std::string key_error, host_key_error;  // empty: taken
+  } cases[] = {
+      {768, std::string("cannot use the private key: ") + kShort,
+       std::string("the server's host key is unusable: ") + kShort},
+      {1024, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bits);
+    EvpKey key(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", c.bits));
+    ASSERT_TRUE(key);
+    BIO* bio = BIO_new(BIO_s_mem());
+    ASSERT_EQ(PEM_write_bio_PrivateKey(bio, key.get(), nullptr, nullptr, 0, nullptr, nullptr), 1);
+    char* data = nullptr;
+    const long len = BIO_get_mem_data(bio, &data);
+    auto parsed = Signer::Parse(std::string_view(data, static_cast<size_t>(len)), "");
+    BIO_free(bio);
+    EXPECT_EQ(parsed.ok() ? "" : parsed.error()->Text(), c.key_error);
+
+    // A host key's signature, made without a Signer.
+    auto blob = PublicKeyBlob(*key);
+    ASSERT_TRUE(blob.ok());
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    std::string sig(512, '\0');
+    size_t sig_len = sig.size();
+    const std::string hash = "exchange hash";
+    ASSERT_EQ(EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha512(), nullptr, key.get()), 1);
+    ASSERT_EQ(EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(sig.data()), &sig_len,
+                             reinterpret_cast<const unsigned char*>(hash.data()), hash.size()),
+              1);
+    sig.resize(sig_len);
+    auto err = Verify(*blob, "rsa-sha2-512", Builder().String("rsa-sha2-512").String(sig).Take(), hash);
+    EXPECT_EQ(err ? err->Text() : "", c.host_key_error);
+  }
+}
+
+// Once the signer has gone, neither the key file's text nor the private key
+// it decodes to is anywhere in memory. The file's text and the seed stay on
+// this thread's stack, which the scan leaves out, and the seed is read from
+// the text here: OpenSSL's own export of a key leaves copies of its own.
+TEST(SSHKeysTest, NothingOfADecodedKeyOutlivesItsSigner) {
+  const std::string path = oru::testing::MakeTempDir() + "/key";
+  auto r = RunProgram({"ssh-keygen", "-q", "-N", "", "-C", "", "-t", "ed25519", "-f", path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  char text[4096];
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  const ssize_t n = ::read(fd, text, sizeof text);
+  ::close(fd);
+  ASSERT_GT(n, 0);
+  const std::string_view lines(text, static_cast<size_t>(n));
+
+  // The base64 between the first line and the last, and what it decodes to.
+  char b64[4096], raw[4096];
+  size_t b64_len = 0;
+  for (char c : lines.substr(lines.find('\n') + 1, lines.find("-----END") - lines.find('\n') - 1)) {
+    if (c != '\n') b64[b64_len++] = c;
+  }
+  const int raw_len = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(raw), reinterpret_cast<unsigned char*>(b64),
+                                      static_cast<int>(b64_len));
+  ASSERT_GT(raw_len, 15);
+  Parser file(std::string_view(raw + 15, static_cast<size_t>(raw_len - 15)));  // past "openssh-key-v1\0"
+  std::string_view cipher, kdf, options, public_blob, secret, type, pk, sk;
+  uint32_t count = 0, check1 = 0, check2 = 0;
+  ASSERT_TRUE(file.String(&cipher) && file.String(&kdf) && file.String(&options) && file.U32(&count) &&
+              file.String(&public_blob) && file.String(&secret));
+  Parser secrets(secret);
+  ASSERT_TRUE(secrets.U32(&check1) && secrets.U32(&check2) && secrets.String(&type) && secrets.String(&pk) &&
+              secrets.String(&sk) && sk.size() == 64);
+
+  // The fourth line of base64 holds the seed's; the first ones are alike in
+  // every key.
+  size_t fourth = 0;
+  for (int i = 0; i < 4; ++i) fourth = lines.find('\n', fourth) + 1;
+
+  EXPECT_TRUE(Signer::Parse(lines, "").ok());
+  EXPECT_FALSE(oru::testing::MemoryHolds(lines.substr(fourth + 8, 40)));
+  EXPECT_FALSE(oru::testing::MemoryHolds(sk.substr(8, 24)));  // within the seed
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "pkg/crypto/openssl_init.h"
+#include "pkg/crypto/wipe.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/ssh/keys.h"
 #include "pkg/ssh/wire.h"
@@ -96,10 +97,36 @@ Result<std::string> Choose(std::string_view what, std::string_view client, const
   return fendral::errors::Plain(fmt::format("the server offers no {} this client has", what));
 }
 
+void Sha256Into(std::string_view data, char* out) {
+  EVP_Digest(data.data(), data.size(), reinterpret_cast<unsigned char*>(out), nullptr, EVP_sha256(), nullptr);
+}
+
 std::string Sha256(std::string_view data) {
   std::string out(32, '\0');
-  EVP_Digest(data.data(), data.size(), reinterpret_cast<unsigned char*>(out.data()), nullptr, EVP_sha256(), nullptr);
+  Sha256Into(data, out.data());
   return out;
+}
+
+// One key of a new set into `out`: HASH(K || H || letter || session_id),
+// extended by HASH(K || H || all so far) to `need` bytes. Every buffer is
+// sized up front, so no copy of K is left behind by a reallocation; the
+// caller wipes `out`.
+void DeriveKey(std::string_view shared, std::string_view hash, char letter, std::string_view session_id, size_t need,
+               std::string* out) {
+  const size_t blocks = (need + 31) / 32;
+  out->assign(blocks * 32, '\0');
+  std::string in;
+  pkg::crypto::WipeOnExit wipe(&in);
+  in.reserve(shared.size() + hash.size() + std::max(1 + session_id.size(), out->size()));
+  in.append(shared).append(hash).push_back(letter);
+  in.append(session_id);
+  Sha256Into(in, out->data());
+  for (size_t i = 1; i < blocks; ++i) {
+    in.resize(shared.size() + hash.size());
+    in.append(out->data(), 32 * i);
+    Sha256Into(in, out->data() + 32 * i);
+  }
+  out->resize(need);
 }
 
 std::string Random(size_t n) {
@@ -149,7 +176,11 @@ const Error& PeerGone() {
 
 // One direction's keys: a cipher, and a MAC unless the cipher is GCM.
 struct Transport::Keys {
-  ~Keys() { EVP_CIPHER_CTX_free(ctx); }
+  ~Keys() {
+    EVP_CIPHER_CTX_free(ctx);
+    crypto::Wipe(iv);
+    crypto::Wipe(mac_key);
+  }
   EVP_CIPHER_CTX* ctx = nullptr;
   bool gcm = false;
   std::string iv;  // GCM: the fixed part and the invocation counter
@@ -161,8 +192,9 @@ struct Transport::Keys {
   // decrypted to learn its length.
   std::string first_block;
 
-  static Result<std::unique_ptr<Keys>> Make(const CipherSpec& c, const MacSpec* m, std::string key, std::string iv,
-                                            std::string mac_key, bool encrypt) {
+  // Copies what it keeps; the caller wipes its own strings.
+  static Result<std::unique_ptr<Keys>> Make(const CipherSpec& c, const MacSpec* m, const std::string& key,
+                                            const std::string& iv, const std::string& mac_key, bool encrypt) {
     auto k = std::make_unique<Keys>();
     k->gcm = c.gcm;
     k->ctx = EVP_CIPHER_CTX_new();
@@ -172,12 +204,11 @@ struct Transport::Keys {
                           c.gcm ? nullptr : reinterpret_cast<const unsigned char*>(iv.data()), encrypt ? 1 : 0) != 1) {
       return fendral::errors::Plain("cannot set up the session's cipher");
     }
-    OPENSSL_cleanse(key.data(), key.size());
-    k->iv = std::move(iv);
+    k->iv.assign(iv);
     if (!c.gcm) {
       k->mac = m->md();
       k->mac_len = m->len;
-      k->mac_key = std::move(mac_key);
+      k->mac_key.assign(mac_key);
       k->etm = m->etm;
     }
     return k;
@@ -258,17 +289,20 @@ Result<std::unique_ptr<Transport>> Transport::Start(int fd, TransportOptions opt
   std::unique_ptr<Transport> t(new Transport());
   t->fd_ = fd;
   t->options_ = std::move(options);
-  ORU_RETURN_IF_ERROR(t->ExchangeVersions());
-  ORU_RETURN_IF_ERROR(t->Exchange(std::nullopt));
+  ORU_RETURN_IF_ERROR(t->ExchangeVersions(t->StepDeadline()));
+  ORU_RETURN_IF_ERROR(t->Exchange(std::nullopt, t->StepDeadline()));
   return t;
 }
 
-Error Transport::Wait() {
+Transport::Deadline Transport::StepDeadline() const { return std::chrono::steady_clock::now() + options_.wait; }
+
+Error Transport::Wait(Deadline until) {
   pollfd p{.fd = fd_, .events = POLLIN, .revents = 0};
-  const int limit = static_cast<int>(options_.wait.count());
   int ready = 0;
   do {
-    ready = ::poll(&p, 1, limit);
+    // Rounded up, so that a wait never ends before the deadline.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
   } while (ready < 0 && errno == EINTR);
   if (ready == 0) return fendral::errors::Plain("the server did not answer in time");
   if (ready < 0) return fendral::errors::Plain("cannot wait for the server: " + fs::ErrnoText(errno));
@@ -281,9 +315,14 @@ Error Transport::Fill() {
   do {
     n = ::recv(fd_, buf, sizeof buf, 0);
   } while (n < 0 && errno == EINTR);
-  if (n == 0 || (n < 0 && errno == ECONNRESET)) {
+  if (n == 0) {
     ended_ = true;
-    return PeerGone();
+    return in_.empty() ? PeerGone()
+                       : fendral::errors::Plain("the server closed the connection in the middle of a packet");
+  }
+  if (n < 0 && errno == ECONNRESET) {
+    ended_ = true;
+    return fendral::errors::Plain("the server reset the connection");
   }
   if (n < 0) return fendral::errors::Plain("cannot read from the server: " + fs::ErrnoText(errno));
   in_.append(buf, static_cast<size_t>(n));
@@ -291,6 +330,7 @@ Error Transport::Fill() {
 }
 
 Error Transport::Send(std::string_view payload) {
+  if (kex_failed_) return fendral::errors::Plain("the key exchange with the server failed: nothing more is sent");
   const bool aligned_without_length = send_ && (send_->gcm || send_->etm);
   const size_t block = send_ ? send_->block() : 8;
   size_t pad = block - ((aligned_without_length ? 1 : 5) + payload.size()) % block;
@@ -317,7 +357,7 @@ Error Transport::Send(std::string_view payload) {
   return nullptr;
 }
 
-Error Transport::ExchangeVersions() {
+Error Transport::ExchangeVersions(Deadline until) {
   const std::string line = options_.version + "\r\n";
   for (std::string_view rest = line; !rest.empty();) {
     ssize_t n = ::send(fd_, rest.data(), rest.size(), MSG_NOSIGNAL);
@@ -329,7 +369,7 @@ Error Transport::ExchangeVersions() {
     size_t end = in_.find('\n');
     if (end == std::string::npos) {
       if (in_.size() > kMaxLine) return Malformed("version line");
-      ORU_RETURN_IF_ERROR(Wait());
+      ORU_RETURN_IF_ERROR(Wait(until));
       continue;
     }
     std::string text = in_.substr(0, end);
@@ -419,12 +459,12 @@ Error Transport::Disconnected(std::string_view packet) {
   return fendral::errors::Plain(fmt::format("the server disconnected: {}", description));
 }
 
-Result<std::optional<std::string>> Transport::Next(bool wait) {
+Result<std::optional<std::string>> Transport::Next(std::optional<Deadline> until) {
   while (true) {
     ORU_ASSIGN_OR_RETURN(std::optional<std::string> packet, Decode());
     if (!packet) {
-      if (!wait) return packet;
-      ORU_RETURN_IF_ERROR(Wait());
+      if (!until) return packet;
+      ORU_RETURN_IF_ERROR(Wait(*until));
       continue;
     }
     if (packet->empty()) return Malformed("message");
@@ -447,7 +487,8 @@ Result<std::optional<std::string>> Transport::Next(bool wait) {
         continue;
       }
       case kMsgKexInit:
-        ORU_RETURN_IF_ERROR(Exchange(std::move(*packet)));
+        // A new exchange has its own bound, within the waiting step's.
+        ORU_RETURN_IF_ERROR(Exchange(std::move(*packet), until ? std::min(*until, StepDeadline()) : StepDeadline()));
         continue;
       default:
         return packet;
@@ -455,18 +496,18 @@ Result<std::optional<std::string>> Transport::Next(bool wait) {
   }
 }
 
-Result<std::string> Transport::Receive() {
-  ORU_ASSIGN_OR_RETURN(std::optional<std::string> packet, Next(true));
+Result<std::string> Transport::Receive(Deadline until) {
+  ORU_ASSIGN_OR_RETURN(std::optional<std::string> packet, Next(until));
   return std::move(*packet);
 }
 
-Result<std::optional<std::string>> Transport::Poll() { return Next(false); }
+Result<std::optional<std::string>> Transport::Poll() { return Next(std::nullopt); }
 
-Result<std::string> Transport::ReceiveKexMessage(uint8_t expected) {
+Result<std::string> Transport::ReceiveKexMessage(uint8_t expected, Deadline until) {
   while (true) {
     ORU_ASSIGN_OR_RETURN(std::optional<std::string> packet, Decode());
     if (!packet) {
-      ORU_RETURN_IF_ERROR(Wait());
+      ORU_RETURN_IF_ERROR(Wait(until));
       continue;
     }
     const uint8_t type = packet->empty() ? 0 : static_cast<uint8_t>((*packet)[0]);
@@ -478,13 +519,19 @@ Result<std::string> Transport::ReceiveKexMessage(uint8_t expected) {
   }
 }
 
-Error Transport::Exchange(std::optional<std::string> server_init) {
+Error Transport::Exchange(std::optional<std::string> server_init, Deadline until) {
+  Error err = RunExchange(std::move(server_init), until);
+  if (err) kex_failed_ = true;
+  return err;
+}
+
+Error Transport::RunExchange(std::optional<std::string> server_init, Deadline until) {
   const bool first = !kex_done_;
   const std::string kex_list = std::string(kKexAlgorithms) + (first ? kFirstKexExtras : "");
   const std::string client_init = KexInitMessage(Random(16), kex_list, kHostKeyAlgorithms, kCiphers, kMacs);
   ORU_RETURN_IF_ERROR(Send(client_init));
   if (!server_init) {
-    ORU_ASSIGN_OR_RETURN(std::string init, ReceiveKexMessage(kMsgKexInit));
+    ORU_ASSIGN_OR_RETURN(std::string init, ReceiveKexMessage(kMsgKexInit, until));
     server_init = std::move(init);
   }
   const bool init_came_first = recv_seq_ == 1;
@@ -529,7 +576,7 @@ Error Transport::Exchange(std::optional<std::string> server_init) {
   if (guess_follows && (lists[0].empty() || lists[0][0] != kex || lists[1].empty() || lists[1][0] != host_key_alg)) {
     ORU_ASSIGN_OR_RETURN(std::optional<std::string> skipped, Decode());
     while (!skipped) {
-      ORU_RETURN_IF_ERROR(Wait());
+      ORU_RETURN_IF_ERROR(Wait(until));
       ORU_ASSIGN_OR_RETURN(skipped, Decode());
     }
   }
@@ -542,7 +589,7 @@ Error Transport::Exchange(std::optional<std::string> server_init) {
     return fendral::errors::Plain("cannot make a key exchange key");
   }
   ORU_RETURN_IF_ERROR(Send(Builder().Byte(kMsgKexEcdhInit).String(client_point).Take()));
-  ORU_ASSIGN_OR_RETURN(std::string reply, ReceiveKexMessage(kMsgKexEcdhReply));
+  ORU_ASSIGN_OR_RETURN(std::string reply, ReceiveKexMessage(kMsgKexEcdhReply, until));
   Parser r(std::string_view(reply).substr(1));
   std::string_view host_key, server_point, signature;
   if (!r.String(&host_key) || !r.String(&server_point) || !r.String(&signature) || server_point.size() != 32) {
@@ -554,7 +601,8 @@ Error Transport::Exchange(std::optional<std::string> server_init) {
       EVP_PKEY_X25519, nullptr, reinterpret_cast<const unsigned char*>(server_point.data()), server_point.size()));
   std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> derive(EVP_PKEY_CTX_new(ephemeral.get(), nullptr),
                                                                      EVP_PKEY_CTX_free);
-  std::string secret(32, '\0');
+  std::string secret(32, '\0'), shared, exchange;
+  crypto::WipeOnExit wipe_secrets(&secret, &shared, &exchange);
   size_t secret_len = secret.size();
   // OpenSSL refuses the all-zero result of a point of small order.
   if (!peer || !derive || EVP_PKEY_derive_init(derive.get()) != 1 ||
@@ -562,38 +610,44 @@ Error Transport::Exchange(std::optional<std::string> server_init) {
       EVP_PKEY_derive(derive.get(), reinterpret_cast<unsigned char*>(secret.data()), &secret_len) != 1) {
     return fendral::errors::Plain("the server's key exchange value is unusable");
   }
-  const std::string shared = Builder().Mpint(secret).Take();
-  OPENSSL_cleanse(secret.data(), secret.size());
-  const std::string hash = Sha256(Builder()
-                                      .String(options_.version)
-                                      .String(server_version_)
-                                      .String(client_init)
-                                      .String(*server_init)
-                                      .String(host_key)
-                                      .String(client_point)
-                                      .String(server_point)
-                                      .Raw(shared)
-                                      .data());
+  // K as an mpint; the builder's buffer first moves to the heap for K's own
+  // bytes, so no freed buffer held them.
+  shared = Builder().Mpint(secret).Take();
+  // The secret goes last into the exchange hash's input, which therefore
+  // never moves once it holds it.
+  Builder input;
+  input.String(options_.version)
+      .String(server_version_)
+      .String(client_init)
+      .String(*server_init)
+      .String(host_key)
+      .String(client_point)
+      .String(server_point);
+  exchange = input.Take();
+  exchange.reserve(exchange.size() + shared.size());
+  exchange.append(shared);
+  const std::string hash = Sha256(exchange);
   if (Error err = Verify(host_key, host_key_alg, signature, hash)) return err;
   if (session_id_.empty()) session_id_ = hash;
 
-  auto derive_key = [&](char letter, size_t need) {
-    std::string out = Sha256(shared + hash + letter + session_id_);
-    while (out.size() < need) out += Sha256(shared + hash + out);
-    out.resize(need);
-    return out;
-  };
+  // Keys, IVs and MAC keys: C, A, E from client to server, D, B, F back.
+  std::string derived[6];
+  crypto::WipeOnExit wipe_derived(&derived[0], &derived[1], &derived[2], &derived[3], &derived[4], &derived[5]);
+  DeriveKey(shared, hash, 'C', session_id_, ccs->key_len, &derived[0]);
+  DeriveKey(shared, hash, 'A', session_id_, ccs->iv_len, &derived[1]);
+  if (mcs) DeriveKey(shared, hash, 'E', session_id_, mcs->len, &derived[2]);
+  DeriveKey(shared, hash, 'D', session_id_, csc->key_len, &derived[3]);
+  DeriveKey(shared, hash, 'B', session_id_, csc->iv_len, &derived[4]);
+  if (msc) DeriveKey(shared, hash, 'F', session_id_, msc->len, &derived[5]);
   ORU_ASSIGN_OR_RETURN(std::unique_ptr<Keys> send_keys,
-                       Keys::Make(*ccs, mcs, derive_key('C', ccs->key_len), derive_key('A', ccs->iv_len),
-                                  mcs ? derive_key('E', mcs->len) : "", true));
+                       Keys::Make(*ccs, mcs, derived[0], derived[1], derived[2], true));
   ORU_ASSIGN_OR_RETURN(std::unique_ptr<Keys> recv_keys,
-                       Keys::Make(*csc, msc, derive_key('D', csc->key_len), derive_key('B', csc->iv_len),
-                                  msc ? derive_key('F', msc->len) : "", false));
+                       Keys::Make(*csc, msc, derived[3], derived[4], derived[5], false));
 
   ORU_RETURN_IF_ERROR(Send(Builder().Byte(kMsgNewKeys).Take()));
   send_ = std::move(send_keys);
   if (strict_) send_seq_ = 0;
-  ORU_RETURN_IF_ERROR(ReceiveKexMessage(kMsgNewKeys));
+  ORU_RETURN_IF_ERROR(ReceiveKexMessage(kMsgNewKeys, until));
   recv_ = std::move(recv_keys);
   if (strict_) recv_seq_ = 0;
   kex_done_ = true;

@@ -5,7 +5,7 @@
 //
 //   ORU_ASSIGN_OR_RETURN(auto t, Transport::Start(fd, {.version = "SSH-2.0-ORU_1.0", .check_host_key = check}));
 //   ORU_RETURN_IF_ERROR(t->Send(Builder().Byte(kMsgServiceRequest).String("ssh-userauth").Take()));
-//   ORU_ASSIGN_OR_RETURN(std::string reply, t->Receive());
+//   ORU_ASSIGN_OR_RETURN(std::string reply, t->Receive(t->StepDeadline()));
 #pragma once
 
 #include <chrono>
@@ -59,28 +59,36 @@ struct TransportOptions {
   // Accepts the server's host key (its wire form) or refuses it with the
   // reason; asked at every key exchange.
   std::function<fendral::errors::Error(const std::string& blob)> check_host_key;
-  // The longest wait for the server during a blocking Receive and a key
-  // exchange.
+  // The longest a set-up step may take as a whole: the version exchange,
+  // each key exchange, and each step of the layers above that waits
+  // through Receive with a StepDeadline.
   std::chrono::milliseconds wait{30000};
 };
 
 // One connection; not thread-safe.
 class Transport {
  public:
+  using Deadline = std::chrono::steady_clock::time_point;
+
   // Takes the socket, which it closes when it goes; exchanges versions and
   // keys.
   static fendral::errors::Result<std::unique_ptr<Transport>> Start(int fd, TransportOptions options);
   ~Transport();
 
   // Sends one message. A server that has gone away is the error
-  // PeerGone().
+  // PeerGone(). Once a key exchange has failed nothing more is sent: the
+  // exchange is unfinished, and every send is refused.
   fendral::errors::Error Send(std::string_view payload);
-  // The next message for the layers above, waiting for it.
-  fendral::errors::Result<std::string> Receive();
+  // The next message for the layers above, waiting for it until `until`.
+  fendral::errors::Result<std::string> Receive(Deadline until);
+  // The deadline of a set-up step that starts now.
+  Deadline StepDeadline() const;
   // The next message already received in full; nullopt when there is none
   // yet. Call Fill when the socket is readable.
   fendral::errors::Result<std::optional<std::string>> Poll();
-  // Reads what the socket holds; blocks only when it holds nothing.
+  // Reads what the socket holds; blocks only when it holds nothing. The end
+  // of the stream is PeerGone() between packets and its own error in the
+  // middle of one, as is a reset.
   fendral::errors::Error Fill();
 
   int fd() const { return fd_; }
@@ -98,12 +106,17 @@ class Transport {
 
  private:
   Transport() = default;
-  fendral::errors::Error ExchangeVersions();
-  fendral::errors::Error Exchange(std::optional<std::string> server_init);
-  fendral::errors::Result<std::string> ReceiveKexMessage(uint8_t expected);
+  fendral::errors::Error ExchangeVersions(Deadline until);
+  // A key exchange, bounded by `until` as a whole; a failure leaves the
+  // transport refusing to send.
+  fendral::errors::Error Exchange(std::optional<std::string> server_init, Deadline until);
+  fendral::errors::Error RunExchange(std::optional<std::string> server_init, Deadline until);
+  fendral::errors::Result<std::string> ReceiveKexMessage(uint8_t expected, Deadline until);
   fendral::errors::Result<std::optional<std::string>> Decode();
-  fendral::errors::Result<std::optional<std::string>> Next(bool wait);
-  fendral::errors::Error Wait();
+  // The next message; waits until `until` when given, else returns nullopt
+  // when none is complete.
+  fendral::errors::Result<std::optional<std::string>> Next(std::optional<Deadline> until);
+  fendral::errors::Error Wait(Deadline until);
   fendral::errors::Error Disconnected(std::string_view packet);
 
   int fd_ = -1;
@@ -114,6 +127,7 @@ class Transport {
   bool ended_ = false;
   bool strict_ = false;  // strict key exchange: sequence numbers restart at every new key
   bool kex_done_ = false;
+  bool kex_failed_ = false;
   std::string in_;  // received bytes not yet decoded
   std::unique_ptr<Keys> send_, recv_;
   uint32_t send_seq_ = 0, recv_seq_ = 0;

@@ -1,12 +1,13 @@
 // The transport's start against servers that misbehave, each played from a
 // script of bytes over a socket pair: the version line, the bounds on what
 // a server may send before it and on a packet's length, algorithms in
-// common, and a server that goes away.
+// common, a server that goes away, and one that sends a byte now and then.
 #include "pkg/ssh/transport.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -76,6 +77,41 @@ TEST(SSHTransportTest, ServersThatCannotBeUsed) {
     server.join();
     ASSERT_FALSE(t.ok());
     EXPECT_THAT(t.error()->Text(), HasSubstr(c.error));
+  }
+}
+
+// A server that keeps sending, one byte at a time, never finishes the
+// step: each step ends at its own deadline, however often bytes come.
+TEST(SSHTransportTest, EachSetUpStepEndsAtItsDeadline) {
+  constexpr char kVersion[] = "SSH-2.0-server\r\n";
+  struct Case {
+    std::string name, at_once, trickled;
+  } cases[] = {
+      {"the version exchange", "", std::string(400, 'x')},
+      {"the key exchange", kVersion,
+       Packet(KexInit("curve25519-sha256", "ssh-ed25519", "aes128-ctr") + std::string(400, 'x'))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    std::thread server([&] {
+      (void)!::write(fds[1], c.at_once.data(), c.at_once.size());
+      // 20 ms apart: far more often than the wait, for far longer.
+      for (char byte : c.trickled) {
+        if (::send(fds[1], &byte, 1, MSG_NOSIGNAL) != 1) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      ::close(fds[1]);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    auto t = Transport::Start(fds[0], {.version = "SSH-2.0-client", .wait = std::chrono::milliseconds(300)});
+    const auto took = std::chrono::steady_clock::now() - started;
+    if (t.ok()) (*t).reset();  // closes the socket, which ends the server's sends
+    server.join();
+    ASSERT_FALSE(t.ok());
+    EXPECT_THAT(t.error()->Text(), HasSubstr("the server did not answer in time"));
+    EXPECT_LT(took, std::chrono::seconds(2));
   }
 }
 

@@ -14,7 +14,6 @@
 #include <openssl/pem.h>
 
 #include "cli/pkg/public/compute/oslogin/certificate.h"
-#include "cli/pkg/public/compute/oslogin/oslogin.h"
 #include "cli/pkg/version/version.h"
 #include "tests/support/cli_cases.h"
 #include "tests/support/pty_run.h"
@@ -53,20 +52,20 @@ std::string ReadText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A new RSA key as PKCS #1 PEM, encrypted the legacy way (a "Proc-Type"
-// header) under a non-empty passphrase.
-std::string KeyPEM(const std::string& passphrase) {
-  auto key = oslogin::GeneratePrivateKey();
-  EXPECT_TRUE(key.ok());
-  if (passphrase.empty()) return *oslogin::PrivateKeyPEM(**key);
+// A new RSA key of `bits` as PKCS #1 PEM; under a non-empty passphrase
+// encrypted the legacy way (a "Proc-Type" header).
+std::string KeyPEM(const std::string& passphrase, size_t bits = 2048) {
+  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", bits);
+  EXPECT_NE(key, nullptr);
   BIO* bio = BIO_new(BIO_s_mem());
-  PEM_write_bio_PrivateKey_traditional(bio, key->get(), EVP_aes_128_cbc(),
+  PEM_write_bio_PrivateKey_traditional(bio, key, passphrase.empty() ? nullptr : EVP_aes_128_cbc(),
                                        reinterpret_cast<const unsigned char*>(passphrase.data()),
                                        static_cast<int>(passphrase.size()), nullptr, nullptr);
   char* data = nullptr;
   long len = BIO_get_mem_data(bio, &data);
   std::string out(data, static_cast<size_t>(len));
   BIO_free(bio);
+  EVP_PKEY_free(key);
   return out;
 }
 
@@ -252,6 +251,18 @@ TEST_F(SerialConsoleTest, GatewayClosingEndsTheSession) {
   EXPECT_EQ(r.err, "");
 }
 
+TEST_F(SerialConsoleTest, GatewayEndingTheStreamWithoutClosingTheChannelIsAnError) {
+  StartGateway();
+  PtyRun run(WithCloud(Args({"--instance-name", "vm-1"})), Options());
+  ASSERT_TRUE(run.WaitOutput("[err]")) << run.Wait().err;
+  gateway_->DropConnection();
+  RunResult r = run.Wait();
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.err, HasSubstr("failed to handle stdout"));
+  EXPECT_THAT(r.err, HasSubstr("the connection ended before the gateway closed the channel"));
+  EXPECT_TRUE(run.TerminalCooked());
+}
+
 TEST_F(SerialConsoleTest, InputFromAFileFailsAtRawModeAfterTheSessionOpened) {
   StartGateway();
   RunResult r = RunOru(WithCloud(Args({"--instance-name", "vm-1"})), Options());
@@ -265,6 +276,8 @@ TEST_F(SerialConsoleTest, ErrorsBeforeASession) {
   // A key of the user's own with no certificate beside it.
   const std::string key_path = MakeTempDir() + "/own_key";
   std::ofstream(key_path) << KeyPEM("");
+  const std::string short_key_path = MakeTempDir() + "/short_key";
+  std::ofstream(short_key_path) << KeyPEM("", 768);
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -293,6 +306,9 @@ TEST_F(SerialConsoleTest, ErrorsBeforeASession) {
          Serve(gateway_->address(), mine.substr(0, mine.find(' ')) + theirs.substr(theirs.find(' ')));
        },
        {"failed to open SSH connection", "host key mismatch"}},
+      {"an RSA key under 1024 bits", {"--instance-name", "vm-1", "--ssh-key", short_key_path},
+       [this] { Serve(gateway_->address(), gateway_->KnownHostsLine()); },
+       {"cannot use the private key: an RSA key of 768 bits is too short: at least 1024 bits are needed"}},
       {"OS Login with a key of one's own needs its certificate", {"--instance-name", "vm-2", "--ssh-key", key_path},
        [this] { Serve(gateway_->address(), gateway_->KnownHostsLine()); },
        {"failed to load certificate " + key_path + "-cert.pub"}},

@@ -28,7 +28,7 @@ struct SerialGateway::State {
   ssh_bind bind = nullptr;
   std::string host_key_line;  // "ssh-ed25519 AAAA..."
   int listen_fd = -1;
-  int wake[2] = {-1, -1};  // 'c': close the channel, 'q': quit
+  int wake[2] = {-1, -1};  // 'c': close the channel, 'd': drop the connection, 'q': quit
   mutable std::mutex mu;
   mutable std::condition_variable changed;
   std::string user;
@@ -131,6 +131,8 @@ bool SerialGateway::WaitReceived(const std::string& expected, std::chrono::milli
 
 void SerialGateway::CloseChannel() { (void)!::write(state_->wake[1], "c", 1); }
 
+void SerialGateway::DropConnection() { (void)!::write(state_->wake[1], "d", 1); }
+
 namespace {
 
 int OnAuth(ssh_session, const char* user, ssh_key key, char signature_state, void* userdata) {
@@ -166,6 +168,7 @@ struct GatewayConnection {
   ssh_channel_callbacks_struct channel_callbacks{};
   bool greet = false;
   bool quit = false;
+  bool dropped = false;
 };
 
 namespace {
@@ -188,6 +191,11 @@ int OnWake(socket_t fd, int, void* userdata) {
   char c = 0;
   if (::read(fd, &c, 1) != 1) return 0;
   if (c == 'q') conn->quit = true;
+  if (c == 'd') {
+    // Nothing more gets out: neither the channel's close nor a disconnect.
+    ::shutdown(ssh_get_fd(conn->session), SHUT_RDWR);
+    conn->dropped = true;
+  }
   if (c == 'c' && conn->state->channel != nullptr) {
     ssh_channel_send_eof(conn->state->channel);
     ssh_channel_close(conn->state->channel);
@@ -240,7 +248,7 @@ void SerialGateway::Serve() {
       ssh_event event = ssh_event_new();
       ssh_event_add_session(event, session);
       ssh_event_add_fd(event, st.wake[0], POLLIN, OnWake, &conn);
-      while (!conn.quit && ssh_is_connected(session)) {
+      while (!conn.quit && !conn.dropped && ssh_is_connected(session)) {
         if (ssh_event_dopoll(event, -1) == SSH_ERROR) break;
         if (conn.greet && st.channel != nullptr && ssh_channel_is_open(st.channel)) {
           conn.greet = false;

@@ -5,8 +5,8 @@
 // authentication as the test's `authorize` decides, opens the channel with
 // a normal window, writes
 // "console> " as data and "[err]" as extended data, records every byte it
-// receives (each connection starts afresh), and closes the channel when
-// asked. One connection at a time.
+// receives (each connection starts afresh), and closes the channel or drops
+// the connection when asked. One connection at a time.
 //
 //   SerialGateway gateway({.authorize = [&](const std::string& user, const std::string& wire) { ... }});
 //   cloud->SetEndpoint("serialssh", gateway.address());
@@ -64,6 +64,8 @@ class SerialGateway {
   bool WaitReceived(const std::string& expected, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
   // Closes the open channel (end of file, then close).
   void CloseChannel();
+  // Ends the connection's stream without closing the channel first.
+  void DropConnection();
 
   // Internal: what the gateway's thread shares with the test.
   struct State;

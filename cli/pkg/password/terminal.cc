@@ -9,6 +9,7 @@
 #include "cli/pkg/encoder/encoder.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/password/password.h"
+#include "pkg/crypto/wipe.h"
 #include "pkg/fs/path_error.h"
 
 namespace cli::password {
@@ -39,7 +40,11 @@ Result<std::string> ReadTerminalPassword(int fd, const std::function<fendral::er
     }
   }
 
+  // The password grows in a buffer that is wiped before each move to a
+  // bigger one and when the read ends; the result takes it over.
   std::string line;
+  pkg::crypto::WipeOnExit wipe(&line);
+  line.reserve(256);
   Result<std::string> result = std::string();
   while (true) {
     char c = 0;
@@ -50,16 +55,23 @@ Result<std::string> ReadTerminalPassword(int fd, const std::function<fendral::er
       break;
     }
     if (n == 0) {
-      result = line.empty() ? Result<std::string>(fendral::errors::EndOfInput()) : Result<std::string>(line);
+      result = line.empty() ? Result<std::string>(fendral::errors::EndOfInput()) : Result<std::string>(std::move(line));
       break;
     }
     if (c == '\n') {
-      result = line;
+      result = std::move(line);
       break;
     }
     if (c == '\b') {
       if (!line.empty()) line.pop_back();
     } else if (c != '\r') {
+      if (line.size() == line.capacity()) {
+        std::string bigger;
+        bigger.reserve(2 * line.capacity());
+        bigger.append(line);
+        pkg::crypto::Wipe(line);
+        line.swap(bigger);
+      }
       line += c;
     }
   }

@@ -25,6 +25,7 @@
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "cli/pkg/version/version.h"
+#include "pkg/crypto/wipe.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
 #include "pkg/fs/path_error.h"
@@ -195,7 +196,10 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
     auto generated = oslogin::GeneratePrivateKey();
     if (!generated.ok()) return clierrors::WithMessage(generated.error(), "failed to generate default key");
     auto pem = oslogin::PrivateKeyPEM(**generated);
-    auto key = pem.ok() ? sp::ImportPrivateKey(*pem, "") : Result<sp::Key>(pem.error());
+    std::string pem_text;
+    pkg::crypto::WipeOnExit wipe(&pem_text);
+    if (pem.ok()) pem_text.swap(*pem);
+    auto key = pem.ok() ? sp::ImportPrivateKey(pem_text, "") : Result<sp::Key>(pem.error());
     if (!key.ok()) return clierrors::WithMessage(key.error(), "failed to use generated default key");
     if (oslogin_) {
       ORU_ASSIGN_OR_RETURN(oslogin::IssuedCertificate cert,
@@ -205,15 +209,19 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
       return sp::WithCertificate(*key, cert.text);
     }
     NotifyUser(deps, fmt::format("New private key saved as {}", kDefaultKeyPath));
-    ORU_RETURN_IF_ERROR(StoreSSHPrivateKey(deps, *key, *pem));
+    ORU_RETURN_IF_ERROR(StoreSSHPrivateKey(deps, *key, pem_text));
     return std::move(*key);
   }
 
   Result<sp::Key> LoadSSHPrivateKey(framework::Deps& deps, const std::string& path) {
     auto text = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
     if (!text.ok()) return clierrors::WithMessagef(text.error(), "failed to load private key {}", path);
+    // The file's text, its key block and the passphrase are wiped once the
+    // key is parsed.
+    pkg::crypto::WipeOnExit wipe_text(&*text);
     ORU_ASSIGN_OR_RETURN(sp::PemBlock block, sp::FirstPemBlock(*text));
     std::string passphrase;
+    pkg::crypto::WipeOnExit wipe_secrets(&block.text, &passphrase);
     if (block.encrypted) {
       // The prompt comes once echo is off: an answer typed at once is never shown.
       ORU_ASSIGN_OR_RETURN(passphrase, password::ReadTerminalPassword(STDIN_FILENO, [&deps]() -> Error {

@@ -75,9 +75,10 @@ Result<int> Dial(const std::string& address, std::chrono::milliseconds limit) {
 
 namespace ssh = ::pkg::ssh;
 
-// The channel's window and largest packet: the console's output is small.
-constexpr uint32_t kWindow = 2 * 1024 * 1024;
+// The largest packet the channel takes: the console's output is small.
 constexpr uint32_t kMaxPacket = 32 * 1024;
+// The number this client gives its one channel.
+constexpr uint32_t kLocalChannel = 0;
 
 Error Unexpected(std::string_view message) {
   return fendral::errors::Plain(
@@ -85,6 +86,23 @@ Error Unexpected(std::string_view message) {
 }
 
 uint8_t TypeOf(std::string_view message) { return message.empty() ? 0 : static_cast<uint8_t>(message[0]); }
+
+Error NotOurChannel(uint32_t recipient) {
+  return fendral::errors::Plain(fmt::format("the gateway sent a message for channel {}, which is not open", recipient));
+}
+
+// Every channel message names its recipient first: it must be the one
+// channel, open.
+Error CheckRecipient(std::string_view message, bool open) {
+  const uint8_t type = TypeOf(message);
+  if (type < ssh::kMsgChannelOpenConfirmation || type > ssh::kMsgChannelFailure) return nullptr;
+  uint32_t recipient = 0;
+  if (!ssh::Parser(message.substr(1)).U32(&recipient)) {
+    return fendral::errors::Plain("malformed channel message from the gateway");
+  }
+  if (!open || recipient != kLocalChannel) return NotOurChannel(recipient);
+  return nullptr;
+}
 
 }  // namespace
 
@@ -101,14 +119,17 @@ Result<std::unique_ptr<Client>> Client::Connect(const ConnectOptions& options) {
            .wait = options.session_timeout});
   if (!transport.ok()) return fendral::errors::Plain(handshake + ": " + transport.error()->Text());
   client->transport_ = std::move(*transport);
+  client->window_ = options.window;
   if (Error err = client->Authenticate(options)) return fendral::errors::Plain(handshake + ": " + err->Text());
   return client;
 }
 
 Error Client::Authenticate(const ConnectOptions& options) {
   ssh::Transport& t = *transport_;
+  // The whole sign-in is one step with one deadline.
+  const ssh::Transport::Deadline until = t.StepDeadline();
   ORU_RETURN_IF_ERROR(t.Send(ssh::Builder().Byte(ssh::kMsgServiceRequest).String("ssh-userauth").Take()));
-  ORU_ASSIGN_OR_RETURN(std::string accept, t.Receive());
+  ORU_ASSIGN_OR_RETURN(std::string accept, t.Receive(until));
   if (TypeOf(accept) != ssh::kMsgServiceAccept) return Unexpected(accept);
 
   const Key& key = *options.key;
@@ -125,7 +146,7 @@ Error Client::Authenticate(const ConnectOptions& options) {
                        key.Sign(algorithm, ssh::Builder().String(t.session_id()).Raw(request.data()).data()));
   ORU_RETURN_IF_ERROR(t.Send(request.String(signature).Take()));
   while (true) {
-    ORU_ASSIGN_OR_RETURN(std::string reply, t.Receive());
+    ORU_ASSIGN_OR_RETURN(std::string reply, t.Receive(until));
     switch (TypeOf(reply)) {
       case ssh::kMsgUserauthSuccess:
         return nullptr;
@@ -151,7 +172,9 @@ bool Client::HandleRequest(std::string_view message, Error* err) {
       }
       return true;
     case ssh::kMsgChannelRequest:
-      if (p.U32(&recipient) && p.String(&name) && p.Bool(&want_reply) && want_reply) {
+      if (Error wrong = CheckRecipient(message, open_)) {
+        *err = wrong;
+      } else if (p.U32(&recipient) && p.String(&name) && p.Bool(&want_reply) && want_reply) {
         *err = transport_->Send(ssh::Builder().Byte(ssh::kMsgChannelFailure).U32(remote_id_).Take());
       }
       return true;
@@ -161,10 +184,18 @@ bool Client::HandleRequest(std::string_view message, Error* err) {
 }
 
 Error Client::OpenSession() {
-  ORU_RETURN_IF_ERROR(transport_->Send(
-      ssh::Builder().Byte(ssh::kMsgChannelOpen).String("session").U32(0).U32(kWindow).U32(kMaxPacket).Take()));
+  // Opening the channel is one step with one deadline.
+  const ssh::Transport::Deadline until = transport_->StepDeadline();
+  local_window_ = window_;
+  ORU_RETURN_IF_ERROR(transport_->Send(ssh::Builder()
+                                           .Byte(ssh::kMsgChannelOpen)
+                                           .String("session")
+                                           .U32(kLocalChannel)
+                                           .U32(window_)
+                                           .U32(kMaxPacket)
+                                           .Take()));
   while (true) {
-    auto message = transport_->Receive();
+    auto message = transport_->Receive(until);
     if (!message.ok()) {
       return fendral::errors::Plain("the gateway did not open the session channel: " + message.error()->Text());
     }
@@ -178,15 +209,23 @@ Error Client::OpenSession() {
     std::string_view description;
     switch (TypeOf(*message)) {
       case ssh::kMsgChannelOpenConfirmation:
-        if (!p.U32(&recipient) || !p.U32(&sender) || !p.U32(&window) || !p.U32(&max_packet) || recipient != 0) {
+        if (!p.U32(&recipient) || !p.U32(&sender) || !p.U32(&window) || !p.U32(&max_packet)) {
           return fendral::errors::Plain("the gateway did not open the session channel: malformed confirmation");
+        }
+        if (recipient != kLocalChannel) {
+          return fendral::errors::Plain("the gateway did not open the session channel: " +
+                                        NotOurChannel(recipient)->Text());
         }
         remote_id_ = sender;
         remote_window_ = window;
         open_ = true;
         return nullptr;
       case ssh::kMsgChannelOpenFailure:
-        (void)(p.U32(&recipient) && p.U32(&reason) && p.String(&description));
+        if (p.U32(&recipient) && recipient != kLocalChannel) {
+          return fendral::errors::Plain("the gateway did not open the session channel: " +
+                                        NotOurChannel(recipient)->Text());
+        }
+        (void)(p.U32(&reason) && p.String(&description));
         return fendral::errors::Plain(fmt::format("the gateway did not open the session channel: {}", description));
       default:
         return fendral::errors::Plain("the gateway did not open the session channel: " + Unexpected(*message)->Text());
@@ -194,104 +233,129 @@ Error Client::OpenSession() {
   }
 }
 
+Error Client::SendInSession(const std::string& payload) {
+  if (gone_) return nullptr;
+  Error err = transport_->Send(payload);
+  if (err == ssh::PeerGone()) {
+    gone_ = true;
+    return nullptr;
+  }
+  return err;
+}
+
+Error Client::StreamError(const Error& err) const {
+  const std::string text = transport_->ended() ? "the connection ended before the gateway closed the channel: "
+                                               : "cannot read from the SSH session: ";
+  return clierrors::WithMessage(fendral::errors::Plain(text + err->Text()), "failed to handle stdout");
+}
+
+Result<bool> Client::Handle(std::string_view message, pkg::ioutil2::Writer& out) {
+  if (Error err = CheckRecipient(message, open_)) return clierrors::WithMessage(err, "failed to handle stdout");
+  Error err;
+  if (HandleRequest(message, &err)) {
+    if (err == ssh::PeerGone()) {
+      gone_ = true;
+    } else if (err) {
+      return clierrors::WithMessage(err, "failed to handle stdout");
+    }
+    return false;
+  }
+  ssh::Parser p(message.substr(1));
+  uint32_t recipient = 0, code = 0, more = 0;
+  std::string_view data;
+  const uint8_t type = TypeOf(message);
+  switch (type) {
+    case ssh::kMsgChannelData:
+    case ssh::kMsgChannelExtendedData: {
+      const bool extended = type == ssh::kMsgChannelExtendedData;
+      if (!p.U32(&recipient) || (extended && !p.U32(&code)) || !p.String(&data)) {
+        return clierrors::WithMessage(fendral::errors::Plain("malformed channel data from the gateway"),
+                                      "failed to handle stdout");
+      }
+      // Both streams count against the window this client granted.
+      if (data.size() > local_window_) {
+        return clierrors::WithMessage(
+            fendral::errors::Plain("the gateway sent more data than the channel's window allows"),
+            extended ? "failed to handle stderr" : "failed to handle stdout");
+      }
+      local_window_ -= static_cast<uint32_t>(data.size());
+      // Of the extended data only the stderr stream is shown.
+      if (!extended || code == 1) {
+        if (Error write = out.Write(data)) {
+          return clierrors::WithMessage(write, extended ? "failed to handle stderr" : "failed to handle stdout");
+        }
+        (void)out.Sync();
+      }
+      if (local_window_ <= window_ / 2) {
+        const uint32_t widen = window_ - local_window_;
+        if (Error send =
+                SendInSession(ssh::Builder().Byte(ssh::kMsgChannelWindowAdjust).U32(remote_id_).U32(widen).Take())) {
+          return clierrors::WithMessage(send, "failed to handle stdout");
+        }
+        local_window_ = window_;
+      }
+      return false;
+    }
+    case ssh::kMsgChannelWindowAdjust:
+      if (p.U32(&recipient) && p.U32(&more)) remote_window_ = std::min<uint64_t>(remote_window_ + more, UINT32_MAX);
+      return false;
+    case ssh::kMsgChannelEof:
+    case ssh::kMsgChannelClose:
+      // The gateway has ended the channel: the session is over.
+      if (type == ssh::kMsgChannelClose) {
+        (void)SendInSession(ssh::Builder().Byte(ssh::kMsgChannelClose).U32(remote_id_).Take());
+        open_ = false;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+Error Client::Drain(pkg::ioutil2::Writer& out) {
+  const ssh::Transport::Deadline until = transport_->StepDeadline();
+  while (true) {
+    auto message = transport_->Receive(until);
+    if (!message.ok()) return StreamError(message.error());
+    ORU_ASSIGN_OR_RETURN(bool over, Handle(*message, out));
+    if (over) return nullptr;
+  }
+}
+
 Error Client::Pump(int in_fd, pkg::ioutil2::Writer& out) {
   EscapeFilter escape;
-  // One message from the gateway; true when it ends the session.
-  auto handle = [&](std::string_view message, Error* result) -> bool {
-    Error err;
-    if (HandleRequest(message, &err)) {
-      if (err && err != ssh::PeerGone()) {
-        *result = clierrors::WithMessage(err, "failed to handle stdout");
-        return true;
-      }
-      return err != nullptr;
-    }
-    ssh::Parser p(message.substr(1));
-    uint32_t recipient = 0, code = 0, more = 0;
-    std::string_view data;
-    const uint8_t type = TypeOf(message);
-    switch (type) {
-      case ssh::kMsgChannelData:
-      case ssh::kMsgChannelExtendedData: {
-        const bool extended = type == ssh::kMsgChannelExtendedData;
-        if (!p.U32(&recipient) || (extended && !p.U32(&code)) || !p.String(&data)) {
-          *result = clierrors::WithMessage(fendral::errors::Plain("malformed channel data from the gateway"),
-                                           "failed to handle stdout");
-          return true;
-        }
-        // Of the extended data only the stderr stream is shown.
-        if (!extended || code == 1) {
-          if (Error write = out.Write(data)) {
-            *result = clierrors::WithMessage(write, extended ? "failed to handle stderr" : "failed to handle stdout");
-            return true;
-          }
-          (void)out.Sync();
-        }
-        consumed_ += static_cast<uint32_t>(data.size());
-        if (consumed_ >= kWindow / 2) {
-          err =
-              transport_->Send(ssh::Builder().Byte(ssh::kMsgChannelWindowAdjust).U32(remote_id_).U32(consumed_).Take());
-          consumed_ = 0;
-          if (err) return true;  // the gateway has gone: the session is over
-        }
-        return false;
-      }
-      case ssh::kMsgChannelWindowAdjust:
-        if (p.U32(&recipient) && p.U32(&more)) remote_window_ = std::min<uint64_t>(remote_window_ + more, UINT32_MAX);
-        return false;
-      case ssh::kMsgChannelEof:
-      case ssh::kMsgChannelClose:
-        // The gateway has ended the channel: the session is over.
-        if (type == ssh::kMsgChannelClose) {
-          (void)transport_->Send(ssh::Builder().Byte(ssh::kMsgChannelClose).U32(remote_id_).Take());
-          open_ = false;
-        }
-        return true;
-      default:
-        return false;
-    }
-  };
-
-  // One byte to the channel; a gateway that has gone ends the session
-  // without an error.
+  // One byte to the channel.
   auto send = [&](unsigned char byte) -> Error {
-    Error err = transport_->Send(ssh::Builder()
-                                     .Byte(ssh::kMsgChannelData)
-                                     .U32(remote_id_)
-                                     .String(std::string_view(reinterpret_cast<const char*>(&byte), 1))
-                                     .Take());
-    if (err == ssh::PeerGone()) return nullptr;
+    Error err = SendInSession(ssh::Builder()
+                                  .Byte(ssh::kMsgChannelData)
+                                  .U32(remote_id_)
+                                  .String(std::string_view(reinterpret_cast<const char*>(&byte), 1))
+                                  .Take());
     if (err) {
       return clierrors::WithMessage(
           fendral::errors::Plain(fmt::format("failed to sent data to channel: {}", err->Text())),
           "failed to handle stdin");
     }
-    --remote_window_;
+    if (!gone_) --remote_window_;
     return nullptr;
   };
 
   std::optional<unsigned char> pending;
-  Error result;
   while (true) {
+    if (gone_) return Drain(out);
     // Messages that came with earlier ones wait, decoded, in the transport.
     auto message = transport_->Poll();
-    if (!message.ok()) {
-      if (!transport_->ended()) {
-        result = clierrors::WithMessage(
-            fendral::errors::Plain("cannot read from the SSH session: " + message.error()->Text()),
-            "failed to handle stdout");
-      }
-      return result;
-    }
+    if (!message.ok()) return StreamError(message.error());
     if (*message) {
-      if (handle(**message, &result)) return result;
+      ORU_ASSIGN_OR_RETURN(bool over, Handle(**message, out));
+      if (over) return nullptr;
       continue;
     }
 
     if (pending && remote_window_ > 0) {
-      if (Error err = send(*pending)) return err;
+      ORU_RETURN_IF_ERROR(send(*pending));
       pending.reset();
-      if (transport_->ended()) return nullptr;
+      continue;
     }
     // A byte waiting for the gateway's window holds the input back.
     pollfd fds[2] = {{.fd = transport_->fd(), .events = POLLIN, .revents = 0},
@@ -302,11 +366,7 @@ Error Client::Pump(int in_fd, pkg::ioutil2::Writer& out) {
       return clierrors::WithMessage(Errno("cannot wait for the SSH session"), "failed to handle stdout");
     }
     if (fds[0].revents != 0) {
-      if (Error err = transport_->Fill()) {
-        if (transport_->ended()) return nullptr;
-        return clierrors::WithMessage(fendral::errors::Plain("cannot read from the SSH session: " + err->Text()),
-                                      "failed to handle stdout");
-      }
+      if (Error err = transport_->Fill()) return StreamError(err);
       continue;
     }
     if (fds[1].revents == 0) continue;
@@ -327,14 +387,13 @@ Error Client::Pump(int in_fd, pkg::ioutil2::Writer& out) {
       pending = byte;
       continue;
     }
-    if (Error err = send(byte)) return err;
-    if (transport_->ended()) return nullptr;
+    ORU_RETURN_IF_ERROR(send(byte));
   }
 }
 
 Error Client::Close() {
   if (!transport_) return nullptr;
-  if (!transport_->ended()) {
+  if (!transport_->ended() && !gone_) {
     // What the gateway is told is a courtesy: it may have gone already.
     if (open_) (void)transport_->Send(ssh::Builder().Byte(ssh::kMsgChannelClose).U32(remote_id_).Take());
     (void)transport_->Send(ssh::Builder().Byte(ssh::kMsgDisconnect).U32(11).String("").String("").Take());

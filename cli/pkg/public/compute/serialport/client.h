@@ -32,10 +32,15 @@ struct ConnectOptions {
   std::string client_version;
   // The limit of the dial alone: the host name's lookup and the connect.
   std::chrono::milliseconds dial_timeout{20000};
-  // The longest wait for the gateway during the handshake, the
-  // authentication and the opening of the channel. The session's poll loop
-  // has no limit: a quiet console is not an ended one.
+  // The longest each set-up step may take as a whole: the version
+  // exchange, a key exchange, the authentication, the opening of the
+  // channel. The session's poll loop has no limit: a quiet console is not
+  // an ended one.
   std::chrono::milliseconds session_timeout{30000};
+  // The channel's receive window: what the gateway may send before this
+  // client widens it, which it does once half is used. The console's
+  // output is small.
+  uint32_t window = 2 * 1024 * 1024;
 };
 
 // Not thread-safe.
@@ -50,7 +55,9 @@ class Client {
   // sequence; the channel's data and extended data to `out`. Ends with no
   // error on the escape sequence or the channel's end or close; the end of
   // the input is the error "failed to handle stdin" with the end-of-input
-  // text.
+  // text. The connection ending any other way (mid-packet, without the
+  // channel's close, a reset, a disconnect), a message for another channel
+  // and data beyond the window are errors.
   fendral::errors::Error Pump(int in_fd, pkg::ioutil2::Writer& out);
   // Closes the channel and the connection; a failure is only a warning for
   // the caller.
@@ -62,11 +69,26 @@ class Client {
   // A message that the session and its set-up handle alike: the answer to
   // a request that wants one. False when the message is none of those.
   bool HandleRequest(std::string_view message, fendral::errors::Error* err);
+  // One message of the session: true when it ends the session (the
+  // gateway closed the channel); a send that finds the connection gone
+  // sets gone_.
+  fendral::errors::Result<bool> Handle(std::string_view message, pkg::ioutil2::Writer& out);
+  // Sends during the session; the connection found gone is no error here
+  // but sets gone_.
+  fendral::errors::Error SendInSession(const std::string& payload);
+  // After a send found the connection gone: what the gateway sent before it
+  // went decides how the session ends.
+  fendral::errors::Error Drain(pkg::ioutil2::Writer& out);
+  // The session's error for a stream that ended or failed.
+  fendral::errors::Error StreamError(const fendral::errors::Error& err) const;
+
   std::unique_ptr<pkg::ssh::Transport> transport_;
   bool open_ = false;
+  bool gone_ = false;
   uint32_t remote_id_ = 0;
   uint64_t remote_window_ = 0;
-  uint32_t consumed_ = 0;  // bytes received since the window was last widened
+  uint32_t window_ = 0;        // the receive window granted at the opening
+  uint32_t local_window_ = 0;  // what the gateway may still send
 };
 
 // Puts a terminal into raw mode and restores its earlier state on Restore or

@@ -1,6 +1,9 @@
 // The serial console's session loop against the fake gateway, in process:
 // a quiet console outlives the set-up's wait limit, and the end of the
-// input ends the session with its error.
+// input ends the session with its error. Against a scripted server: how
+// the end of the connection ends the session, messages for other channels
+// and beyond the window, the set-up steps' deadlines, a new host key at a
+// new key exchange, and the session's secrets once the client has gone.
 #include "cli/pkg/public/compute/serialport/client.h"
 
 #include <unistd.h>
@@ -16,13 +19,18 @@
 #include "cli/pkg/public/compute/serialport/known_hosts.h"
 #include "cli/pkg/public/compute/serialport/ssh_keys.h"
 #include "fendral/errors/error.h"
+#include "pkg/ssh/wire.h"
+#include "tests/support/memory_scan.h"
 #include "tests/support/resolver_stand_in.h"
+#include "tests/testcloud/scripted_ssh_server.h"
 #include "tests/testcloud/serial_gateway.h"
 
 namespace cli::public_::compute::serialport {
 namespace {
 
+using tests::testcloud::ScriptedSSHServer;
 using tests::testcloud::SerialGateway;
+namespace ssh = ::pkg::ssh;
 
 class SerialClientTest : public ::testing::Test {
  protected:
@@ -53,6 +61,16 @@ class SerialClientTest : public ::testing::Test {
     if (!client.ok()) return nullptr;
     EXPECT_FALSE((*client)->OpenSession());
     return std::move(*client);
+  }
+
+  // Options for a client of the scripted server.
+  ConnectOptions ScriptedOptions(const ScriptedSSHServer& server) {
+    return {.address = server.address(),
+            .user = "instance-1.admin.port=1",
+            .key = &*key_,
+            .host_keys = {server.HostKey()},
+            .client_version = "SSH-2.0-ORU_test",
+            .session_timeout = std::chrono::milliseconds(500)};
   }
 
   std::optional<Key> key_;
@@ -209,6 +227,178 @@ TEST_F(SerialClientTest, TheDialsTimeLimitCoversTheLookup) {
   EXPECT_THAT(silent.error()->Text(), ::testing::HasSubstr("gateway.silent.test: timed out"));
   EXPECT_GE(took, std::chrono::milliseconds(290));
   EXPECT_LT(took, std::chrono::milliseconds(1500));
+}
+
+// The session's messages, as the scripted server sends them to the client's
+// channel 0.
+std::string Data(uint32_t channel, std::string_view data) {
+  return ssh::Builder().Byte(ssh::kMsgChannelData).U32(channel).String(data).Take();
+}
+std::string ChannelMessage(uint8_t type, uint32_t channel) { return ssh::Builder().Byte(type).U32(channel).Take(); }
+
+// Only the gateway ending the channel ends the session well; the stream's
+// end in any other way, a message for a channel that was never opened and
+// data beyond the window granted are errors.
+TEST_F(SerialClientTest, HowTheSessionEnds) {
+  constexpr char kEnded[] = "failed to handle stdout\nthe connection ended before the gateway closed the channel: ";
+  struct Case {
+    std::string name;
+    std::function<void(ScriptedSSHServer::Conn&)> script;  // after the channel is open
+    std::string error;                                     // empty: success
+    std::string output;
+    uint32_t window = 2 * 1024 * 1024;
+  } cases[] = {
+      {"the channel closed",
+       [](auto& c) { c.Send(Data(0, "bye")) && c.Send(ChannelMessage(ssh::kMsgChannelClose, 0)); }, "", "bye"},
+      {"the channel's output ended", [](auto& c) { c.Send(ChannelMessage(ssh::kMsgChannelEof, 0)); }, "", ""},
+      {"the stream ended between packets",
+       [](auto& c) {
+         c.Send(Data(0, "a"));
+         c.Close();
+       },
+       std::string(kEnded) + "the server closed the connection", "a"},
+      {"the stream ended in the middle of a packet",
+       [](auto& c) {
+         c.SendPartial(Data(0, "abcdef"), 20);
+         c.Close();
+       },
+       std::string(kEnded) + "the server closed the connection in the middle of a packet", ""},
+      {"a reset", [](auto& c) { c.Reset(); }, std::string(kEnded) + "the server reset the connection", ""},
+      {"a disconnect before the channel's close",
+       [](auto& c) {
+         c.Send(ssh::Builder().Byte(ssh::kMsgDisconnect).U32(11).String("going away").String("").Take());
+         c.Close();
+       },
+       std::string(kEnded) + "the server disconnected: going away", ""},
+      {"data for a channel never opened", [](auto& c) { c.Send(Data(5, "not yours")); },
+       "failed to handle stdout\nthe gateway sent a message for channel 5, which is not open", ""},
+      {"extended data for a channel never opened",
+       [](auto& c) {
+         c.Send(ssh::Builder().Byte(ssh::kMsgChannelExtendedData).U32(3).U32(1).String("not yours").Take());
+       },
+       "failed to handle stdout\nthe gateway sent a message for channel 3, which is not open", ""},
+      {"a close of a channel never opened", [](auto& c) { c.Send(ChannelMessage(ssh::kMsgChannelClose, 9)); },
+       "failed to handle stdout\nthe gateway sent a message for channel 9, which is not open", ""},
+      {"data beyond the window", [](auto& c) { c.Send(Data(0, std::string(1025, 'x'))); },
+       "failed to handle stdout\nthe gateway sent more data than the channel's window allows", "", 1024},
+      {"data within the window as it widens",
+       [](auto& c) {
+         for (int i = 0; i < 3; ++i) c.Send(Data(0, std::string(600, 'x')));
+         c.Send(ChannelMessage(ssh::kMsgChannelClose, 0));
+       },
+       "", std::string(1800, 'x'), 1024},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedSSHServer server([&](ScriptedSSHServer::Conn& conn) {
+      if (!conn.Handshake() || !conn.SignInAndOpen()) return;
+      c.script(conn);
+      conn.AwaitEnd();
+    });
+    ConnectOptions options = ScriptedOptions(server);
+    options.window = c.window;
+    auto client = Client::Connect(options);
+    ASSERT_TRUE(client.ok()) << client.error()->Text();
+    ASSERT_FALSE((*client)->OpenSession());
+    pkg::ioutil2::StringWriter out;
+    fendral::errors::Error err = (*client)->Pump(in_[0], out);
+    EXPECT_EQ(fendral::errors::TextOf(err), c.error.empty() ? "<nil>" : c.error);
+    EXPECT_EQ(out.str(), c.output);
+    (void)(*client)->Close();
+  }
+}
+
+// A server that keeps the client busy with messages of no meaning never
+// finishes a step: the sign-in and the channel's opening each end at their
+// deadline.
+TEST_F(SerialClientTest, EachSetUpStepEndsAtItsDeadline) {
+  const std::string ignore = ssh::Builder().Byte(ssh::kMsgIgnore).String("").Take();
+  auto chatter = [&](ScriptedSSHServer::Conn& c) {
+    for (int i = 0; i < 100 && !c.ClientGone(); ++i) {
+      c.Send(ignore);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  };
+  for (bool sign_in : {true, false}) {
+    SCOPED_TRACE(sign_in ? "the sign-in" : "the channel's opening");
+    ScriptedSSHServer server([&](ScriptedSSHServer::Conn& c) {
+      if (!c.Handshake()) return;
+      if (sign_in) {
+        c.Read();  // the service request, never answered
+      } else {
+        if (!c.Send(ssh::Builder().Byte(ssh::kMsgServiceAccept).String("ssh-userauth").Take())) return;
+        c.Read();
+        c.Read();
+        if (!c.Send(ssh::Builder().Byte(ssh::kMsgUserauthSuccess).Take())) return;
+        c.Read();  // the channel's opening, never answered
+      }
+      chatter(c);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    auto client = Client::Connect(ScriptedOptions(server));
+    fendral::errors::Error err = client.ok() ? (*client)->OpenSession() : client.error();
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(err);
+    EXPECT_THAT(err->Text(), ::testing::HasSubstr("the server did not answer in time"));
+    EXPECT_LT(took, std::chrono::seconds(2));
+    if (client.ok()) (void)(*client)->Close();
+  }
+}
+
+// A new key exchange that shows another host key ends the session, and
+// nothing more goes out: no new keys, no close of the channel, no
+// disconnect.
+TEST_F(SerialClientTest, NothingIsSentAfterAHostKeyMismatchInANewExchange) {
+  const Key other = tests::testcloud::NewEd25519Key();
+  std::optional<std::string> answer = "not read";
+  ScriptedSSHServer server([&](ScriptedSSHServer::Conn& c) {
+    if (!c.Handshake() || !c.SignInAndOpen()) return;
+    answer = c.Rekey(other);
+  });
+  auto client = Client::Connect(ScriptedOptions(server));
+  ASSERT_TRUE(client.ok()) << client.error()->Text();
+  ASSERT_FALSE((*client)->OpenSession());
+  pkg::ioutil2::StringWriter out;
+  fendral::errors::Error err = (*client)->Pump(in_[0], out);
+  EXPECT_EQ(fendral::errors::TextOf(err),
+            "failed to handle stdout\ncannot read from the SSH session: host key mismatch");
+  (void)(*client)->Close();
+  server.Join();
+  EXPECT_FALSE(answer.has_value()) << "message " << static_cast<int>(static_cast<uint8_t>((*answer)[0]));
+}
+
+// Once the client has gone, nothing of the session's secrets is left in
+// memory: neither the shared secret nor any key, IV or MAC key made from
+// it. The server keeps its copies on the test's stack or its own.
+TEST_F(SerialClientTest, NoSecretOfTheSessionOutlivesTheClient) {
+  ScriptedSSHServer::Secrets secrets{};
+  ScriptedSSHServer server(
+      [](ScriptedSSHServer::Conn& c) {
+        if (!c.Handshake() || !c.SignInAndOpen()) return;
+        c.Send(Data(0, "bye"));
+        c.Send(ChannelMessage(ssh::kMsgChannelClose, 0));
+        c.AwaitEnd();
+      },
+      {.secrets = &secrets});
+  {
+    auto client = Client::Connect(ScriptedOptions(server));
+    ASSERT_TRUE(client.ok()) << client.error()->Text();
+    ASSERT_FALSE((*client)->OpenSession());
+    pkg::ioutil2::StringWriter out;
+    EXPECT_FALSE((*client)->Pump(in_[0], out));
+    EXPECT_FALSE((*client)->Close());
+  }
+  server.Join();
+  const std::vector<std::pair<uintptr_t, uintptr_t>> server_stack = {server.StackRange()};
+  EXPECT_FALSE(
+      oru::testing::MemoryHolds(std::string_view(reinterpret_cast<char*>(secrets.shared) + 8, 24), server_stack));
+  // aes128-ctr keys and IVs of 16 bytes, hmac-sha2-256 keys of 32.
+  const size_t lens[6] = {16, 16, 32, 16, 16, 32};
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE("CAEDBF"[i]);
+    EXPECT_FALSE(oru::testing::MemoryHolds(std::string_view(reinterpret_cast<char*>(secrets.derived[i]), lens[i]),
+                                           server_stack));
+  }
 }
 
 }  // namespace

@@ -21,7 +21,11 @@ Result<PemBlock> FirstPemBlock(const std::string& text) {
   const std::string end_line = "-----END " + label + "-----";
   size_t end = text.find(end_line, label_end);
   if (end == std::string::npos) return fendral::errors::Plain("ssh: no key found");
-  PemBlock block{.text = text.substr(begin, end + end_line.size() - begin) + "\n"};
+  // The block holds the private key: one buffer of its final size, which
+  // the caller wipes.
+  PemBlock block;
+  block.text.reserve(end + end_line.size() - begin + 1);
+  block.text.append(text, begin, end + end_line.size() - begin).push_back('\n');
   // Headers stand between the BEGIN line and the first blank line.
   size_t headers = text.find('\n', label_end);
   size_t blank = text.find("\n\n", label_end);

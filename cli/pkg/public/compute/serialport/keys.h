@@ -10,7 +10,8 @@
 namespace cli::public_::compute::serialport {
 
 // The first PEM block of a text: the block alone, and whether a legacy
-// "Proc-Type" header marks it encrypted. None: "ssh: no key found".
+// "Proc-Type" header marks it encrypted. None: "ssh: no key found". The
+// block's text is a private key: the caller wipes it.
 struct PemBlock {
   std::string text;
   bool encrypted = false;
