@@ -1,5 +1,6 @@
 #include "pkg/ioutil2/writer.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,34 @@
 #include "pkg/fs/path_error.h"
 
 namespace pkg::ioutil2 {
+
+namespace {
+
+sigset_t PipeSignal() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  return set;
+}
+
+}  // namespace
+
+NoPipeSignal::NoPipeSignal() {
+  const sigset_t pipe_signal = PipeSignal();
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &old_mask_);
+}
+
+NoPipeSignal::~NoPipeSignal() {
+  // Where SIGPIPE was blocked already, one pending is left to the code that
+  // blocked it.
+  if (sigismember(&old_mask_, SIGPIPE) == 0) {
+    const sigset_t pipe_signal = PipeSignal();
+    const timespec now{};
+    while (sigtimedwait(&pipe_signal, nullptr, &now) == SIGPIPE) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
+}
 
 fendral::errors::Error WriteSecret(Writer& out, std::string_view data, std::string_view placeholder) {
   if (auto* secret = dynamic_cast<SecretWriter*>(&out)) return secret->WriteSecret(data, placeholder);

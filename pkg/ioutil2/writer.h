@@ -6,6 +6,8 @@
 //   ORU_RETURN_IF_ERROR(out->Write("hello\n"));
 #pragma once
 
+#include <signal.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -73,6 +75,23 @@ class Reader {
 inline constexpr char kStdinName[] = "the input";
 inline constexpr char kStdoutName[] = "the output";
 inline constexpr char kStderrName[] = "the error output";
+
+// While it lives, a write on this thread to a pipe or FIFO whose reader has
+// gone fails with EPIPE instead of ending the process by SIGPIPE; a SIGPIPE
+// raised meanwhile is taken off before the thread's old signal mask returns.
+//
+//   pkg::ioutil2::NoPipeSignal no_pipe_signal;
+//   Error err = FdWriter(fd, path).Write(data);  // EPIPE: an error value
+class NoPipeSignal {
+ public:
+  NoPipeSignal();
+  ~NoPipeSignal();
+  NoPipeSignal(const NoPipeSignal&) = delete;
+  NoPipeSignal& operator=(const NoPipeSignal&) = delete;
+
+ private:
+  sigset_t old_mask_;
+};
 
 // Writes to a file descriptor it does not own. `name` appears in error texts
 // ("cannot write <name>: ..."); without one they say "file descriptor N".

@@ -337,6 +337,26 @@ TEST_F(IamKeysTest, AFifoWithoutItsReaderHoldsTheKeyBack) {
                          "with 'oru iam key delete key-lost-1' and create a new one\n"))
         << oru.Err();
   }
+  {
+    SCOPED_TRACE("a reader that goes away");
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_GT(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+    BackgroundProcess oru(create, env, dir_ + "/out-3", dir_ + "/err-3");
+    int queued = 0;
+    for (int i = 0; i < 1000 && queued == 0; ++i) {
+      ::usleep(10000);
+      ASSERT_EQ(::ioctl(reader, FIONREAD, &queued), 0);
+    }
+    ASSERT_GT(queued, 0) << "the key file never reached the FIFO: " << oru.Err();
+    ::close(reader);
+    EXPECT_EQ(oru.Wait(std::chrono::seconds(10)), 1) << oru.Err();
+    EXPECT_TRUE(Contains(oru.Err(), "broken pipe")) << oru.Err();
+    EXPECT_TRUE(Contains(oru.Err(),
+                         "key 'key-lost-1' was created, but its private key was not saved; delete the key "
+                         "with 'oru iam key delete key-lost-1' and create a new one"))
+        << oru.Err();
+  }
 }
 
 // A printed message reaches the trace log as the payload log masks it:

@@ -1,6 +1,5 @@
 #include "cli/pkg/framework/help.h"
 
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "pkg/exec/look_path.h"
 #include "pkg/exec/child_signals.h"
+#include "pkg/ioutil2/writer.h"
 #include "pkg/strutil/replace.h"
 
 namespace cli::framework {
@@ -390,21 +390,14 @@ void Help::Out(const std::string& text) {
   }
   std::thread feeder([this, fd = in[1], text, pager = pager] {
     // A pager that quits before reading everything, or never started, fails
-    // the write with EPIPE instead of ending the run: SIGPIPE is blocked on
-    // this thread, and one it raised is taken off before the thread ends.
-    sigset_t pipe_signal;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+    // the write with EPIPE instead of ending the run.
+    pkg::ioutil2::NoPipeSignal no_pipe_signal;
     size_t off = 0;
     while (off < text.size()) {
       ssize_t n = write(fd, text.data() + off, text.size() - off);
       if (n <= 0) {
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EPIPE) {
-          const timespec now{};
-          sigtimedwait(&pipe_signal, nullptr, &now);
-        } else if (n < 0) {
+        if (n < 0 && errno != EPIPE) {
           cmd_->Print(fmt::format("Failed to write to pager {} pipe. Details: {} \n", pager, std::strerror(errno)));
         }
         break;

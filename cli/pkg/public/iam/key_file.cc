@@ -65,6 +65,9 @@ fendral::errors::Error KeyFileOutput::Write(const sdk::iamkey::Key& key) {
   } else {
     auto json = sdk::iamkey::MarshalJSON(key);
     if (!json.ok()) return clierrors::WithMessage(json.error(), "key marshal fail");
+    // A reader that goes away fails the write, which then names the key to
+    // delete, rather than ending the run by SIGPIPE.
+    pkg::ioutil2::NoPipeSignal no_pipe_signal;
     fendral::errors::Error err = pkg::ioutil2::FdWriter(fd_, path_).Write(*json);
     const int closed = ::close(fd_);
     fd_ = -1;
