@@ -289,8 +289,8 @@ TEST_F(IamKeysTest, AWriteFailureAfterCreateNamesTheNewKey) {
 
 // A FIFO at the output path is opened before the key is made: while it has
 // no reader nothing is created, and an interrupt then ends the run with no
-// key behind it. An interrupt once the key exists (here while its reader
-// takes nothing) names the key to delete.
+// key behind it. Once the key exists, an interrupt (while the reader takes
+// nothing) or a reader that goes away names the key to delete.
 TEST_F(IamKeysTest, AFifoWithoutItsReaderHoldsTheKeyBack) {
   const std::string fifo = dir_ + "/fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -309,7 +309,7 @@ TEST_F(IamKeysTest, AFifoWithoutItsReaderHoldsTheKeyBack) {
     EXPECT_TRUE(cloud_->Calls("/zarvok.cloud.iam.v1.KeyService/Create").empty());
   }
   {
-    SCOPED_TRACE("a reader that takes nothing");
+    SCOPED_TRACE("a reader that takes nothing, or goes away");
     // A key file larger than the pipe holds, so that writing it waits.
     cloud_->SetHandler("/zarvok.cloud.iam.v1.KeyService/Create", [](const RecordedCall&, Reply& reply) {
       iam::CreateKeyResponse out;
@@ -319,43 +319,34 @@ TEST_F(IamKeysTest, AFifoWithoutItsReaderHoldsTheKeyBack) {
       reply.Add()->CopyFrom(out);
       return grpc::Status::OK;
     });
-    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
-    ASSERT_GT(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
-    BackgroundProcess oru(create, env, dir_ + "/out-2", dir_ + "/err-2");
-    int queued = 0;
-    for (int i = 0; i < 1000 && queued == 0; ++i) {
-      ::usleep(10000);
-      ASSERT_EQ(::ioctl(reader, FIONREAD, &queued), 0);
+    const std::string lost =
+        "key 'key-lost-1' was created, but its private key was not saved; delete the key with 'oru iam key delete "
+        "key-lost-1' and create a new one\n";
+    for (bool reader_goes : {false, true}) {
+      SCOPED_TRACE(reader_goes ? "the reader goes away" : "an interrupt");
+      const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(reader, 0);
+      ASSERT_GT(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+      BackgroundProcess oru(create, env, dir_ + "/out-2", dir_ + "/err-2");
+      int queued = 0;
+      for (int i = 0; i < 1000 && queued == 0; ++i) {
+        ::usleep(10000);
+        ASSERT_EQ(::ioctl(reader, FIONREAD, &queued), 0);
+      }
+      ASSERT_GT(queued, 0) << "the key file never reached the FIFO: " << oru.Err();
+      if (reader_goes) {
+        // The write fails and says so, rather than the run ending by SIGPIPE.
+        ::close(reader);
+        EXPECT_EQ(oru.Wait(std::chrono::seconds(10)), 1) << oru.Err();
+        EXPECT_TRUE(Contains(oru.Err(), "broken pipe")) << oru.Err();
+        EXPECT_TRUE(Contains(oru.Err(), lost)) << oru.Err();
+      } else {
+        oru.Signal(SIGINT);
+        EXPECT_EQ(oru.Wait(std::chrono::seconds(10)), 128 + SIGINT) << oru.Err();
+        ::close(reader);
+        EXPECT_TRUE(Contains(oru.Err(), "ERROR: " + lost)) << oru.Err();
+      }
     }
-    ASSERT_GT(queued, 0) << "the key file never reached the FIFO: " << oru.Err();
-    oru.Signal(SIGINT);
-    EXPECT_EQ(oru.Wait(std::chrono::seconds(10)), 128 + SIGINT) << oru.Err();
-    ::close(reader);
-    EXPECT_TRUE(Contains(oru.Err(),
-                         "ERROR: key 'key-lost-1' was created, but its private key was not saved; delete the key "
-                         "with 'oru iam key delete key-lost-1' and create a new one\n"))
-        << oru.Err();
-  }
-  {
-    SCOPED_TRACE("a reader that goes away");
-    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
-    ASSERT_GT(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
-    BackgroundProcess oru(create, env, dir_ + "/out-3", dir_ + "/err-3");
-    int queued = 0;
-    for (int i = 0; i < 1000 && queued == 0; ++i) {
-      ::usleep(10000);
-      ASSERT_EQ(::ioctl(reader, FIONREAD, &queued), 0);
-    }
-    ASSERT_GT(queued, 0) << "the key file never reached the FIFO: " << oru.Err();
-    ::close(reader);
-    EXPECT_EQ(oru.Wait(std::chrono::seconds(10)), 1) << oru.Err();
-    EXPECT_TRUE(Contains(oru.Err(), "broken pipe")) << oru.Err();
-    EXPECT_TRUE(Contains(oru.Err(),
-                         "key 'key-lost-1' was created, but its private key was not saved; delete the key "
-                         "with 'oru iam key delete key-lost-1' and create a new one"))
-        << oru.Err();
   }
 }
 
