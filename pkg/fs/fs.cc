@@ -108,7 +108,8 @@ Error WriteOver(int fd, const std::string& path, std::string_view data) {
       const int err = errno;
       // What a reservation cut short may have added past the old end.
       (void)::ftruncate(fd, st.st_size);
-      return MakePathError("write", path, ErrnoText(err) + (st.st_size > 0 ? "; the file is left as it was" : ""));
+      if (st.st_size == 0) return MakePathError("write", path, err);
+      return std::make_shared<PathError>("write", path, err, "the file is left as it was");
     }
   }
   ORU_RETURN_IF_ERROR(pkg::ioutil2::FdWriter(fd, path).Write(data));

@@ -45,7 +45,8 @@ std::string Doing(const std::string& op, const std::string& path) {
 }  // namespace
 
 std::string PathError::Text() const {
-  return "cannot " + Doing(op_, path_) + ": " + (errnum_ ? ErrnoText(errnum_) : reason_);
+  if (errnum_ == 0) return "cannot " + Doing(op_, path_) + ": " + reason_;
+  return "cannot " + Doing(op_, path_) + ": " + ErrnoText(errnum_) + (reason_.empty() ? "" : "; " + reason_);
 }
 
 fendral::errors::Error MakePathError(std::string op, std::string path, int errnum) {

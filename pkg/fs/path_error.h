@@ -20,13 +20,17 @@ class PathError : public fendral::errors::ErrorValue {
       : op_(std::move(op)), path_(std::move(path)), errnum_(errnum) {}
   PathError(std::string op, std::string path, std::string reason)
       : op_(std::move(op)), path_(std::move(path)), errnum_(0), reason_(std::move(reason)) {}
+  // A system error with a note after its text ("no space left on device;
+  // the file is left as it was").
+  PathError(std::string op, std::string path, int errnum, std::string note)
+      : op_(std::move(op)), path_(std::move(path)), errnum_(errnum), reason_(std::move(note)) {}
   std::string Text() const override;
 
   const std::string& op() const { return op_; }
   const std::string& path() const { return path_; }
   // 0 for a refusal of the tool's own.
   int errnum() const { return errnum_; }
-  // The refusal's reason; empty for a system error.
+  // The refusal's reason; for a system error empty, or its note.
   const std::string& reason() const { return reason_; }
 
  private:

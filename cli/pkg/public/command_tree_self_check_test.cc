@@ -166,7 +166,6 @@ TEST(CommandTreeSelfCheck, EveryListHasItsTable) {
   static const std::set<std::string> kWithoutTable = {
       "zarvok.cloud.iam.v1.UserAccount",
       "zarvok.cloud.organizationmanager.v1.GetGroupMappingResponse",
-      "zarvok.cloud.serverless.apigateway.websocket.v1.DisconnectResponse",
       "zarvok.cloud.storage.v1.BucketStats",
       "zarvok.cloud.storage.v1.HTTPSConfig",
   };
