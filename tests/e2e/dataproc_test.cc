@@ -440,6 +440,14 @@ TEST_F(DataprocTest, JobOutputTail) {
     EXPECT_NE(r.out.find("status: DONE"), std::string::npos) << r.out;
   }
   {
+    SCOPED_TRACE("two pages of a job done before the first tick: both, then the end marker");
+    jobs_->ScriptNextJob({.output = {"one\n", "two\n"}, .polls = 0});
+    auto r = submit({});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find(header + "one\ntwo\n" + end), std::string::npos) << r.err;
+    EXPECT_EQ(log_reads().size(), 2u);
+  }
+  {
     SCOPED_TRACE("the output as the job wrote it, control characters included");
     jobs_->ScriptNextJob({.output = {"\x1b[31mred\x1b[0m\r\n", "bell\x07\n"}});
     auto r = submit({});

@@ -80,6 +80,13 @@ class GreenplumTest : public ::testing::Test {
           "<?xml version=\"1.0\"?>\n<!DOCTYPE configuration>\n"
           "<configuration><property><name>fs.s3a.endpoint</name><value>storage.example</value></property>"
           "</configuration>");
+    // A reference to an entity that no declaration defines, with and
+    // without a document type that names an outside part.
+    const std::string undefined =
+        "<configuration><property><name>fs.s3a.access.key</name><value>A&foo;B</value></property></configuration>";
+    Write("undefined.xml", undefined);
+    Write("undefined-public.xml", "<!DOCTYPE configuration PUBLIC \"x\" \"y\">\n" + undefined);
+    Write("undefined-after-parameter.xml", "<!DOCTYPE configuration [%p;]>\n" + undefined);
     Write("other.xml", "<settings/>");
     Write("unclosed.xml", "<configuration>\n<property><name>fs.s3a.endpoint</name></configuration>");
     Write("jdbc.xml",
@@ -344,6 +351,26 @@ TEST_F(GreenplumTest, DataSources) {
            .calls = {{"PXFDatasourceService/Update",
                       R"({"cluster_id":"cluster-1","update_mask":"datasource.s3.endpoint",)"
                       R"("datasource":{"name":"files","s3":{"endpoint":"storage.example"}}})"}}},
+          {.name = "an undefined entity is refused",
+           .args = Cmd({"pxf", "create", "s3", "x", "--cluster-id", "cluster-1", "--xml", File("undefined.xml")}),
+           .exit_code = 1,
+           .err_contains = "Can not parce file " + File("undefined.xml") +
+                           ": a reference to an entity that is not defined at line 1, column 64",
+           .check_calls = false},
+          {.name = "an undefined entity is refused after a document type with an outside part, --force or not",
+           .args = Cmd({"pxf", "create", "s3", "x", "--cluster-id", "cluster-1", "--xml",
+                        File("undefined-public.xml"), "--force"}),
+           .exit_code = 1,
+           .err_contains = "Can not parce file " + File("undefined-public.xml") +
+                           ": a reference to an entity that is not defined at line 2, column 64",
+           .check_calls = false},
+          {.name = "an undefined entity is refused after a parameter entity reference",
+           .args = Cmd({"pxf", "create", "s3", "x", "--cluster-id", "cluster-1", "--xml",
+                        File("undefined-after-parameter.xml")}),
+           .exit_code = 1,
+           .err_contains = "Can not parce file " + File("undefined-after-parameter.xml") +
+                           ": a reference to an entity that is not defined at line 2, column 64",
+           .check_calls = false},
           {.name = "a root other than configuration",
            .args = Cmd({"pxf", "create", "s3", "x", "--cluster-id", "cluster-1", "--xml", File("other.xml")}),
            .exit_code = 1,

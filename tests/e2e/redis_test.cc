@@ -407,21 +407,26 @@ TEST_F(RedisTest, HostsAndShards) {
                      {"ClusterService/UpdateHosts",
                       R"({"cluster_id":"cluster-1",)" + spec +
                           R"("16","update_mask":"assignPublicIp,replicaPriority"}]})"}}},
-          {.name = "hosts update of a sharded cluster leaves the priority out",
-           .args = Cmd({"hosts", "update", "h1", "h2", "--cluster-id", "cluster-2", "--replica-priority", "5",
+          {.name = "hosts update of a sharded cluster refuses a priority beside a change: it would not apply",
+           .args = Cmd({"hosts", "update", "h1", "h2", "--cluster-id", "cluster-2", "--replica-priority", "50",
                         "--assign-public-ip", "--async"}),
+           .exit_code = 1,
+           .err_contains = "'--replica-priority' cannot be set for the hosts of a sharded cluster",
+           .calls = {{"ClusterService/Get", R"({"cluster_id":"cluster-2"})"}}},
+          {.name = "hosts update of a sharded cluster refuses a priority alone",
+           .args = Cmd({"hosts", "update", "h1", "--cluster-id", "cluster-2", "--replica-priority", "5"}),
+           .exit_code = 1,
+           .err_contains = "'--replica-priority' cannot be set for the hosts of a sharded cluster",
+           .calls = {{"ClusterService/Get", R"({"cluster_id":"cluster-2"})"}}},
+          {.name = "hosts update of a sharded cluster: the public address alone",
+           .args = Cmd({"hosts", "update", "h1", "h2", "--cluster-id", "cluster-2", "--assign-public-ip", "--async"}),
            .out_contains = "id: ",
            .calls = {{"ClusterService/Get", R"({"cluster_id":"cluster-2"})"},
                      {"ClusterService/UpdateHosts",
                       R"({"cluster_id":"cluster-2",)" + spec +
-                          R"("5","assign_public_ip":true,"update_mask":"assignPublicIp"},)"
-                          R"({"host_name":"h2","replica_priority":"5","assign_public_ip":true,)"
+                          R"("0","assign_public_ip":true,"update_mask":"assignPublicIp"},)"
+                          R"({"host_name":"h2","replica_priority":"0","assign_public_ip":true,)"
                           R"("update_mask":"assignPublicIp"}]})"}}},
-          {.name = "hosts update of a sharded cluster with only a priority changes nothing",
-           .args = Cmd({"hosts", "update", "h1", "--cluster-id", "cluster-2", "--replica-priority", "5"}),
-           .exit_code = 1,
-           .err_contains = "no fields to update",
-           .calls = {{"ClusterService/Get", R"({"cluster_id":"cluster-2"})"}}},
           {.name = "hosts update with no flag",
            .args = Cmd({"hosts", "update", "h1", "--cluster-id", "cluster-1"}),
            .exit_code = 1,

@@ -518,18 +518,35 @@ TEST_F(ServerlessTriggerTest, UpdateKinds) {
        .calls = {{"TriggerService/Update",
                   R"({"trigger_id":"tr1","update_mask":"rule.billingBudget.budgetId",)"
                   R"("rule":{"billing_budget":{"budget_id":"bu2"}}})"}}},
-      {.name = "mail: the function's retry flag fills the container's retries under the function's path",
+      {.name = "mail: the function's retry flag beside a container is refused, not sent under the function's path",
        .args = Trigger({"update", "mail", "--id", "tr1", "--new-invoke-container-id", "ct1",
-                        "--new-function-retry-attempts", "2", "--async"}),
-       .out_contains = "UpdateTriggerMetadata",
-       .calls = {{"TriggerService/Update",
-                  R"({"trigger_id":"tr1","update_mask":"rule.mail.invokeContainer.containerId,)"
-                  R"(rule.mail.invokeFunction.retrySettings","rule":{"mail":{"batch_settings":{"size":"1","cutoff":"1s"},)"
-                  R"("invoke_container":{"container_id":"ct1","retry_settings":{"retry_attempts":"2","interval":"10s"}}}}})"}}},
+                        "--new-function-retry-attempts", "2"}),
+       .exit_code = 1,
+       .err_contains = "'--new-invoke-function-id' or '--new-invoke-function-name' should be set with "
+                       "'--new-function-retry-attempts'",
+       .calls = {}},
   });
 }
 
 TEST_F(ServerlessTriggerTest, UpdateRetryAndDeadLetterRules) {
+  // A flag that shapes an action, its retries or its dead-letter queue,
+  // given without the flags that build that message, would send its path
+  // with nothing under it and clear what is stored: it is refused, in every
+  // kind, naming what it needs.
+  const std::string function = "'--new-invoke-function-id' or '--new-invoke-function-name' should be set with ";
+  const std::string container = "'--new-invoke-container-id' or '--new-invoke-container-name' should be set with ";
+  const auto refused = [](std::vector<std::string> args, std::string err) {
+    std::string name = "update";
+    for (const auto& arg : args) name += " " + arg;
+    std::vector<std::string> all = {"update"};
+    all.insert(all.end(), args.begin(), args.end());
+    all.insert(all.end(), {"--id", "tr1"});
+    return CliCase{.name = name,
+                   .args = Trigger(all),
+                   .exit_code = 1,
+                   .err_contains = std::move(err),
+                   .calls = {}};
+  };
   RunCases(*cloud_, {
       {.name = "a function queue without its account",
        .args = Trigger({"update", "mail", "--id", "tr1", "--new-function-dlq-queue-id", "q1"}),
@@ -549,24 +566,43 @@ TEST_F(ServerlessTriggerTest, UpdateRetryAndDeadLetterRules) {
        .exit_code = 1,
        .err_contains = "max one of the following conditions must be met",
        .calls = {}},
-      {.name = "both queues: the last value, the function's account, both paths",
-       .args = Trigger({"update", "timer", "--id", "tr1", "--new-function-dlq-queue-id", "q1",
-                        "--new-container-dlq-queue-id", "q2", "--new-function-dlq-service-account-id", "sa7",
-                        "--new-invoke-function-id", "fn1", "--async"}),
+      {.name = "the function's account and tag go with the function they change",
+       .args = Trigger({"update", "timer", "--id", "tr1", "--new-invoke-function-id", "fn1",
+                        "--new-invoke-function-service-account-id", "sa1", "--new-invoke-function-tag", "v2",
+                        "--async"}),
        .out_contains = "UpdateTriggerMetadata",
        .calls = {{"TriggerService/Update",
-                  R"({"trigger_id":"tr1","update_mask":"rule.timer.invokeContainerWithRetry.deadLetterQueue,)"
-                  R"(rule.timer.invokeFunctionWithRetry.deadLetterQueue,)"
-                  R"(rule.timer.invokeFunctionWithRetry.functionId","rule":{"timer":{"invoke_function_with_retry":)"
-                  R"({"function_id":"fn1","function_tag":"$latest",)"
-                  R"("dead_letter_queue":{"queue_id":"q2","service_account_id":"sa7"}}}}})"}}},
-      {.name = "an account without a queue and an interval without attempts build nothing but keep their paths",
-       .args = Trigger({"update", "timer", "--id", "tr1", "--new-container-dlq-service-account-id", "sa1",
-                        "--new-function-retry-interval", "30s", "--async"}),
-       .out_contains = "UpdateTriggerMetadata",
-       .calls = {{"TriggerService/Update",
-                  R"({"trigger_id":"tr1","update_mask":"rule.timer.invokeContainerWithRetry.deadLetterQueue,)"
-                  R"(rule.timer.invokeFunctionWithRetry.retrySettings","rule":{"timer":{}}})"}}},
+                  R"({"trigger_id":"tr1","update_mask":"rule.timer.invokeFunctionWithRetry.functionId,)"
+                  R"(rule.timer.invokeFunctionWithRetry.functionTag,rule.timer.invokeFunctionWithRetry.serviceAccountId",)"
+                  R"("rule":{"timer":{"invoke_function_with_retry":{"function_id":"fn1","function_tag":"v2",)"
+                  R"("service_account_id":"sa1"}}}})"}}},
+      refused({"timer", "--new-invoke-function-service-account-id", "sa1"},
+              function + "'--new-invoke-function-service-account-id'"),
+      refused({"internet-of-things", "--new-invoke-function-service-account-name", "robot"},
+              function + "'--new-invoke-function-service-account-name'"),
+      refused({"object-storage", "--new-invoke-function-tag", "v2"}, function + "'--new-invoke-function-tag'"),
+      refused({"iot-broker", "--new-invoke-container-service-account-id", "sa1"},
+              container + "'--new-invoke-container-service-account-id'"),
+      refused({"billing-budget", "--new-invoke-container-path", "/run"}, container + "'--new-invoke-container-path'"),
+      refused({"logging", "--new-function-dlq-service-account-id", "sa1"},
+              function + "'--new-function-dlq-service-account-id'"),
+      refused({"zvds", "--new-function-retry-attempts", "3"}, function + "'--new-function-retry-attempts'"),
+      refused({"container-registry", "--new-container-retry-interval", "20s"},
+              container + "'--new-container-retry-interval'"),
+      refused({"message-queue", "--new-invoke-function-service-account-id", "sa1",
+               "--new-invoke-function-service-account-name", "robot"},
+              function + "'--new-invoke-function-service-account-id'"),
+      refused({"message-queue", "--new-invoke-container-path", "/run"}, container + "'--new-invoke-container-path'"),
+      // The retries and the queue of a named action are whole messages,
+      // built from the attempts and the queue.
+      refused({"timer", "--new-invoke-function-id", "fn1", "--new-function-retry-interval", "30s"},
+              "'--new-function-retry-attempts' should be set with '--new-function-retry-interval'"),
+      refused({"mail", "--new-invoke-container-id", "ct1", "--new-container-dlq-service-account-name", "robot"},
+              "'--new-container-dlq-queue-id' should be set with '--new-container-dlq-service-account-name'"),
+      // Both queues beside a function: the container's has no action.
+      refused({"timer", "--new-function-dlq-queue-id", "q1", "--new-container-dlq-queue-id", "q2",
+               "--new-function-dlq-service-account-id", "sa7", "--new-invoke-function-id", "fn1"},
+              container + "'--new-container-dlq-queue-id'"),
   });
 }
 

@@ -89,6 +89,10 @@ Error AllFlagsChangedError(const std::vector<std::string>& names, const std::vec
                         FormatFlagsSet(changed));
 }
 
+Error NeededWithError(const std::vector<std::string>& builders, const std::string& dependent) {
+  return clierrors::New(FormatFlagSequence("or", builders) + " should be set with '--" + dependent + "'");
+}
+
 Error ExactlyOneGroupChangedOf(const ChangedFunc& changed, bool all, const FlagGroups& groups) {
   GroupCount c = CountGroupChanged(changed, all, groups);
   if (c.conditions.empty() || (c.touched == 1 && c.satisfied == 1)) return nullptr;

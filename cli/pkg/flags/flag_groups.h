@@ -79,6 +79,20 @@ fendral::errors::Error AllFlagsChanged(const FlagSetT& fs, const std::vector<std
   return AllFlagsChangedError(names, Changed(fs, names));
 }
 
+// "'--a' or '--b' should be set with '--c'": the first of `dependents` that
+// was given while none of `builders` was (the flags that build what the
+// dependents shape); no error otherwise.
+fendral::errors::Error NeededWithError(const std::vector<std::string>& builders, const std::string& dependent);
+template <class FlagSetT>
+fendral::errors::Error NeededWith(const FlagSetT& fs, const std::vector<std::string>& builders,
+                                  const std::vector<std::string>& dependents) {
+  if (CountFlagsChanged(fs, builders) > 0) return nullptr;
+  for (const auto& name : dependents) {
+    if (fs.Changed(name)) return NeededWithError(builders, name);
+  }
+  return nullptr;
+}
+
 // Group rules. A group is touched when any of its flags was given, and
 // satisfied when touched and, with `all`, every flag of it was given. Empty
 // groups are skipped; with no non-empty group the rules pass.

@@ -75,6 +75,14 @@ TEST(FlagGroupsTest, FlagRules) {
   EXPECT_EQ(RuleText(FlagMustBeChanged(none, "id")), "flag 'id' should be set");
   EXPECT_EQ(RuleText(FlagMustBeChanged(GivenFlags{{"id"}}, "id")), "<pass>");
   EXPECT_EQ(Changed(GivenFlags{{"b", "a"}}, {"a", "x", "b"}), (std::vector<std::string>{"a", "b"}));
+  // A dependent flag without any flag that builds what it shapes.
+  const std::vector<std::string> builders = {"fn-id", "fn-name"}, dependents = {"tag", "account"};
+  EXPECT_EQ(RuleText(NeededWith(GivenFlags{{"account", "tag"}}, builders, dependents)),
+            "'--fn-id' or '--fn-name' should be set with '--tag'");
+  EXPECT_EQ(RuleText(NeededWith(GivenFlags{{"fn-name", "tag"}}, builders, dependents)), "<pass>");
+  EXPECT_EQ(RuleText(NeededWith(GivenFlags{{"fn-id"}}, builders, dependents)), "<pass>");
+  EXPECT_EQ(RuleText(NeededWith(GivenFlags{{"account"}}, {"queue"}, dependents)),
+            "'--queue' should be set with '--account'");
 }
 
 TEST(FlagGroupsTest, GroupRules) {

@@ -135,15 +135,18 @@ class JobLogCmd : public framework::BindRunner, public rc::Described {
 // runs, the log is read every 2 seconds; once it has ended, a task that has
 // printed output reads on until the log is complete (at once while pages
 // bring content, 1 s after an empty or failed read) but gives up after 10 s
-// without new output; one that has printed nothing makes one last read.
+// without new output; one that has printed nothing makes one last read,
+// and when the wait ended with the job (`job_ends_with_wait`, not so with
+// --async) reads on in the same way once that read brings output.
 void TailOutput(const framework::Context& tail_ctx, const framework::Context& cmd_ctx, framework::Deps& deps,
-                sdk::SDK& sdk, const std::string& cluster_id, const std::string& job_id,
+                sdk::SDK& sdk, const std::string& cluster_id, const std::string& job_id, bool job_ends_with_wait,
                 const std::function<void()>& stop_progress) {
   auto client = sdk.Dataproc().Job();
   bool running = true;
   bool seen = false;
-  bool waited = false;  // the wait has ended
-  bool pause = false;   // the last read after the wait brought nothing
+  bool waited = false;   // the wait has ended
+  bool read_on = false;  // after the wait, until the log is complete
+  bool pause = false;    // the last read after the wait brought nothing
   Clock::time_point last_output;
   std::string token;
   sdk::grpcclient::PageWalk walk(kListLogMethod);
@@ -153,6 +156,7 @@ void TailOutput(const framework::Context& tail_ctx, const framework::Context& cm
         waited = true;
         last_output = Clock::now();
         running = seen;
+        read_on = seen || job_ends_with_wait;
       }
     } else {
       if (Clock::now() - last_output >= kFinalLimit) {
@@ -191,6 +195,8 @@ void TailOutput(const framework::Context& tail_ctx, const framework::Context& cm
     if (seen && token.empty()) {
       (void)deps.Stderr().Write(kOutputEnd);
       running = false;
+    } else if (waited) {
+      running = seen && read_on;
     }
   }
 }
@@ -209,7 +215,7 @@ Result<encoder::Value> CreateJobAndTailItsOutput(const framework::Context& ctx, 
     auto [tail_ctx, cancel_tail] = ctx.WithCancel();
     auto [progress_ctx, cancel_progress] = framework::Context::Background().WithCancel();
     std::thread tail([&, tail_ctx = tail_ctx, cancel_progress = cancel_progress] {
-      TailOutput(tail_ctx, ctx, deps, sdk, request.cluster_id(), metadata.job_id(), cancel_progress);
+      TailOutput(tail_ctx, ctx, deps, sdk, request.cluster_id(), metadata.job_id(), !syncer.Async(), cancel_progress);
     });
     opwait::Syncer copy(syncer);
     result = copy.Sync(ctx, deps, {opwait::WithProgressContext(progress_ctx)}).Wait(op);

@@ -264,9 +264,22 @@ class DatabaseWriteCmd : public framework::BindRunner, public rc::Described {
     return s;
   }
 
+  // The serverless settings make or keep a database serverless: beside
+  // another type they would be dropped without a word.
+  Error SettingsOfAnotherType(const TypeFlags& given) const {
+    std::vector<std::string> together = flags::Changed(given, {"zone", "region", "dedicated"});
+    const std::vector<std::string> settings = flags::Changed(*fs_, kServerlessFlags);
+    if (together.empty() || settings.empty()) return {};
+    together.insert(together.end(), settings.begin(), settings.end());
+    return framework::clierrors::New(flags::FormatFlagSequence("and", together) +
+                                     " cannot be set together: the serverless settings apply to a serverless "
+                                     "database only");
+  }
+
   Error CreateType(v1::CreateDatabaseRequest& request) const {
     const TypeFlags types(*fs_, false);
     ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(types, kCreateTypes));
+    ORU_RETURN_IF_ERROR(SettingsOfAnotherType(types));
     if (types.Changed("zone")) request.mutable_zonal_database()->set_zone_id(zone_);
     if (types.Changed("region")) request.mutable_regional_database()->set_region_id(region_);
     if (types.Changed("serverless")) *request.mutable_serverless_database() = Serverless();
@@ -277,16 +290,7 @@ class DatabaseWriteCmd : public framework::BindRunner, public rc::Described {
   Error UpdateType(v1::UpdateDatabaseRequest& request) const {
     const TypeFlags given(*fs_, false);
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(given, kUpdateTypes));
-    // The serverless settings make the database serverless: beside another
-    // type one of the two would be dropped.
-    std::vector<std::string> together = flags::Changed(given, {"zone", "region", "dedicated"});
-    const std::vector<std::string> settings = flags::Changed(*fs_, kServerlessFlags);
-    if (!together.empty() && !settings.empty()) {
-      together.insert(together.end(), settings.begin(), settings.end());
-      return framework::clierrors::New(flags::FormatFlagSequence("and", together) +
-                                       " cannot be set together: the serverless settings apply to a serverless "
-                                       "database only");
-    }
+    ORU_RETURN_IF_ERROR(SettingsOfAnotherType(given));
     const TypeFlags types(*fs_, true);
     if (types.Changed("zone")) request.mutable_zonal_database()->set_zone_id(zone_);
     if (types.Changed("region")) request.mutable_regional_database()->set_region_id(region_);

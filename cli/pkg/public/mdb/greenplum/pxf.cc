@@ -193,7 +193,9 @@ std::string XmlProblem(XML_Error code) {
 // A Hadoop-style configuration document: `configuration`, its `property`
 // children with `name` and `value`, the text as written. A document type is
 // taken, but no entity declaration in it, and nothing outside the file is
-// loaded, so no entity of the file's own is ever expanded.
+// loaded, so no entity of the file's own is ever expanded. A document type
+// that names an outside part lets the decoder pass over a reference it
+// cannot resolve; such a reference is refused as in any other document.
 struct XmlReader {
   std::vector<std::pair<std::string, std::string>> properties;
   std::string error;
@@ -225,6 +227,14 @@ struct XmlReader {
                          const XML_Char*, const XML_Char*) {
     static_cast<XmlReader*>(data)->Fail("an entity declaration is not accepted");
   }
+  static void SkippedEntity(void* data, const XML_Char*, int) {
+    auto* x = static_cast<XmlReader*>(data);
+    x->Fail(x->Located(XmlProblem(XML_ERROR_UNDEFINED_ENTITY)));
+  }
+  std::string Located(const std::string& problem) const {
+    return fmt::format("{} at line {}, column {}", problem, XML_GetCurrentLineNumber(parser),
+                       XML_GetCurrentColumnNumber(parser) + 1);
+  }
   void Fail(const std::string& message) {
     if (error.empty()) error = message;
     XML_StopParser(parser, XML_FALSE);
@@ -237,12 +247,10 @@ struct XmlReader {
     XML_SetElementHandler(parser, Start, End);
     XML_SetCharacterDataHandler(parser, Text);
     XML_SetEntityDeclHandler(parser, EntityDecl);
+    XML_SetSkippedEntityHandler(parser, SkippedEntity);
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
     const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
-    if (!ok && error.empty()) {
-      error = fmt::format("{} at line {}, column {}", XmlProblem(XML_GetErrorCode(parser)),
-                          XML_GetCurrentLineNumber(parser), XML_GetCurrentColumnNumber(parser) + 1);
-    }
+    if (!ok && error.empty()) error = Located(XmlProblem(XML_GetErrorCode(parser)));
     XML_ParserFree(parser);
     return ok && error.empty();
   }

@@ -30,8 +30,8 @@ void ShortenConfig(google::protobuf::Message& cluster);
 std::shared_ptr<framework::BindRunner> ClusterCreate(bool restore);
 std::shared_ptr<framework::BindRunner> ClusterUpdate();
 std::shared_ptr<framework::BindRunner> ClusterUpdateConfig();
-// One mask for every named host, the replica priority left out of it on a
-// sharded cluster.
+// One mask for every named host; a sharded cluster's hosts take no replica
+// priority, so one given for them is refused.
 std::shared_ptr<framework::BindRunner> HostsUpdate();
 
 // The keys of `--host`: with the shard name (create, hosts add) or without

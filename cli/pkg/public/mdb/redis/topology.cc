@@ -2,6 +2,7 @@
 #include <google/protobuf/descriptor.h>
 
 #include "cli/pkg/flags/mask_flag_set.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/parts.h"
@@ -32,7 +33,8 @@ class PairCmd : public engine::internal::ClusterCmd {
 };
 
 // One mask for every named host. A sharded cluster's replica priority is
-// not the hosts' to change, so it stays out of the mask there.
+// not the hosts' to change: it stays out of the mask there, and a priority
+// given for such a cluster is refused rather than silently not applied.
 class HostsUpdateCmd : public PairCmd {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
@@ -52,9 +54,11 @@ class HostsUpdateCmd : public PairCmd {
     ORU_ASSIGN_OR_RETURN(auto cluster, GetCluster(ctx));
     const bool sharded =
         cluster->GetReflection()->GetBool(*cluster, cluster->GetDescriptor()->FindFieldByName("sharded"));
+    if (sharded && flags_.Changed("replica-priority")) {
+      return framework::clierrors::New(
+          "'--replica-priority' cannot be set for the hosts of a sharded cluster: it would not be applied");
+    }
     const gp::FieldMask mask = mask::UpdateMaskFromFlags(flags_, Table(sharded));
-    // Only a priority on a sharded cluster: nothing the update would change.
-    if (mask.paths_size() == 0) return flags::ErrNoFieldsToUpdate();
     Call call = NewCall("UpdateHosts");
     gp::Message& request = call.request();
     const gp::FieldDescriptor* specs = request.GetDescriptor()->FindFieldByName("update_host_specs");

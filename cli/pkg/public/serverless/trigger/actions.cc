@@ -237,6 +237,11 @@ class Actions : public rc::Extra {
   bool Step(PairStep step) const { return spec_.own && spec_.own->step == step; }
 
   Error UpdateChecks() {
+    ORU_RETURN_IF_ERROR(GroupRules());
+    return NeededFlags();
+  }
+
+  Error GroupRules() const {
     ORU_RETURN_IF_ERROR(flags::MaxOneGroupChanged(*fs_, false, ActionGroups("new-")));
     if (spec_.once) return nullptr;
     ORU_RETURN_IF_ERROR(flags::MaxOneGroupChanged(
@@ -253,6 +258,41 @@ class Actions : public rc::Extra {
               *fs_, {"new-container-dlq-service-account-id", "new-container-dlq-service-account-name"}))
         return framework::clierrors::WithMessage(err, "DLQ option requires a service account name or id");
     }
+    return nullptr;
+  }
+
+  // An update sends only the messages its flags build, while every flag
+  // given puts its path into the mask: a flag that shapes an action, its
+  // retries or its dead-letter queue, given without the flags that build
+  // that message, would send its path with nothing under it and clear what
+  // is stored. Such a flag is refused, naming the flags it needs.
+  Error NeededFlags() const {
+    struct Need {
+      std::vector<std::string> builders;
+      std::vector<std::string> dependents;
+    };
+    std::vector<Need> needs;
+    for (const auto& [action, retry] :
+         {std::pair{"new-invoke-function", "new-function-"}, std::pair{"new-invoke-container", "new-container-"}}) {
+      const std::string a = action, r = retry;
+      const bool function = a == "new-invoke-function";
+      Need need{
+          .builders = {a + "-id", a + "-name"},
+          .dependents = {a + (function ? "-tag" : "-path"), a + "-service-account-id", a + "-service-account-name"}};
+      if (!spec_.once) {
+        for (const char* flag :
+             {"retry-attempts", "retry-interval", "dlq-queue-id", "dlq-service-account-id", "dlq-service-account-name"})
+          need.dependents.push_back(r + flag);
+      }
+      needs.push_back(std::move(need));
+      if (spec_.once) continue;
+      // Retry settings and a dead-letter queue change as whole messages,
+      // built from the attempts and the queue.
+      needs.push_back({.builders = {r + "retry-attempts"}, .dependents = {r + "retry-interval"}});
+      needs.push_back({.builders = {r + "dlq-queue-id"},
+                       .dependents = {r + "dlq-service-account-id", r + "dlq-service-account-name"}});
+    }
+    for (const Need& need : needs) ORU_RETURN_IF_ERROR(flags::NeededWith(*fs_, need.builders, need.dependents));
     return nullptr;
   }
 
