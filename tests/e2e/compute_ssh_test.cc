@@ -72,6 +72,9 @@ class ComputeSshTest : public ::testing::Test {
                                    {.v4 = "10.1.0.6", .v4_nat = "198.51.100.9"}});
     AddInstance("inst-3", "no-nic", {});
     AddInstance("inst-4", "internal-only", {{.v4 = "10.0.0.7"}});
+    AddInstance("inst-5", "by-host-name", {{.v4 = "10.0.0.8", .v4_nat = "localhost"}});
+    AddInstance("inst-6", "scoped", {{.v6 = "fe80::1%lo"}});
+    AddInstance("inst-7", "at-sign", {{.v4 = "10.0.0.9", .v4_nat = "x@127.0.0.1"}});
 
     shim_dir_ = MakeTempDir();
     // Prints the modes of the identity's directory, the identity and its
@@ -178,6 +181,18 @@ TEST_F(ComputeSshTest, ArgumentListAndLookups) {
            known,
        "", {"InstanceService/List", "FolderService/Get"}},
       {"a missing identity file", {"-i", "/nonexistent/key", "vm-1"}, 1, "", "identity file does not exist", {}},
+      // ssh takes the destination as one argument, with no shell between.
+      {"a host name as the address", {"by-host-name"}, 0, args_for("inst-5", "tester@localhost", ""), "",
+       {"InstanceService/List", "FolderService/Get"}},
+      {"--internal-address: a scoped IPv6 address", {"--internal-address", "scoped"}, 0,
+       args_for("inst-6", "tester@fe80::1%lo", ""), "", {"InstanceService/List", "FolderService/Get"}},
+      {"a --login with a blank and an \"@\" goes as given", {"-i", "/dev/null", "--login", "a b@c", "vm-1"}, 0,
+       "modes 755 666 \n-o\nHostKeyAlias=compute.inst-1\n-o\nStrictHostKeyChecking=accept-new\n-o\n"
+       "IdentitiesOnly=yes\n-o\nPubkeyAcceptedKeyTypes=+ssh-rsa-cert-v01@openssh.com\n-i\n/dev/null\na b@c@127.0.0.1\n"
+       "-o\n" + known,
+       "", {"InstanceService/List", "FolderService/Get"}},
+      {"an address with \"@\" would move its head into the user", {"at-sign"}, 1, "",
+       "refusing address \"x@127.0.0.1\" for ssh: it holds \"@\"", {"InstanceService/List", "FolderService/Get"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -233,8 +248,9 @@ TEST_F(ComputeSshTest, ShimErrorPaths) {
        "failed to generate certificate: resolve user name: empty principals in the certificate"},
       {"a principal that would be an option", {"--id", "inst-1"}, ShimEnv(),
        {.principals = std::vector<std::string>{"-oProxyCommand=x"}}, "refusing user name \"-oProxyCommand=x\""},
-      {"a principal with a blank", {"--id", "inst-1"}, ShimEnv(), {.principals = std::vector<std::string>{"a b"}},
-       "refusing user name \"a b\" for ssh: it holds blanks or control characters"},
+      {"a principal with a control character", {"--id", "inst-1"}, ShimEnv(),
+       {.principals = std::vector<std::string>{"a\tb"}},
+       "refusing user name \"a\\tb\" for ssh: it holds control characters"},
       {"a login that would be an option", {"--id", "inst-1", "-i", "/dev/null", "--login", "-F/tmp/x"}, ShimEnv(), {},
        "refusing user name \"-F/tmp/x\""},
       {"no ssh on the search path", {"--id", "inst-1"}, {{"PATH", "/nonexistent"}}, {},
@@ -329,6 +345,9 @@ class ComputeSshConnectTest : public ComputeSshTest {
     ASSERT_NE(sshd_, nullptr);
     sshd_->AllowPrincipals("tester", {"tester"});
     sshd_->AllowPrincipals("alice", {"alice"});
+    // sshd reads a principals line up to its last blank as options, so the
+    // certificates for "a b" name a second principal for sshd to accept.
+    sshd_->AllowPrincipals("a b", {"a-b"});
   }
 
   // `compute ssh` with the arguments, then "--", the fixture's port, no
@@ -388,6 +407,9 @@ TEST_F(ComputeSshConnectTest, Outcomes) {
        "exit status 255", 1},
       {"an own identity file with --login: nothing issued", {"-i", key, "--login", "bob", "vm-1"}, {"echo", "own"}, {},
        0, "own\n", "", 0},
+      {"a principal with a blank logs in as that user", {"vm-1"}, {"echo", "\"$USER\""},
+       {.principals = std::vector<std::string>{"a b", "a-b"}}, 0, "a b\n", "", 1},
+      {"an address that is a host name", {"by-host-name"}, {"echo", "hi"}, {}, 0, "hi\n", "", 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

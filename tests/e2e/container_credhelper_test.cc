@@ -288,6 +288,29 @@ TEST_F(ConfigureDockerTest, TheHelperScriptsModeFollowsTheUmask) {
   EXPECT_TRUE(ReadWholeFile(helper).starts_with("#!/bin/bash\n"));
 }
 
+// A helper that cannot be written, with none to be found on the search
+// path, is reported; the configuration itself stands.
+TEST_F(ConfigureDockerTest, AHelperThatCannotBeWrittenIsReported) {
+  const std::string helper = pkg::fs::Dir(oru_) + "/docker-credential-oru";
+  std::filesystem::create_directories(helper);
+  std::map<std::string, std::string> env = Env();
+  // A directory of that name on the search path is no helper either.
+  const std::string path_dir = MakeTempDir();
+  std::filesystem::create_directories(path_dir + "/docker-credential-oru");
+  env["PATH"] = path_dir + ":/usr/bin:/bin";
+  auto r =
+      RunOru({"container", "registry", "configure-docker", "--skip-version-check", "--docker-config-dir", docker_dir()},
+             {.env = env, .home = home_, .program = oru_});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "Credential helper is configured in '" + docker_dir() + "/config.json'\n");
+  EXPECT_NE(r.err.find("docker-credential-oru could not be written and is not on the search path: docker will not "
+                       "find the credential helper"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(Docker().find("\"zarvok-registry.example\": \"oru\""), std::string::npos) << Docker();
+  EXPECT_TRUE(std::filesystem::is_directory(helper));
+}
+
 TEST_F(ConfigureDockerTest, DockerMissingAndMalformedProfiles) {
   // No docker on the search path: the version check fails with the format
   // error of an empty text; --skip-version-check goes on.

@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "tests/support/nss_wrapper.h"
 #include "tests/support/run_oru.h"
 
 namespace oru::testing {
@@ -99,6 +102,80 @@ TEST(TraceLogTest, WithoutHomeTheAccountsHomeThenAPrivateDirectory) {
     ++private_dirs;
   }
   EXPECT_EQ(private_dirs, 1);
+}
+
+// Without any home (no HOME, an account without one through nss_wrapper)
+// the logs of every run go to one private directory of the user's in
+// TMPDIR, rotated as a home's are. What takes that name without being
+// safely the user's is left alone: each run then gets a fresh private
+// directory, without a word.
+TEST(TraceLogTest, WithoutAnyHomeOneRotatedDirectoryOfTheUsers) {
+  auto no_home = [](const std::string& tmp) {
+    auto env = PasswdHomeEnv("");
+    env["HOME"] = "";
+    env["TMPDIR"] = tmp;
+    env["ORU_CLI_KEEP_LOG_FILES"] = "3";
+    return env;
+  };
+  const std::string own_name = "oru_logs_" + std::to_string(::geteuid());
+  std::string tmp = MakeTempDir();
+  for (int run = 0; run < 5; ++run) {
+    auto r = RunOru({"version"}, {.env = no_home(tmp)});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_EQ(DirEntries(tmp), std::vector<std::string>{own_name}) << "one directory for every run";
+  EXPECT_EQ(FileMode(tmp + "/" + own_name), 0700);
+  EXPECT_EQ(DirEntries(tmp + "/" + own_name).size(), 3u) << "rotated to ORU_CLI_KEEP_LOG_FILES";
+
+  struct Row {
+    std::string name;
+    std::function<void(const std::string& own)> make;  // what takes the name
+  };
+  const std::vector<Row> rows = {
+      {"a symbolic link to a directory of the user's",
+       [](const std::string& own) { std::filesystem::create_directory_symlink(MakeTempDir(), own); }},
+      {"a file", [](const std::string& own) { std::ofstream(own) << "x"; }},
+      {"a directory others may read",
+       [](const std::string& own) {
+         std::filesystem::create_directory(own);
+         ::chmod(own.c_str(), 0755);
+       }},
+      {"a directory of another user's",
+       [](const std::string& own) {
+         std::filesystem::create_directory(own);
+         ::chmod(own.c_str(), 0700);
+         if (::geteuid() == 0) (void)::chown(own.c_str(), 1234, 1234);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.name == "a directory of another user's" && ::geteuid() != 0) continue;  // needs root to give it away
+    tmp = MakeTempDir();
+    const std::string own = tmp + "/" + own_name;
+    row.make(own);
+    const auto before = std::filesystem::symlink_status(own);
+    for (int run = 0; run < 2; ++run) {
+      auto r = RunOru({"version"}, {.env = no_home(tmp)});
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+    }
+    int fresh = 0;
+    for (const auto& name : DirEntries(tmp)) {
+      if (name == own_name) continue;
+      EXPECT_TRUE(name.starts_with("oru_logs_")) << name;
+      EXPECT_EQ(FileMode(tmp + "/" + name), 0700) << name;
+      EXPECT_EQ(DirEntries(tmp + "/" + name).size(), 1u) << name;
+      ++fresh;
+    }
+    EXPECT_EQ(fresh, 2) << "a fresh directory for each run";
+    const auto after = std::filesystem::symlink_status(own);
+    EXPECT_EQ(after.type(), before.type());
+    EXPECT_EQ(after.permissions(), before.permissions());
+    if (std::filesystem::is_directory(own)) {
+      EXPECT_EQ(DirEntries(own), std::vector<std::string>{}) << "nothing written through it";
+    }
+  }
 }
 
 // The path the user names is opened as given: through their link, the

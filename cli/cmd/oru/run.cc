@@ -40,6 +40,7 @@
 #include "pkg/crypto/openssl_init.h"
 #include "pkg/exec/child_signals.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/private_dir.h"
 
 namespace cli::cmd::oru {
 
@@ -168,12 +169,19 @@ api::cliutil::tracelogs::LoggerParams CreateLoggerParams(const RunEnvironment& e
     // The loader's home falls back to the account's home when HOME is unset.
     p.config_dir = *config_dir;
   } else {
-    // Without any home the logs go to a fresh private directory, never to a
-    // shared one under /tmp.
+    // Without any home the logs go to the user's own private directory in
+    // the temporary directory, kept and rotated there from run to run; never
+    // to a shared one. When that name is taken by something that is not
+    // safely the user's alone, a fresh private directory serves this run.
     std::string tmp = Getenv("TMPDIR");
     p.config_dir = tmp.empty() ? "/tmp" : tmp;
-    std::string dir = p.config_dir + "/oru_logs_XXXXXX";
-    if (mkdtemp(dir.data())) p.log_dir = dir;
+    std::string own = pkg::fs::Join(p.config_dir, fmt::format("oru_logs_{}", ::geteuid()));
+    if (!pkg::fs::MakePrivateDir(own)) {
+      p.log_dir = own;
+    } else {
+      std::string dir = p.config_dir + "/oru_logs_XXXXXX";
+      if (mkdtemp(dir.data())) p.log_dir = dir;
+    }
   }
   p.args_file_name = FilterArgsForLogFileName(params.ArgsWithoutFlags);
   p.trace_path = params.TraceLogPath;

@@ -1,12 +1,12 @@
-resource "zarvok_dns_zone" "0-in-addr-arpa" {
-  name   = "0-in-addr-arpa"
+resource "zarvok_dns_zone" "_0-in-addr-arpa" {
+  name   = "_0-in-addr-arpa"
   zone   = "0.in-addr.arpa."
   public = true
 }
 
 #  Serial  Refresh  Retry  Expire  Negative Cache TTL
 resource "zarvok_dns_recordset" "_0-in-addr-arpa-SOA" {
-  zone_id = zarvok_dns_zone.0-in-addr-arpa.id
+  zone_id = zarvok_dns_zone._0-in-addr-arpa.id
   name    = "0.in-addr.arpa."
   type    = "SOA"
   ttl     = "604800"
@@ -14,7 +14,7 @@ resource "zarvok_dns_recordset" "_0-in-addr-arpa-SOA" {
 }
 
 resource "zarvok_dns_recordset" "_0-in-addr-arpa-NS" {
-  zone_id = zarvok_dns_zone.0-in-addr-arpa.id
+  zone_id = zarvok_dns_zone._0-in-addr-arpa.id
   name    = "0.in-addr.arpa."
   type    = "NS"
   ttl     = "604800"

@@ -1,12 +1,12 @@
-resource "zarvok_dns_zone" "127-in-addr-arpa" {
-  name   = "127-in-addr-arpa"
+resource "zarvok_dns_zone" "_127-in-addr-arpa" {
+  name   = "_127-in-addr-arpa"
   zone   = "127.in-addr.arpa."
   public = true
 }
 
 #  Serial  Refresh  Retry  Expire  Negative Cache TTL
 resource "zarvok_dns_recordset" "_127-in-addr-arpa-SOA" {
-  zone_id = zarvok_dns_zone.127-in-addr-arpa.id
+  zone_id = zarvok_dns_zone._127-in-addr-arpa.id
   name    = "127.in-addr.arpa."
   type    = "SOA"
   ttl     = "604800"
@@ -14,7 +14,7 @@ resource "zarvok_dns_recordset" "_127-in-addr-arpa-SOA" {
 }
 
 resource "zarvok_dns_recordset" "_127-in-addr-arpa-NS" {
-  zone_id = zarvok_dns_zone.127-in-addr-arpa.id
+  zone_id = zarvok_dns_zone._127-in-addr-arpa.id
   name    = "127.in-addr.arpa."
   type    = "NS"
   ttl     = "604800"
@@ -22,7 +22,7 @@ resource "zarvok_dns_recordset" "_127-in-addr-arpa-NS" {
 }
 
 resource "zarvok_dns_recordset" "_1-0-0-127-in-addr-arpa-PTR" {
-  zone_id = zarvok_dns_zone.127-in-addr-arpa.id
+  zone_id = zarvok_dns_zone._127-in-addr-arpa.id
   name    = "1.0.0.127.in-addr.arpa."
   type    = "PTR"
   ttl     = "604800"

@@ -1,11 +1,11 @@
-resource "zarvok_dns_zone" "" {
-  name   = ""
+resource "zarvok_dns_zone" "_" {
+  name   = "_"
   zone   = "."
   public = true
 }
 
 resource "zarvok_dns_recordset" "_-NS" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "."
   type    = "NS"
   ttl     = "3600000"
@@ -13,7 +13,7 @@ resource "zarvok_dns_recordset" "_-NS" {
 }
 
 resource "zarvok_dns_recordset" "a-root-servers-net-A" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "a.root-servers.net."
   type    = "A"
   ttl     = "3600000"
@@ -21,7 +21,7 @@ resource "zarvok_dns_recordset" "a-root-servers-net-A" {
 }
 
 resource "zarvok_dns_recordset" "a-root-servers-net-AAAA" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "a.root-servers.net."
   type    = "AAAA"
   ttl     = "3600000"
@@ -29,7 +29,7 @@ resource "zarvok_dns_recordset" "a-root-servers-net-AAAA" {
 }
 
 resource "zarvok_dns_recordset" "b-root-servers-net-A" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "b.root-servers.net."
   type    = "A"
   ttl     = "3600000"
@@ -37,7 +37,7 @@ resource "zarvok_dns_recordset" "b-root-servers-net-A" {
 }
 
 resource "zarvok_dns_recordset" "b-root-servers-net-AAAA" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "b.root-servers.net."
   type    = "AAAA"
   ttl     = "3600000"
@@ -45,7 +45,7 @@ resource "zarvok_dns_recordset" "b-root-servers-net-AAAA" {
 }
 
 resource "zarvok_dns_recordset" "c-root-servers-net-A" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "c.root-servers.net."
   type    = "A"
   ttl     = "3600000"
@@ -53,7 +53,7 @@ resource "zarvok_dns_recordset" "c-root-servers-net-A" {
 }
 
 resource "zarvok_dns_recordset" "c-root-servers-net-AAAA" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "c.root-servers.net."
   type    = "AAAA"
   ttl     = "3600000"
@@ -61,7 +61,7 @@ resource "zarvok_dns_recordset" "c-root-servers-net-AAAA" {
 }
 
 resource "zarvok_dns_recordset" "d-root-servers-net-A" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "d.root-servers.net."
   type    = "A"
   ttl     = "3600000"
@@ -69,7 +69,7 @@ resource "zarvok_dns_recordset" "d-root-servers-net-A" {
 }
 
 resource "zarvok_dns_recordset" "d-root-servers-net-AAAA" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "d.root-servers.net."
   type    = "AAAA"
   ttl     = "3600000"
@@ -77,7 +77,7 @@ resource "zarvok_dns_recordset" "d-root-servers-net-AAAA" {
 }
 
 resource "zarvok_dns_recordset" "e-root-servers-net-A" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "e.root-servers.net."
   type    = "A"
   ttl     = "3600000"
@@ -85,7 +85,7 @@ resource "zarvok_dns_recordset" "e-root-servers-net-A" {
 }
 
 resource "zarvok_dns_recordset" "e-root-servers-net-AAAA" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "e.root-servers.net."
   type    = "AAAA"
   ttl     = "3600000"
@@ -93,7 +93,7 @@ resource "zarvok_dns_recordset" "e-root-servers-net-AAAA" {
 }
 
 resource "zarvok_dns_recordset" "f-root-servers-net-A" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "f.root-servers.net."
   type    = "A"
   ttl     = "3600000"
@@ -101,7 +101,7 @@ resource "zarvok_dns_recordset" "f-root-servers-net-A" {
 }
 
 resource "zarvok_dns_recordset" "f-root-servers-net-AAAA" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "f.root-servers.net."
   type    = "AAAA"
   ttl     = "3600000"
@@ -109,7 +109,7 @@ resource "zarvok_dns_recordset" "f-root-servers-net-AAAA" {
 }
 
 resource "zarvok_dns_recordset" "g-root-servers-net-A" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "g.root-servers.net."
   type    = "A"
   ttl     = "3600000"
@@ -117,7 +117,7 @@ resource "zarvok_dns_recordset" "g-root-servers-net-A" {
 }
 
 resource "zarvok_dns_recordset" "g-root-servers-net-AAAA" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "g.root-servers.net."
   type    = "AAAA"
   ttl     = "3600000"
@@ -125,7 +125,7 @@ resource "zarvok_dns_recordset" "g-root-servers-net-AAAA" {
 }
 
 resource "zarvok_dns_recordset" "h-root-servers-net-A" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "h.root-servers.net."
   type    = "A"
   ttl     = "3600000"
@@ -133,7 +133,7 @@ resource "zarvok_dns_recordset" "h-root-servers-net-A" {
 }
 
 resource "zarvok_dns_recordset" "h-root-servers-net-AAAA" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "h.root-servers.net."
   type    = "AAAA"
   ttl     = "3600000"
@@ -141,7 +141,7 @@ resource "zarvok_dns_recordset" "h-root-servers-net-AAAA" {
 }
 
 resource "zarvok_dns_recordset" "i-root-servers-net-A" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "i.root-servers.net."
   type    = "A"
   ttl     = "3600000"
@@ -149,7 +149,7 @@ resource "zarvok_dns_recordset" "i-root-servers-net-A" {
 }
 
 resource "zarvok_dns_recordset" "i-root-servers-net-AAAA" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "i.root-servers.net."
   type    = "AAAA"
   ttl     = "3600000"
@@ -157,7 +157,7 @@ resource "zarvok_dns_recordset" "i-root-servers-net-AAAA" {
 }
 
 resource "zarvok_dns_recordset" "j-root-servers-net-A" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "j.root-servers.net."
   type    = "A"
   ttl     = "3600000"
@@ -165,7 +165,7 @@ resource "zarvok_dns_recordset" "j-root-servers-net-A" {
 }
 
 resource "zarvok_dns_recordset" "j-root-servers-net-AAAA" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "j.root-servers.net."
   type    = "AAAA"
   ttl     = "3600000"
@@ -173,7 +173,7 @@ resource "zarvok_dns_recordset" "j-root-servers-net-AAAA" {
 }
 
 resource "zarvok_dns_recordset" "k-root-servers-net-A" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "k.root-servers.net."
   type    = "A"
   ttl     = "3600000"
@@ -181,7 +181,7 @@ resource "zarvok_dns_recordset" "k-root-servers-net-A" {
 }
 
 resource "zarvok_dns_recordset" "k-root-servers-net-AAAA" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "k.root-servers.net."
   type    = "AAAA"
   ttl     = "3600000"
@@ -189,7 +189,7 @@ resource "zarvok_dns_recordset" "k-root-servers-net-AAAA" {
 }
 
 resource "zarvok_dns_recordset" "l-root-servers-net-A" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "l.root-servers.net."
   type    = "A"
   ttl     = "3600000"
@@ -197,7 +197,7 @@ resource "zarvok_dns_recordset" "l-root-servers-net-A" {
 }
 
 resource "zarvok_dns_recordset" "l-root-servers-net-AAAA" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "l.root-servers.net."
   type    = "AAAA"
   ttl     = "3600000"
@@ -205,7 +205,7 @@ resource "zarvok_dns_recordset" "l-root-servers-net-AAAA" {
 }
 
 resource "zarvok_dns_recordset" "m-root-servers-net-A" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "m.root-servers.net."
   type    = "A"
   ttl     = "3600000"
@@ -213,7 +213,7 @@ resource "zarvok_dns_recordset" "m-root-servers-net-A" {
 }
 
 resource "zarvok_dns_recordset" "m-root-servers-net-AAAA" {
-  zone_id = zarvok_dns_zone..id
+  zone_id = zarvok_dns_zone._.id
   name    = "m.root-servers.net."
   type    = "AAAA"
   ttl     = "3600000"

@@ -1,6 +1,7 @@
 #include "cli/pkg/public/compute/ssh/args.h"
 
-#include <arpa/inet.h>
+#include <algorithm>
+#include <string_view>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/strutil/quote.h"
@@ -8,6 +9,8 @@
 namespace cli::public_::compute::ssh {
 
 namespace {
+
+constexpr std::string_view kUriScheme = "ssh://";
 
 std::string EscapePercent(const std::string& path) {
   std::string out;
@@ -53,19 +56,24 @@ std::vector<std::string> GenSSHArgs(const std::string& instance_id, const std::s
 }
 
 fendral::errors::Error CheckDestination(const std::string& user, const std::string& address) {
-  if (user.starts_with("-")) {
-    return framework::clierrors::Newf("refusing user name {} for ssh: it starts with \"-\"", pkg::strutil::Quote(user));
-  }
-  for (unsigned char c : user) {
-    if (c <= ' ' || c == 0x7f) {
-      return framework::clierrors::Newf("refusing user name {} for ssh: it holds blanks or control characters",
-                                        pkg::strutil::Quote(user));
-    }
-  }
-  unsigned char buf[16];
-  if (::inet_pton(AF_INET, address.c_str(), buf) != 1 && ::inet_pton(AF_INET6, address.c_str(), buf) != 1) {
-    return framework::clierrors::Newf("refusing address {} for ssh: it is not an IP address",
-                                      pkg::strutil::Quote(address));
+  // ssh takes the destination as one argument, with no shell: only a
+  // leading "-" (an option), a control character, an "@" in the address
+  // (ssh splits at the last one) or a leading "ssh://" (read as an address
+  // with its own user and port) would make it mean something else.
+  auto refuse = [](std::string_view what, const std::string& text, std::string_view why) {
+    return framework::clierrors::Newf("refusing {} {} for ssh: {}", what, pkg::strutil::Quote(text), why);
+  };
+  auto has_control = [](const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < ' ' || c == 0x7f; });
+  };
+  if (user.starts_with("-")) return refuse("user name", user, "it starts with \"-\"");
+  if (has_control(user)) return refuse("user name", user, "it holds control characters");
+  if (user.starts_with(kUriScheme)) return refuse("user name", user, "it starts with \"ssh://\"");
+  if (address.starts_with("-")) return refuse("address", address, "it starts with \"-\"");
+  if (has_control(address)) return refuse("address", address, "it holds control characters");
+  if (address.find('@') != std::string::npos) return refuse("address", address, "it holds \"@\"");
+  if (user.empty() && address.starts_with(kUriScheme)) {
+    return refuse("address", address, "it starts with \"ssh://\"");
   }
   return nullptr;
 }

@@ -23,8 +23,11 @@ std::vector<std::string> GenSSHArgs(const std::string& instance_id, const std::s
                                     const std::string& user, const std::string& address,
                                     const std::string& known_hosts, const std::vector<std::string>& rest);
 
-// A user error when the user starts with "-" or holds blanks or control
-// characters, or when the address is not an IPv4 or IPv6 literal.
+// A user error when "user@address" (the address alone for an empty user)
+// would not reach ssh as that user at that address: a user or an address
+// that starts with "-" or holds control characters, an address with "@",
+// or a destination that starts with "ssh://". Blanks, host names and
+// scoped IPv6 addresses ("fe80::1%lo") pass.
 fendral::errors::Error CheckDestination(const std::string& user, const std::string& address);
 
 }  // namespace cli::public_::compute::ssh

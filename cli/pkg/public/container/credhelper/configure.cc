@@ -150,8 +150,10 @@ Result<std::string> Enable(framework::Deps& deps, const ConfigureOptions& option
                       fendral::errors::TextOf(script.error())));
     // Without a script docker's every pull fails: say so, the configuration
     // itself stands.
+    // Only a regular executable file there counts: a directory in its
+    // place passes an execute-permission test alone.
     auto bin = components::BinPath();
-    const bool beside = bin.ok() && ::access(pkg::fs::Join(*bin, "docker-credential-oru").c_str(), X_OK) == 0;
+    const bool beside = bin.ok() && pkg::exec::LookPath(pkg::fs::Join(*bin, "docker-credential-oru")).ok();
     if (!beside && !pkg::exec::LookPath("docker-credential-oru").ok()) {
       (void)pkg::ioutil2::Warn(deps.Stderr(),
                                "docker-credential-oru could not be written and is not on the search path: docker "

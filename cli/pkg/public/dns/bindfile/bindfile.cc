@@ -1,5 +1,6 @@
 #include "cli/pkg/public/dns/bindfile/bindfile.h"
 
+#include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/dns/bindfile/terraform.h"
@@ -59,7 +60,9 @@ class FromBindFile : public framework::BindRunner {
     ORU_ASSIGN_OR_RETURN(std::set<uint16_t> excluded, ExcludedTypesFromString(exclude_types_));
     ORU_ASSIGN_OR_RETURN(std::string out, ConvertZoneFile(file_, text, {domain_, domain_given_},
                                                           {zone_name_, zone_name_given_}, excluded));
-    ORU_RETURN_IF_ERROR(pkg::ioutil2::Stdout()->Write(out));
+    // The comments are the file's text as it was read: unchanged to a file
+    // or a pipe, made visible on a terminal.
+    ORU_RETURN_IF_ERROR(encoder::WriteReceived(*pkg::ioutil2::Stdout(), out));
     return encoder::Value();
   }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "cli/pkg/public/dns/bindfile/migrate_testing.h"
+#include "tests/support/pty_run.h"
 
 namespace cli::public_::dns::bindfile {
 namespace {
@@ -103,8 +104,9 @@ TEST(MigrateToTerraformTest, FlagsAndArguments) {
       {"the domain's case is kept in the zone and its name", {capitals}, "",
        {"  name   = \"Zone-Test\"", "  zone   = \"Zone.Test.\"", "  zone_id = zarvok_dns_zone.Zone-Test.id",
         "  name    = \"web.zone.test.\""}},
-      {"a name from the domain is not made an identifier", {digit}, "",
-       {"  name   = \"1-test\"", "  zone_id = zarvok_dns_zone.1-test.id"}},
+      {"a name from the domain that starts with a digit gets '_' in front", {digit}, "",
+       {"resource \"zarvok_dns_zone\" \"_1-test\" {", "  name   = \"_1-test\"",
+        "  zone_id = zarvok_dns_zone._1-test.id"}},
       {"empty --exclude-types keeps SOA and NS", {zone, "--exclude-types", ""}, "",
        {"resource \"zarvok_dns_recordset\" \"zone-test-SOA\" {",
         "resource \"zarvok_dns_recordset\" \"zone-test-NS\" {"}},
@@ -122,9 +124,9 @@ TEST(MigrateToTerraformTest, FlagsAndArguments) {
 }
 
 // The zone name stands unquoted in every record set's zone reference: one
-// derived from a file's $ORIGIN that holds characters other than letters,
-// digits, '_' and '-' is made an identifier, so that the text reads back as
-// a reference to the zone it declares.
+// derived from a file's $ORIGIN is made an identifier, so that the text
+// reads back as a reference to the zone it declares. Letters of any script
+// stay; a leading digit or '-' gets '_' in front.
 TEST(MigrateToTerraformTest, ZoneNameFromTheFileCannotBreakOutOfTheReference) {
   const std::vector<std::pair<std::string, std::string>> origins = {
       {"a\\\"b.test.", "a__b-test"},
@@ -133,6 +135,12 @@ TEST(MigrateToTerraformTest, ZoneNameFromTheFileCannotBreakOutOfTheReference) {
       {"a'b.test.", "a_b-test"},
       {"Zone.Test.", "Zone-Test"},
       {"_z-1.test.", "_z-1-test"},
+      {"1.test.", "_1-test"},
+      {"-x.test.", "_-x-test"},
+      {"café.test.", "café-test"},
+      {"пример.test.", "пример-test"},
+      {"e\u0301.test.", "e\u0301-test"},         // a combining mark
+      {"caf\u20ac.test.", "xn--caf-test-6r4d"},  // a sign that is no identifier character
   };
   std::vector<std::string> texts;
   for (const auto& [origin, name] : origins) {
@@ -157,6 +165,26 @@ TEST(MigrateToTerraformTest, ZoneNameFromTheFileCannotBreakOutOfTheReference) {
     EXPECT_EQ(reports[i]["blocks"][1]["attrs"]["zone_id"], name);
   }
   EXPECT_NE(reports.back()["problems"], nlohmann::json::array()) << injected;
+}
+
+// A comment is the file's text: written as read to a file or a pipe
+// (Terraform reads its control characters), made visible on a terminal.
+// Only bytes that are no UTF-8, which Terraform cannot read, become \DDD.
+TEST(MigrateToTerraformTest, CommentsAsReadExceptOnATerminal) {
+  std::string path =
+      WriteFile("zone.db", "$ORIGIN zone.test.\n$TTL 60\nweb A 192.0.2.1 ; \x1b[31mred\r \x7f \xff \xc3\xa9\n");
+  auto r = Migrate({path});
+  ASSERT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("}\n\n#  \x1b[31mred\r \x7f \\255 \xc3\xa9\nresource "), std::string::npos) << r.out;
+  nlohmann::json reports = testing::CheckHCL({r.out});
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0]["problems"], nlohmann::json::array());
+
+  oru::testing::PtyRun terminal({"dns", "bind-file", "migrate-to-terraform", path});
+  auto shown = terminal.Wait();
+  EXPECT_EQ(shown.exit_code, 0) << shown.err;
+  EXPECT_NE(shown.out.find("#  \\x1b[31mred\\x0d \\x7f \\255 \xc3\xa9"), std::string::npos) << shown.out;
+  EXPECT_EQ(shown.out.find('\x1b'), std::string::npos) << shown.out;
 }
 
 // A file that does not convert whole prints nothing and names where it stopped.

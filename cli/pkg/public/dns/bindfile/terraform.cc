@@ -1,6 +1,5 @@
 #include "cli/pkg/public/dns/bindfile/terraform.h"
 
-#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -74,13 +73,14 @@ std::vector<DnsRecord> MergeRecords(std::vector<ZoneRecord> records, const std::
 
 Result<std::string> ZoneNameFromDomain(const std::string& domain) {
   std::string name = SanitizeName(domain);
-  // The name goes unquoted into every record set's zone reference: a
-  // character other than a letter, a digit, '_' or '-' (from a file's
-  // $ORIGIN) could end the reference and start text of its own.
-  const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-  });
-  if (plain) return name;
+  // The name goes unquoted into every record set's zone reference, so it
+  // must read back as one identifier there. Letters and digits of any
+  // script are identifier characters; one that starts with a digit or '-'
+  // gets '_' in front, as a record's resource name does. Any other
+  // character (from a file's $ORIGIN) could end the reference and start
+  // text of its own: such a name is made an identifier as a record's is.
+  if (IsIdentifier(name)) return name;
+  if (IsIdentifier("_" + name)) return "_" + name;
   return IdentifierFrom(name);
 }
 

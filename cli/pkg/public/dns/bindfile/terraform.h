@@ -28,9 +28,10 @@ struct DnsRecord {
 // comments add up.
 std::vector<DnsRecord> MergeRecords(std::vector<ZoneRecord> records, const std::set<uint16_t>& excluded);
 
-// The zone's resource name derived from its domain (one trailing dot):
-// "zone.test." gives "zone-test", "1.test." gives "1-test"; a result holding
-// other characters than letters, digits, '_' and '-' is made an identifier
+// The zone's resource name derived from its domain (one trailing dot), an
+// identifier: "zone.test." gives "zone-test", "café.test." "café-test",
+// "1.test." "_1-test"; a result holding other characters than letters,
+// digits, '_' and '-' is made an identifier as a record's resource name is
 // ("a\"b.test." gives "a_b-test").
 fendral::errors::Result<std::string> ZoneNameFromDomain(const std::string& domain);
 

@@ -1,9 +1,12 @@
 #include "cli/pkg/public/dns/bindfile/text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include <fmt/format.h>
+
+#include "cli/pkg/public/dns/bindfile/identifier_chars.h"
 
 namespace cli::public_::dns::bindfile {
 
@@ -99,10 +102,9 @@ void AppendHCLQuote(std::string& out, std::string_view s) {
 std::string CommentText(std::string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size();) {
-    unsigned char c = s[i];
     size_t n = Utf8SequenceLength(s, i);
-    if (n == 0 || (c < 0x20 && c != '\t') || c == 0x7F) {
-      out += fmt::format("\\{:03d}", c);
+    if (n == 0) {
+      out += fmt::format("\\{:03d}", static_cast<unsigned char>(s[i]));
       ++i;
     } else {
       out.append(s.substr(i, n));
@@ -153,11 +155,10 @@ char Digit(uint32_t d) { return static_cast<char>(d < 26 ? 'a' + d : '0' + (d - 
 }  // namespace
 
 bool IsIdentifier(std::string_view s) {
-  if (s.empty() || !(IsLetter(s[0]) || s[0] == '_')) return false;
-  for (char c : s) {
-    if (!IsLetter(c) && !IsDigit(c) && c != '_' && c != '-') return false;
-  }
-  return true;
+  bool ok;
+  std::vector<uint32_t> chars = CodePoints(s, ok);
+  if (!ok || chars.empty() || !IsIdentifierStart(chars[0])) return false;
+  return std::all_of(chars.begin() + 1, chars.end(), IsIdentifierPart);
 }
 
 Result<std::string> Punycode(std::string_view utf8) {

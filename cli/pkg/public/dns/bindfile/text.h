@@ -23,12 +23,12 @@ std::string HCLQuote(std::string_view s);
 // HCLQuote(s) appended to `out`.
 void AppendHCLQuote(std::string& out, std::string_view s);
 
-// A comment text safe for a "# " line: bytes that are no valid UTF-8 and
-// control characters other than tab as \DDD.
+// A comment text for a "# " line: each byte that is no valid UTF-8, which
+// Terraform cannot read, as \DDD; everything else as it is.
 std::string CommentText(std::string_view s);
 
-// Whether `s` is an HCL identifier (an ASCII letter or '_', then letters,
-// digits, '_' and '-').
+// Whether `s` is a Terraform identifier (see identifier_chars.h): "café-test"
+// is one, "1-test" and "a.b" are not.
 bool IsIdentifier(std::string_view s);
 
 // RFC 3492 punycode of one label given as UTF-8, without the "xn--" prefix.

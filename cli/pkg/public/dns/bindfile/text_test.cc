@@ -26,9 +26,11 @@ TEST(HCLQuoteTest, EveryValueReadsBackAndNothingIsEvaluated) {
   for (const auto& [in, want] : cases) EXPECT_EQ(HCLQuote(in), want) << in;
 }
 
-TEST(CommentTextTest, ControlsAndBadBytesAsDDD) {
+// Terraform reads a comment's control characters; only bytes that are no
+// UTF-8 are changed.
+TEST(CommentTextTest, OnlyBadBytesAsDDD) {
   EXPECT_EQ(CommentText(" web server"), " web server");
-  EXPECT_EQ(CommentText("a\tb\x01\x7f\xffü"), "a\tb\\001\\127\\255ü");
+  EXPECT_EQ(CommentText("a\tb\x01\x1b[31m\r\x7f\xffü\xe2\x80\xae"), "a\tb\x01\x1b[31m\r\x7f\\255ü\xe2\x80\xae");
 }
 
 // Labels and their punycode forms.
@@ -65,9 +67,15 @@ TEST(ResourceNameTest, RecordAndZoneNames) {
     EXPECT_EQ(*got, want) << in;
   }
   EXPECT_EQ(SanitizeName("zone.test.."), "zone-test");
-  for (auto [id, valid] : {std::pair{"zone-test", true}, {"_1", true}, {"1a", false}, {"", false}, {"a.b", false}}) {
-    EXPECT_EQ(IsIdentifier(id), valid) << id;
-  }
+  // Letters of any script; '_' then a combining mark, not the mark first; no
+  // currency sign, no byte that is no UTF-8, no letter newer than
+  // Terraform's reader (U+0860).
+  const std::vector<std::pair<std::string, bool>> identifiers = {
+      {"zone-test", true}, {"_1", true},        {"1a", false},         {"", false},         {"a.b", false},
+      {"-x", false},       {"café-test", true}, {"пример-test", true}, {"例え-test", true}, {"é1", true},
+      {"_\u0301", true},   {"\u0301a", false},  {"a\u20ac", false},    {"a\xff", false},    {"a\u0860", false},
+  };
+  for (const auto& [id, valid] : identifiers) EXPECT_EQ(IsIdentifier(id), valid) << id;
 }
 
 }  // namespace

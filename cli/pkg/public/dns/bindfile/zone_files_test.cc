@@ -77,6 +77,7 @@ const std::vector<ZoneFile>& ConvertingFiles() {
       {"fixtures/template_origin.zone", "", "${x}.", "fixtures/template_origin.tf"},
       {"fixtures/types.zone", "", "zone.test.", "fixtures/types.tf"},
       {"fixtures/root.zone", ".", ".", "fixtures/root.tf"},
+      {"fixtures/comments.zone", "", "zone.test.", "fixtures/comments.tf"},
   };
   return files;
 }
@@ -149,17 +150,11 @@ TEST(ZoneFilesTest, FilesConvertToWhatTheyHold) {
       SCOPED_TRACE(f.path);
       ::oru::testing::ExpectGoldenFile(kTestdata + f.golden, r.out);
     }
-    // A zone name derived from a domain such as 127.in-addr.arpa. is no
-    // Terraform name, which Terraform reports; the records are checked in
-    // a text with a zone name that is one.
+    // A zone name derived from a domain is a Terraform name, that of
+    // 127.in-addr.arpa. included.
     auto zone_name = ZoneNameFromDomain(f.origin);
     ASSERT_TRUE(zone_name.ok()) << f.path;
-    if (!IsIdentifier(*zone_name)) {
-      std::vector<std::string> args = Args(f, path);
-      args.insert(args.end(), {"--zone-name", "zone"});
-      r = MigrateBinary(args, 0);
-      ASSERT_EQ(r.err, "") << f.path;
-    }
+    EXPECT_TRUE(IsIdentifier(*zone_name)) << f.path << ": " << *zone_name;
     texts.push_back(r.out);
   }
   json reports = CheckHCL(texts);
@@ -226,10 +221,8 @@ TEST(ZoneFilesTest, DamagedFilesConvertCleanlyOrFail) {
     std::string path = PathOf(f);
     const std::string original = ReadAll(path);
     ASSERT_FALSE(original.empty()) << path << " is missing: run scripts/install-deps";
-    auto derived = ZoneNameFromDomain(f.origin);
-    ASSERT_TRUE(derived.ok());
-    // The damage is to the records: a zone name that is a Terraform name.
-    const std::string zone_name = IsIdentifier(*derived) ? *derived : "zone";
+    auto zone_name = ZoneNameFromDomain(f.origin);
+    ASSERT_TRUE(zone_name.ok());
     for (int run = 0; run < 200; ++run) {
       std::string text = original;
       for (size_t edits = 1 + pick(3); edits > 0 && !text.empty(); --edits) {
@@ -244,7 +237,7 @@ TEST(ZoneFilesTest, DamagedFilesConvertCleanlyOrFail) {
           default: text.insert(at, 1, inserts[pick(inserts.size())]);
         }
       }
-      auto out = ConvertZoneFile(path, text, {f.origin}, {zone_name}, {});
+      auto out = ConvertZoneFile(path, text, {f.origin}, {*zone_name}, {});
       if (out.ok()) {
         texts.push_back(*out);
         continue;
