@@ -99,8 +99,6 @@ class Link {
 constexpr std::string_view kReadingHead = "waiting for the response headers";
 constexpr std::string_view kReadingBody = "reading the response body";
 
-Error TooLarge(size_t max) { return fendral::errors::Newf("the response body is larger than {} bytes", max); }
-
 // Reads until the blank line that ends a head; gives the head's length.
 Result<size_t> ReadHead(Link& link, std::string* buf) {
   for (;;) {
@@ -177,59 +175,75 @@ Result<Framing> FramingOf(const HttpResponse& resp, const std::string& method) {
   return Framing{Framing::kClose};
 }
 
-// The size of the chunk a size line announces, at most `room` bytes: hex
-// digits, then optional blanks and extensions after ";".
-Result<uint64_t> ParseChunkSize(std::string_view line, size_t room, size_t max) {
+// Where a body's bytes go: into a string of at most `max` bytes, or piece
+// by piece to a sink, with no bound of their own.
+class BodyOut {
+ public:
+  BodyOut(std::string* body, size_t max) : body_(body), max_(max) {}
+  explicit BodyOut(BodySink sink) : sink_(std::move(sink)), max_(UINT64_MAX) {}
+
+  // The bytes taken so far.
+  uint64_t taken() const { return taken_; }
+  // The most bytes that may still come.
+  uint64_t room() const { return max_ - taken_; }
+  Error TooLarge() const { return fendral::errors::Newf("the response body is larger than {} bytes", max_); }
+
+  Error Put(std::string_view piece) {
+    if (piece.empty()) return nullptr;
+    if (piece.size() > room()) return TooLarge();
+    taken_ += piece.size();
+    if (sink_) return sink_(piece);
+    body_->append(piece);
+    return nullptr;
+  }
+
+ private:
+  std::string* body_ = nullptr;
+  BodySink sink_;
+  uint64_t max_;
+  uint64_t taken_ = 0;
+};
+
+// The size of the chunk a size line announces, at most what `out` has room
+// for: hex digits, then optional blanks and extensions after ";".
+Result<uint64_t> ParseChunkSize(std::string_view line, const BodyOut& out) {
   std::string_view digits = line.substr(0, line.find(';'));
   while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t')) digits.remove_suffix(1);
   if (digits.empty() || !std::all_of(digits.begin(), digits.end(), ::isxdigit)) {
     return fendral::errors::Newf("the chunk size line {} is not a hexadecimal number", Shown(line));
   }
+  const uint64_t room = out.room();
   uint64_t size = 0;
   for (char c : digits) {
     uint64_t digit = static_cast<uint64_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
                                                                                         : std::tolower(c) - 'a' + 10);
     // size * 16 + digit <= room, checked before it is computed.
-    if (size > (room - std::min<uint64_t>(digit, room)) / 16 || digit > room) return TooLarge(max);
+    if (size > (room - std::min<uint64_t>(digit, room)) / 16 || digit > room) return out.TooLarge();
     size = size * 16 + digit;
   }
   return size;
 }
 
-// Moves up to `want` bytes from the front of buf to body.
-size_t Take(std::string* buf, std::string* body, size_t want) {
-  size_t n = std::min(want, buf->size());
-  body->append(*buf, 0, n);
-  buf->erase(0, n);
-  return n;
-}
-
-// Reads exactly `want` more bytes into body, starting with what buf holds;
+// Passes exactly `want` more bytes to out, starting with what buf holds;
 // what arrives beyond them is left in buf. `closed` says what a closed
 // connection means here.
-Error ReadExactly(Link& link, std::string* buf, std::string* body, uint64_t want,
-                  const std::function<Error()>& closed) {
-  want -= Take(buf, body, want);
-  while (want > 0) {
-    const size_t before = body->size();
-    ORU_ASSIGN_OR_RETURN(size_t n, link.Read(body, kReadingBody));
-    if (n == 0) return closed();
-    if (n > want) {
-      buf->assign(*body, before + want);
-      body->resize(before + want);
-      want = 0;
-    } else {
-      want -= n;
-    }
+Error ReadExactly(Link& link, std::string* buf, BodyOut& out, uint64_t want, const std::function<Error()>& closed) {
+  for (;;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(want, buf->size()));
+    ORU_RETURN_IF_ERROR(out.Put(std::string_view(*buf).substr(0, n)));
+    buf->erase(0, n);
+    want -= n;
+    if (want == 0) return nullptr;
+    ORU_ASSIGN_OR_RETURN(size_t got, link.Read(buf, kReadingBody));
+    if (got == 0) return closed();
   }
-  return nullptr;
 }
 
 Error ClosedInChunks() {
   return fendral::errors::Plain("the connection closed before the last chunk of the response body");
 }
 
-Error ReadChunked(Link& link, std::string buf, size_t max, std::string* body) {
+Error ReadChunked(Link& link, std::string buf, BodyOut& out) {
   for (;;) {
     size_t eol;
     while ((eol = buf.find("\r\n")) == std::string::npos) {
@@ -242,11 +256,11 @@ Error ReadChunked(Link& link, std::string buf, size_t max, std::string* body) {
     if (eol > kMaxChunkLine) {
       return fendral::errors::Newf("a chunk size line of the response body is longer than {} bytes", kMaxChunkLine);
     }
-    ORU_ASSIGN_OR_RETURN(uint64_t size, ParseChunkSize(std::string_view(buf).substr(0, eol), max - body->size(), max));
+    ORU_ASSIGN_OR_RETURN(uint64_t size, ParseChunkSize(std::string_view(buf).substr(0, eol), out));
     buf.erase(0, eol + 2);
     // The trailer after the last chunk is not needed: the connection closes.
     if (size == 0) return nullptr;
-    ORU_RETURN_IF_ERROR(ReadExactly(link, &buf, body, size, ClosedInChunks));
+    ORU_RETURN_IF_ERROR(ReadExactly(link, &buf, out, size, ClosedInChunks));
     while (buf.size() < 2) {
       ORU_ASSIGN_OR_RETURN(size_t n, link.Read(&buf, kReadingBody));
       if (n == 0) return ClosedInChunks();
@@ -258,25 +272,25 @@ Error ReadChunked(Link& link, std::string buf, size_t max, std::string* body) {
   }
 }
 
-Error ReadBody(Link& link, std::string buf, const Framing& framing, size_t max, std::string* body) {
+Error ReadBody(Link& link, std::string buf, const Framing& framing, BodyOut& out) {
   switch (framing.kind) {
     case Framing::kNone:
       return nullptr;
     case Framing::kChunked:
-      return ReadChunked(link, std::move(buf), max, body);
+      return ReadChunked(link, std::move(buf), out);
     case Framing::kLength:
-      if (framing.length > max) return TooLarge(max);
-      return ReadExactly(link, &buf, body, framing.length, [&] {
+      if (framing.length > out.room()) return out.TooLarge();
+      return ReadExactly(link, &buf, out, framing.length, [&] {
         return fendral::errors::Newf("the connection closed after {} of the {} bytes of the response body",
-                                     body->size(), framing.length);
+                                     out.taken(), framing.length);
       });
     case Framing::kClose:
       break;
   }
-  *body = std::move(buf);
   for (;;) {
-    if (body->size() > max) return TooLarge(max);
-    ORU_ASSIGN_OR_RETURN(size_t n, link.Read(body, kReadingBody));
+    ORU_RETURN_IF_ERROR(out.Put(buf));
+    buf.clear();
+    ORU_ASSIGN_OR_RETURN(size_t n, link.Read(&buf, kReadingBody));
     if (n == 0) return nullptr;
   }
 }
@@ -334,8 +348,9 @@ Result<std::string> OpenTunnel(Link& link, const ProxyURL& proxy, const std::str
   // The refusal in full, its body bounded as a head is; a body that cannot
   // be had leaves the status alone.
   std::string body;
+  BodyOut out(&body, kMaxResponseHead);
   auto framing = FramingOf(*answer, "CONNECT");
-  if (!framing.ok() || ReadBody(link, std::move(buf), *framing, kMaxResponseHead, &body)) {
+  if (!framing.ok() || ReadBody(link, std::move(buf), *framing, out)) {
     return fendral::errors::Newf("failed to do connect handshake, status code: {}", Visible(answer->status_text));
   }
   return fendral::errors::Newf("failed to do connect handshake, response: {}",
@@ -551,7 +566,9 @@ Result<HttpResponse> Exchange(const pkg::context::Context& ctx, const URL& u, co
     resp.body_error = framing.error();
     return resp;
   }
-  if (Error err = ReadBody(link, buf.substr(head_end), *framing, options.max_body, &resp.body)) {
+  BodySink sink = options.body_sink ? options.body_sink(resp.status) : nullptr;
+  BodyOut out = sink ? BodyOut(std::move(sink)) : BodyOut(&resp.body, options.max_body);
+  if (Error err = ReadBody(link, buf.substr(head_end), *framing, out)) {
     resp.body.clear();
     resp.body_error = err;
   }

@@ -42,6 +42,10 @@ bool SameOrigin(const URL& a, const URL& b);
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
+// Takes the next piece of an answer's body as it arrives; an error ends the
+// reading and becomes the body's error.
+using BodySink = std::function<fendral::errors::Error(std::string_view piece)>;
+
 // The longest response head (status line and headers) taken.
 inline constexpr size_t kMaxResponseHead = 64 * 1024;
 
@@ -68,6 +72,12 @@ struct HttpOptions {
   size_t max_body = size_t{16} << 20;
   // Whether the body of an answer with this status is read; null reads all.
   std::function<bool(int status)> read_body;
+  // Where the body of an answer with this status goes instead of `body`:
+  // each piece as it arrives, with no bound on the whole (the time still
+  // holds), for a body the caller passes on rather than keeps. Null, or a
+  // null sink for the status: the body goes to `body`, bounded by max_body.
+  // Every answer is asked about, a redirect that is followed too.
+  std::function<BodySink(int status)> body_sink;
 };
 
 // A request beyond a plain GET.
@@ -92,9 +102,10 @@ struct HttpResponse {
   // The header lines, without the status line and the blank line.
   std::string header;
   HttpHeaders headers;
+  // Empty when the options' body_sink took the body.
   std::string body;
   // Exchange only: why the body could not be read whole, after the head
-  // arrived; `body` is then empty.
+  // arrived (the sink's own error among them); `body` is then empty.
   fendral::errors::Error body_error;
 };
 

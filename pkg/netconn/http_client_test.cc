@@ -132,6 +132,50 @@ TEST(HttpClientTest, HostileRepliesAreRefusedInBoundedTime) {
   }
 }
 
+// A body sink takes the body of the answers whose status it asks for as the
+// body arrives, past max_body in every framing; the body of any other answer
+// stays bounded, and an error of the sink ends the reading.
+TEST(HttpClientTest, ABodySinkTakesTheBodyWhole) {
+  const std::string ok = "HTTP/1.1 200 OK\r\n";
+  std::string chunks = ok + "Transfer-Encoding: chunked\r\n\r\n";
+  for (int i = 0; i < 4; ++i) chunks += "400\r\n" + std::string(1024, 'c') + "\r\n";
+  chunks += "0\r\n\r\n";
+  TestingHttpServer srv({{"/chunked", {.raw = chunks}},
+                         {"/length", {200, "OK", std::string(4096, 'l')}},
+                         {"/close", {.raw = ok + "\r\n" + std::string(4096, 'z')}},
+                         {"/failed", {500, "Boom", std::string(4096, 'f')}}});
+  const auto ctx = pkg::context::Context::Background();
+  std::string taken;
+  fendral::errors::Error sink_error;
+  const HttpOptions options{.max_body = 1000, .body_sink = [&](int status) -> BodySink {
+                              if (status != 200) return nullptr;
+                              return [&](std::string_view piece) {
+                                taken.append(piece);
+                                return sink_error;
+                              };
+                            }};
+  for (const auto& [path, body] : {std::pair<std::string, std::string>{"/chunked", std::string(4096, 'c')},
+                                   {"/length", std::string(4096, 'l')},
+                                   {"/close", std::string(4096, 'z')}}) {
+    SCOPED_TRACE(path);
+    taken.clear();
+    auto r = HttpGet(ctx, srv.URL() + path, options);
+    ASSERT_TRUE(r.ok()) << TextOf(r.error());
+    EXPECT_EQ(taken, body);
+    EXPECT_EQ(r->body, "");
+  }
+  taken.clear();
+  auto failed = HttpGet(ctx, srv.URL() + "/failed", options);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_THAT(TextOf(failed.error()), HasSubstr("larger than 1000 bytes"));
+  EXPECT_EQ(taken, "");
+
+  sink_error = fendral::errors::Plain("the output is full");
+  auto stopped = HttpGet(ctx, srv.URL() + "/length", options);
+  ASSERT_FALSE(stopped.ok());
+  EXPECT_EQ(TextOf(stopped.error()), "GET " + srv.URL() + "/length: the output is full");
+}
+
 // Exchange keeps the head of an answer whose body fails, and reads no body
 // where the caller says so.
 TEST(HttpClientTest, ExchangeReportsTheBodyApart) {

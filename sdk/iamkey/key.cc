@@ -7,6 +7,7 @@
 #include "pkg/protojson/utf8.h"
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
+#include <google/protobuf/util/json_util.h>
 #include <google/protobuf/util/time_util.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,9 +22,11 @@
 #include <sstream>
 
 #include "fendral/errors/wrapper.h"
+#include "key.pb.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
 #include "pkg/fs/path_error.h"
+#include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/quote.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
 
@@ -216,6 +219,81 @@ Result<std::string> MarshalJSON(const Key& key) {
   return out;
 }
 
+namespace {
+
+// What the key file's text gets wrong, in this tool's words; none when its
+// members are what the key file holds: known names (proto or camel-case),
+// each given once, strings where strings belong, at most one subject, the
+// algorithm by name or number and `created_at` an RFC 3339 text of a time
+// the key file can hold. Null stands for a member left out.
+Error CheckKeyText(const nlohmann::ordered_json& doc) {
+  if (!doc.is_object()) return ParseError("the key is " + doc.dump() + ", not a JSON object");
+  bool seen[std::size(kMembers)] = {};
+  bool has_subject = false;
+  for (const auto& [name, value] : doc.items()) {
+    size_t index = std::size(kMembers);
+    for (size_t i = 0; i < std::size(kMembers); ++i) {
+      if (name == kMembers[i].proto_name || name == kMembers[i].json_name) index = i;
+    }
+    if (index == std::size(kMembers)) return ParseError(fmt::format("unknown field \"{}\"", name));
+    if (seen[index]) return ParseError(fmt::format("duplicate field \"{}\"", name));
+    seen[index] = true;
+    if (value.is_null()) continue;
+    const char* proto_name = kMembers[index].proto_name;
+    switch (index) {
+      case 3: {
+        // Read as the mapping reads a time, which takes any offset and
+        // may name an instant that no key file can hold.
+        google::protobuf::Timestamp ts;
+        if (!value.is_string() || !google::protobuf::util::JsonStringToMessage(value.dump(), &ts).ok() ||
+            !ValidTimestamp(ts)) {
+          return ParseError(fmt::format("{}: invalid time {}", name, value.dump()));
+        }
+        break;
+      }
+      case 5: {
+        ORU_RETURN_IF_ERROR(fendral::errors::ErrorOf(AlgorithmValue(value)));
+        break;
+      }
+      default: {
+        if (index == 1 || index == 2) {
+          if (has_subject) return ParseError(fmt::format("{}: the key's subject is already set", name));
+          has_subject = true;
+        }
+        ORU_RETURN_IF_ERROR(fendral::errors::ErrorOf(StringValue(value, proto_name)));
+        break;
+      }
+    }
+  }
+  return nullptr;
+}
+
+// The record of a key file message the reader filled.
+Key FromMessage(const zarvok::cloud::sdk::v1::Key& m) {
+  Key key;
+  key.id = m.id();
+  switch (m.subject_case()) {
+    case zarvok::cloud::sdk::v1::Key::kUserAccountId:
+      key.subject = SubjectKind::kUserAccount;
+      key.subject_id = m.user_account_id();
+      break;
+    case zarvok::cloud::sdk::v1::Key::kServiceAccountId:
+      key.subject = SubjectKind::kServiceAccount;
+      key.subject_id = m.service_account_id();
+      break;
+    case zarvok::cloud::sdk::v1::Key::SUBJECT_NOT_SET:
+      break;
+  }
+  if (m.has_created_at()) key.created_at = m.created_at();
+  key.description = m.description();
+  key.key_algorithm = m.key_algorithm();
+  key.public_key = m.public_key();
+  key.private_key = m.private_key();
+  return key;
+}
+
+}  // namespace
+
 Result<Key> UnmarshalJSON(std::string_view data) {
   if (Error err = pkg::protojson::CheckNesting(data)) return ParseError(err->Text());
   nlohmann::ordered_json doc;
@@ -226,61 +304,15 @@ Result<Key> UnmarshalJSON(std::string_view data) {
   } catch (const nlohmann::json::exception&) {
     return ParseError("not valid JSON");
   }
-  if (!doc.is_object()) return ParseError("the key is " + doc.dump() + ", not a JSON object");
-
-  Key key;
-  bool seen[std::size(kMembers)] = {};
-  for (const auto& [name, value] : doc.items()) {
-    size_t index = std::size(kMembers);
-    for (size_t i = 0; i < std::size(kMembers); ++i) {
-      if (name == kMembers[i].proto_name || name == kMembers[i].json_name) index = i;
-    }
-    if (index == std::size(kMembers)) return ParseError(fmt::format("unknown field \"{}\"", name));
-    const char* proto_name = kMembers[index].proto_name;
-    if (seen[index]) return ParseError(fmt::format("duplicate field \"{}\"", name));
-    seen[index] = true;
-    if (value.is_null()) continue;
-    switch (index) {
-      case 0: {
-        ORU_ASSIGN_OR_RETURN(key.id, StringValue(value, proto_name));
-        break;
-      }
-      case 1:
-      case 2: {
-        if (key.subject != SubjectKind::kNone) {
-          return ParseError(fmt::format("{}: the key's subject is already set", name));
-        }
-        ORU_ASSIGN_OR_RETURN(key.subject_id, StringValue(value, proto_name));
-        key.subject = index == 1 ? SubjectKind::kUserAccount : SubjectKind::kServiceAccount;
-        break;
-      }
-      case 3: {
-        google::protobuf::Timestamp ts;
-        if (!value.is_string() || !TimeUtil::FromString(value.get<std::string>(), &ts) || !ValidTimestamp(ts)) {
-          return ParseError(fmt::format("{}: invalid time {}", name, value.dump()));
-        }
-        key.created_at = ts;
-        break;
-      }
-      case 4: {
-        ORU_ASSIGN_OR_RETURN(key.description, StringValue(value, proto_name));
-        break;
-      }
-      case 5: {
-        ORU_ASSIGN_OR_RETURN(key.key_algorithm, AlgorithmValue(value));
-        break;
-      }
-      case 6: {
-        ORU_ASSIGN_OR_RETURN(key.public_key, StringValue(value, proto_name));
-        break;
-      }
-      case 7: {
-        ORU_ASSIGN_OR_RETURN(key.private_key, StringValue(value, proto_name));
-        break;
-      }
-    }
+  ORU_RETURN_IF_ERROR(CheckKeyText(doc));
+  // The values themselves are read by the protobuf JSON mapping with its
+  // default options, into the key file's message.
+  pkg::protoregistry::EnsureRegistered(kKeyMessage);
+  zarvok::cloud::sdk::v1::Key message;
+  if (!google::protobuf::util::JsonStringToMessage(std::string(data), &message).ok()) {
+    return ParseError("the text does not fit the key's JSON form");
   }
-  return key;
+  return FromMessage(message);
 }
 
 Error WriteToJSONFile(const std::string& path, const Key& key) {

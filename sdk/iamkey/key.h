@@ -77,8 +77,12 @@ Key New(const google::protobuf::Message& create_key_response);
 // three spaces of indentation, no final line end. "key marshal fail" around
 // a value that cannot be written (a text that is not UTF-8).
 fendral::errors::Result<std::string> MarshalJSON(const Key& key);
-// Reads the JSON form: proto or camel-case member names, the algorithm by name
-// or number, `created_at` in RFC 3339; an unknown member is an error.
+// Reads the JSON form through the protobuf JSON mapping with its default
+// options, into the key file's message (zarvok.cloud.sdk.v1.Key): proto or
+// camel-case member names, the algorithm by name or number, `created_at` an
+// RFC 3339 text (any offset; kept as the instant). Strict JSON only; an
+// unknown member, a member given twice, both subjects, a value of the wrong
+// kind are errors, in this tool's words.
 fendral::errors::Result<Key> UnmarshalJSON(std::string_view data);
 
 // Writes the key file to what `path` names (see pkg::fs::WriteNamedFile): a

@@ -143,6 +143,11 @@ TEST(KeyJSONTest, ReadsTheProtobufJSONMapping) {
        "key unmarshal fail: key_algorithm: unknown algorithm \"RSA_1024\""},
       {"bad timestamp", R"({"created_at":"yesterday"})",
        "key unmarshal fail: created_at: invalid time \"yesterday\""},
+      {"a time before the first year once its offset is taken off", R"({"created_at":"0001-01-01T00:00:00+01:00"})",
+       "key unmarshal fail: created_at: invalid time \"0001-01-01T00:00:00+01:00\""},
+      {"a time after the last year", R"({"created_at":"9999-12-31T23:59:59-01:00"})",
+       "key unmarshal fail: created_at: invalid time \"9999-12-31T23:59:59-01:00\""},
+      {"single quotes are no JSON", R"({'id':'k'})", "key unmarshal fail: not valid JSON at byte 2"},
       {"number for a string", R"({"id":1})", "key unmarshal fail: id holds 1, not a string"},
       {"not an object", R"([])", "key unmarshal fail: the key is [], not a JSON object"},
   };
@@ -160,6 +165,14 @@ TEST(KeyJSONTest, ReadsTheProtobufJSONMapping) {
   auto syntax = ReadFromJSONBytes("{\"id\": ");
   ASSERT_FALSE(syntax.ok());
   EXPECT_EQ(syntax.error()->Text(), "key unmarshal fail: not valid JSON at byte 8");
+
+  // A time with an offset is the instant it names, written in UTC with its
+  // fractional digits in threes.
+  auto offset = ReadFromJSONBytes(R"({"service_account_id":"s","created_at":"2026-01-02T03:04:05.1+03:00"})");
+  ASSERT_TRUE(offset.ok()) << offset.error()->Text();
+  auto written = MarshalJSON(*offset);
+  ASSERT_TRUE(written.ok());
+  EXPECT_NE(written->find("\"created_at\": \"2026-01-02T00:04:05.100Z\""), std::string::npos) << *written;
 }
 
 TEST(KeyJSONTest, DescribesTheSubjectOption) {

@@ -63,7 +63,7 @@ fendral::errors::Result<Key> UnmarshalYAML(const YAML::Node& node) {
     return fendral::errors::Plain(api::yamlutil::ErrorText(e));
   }
   ORU_ASSIGN_OR_RETURN(std::string text, pkg::protojson::Dump(doc));
-  return UnmarshalJSON(text);
+  return ReadFromJSONBytes(text);
 }
 
 }  // namespace sdk::iamkey

@@ -19,7 +19,8 @@ namespace sdk::iamkey {
 fendral::errors::Result<api::yamlutil::Node> MarshalYAML(const Key& key);
 
 // Reads a mapping: its scalars become JSON values by their YAML type (a plain
-// 12 is a number, "12" a string) and the JSON is read as UnmarshalJSON reads it.
+// 12 is a number, "12" a string) and the JSON is read as ReadFromJSONBytes
+// reads it ("key unmarshal fail" around what is wrong).
 fendral::errors::Result<Key> UnmarshalYAML(const YAML::Node& node);
 
 }  // namespace sdk::iamkey

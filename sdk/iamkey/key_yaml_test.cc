@@ -34,7 +34,7 @@ TEST(KeyYAMLTest, KeepsTheKeyFileOrderAndReadsBack) {
 
   auto number = UnmarshalYAML(YAML::Load("id: 12\n"));
   ASSERT_FALSE(number.ok());
-  EXPECT_EQ(number.error()->Text(), "id holds 12, not a string");
+  EXPECT_EQ(number.error()->Text(), "key unmarshal fail: id holds 12, not a string");
 }
 
 }  // namespace

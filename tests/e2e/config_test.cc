@@ -118,6 +118,46 @@ TEST_F(ConfigE2ETest, KeyFromFileIsStoredWhole) {
   Ok({"config", "list"}, key_yaml + "cloud-id: c\n");
 }
 
+// A key file is read by the protobuf JSON mapping of the key: what it does
+// not take fails "key unmarshal fail" and stores nothing; what it takes is
+// stored as the key file form writes it, a time as its instant in UTC with
+// 0, 3, 6 or 9 fractional digits.
+TEST_F(ConfigE2ETest, KeyFilesAreReadByTheKeysJSONMapping) {
+  struct Row {
+    const char* name;
+    std::string members;  // after "id"
+    std::string error;    // the report's first line; "" when the key is stored
+    std::string stored;   // the stored key's lines after "id"
+  } rows[] = {
+      {"a time that is none", R"("service_account_id": "sa-1", "created_at": "notatime")",
+       "key unmarshal fail: created_at: invalid time \"notatime\"", ""},
+      {"an algorithm the key does not have", R"("service_account_id": "sa-1", "key_algorithm": "RSA_9999")",
+       "key unmarshal fail: key_algorithm: unknown algorithm \"RSA_9999\"", ""},
+      {"both members of the subject", R"("user_account_id": "u1", "service_account_id": "sa-1")",
+       "key unmarshal fail: service_account_id: the key's subject is already set", ""},
+      {"an offset time", R"("service_account_id": "sa-1", "created_at": "2026-01-02T03:04:05.1+03:00")", "",
+       "    service_account_id: sa-1\n    created_at: \"2026-01-02T00:04:05.100Z\"\n"},
+      {"fractional digits in threes", R"("serviceAccountId": "sa-1", "createdAt": "2026-01-02T03:04:05.5Z")", "",
+       "    service_account_id: sa-1\n    created_at: \"2026-01-02T03:04:05.500Z\"\n"},
+      {"the algorithm by number", R"("service_account_id": "sa-1", "key_algorithm": 2)", "",
+       "    service_account_id: sa-1\n    key_algorithm: RSA_4096\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Write("profiles:\n    default:\n        cloud-id: c\n");
+    const std::string before = File();
+    const std::string key = home_ + "/key.json";
+    std::ofstream(key) << R"({"id": "key-1", )" << row.members << "}";
+    if (!row.error.empty()) {
+      Fails({"config", "set", "service-account-key", key}, row.error);
+      EXPECT_EQ(File(), before);
+      continue;
+    }
+    Ok({"config", "set", "service-account-key", key}, "");
+    Ok({"config", "list"}, "service-account-key:\n    id: key-1\n" + row.stored + "cloud-id: c\n");
+  }
+}
+
 TEST_F(ConfigE2ETest, SetClearsConflictingProperties) {
   Write("profiles:\n"
         "  default:\n"
@@ -181,24 +221,32 @@ TEST_F(ConfigE2ETest, StrictFileAndSafeNames) {
             std::string::npos)
       << nul.err;
 
+  // A profile name is any text; only the federation token cache takes it
+  // into a path, and refuses there a name that would leave its directory.
   Write("current: ../../x\nprofiles:\n  ../../x: {}\n");
-  Fails({"config", "list"}, "invalid profile name '../../x': it contains '/'");
-  Fails({"config", "profile", "activate", "../../x"}, "invalid profile name '../../x': it contains '/'");
-  Fails({"config", "profile", "create", "a/b"}, "invalid profile name 'a/b': it contains '/'");
-  Fails({"--profile", "..", "config", "set", "token", "t"}, "invalid profile name '..': it names a directory");
-  Fails({"config", "profile", "create", "."}, "invalid profile name '.': it names a directory");
-  // The lock of profile x's token cache is .x.lock.
-  Fails({"config", "profile", "create", ".x.lock"},
-        "invalid profile name '.x.lock': the token cache of another profile keeps a lock or temporary file under "
-        "that name");
-  // A good name can take over from the bad one.
-  Ok({"config", "profile", "create", "fixed"}, "Profile 'fixed' created and activated\n");
-  Ok({"config", "profile", "delete", "../../x"}, "Profile '../../x' deleted\n");
-  EXPECT_EQ(File(), "current: fixed\nprofiles:\n    fixed: {}\n");
-  // Any other text names a file of its own in the token-cache directory.
-  Ok({"config", "profile", "create", ".hidden"}, "Profile '.hidden' created and activated\n");
+  Ok({"config", "list"}, "{}\n");
+  Ok({"config", "profile", "create", "a/b"}, "Profile 'a/b' created and activated\n");
+  Ok({"config", "profile", "activate", "../../x"}, "Profile '../../x' activated\n");
+  Ok({"--profile", "..", "config", "set", "token", "t"}, "");
+  Ok({"config", "profile", "create", "."}, "Profile '.' created and activated\n");
+  Ok({"config", "profile", "create", ".x.lock"}, "Profile '.x.lock' created and activated\n");
   Ok({"config", "profile", "create", "a..b"}, "Profile 'a..b' created and activated\n");
-  Ok({"--profile", ".hidden", "config", "set", "token", "t"}, "");
+  const std::pair<std::string, std::string> refused[] = {
+      {"a/b", "it contains '/'"},
+      {"..", "it names a directory"},
+      {".", "it names a directory"},
+      // The lock of profile x's token cache is .x.lock.
+      {".x.lock", "the token cache of another profile keeps a lock or temporary file under that name"},
+  };
+  for (const auto& [name, why] : refused) {
+    Ok({"--profile", name, "config", "set", "federation-id", "fed-1"}, "");
+    Fails({"--profile", name, "resource-manager", "cloud", "list"}, "Failed to get credentials");
+    EXPECT_NE(Oru({"--profile", name, "resource-manager", "cloud", "list"})
+                  .err.find("\ninvalid profile name '" + name + "': " + why + "\n"),
+              std::string::npos);
+  }
+  Ok({"config", "profile", "delete", "../../x"}, "Profile '../../x' deleted\n");
+  EXPECT_EQ(File().find("../../x"), std::string::npos) << File();
 }
 
 TEST_F(ConfigE2ETest, RewriteKeepsTheModeAndConfigFlagNamesTheFile) {

@@ -318,7 +318,7 @@ TEST_F(HostileInputTest, FilesThatAreNotUTF8AreRefusedBeforeAnyCall) {
                              "            service_account_id: sa-1\n            private_key: x\n";
   RunRefused({
       {"an account key written into the profile", {"iam", "create-token"},
-       "the account key of the profile is unusable: the text at /id is not valid UTF-8", {{"ORU_IAM_TOKEN", ""}}},
+       "line 6, column 13: the text at /id is not valid UTF-8", {{"ORU_IAM_TOKEN", ""}}},
   });
 }
 

@@ -4,6 +4,7 @@
 // follow mode.
 #include <gtest/gtest.h>
 #include <google/protobuf/util/time_util.h>
+#include <yaml-cpp/yaml.h>
 
 #include <algorithm>
 #include <chrono>
@@ -303,6 +304,33 @@ TEST_F(IotLogsTest, FollowPrintsWhatArrives) {
   ASSERT_FALSE(sinces.empty());
   EXPECT_EQ(sinces.front(), "2023-11-14T22:13:25.000001Z");
   EXPECT_EQ(sinces.back(), "2023-11-14T22:13:50.000001Z");
+}
+
+// Following in yaml: the pages printed one after another make one list, to
+// which the empty pages of reads that find nothing add nothing.
+TEST_F(IotLogsTest, FollowInYAMLPrintsOneList) {
+  const std::string dir = MakeTempDir();
+  std::vector<std::string> argv = {ORU_BINARY, "--endpoint", cloud_->address(), "iot", "registry", "logs",
+                                   "--id",     "r1",         "--follow",        "--format", "yaml"};
+  auto env = cloud_->ClientEnvironment();
+  env["HOME"] = dir;
+  BackgroundProcess follow(argv, env, dir + "/out", dir + "/err");
+  // The reads after the first find nothing at first.
+  ASSERT_TRUE(WaitUntil([&] { return CountCalls(*cloud_, "/Read") >= 3; })) << follow.Err();
+  logging_->AddEntries(LoggingHandlers::DefaultGroupID("f1"), {Entry("iot.registry", "r1", 30, "arrived 1")});
+  ASSERT_TRUE(WaitUntil([&] { return follow.Out().find("arrived 1") != std::string::npos; })) << follow.Err();
+  const size_t reads = CountCalls(*cloud_, "/Read");
+  ASSERT_TRUE(WaitUntil([&] { return CountCalls(*cloud_, "/Read") >= reads + 2; })) << follow.Err();
+  logging_->AddEntries(LoggingHandlers::DefaultGroupID("f1"), {Entry("iot.registry", "r1", 31, "arrived 2")});
+  ASSERT_TRUE(WaitUntil([&] { return follow.Out().find("arrived 2") != std::string::npos; })) << follow.Err();
+  follow.Signal(SIGINT);
+  EXPECT_EQ(follow.Wait(std::chrono::seconds(5)), 0) << follow.Err();
+  const std::string out = follow.Out();
+  YAML::Node list = YAML::Load(out);
+  ASSERT_TRUE(list.IsSequence()) << out;
+  ASSERT_EQ(list.size(), 2u) << out;
+  EXPECT_EQ(list[0]["message"].as<std::string>(), "arrived 1");
+  EXPECT_EQ(list[1]["message"].as<std::string>(), "arrived 2");
 }
 
 }  // namespace

@@ -358,10 +358,12 @@ TEST_F(PostgresqlLogsTest, Lines) {
               "    \"session_id\": \"s-9\",\n    \"source\": \"client\",\n    \"text\": \"login attempt\",\n"
               "    \"user\": \"alice\"\n  }\n}\n\n",
        .check_calls = false},
-      {.name = "yaml too",
-       .args = Logs({"orders", "--format", "yaml", "--limit", "1", "--columns", "message,error_severity"}),
-       .out = "timestamp: \"2023-11-14T22:13:20.123987Z\"\nmessage:\n  error_severity: LOG\n"
-              "  message: session started\n\n",
+      {.name = "yaml too, one document per record",
+       .args = Logs({"orders", "--format", "yaml", "--limit", "2", "--columns", "message,error_severity"}),
+       .out = "---\ntimestamp: \"2023-11-14T22:13:20.123987Z\"\nmessage:\n  error_severity: LOG\n"
+              "  message: session started\n\n"
+              "---\ntimestamp: \"2023-11-14T22:13:21Z\"\nmessage:\n  error_severity: WARNING\n"
+              "  message: disk space is low\n\n",
        .check_calls = false},
       {.name = "--follow and --until",
        .args = Logs({"orders", "--follow", "--until", "1h"}),

@@ -2,6 +2,9 @@
 // cloud, with the requests each command sends.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "tests/support/cli_cases.h"
 #include "tests/testcloud/access_bindings.h"
 #include "zarvok/cloud/iam/v1/service_account.pb.h"
@@ -310,16 +313,29 @@ TEST_F(ResourceManagerTest, FolderAccessBindings) {
 }
 
 TEST_F(ResourceManagerTest, CloudCommands) {
+  const std::string clouds =
+      "+----+-------+-----------------+\n"
+      "| ID | NAME  | ORGANIZATION ID |\n"
+      "+----+-------+-----------------+\n"
+      "| c1 | main  | org1            |\n"
+      "| c2 | other | org1            |\n"
+      "+----+-------+-----------------+\n\n";
+  // The active profile's name could not be a token cache's file name; a run
+  // that takes no token from the cache does not mind.
+  const std::string odd_home = MakeTempDir();
+  std::filesystem::create_directories(odd_home + "/.config/zarvok-cloud");
+  std::ofstream(odd_home + "/.config/zarvok-cloud/config.yaml")
+      << "current: a/b\nprofiles:\n    a/b:\n        organization-id: org1\n";
   RunCases(*cloud_, {
       {.name = "list sends the organization flag",
        .args = {"resource-manager", "cloud", "list", "--organization-id", "org1"},
-       .out = "+----+-------+-----------------+\n"
-              "| ID | NAME  | ORGANIZATION ID |\n"
-              "+----+-------+-----------------+\n"
-              "| c1 | main  | org1            |\n"
-              "| c2 | other | org1            |\n"
-              "+----+-------+-----------------+\n\n",
+       .out = clouds,
        .calls = {{"CloudService/List", R"({"page_size":"1000","organization_id":"org1"})"}}},
+      {.name = "a profile named a/b, the IAM token from the environment",
+       .args = {"resource-manager", "cloud", "list"},
+       .out = clouds,
+       .calls = {{"CloudService/List", R"({"page_size":"1000","organization_id":"org1"})"}},
+       .home = odd_home},
       {.name = "an empty description is still sent under the mask",
        .args = {"resource-manager", "cloud", "update", "--id", "c1", "--description", "", "--format", "json"},
        .out_contains = "\"id\": \"c1\"",

@@ -225,12 +225,17 @@ TEST_F(ServerlessFunctionTest, Invoke) {
       {"/fn?integration=raw&tag=prod&x=1", Answer{200, "OK", "ok-prod"}},
       {"/accepted?integration=raw", Answer{202, "Accepted", "queued"}},
       {"/empty?integration=raw", Answer{200, "OK", ""}},
+      // Past the 16 MiB that bounds every other answer of the HTTP client.
+      {"/large?integration=raw", Answer{200, "OK", std::string(20'000'000, 'r')}},
+      {"/large-failure?integration=raw", Answer{500, "Internal Server Error", std::string(20'000'000, 'e')}},
   });
   ASSERT_TRUE(server.listening());
   AddFunction("fn3", "function-c", {}, server.URL() + "/fn?x=1");
   AddFunction("fn4", "function-d", {}, server.URL() + "/accepted");
   AddFunction("fn5", "function-e", {}, server.URL() + "/empty");
   AddFunction("fn6", "function-f", {}, "http://10.1.2.3/fn");
+  AddFunction("fn7", "function-g", {}, server.URL() + "/large");
+  AddFunction("fn8", "function-h", {}, server.URL() + "/large-failure");
   const std::string dir = MakeTempDir();
   const std::string file = dir + "/body.json";
   std::ofstream(file) << "{\"from\": \"file\"}";
@@ -280,6 +285,10 @@ TEST_F(ServerlessFunctionTest, Invoke) {
        "POST /accepted?integration=raw HTTP/1.1", ""},
       {"an empty 200 reply prints one empty line", {"fn5"}, "", 0, "\n", "", "POST /empty?integration=raw HTTP/1.1",
        ""},
+      {"a 200 reply of any size is printed whole", {"fn7"}, "", 0, std::string(20'000'000, 'r') + "\n", "",
+       "POST /large?integration=raw HTTP/1.1", ""},
+      {"the body quoted in the error of another status stays bounded", {"fn8"}, "", 1, "",
+       "the response body is larger than 16777216 bytes", "POST /large-failure?integration=raw HTTP/1.1", ""},
       {"two data flags, before any lookup", {"fn3", "-d", "x", "--data-stdin"}, "", 1, "",
        "only one of the following flags should be set: '--data', '--data-file' or '--data-stdin'", "", ""},
       {"@ alone opens the empty file name", {"fn3", "--data", "@"}, "", 1, "", "no such file or directory", "", ""},

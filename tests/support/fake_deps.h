@@ -39,6 +39,7 @@ class FakeDeps : public cli::framework::Deps {
   fendral::errors::Result<std::string> Encode(const pkg::context::Context&, const cli::encoder::Value& v) override {
     return cli::framework::Encode(format, v);
   }
+  std::string OutputFormat() const override { return format; }
   bool Interactive() const override { return false; }
   const std::shared_ptr<api::log::Logger>& Log() const override { return log_; }
   fendral::errors::Result<sdk::SDK*> SDK(const pkg::context::Context&) override {

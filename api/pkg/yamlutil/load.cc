@@ -125,11 +125,17 @@ void CheckBytes(const std::string& text) {
 }  // namespace
 
 YAML::Node LoadDocument(const std::string& text) {
+  bool found = false;
+  return LoadDocument(text, &found);
+}
+
+YAML::Node LoadDocument(const std::string& text, bool* found) {
   CheckBytes(text);
   std::istringstream in(text);
   YAML::Parser parser(in);
   BoundsCheck check;
-  parser.HandleNextDocument(check);
+  *found = parser.HandleNextDocument(check);
+  if (!*found) return YAML::Node();
   return YAML::Load(text);
 }
 

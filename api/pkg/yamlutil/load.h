@@ -41,5 +41,8 @@ class ByteRefused : public YAML::ParserException {
 // throws BoundExceeded at the place where the bound was crossed; a syntax
 // error throws the parser's YAML::ParserException.
 YAML::Node LoadDocument(const std::string& text);
+// As above; `found` tells whether the text holds a document at all: false
+// for a text of nothing but blanks, line ends and comments.
+YAML::Node LoadDocument(const std::string& text, bool* found);
 
 }  // namespace api::yamlutil

@@ -135,11 +135,14 @@ Error CheckFileText(const std::string& what, std::string_view data) {
   return nullptr;
 }
 
-Result<std::string> YAMLToJSON(std::string_view yaml, const std::string& what) {
+Result<std::string> YAMLToJSON(std::string_view yaml, const std::string& what, std::string_view no_document) {
   ORU_RETURN_IF_ERROR(CheckFileText(what, yaml));
   json doc;
   try {
-    doc = ToJSON(api::yamlutil::LoadDocument(std::string(yaml)));
+    bool found = false;
+    YAML::Node node = api::yamlutil::LoadDocument(std::string(yaml), &found);
+    if (!found) return std::string(no_document);
+    doc = ToJSON(node);
   } catch (const YAML::Exception& e) {
     return Plain(api::yamlutil::ErrorText(e));
   }
@@ -156,7 +159,7 @@ Error RequestLoader::LoadRequest(google::protobuf::Message* request, pkg::fs::Fi
   auto data = pkg::fs::ReadNamedFile(fs, filepath, pkg::fs::kInputFileLimit);
   if (!data.ok()) return cli::framework::clierrors::WithMessagef(data.error(), "request file '{}' read failed", filepath);
   const std::string what = "request file '" + filepath + "'";
-  ORU_ASSIGN_OR_RETURN(std::string text, YAMLToJSON(*data, what));
+  ORU_ASSIGN_OR_RETURN(std::string text, YAMLToJSON(*data, what, "{}"));
   return ReadJSONMessage(text, request, what);
 }
 

@@ -30,10 +30,12 @@ struct RequestLoader {
 
   // Binds --file with the current path as its default.
   void BindFlags(pkg::cmdline::FlagSet& fs, std::string_view usage);
-  // Fills `request` from the file. An unreadable file is the user error
-  // "request file '...' read failed" with the cause; a file that is not UTF-8
-  // is refused by CheckFileText; a YAML error comes back as it is, a
-  // JSON-mapping one (a field the message lacks among them) names the file.
+  // Fills `request` from the file; a file with no document in it (empty, or
+  // only blanks and comments) is the empty request. An unreadable file is the
+  // user error "request file '...' read failed" with the cause; a file that
+  // is not UTF-8 is refused by CheckFileText; a YAML error comes back as it
+  // is, a JSON-mapping one (a field the message lacks among them) names the
+  // file.
   fendral::errors::Error LoadRequest(google::protobuf::Message* request,
                                      pkg::fs::FileSystem& fs = pkg::fs::OsFileSystem::Instance()) const;
   // Marks --file for completion of file names ending in "yaml"; a command's
@@ -53,8 +55,11 @@ fendral::errors::Result<std::vector<std::unique_ptr<google::protobuf::Message>>>
 
 // The first YAML document as JSON text; mappings become objects with string
 // keys, plain scalars numbers, booleans or null where they read as such. A
-// text that is not UTF-8 is refused as `what` (CheckFileText).
-fendral::errors::Result<std::string> YAMLToJSON(std::string_view yaml, const std::string& what = "the document");
+// text that holds no document (nothing but blanks and comments) gives
+// `no_document`. A text that is not UTF-8 is refused as `what`
+// (CheckFileText).
+fendral::errors::Result<std::string> YAMLToJSON(std::string_view yaml, const std::string& what = "the document",
+                                                std::string_view no_document = "null");
 
 // Reads JSON text into `out` in the schema's JSON form (field names in JSON or
 // schema form; unknown fields refused unless `options` take them). Returns

@@ -65,6 +65,30 @@ TEST_F(RequestLoaderTest, YAMLAndJSONLoadTheSame) {
             want);
 }
 
+// A file with no document in it is the empty request; a document whose top
+// level is empty of content but there ("~", a lone "---") is not an object.
+TEST_F(RequestLoaderTest, AFileWithoutADocumentIsTheEmptyRequest) {
+  struct Row {
+    const char* name;
+    std::string text;
+    std::string want;
+  } rows[] = {
+      {"an empty file", "", ""},
+      {"blank lines", "\n  \n\t\n", ""},
+      {"comments only", "# no fields yet\n  # none\n", ""},
+      {"a null", "~\n", "error: request file '{}': the top level is null, not an object"},
+      {"a document marker alone", "---\n", "error: request file '{}': the top level is null, not an object"},
+      {"a scalar", "0\n", "error: request file '{}': the top level is a number, not an object"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = Write("empty.yaml", row.text);
+    std::string want = row.want;
+    if (size_t at = want.find("{}"); at != std::string::npos) want.replace(at, 2, path);
+    EXPECT_EQ(Load(path), want);
+  }
+}
+
 TEST_F(RequestLoaderTest, Failures) {
   // A field the message lacks fails instead of being ignored.
   std::string unknown = Load(Write("unknown.yaml", "id: x\nsize: 3\n"));

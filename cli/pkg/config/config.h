@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/pkg/config/key_data.h"
 #include "fendral/errors/error.h"
+#include "sdk/iamkey/key.h"
 
 namespace api::log {
 class Logger;
@@ -37,8 +37,8 @@ struct CredentialsChoice;
 // written only when its value is not empty.
 struct Config {
   std::string Token;                           // "token"
-  std::optional<KeyData> ServiceAccountKey;    // "service-account-key"
-  std::optional<KeyData> UserAccountKey;       // "user-account-key"
+  std::optional<sdk::iamkey::Key> ServiceAccountKey;  // "service-account-key"
+  std::optional<sdk::iamkey::Key> UserAccountKey;     // "user-account-key"
   bool InstanceServiceAccount = false;         // "instance-service-account"
   std::string FederationID;                    // "federation-id"
   std::string Endpoint;                        // "endpoint"

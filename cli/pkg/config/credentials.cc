@@ -135,6 +135,7 @@ Result<CredentialsChoice> Config::Credentials(const std::shared_ptr<api::log::Lo
     return choice;
   }
   if (!FederationID.empty()) {
+    if (deps.CredentialsFilePathError) return deps.CredentialsFilePathError;
     choice.Kind = CredentialsKind::kFederation;
     choice.Federation = FederationCredentials{
         .FederationID = FederationID,

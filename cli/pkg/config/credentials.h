@@ -12,9 +12,9 @@
 #include <string>
 
 #include "cli/pkg/config/config.h"
-#include "cli/pkg/config/key_data.h"
 #include "fendral/errors/error.h"
 #include "pkg/ioutil2/writer.h"
+#include "sdk/iamkey/key.h"
 
 namespace api::log {
 class Logger;
@@ -33,6 +33,9 @@ using OpenInBrowserFunc = std::function<fendral::errors::Error(const std::string
 // choice (the sign-in presenter writes to them).
 struct CredentialsDeps {
   std::string CredentialsFilePath;  // the profile's federation token cache
+  // Why the profile has no token cache (a name that would leave the cache's
+  // directory): the error of choosing federated sign-in, and of nothing else.
+  fendral::errors::Error CredentialsFilePathError;
   bool Interactive = false;         // the sign-in may wait for the Enter key
   std::shared_ptr<api::log::Logger> Logger;
   pkg::ioutil2::Reader* Stdin = nullptr;
@@ -69,7 +72,7 @@ struct FederationCredentials {
 struct CredentialsChoice {
   CredentialsKind Kind = CredentialsKind::kInstanceServiceAccount;
   std::string Token;  // kIAMToken and kOAuthToken
-  KeyData Key;        // the key kinds
+  sdk::iamkey::Key Key;  // the key kinds
   FederationCredentials Federation;
 };
 

@@ -44,7 +44,7 @@ struct Fixture {
   }
 };
 
-const KeyData kKey{.id = "k", .service_account_id = "sa"};
+const sdk::iamkey::Key kKey{.id = "k", .subject = sdk::iamkey::SubjectKind::kServiceAccount, .subject_id = "sa"};
 
 TEST(CredentialsTest, FirstMatchWinsAndAtMostOneSource) {
   struct Case {

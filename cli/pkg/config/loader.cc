@@ -282,7 +282,9 @@ LoadResult Loader::Load() const {
   }
   out.profile = profile_.empty() ? profiles->CurrentProfile() : profile_;
   logger_->Debug("Selected profile", {alog::String("profile", out.profile)});
-  if (Error err = ValidateProfileName(out.profile)) {
+  // Only the token cache takes the name into a path, and refuses there a
+  // name that would leave its directory.
+  if (Error err = CheckProfileNameText(out.profile)) {
     out.error = err;
     return out;
   }

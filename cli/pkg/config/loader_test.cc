@@ -75,8 +75,9 @@ TEST_F(LoaderTest, ActiveProfileAndDefaults) {
       {"--profile beats current", "current: a\nprofiles:\n  a:\n    cloud-id: ca\n  b:\n    cloud-id: cb\n", "b",
        "b", {}, "cb"},
       {"null entry gives defaults", "profiles:\n  default:\n", "", "default", {}, ""},
-      {"current that leaves the directory", "current: ../../etc\nprofiles: {}\n", "", "../../etc",
-       {"invalid profile name '../../etc': it contains '/'"}, ""},
+      // Only the token cache takes the name into a path, and refuses it there.
+      {"current that would leave the cache's directory", "current: ../../etc\nprofiles: {}\n", "", "../../etc", {},
+       ""},
       {"strict parsing", "profiles:\n  default:\n    folder_id: x\n", "", "",
        {"config file '" + path_ + "' parse failed",
         "line 3, column 5: unknown key \"folder_id\" in a profile"},

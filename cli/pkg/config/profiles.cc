@@ -12,10 +12,12 @@
 #include "api/pkg/yamlutil/load.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "api/pkg/yamlutil/parse.h"
+#include "pkg/fatal/fatal.h"
 #include "pkg/fs/file_lock.h"
 #include "pkg/fs/fs.h"
 #include "pkg/protojson/utf8.h"
 #include "pkg/strutil/quote.h"
+#include "sdk/iamkey/key_yaml.h"
 
 namespace cli::config {
 
@@ -24,6 +26,15 @@ namespace {
 using api::yamlutil::Node;
 using fendral::errors::Error;
 using fendral::errors::Result;
+
+// A key of a profile in its YAML form. Every key the profile holds was read
+// as a key file is, so it has the form: one that does not is a programming
+// error.
+Node KeyToYAML(const sdk::iamkey::Key& key) {
+  auto node = sdk::iamkey::MarshalYAML(key);
+  if (!node.ok()) pkg::fatal::Abort("an account key of a profile has no YAML form: " + node.error()->Text());
+  return std::move(*node);
+}
 
 // Reads a parsed document into the profiles, gathering every problem with
 // its line rather than stopping at the first.
@@ -124,18 +135,18 @@ class StrictReader {
     TypeError(node, "true or false");
   }
 
-  void ReadKey(const YAML::Node& node, std::optional<KeyData>& out) {
+  // The key is read as a key file is (sdk::iamkey::UnmarshalYAML); a key
+  // given twice is named at its own line first, which the mapping read as
+  // JSON would no longer show.
+  void ReadKey(const YAML::Node& node, std::optional<sdk::iamkey::Key>& out) {
     if (node.IsNull()) return;
     if (!node.IsMap()) return TypeError(node, "an account key (a mapping)");
-    KeyData key;
-    ForEachKey(node, "an account key", [&](const std::string& name, const YAML::Node& value) {
-      if (!value.IsScalar() && !value.IsNull()) {
-        TypeError(value, "a string");
-        return true;
-      }
-      return SetKeyMember(key, name, value.IsNull() ? "" : value.Scalar());
-    });
-    out = std::move(key);
+    const size_t known = errors_.size();
+    ForEachKey(node, "an account key", [](const std::string&, const YAML::Node&) { return true; });
+    if (errors_.size() != known) return;
+    auto key = sdk::iamkey::UnmarshalYAML(node);
+    if (!key.ok()) return Fail(node, key.error()->Text());
+    out = std::move(*key);
   }
 
   void ReadConfigMap(const YAML::Node& node, ConfigMap& out) {
@@ -453,13 +464,16 @@ std::string EncodeProfiles(const Profiles& profiles) {
   return api::yamlutil::EmitYAML(doc);
 }
 
+Error CheckProfileNameText(const std::string& name) {
+  if (pkg::protojson::ValidUTF8(name)) return nullptr;
+  // The bytes that are not text are shown escaped, never sent raw to the terminal.
+  const std::string quoted = pkg::strutil::Quote(name);
+  return framework::clierrors::New(
+      fmt::format("invalid profile name '{}': it is not valid UTF-8", quoted.substr(1, quoted.size() - 2)));
+}
+
 Error ValidateProfileName(const std::string& name) {
-  if (!pkg::protojson::ValidUTF8(name)) {
-    // The bytes that are not text are shown escaped, never sent raw to the terminal.
-    const std::string quoted = pkg::strutil::Quote(name);
-    return framework::clierrors::New(
-        fmt::format("invalid profile name '{}': it is not valid UTF-8", quoted.substr(1, quoted.size() - 2)));
-  }
+  ORU_RETURN_IF_ERROR(CheckProfileNameText(name));
   // The name is a file name in the token-cache directory: it must name a
   // file of its own there, and not one of the lock and temporary files that
   // the cache of another profile keeps beside itself.

@@ -54,8 +54,13 @@ std::string EncodeProfiles(const Profiles& profiles);
 std::string EncodeConfig(const Config& config);
 api::yamlutil::Node ConfigToYAML(const Config& config);
 
-// A user error when the name could leave the directory a path is built in:
-// empty, containing "/" or "..", or starting with ".".
+// A user error when the name is not valid UTF-8: the profiles file could not
+// hold it as it is.
+fendral::errors::Error CheckProfileNameText(const std::string& name);
+
+// A user error when the name cannot be a file of its own in the token-cache
+// directory: not valid UTF-8, empty, containing "/", naming a directory ("."
+// or ".."), or taking the name of another profile's lock or temporary file.
 fendral::errors::Error ValidateProfileName(const std::string& name);
 
 // The federation token cache of a profile: "credentials/<name>" in the

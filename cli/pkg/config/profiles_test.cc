@@ -30,9 +30,24 @@ TEST(ParseProfilesTest, StrictReadingRefusesWhatNamesNoSetting) {
        "line 3, column 3: profile \"a\" given again (first at line 2)"},
       {"duplicate top-level key", "current: a\ncurrent: b\n",
        "line 2, column 1: key \"current\" given again (first at line 1)"},
+      // A key is read as a key file is, and named by the line it starts at.
       {"unknown member of a key",
        "profiles:\n  a:\n    service-account-key:\n      id: k\n      last_used_at: x\n",
-       "line 5, column 7: unknown key \"last_used_at\" in an account key"},
+       "line 4, column 7: key unmarshal fail: unknown field \"last_used_at\""},
+      {"a key's time that is none",
+       "profiles:\n  a:\n    service-account-key:\n      id: k\n      created_at: notatime\n",
+       "line 4, column 7: key unmarshal fail: created_at: invalid time \"notatime\""},
+      {"a key's algorithm that is none",
+       "profiles:\n  a:\n    user-account-key:\n      key_algorithm: RSA_9999\n",
+       "line 4, column 7: key unmarshal fail: key_algorithm: unknown algorithm \"RSA_9999\""},
+      {"a key with both subjects",
+       "profiles:\n  a:\n    service-account-key:\n      user_account_id: u1\n      service_account_id: sa-1\n",
+       "line 4, column 7: key unmarshal fail: service_account_id: the key's subject is already set"},
+      {"a list for a key's text", "profiles:\n  a:\n    service-account-key:\n      id: [k]\n",
+       "line 4, column 7: key unmarshal fail: id holds [\"k\"], not a string"},
+      {"a key's member given twice",
+       "profiles:\n  a:\n    service-account-key:\n      id: k\n      private_key: p\n      id: k2\n",
+       "line 6, column 7: key \"id\" given again (first at line 4)"},
       {"bool that is no bool", "profiles:\n  a:\n    no-browser: maybe\n",
        "line 3, column 17: the text \"maybe\" where true or false belongs"},
       {"quoted true is text, not a bool", "profiles:\n  a:\n    no-browser: \"true\"\n",
@@ -98,7 +113,7 @@ TEST(ParseProfilesTest, ReadsEveryKey) {
   ASSERT_TRUE(c);
   EXPECT_EQ(c->Token, "t");
   ASSERT_TRUE(c->UserAccountKey);
-  EXPECT_EQ(c->UserAccountKey->user_account_id, "u1");
+  EXPECT_EQ(c->UserAccountKey->GetUserAccountId(), "u1");
   EXPECT_FALSE(c->ServiceAccountKey);
   EXPECT_TRUE(c->InstanceServiceAccount);
   EXPECT_EQ(c->FolderID, "123");
@@ -173,9 +188,15 @@ TEST(EncodeProfilesTest, BlockStyleInFieldOrderAndRoundTrip) {
   b->ImpersonateServiceAccountID = "sa";
   b->FolderID = "f";
   b->Token = "t";
-  b->ServiceAccountKey = KeyData{.id = "k", .service_account_id = "s", .created_at = "2024-01-02T03:04:05Z",
-                                 .key_algorithm = "RSA_2048", .public_key = "-----BEGIN-----\nA\n-----END-----\n",
-                                 .private_key = "P"};
+  google::protobuf::Timestamp created;
+  created.set_seconds(1704164645);  // 2024-01-02T03:04:05Z
+  b->ServiceAccountKey = sdk::iamkey::Key{.id = "k",
+                                          .subject = sdk::iamkey::SubjectKind::kServiceAccount,
+                                          .subject_id = "s",
+                                          .created_at = created,
+                                          .key_algorithm = sdk::iamkey::kRsa2048,
+                                          .public_key = "-----BEGIN-----\nA\n-----END-----\n",
+                                          .private_key = "P"};
   p.Create("a");
   std::string yaml = EncodeProfiles(p);
   EXPECT_EQ(yaml,

@@ -143,7 +143,9 @@ Error AsCommandError(Error err) {
   return clierrors::WrapRPCError(err);
 }
 
-Error OutputRun(const Context& ctx, Deps& deps, const encoder::Value& value) {
+// Prints one result. `in_stream`: the value is one of a command's results
+// that arrive one by one.
+Error OutputRun(const Context& ctx, Deps& deps, const encoder::Value& value, bool in_stream = false) {
   auto bytes = deps.Encode(ctx, value);
   if (!bytes.ok()) {
     return fendral::errors::WithMessage(bytes.error(), "result encode failed",
@@ -164,6 +166,12 @@ Error OutputRun(const Context& ctx, Deps& deps, const encoder::Value& value) {
   if (value.need_newline()) {
     out += '\n';
     if (logged) *logged += '\n';
+  }
+  // In yaml every record of a stream is a document of its own: records
+  // printed one after another would otherwise read as one mapping.
+  if (in_stream && !value.raw() && deps.OutputFormat() == encoder::kFormatYAML) {
+    out.insert(0, "---\n");
+    if (logged) logged->insert(0, "---\n");
   }
   // A rendering that masking left as it was is the output itself.
   if (logged && *logged == out) logged.reset();
@@ -311,7 +319,7 @@ std::unique_ptr<pkg::cmdline::Command> Command::BuildNode(const Context& ctx) {
             if (fendral::errors::Is(err, fendral::errors::EndOfInput())) return nullptr;
             return AsCommandError(NameInvalidText(node, a, err));
           }
-          ORU_RETURN_IF_ERROR(OutputRun(ctx, *d, item));
+          ORU_RETURN_IF_ERROR(OutputRun(ctx, *d, item, /*in_stream=*/true));
         }
         return nullptr;
       }

@@ -155,6 +155,9 @@ TEST(CommandTest, ResultsInEachFormat) {
       {{"compute", "instance", "get"}, "text", "90s\n\n"},
       {{"compute", "instance", "get"}, "json", "\"90s\"\n\n"},
       {{"compute", "stream"}, "json", "\"1s\"\n\n\"2s\"\n\n"},
+      // In yaml each streamed result is a document of its own; a single one is not marked.
+      {{"compute", "stream"}, "yaml", "---\n1s\n\n---\n2s\n\n"},
+      {{"compute", "instance", "get"}, "yaml", "90s\n\n"},
       // A list of several types has no table: text prints it as YAML.
       {{"compute", "instance", "mixed"}, "text", "- 1s\n- \"1970-01-01T00:01:00Z\"\n\n"},
   };

@@ -224,10 +224,17 @@ class DepsImpl : public Deps {
 
   Result<std::shared_ptr<sdk::SDK>> MakeSDK() {
     if (config_error_) return clierrors::WithMessage(config_error_, "Failed to get config");
-    auto store_path = TokenStorePath(*this);
-    if (!store_path.ok()) return clierrors::WithMessage(store_path.error(), "Failed to load config path");
+    auto config_path = ConfigLoader().ConfigPath();
+    if (!config_path.ok()) return clierrors::WithMessage(config_path.error(), "Failed to load config path");
     config::CredentialsDeps cdeps;
-    cdeps.CredentialsFilePath = *store_path;
+    // Only federated credentials use the token cache: a profile name that
+    // cannot make its path fails them alone.
+    auto store_path = config::GetCredentialsFilePath(*config_path, ActiveProfileName());
+    if (store_path.ok()) {
+      cdeps.CredentialsFilePath = *store_path;
+    } else {
+      cdeps.CredentialsFilePathError = store_path.error();
+    }
     cdeps.Interactive = interactive_ && !config_.FedAuthBrowserSkip;
     cdeps.Logger = log_;
     cdeps.Stdin = env_.Stdin.get();

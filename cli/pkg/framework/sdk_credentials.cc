@@ -4,11 +4,9 @@
 
 #include "api/pkg/cliutil/fedcreds/credentials.h"
 #include "cli/pkg/buildtype/buildtype.h"
-#include "cli/pkg/config/key_data.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/interactive/interactive.h"
 #include "cli/pkg/wsl/wsl.h"
-#include "pkg/protojson/dump.h"
 #include "sdk/credentials_instance.h"
 #include "sdk/credentials_kinds.h"
 #include "sdk/iamkey/key.h"
@@ -55,12 +53,6 @@ api::cliutil::fedcreds::Frontend SignInFrontend() {
   };
 }
 
-fendral::errors::Result<sdk::iamkey::Key> KeyOf(const config::KeyData& data) {
-  auto text = pkg::protojson::Dump(config::KeyToJSON(data));
-  if (!text.ok()) return clierrors::New("the account key of the profile is unusable: " + text.error()->Text());
-  return sdk::iamkey::ReadFromJSONBytes(*text);
-}
-
 }  // namespace
 
 fendral::errors::Result<std::shared_ptr<sdk::Credentials>> SDKCredentials(
@@ -73,13 +65,11 @@ fendral::errors::Result<std::shared_ptr<sdk::Credentials>> SDKCredentials(
     case CredentialsKind::kOAuthToken:
       return std::shared_ptr<sdk::Credentials>(sdk::OAuthToken(choice.Token));
     case CredentialsKind::kServiceAccountKey: {
-      ORU_ASSIGN_OR_RETURN(auto key, KeyOf(choice.Key));
-      ORU_ASSIGN_OR_RETURN(auto creds, sdk::ServiceAccountKey(key));
+      ORU_ASSIGN_OR_RETURN(auto creds, sdk::ServiceAccountKey(choice.Key));
       return std::shared_ptr<sdk::Credentials>(creds);
     }
     case CredentialsKind::kUserAccountKey: {
-      ORU_ASSIGN_OR_RETURN(auto key, KeyOf(choice.Key));
-      ORU_ASSIGN_OR_RETURN(auto creds, sdk::UserAccountKey(key));
+      ORU_ASSIGN_OR_RETURN(auto creds, sdk::UserAccountKey(choice.Key));
       return std::shared_ptr<sdk::Credentials>(creds);
     }
     case CredentialsKind::kFederation: {

@@ -51,7 +51,10 @@ std::vector<encoder::MessagePtr> EntriesOf(const std::shared_ptr<const lg::ReadR
 }
 
 // Writes one page to standard output in the profile's format, nothing added.
+// In yaml the pages printed one after another make one list, which the "[]"
+// of an empty page would break: that page adds nothing.
 Error PrintPage(const framework::Context& ctx, framework::Deps& deps, std::vector<encoder::MessagePtr> entries) {
+  if (entries.empty() && deps.OutputFormat() == encoder::kFormatYAML) return nullptr;
   auto bytes = deps.Encode(ctx, EntryList(std::move(entries)));
   if (!bytes.ok()) return framework::clierrors::WithMessage(bytes.error(), "result encode failed");
   if (Error err = deps.Stdout().Write(*bytes)) return framework::clierrors::WithMessage(err, "output write failed");
@@ -152,6 +155,7 @@ Result<encoder::Value> LogsListCmd::ListLog(const framework::Context& ctx, frame
   std::vector<encoder::MessagePtr> gathered;
   std::string token;
   sdk::grpcclient::PageWalk walk(kReadMethod);
+  bool printed = false;  // a page went out while reading
   while (remaining > 0) {
     page_size = std::min(page_size, remaining);
     lg::ReadRequest request;
@@ -172,8 +176,13 @@ Result<encoder::Value> LogsListCmd::ListLog(const framework::Context& ctx, frame
         forward ? EntriesOf(page, 0, keep) : EntriesOf(page, n - keep, n);
     remaining -= static_cast<int64_t>(keep);
     if (streaming) {
-      // The last page is the result; the ones before it are printed now.
-      if (token.empty()) return EntryList(std::move(entries));
+      // The last page is the result; the ones before it are printed now. An
+      // empty last page after printed ones ends the yaml list as it stands.
+      if (token.empty()) {
+        if (entries.empty() && printed && config.OutputFormat == encoder::kFormatYAML) return encoder::Value();
+        return EntryList(std::move(entries));
+      }
+      printed = printed || !entries.empty();
       ORU_RETURN_IF_ERROR(PrintPage(ctx, deps, std::move(entries)));
       continue;
     }

@@ -3,12 +3,12 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/config/flags.h"
-#include "cli/pkg/config/key_data.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/config/output.h"
 #include "cli/pkg/framework/deps.h"
 #include "pkg/cmdline/flag.h"
 #include "pkg/protojson/utf8.h"
+#include "sdk/iamkey/key.h"
 
 namespace cli::public_::config {
 
@@ -47,7 +47,7 @@ Error SetProperty(cfg::Config& c, const std::string& property, const std::string
       field.reset();
       return nullptr;
     }
-    ORU_ASSIGN_OR_RETURN(cfg::KeyData key, cfg::ReadKeyFromJSONFile(value));
+    ORU_ASSIGN_OR_RETURN(sdk::iamkey::Key key, sdk::iamkey::ReadFromJSONFile(value));
     field = std::move(key);
     return nullptr;
   }
@@ -86,7 +86,7 @@ Result<ConfigCmd> ConfigCmd::Init(framework::Deps& deps, bool for_change) {
   }
   ORU_ASSIGN_OR_RETURN(cfg::Profiles profiles, loader.LoadProfilesFromConfigPath());
   std::string name = deps.UserSetProfile().empty() ? profiles.CurrentProfile() : deps.UserSetProfile();
-  ORU_RETURN_IF_ERROR(cfg::ValidateProfileName(name));
+  ORU_RETURN_IF_ERROR(cfg::CheckProfileNameText(name));
   return ConfigCmd(std::move(loader), std::move(profiles), std::move(name));
 }
 
@@ -100,8 +100,13 @@ Result<encoder::Value> ConfigCmd::Get(framework::Deps& deps, const std::string& 
   if (!config_) return clierrors::New(fmt::format("profile '{}' not found", name_));
   if (IsKeyProperty(property)) {
     const auto& key = property == "service-account-key" ? config_->ServiceAccountKey : config_->UserAccountKey;
-    // The key record is the result; an unset one prints as null.
-    encoder::Json json = key ? encoder::Json(cfg::KeyToJSON(*key)) : encoder::Json(nullptr);
+    // The key record is the result, its members as the key file has them;
+    // an unset one prints as null.
+    encoder::Json json = nullptr;
+    if (key) {
+      ORU_ASSIGN_OR_RETURN(std::string text, sdk::iamkey::MarshalJSON(*key));
+      json = encoder::Json::parse(text);
+    }
     return encoder::Value::Plain("iamkey.Key", std::move(json)).AsSecret();
   }
   cfg::Config copy = *config_;

@@ -77,7 +77,7 @@ Error ListRunner(const cfg::Loader&, cfg::Profiles& profiles, pkg::ioutil2::Writ
 
 Error CreateRunner(const cfg::Loader& loader, cfg::Profiles& profiles, pkg::ioutil2::Writer& out,
                    const std::string& name) {
-  ORU_RETURN_IF_ERROR(cfg::ValidateProfileName(name));
+  ORU_RETURN_IF_ERROR(cfg::CheckProfileNameText(name));
   if (profiles.Contains(name)) return clierrors::New(fmt::format("profile '{}' already exists", name));
   profiles.Create(name);
   profiles.Current = name;
@@ -98,9 +98,6 @@ Error DeleteRunner(const cfg::Loader& loader, cfg::Profiles& profiles, pkg::iout
 Error ActivateRunner(const cfg::Loader& loader, cfg::Profiles& profiles, pkg::ioutil2::Writer& out,
                      const std::string& name) {
   ORU_RETURN_IF_ERROR(UnknownProfile(profiles, name));
-  // The active name becomes part of paths (the token cache): never one that
-  // could leave their directory.
-  ORU_RETURN_IF_ERROR(cfg::ValidateProfileName(name));
   profiles.Current = name;
   ORU_RETURN_IF_ERROR(loader.SaveProfilesToConfigPath(profiles));
   return out.Write(fmt::format("Profile '{}' activated\n", name));

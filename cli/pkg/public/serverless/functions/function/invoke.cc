@@ -1,5 +1,5 @@
 // function invoke: a POST to the function's invoke address with a fresh IAM
-// token, the body streamed from its source, the reply printed as it came.
+// token, the body streamed from its source, the reply printed as it comes.
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -137,10 +137,22 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
                        {"X-Client-Request-Id", request_id},
                        {"X-Trace-Id", trace_id},
                        {"X-Request-Id", request_id}};
+    // A successful reply goes to standard output as it arrives, whatever its
+    // size; the body of any other is read (bounded) to be quoted in the error.
+    Error write_err;
+    auto to_stdout = [&](int status) -> ::pkg::netconn::BodySink {
+      if (status != 200) return nullptr;
+      return [&](std::string_view piece) {
+        write_err = deps.Stdout().Write(piece);
+        return write_err;
+      };
+    };
     auto [call_ctx, cancel] = ctx.WithTimeout(kFunctionRequestTimeout);
-    auto reply = ::pkg::netconn::HttpDo(call_ctx, url, request,
-                                        {.use_env_proxy = true, .require_tls = true, .max_redirects = kMaxRedirects});
+    auto reply = ::pkg::netconn::HttpDo(
+        call_ctx, url, request,
+        {.use_env_proxy = true, .require_tls = true, .max_redirects = kMaxRedirects, .body_sink = to_stdout});
     cancel();
+    if (write_err) return write_err;
     ORU_RETURN_IF_ERROR(fendral::errors::ErrorOf(reply));
     deps.Log()->Debug("Response Function/HTTP/Invoke",
                       {api::log::String("status", reply->status_text), api::log::String("header", reply->header)});
@@ -148,7 +160,7 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
       return fendral::errors::Plain(
           fmt::format("non-OK response from function: {}, {}", reply->status_text, reply->body));
     }
-    ORU_RETURN_IF_ERROR(deps.Stdout().Write(reply->body + "\n"));
+    ORU_RETURN_IF_ERROR(deps.Stdout().Write("\n"));
     return encoder::Value();
   }
 
