@@ -154,6 +154,8 @@ Error FlagSet::MarkHidden(std::string_view name) {
   return nullptr;
 }
 
+// A deprecated flag stays listed, its usage followed by " (DEPRECATED: <message>)",
+// and leaves a notice when used; completion no longer offers it.
 Error FlagSet::MarkDeprecated(std::string_view name, std::string_view message) {
   Flag* f = Lookup(name);
   if (!f) return Plain(fmt::format("flag {} does not exist", pkg::strutil::Quote(name)));
@@ -161,7 +163,6 @@ Error FlagSet::MarkDeprecated(std::string_view name, std::string_view message) {
     return Plain(fmt::format("flag {} cannot be deprecated without a message", pkg::strutil::Quote(name)));
   }
   f->deprecated = std::string(message);
-  f->hidden = true;
   return nullptr;
 }
 

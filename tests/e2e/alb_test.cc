@@ -733,9 +733,9 @@ TEST_F(AlbTest, SNIMatchesAndLogging) {
   });
 }
 
-// A clear switch given as false asks for nothing: it adds no mask path,
-// conflicts with no flag and clears nothing.
-TEST_F(AlbTest, ClearSwitchesGivenFalse) {
+// A switch given as false asks for nothing: it adds no mask path, conflicts
+// with no flag and clears, enables or disables nothing.
+TEST_F(AlbTest, SwitchesGivenFalse) {
   const std::vector<std::string> route = {"virtual-host", "update-http-route", "a", "--http-router-id", "r-1",
                                           "--virtual-host-name", "h1"};
   auto Route = [&route](std::vector<std::string> args) {
@@ -828,6 +828,46 @@ TEST_F(AlbTest, ClearSwitchesGivenFalse) {
                  {"LoadBalancerService/UpdateListener",
                   R"({"load_balancer_id":"lb-1","update_mask":"listenerSpec.endpointSpecs","listener_spec":{"name":"l1",)"
                   R"("endpoint_specs":[{"address_specs":[{"external_ipv4_address_spec":{}}],"ports":["8080"]}]}})"}}},
+      {.name = "add-listener: --enable-tls=false needs no certificate and allows a redirect",
+       .args = Alb({"load-balancer", "add-listener", "--id", "lb-1", "--listener-name", "l4", "--external-ipv4-endpoint",
+                    "port=80", "--enable-tls=false", "--redirect-to-https", "--async", "--format", "json"}),
+       .out_contains = "\"id\"",
+       .calls = {{"LoadBalancerService/AddListener",
+                  R"({"load_balancer_id":"lb-1","listener_spec":{"name":"l4","endpoint_specs":[{"address_specs":)"
+                  R"([{"external_ipv4_address_spec":{}}],"ports":["80"]}],"http":{"redirects":{"http_to_https":true}}}})"}}},
+      {.name = "update-listener: false TLS switches alone",
+       .args = Alb({"load-balancer", "update-listener", "--id", "lb-1", "--listener-name", "l1", "--enable-tls=false",
+                    "--disable-tls=false"}),
+       .exit_code = 1,
+       .err_contains = "no fields to update",
+       .calls = {{"LoadBalancerService/Get", ""}}},
+      {.name = "update-listener: --disable-tls=false keeps the listener's own form",
+       .args = Alb({"load-balancer", "update-listener", "--id", "lb-1", "--listener-name", "l1", "--disable-tls=false",
+                    "--allow-http10", "--async", "--format", "json"}),
+       .out_contains = "\"id\"",
+       .calls = {{"LoadBalancerService/Get", ""},
+                 {"LoadBalancerService/UpdateListener",
+                  R"({"load_balancer_id":"lb-1","update_mask":"listenerSpec.http.handler.allowHttp10",)"
+                  R"("listener_spec":{"name":"l1","endpoint_specs":[{"address_specs":[{"external_ipv4_address_spec":)"
+                  R"({}}],"ports":["8080"]}],"http":{"handler":{"http_router_id":"r-1","allow_http10":true}}}})"}}},
+      {.name = "logging: --disable=false alone",
+       .args = Alb({"load-balancer", "logging", "--id", "lb-1", "--disable=false"}),
+       .exit_code = 1,
+       .err_contains = "no fields to update",
+       .check_calls = false},
+      {.name = "logging: --enable=false beside --disable and --log-group-use-default=false beside a group",
+       .args = Alb({"load-balancer", "logging", "--id", "lb-1", "--enable=false", "--disable",
+                    "--log-group-use-default=false", "--log-group-id", "lg-1", "--async", "--format", "json"}),
+       .out_contains = "\"id\"",
+       .calls = {{"LoadBalancerService/Update",
+                  R"({"load_balancer_id":"lb-1","update_mask":"logOptions.disable,logOptions.logGroupId",)"
+                  R"("log_options":{"log_group_id":"lg-1","disable":true}})"}}},
+      {.name = "load balancer: false logging switches alone",
+       .args = Alb({"load-balancer", "update", "--id", "lb-1", "--disable-logging=false", "--enable-logging=false",
+                    "--log-group-use-default=false"}),
+       .exit_code = 1,
+       .err_contains = "no fields to update",
+       .calls = {}},
   });
 }
 

@@ -110,7 +110,15 @@ TEST_F(CdnOptionsTest, Create) {
        "--cache-expiration-time-custom should be set with --cache-expiration-time"},
       {"two caching modes", {"--cache-expiration-time", "1", "--cache-expiration-time-default", "2"}, "",
        "maximum one of '--cache-expiration-time' or '--cache-expiration-time-default' should be set"},
-      {"a given switch counts whatever its value", {"--gzip-on=false", "--fetch-compressed"}, "",
+      {"a switch given as false conflicts with nothing",
+       {"--gzip-on=false", "--fetch-compressed", "--ignore-query-string=false", "--query-params-whitelist", "a",
+        "--redirect-https-to-http=false", "--redirect-http-to-https", "--forward-host-header=false", "--host-header",
+        "h"},
+       R"({"query_params_options":{"query_params_whitelist":{"enabled":true,"value":["a"]}},)"
+       R"("compression_options":{"fetch_compressed":{"enabled":true,"value":true}},)"
+       R"("redirect_options":{"redirect_http_to_https":{"enabled":true,"value":true}},)"
+       R"("host_options":{"host":{"enabled":true,"value":"h"}}})"},
+      {"a switch given as true still conflicts", {"--gzip-on", "--fetch-compressed"}, "",
        "maximum one of '--fetch-compressed', '--gzip-on' or '--brotli-compression' should be set"},
       {"two query modes", {"--ignore-query-string", "--query-params-whitelist", "a"}, "",
        "maximum one of '--ignore-query-string', '--query-params-whitelist' or '--query-params-blacklist' should be set"},
@@ -163,6 +171,9 @@ TEST_F(CdnOptionsTest, Update) {
        "--cache-expiration-time-custom should be set with --cache-expiration-time"},
       {"a value and its clear flag", {"--cors", "a", "--clear-cors"}, "",
        "maximum one of '--cors' or '--clear-cors' should be set"},
+      {"a switch given as false beside the clear flag of its option", {"--redirect-http-to-https=false",
+                                                                       "--clear-redirect-options"},
+       R"({"redirect_options":{"redirect_http_to_https":{}}})"},
       {"caching modes and their clear flag", {"--cache-expiration-time", "5", "--clear-cache-expiration-settings"}, "",
        "maximum one of '--cache-expiration-time', '--cache-expiration-time-default' or "
        "'--clear-cache-expiration-settings' should be set"},

@@ -266,6 +266,19 @@ TEST_F(DataprocTest, Subclusters) {
                       R"({"cluster_id":"cluster-1","subcluster_id":"subcluster-1","update_mask":)"
                       R"("autoscalingConfig.preemptible,autoscalingConfig.warmupDuration","resources":{},)"
                       R"("autoscaling_config":{"warmup_duration":"0s"}})"}}},
+          {.name = "update: a preemption switch given as false asks for nothing",
+           .args = Cmd({"subcluster", "update", "--cluster-id", "cluster-1", "--id", "subcluster-1",
+                        "--disable-preemptible=false"}),
+           .exit_code = 1,
+           .err_contains = "no fields to update",
+           .check_calls = false},
+          {.name = "update: --enable-preemptible=false beside a timeout leaves preemption alone",
+           .args = Cmd({"subcluster", "update", "--cluster-id", "cluster-1", "--id", "subcluster-1",
+                        "--enable-preemptible=false", "--decommission-timeout", "9", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"SubclusterService/Update",
+                      R"({"cluster_id":"cluster-1","subcluster_id":"subcluster-1","update_mask":)"
+                      R"("decommissionTimeout","resources":{},"decommission_timeout":"9","autoscaling_config":{}})"}}},
           {.name = "update with nothing",
            .args = Cmd({"subcluster", "update", "--cluster-id", "cluster-1", "--id", "subcluster-1"}),
            .exit_code = 1,

@@ -284,8 +284,8 @@ TEST_F(K8sCredentialsTest, Errors) {
   } cases[] = {
       {{"alpha"}, "exactly one of '--internal', '--external' or '--external-ipv6' should be set, but nothing is set"},
       {{"alpha", "--internal", "--external"}, "but '--internal' and '--external' are set"},
-      // Given as false it still counts, then chooses no endpoint.
-      {{"alpha", "--internal=false"}, "cluster has empty endpoint"},
+      // Given as false an endpoint switch names no endpoint.
+      {{"alpha", "--internal=false"}, "should be set, but nothing is set"},
       {{"nosuch", "--external"}, "cluster with id or name \"nosuch\" not found"},
   };
   for (const auto& c : cases) {

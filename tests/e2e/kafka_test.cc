@@ -124,6 +124,16 @@ TEST_F(KafkaTest, Help) {
              .args = {"managed-kafka", "cluster", "update", "--help"},
              .out_contains = "--zookeeper-resource-preset",
              .calls = {}},
+            {.name = "cluster create lists the deprecated switch with its notice",
+             .args = {"managed-kafka", "cluster", "create", "--help"},
+             .out_contains = "Whether a Kafka cluster allows to manage topics via AdminAPI. (DEPRECATED: this feature "
+                             "enabled permanently and can't be disabled.)\n",
+             .calls = {}},
+            {.name = "cluster update too",
+             .args = {"managed-kafka", "cluster", "update", "--help"},
+             .out_contains = "Whether a Kafka cluster allows to manage topics via AdminAPI. (DEPRECATED: this feature "
+                             "enabled permanently and can't be disabled.)\n",
+             .calls = {}},
             {.name = "topic create names the values of its enumerations itself",
              .args = {"managed-kafka", "topic", "create", "--help"},
              .out_contains = "Possible values are: compact, delete, compact_and_delete.\n",

@@ -281,6 +281,8 @@ TEST_F(ServerlessFunctionTest, Invoke) {
       {"--data-stdin", {"fn3", "--data-stdin"}, "piped", 0, "ok\n", "", "POST /fn?integration=raw&x=1 HTTP/1.1",
        "piped"},
       {"no data: an empty body", {"fn3"}, "", 0, "ok\n", "", "POST /fn?integration=raw&x=1 HTTP/1.1", ""},
+      {"--data-stdin=false reads no input and is no second data flag", {"fn3", "-d", "x", "--data-stdin=false"},
+       "not read", 0, "ok\n", "", "POST /fn?integration=raw&x=1 HTTP/1.1", "x"},
       {"a 202 reply is an error", {"fn4"}, "", 1, "", "ERROR: non-OK response from function: 202 Accepted, queued",
        "POST /accepted?integration=raw HTTP/1.1", ""},
       {"an empty 200 reply prints one empty line", {"fn5"}, "", 0, "\n", "", "POST /empty?integration=raw HTTP/1.1",

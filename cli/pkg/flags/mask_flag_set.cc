@@ -31,15 +31,12 @@ bool SwitchOn(const pkg::cmdline::FlagSet& fs, std::string_view name) {
   return flag != nullptr && flag->changed && flag->value->String() == "true";
 }
 
-bool CountsAsGiven(const pkg::cmdline::FlagSet& fs, std::string_view name,
-                   const std::vector<std::string>& clear_switches) {
-  if (std::find(clear_switches.begin(), clear_switches.end(), name) != clear_switches.end()) {
-    return SwitchOn(fs, name);
-  }
+bool CountsAsGiven(const pkg::cmdline::FlagSet& fs, std::string_view name, const std::vector<std::string>& switches) {
+  if (std::find(switches.begin(), switches.end(), name) != switches.end()) return SwitchOn(fs, name);
   return fs.Changed(name);
 }
 
-bool MaskFlagSet::Changed(std::string_view name) const { return CountsAsGiven(*fs_, name, clear_switches_); }
+bool MaskFlagSet::Changed(std::string_view name) const { return CountsAsGiven(*fs_, name, switches_); }
 
 const Error& ErrNoFieldsToUpdate() {
   static const Error* err = new Error(clierrors::New("no fields to update"));

@@ -26,26 +26,27 @@ const fendral::errors::Error& ErrNoFieldsToUpdate();
 // Flag name to field path; an empty path is the flag name itself.
 using MaskTable = std::map<std::string, std::string>;
 
-// Whether the switch was given as true. A clear switch (one whose true value
-// empties a field) counts only then: given as false it asks for nothing.
+// Whether the switch was given as true. A switch (a boolean flag that asks for
+// something only when true: empty a field, activate, turn TLS off) counts only
+// then: given as false it asks for nothing, as if left out.
 bool SwitchOn(const pkg::cmdline::FlagSet& fs, std::string_view name);
 
-// Whether the flag was given, a flag among `clear_switches` only as true.
-bool CountsAsGiven(const pkg::cmdline::FlagSet& fs, std::string_view name,
-                   const std::vector<std::string>& clear_switches);
+// Whether the flag was given, a flag among `switches` only as true.
+bool CountsAsGiven(const pkg::cmdline::FlagSet& fs, std::string_view name, const std::vector<std::string>& switches);
 
 // A command's flag set with the mask operation; it refers to the set, which
-// must outlive it. The command's clear switches, when it names them, count as
-// given only when given as true (SwitchOn): one given as false adds no path
-// and conflicts with no flag.
+// must outlive it. The command's switches, when it names them, count as given
+// only when given as true (SwitchOn): one given as false adds no path and
+// counts in no rule over the flags given. A boolean flag whose value is sent
+// (false included) is no switch.
 //
 //   mask_ = MaskFlagSet(fs, {"clear-targets"});
 //   ORU_RETURN_IF_ERROR(MaxOneFlagChanged(mask_, {"target", "clear-targets"}));
 class MaskFlagSet : public FlagSet {
  public:
   MaskFlagSet() = default;
-  explicit MaskFlagSet(pkg::cmdline::FlagSet& fs, std::vector<std::string> clear_switches = {})
-      : fs_(&fs), clear_switches_(std::move(clear_switches)) {}
+  explicit MaskFlagSet(pkg::cmdline::FlagSet& fs, std::vector<std::string> switches = {})
+      : fs_(&fs), switches_(std::move(switches)) {}
 
   pkg::cmdline::FlagSet& flags() const { return *fs_; }
   pkg::cmdline::FlagSet* operator->() const { return fs_; }
@@ -61,7 +62,7 @@ class MaskFlagSet : public FlagSet {
 
  private:
   pkg::cmdline::FlagSet* fs_ = nullptr;
-  std::vector<std::string> clear_switches_;
+  std::vector<std::string> switches_;
 };
 
 // Checks every path of a table against a request type, whatever flags exist:

@@ -38,6 +38,20 @@ TEST(FlagUsagesTest, ThreeLayouts) {
       << "a narrow terminal justifies every usage under its name";
 }
 
+TEST(FlagUsagesTest, DeprecatedFlagsStayListedWithTheirNotice) {
+  Flags f;
+  bool old = false, secret = false;
+  f.fs.Bool(&old, "old", "", false, "Old switch.");
+  f.fs.Bool(&secret, "secret", "", false, "Never listed.");
+  ASSERT_EQ(f.fs.MarkDeprecated("old", "it does nothing."), nullptr);
+  ASSERT_EQ(f.fs.MarkHidden("secret"), nullptr);
+  ASSERT_EQ(f.fs.MarkShorthandDeprecated("quiet", "use --quiet."), nullptr);
+  EXPECT_EQ(FlagUsages(f.fs, 0),
+            "      --name string   Name of the thing with 100%% certainty.\n"
+            "      --quiet         Be quiet.\n"
+            "      --old           Old switch. (DEPRECATED: it does nothing.)\n");
+}
+
 TEST(FlagUsagesTest, LongNamesMoveEveryUsageToItsOwnLine) {
   pkg::cmdline::FlagSet fs;
   std::string a, b;

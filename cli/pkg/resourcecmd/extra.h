@@ -55,9 +55,10 @@ class Extra {
   virtual std::vector<std::string> Paths() const = 0;
   // In an update: each of its flags and the mask path it changes.
   virtual std::vector<std::pair<std::string, std::string>> Masks() const { return {}; }
-  // In an update: its switches whose true value empties a field; given as
-  // false one asks for nothing and adds no mask path.
-  virtual std::vector<std::string> ClearSwitches() const { return {}; }
+  // In an update: its switches, flags that ask for something only when true
+  // (empty a field, turn logging off); given as false one asks for nothing
+  // and adds no mask path.
+  virtual std::vector<std::string> Switches() const { return {}; }
 };
 
 // --no-logging (with this usage), --log-group-id, --log-group-name,
@@ -65,7 +66,7 @@ class Extra {
 // `log_options`: at most one destination flag, a log group's name looked up
 // in the profile's folder and a folder's in the profile's cloud, one after
 // the other; no options are sent when the flags give none. In an update each
-// flag changes the mask path "log_options".
+// flag changes the mask path "log_options", --no-logging only when true.
 std::shared_ptr<Extra> LogOptions(std::string no_logging_usage);
 
 // How a flag check's refusal reaches the user: as a user error (its text

@@ -128,11 +128,15 @@ class UpdateCmd : public KindCmd {
     });
     for (const auto& extra : extras_) extra->BindFlags(fs);
     BindAsync(fs, response_, any_response_);
-    std::vector<std::string> clear_switches;
-    for (const auto& extra : extras_) {
-      for (auto& name : extra->ClearSwitches()) clear_switches.push_back(std::move(name));
+    // A --no-x beside --x asks for something only when true.
+    std::vector<std::string> switches;
+    for (const auto& row : fields_.rows()) {
+      if (row.mask_only && row.type == ValueType::kBool) switches.push_back(row.flag);
     }
-    mask_ = flags::MaskFlagSet(fs, std::move(clear_switches));
+    for (const auto& extra : extras_) {
+      for (auto& name : extra->Switches()) switches.push_back(std::move(name));
+    }
+    mask_ = flags::MaskFlagSet(fs, std::move(switches));
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,

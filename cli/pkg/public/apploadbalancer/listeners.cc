@@ -24,10 +24,15 @@ constexpr const char* kService = "LoadBalancerService";
 
 const std::vector<std::string> kEndpointKinds = {"external-ipv4-endpoint", "internal-ipv4-endpoint",
                                                  "external-ipv6-endpoint"};
-// The switches of update that remove what they name; given as false they ask
-// for nothing and count as not given.
-const std::vector<std::string> kClearSwitches = {"disable-external-ipv4-endpoint", "disable-internal-ipv4-endpoint",
-                                                 "disable-external-ipv6-endpoint", "clear-sni-matches"};
+// The TLS switches of add and update, and the switches of update that remove
+// what they name; given as false they ask for nothing and count as not given.
+const std::vector<std::string> kAddSwitches = {"enable-tls"};
+const std::vector<std::string> kUpdateSwitches = {"enable-tls",
+                                                  "disable-tls",
+                                                  "disable-external-ipv4-endpoint",
+                                                  "disable-internal-ipv4-endpoint",
+                                                  "disable-external-ipv6-endpoint",
+                                                  "clear-sni-matches"};
 
 // What every add and update listener command binds first.
 class ListenerBase : public Runner {
@@ -36,7 +41,7 @@ class ListenerBase : public Runner {
 
   void BindListenerFlags(pkg::cmdline::FlagSet& fs) {
     fs_ = &fs;
-    given_ = update_ ? flags::MaskFlagSet(fs, kClearSwitches) : flags::MaskFlagSet(fs);
+    given_ = flags::MaskFlagSet(fs, update_ ? kUpdateSwitches : kAddSwitches);
     flags::CommandLineFlags flags(fs);
     lb_ = LoadBalancerDescription().BindArg(flags);
     fs.String(&listener_name_, "listener-name", "", "", "Name of listener to add/update in application load balancer.");
@@ -104,7 +109,7 @@ class ListenerBase : public Runner {
       ORU_RETURN_IF_ERROR(router_.Validate());
       ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(set, {"redirect-to-https", "http-router-id"}));
       ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(set, {"redirect-to-https", "http-router-name"}));
-      ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(set, {"redirect-to-https", "enable-tls"}));
+      ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(given_, {"redirect-to-https", "enable-tls"}));
     } else {
       ORU_RETURN_IF_ERROR(backend_.Validate());
     }
@@ -140,7 +145,7 @@ class ListenerBase : public Runner {
   std::vector<std::string> certificate_ids_;
   std::vector<std::shared_ptr<EndpointSpecFlag>> endpoints_;
   bool disable_tls_ = false;
-  // The values of kClearSwitches by name, read through given_.
+  // The values of the clear switches by name, read through given_.
   std::map<std::string, bool> cleared_;
   flags::MaskFlagSet given_;
   bool redirect_to_https_ = false;

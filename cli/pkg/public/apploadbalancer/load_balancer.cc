@@ -137,7 +137,8 @@ class LoadBalancerUpdate : public Runner {
     lb_ = LoadBalancerDescription().BindArg(flags);
     syncer_ = opwait::Syncer::For<v1::LoadBalancer>();
     syncer_.BindFlags(fs);
-    mask_ = flags::MaskFlagSet(fs, {"clear-security-groups"});
+    mask_ =
+        flags::MaskFlagSet(fs, {"clear-security-groups", "log-group-use-default", "disable-logging", "enable-logging"});
     rows_.BindFlags(fs, Method(kService, "Update"));
     fs.Bool(&clear_security_groups_, "clear-security-groups", "", false,
             "Clear all security groups for application load balancer.");

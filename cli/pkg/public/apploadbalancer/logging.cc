@@ -43,7 +43,8 @@ class LoadBalancerLogging : public Runner {
     lb_ = LoadBalancerDescription().BindArg(flags);
     syncer_ = opwait::Syncer::For<v1::LoadBalancer>();
     syncer_.BindFlags(fs);
-    mask_ = flags::MaskFlagSet(fs);
+    // The switches given as false ask for nothing.
+    mask_ = flags::MaskFlagSet(fs, {"disable", "enable", "log-group-use-default"});
     log_group_ = LogGroupDesc().BindFlag(flags);
     fs.Bool(&use_default_, "log-group-use-default", "", false,
             "Use default log group in the folder where load balancer resides.");

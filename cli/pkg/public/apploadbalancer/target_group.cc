@@ -69,7 +69,7 @@ class TargetsExtra : public rc::Extra {
   explicit TargetsExtra(bool clear) : clear_(clear) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    given_ = flags::MaskFlagSet(fs, ClearSwitches());
+    given_ = flags::MaskFlagSet(fs, Switches());
     targets_ = std::make_shared<ListOfTargets>();
     flags::KeyValueFlagSetVar(fs, targets_, "target", "List of targets.");
     if (clear_) fs.Bool(&clear_targets_, "clear-targets", "", false, "Remove all targets.");
@@ -88,7 +88,7 @@ class TargetsExtra : public rc::Extra {
   std::vector<std::pair<std::string, std::string>> Masks() const override {
     return {{"target", "targets"}, {"clear-targets", "targets"}};
   }
-  std::vector<std::string> ClearSwitches() const override {
+  std::vector<std::string> Switches() const override {
     if (!clear_) return {};
     return {"clear-targets"};
   }

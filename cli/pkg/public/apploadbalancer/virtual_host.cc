@@ -90,7 +90,7 @@ class HostPartsExtra : public rc::Extra {
                               "Specifies modifications to be applied to the response headers.");
     fs.String(&security_profile_id_, "security-profile-id", "", "",
               "Specifies security profile ID for the virtual host.");
-    given_ = flags::MaskFlagSet(fs, ClearSwitches());
+    given_ = flags::MaskFlagSet(fs, Switches());
     if (!update_) return;
     fs.Bool(&clear_authorities_, "clear-authorities", "", false,
             "Clears authority match specifications for the virtual host. Virtual host with no authority specified, "
@@ -143,7 +143,7 @@ class HostPartsExtra : public rc::Extra {
             {"clear-routes", "routes"},
             {"security-profile-id", "route_options.security_profile_id"}};
   }
-  std::vector<std::string> ClearSwitches() const override {
+  std::vector<std::string> Switches() const override {
     if (!update_) return {};
     return {"clear-authorities", "clear-request-header-modifications", "clear-response-header-modifications",
             "clear-routes"};

@@ -1,5 +1,6 @@
 // The `cache` subgroup of `cdn`: purge and prefetch a resource's paths.
 #include "cli/pkg/flags/flag_groups.h"
+#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/cdn/commands.h"
 #include "cli/pkg/resourcecmd/described.h"
@@ -34,7 +35,8 @@ class CacheCall : public framework::BindRunner, public rc::Described {
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
-    if (purge_) ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(*fs_, {"path", "all"}));
+    // --all=false asks for nothing: it purges nothing and takes no --path's place.
+    if (purge_) ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(flags::MaskFlagSet(*fs_, {"all"}), {"path", "all"}));
     RunStart run;
     ORU_RETURN_IF_ERROR(run.Load(ctx, deps, /*with_config=*/false));
     auto client = run.sdk->CDN().Cache();

@@ -134,8 +134,9 @@ class SslCert {
               "Certificate Manager certificate id.\nMutually exclusive with --dont-use-ssl-cert, "
               "--lets-encrypt-gcore-ssl-cert");
   }
+  // The two certificate switches given as false ask for nothing.
   Error Check() const {
-    return flags::MaxOneFlagChanged(*fs_,
+    return flags::MaxOneFlagChanged(flags::MaskFlagSet(*fs_, {"dont-use-ssl-cert", "lets-encrypt-gcore-ssl-cert"}),
                                     {"dont-use-ssl-cert", "lets-encrypt-gcore-ssl-cert", "cert-manager-ssl-cert-id"});
   }
   // Sets the request's certificate, when one is asked for.

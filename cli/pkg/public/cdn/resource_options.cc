@@ -302,9 +302,12 @@ void ResourceOptionsFlags::BindFlags(pkg::cmdline::FlagSet& fs) {
   fs.String(&policy_type_, "policy-type", "", "", kPolicyType);
   fs.StringArray(&excepted_values_, "acl-excepted-values", "", {}, kExceptedValues);
   clear("clear-ip-address-acl", "Clear ip address acl option.\nMutually exclusive with --acl-excepted-values");
-  std::vector<std::string> clear_switches;
-  for (const auto& [name, value] : clear_) clear_switches.push_back(name);
-  given_ = flags::MaskFlagSet(fs, std::move(clear_switches));
+  // The clear flags and the plain switches that turn an option on count only
+  // when true: given as false they ask for nothing and conflict with nothing.
+  std::vector<std::string> switches = {"ignore-query-string",    "fetch-compressed",       "gzip-on",
+                                       "redirect-http-to-https", "redirect-https-to-http", "forward-host-header"};
+  for (const auto& [name, value] : clear_) switches.push_back(name);
+  given_ = flags::MaskFlagSet(fs, std::move(switches));
 }
 
 Error ResourceOptionsFlags::CheckFlags() const {

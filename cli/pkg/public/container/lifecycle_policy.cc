@@ -7,6 +7,7 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/flag_groups.h"
+#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/container/container.h"
@@ -137,8 +138,8 @@ class PolicyCreate : public framework::BindRunner, public rc::Described {
     request.set_repository_id(repository_->ID());
     request.set_name(name_.Value());
     request.set_description(description_);
-    // A switch: given at all, even as false, the policy starts active.
-    request.set_status(fs_->Changed("active") ? cr::LifecyclePolicy::ACTIVE : cr::LifecyclePolicy::DISABLED);
+    // A switch: --active=false makes a disabled policy, as leaving it out does.
+    request.set_status(flags::SwitchOn(*fs_, "active") ? cr::LifecyclePolicy::ACTIVE : cr::LifecyclePolicy::DISABLED);
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(sdk->ContainerRegistry().LifecyclePolicy().Create(ctx, request));
   }
@@ -162,6 +163,8 @@ class PolicyUpdate : public framework::BindRunner, public rc::Described {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
+    // The status switches given as false ask for nothing.
+    given_ = flags::MaskFlagSet(fs, {"activate", "disable"});
     policy_ = PolicyKind().description->BindNamelessArg(fs);
     syncer_.BindFlags(fs);
     fs.Bool(&yes_, "yes", "y", false, "Automatic yes to prompts.");
@@ -176,7 +179,7 @@ class PolicyUpdate : public framework::BindRunner, public rc::Described {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"activate", "disable"}));
+    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(given_, {"activate", "disable"}));
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(policy_->Resolver(args));
@@ -190,7 +193,7 @@ class PolicyUpdate : public framework::BindRunner, public rc::Described {
     cr::UpdateLifecyclePolicyRequest request;
     std::vector<std::string> paths;
     for (const auto& [flag, path] : MaskTable()) {
-      if (fs_->Changed(flag)) paths.push_back(path);
+      if (given_.Changed(flag)) paths.push_back(path);
     }
     std::sort(paths.begin(), paths.end());
     paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
@@ -202,9 +205,9 @@ class PolicyUpdate : public framework::BindRunner, public rc::Described {
     }
     request.set_lifecycle_policy_id(policy_->ID());
     ORU_RETURN_IF_ERROR(rows_.Apply(request));
-    request.set_status(fs_->Changed("activate")  ? cr::LifecyclePolicy::ACTIVE
-                       : fs_->Changed("disable") ? cr::LifecyclePolicy::DISABLED
-                                                 : cr::LifecyclePolicy::STATUS_UNSPECIFIED);
+    request.set_status(given_.Changed("activate")  ? cr::LifecyclePolicy::ACTIVE
+                       : given_.Changed("disable") ? cr::LifecyclePolicy::DISABLED
+                                                   : cr::LifecyclePolicy::STATUS_UNSPECIFIED);
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(sdk->ContainerRegistry().LifecyclePolicy().Update(ctx, request));
   }
@@ -231,6 +234,7 @@ class PolicyUpdate : public framework::BindRunner, public rc::Described {
   }
 
   pkg::cmdline::FlagSet* fs_ = nullptr;
+  flags::MaskFlagSet given_;
   std::shared_ptr<resolver::NamelessArg> policy_;
   opwait::Syncer syncer_ = opwait::Syncer::For<cr::LifecyclePolicy>();
   bool yes_ = false;

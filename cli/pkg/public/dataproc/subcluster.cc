@@ -145,7 +145,8 @@ class SubclusterCreateCmd : public framework::BindRunner, public rc::Described {
 class SubclusterUpdateCmd : public framework::BindRunner, public rc::Described {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    fs_ = flags::MaskFlagSet(fs);
+    // A preemption switch given as false changes nothing.
+    fs_ = flags::MaskFlagSet(fs, {"enable-preemptible", "disable-preemptible"});
     object_.BindFlags(fs);
     rows_.BindFlags(fs, kUpdate, [this, &fs](size_t row) {
       if (row == kAutoscalingRow) BindAutoscaling(fs);

@@ -9,6 +9,7 @@
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/flag_groups.h"
+#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/iam/iam.h"
@@ -184,7 +185,9 @@ class KeyCreate : public framework::BindRunner, public rc::Described {
   Error Validate() const {
     if (output_.empty()) return clierrors::New("Output file name must be specified in --output flag.");
     const auto& names = cmdcommon::descriptions::ServiceAccountDescription().Args.Full;
-    return flags::ExactlyOneFlagChanged(*flag_set_, {"user-account", names.ID, names.Name});
+    // --user-account=false names no account.
+    return flags::ExactlyOneFlagChanged(flags::MaskFlagSet(*flag_set_, {"user-account"}),
+                                        {"user-account", names.ID, names.Name});
   }
 
   pkg::cmdline::FlagSet* flag_set_ = nullptr;

@@ -88,7 +88,7 @@ Command BrokerCommand() {
                                           {.flag = "description", .usage = "Description of broker."},
                                           {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = kLabelsUsage}},
                                .extras = {LogOptionsFlags("broker")}}),
-                          {rc::kOtherFlags, "id", "name", "async"}),
+                          {"id", "name", "async"}),
                       "unable to update specified broker")),
               Command{
                   .use = "add-labels " + words.one + " --labels KEY=VALUE[,KEY=VALUE...] [Flags...] [Global Flags...]",

@@ -84,15 +84,18 @@ Command DeviceCommand() {
                                        "unable to list IoT devices")),
               rc::CreateLeaf(words, "Create new device device",
                   rc::Failing(
-                      rc::Create(kind, {.name_usage = "Name of device.",
-                                        .name_after_references = true,
-                                        .references = InRegistry(),
-                                        .fields = {{.flag = "description", .usage = "Description of device/"},
-                                                   {.flag = "topic-aliases", .type = rc::ValueType::kStringMap,
-                                                    .usage = kAliasesUsage}},
-                                        .extras = {CertificateFile("Path to X.509 certificate file to associate "
-                                                                   "with selected device."),
-                                                   CreatePassword()}}),
+                      // The registry first, the certificate file before the aliases.
+                      rc::InOrder(
+                          rc::Create(kind, {.name_usage = "Name of device.",
+                                            .name_after_references = true,
+                                            .references = InRegistry(),
+                                            .fields = {{.flag = "description", .usage = "Description of device/"},
+                                                       {.flag = "topic-aliases", .type = rc::ValueType::kStringMap,
+                                                        .usage = kAliasesUsage}},
+                                            .extras = {CertificateFile("Path to X.509 certificate file to associate "
+                                                                       "with selected device."),
+                                                       CreatePassword()}}),
+                          {"registry-id", "registry-name", "name", "description", "certificate-file", rc::kOtherFlags}),
                       "unable to create new device")),
               rc::UpdateLeaf(words, "Update specified device",
                   rc::Failing(
@@ -103,7 +106,7 @@ Command DeviceCommand() {
                                                  {.flag = "topic-aliases",
                                                   .type = rc::ValueType::kStringMap,
                                                   .usage = kAliasesUsage}}}),
-                          {rc::kOtherFlags, "id", "name", "async"}),
+                          {"id", "name", "async"}),
                       "unable to update specified device")),
               Command{
                   .use = "logs <" + words.one + "  [Flags...] [Global Flags...]",

@@ -57,7 +57,8 @@ class ClusterUpdate : public framework::BindRunner, public rc::Described, public
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     clusterArgCMD::BindFlags(fs);
     clusterSyncer::BindFlags(fs);
-    mask_ = flags::MaskFlagSet(fs);
+    // --latest-revision=false asks for no new revision.
+    mask_ = flags::MaskFlagSet(fs, {"latest-revision"});
     flags::CommandLineFlags flags(fs);
     rows_.BindFlags(fs, Method());
     fs.String(&gateway_, "default-gateway-v4-address", "", "",

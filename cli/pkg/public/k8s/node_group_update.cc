@@ -74,7 +74,8 @@ class NodeGroupUpdate : public framework::BindRunner,
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
-    mask_ = flags::MaskFlagSet(fs);
+    // --latest-revision=false asks for no new revision.
+    mask_ = flags::MaskFlagSet(fs, {"latest-revision"});
     flags::CommandLineFlags flags(fs);
     nodeGroupArgCMD::BindFlags(fs);
     nodeGroupSyncer::BindFlags(fs);
@@ -133,7 +134,7 @@ class NodeGroupUpdate : public framework::BindRunner,
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"version", "latest-revision"}));
+    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(mask_, {"version", "latest-revision"}));
     v1::UpdateNodeGroupRequest req;
     ORU_ASSIGN_OR_RETURN(*req.mutable_update_mask(),
                          mask_.UpdateMaskFromFlags(UpdateMaskTable(), v1::UpdateNodeGroupRequest::descriptor()));

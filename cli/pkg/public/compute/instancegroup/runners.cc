@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cli/pkg/flags/flag_groups.h"
+#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/flags/message_slot.h"
 #include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/framework/deps.h"
@@ -131,7 +132,8 @@ class RollingAction : public framework::BindRunner, public rc::Described {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(*fs_, {"instance-ids", "all"}));
+    // --all=false names no instance.
+    ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(flags::MaskFlagSet(*fs_, {"all"}), {"instance-ids", "all"}));
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, group_.Resolve(ctx, deps, args));
     ORU_ASSIGN_OR_RETURN(auto instances, AllInstances(ctx, *sdk, group_.ID()));
     std::vector<std::string> chosen;
@@ -162,7 +164,7 @@ class RollingAction : public framework::BindRunner, public rc::Described {
 
  private:
   bool recreate_;
-  const pkg::cmdline::FlagSet* fs_ = nullptr;
+  pkg::cmdline::FlagSet* fs_ = nullptr;
   GroupWithSync group_;
   std::vector<std::string> instance_ids_;
   bool all_ = false;

@@ -16,6 +16,7 @@
 #include "cli/pkg/components/install.h"
 #include "cli/pkg/config/loader.h"
 #include "cli/pkg/flags/flag_groups.h"
+#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
@@ -266,7 +267,9 @@ void GetCredentialsCommon::BindFlags(pkg::cmdline::FlagSet& fs) {
 }
 
 Error GetCredentialsCommon::Prepare(framework::Deps& deps) {
-  ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(*Fs, {"internal", "external", "external-ipv6"}));
+  // An endpoint switch given as false names no endpoint.
+  const std::vector<std::string> endpoints = {"internal", "external", "external-ipv6"};
+  ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(flags::MaskFlagSet(*Fs, endpoints), endpoints));
   if (Error err = checkKubectlVersion(deps)) {
     ORU_RETURN_IF_ERROR(pkg::ioutil2::Warn(
         deps.Stderr(),

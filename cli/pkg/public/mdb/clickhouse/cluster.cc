@@ -19,8 +19,27 @@ using encoder::FieldCell;
 constexpr char kSecurityGroupsUsage[] = "A list of security groups for the ClickHouse cluster.";
 constexpr char kDeletionProtectionUsage[] = "Deletion Protection inhibits deletion of the cluster.";
 
+// Create and restore list the configuration flags where the engine binds
+// them, after --host (and create's --database), but in the configuration's
+// own order: the resources, the access switches, the version and backup
+// window, the object storage's settings (its --cloud-storage switch stays
+// with the command's flags), the SQL management switches and the keeper.
+std::vector<std::string> InConfigOrder(std::vector<std::string> head) {
+  for (const char* flag : {"clickhouse-resource-preset", "clickhouse-disk-size", "clickhouse-disk-type",
+                           "zookeeper-resource-preset", "zookeeper-disk-size", "zookeeper-disk-type",
+                           "viewloom-access", "websql-access", "tallivo-access", "serverless-access",
+                           "zedoradeduve-access", "zarvokquery-access", "version", "backup-window-start",
+                           "cloud-storage-move-factor", "cloud-storage-data-cache", "cloud-storage-data-cache-max-size",
+                           "cloud-storage-prefer-not-to-merge", "enable-sql-database-management",
+                           "enable-sql-user-management", "embedded-keeper"}) {
+    head.push_back(flag);
+  }
+  head.push_back(rc::kOtherFlags);
+  return head;
+}
+
 std::shared_ptr<framework::BindRunner> Create(const engine::Engine& ch) {
-  return engine::ClusterCreate(
+  auto create = engine::ClusterCreate(
       ch, {.method = "Create",
            .name_arg = true,
            .name_usage = "Name of the ClickHouse cluster.",
@@ -37,10 +56,13 @@ std::shared_ptr<framework::BindRunner> Create(const engine::Engine& ch) {
            .users_and_databases = true,
            .folder = true,
            .extras = {CloudStorage(false), AdminPassword()}});
+  return rc::InOrder(std::move(create), InConfigOrder({"name", "shard-name", "description", "environment", "network-id",
+                                                       "network-name", "host", "user", "database"}));
 }
 
+// Restore names the backups first.
 std::shared_ptr<framework::BindRunner> Restore(const engine::Engine& ch) {
-  return engine::ClusterCreate(
+  auto restore = engine::ClusterCreate(
       ch, {.method = "Restore",
            .before = {{.flag = "name", .usage = "Name for the restored cluster."},
                       {.flag = "description", .usage = "Description for the restored cluster."},
@@ -58,6 +80,8 @@ std::shared_ptr<framework::BindRunner> Restore(const engine::Engine& ch) {
            .host_usage = "Individual configurations for hosts that should be created for the ClickHouse cluster being "
                          "restored.",
            .extras = {BackupIds(), CloudStorage(false), AdminPassword()}});
+  return rc::InOrder(std::move(restore), InConfigOrder({"backup-id", "name", "description", "folder-id", "environment",
+                                                        "network-id", "network-name", "host"}));
 }
 
 // The SQL management switches stand after the cloud-storage flags, the

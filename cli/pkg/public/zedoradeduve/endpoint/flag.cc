@@ -223,10 +223,11 @@ Error Int64Flag::Validate() {
 }
 
 BoolFlag::BoolFlag(FlagName name, std::string short_name, std::string usage, TableCheck on_omitted,
-                   TableCheck check_conflicts, BoolFill fill)
+                   TableCheck check_conflicts, BoolFill fill, bool is_switch)
     : FlagBase(std::move(name), std::move(short_name), std::move(usage), std::move(on_omitted),
                std::move(check_conflicts)),
-      fill_(std::move(fill)) {}
+      fill_(std::move(fill)),
+      is_switch_(is_switch) {}
 
 void BoolFlag::Bind(pkg::cmdline::FlagSet& fs, const std::string& name, const std::string& short_name,
                     const std::string& usage) {

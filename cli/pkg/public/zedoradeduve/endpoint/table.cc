@@ -266,7 +266,8 @@ std::unique_ptr<Flag> MakeFlag(const Row& row, const std::string& kind) {
                 parent->GetReflection()->SetBool(parent, f, value);
               }
             });
-          });
+          },
+          row.presence);
       break;
     case FlagKind::kStage:
       flag = std::make_unique<StageFlag>(row, kind);

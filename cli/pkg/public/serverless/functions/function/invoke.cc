@@ -11,6 +11,7 @@
 #include "cli/pkg/resourcecmd/described.h"
 #include "pkg/netconn/http_client.h"
 #include "cli/pkg/flags/binding.h"
+#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/serverless/functions/function/function_internal.h"
 #include "cli/pkg/resourcecmd/pieces.h"
@@ -101,7 +102,7 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     int given = 0;
-    for (const char* f : {"data", "data-file", "data-stdin"}) given += fs_->Changed(f);
+    for (const char* f : {"data", "data-file", "data-stdin"}) given += Given(f);
     if (given > 1) {
       return framework::clierrors::New(
           "only one of the following flags should be set: '--data', '--data-file' or '--data-stdin'");
@@ -191,9 +192,12 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
                                          .rewind = [offset] { *offset = 0; }};
     }
     if (fs_->Changed("data-file")) return FileRequest(file_);
-    if (fs_->Changed("data-stdin")) return ::pkg::netconn::HttpRequest{.body = StdinBody(deps)};
+    if (Given("data-stdin")) return ::pkg::netconn::HttpRequest{.body = StdinBody(deps)};
     return ::pkg::netconn::HttpRequest{};
   }
+
+  // --data-stdin=false asks for no body, as leaving it out does.
+  bool Given(const char* flag) const { return flags::CountsAsGiven(*fs_, flag, {"data-stdin"}); }
 
   static Body StdinBody(framework::Deps& deps) { return ReaderBody(&deps.Stdin(), nullptr); }
 
