@@ -95,8 +95,12 @@ Error Credentials::StoreCredentials() {
   return WriteSecretFile(params_.token_store_path, bytes);
 }
 
-Result<Token> Credentials::IAMToken(const pkg::context::Context& ctx) {
+Result<Token> Credentials::IAMToken(const pkg::context::Context& call_ctx) {
   if (!TokenExpired()) return *credentials_.federation_credentials->token;
+  // The sign-in waits for the user: the time it takes is not the server's,
+  // and a bound on the call's answers does not count it.
+  pkg::context::PersonWait person(call_ctx);
+  const pkg::context::Context& ctx = person.context();
   const auto& log = *params_.logger;
   if (params_.stderr_stream) {
     params_.stderr_stream->Write(fmt::format(
