@@ -150,19 +150,19 @@ Result<Token> Credentials::GetToken(const pkg::context::Context& ctx) {
   }
   Server& server = *srv.value();
   log.Debug(fmt::format("opening browser, server address: {}", server.Addr()));
-  auto url = PrepareURL(params_.federation_endpoint, params_.federation_id, "http://" + server.Addr() + server.Path());
+  auto url = PrepareURL(params_.federation_endpoint, params_.federation_id, "http://" + server.Addr());
   Error err = url.ok() ? WrapError(params_.frontend, params_.open_in_browser(url.value()))
                        : WrapError(params_.frontend, url.error());
   if (err) {
     log.Error("failed to open browser", {api::log::Err(err)});
-    server.Shutdown();
+    server.Shutdown(ctx);
     return err;
   }
   log.Debug("waiting for token");
   bool served = server.WaitServed(ctx);
   log.Debug("waiting for token done");
   log.Debug("token server shutdown");
-  if (Error shut = server.Shutdown()) {
+  if (Error shut = server.Shutdown(ctx)) {
     log.Error("error during waiting for token or server shutdown", {api::log::Err(shut)});
     return shut;
   }
