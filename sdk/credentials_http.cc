@@ -25,9 +25,8 @@ Result<HTTPResponse> MetadataHTTPClient::Get(const pkg::context::Context& ctx, c
                                              const std::string& path, const HTTPHeaders& headers,
                                              bool read_body_for_404) const {
   ORU_ASSIGN_OR_RETURN(pkg::netconn::URL url, MetadataURL(host_port, path));
-  pkg::netconn::HttpOptions options{.connect_timeout = dial_timeout,
-                                    .request_timeout = request_timeout,
-                                    .max_body = max_body_bytes};
+  pkg::netconn::HttpOptions options{
+      .connect_timeout = dial_timeout, .idle_timeout = idle_timeout, .max_body = max_body_bytes};
   if (!read_body_for_404) options.read_body = [](int status) { return status != 404; };
   return pkg::netconn::Exchange(ctx, url, GetRequest(headers), options);
 }

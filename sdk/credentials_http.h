@@ -1,7 +1,8 @@
 // The instance metadata service's HTTP client: plain HTTP, one GET per
-// connection (no keep-alive, no proxy), a bounded dial, a whole-request
-// limit so that a service that accepts and then stays silent cannot hang a
-// run, and a bound on the body. The exchange itself is the tool's one HTTP
+// connection (no keep-alive, no proxy), a bounded dial, a bound on the
+// service's silence so that one that accepts and then says nothing cannot
+// hang a run (one that answers slowly is waited for), and a bound on the
+// body. The exchange itself is the tool's one HTTP
 // client (pkg/netconn).
 //
 //   MetadataHTTPClient client;
@@ -23,9 +24,9 @@ using HTTPResponse = pkg::netconn::HttpResponse;
 struct MetadataHTTPClient {
   // Connecting gives up after this long; zero sets no limit of its own.
   std::chrono::milliseconds dial_timeout{1000};
-  // The whole request (connect, send, head and body) ends after this long,
-  // or earlier when the caller's context ends; zero leaves only the context.
-  std::chrono::milliseconds request_timeout{5000};
+  // Once connected, the request ends when the service has been silent this
+  // long (or when the caller's context ends); zero leaves only the context.
+  std::chrono::milliseconds idle_timeout{pkg::netconn::kPeerSilence};
   // Bodies longer than this are a body error.
   size_t max_body_bytes = 1 << 20;
 

@@ -159,7 +159,7 @@ TEST(InstanceServiceAccountTest, UnreachableOrSilentServiceEndsPromptly) {
 
   LoopbackServer silent("");
   MetadataHTTPClient client;
-  client.request_timeout = std::chrono::milliseconds(200);
+  client.idle_timeout = std::chrono::milliseconds(200);
   auto start = std::chrono::steady_clock::now();
   auto timed_out = CredsFor(silent.Addr(), &logged, client)->IAMToken(Context::Background());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));

@@ -74,7 +74,6 @@ Result<std::shared_ptr<SDK>> SDK::BuildWithDialer(Config conf, std::vector<grpcc
                                                   grpcclient::Dialer dialer) {
   if (!conf.Credentials) return fendral::errors::Plain("credentials required");
   if (conf.DialContextTimeout.count() == 0) conf.DialContextTimeout = std::chrono::seconds(20);
-  if (conf.CallTimeout.count() == 0) conf.CallTimeout = std::chrono::seconds(60);
   if (!dynamic_cast<ExchangeableCredentials*>(conf.Credentials.get()) &&
       !dynamic_cast<NonExchangeableCredentials*>(conf.Credentials.get())) {
     return fendral::errors::Plain("unsupported credentials type " + TypeName(conf.Credentials.get()));
@@ -90,7 +89,6 @@ Result<std::shared_ptr<SDK>> SDK::BuildWithDialer(Config conf, std::vector<grpcc
       grpcclient::WithChainStreamInterceptor(sdk->middleware_->StreamInterceptor()),
   };
   if (conf.DialContextTimeout.count() > 0) options.push_back(grpcclient::WithBlock(conf.DialContextTimeout));
-  if (conf.CallTimeout.count() > 0) options.push_back(grpcclient::WithCallTimeout(conf.CallTimeout));
   if (conf.Plaintext) {
     options.push_back(grpcclient::WithSecurity(grpcclient::Security::kPlaintext));
   } else {

@@ -102,9 +102,6 @@ struct Config {
   std::shared_ptr<sdk::Credentials> Credentials;
   // 0 means 20 s; negative: dials neither block nor time out.
   std::chrono::nanoseconds DialContextTimeout{0};
-  // The most one attempt of a unary call may take. 0 means 60 s; negative:
-  // no limit but the call's own context.
-  std::chrono::nanoseconds CallTimeout{0};
   std::optional<sdk::TLSConfig> TLSConfig;
   // "host:port"; empty means kDefaultEndpoint.
   std::string Endpoint;

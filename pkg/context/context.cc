@@ -14,6 +14,29 @@ const fendral::errors::Error& DeadlineExceeded() {
   return *err;
 }
 
+// One answer bound of a call: its end moves later by the time a person was
+// waited for; `outer` is the bound of the call it runs in, if any.
+struct AnswerBound {
+  std::shared_ptr<AnswerBound> outer;
+  std::atomic<Clock::rep> until;
+
+  AnswerBound(std::shared_ptr<AnswerBound> o, Clock::time_point end)
+      : outer(std::move(o)), until(end.time_since_epoch().count()) {}
+  Clock::time_point End() const { return Clock::time_point(Clock::duration(until.load())); }
+};
+
+namespace {
+
+std::optional<Clock::time_point> Earliest(std::optional<Clock::time_point> deadline, const AnswerBound* bound) {
+  for (; bound != nullptr; bound = bound->outer.get()) {
+    const auto end = bound->End();
+    if (!deadline || end < *deadline) deadline = end;
+  }
+  return deadline;
+}
+
+}  // namespace
+
 // One OnCancel callback, registered on a context's state and its ancestors';
 // whichever is canceled first runs it, once.
 struct CancelCallback {
@@ -143,13 +166,29 @@ std::pair<Context, CancelFunc> Context::WithTimeout(Clock::duration timeout) con
   return WithDeadline(Clock::now() + timeout);
 }
 
+Context Context::WithAnswerBound(Clock::duration limit) const {
+  Context c = *this;
+  c.bound_ = std::make_shared<AnswerBound>(bound_, Clock::now() + limit);
+  return c;
+}
+
+std::optional<Clock::time_point> Context::AnswerBoundEnd() const {
+  if (!bound_) return std::nullopt;
+  return bound_->End();
+}
+
+std::optional<Clock::time_point> Context::Deadline() const { return Earliest(deadline_, bound_.get()); }
+
 bool Context::Done() const {
-  return (cancel_ && cancel_->Canceled()) || (deadline_ && Clock::now() >= *deadline_);
+  if (cancel_ && cancel_->Canceled()) return true;
+  const auto deadline = Deadline();
+  return deadline && Clock::now() >= *deadline;
 }
 
 fendral::errors::Error Context::Err() const {
   if (cancel_ && cancel_->Canceled()) return cancel_->Reason();
-  if (deadline_ && Clock::now() >= *deadline_) return DeadlineExceeded();
+  const auto deadline = Deadline();
+  if (deadline && Clock::now() >= *deadline) return DeadlineExceeded();
   return nullptr;
 }
 
@@ -170,14 +209,23 @@ CancelRegistration Context::OnCancel(std::function<void()> fn) const {
 
 bool Context::Sleep(Clock::duration d) const {
   auto until = Clock::now() + d;
-  if (deadline_ && *deadline_ < until) {
-    if (cancel_) cancel_->WaitUntil(*deadline_);
-    else std::this_thread::sleep_until(*deadline_);
+  if (const auto deadline = Deadline(); deadline && *deadline < until) {
+    if (cancel_) cancel_->WaitUntil(*deadline);
+    else std::this_thread::sleep_until(*deadline);
     return false;
   }
   if (cancel_) return !cancel_->WaitUntil(until);
   std::this_thread::sleep_until(until);
   return true;
+}
+
+PersonWait::PersonWait(const Context& ctx) : bound_(ctx.bound_), started_(Clock::now()), lifted_(ctx) {
+  lifted_.bound_ = nullptr;
+}
+
+PersonWait::~PersonWait() {
+  const auto took = (Clock::now() - started_).count();
+  for (AnswerBound* b = bound_.get(); b != nullptr; b = b->outer.get()) b->until += took;
 }
 
 }  // namespace pkg::context

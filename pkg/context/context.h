@@ -1,9 +1,11 @@
 // The context of a run or a call: outgoing call metadata, an optional
-// deadline, cancellation, and a few named values (such as the logger).
-// A Context is an immutable value; the With... functions return new ones.
+// deadline, bounds on the time peers take to answer, cancellation, and a few
+// named values (such as the logger). A Context is an immutable value; the
+// With... functions return new ones.
 //
 //   auto ctx = Context::Background().WithOutgoingMetadata("x-client-trace-id", id);
 //   auto [child, cancel] = ctx.WithTimeout(std::chrono::seconds(5));
+//   Context call = ctx.WithAnswerBound(std::chrono::minutes(2));
 #pragma once
 
 #include <atomic>
@@ -73,6 +75,9 @@ class CancelRegistration {
 
 using CancelFunc = std::function<void()>;
 
+struct AnswerBound;
+class PersonWait;
+
 class Context {
  public:
   static Context Background() { return Context(); }
@@ -95,7 +100,17 @@ class Context {
   std::pair<Context, CancelFunc> WithDeadline(Clock::time_point deadline) const;
   std::pair<Context, CancelFunc> WithTimeout(Clock::duration timeout) const;
 
-  std::optional<Clock::time_point> Deadline() const { return deadline_; }
+  // A bound on the time the peers of a call take to answer: the context
+  // ends `limit` from now as it would at a deadline, except that the time a
+  // step spends waiting for a person (PersonWait) is not counted. A bound
+  // inside another holds with it; a step that waits for a person uses up
+  // neither.
+  Context WithAnswerBound(Clock::duration limit) const;
+  // When the innermost answer bound ends as things stand, or none.
+  std::optional<Clock::time_point> AnswerBoundEnd() const;
+
+  // The earliest of the deadline and the ends of the answer bounds.
+  std::optional<Clock::time_point> Deadline() const;
   // Canceled, or past the deadline.
   bool Done() const;
   // Null while not done; "context canceled" or "context deadline exceeded".
@@ -110,10 +125,37 @@ class Context {
   [[nodiscard]] CancelRegistration OnCancel(std::function<void()> fn) const;
 
  private:
+  friend class PersonWait;
+
   std::vector<std::pair<std::string, std::string>> metadata_;
   std::map<std::string, std::shared_ptr<const void>> values_;
   std::optional<Clock::time_point> deadline_;
+  // The innermost answer bound; it holds its outer ones.
+  std::shared_ptr<AnswerBound> bound_;
   std::shared_ptr<CancelState> cancel_;
+};
+
+// A step that waits for a person (a sign-in in the browser, a prompt) inside
+// a call whose peers have an answer bound: the step runs under context(),
+// which has the deadline and cancellation of the call but none of its
+// answer bounds, and when the step is done each bound ends later by the
+// time it took. Not shared between threads.
+//
+//   PersonWait person(ctx);
+//   auto token = SignIn(person.context());
+class PersonWait {
+ public:
+  explicit PersonWait(const Context& ctx);
+  ~PersonWait();
+  PersonWait(const PersonWait&) = delete;
+  PersonWait& operator=(const PersonWait&) = delete;
+
+  const Context& context() const { return lifted_; }
+
+ private:
+  std::shared_ptr<AnswerBound> bound_;
+  Clock::time_point started_;
+  Context lifted_;
 };
 
 const fendral::errors::Error& Canceled();

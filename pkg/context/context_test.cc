@@ -55,5 +55,39 @@ TEST(ContextOnCancel, DroppingWaitsForARunningCallback) {
   canceler.join();
 }
 
+// An answer bound ends its context as a deadline does, inner and outer
+// bounds alike; a step that waits for a person runs without them (keeping
+// the caller's deadline and cancellation), and moves each of them later by
+// the time it took.
+TEST(ContextAnswerBound, APersonWaitDoesNotUseItUp) {
+  auto [caller, cancel] = Context::Background().WithTimeout(1h);
+  const Context outer = caller.WithAnswerBound(10min);
+  const Context inner = outer.WithAnswerBound(200ms).WithOutgoingMetadata("k", "v");
+  ASSERT_TRUE(inner.AnswerBoundEnd());
+  EXPECT_LE(*inner.Deadline(), Clock::now() + 200ms);
+  const auto inner_end = *inner.AnswerBoundEnd();
+  const auto outer_end = *outer.AnswerBoundEnd();
+  {
+    PersonWait person(inner);
+    const Context& lifted = person.context();
+    EXPECT_FALSE(lifted.AnswerBoundEnd());
+    EXPECT_EQ(lifted.Deadline(), caller.Deadline());
+    EXPECT_EQ(lifted.OutgoingMetadata(), inner.OutgoingMetadata());
+    EXPECT_TRUE(lifted.Sleep(300ms));
+  }
+  EXPECT_GE(*inner.AnswerBoundEnd() - inner_end, 300ms);
+  EXPECT_GE(*outer.AnswerBoundEnd() - outer_end, 300ms);
+  EXPECT_FALSE(inner.Done());
+  EXPECT_FALSE(inner.Sleep(400ms));
+  EXPECT_TRUE(inner.Done());
+  EXPECT_TRUE(fendral::errors::Is(inner.Err(), DeadlineExceeded()));
+  EXPECT_FALSE(outer.Done());
+
+  // The caller's cancellation reaches a person wait.
+  PersonWait person(inner);
+  cancel();
+  EXPECT_TRUE(fendral::errors::Is(person.context().Err(), Canceled()));
+}
+
 }  // namespace
 }  // namespace pkg::context

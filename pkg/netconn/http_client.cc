@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -56,22 +57,27 @@ std::string HostShown(const URL& u) {
 // The connection of one exchange. Every wait ends at the exchange's
 // deadline (its own limit or the caller's context, whichever comes first),
 // and every read looks at the deadline first, so a peer that never stops
-// sending is held to it as well as one that never sends.
+// sending is held to it as well as one that never sends. With `idle` set,
+// each wait for the peer (its next bytes, room for ours, the TLS handshake)
+// also ends after that long: a peer that has gone silent, however long the
+// exchange may take as a whole.
 class Link {
  public:
-  Link(Conn& conn, const pkg::context::Context& caller, const pkg::context::Context& bounded)
-      : conn_(conn), caller_(caller), bounded_(bounded) {}
+  Link(Conn& conn, const pkg::context::Context& caller, const pkg::context::Context& bounded, Millis idle = Millis(0))
+      : conn_(conn), caller_(caller), bounded_(bounded), idle_(idle) {}
 
   Error StartTLS(const std::string& host) {
-    if (Error err = conn_.StartTLS(bounded_, {.server_name = host}, Clock::time_point::max())) {
-      return bounded_.Done() ? Ended("during the TLS handshake") : err;
+    const auto until = idle_.count() > 0 ? Clock::now() + idle_ : Clock::time_point::max();
+    if (Error err = conn_.StartTLS(bounded_, {.server_name = host}, until)) {
+      return bounded_.Done() || Clock::now() >= until ? Ended("during the TLS handshake") : err;
     }
     return nullptr;
   }
 
   Error Write(std::string_view data) {
     if (bounded_.Done()) return Ended("sending the request");
-    if (Error err = conn_.WriteAll(bounded_, data)) return bounded_.Done() ? Ended("sending the request") : err;
+    Wait wait(*this);
+    if (Error err = conn_.WriteAll(wait.ctx, data)) return wait.ctx.Done() ? Ended("sending the request") : err;
     return nullptr;
   }
 
@@ -79,21 +85,43 @@ class Link {
   // what was going on, for a time-out.
   Result<size_t> Read(std::string* buf, std::string_view phase) {
     if (bounded_.Done()) return Ended(phase);
-    auto n = conn_.ReadSome(bounded_, buf);
-    if (!n.ok() && bounded_.Done()) return Ended(phase);
+    Wait wait(*this);
+    auto n = conn_.ReadSome(wait.ctx, buf);
+    if (!n.ok() && wait.ctx.Done()) return Ended(phase);
     return n;
   }
 
  private:
-  // Why a wait ended early: the caller's context, or the exchange's own limit.
+  // One wait for the peer: the exchange's context, bounded by `idle` too.
+  struct Wait {
+    explicit Wait(const Link& link) {
+      if (link.idle_.count() > 0) {
+        std::tie(ctx, cancel) = link.bounded_.WithTimeout(link.idle_);
+      } else {
+        ctx = link.bounded_;
+      }
+    }
+    ~Wait() {
+      if (cancel) cancel();
+    }
+    pkg::context::Context ctx;
+    pkg::context::CancelFunc cancel;
+  };
+
+  // Why a wait ended early: the caller's context, or the exchange's own
+  // limit or silence bound. A link without a limit of its own (the CONNECT
+  // handshake of a dial) says of its silence bound what the end of its
+  // context says.
   Error Ended(std::string_view phase) const {
     if (caller_.Done()) return caller_.Err();
+    if (&caller_ == &bounded_) return pkg::context::DeadlineExceeded();
     return fendral::errors::Plain(fmt::format("timed out {}", phase));
   }
 
   Conn& conn_;
   const pkg::context::Context& caller_;
   const pkg::context::Context& bounded_;
+  const Millis idle_;
 };
 
 constexpr std::string_view kReadingHead = "waiting for the response headers";
@@ -548,7 +576,7 @@ Result<HttpResponse> Exchange(const pkg::context::Context& ctx, const URL& u, co
     ORU_ASSIGN_OR_RETURN(proxy, ProxyFor(u));
   }
   ORU_ASSIGN_OR_RETURN(auto conn, Connect(ctx, bounded, u, options, proxy ? proxy->host : ""));
-  Link link(*conn, ctx, bounded);
+  Link link(*conn, ctx, bounded, options.idle_timeout);
   if (proxy) {
     ORU_ASSIGN_OR_RETURN(std::string first, OpenTunnel(link, *proxy, HostPort(u), ""));
     conn->Unread(std::move(first));
@@ -629,8 +657,8 @@ Result<HttpResponse> HttpDo(const pkg::context::Context& ctx, const std::string&
 }
 
 Result<std::string> ConnectHandshake(const pkg::context::Context& ctx, Conn& conn, const ProxyURL& proxy,
-                                     const std::string& target, std::string_view user_agent) {
-  Link link(conn, ctx, ctx);
+                                     const std::string& target, std::string_view user_agent, Millis idle_timeout) {
+  Link link(conn, ctx, ctx, idle_timeout);
   return OpenTunnel(link, proxy, target, user_agent);
 }
 

@@ -49,12 +49,24 @@ using BodySink = std::function<fendral::errors::Error(std::string_view piece)>;
 // The longest response head (status line and headers) taken.
 inline constexpr size_t kMaxResponseHead = 64 * 1024;
 
+// How long a peer asked for something by HTTP (a proxy asked for a tunnel,
+// the instance metadata service asked for a token) may stay silent before
+// it is taken for stalled: far longer than a busy peer takes to say
+// anything (a proxy reaching a slow server, a service making a token),
+// while a run that meets a stalled one still ends in seconds.
+inline constexpr std::chrono::milliseconds kPeerSilence{13000};
+
 struct HttpOptions {
   // Connecting gives up after this long; zero sets no limit of its own.
   std::chrono::milliseconds connect_timeout{10000};
   // The whole exchange ends after this long, or earlier when the context
   // ends; zero leaves only the context.
   std::chrono::milliseconds request_timeout{0};
+  // Each wait for the peer once connected (the TLS handshake, room to send,
+  // the next bytes of the answer) ends after this long: a peer silent for
+  // so long is taken for stalled, while one that keeps answering is read to
+  // the end. Zero sets no such bound.
+  std::chrono::milliseconds idle_timeout{0};
   // Tunnel https through HTTPS_PROXY/https_proxy unless NO_PROXY exempts
   // the host; loopback hosts are never proxied.
   bool use_env_proxy = false;
@@ -134,7 +146,9 @@ class Conn;       // conn.h
 // The CONNECT handshake with the proxy at the other end of `conn`: asks for
 // a tunnel to target ("host:port"), with the proxy's Basic authorisation and
 // a User-Agent header unless `user_agent` is empty, and reads the answer
-// while the context lives, its head bounded as every answer's is. A granted
+// while the context lives, its head bounded as every answer's is; with
+// `idle_timeout` set a proxy silent for that long ends it too, with the
+// context's deadline error ("context deadline exceeded"). A granted
 // tunnel gives what the proxy sent after its answer (the target's first
 // bytes, for the caller to read first). A refusal reads like "failed to do
 // connect handshake, response: \"HTTP/1.1 407 ...\"", the whole answer
@@ -143,6 +157,7 @@ class Conn;       // conn.h
 // write the HTTP request: ..." and "reading server HTTP response: ...".
 fendral::errors::Result<std::string> ConnectHandshake(const pkg::context::Context& ctx, Conn& conn,
                                                       const ProxyURL& proxy, const std::string& target,
-                                                      std::string_view user_agent);
+                                                      std::string_view user_agent,
+                                                      std::chrono::milliseconds idle_timeout = {});
 
 }  // namespace pkg::netconn

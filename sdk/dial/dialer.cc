@@ -122,9 +122,15 @@ Dialer NewProxyDialer(Dialer dialer, ProxyChooser chooser) {
     auto proxy = mapAddress(chooser, address);
     if (!proxy.ok() && fendral::errors::Is(proxy.error(), errDisabled())) return dialer(ctx, address);
     if (!proxy.ok()) return proxy.error();
-    ORU_ASSIGN_OR_RETURN(NetConn conn, dialer(ctx, proxy->host));
+    // The proxy's connect (its name's lookup included) and its answer to
+    // the tunnel's request are each bounded by its silence, the whole dial
+    // by the context: a proxy that is slow to reach the server is waited for.
+    auto [connect_ctx, cancel] = ctx.WithTimeout(pkg::netconn::kPeerSilence);
+    auto conn = dialer(connect_ctx, proxy->host);
+    cancel();
+    if (!conn.ok()) return conn.error();
     Log(api::log::Level::kInfo, fmt::format("Using proxy {} for dialing {}", proxy->host, address));
-    return doHTTPConnectHandshake(ctx, std::move(conn), address, *proxy);
+    return doHTTPConnectHandshake(ctx, std::move(*conn), address, *proxy);
   };
 }
 
@@ -136,7 +142,8 @@ NetConn bufConn(NetConn raw, std::string reader) {
 Result<NetConn> doHTTPConnectHandshake(const Context& ctx, NetConn conn, const std::string& address,
                                        const pkg::netconn::ProxyURL& proxy) {
   // On failure `conn` goes out of scope here, which closes it.
-  ORU_ASSIGN_OR_RETURN(std::string reader, pkg::netconn::ConnectHandshake(ctx, *conn, proxy, address, UserAgent()));
+  ORU_ASSIGN_OR_RETURN(std::string reader, pkg::netconn::ConnectHandshake(ctx, *conn, proxy, address, UserAgent(),
+                                                                          pkg::netconn::kPeerSilence));
   return bufConn(std::move(conn), std::move(reader));
 }
 

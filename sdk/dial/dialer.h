@@ -41,7 +41,10 @@ Dialer NewDialer();
 
 // Dials through the proxy the chooser names for the address (connecting to
 // the proxy with `dialer`, then asking it for a tunnel), or directly with
-// `dialer` when it names none. Safe to call from several threads at once.
+// `dialer` when it names none. The context bounds the whole dial; a proxy
+// that stays silent for pkg::netconn::kPeerSilence, while it is connected to
+// or while it is asked for the tunnel, ends it sooner. Safe to call from
+// several threads at once.
 Dialer NewProxyDialer(Dialer dialer, ProxyChooser chooser = httpProxyFromEnvironment);
 
 // The plain dialer's log lines, also for a dial that the gRPC runtime makes

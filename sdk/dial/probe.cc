@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "pkg/fs/path_error.h"
 #include "pkg/netconn/lookup.h"
@@ -86,6 +87,41 @@ std::optional<std::string> TcpFailure(const pkg::context::Context& ctx, const st
   return last;
 }
 
+// A client's connection preface (RFC 9113, section 3.4) with an empty
+// SETTINGS frame: what a server answers with its own SETTINGS.
+constexpr char kClientPreface[] = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n\0\0\0\x04\0\0\0\0\0";
+// A frame's header: 3 bytes of length, its type, flags, 4 bytes of stream.
+constexpr size_t kFrameHeader = 9;
+constexpr unsigned char kSettingsFrame = 0x04;
+
+// What the server of an HTTP/2 connection made over `conn` sends first: a
+// reason when it is not its settings by `until`, nothing when it is or the
+// context ended.
+std::optional<std::string> SettingsFailure(const pkg::context::Context& ctx, pkg::netconn::Conn& conn,
+                                           pkg::context::Clock::time_point until) {
+  auto [bounded, cancel] = ctx.WithDeadline(until);
+  struct Release {
+    pkg::context::CancelFunc fn;
+    ~Release() { fn(); }
+  } release{cancel};
+  if (conn.WriteAll(bounded, std::string_view(kClientPreface, sizeof kClientPreface - 1))) {
+    if (ctx.Done()) return std::nullopt;
+    return bounded.Done() ? "the server sent no HTTP/2 settings"
+                          : "the server closed the connection after the TLS handshake";
+  }
+  std::string got;
+  while (got.size() < kFrameHeader) {
+    auto n = conn.ReadSome(bounded, &got);
+    if (ctx.Done()) return std::nullopt;
+    if (!n.ok() && bounded.Done()) return "the server sent no HTTP/2 settings";
+    if (!n.ok() || *n == 0) return "the server closed the connection without sending its HTTP/2 settings";
+  }
+  if (static_cast<unsigned char>(got[3]) != kSettingsFrame) {
+    return "the server's first HTTP/2 frame is not its settings";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> ConnectFailure(const pkg::context::Context& ctx, const std::string& address,
@@ -116,9 +152,12 @@ std::optional<AttemptFailure> HandshakeFailure(const pkg::context::Context& ctx,
       conn.StartTLS(ctx, {.server_name = server_name, .alpn = {kHTTP2}, .skip_verify = true}, until);
   if (ctx.Done()) return std::nullopt;
   if (err) return AttemptFailure{.reason = fendral::errors::TextOf(err)};
-  if (conn.ALPN() == kHTTP2) return std::nullopt;
-  return AttemptFailure{.reason = "the server does not speak HTTP/2: its TLS handshake chose no \"h2\" protocol",
-                        .lasting = true};
+  if (conn.ALPN() != kHTTP2) {
+    return AttemptFailure{.reason = "the server does not speak HTTP/2: its TLS handshake chose no \"h2\" protocol",
+                          .lasting = true};
+  }
+  if (auto why = SettingsFailure(ctx, conn, until)) return AttemptFailure{.reason = *why};
+  return std::nullopt;
 }
 
 std::string ConnectErrorText(int errnum) {

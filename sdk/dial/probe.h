@@ -36,9 +36,10 @@ struct AttemptFailure {
 // What a TLS handshake over `conn`, offering HTTP/2 as gRPC does, shows of a
 // server named `server_name` (its certificate is not checked here): a
 // lasting failure when the handshake ends without the server choosing
-// HTTP/2, the handshake's own failure ("TLS handshake timed out") else.
-// Nothing when the server takes HTTP/2 (what fails lies beyond it) or the
-// context ended.
+// HTTP/2, the handshake's own failure ("TLS handshake timed out") else; past
+// a handshake that chose HTTP/2, a server that sends no settings by `until`
+// ("the server sent no HTTP/2 settings"). Nothing when the server's
+// settings came (what fails lies beyond them) or the context ended.
 std::optional<AttemptFailure> HandshakeFailure(const pkg::context::Context& ctx, pkg::netconn::Conn& conn,
                                                const std::string& server_name, pkg::context::Clock::time_point until);
 

@@ -156,6 +156,10 @@ TEST(InstanceMetadataTest, HostileServiceEndsTheRunInBounds) {
       {"a lifetime past every clock",
        Answer{200, "OK", R"({"access_token":"metadata-token-1","expires_in":9223372036854775807})"}, 0,
        "metadata-token-1"},
+      // Silent for 6 s, then the token: a slow service is waited for.
+      {"a slow answer",
+       Answer{.body = R"({"access_token":"metadata-token-1","expires_in":3600})", .delay = std::chrono::seconds(6)}, 0,
+       "metadata-token-1"},
       {"no service: the request is named once", std::nullopt, 1,
        url + ": cannot connect to 169.254.169.254:80: connection refused.\nAre you inside compute instance?"},
   };

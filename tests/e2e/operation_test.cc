@@ -134,19 +134,25 @@ TEST_F(OperationGroupTest, AnInterruptStopsTheWaitAndPrintsTheOperation) {
   EXPECT_NE(r.err.find("...1s"), std::string::npos) << "non-interactive progress: " << r.err;
 }
 
-// A server that stops answering: every call has a time limit, retried as
-// any DEADLINE_EXCEEDED, so the run ends in an error, naming the operation
-// when it was polled.
+// A server that stops answering: a call with all its retries has a time
+// limit (shortened here to 300 ms), so the run ends in an error, naming the
+// operation when it was polled. A single attempt has none of its own: with
+// retries off, a server that answers late is waited for.
 TEST_F(OperationGroupTest, AServerThatStopsAnsweringEndsTheCall) {
   const std::string get = "/zarvok.cloud.operation.OperationService/Get";
   auto released = std::make_shared<std::atomic<bool>>(false);
   cloud_->SetHandler(get, [this, released](const RecordedCall& call, Reply& reply) {
     const auto& request = dynamic_cast<const GetOperationRequest&>(call.request());
+    Operation op;
+    op.set_id(request.operation_id());
     if (request.operation_id() == "stuck" && polls_++ == 0) {
-      Operation op;
-      op.set_id("stuck");
       reply.Add()->CopyFrom(op);
       reply.header.emplace("x-operation-poll-interval", "0");
+      return grpc::Status::OK;
+    }
+    if (request.operation_id() == "late") {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      reply.Add()->CopyFrom(op);
       return grpc::Status::OK;
     }
     for (int i = 0; i < 1000 && !*released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -155,20 +161,28 @@ TEST_F(OperationGroupTest, AServerThatStopsAnsweringEndsTheCall) {
   struct Row {
     std::vector<std::string> args;
     size_t calls;
-    std::string error;
-    std::string ids;
+    int exit_code;
+    std::string err;
+    std::string ids;  // of the error report
+    std::string out;
   };
   const std::vector<Row> rows = {
-      // The first poll answers; the next one and its retry get no answer.
+      // The first poll answers; the next one gets no answer within the
+      // limit, which leaves no time for its retry.
       {{"--retry", "1", "operation", "wait", "stuck"},
-       3,
-       "ERROR: operation (id=stuck) poll fail: rpc error: code = DeadlineExceeded desc = no answer from the server "
-       "within 300ms",
-       "operation-id: stuck\n"},
-      {{"--retry", "0", "operation", "get", "other"},
+       2,
        1,
-       "ERROR: rpc error: code = DeadlineExceeded desc = no answer from the server within 300ms\n",
-       "client-request-id: "},
+       "ERROR: operation (id=stuck) poll fail: rpc error: code = DeadlineExceeded desc = no answer from the server "
+       "within 300ms, retries included",
+       "operation-id: stuck\n",
+       ""},
+      {{"--retry", "5", "operation", "get", "other"},
+       1,
+       1,
+       "ERROR: rpc error: code = DeadlineExceeded desc = no answer from the server within 300ms, retries included\n",
+       "client-request-id: ",
+       ""},
+      {{"--retry", "0", "operation", "get", "late"}, 1, 0, "", "", "id: late\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args.back());
@@ -180,9 +194,13 @@ TEST_F(OperationGroupTest, AServerThatStopsAnsweringEndsTheCall) {
     const auto start = std::chrono::steady_clock::now();
     auto r = RunOru(args, {.env = env});
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.err.find(row.error), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(row.ids), std::string::npos) << r.err;
+    EXPECT_EQ(r.exit_code, row.exit_code) << r.err;
+    if (row.exit_code != 0) {
+      EXPECT_NE(r.err.find(row.err), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(row.ids), std::string::npos) << r.err;
+    } else {
+      EXPECT_NE(r.out.find(row.out), std::string::npos) << r.out;
+    }
     EXPECT_EQ(cloud_->Calls(get).size(), row.calls);
   }
   *released = true;

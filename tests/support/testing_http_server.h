@@ -2,8 +2,9 @@
 // every request line, head and body (chunked or of a Content-Length)
 // recorded. An answer may also be raw bytes of the test's own making, then
 // an endless flood of bytes or a connection held open in silence: a hostile
-// peer, or a tunnel to another address that goes silent after some bytes.
-// Connections are served one after the other. Header-only; not part of the
+// peer, or a tunnel to another address that goes silent after some bytes;
+// and any answer may come after a pause (a slow peer). Connections are
+// served one after the other. Header-only; not part of the
 // program.
 //
 //   TestingHttpServer srv({{"/release/stable", {200, "OK", "0.123.0\n"}}});
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <limits>
 #include <map>
@@ -57,6 +59,9 @@ class TestingHttpServer {
     // more, the connection held open as with `hold`: a path that goes silent.
     std::string tunnel;
     size_t tunnel_bytes = std::numeric_limits<size_t>::max();
+    // The reply waits this long after the request, nothing sent meanwhile:
+    // a peer that is slow to answer.
+    std::chrono::milliseconds delay{0};
   };
 
   // Listens on `host` (an IPv4 address) and `port`, a free one when 0.
@@ -156,6 +161,10 @@ class TestingHttpServer {
       std::string path = sp1 == std::string::npos ? "" : line.substr(sp1 + 1, sp2 - sp1 - 1);
       auto it = answers_.find(path);
       Answer a = it == answers_.end() ? Answer{404, "Not Found", "no answer for this path\n"} : it->second;
+      for (auto until = std::chrono::steady_clock::now() + a.delay;
+           !stop_ && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
       std::string out = a.raw;
       if (out.empty() && !a.hold) {
         out = fmt::format("HTTP/1.1 {} {}\r\nContent-Length: {}\r\nConnection: close\r\n\r\n", a.status, a.reason,

@@ -31,8 +31,6 @@ struct DepsDetails {
   bool HasTLSConfig = true;     // false with --plaintext
   bool InsecureSkipVerify = false;  // --insecure
   std::chrono::milliseconds DialContextTimeout{0};
-  // The most one attempt of a unary call may take.
-  std::chrono::nanoseconds CallTimeout{std::chrono::seconds(60)};
   bool EnableRequestID = true;
   bool Plaintext = false;
   int64_t GRPCMaxRetryCount = 0;

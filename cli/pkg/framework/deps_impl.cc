@@ -16,7 +16,6 @@
 #include "cli/pkg/framework/sdk_dial_options.h"
 #include "cli/pkg/mdserver/folder_id.h"
 #include "pkg/clock/clock.h"
-#include "pkg/timeutil/duration.h"
 #include "sdk/credentials_kinds.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"
@@ -24,15 +23,6 @@
 namespace cli::framework {
 
 namespace {
-
-// 60 s; tests shorten it through ORU_TEST_CALL_TIMEOUT ("300ms").
-std::chrono::nanoseconds CallTimeout() {
-  const char* text = std::getenv("ORU_TEST_CALL_TIMEOUT");
-  if (text == nullptr || *text == 0) return std::chrono::seconds(60);
-  auto parsed = pkg::timeutil::ParseDuration(text);
-  if (!parsed.ok() || *parsed <= 0) return std::chrono::seconds(60);
-  return std::chrono::nanoseconds(*parsed);
-}
 
 class DepsImpl : public Deps {
  public:
@@ -68,7 +58,6 @@ class DepsImpl : public Deps {
     d.HasTLSConfig = !params_->Plaintext;
     d.InsecureSkipVerify = params_->Insecure;
     d.DialContextTimeout = std::chrono::seconds(params_->GRPCMaxRetryCount != 0 ? 120 : 10);
-    d.CallTimeout = CallTimeout();
     d.EnableRequestID = true;
     d.Plaintext = params_->Plaintext;
     d.GRPCMaxRetryCount = params_->GRPCMaxRetryCount;
@@ -257,7 +246,6 @@ class DepsImpl : public Deps {
     sdk::Config conf;
     conf.Credentials = std::move(creds);
     conf.DialContextTimeout = details.DialContextTimeout;
-    conf.CallTimeout = details.CallTimeout;
     if (!details.Plaintext) conf.TLSConfig = sdk::TLSConfig{.InsecureSkipVerify = details.InsecureSkipVerify};
     conf.Endpoint = config_.Endpoint;
     conf.Plaintext = details.Plaintext;

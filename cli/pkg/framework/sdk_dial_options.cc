@@ -1,5 +1,7 @@
 #include "cli/pkg/framework/sdk_dial_options.h"
 
+#include <cstdlib>
+
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
@@ -9,12 +11,29 @@
 #include "cli/pkg/version/version.h"
 #include "pkg/logutil/hide.h"
 #include "pkg/logutil/hide_message.h"
+#include "pkg/timeutil/duration.h"
 #include "sdk/pkg/retry/interceptor.h"
 
 namespace cli::framework {
 
 namespace insight = api::grpc::middleware::insight;
 using pkg::grpcstatus::Code;
+
+namespace {
+
+// Two minutes: a call with all its retries ends within them, as the --retry
+// help promises even of retries without a count limit. Tests shorten them
+// through ORU_TEST_CALL_TIMEOUT ("300ms").
+std::chrono::nanoseconds CallTimeLimit() {
+  constexpr std::chrono::minutes kLimit{2};
+  const char* text = std::getenv("ORU_TEST_CALL_TIMEOUT");
+  if (text == nullptr || *text == 0) return kLimit;
+  auto parsed = pkg::timeutil::ParseDuration(text);
+  if (!parsed.ok() || *parsed <= 0) return kLimit;
+  return std::chrono::nanoseconds(*parsed);
+}
+
+}  // namespace
 
 std::vector<sdk::grpcclient::DialOption> SDKDialOptions(std::shared_ptr<api::log::Logger> logger, bool request_id,
                                                         int retry_count) {
@@ -35,9 +54,7 @@ std::vector<sdk::grpcclient::DialOption> SDKDialOptions(std::shared_ptr<api::log
         sdk::retry::WithMax(retry_count),
         sdk::retry::WithCodes({Code::kUnavailable, Code::kDeadlineExceeded}),
         sdk::retry::WithBackoff(sdk::retry::DefaultBackoff()),
-        // A call with all its retries ends within two minutes, as the --retry
-        // help promises even of retries without a count limit.
-        sdk::retry::WithTimeLimit(std::chrono::minutes(2)),
+        sdk::retry::WithTimeLimit(CallTimeLimit()),
     }));
   }
   unary.push_back(api::grpc::middleware::ChainUnary(chain));

@@ -4,12 +4,18 @@
 
 #include <regex>
 
+#include <thread>
+
 #include "api/pkg/log/encoder.h"
 #include "api/pkg/log/logcore/logcore.h"
 #include "cli/pkg/framework/request_id.h"
+#include "cli/pkg/framework/sdk_credentials.h"
 #include "pkg/grpcstatus/status.h"
+#include "pkg/netconn/http_client.h"
 #include "sdk/pkg/grpcclient/invoker.h"
+#include "sdk/pkg/retry/interceptor.h"
 #include "sdk/sdk.h"
+#include "tests/support/run_oru.h"
 #include "tests/testcloud/iam_tokens.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/sample/v1/sample.pb.h"
@@ -161,6 +167,96 @@ TEST_F(CallChainTest, NoRetryWithZeroAndNoRetryOfOtherCodes) {
     auto calls = cloud_->Calls(kGet);
     EXPECT_EQ(calls.size(), row.attempts) << row.retries << " " << row.code;
     EXPECT_EQ(calls[0].Header("idempotency-key").empty(), row.retries == 0);
+  }
+}
+
+// The redirect address of a sign-in address ("...?redirectUrl=http%3A%2F%2F...").
+std::string RedirectOf(const std::string& signin_url) {
+  const std::string escaped = signin_url.substr(signin_url.find("redirectUrl=") + 12);
+  std::string out;
+  for (size_t i = 0; i < escaped.size(); ++i) {
+    if (escaped[i] == '%' && i + 2 < escaped.size()) {
+      out += static_cast<char>(std::stoi(escaped.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += escaped[i];
+    }
+  }
+  return out;
+}
+
+// The bound on a call and its retries is for the server's answers: a
+// federated sign-in inside the call, whose user takes longer in the browser
+// than the bound, does not use it up, and a server that stalls after the
+// sign-in is still cut off at the bound.
+TEST_F(CallChainTest, ASignInInsideACallDoesNotUseUpItsBound) {
+  using std::chrono::milliseconds;
+  const milliseconds bound(400), user(900);
+  for (bool stalls : {false, true}) {
+    SCOPED_TRACE(stalls ? "the server stalls after the sign-in" : "the server answers");
+    cloud_->ClearCalls();
+    cloud_->SetHandler(kGet, tests::testcloud::Delayed(stalls ? milliseconds(3000) : milliseconds(0),
+                                                       [](const RecordedCall&, Reply& reply) {
+                                                         reply.Add()->CopyFrom(Sample());
+                                                         return grpc::Status::OK;
+                                                       }));
+    pkg::ioutil2::StringReader enter("\n");
+    pkg::ioutil2::StringWriter notice;
+    std::thread browser;
+    config::CredentialsChoice choice;
+    choice.Kind = config::CredentialsKind::kFederation;
+    choice.Federation = config::FederationCredentials{
+        .FederationID = "federation-1",
+        .FederationEndpoint = "sign-in.example",
+        .TokenStorePath = oru::testing::MakeTempDir() + "/credentials/default",
+        .Interactive = true,
+        .Stdin = &enter,
+        .Stderr = &notice,
+        // The user signs in and the browser comes back a while later.
+        .OpenInBrowser =
+            [&browser, user](const std::string& url) {
+              browser = std::thread([redirect = RedirectOf(url), user] {
+                std::this_thread::sleep_for(user);
+                (void)pkg::netconn::HttpGet(pkg::context::Context::Background(),
+                                            redirect + "?token=t1.signed-in&expiresAt=2099-01-01T00:00:00Z", {});
+              });
+              return fendral::errors::Error();
+            },
+    };
+    auto creds = SDKCredentials(choice, api::log::NewNop());
+    ASSERT_TRUE(creds.ok()) << fendral::errors::TextOf(creds.error());
+    using pkg::grpcstatus::Code;
+    auto built = sdk::SDK::Build(pkg::context::Context::Background(),
+                                 {.Credentials = *creds,
+                                  .DialContextTimeout = std::chrono::seconds(5),
+                                  .TLSConfig = sdk::TLSConfig{.RootCAs = cloud_->ca_pem()},
+                                  .Endpoint = cloud_->address()},
+                                 {sdk::grpcclient::WithUnaryInterceptor(sdk::retry::Interceptor({
+                                     sdk::retry::WithMax(5),
+                                     sdk::retry::WithCodes({Code::kUnavailable, Code::kDeadlineExceeded}),
+                                     sdk::retry::WithBackoff(sdk::retry::DefaultBackoff()),
+                                     sdk::retry::WithTimeLimit(bound),
+                                 }))});
+    ASSERT_TRUE(built.ok());
+    zarvok::cloud::sample::v1::GetSampleRequest request;
+    request.set_sample_id("s1");
+    const auto start = std::chrono::steady_clock::now();
+    auto got = sdk::grpcclient::Unary<Sample>((*built)->GetConn("compute"), pkg::context::Context::Background(), kGet,
+                                              request, {});
+    const auto took = std::chrono::steady_clock::now() - start;
+    if (browser.joinable()) browser.join();
+    if (!stalls) {
+      ASSERT_TRUE(got.ok()) << fendral::errors::TextOf(got.error());
+      ASSERT_EQ(cloud_->Calls(kGet).size(), 1u);
+      EXPECT_EQ(cloud_->Calls(kGet)[0].Header("authorization"), "Bearer t1.signed-in");
+    } else {
+      ASSERT_FALSE(got.ok());
+      EXPECT_EQ(fendral::errors::TextOf(got.error()),
+                "rpc error: code = DeadlineExceeded desc = no answer from the server within 400ms, retries included");
+      EXPECT_EQ(cloud_->Calls(kGet).size(), 1u);
+      EXPECT_LT(took, user + bound + milliseconds(1500));
+    }
+    EXPECT_GE(took, user);
   }
 }
 

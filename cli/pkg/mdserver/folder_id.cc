@@ -38,7 +38,7 @@ Result<std::string> DoRequest(const pkg::context::Context& ctx, const FolderIDHT
                                                                            request.headers)),
              api::log::Int("attemp", attempt)});
   // No limits of the client's own: only the context bounds the request.
-  const sdk::MetadataHTTPClient client{.dial_timeout = {}, .request_timeout = {}};
+  const sdk::MetadataHTTPClient client{.dial_timeout = {}, .idle_timeout = {}};
   auto resp = client.Get(ctx, request.address, request.path, request.headers);
   if (!resp.ok()) {
     log.Debug("Request Instance Metadata Service for folder-id failed. Seems that we are not on Compute Instance, so "

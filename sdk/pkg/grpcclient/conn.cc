@@ -36,9 +36,6 @@ DialOption WithChainStreamInterceptor(StreamInterceptor interceptor) {
 DialOption WithBlock(std::chrono::nanoseconds timeout) {
   return [timeout](DialSettings& s) { s.block_timeout = timeout; };
 }
-DialOption WithCallTimeout(std::chrono::nanoseconds timeout) {
-  return [timeout](DialSettings& s) { s.call_timeout = timeout; };
-}
 
 DialOption WithSecurity(Security security, std::string root_certs) {
   // Made here, so that the channels of one SDK share the chosen roots.
@@ -79,7 +76,7 @@ Error ChannelConn::Invoke(const Context& ctx, const std::string& method, const g
   // Each interceptor gets as `next` the rest of the chain, ending in the transport.
   std::function<Error(size_t, const Context&, const CallOptions&)> step =
       [&](size_t i, const Context& c, const CallOptions& o) -> Error {
-    if (i == unary_.size()) return UnaryTransport(c, method, request, reply, *this, o, settings_.call_timeout);
+    if (i == unary_.size()) return UnaryTransport(c, method, request, reply, *this, o);
     UnaryInvoker next = [&step, i](const Context& c2, const std::string&, const google::protobuf::Message&,
                                    google::protobuf::Message*, const Conn&, const CallOptions& o2) {
       return step(i + 1, c2, o2);
@@ -116,10 +113,6 @@ using Clock = pkg::context::Clock;
 
 // The longest one attempt beside the channel waits for an answer.
 constexpr std::chrono::milliseconds kProbeTimeout{5000};
-// The longest one dial through the proxy dialer takes, the proxy's answer
-// included: a proxy that takes the connection and says nothing ends the
-// dial after this, not after the whole dial time-out.
-constexpr std::chrono::milliseconds kProxyDialTimeout{10000};
 // How long one wait for the channel's next state lasts before the dial's
 // context is looked at again: a cancelled dial ends within this.
 constexpr std::chrono::milliseconds kWaitSlice{100};
@@ -205,10 +198,11 @@ Result<std::unique_ptr<DialRelay>> RelayFor(const std::string& target, const Dia
   if (!settings.proxy_chooser || dial::parseDialTarget(target).network == "unix") return nullptr;
   ORU_ASSIGN_OR_RETURN(std::optional<pkg::netconn::ProxyURL> proxy, settings.proxy_chooser(target));
   if (!proxy) return nullptr;
-  auto timeout = kProxyDialTimeout;
-  if (settings.block_timeout) {
-    timeout = std::min(timeout, std::chrono::duration_cast<std::chrono::milliseconds>(*settings.block_timeout));
-  }
+  // Each dial through the proxy takes at most the dial's time-out, as a
+  // connection the runtime makes itself does; a proxy that goes silent ends
+  // it sooner (the proxy dialer's own bound).
+  std::chrono::milliseconds timeout{0};
+  if (settings.block_timeout) timeout = std::chrono::duration_cast<std::chrono::milliseconds>(*settings.block_timeout);
   return DialRelay::Start({.address = target,
                            .dialer = dial::NewProxyDialer(dial::NewDialer(), settings.proxy_chooser),
                            .dial_timeout = timeout,

@@ -34,9 +34,6 @@ struct DialSettings {
   std::vector<StreamInterceptor> stream_chain;
   // A blocking dial waits until the channel is ready, at most this long.
   std::optional<std::chrono::nanoseconds> block_timeout;
-  // Each unary call gets at most this long (0: no limit of its own); a call
-  // whose context ends sooner keeps that end.
-  std::chrono::nanoseconds call_timeout{0};
   Security security = Security::kTLS;
   // The roots of verified TLS, shared by every channel dialled with these
   // settings; none means the roots file or the system's roots.
@@ -67,7 +64,6 @@ DialOption WithStreamInterceptor(StreamInterceptor interceptor);
 DialOption WithChainUnaryInterceptor(UnaryInterceptor interceptor);
 DialOption WithChainStreamInterceptor(StreamInterceptor interceptor);
 DialOption WithBlock(std::chrono::nanoseconds timeout);
-DialOption WithCallTimeout(std::chrono::nanoseconds timeout);
 // `root_certs`: PEM roots for kTLS; empty means the roots file or the system's.
 DialOption WithSecurity(Security security, std::string root_certs = "");
 // Connections to an address that the chooser (by default the environment's

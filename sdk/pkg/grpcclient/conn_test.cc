@@ -1,6 +1,13 @@
 #include "sdk/pkg/grpcclient/conn.h"
 
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
 
 #include <grpcpp/generic/async_generic_service.h>
 #include <grpcpp/grpcpp.h>
@@ -12,34 +19,105 @@
 
 #include "tests/support/ports.h"
 #include "tests/support/resolver_stand_in.h"
+#include "tests/testcloud/certs.h"
 #include "tests/testcloud/loopback_listener.h"
 
 namespace sdk::grpcclient {
 namespace {
 
+// A TLS server on loopback that completes every handshake, choosing HTTP/2,
+// and then says nothing: no HTTP/2 settings ever come.
+class SilentHTTP2Server {
+ public:
+  SilentHTTP2Server() : listener_(tests::testcloud::ListenOnLoopback()) {
+    const auto certs = tests::testcloud::MakeTestCertificates();
+    ctx_ = SSL_CTX_new(TLS_server_method());
+    BIO* cert_bio = BIO_new_mem_buf(certs.server_cert_pem.data(), static_cast<int>(certs.server_cert_pem.size()));
+    BIO* key_bio = BIO_new_mem_buf(certs.server_key_pem.data(), static_cast<int>(certs.server_key_pem.size()));
+    X509* cert = PEM_read_bio_X509(cert_bio, nullptr, nullptr, nullptr);
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(key_bio, nullptr, nullptr, nullptr);
+    SSL_CTX_use_certificate(ctx_, cert);
+    SSL_CTX_use_PrivateKey(ctx_, key);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    BIO_free(cert_bio);
+    BIO_free(key_bio);
+    SSL_CTX_set_alpn_select_cb(
+        ctx_,
+        [](SSL*, const unsigned char** out, unsigned char* out_len, const unsigned char* in, unsigned int in_len,
+           void*) {
+          static const unsigned char kH2[] = {2, 'h', '2'};
+          unsigned char* chosen = nullptr;
+          if (SSL_select_next_proto(&chosen, out_len, kH2, sizeof kH2, in, in_len) != OPENSSL_NPN_NEGOTIATED) {
+            return SSL_TLSEXT_ERR_NOACK;
+          }
+          *out = chosen;
+          return SSL_TLSEXT_ERR_OK;
+        },
+        nullptr);
+    (void)!::pipe(wake_);
+    thread_ = std::thread([this] {
+      char wake = 0;
+      for (int fd; (fd = tests::testcloud::AcceptOrWake(listener_.fd, wake_[0], &wake)) >= 0 || wake == 0;) {
+        if (fd < 0) continue;
+        // A client that never finishes its handshake holds the loop up for a while only.
+        const timeval limit{.tv_sec = 5, .tv_usec = 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        SSL* ssl = SSL_new(ctx_);
+        SSL_set_fd(ssl, fd);
+        (void)SSL_accept(ssl);
+        held_.push_back(ssl);
+      }
+    });
+  }
+  ~SilentHTTP2Server() {
+    (void)!::write(wake_[1], "x", 1);
+    thread_.join();
+    for (SSL* ssl : held_) {
+      ::close(SSL_get_fd(ssl));
+      SSL_free(ssl);
+    }
+    SSL_CTX_free(ctx_);
+    for (int fd : {listener_.fd, wake_[0], wake_[1]}) ::close(fd);
+  }
+  const std::string& address() const { return listener_.address; }
+
+ private:
+  tests::testcloud::LoopbackListener listener_;
+  SSL_CTX* ctx_ = nullptr;
+  int wake_[2] = {-1, -1};
+  std::vector<SSL*> held_;
+  std::thread thread_;
+};
+
 // A dial that waits out its time-out says why the channel's attempts failed
 // when a plain connect can tell, also when the channel never got as far as
-// a failed attempt (its name's lookup is never answered); past a made
+// a failed attempt (its name's lookup is never answered), and when a TLS
+// server took the handshake but sent no HTTP/2 settings; past a made plain
 // connection (a peer that takes it and never speaks) it cannot.
 TEST(DialTest, ATimedOutDialNamesTheLastAttemptsFailure) {
   // Before the runtime starts its threads, which the name service must cover.
   oru::testing::ResolverStandIn names;
   ASSERT_TRUE(names.ok());
   const tests::testcloud::LoopbackListener silent = tests::testcloud::ListenOnLoopback();
+  const SilentHTTP2Server no_settings;
   struct Row {
     std::string address;
     std::string want;
+    Security security = Security::kPlaintext;
   };
   const Row rows[] = {
       {"127.0.0.1:" + std::to_string(oru::testing::FreePort()),
        "context deadline exceeded (last attempt: connection refused)"},
       {"gateway.silent.test:443", "context deadline exceeded (last attempt: host name lookup timed out)"},
       {silent.address, "context deadline exceeded"},
+      {no_settings.address(), "context deadline exceeded (last attempt: the server sent no HTTP/2 settings)",
+       Security::kTLSSkipVerify},
   };
   for (const Row& row : rows) {
     const auto started = std::chrono::steady_clock::now();
-    auto conn = Dial(Context::Background(), row.address,
-                     {WithSecurity(Security::kPlaintext), WithBlock(std::chrono::seconds(2))});
+    auto conn =
+        Dial(Context::Background(), row.address, {WithSecurity(row.security), WithBlock(std::chrono::seconds(2))});
     ASSERT_FALSE(conn.ok()) << row.address;
     EXPECT_EQ(fendral::errors::TextOf(conn.error()), row.want) << row.address;
     // The time-out stands: the dial neither gives up early nor runs long.

@@ -143,7 +143,8 @@ Error Pump(const State& st, int client, pkg::netconn::Conn& up) {
 // dial is kept before the runtime's connection closes, so that whoever
 // waits for the channel sees it when the channel's attempt fails.
 void Serve(State& st, int client) {
-  auto [ctx, cancel] = st.ctx.WithTimeout(st.options.dial_timeout);
+  auto [ctx, cancel] =
+      st.options.dial_timeout.count() > 0 ? st.ctx.WithTimeout(st.options.dial_timeout) : st.ctx.WithCancel();
   auto conn = st.options.dialer(ctx, st.options.address);
   cancel();
   if (!conn.ok()) {

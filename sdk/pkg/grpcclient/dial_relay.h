@@ -29,7 +29,8 @@ class DialRelay {
   struct Options {
     std::string address;  // what the dialer dials
     dial::Dialer dialer;
-    // The most one dial takes (connect, tunnel and all).
+    // The most one dial takes (connect, tunnel and all); zero: the dialer's
+    // own bounds alone.
     std::chrono::milliseconds dial_timeout{10000};
     // The channel speaks TLS: the server's first bytes must be a TLS record,
     // and a tunnel that gives anything else, or closes before it gives

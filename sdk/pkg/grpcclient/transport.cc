@@ -276,24 +276,8 @@ void SetUpClientContext(grpc::ClientContext& client, const Context& ctx) {
 }
 
 Error UnaryTransport(const Context& ctx, const std::string& method, const google::protobuf::Message& request,
-                     google::protobuf::Message* reply, const Conn& conn, const CallOptions& opts,
-                     std::chrono::nanoseconds limit) {
+                     google::protobuf::Message* reply, const Conn& conn, const CallOptions& opts) {
   if (Error err = EndedContextError(ctx)) return err;
-  if (limit.count() > 0) {
-    const auto until = pkg::context::Clock::now() + std::chrono::duration_cast<pkg::context::Clock::duration>(limit);
-    if (!ctx.Deadline() || *ctx.Deadline() > until) {
-      auto [limited, release] = ctx.WithDeadline(until);
-      Error err = UnaryTransport(limited, method, request, reply, conn, opts);
-      release();
-      auto [status, found] = pkg::grpcstatus::FromError(err);
-      if (status && status->code == pkg::grpcstatus::Code::kDeadlineExceeded && !ctx.Done() &&
-          pkg::context::Clock::now() >= until) {
-        return pkg::grpcstatus::Error(pkg::grpcstatus::Code::kDeadlineExceeded,
-                                      "no answer from the server within " + pkg::timeutil::FormatDuration(limit.count()));
-      }
-      return err;
-    }
-  }
   if (conn.closed()) return ClosedConnError();
   ORU_RETURN_IF_ERROR(CheckOutgoingMetadata(ctx));
   // Driven as a stream, so that a reply of more than one message is seen

@@ -26,12 +26,10 @@ Error CheckOutgoingMetadata(const Context& ctx);
 // only place where a grpc::ClientContext is prepared.
 void SetUpClientContext(grpc::ClientContext& client, const Context& ctx);
 
-// With a positive `limit` the call ends after that long at the latest (or
-// sooner, as its context says): a server that stops answering fails the call
-// with DEADLINE_EXCEEDED, which the retry rules repeat like any other.
+// The call runs under its context alone: a connection that goes silent is
+// ended by the keepalive (kKeepaliveTime), a live server is waited for.
 Error UnaryTransport(const Context& ctx, const std::string& method, const google::protobuf::Message& request,
-                     google::protobuf::Message* reply, const Conn& conn, const CallOptions& opts,
-                     std::chrono::nanoseconds limit = std::chrono::nanoseconds(0));
+                     google::protobuf::Message* reply, const Conn& conn, const CallOptions& opts);
 
 Result<std::shared_ptr<ClientStream>> StreamTransport(const Context& ctx, const StreamDesc& desc, const Conn& conn,
                                                       const std::string& method, const CallOptions& opts);

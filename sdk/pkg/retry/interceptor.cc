@@ -60,6 +60,20 @@ bool IsRetriable(const Options& o, const Error& err) {
   return std::find(o.retriable_codes.begin(), o.retriable_codes.end(), CodeOf(err)) != o.retriable_codes.end();
 }
 
+// The status of a call that its time limit ended, with the error of the
+// attempt it cut short as its cause: what the inner steps put on that error
+// (the attempt's request ids) stays with the call's.
+class TimeLimitError : public pkg::grpcstatus::StatusError {
+ public:
+  TimeLimitError(pkg::grpcstatus::Status status, Error attempt)
+      : StatusError(std::move(status)), attempt_(std::move(attempt)) {}
+  bool IsCauser() const override { return true; }
+  Error Cause() const override { return attempt_; }
+
+ private:
+  Error attempt_;
+};
+
 }  // namespace
 
 grpcclient::UnaryInterceptor Interceptor(const std::vector<std::shared_ptr<const InterceptorOption>>& options) {
@@ -73,17 +87,19 @@ grpcclient::UnaryInterceptor Interceptor(const std::vector<std::shared_ptr<const
       if (auto* io = dynamic_cast<const InterceptorOption*>(extra.get())) io->Apply(o);
     }
     Context ctx = AddIdempotencyToken(in_ctx);
-    const auto started = pkg::context::Clock::now();
     const bool limited = o.time_limit.count() > 0;
-    // The attempts run under the time limit; the caller's own end stays the
-    // caller's. Nothing waits on the limit's context after the call.
-    Context attempt_ctx = limited ? ctx.WithDeadline(started + o.time_limit).first : ctx;
+    // The attempts run under the time limit, as a bound on the server's
+    // answers: a sign-in that waits for the user in the browser does not use
+    // it up. The caller's own end stays the caller's.
+    Context attempt_ctx = limited ? ctx.WithAnswerBound(o.time_limit) : ctx;
     const auto attempt = [&]() -> Error {
       Error err = next(attempt_ctx, method, request, reply, conn, opts);
       if (err && limited && CodeOf(err) == Code::kDeadlineExceeded && attempt_ctx.Done() && !ctx.Done()) {
         const std::string limit = pkg::timeutil::FormatDuration(o.time_limit.count());
-        return pkg::grpcstatus::Error(Code::kDeadlineExceeded,
-                                      "no answer from the server within " + limit + ", retries included");
+        return std::make_shared<TimeLimitError>(
+            pkg::grpcstatus::Status{.code = Code::kDeadlineExceeded,
+                                    .message = "no answer from the server within " + limit + ", retries included"},
+            err);
       }
       return err;
     };
@@ -93,7 +109,7 @@ grpcclient::UnaryInterceptor Interceptor(const std::vector<std::shared_ptr<const
       if (ctx.Done()) return ContextErrorToGRPCError(ctx.Err());
       if (!IsRetriable(o, err)) return err;
       const auto pause = o.backoff ? o.backoff(retry) : std::chrono::nanoseconds(0);
-      if (limited && pkg::context::Clock::now() + pause >= started + o.time_limit) return err;
+      if (limited && pkg::context::Clock::now() + pause >= *attempt_ctx.AnswerBoundEnd()) return err;
       if (pause.count() > 0 && !ctx.Sleep(pause)) return ContextErrorToGRPCError(ctx.Err());
       err = attempt();
     }

@@ -22,11 +22,12 @@ struct Options {
                                                         pkg::grpcstatus::Code::kUnavailable};
   BackoffFunc backoff;
   // The call with all its attempts and pauses ends this long after its
-  // first attempt started, whatever the count (0: no such limit). An attempt
-  // still waiting then is cut short, and the call fails with
-  // DEADLINE_EXCEEDED "no answer from the server within <limit>, retries
-  // included"; a pause that would reach past it is not made, and the last
-  // attempt's error is the call's.
+  // first attempt started, whatever the count (0: no such limit); time an
+  // attempt spends waiting for a person (pkg::context::PersonWait, such as
+  // a sign-in in the browser) does not count. An attempt still waiting then
+  // is cut short, and the call fails with DEADLINE_EXCEEDED "no answer from
+  // the server within <limit>, retries included"; a pause that would reach
+  // past it is not made, and the last attempt's error is the call's.
   std::chrono::nanoseconds time_limit{0};
 };
 

@@ -95,8 +95,12 @@ Error Credentials::StoreCredentials() {
   return WriteSecretFile(params_.token_store_path, bytes);
 }
 
-Result<Token> Credentials::IAMToken(const pkg::context::Context& ctx) {
+Result<Token> Credentials::IAMToken(const pkg::context::Context& call_ctx) {
   if (!TokenExpired()) return *credentials_.federation_credentials->token;
+  // The sign-in waits for the user: the time it takes is not the server's,
+  // and a bound on the call's answers does not count it.
+  pkg::context::PersonWait person(call_ctx);
+  const pkg::context::Context& ctx = person.context();
   const auto& log = *params_.logger;
   if (params_.stderr_stream) {
     params_.stderr_stream->Write(fmt::format(
@@ -146,19 +150,19 @@ Result<Token> Credentials::GetToken(const pkg::context::Context& ctx) {
   }
   Server& server = *srv.value();
   log.Debug(fmt::format("opening browser, server address: {}", server.Addr()));
-  auto url = PrepareURL(params_.federation_endpoint, params_.federation_id, "http://" + server.Addr() + server.Path());
+  auto url = PrepareURL(params_.federation_endpoint, params_.federation_id, "http://" + server.Addr());
   Error err = url.ok() ? WrapError(params_.frontend, params_.open_in_browser(url.value()))
                        : WrapError(params_.frontend, url.error());
   if (err) {
     log.Error("failed to open browser", {api::log::Err(err)});
-    server.Shutdown();
+    server.Shutdown(ctx);
     return err;
   }
   log.Debug("waiting for token");
   bool served = server.WaitServed(ctx);
   log.Debug("waiting for token done");
   log.Debug("token server shutdown");
-  if (Error shut = server.Shutdown()) {
+  if (Error shut = server.Shutdown(ctx)) {
     log.Error("error during waiting for token or server shutdown", {api::log::Err(shut)});
     return shut;
   }

@@ -49,7 +49,9 @@ struct Params {
 class Credentials {
  public:
   // The cached token while it is valid for this federation, else a new
-  // sign-in whose token is stored in the cache. Not for concurrent use.
+  // sign-in whose token is stored in the cache. The sign-in waits for the
+  // user for up to an hour, and an answer bound of `ctx` does not count that
+  // time (pkg::context::PersonWait). Not for concurrent use.
   fendral::errors::Result<Token> IAMToken(const pkg::context::Context& ctx);
 
   const CredentialsData& Cached() const { return credentials_; }

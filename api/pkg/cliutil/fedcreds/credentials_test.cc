@@ -23,6 +23,7 @@ namespace {
 using fendral::errors::Plain;
 using fendral::errors::TextOf;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
 const auto kNow = pkg::clock::Time(std::chrono::seconds(1800000000));
@@ -45,13 +46,13 @@ std::string RedirectOf(const std::string& signin_url) {
   return Unescape(signin_url.substr(signin_url.find("redirectUrl=") + 12));
 }
 
-// The response of a plain GET of "http://127.0.0.1:port/path", as a browser sends it.
+// The response of a plain request of "http://127.0.0.1:port/path", as a browser sends it.
 struct BrowserResponse {
   int status = 0;
   std::string body;
 };
 
-fendral::errors::Result<BrowserResponse> BrowserGet(const std::string& url) {
+fendral::errors::Result<BrowserResponse> BrowserGet(const std::string& url, const std::string& method = "GET") {
   std::string rest = url.substr(url.find("//") + 2);
   std::string host_port = rest.substr(0, rest.find('/'));
   std::string path = rest.size() > host_port.size() ? rest.substr(host_port.size()) : "/";
@@ -65,7 +66,7 @@ fendral::errors::Result<BrowserResponse> BrowserGet(const std::string& url) {
     if (fd >= 0) ::close(fd);
     return Plain("cannot connect to " + url);
   }
-  std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + host_port + "\r\nConnection: close\r\n\r\n";
+  std::string request = method + " " + path + " HTTP/1.1\r\nHost: " + host_port + "\r\nConnection: close\r\n\r\n";
   std::string response;
   bool sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
   char buf[512];
@@ -90,18 +91,13 @@ class FedSignInTest : public ::testing::Test {
     core_ = std::make_shared<RecordingCore>();
   }
 
-  // A browser that first asks for the site icon (which must not count),
-  // then follows the sign-in with the given query.
-  OpenInBrowserFunc Browser(std::string query) {
-    return [this, query](const std::string& url) -> fendral::errors::Error {
+  // A browser that follows the sign-in back to the loopback address, asking
+  // for `path` with the given query.
+  OpenInBrowserFunc Browser(std::string query, std::string path = "/") {
+    return [this, query, path](const std::string& url) -> fendral::errors::Error {
       ++browser_calls_;
       signin_url_ = url;
-      std::string redirect = RedirectOf(url);
-      std::string base = redirect.substr(0, redirect.find('/', 7));
-      auto icon = BrowserGet(base + "/favicon.ico");
-      if (!icon.ok()) return icon.error();
-      icon_status_ = icon->status;
-      auto cb = BrowserGet(redirect + "?" + query);
+      auto cb = BrowserGet(RedirectOf(url) + path + (query.empty() ? "" : "?" + query));
       if (!cb.ok()) return cb.error();
       callback_status_ = cb->status;
       return nullptr;
@@ -130,7 +126,6 @@ class FedSignInTest : public ::testing::Test {
   pkg::ioutil2::StringReader in_{""};
   pkg::ioutil2::StringWriter err_;
   int browser_calls_ = 0;
-  int icon_status_ = 0;
   int callback_status_ = 0;
   std::string signin_url_;
 };
@@ -146,10 +141,12 @@ TEST_F(FedSignInTest, SignsInThroughLoopbackAndCachesToken) {
   auto token = (*creds)->IAMToken(pkg::context::Context::Background());
   ASSERT_TRUE(token.ok()) << TextOf(token.error());
   EXPECT_EQ(token->value, "t1.abc");
-  EXPECT_EQ(icon_status_, 404);
   EXPECT_EQ(callback_status_, 303);
   EXPECT_EQ(clock_.Now(), kNow + std::chrono::seconds(3));  // the non-interactive pause
-  EXPECT_THAT(signin_url_, StartsWith("https://auth.example/federations/fed-a?redirectUrl=http%3A%2F%2F127.0.0.1%3A"));
+  // The address to come back to is the listening address itself.
+  EXPECT_THAT(
+      signin_url_,
+      MatchesRegex(R"(https://auth\.example/federations/fed-a\?redirectUrl=http%3A%2F%2F127\.0\.0\.1%3A[0-9]+)"));
   EXPECT_THAT(err_.str(), HasSubstr("You are going to be authenticated via federation-id 'fed-a'."));
   EXPECT_EQ(ModeOf(dir_ + "/credentials/default"), 0600);
 
@@ -190,17 +187,22 @@ TEST_F(FedSignInTest, BadCallbacksFailAndLeaveCacheAlone) {
   struct Case {
     const char* query;
     const char* error;
+    const char* path = "/";
   };
   const Case cases[] = {
       {"expiresAt=2027-01-15T10:00:00Z", "failed to fetch token from http request"},
       {"token=t1.secret", "failed to fetch token expiration timestamp from http request"},
       {"token=t1.secret&token=t2&expiresAt=2027-01-15T10:00:00Z", "failed to fetch token from http request"},
       {"token=t1.secret&expiresAt=tomorrow", "failed to parse token expiration timestamp from: tomorrow, "},
+      // A browser's request for the site icon is the one request the server takes.
+      {"", "failed to fetch token from http request", "/favicon.ico"},
   };
   for (const auto& c : cases) {
-    auto creds = NewCredentials(MakeParams(Browser(c.query)));
+    auto creds = NewCredentials(MakeParams(Browser(c.query, c.path)));
     ASSERT_TRUE(creds.ok());
-    auto token = (*creds)->IAMToken(pkg::context::Context::Background());
+    auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(std::chrono::seconds(10));
+    auto token = (*creds)->IAMToken(ctx);
+    cancel();
     ASSERT_FALSE(token.ok()) << c.query;
     EXPECT_THAT(TextOf(token.error()), StartsWith(c.error));
     EXPECT_EQ(callback_status_, 303);
@@ -276,29 +278,39 @@ cat <&3 >/dev/null
             "federation id authentication is not supported on this system because the browser can not be opened");
 }
 
-TEST(FedServerTest, AnswersOnlyItsPathAndTakesTheFirstCallback) {
-  auto srv = Server::Serve(api::log::NewNop(), "https://console.example");
-  ASSERT_TRUE(srv.ok());
-  Server& s = *srv.value();
-  EXPECT_THAT(s.Addr(), StartsWith("127.0.0.1:"));
-  EXPECT_EQ(s.Path().size(), 33u);
-  std::string base = "http://" + s.Addr();
-  auto ctx = pkg::context::Context::Background();
-
-  EXPECT_EQ(BrowserGet(base + "/?token=x&expiresAt=2027-01-15T10:00:00Z")->status, 404);
-  EXPECT_EQ(BrowserGet(base + "/favicon.ico")->status, 404);
-  EXPECT_FALSE(s.Result());
-
-  auto first = BrowserGet(base + s.Path() + "?token=t1&expiresAt=2027-01-15T10:00:00.25Z");
-  ASSERT_TRUE(first.ok());
-  EXPECT_EQ(first->status, 303);
-  auto second = BrowserGet(base + s.Path() + "?token=t2&expiresAt=2027-01-15T10:00:00Z");
-  EXPECT_EQ(second->status, 200);
-  EXPECT_EQ(second->body, "");
-  EXPECT_TRUE(s.WaitServed(ctx));
-  ASSERT_TRUE(s.Result());
-  EXPECT_EQ(s.Result()->token.value, "t1");
-  EXPECT_EQ(s.Shutdown(), nullptr);
+// The first request is the callback, whatever its path and method; a later
+// one gets an empty answer.
+TEST(FedServerTest, TakesTheFirstRequestWhateverItsPathAndMethod) {
+  struct Row {
+    std::string method;
+    std::string target;
+  };
+  const Row rows[] = {
+      {"GET", "/?token=t1&expiresAt=2027-01-15T10:00:00.25Z"},
+      {"POST", "/?token=t1&expiresAt=2027-01-15T10:00:00.25Z"},
+      {"GET", "/callback/x?token=t1&expiresAt=2027-01-15T10:00:00.25Z"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.method + " " + row.target);
+    auto srv = Server::Serve(api::log::NewNop(), "https://console.example");
+    ASSERT_TRUE(srv.ok());
+    Server& s = *srv.value();
+    EXPECT_THAT(s.Addr(), StartsWith("127.0.0.1:"));
+    const std::string base = "http://" + s.Addr();
+    auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(std::chrono::seconds(5));
+    auto first = BrowserGet(base + row.target, row.method);
+    ASSERT_TRUE(first.ok());
+    EXPECT_EQ(first->status, 303);
+    auto second = BrowserGet(base + "/?token=t2&expiresAt=2027-01-15T10:00:00Z");
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ(second->status, 200);
+    EXPECT_EQ(second->body, "");
+    EXPECT_TRUE(s.WaitServed(ctx));
+    ASSERT_TRUE(s.Result());
+    EXPECT_EQ(s.Result()->token.value, "t1");
+    EXPECT_EQ(s.Shutdown(ctx), nullptr);
+    cancel();
+  }
 }
 
 int ThreadCount() {
@@ -325,18 +337,16 @@ int Open(const Server& s, const std::string& bytes) {
   return fd;
 }
 
-// Any local user can reach the port: a flood of requests for other paths,
-// connections that send nothing, a head without end. None of them leaves a
-// task or memory behind, none holds the callback up, and shutting down does
-// not wait for them.
+// Any local user can reach the port: connections that send nothing, a head
+// without end, a flood of requests after the callback. None of them leaves
+// a task or memory behind, none holds the callback up, and shutting down
+// does not wait for them.
 TEST(FedServerTest, HostileLocalClientsNeitherPileUpNorHoldTheSignIn) {
   auto srv = Server::Serve(api::log::NewNop(), "https://console.example");
   ASSERT_TRUE(srv.ok());
   Server& s = *srv.value();
   const std::string base = "http://" + s.Addr();
   const int threads = ThreadCount();
-  for (int i = 0; i < 2000; ++i) ASSERT_EQ(BrowserGet(base + "/probe-" + std::to_string(i))->status, 404) << i;
-  EXPECT_LE(ThreadCount(), threads);
 
   std::vector<int> idle;
   for (size_t i = 0; i < 4 * Server::kMaxConnections; ++i) idle.push_back(Open(s, i % 2 ? "GET /a HTTP/1.1\r\n" : ""));
@@ -347,16 +357,18 @@ TEST(FedServerTest, HostileLocalClientsNeitherPileUpNorHoldTheSignIn) {
   ::close(endless);
 
   auto start = std::chrono::steady_clock::now();
-  auto callback = BrowserGet(base + s.Path() + "?token=t1&expiresAt=2027-01-15T10:00:00Z");
+  auto callback = BrowserGet(base + "/?token=t1&expiresAt=2027-01-15T10:00:00Z");
   ASSERT_TRUE(callback.ok());
   EXPECT_EQ(callback->status, 303);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   ASSERT_TRUE(s.Result());
   EXPECT_EQ(s.Result()->token.value, "t1");
+  for (int i = 0; i < 2000; ++i) ASSERT_EQ(BrowserGet(base + "/probe-" + std::to_string(i))->status, 200) << i;
+  EXPECT_EQ(s.Result()->token.value, "t1");
   EXPECT_LE(ThreadCount(), threads);
 
   start = std::chrono::steady_clock::now();
-  EXPECT_EQ(s.Shutdown(), nullptr);
+  EXPECT_EQ(s.Shutdown(pkg::context::Context::Background()), nullptr);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   for (int fd : idle) ::close(fd);
 }
@@ -367,6 +379,28 @@ TEST(FedServerTest, WaitEndsWithTheContext) {
   auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(std::chrono::milliseconds(100));
   EXPECT_FALSE((*srv)->WaitServed(ctx));
   cancel();
+}
+
+// A sign-in whose time runs out before the callback: the shutdown after the
+// wait says that the context ended first, and the sign-in fails with the
+// context's error.
+TEST_F(FedSignInTest, ASignInThatRunsOutOfTimeLogsItsShutdown) {
+  auto creds = NewCredentials(MakeParams([](const std::string&) { return fendral::errors::Error(); }));
+  ASSERT_TRUE(creds.ok());
+  auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(std::chrono::milliseconds(300));
+  auto token = (*creds)->IAMToken(ctx);
+  cancel();
+  ASSERT_FALSE(token.ok());
+  EXPECT_EQ(TextOf(token.error()), "context deadline exceeded");
+  std::vector<std::string> errors;
+  for (const auto& line : core_->Lines()) {
+    if (line.level == api::log::Level::kError) errors.push_back(line.message + " " + line.fields);
+  }
+  EXPECT_THAT(errors,
+              ::testing::ElementsAre("context is done error=context deadline exceeded;",
+                                     "error during waiting for token or server shutdown "
+                                     "error=context deadline exceeded;",
+                                     "failed to query for federation-id token error=context deadline exceeded;"));
 }
 
 TEST(FedPrepareURLTest, BuildsSignInAddress) {

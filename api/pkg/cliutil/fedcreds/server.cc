@@ -13,10 +13,8 @@
 #include <cstring>
 #include <deque>
 #include <map>
-#include <random>
 
 #include <fmt/format.h>
-#include <openssl/rand.h>
 
 #include "api/pkg/cliutil/fedcreds/rfc3339.h"
 #include "fendral/errors/wrapper.h"
@@ -61,17 +59,6 @@ int ListenLoopback(bool ipv6, int* port, std::string* err) {
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len);
   *port = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port : reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
   return fd;
-}
-
-std::string RandomPath() {
-  unsigned char bytes[16];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) {
-    std::random_device rd;
-    for (auto& b : bytes) b = static_cast<unsigned char>(rd());
-  }
-  std::string out = "/";
-  for (unsigned char b : bytes) out += fmt::format("{:02x}", b);
-  return out;
 }
 
 int Unhex(char c) {
@@ -161,7 +148,6 @@ fendral::errors::Result<std::unique_ptr<Server>> Server::Serve(std::shared_ptr<a
   std::unique_ptr<Server> srv(new Server());
   srv->logger_ = std::move(logger);
   srv->auth_server_url_ = std::move(auth_server_url);
-  srv->path_ = RandomPath();
   std::string err4, err6;
   srv->listen_fd_ = ListenLoopback(false, &srv->port_, &err4);
   srv->host_ = "127.0.0.1";
@@ -184,7 +170,8 @@ fendral::errors::Result<std::unique_ptr<Server>> Server::Serve(std::shared_ptr<a
 }
 
 Server::~Server() {
-  Shutdown();
+  Stop();
+  Join();
   for (int fd : stop_pipe_) {
     if (fd >= 0) ::close(fd);
   }
@@ -205,17 +192,22 @@ void Server::ServeLoop() {
     ::close(conns[i].fd);
     conns.erase(conns.begin() + static_cast<std::ptrdiff_t>(i));
   };
+  Error result;
   for (;;) {
     std::vector<pollfd> fds = {{listen_fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
     auto now = std::chrono::steady_clock::now();
-    int timeout = -1;
+    // The stop flag is looked at now and then, should the stop pipe fail.
+    int64_t timeout = kStopCheckMs;
     for (const auto& c : conns) {
       fds.push_back({c.fd, POLLIN, 0});
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(c.deadline - now).count() + 1;
-      timeout = static_cast<int>(timeout < 0 ? std::max<int64_t>(left, 0) : std::clamp<int64_t>(left, 0, timeout));
+      timeout = std::clamp<int64_t>(left, 0, timeout);
     }
-    if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
-    if (fds[1].revents) break;
+    if (::poll(fds.data(), fds.size(), static_cast<int>(timeout)) < 0 && errno != EINTR) {
+      result = fendral::errors::Plain(ErrnoError("the token server stopped serving"));
+      break;
+    }
+    if (fds[1].revents || stop_requested_) break;
     // Those that sent something first, then the time-outs, then the new ones.
     now = std::chrono::steady_clock::now();
     for (size_t i = conns.size(); i-- > 0;) {
@@ -245,6 +237,11 @@ void Server::ServeLoop() {
     conns.push_back(std::move(conn));
   }
   for (auto& c : conns) ::close(c.fd);
+  ::close(listen_fd_);
+  listen_fd_ = -1;
+  std::lock_guard<std::mutex> lock(mu_);
+  serve_result_ = result;
+  served_cv_.notify_all();
 }
 
 bool Server::Receive(Connection& conn) {
@@ -265,8 +262,9 @@ bool Server::Receive(Connection& conn) {
       std::string line = conn.head.substr(0, conn.head.find("\r\n"));
       size_t sp1 = line.find(' ');
       size_t sp2 = sp1 == std::string::npos ? sp1 : line.find(' ', sp1 + 1);
-      answer = sp2 == std::string::npos ? Response(400, "Bad Request", "")
-                                        : Handle(line.substr(0, sp1), line.substr(sp1 + 1, sp2 - sp1 - 1));
+      // Whatever the method: the target alone carries the callback.
+      answer =
+          sp2 == std::string::npos ? Response(400, "Bad Request", "") : Handle(line.substr(sp1 + 1, sp2 - sp1 - 1));
     }
     // A few hundred bytes into an empty socket buffer: one send takes them.
     (void)!::send(conn.fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -275,15 +273,9 @@ bool Server::Receive(Connection& conn) {
   }
 }
 
-std::string Server::Handle(const std::string& method, const std::string& target) {
+std::string Server::Handle(const std::string& target) {
   size_t qpos = target.find('?');
   std::string path = target.substr(0, qpos);
-  // Anything but the callback (a site icon, a probe of another program) is
-  // answered and otherwise ignored.
-  if (path != path_ || method != "GET") {
-    logger_->Debug("token server ignored request", {api::log::String("path", path)});
-    return Response(404, "Not Found", "");
-  }
   std::lock_guard<std::mutex> lock(mu_);
   if (token_) {
     logger_->Debug("token server handler is called twice");
@@ -333,16 +325,45 @@ std::optional<GetTokenResult> Server::Result() const {
   return token_;
 }
 
-Error Server::Shutdown() {
-  if (stopped_) return nullptr;
-  stopped_ = true;
-  if (stop_pipe_[1] >= 0) {
-    char b = 1;
-    (void)!::write(stop_pipe_[1], &b, 1);
-  }
+bool Server::Stop() {
+  if (stop_requested_.exchange(true)) return true;
+  const char b = 1;
+  ssize_t n;
+  do {
+    n = ::write(stop_pipe_[1], &b, 1);
+  } while (n < 0 && errno == EINTR);
+  return n == 1;
+}
+
+void Server::Join() {
   if (serving_.joinable()) serving_.join();
   if (listen_fd_ >= 0) ::close(listen_fd_);
   listen_fd_ = -1;
+}
+
+Error Server::Shutdown(const pkg::context::Context& ctx) {
+  if (stopped_) return nullptr;
+  stopped_ = true;
+  if (!Stop()) {
+    Error err = fendral::errors::Plain(ErrnoError("cannot tell the token server to stop"));
+    logger_->Error("failed to shutdown server", {api::log::Err(err)});
+    return err;
+  }
+  std::unique_lock<std::mutex> lock(mu_);
+  while (!serve_result_) {
+    if (ctx.Done()) {
+      lock.unlock();
+      Error err = ctx.Err();
+      logger_->Error("context is done", {api::log::Err(err)});
+      return err;
+    }
+    served_cv_.wait_for(lock, std::chrono::milliseconds(50));
+  }
+  if (Error err = *serve_result_) {
+    lock.unlock();
+    logger_->Error("failed to close server", {api::log::Err(err)});
+    return err;
+  }
   return nullptr;
 }
 

@@ -1,12 +1,12 @@
 // The loopback HTTP server that receives the sign-in callback: it listens on
-// 127.0.0.1 (::1 when IPv4 loopback is missing) on a port the system picks,
-// answers only requests for a random path of its own, and takes the token
-// from the first such request. Any local user can reach the port, so one
-// task serves every connection, at most kMaxConnections at a time, each
-// with a bounded request head and a bounded time to send it.
+// 127.0.0.1 (::1 when IPv4 loopback is missing) on a port the system picks
+// and takes the token from the first request it gets, whatever its path and
+// method; later ones get an empty answer. Any local user can reach the port,
+// so one task serves every connection, at most kMaxConnections at a time,
+// each with a bounded request head and a bounded time to send it.
 //
 //   ORU_ASSIGN_OR_RETURN(auto srv, Server::Serve(logger, "https://console.example"));
-//   std::string redirect = "http://" + srv->Addr() + srv->Path();
+//   std::string redirect = "http://" + srv->Addr();
 #pragma once
 
 #include <atomic>
@@ -38,6 +38,8 @@ class Server {
   // A connection's request head, and the time it has to send it.
   static constexpr size_t kMaxRequestHead = 16 * 1024;
   static constexpr int kRequestTimeoutMs = 10000;
+  // How often the serving task looks at the stop flag besides the stop pipe.
+  static constexpr int kStopCheckMs = 1000;
 
   // Starts listening and serving in a task of its own. `auth_server_url`,
   // when not empty, is where the browser is sent after the callback.
@@ -47,29 +49,34 @@ class Server {
 
   // The listening address, "127.0.0.1:port" or "[::1]:port".
   std::string Addr() const;
-  // The one path the server answers, "/" and 32 random hex digits.
-  const std::string& Path() const { return path_; }
   // Blocks until the callback was handled or the context ended; true when
   // it was handled.
   bool WaitServed(const pkg::context::Context& ctx);
   // The callback's result; missing until it was handled.
   std::optional<GetTokenResult> Result() const;
-  // Stops listening and closes the open connections.
-  fendral::errors::Error Shutdown();
+  // Stops listening, closes the open connections and waits for the serving
+  // task's end, or the context's: then the context's error. Each failure is
+  // logged ("failed to shutdown server", "failed to close server", "context
+  // is done"). Once only; later calls do nothing.
+  fendral::errors::Error Shutdown(const pkg::context::Context& ctx);
 
  private:
   struct Connection;
   Server() = default;
   void ServeLoop();
+  // Asks the serving task to end, at once through the stop pipe, else
+  // within kStopCheckMs through the flag; false when the pipe failed.
+  bool Stop();
+  // Waits for the serving task to end.
+  void Join();
   // Reads what the connection has sent; false when it is done with (its
   // answer sent, or gone).
   bool Receive(Connection& conn);
-  // The answer to one request line.
-  std::string Handle(const std::string& method, const std::string& target);
+  // The answer to the request for `target` (its path and query).
+  std::string Handle(const std::string& target);
 
   std::shared_ptr<api::log::Logger> logger_;
   std::string auth_server_url_;
-  std::string path_;
   std::string host_;
   int port_ = 0;
   int listen_fd_ = -1;
@@ -78,6 +85,10 @@ class Server {
   mutable std::mutex mu_;
   std::condition_variable served_cv_;
   std::optional<GetTokenResult> token_;
+  // The serving task's result, once it ended: null when it was told to
+  // stop, else why it stopped serving.
+  std::optional<fendral::errors::Error> serve_result_;
+  std::atomic<bool> stop_requested_{false};
   bool stopped_ = false;
 };
 

@@ -122,7 +122,6 @@ class ORUInit : public framework::BindRunner {
     sdk::Config conf;
     conf.Credentials = std::move(creds);
     conf.DialContextTimeout = d.DialContextTimeout;
-    conf.CallTimeout = d.CallTimeout;
     if (!d.Plaintext) conf.TLSConfig = sdk::TLSConfig{.InsecureSkipVerify = d.InsecureSkipVerify};
     conf.Endpoint = endpoint;
     conf.Plaintext = d.Plaintext;

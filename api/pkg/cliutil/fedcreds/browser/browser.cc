@@ -1,18 +1,15 @@
 #include "api/pkg/cliutil/fedcreds/browser/browser.h"
 
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 
 #include "fendral/errors/wrapper.h"
 #include "pkg/exec/child_signals.h"
+#include "pkg/exec/look_path.h"
 #include "pkg/fs/path_error.h"
-#include "pkg/strutil/quote.h"
 
 extern char** environ;
 
@@ -20,39 +17,14 @@ namespace api::cliutil::fedcreds::browser {
 
 namespace {
 
-bool IsExecutableFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
-}
-
 const char* OpenerProgram(bool wsl) { return wsl ? "cmd.exe" : "xdg-open"; }
 
 }  // namespace
 
-std::string LookPath(const std::string& name) {
-  if (name.find('/') != std::string::npos) return IsExecutableFile(name) ? name : "";
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(start, end - start);
-    if (dir.empty()) dir = ".";
-    std::string candidate = dir + "/" + name;
-    if (IsExecutableFile(candidate)) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
-
-bool OpenURLSupported(bool wsl) { return !LookPath(OpenerProgram(wsl)).empty(); }
+bool OpenURLSupported(bool wsl) { return pkg::exec::LookPath(OpenerProgram(wsl)).ok(); }
 
 fendral::errors::Error RunCmd(const std::string& program, const std::vector<std::string>& args) {
-  std::string full = LookPath(program);
-  if (full.empty()) {
-    return fendral::errors::Newf("cannot find program {} on the search path", pkg::strutil::Quote(program));
-  }
+  ORU_ASSIGN_OR_RETURN(const std::string full, pkg::exec::LookPath(program));
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -19,12 +19,9 @@ bool OpenURLSupported(bool wsl);
 // or a non-zero exit status is the error.
 fendral::errors::Error OpenURL(const std::string& url, bool wsl);
 
-// The full path of a program found on PATH (a name with "/" is taken as
-// is), or empty.
-std::string LookPath(const std::string& name);
-
-// Starts the program with the arguments in a process group of its own and
-// waits for it to end.
+// Starts the program, found on PATH by the program's one lookup
+// (pkg::exec::LookPath), with the arguments in a process group of its own
+// and waits for it to end.
 fendral::errors::Error RunCmd(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace api::cliutil::fedcreds::browser
