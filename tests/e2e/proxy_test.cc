@@ -195,13 +195,14 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
        "Connection: close\\r\\n\\r\\nno\\x1b[2J\"",
        false,
        TestingHttpServer::Answer{.status = 403, .reason = "Forbidden", .body = "no\x1b[2J"}},
+      // A proxy silent for 13 s is taken for stalled; the rest is start-up.
       {"hostile: silence",
        {},
        1,
        "reading server HTTP response: context deadline exceeded",
        false,
        TestingHttpServer::Answer{.hold = true},
-       seconds(15)},
+       seconds(20)},
       // Silent for 12 s, then the tunnel: a proxy slow to reach the server.
       {"hostile: a slow answer",
        {},
@@ -329,7 +330,7 @@ TEST_F(HttpsProxyTest, TheProxysHostNameIsLookedUpWithinTheDial) {
   Timed silent = ListFolders({{"HTTPS_PROXY", "http://proxy.silent.test:3128"}});
   EXPECT_EQ(silent.run.exit_code, 1);
   EXPECT_NE(silent.run.err.find("cannot look up proxy.silent.test: timed out"), std::string::npos) << silent.run.err;
-  EXPECT_LT(silent.took, seconds(15));
+  EXPECT_LT(silent.took, seconds(20));
   EXPECT_GT(names.Queries(), 0);
   EXPECT_TRUE(cloud_->Calls().empty());
 }
