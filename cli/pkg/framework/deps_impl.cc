@@ -255,7 +255,7 @@ class DepsImpl : public Deps {
     conf.Endpoint = config_.Endpoint;
     conf.Plaintext = details.Plaintext;
     return sdk::SDK::Build(ctx, conf,
-                           SDKDialOptions(log_, details.EnableRequestID, static_cast<int>(details.GRPCMaxRetryCount)));
+                           SDKDialOptions(log_, details.EnableRequestID, details.GRPCMaxRetryCount));
   }
 
   std::shared_ptr<GlobalParams> params_;
