@@ -62,8 +62,7 @@ Flag* FlagSet::Bool(bool* p, std::string_view name, std::string_view shorthand, 
   return Add(std::make_shared<BoolValue>(p), name, shorthand, usage);
 }
 
-Flag* FlagSet::Int(int64_t* p, std::string_view name, std::string_view shorthand, int64_t def,
-                   std::string_view usage) {
+Flag* FlagSet::Int(int64_t* p, std::string_view name, std::string_view shorthand, int64_t def, std::string_view usage) {
   *p = def;
   return Add(std::make_shared<IntValue<int64_t>>(p, "int"), name, shorthand, usage);
 }

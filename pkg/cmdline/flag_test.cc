@@ -76,7 +76,8 @@ TEST(FlagSetTest, ErrorTexts) {
       {{"-dz"}, "unknown flag: -z (in -dz)"},
       // A word starting "-test." is a group of shorthands like any other.
       {{"-test.v"}, "unknown flag: -t (in -test.v)"},
-      {{"--retry", "x"}, "invalid argument \"x\" for \"--retry\" flag: cannot parse \"x\" as an integer: invalid syntax"},
+      {{"--retry", "x"},
+       "invalid argument \"x\" for \"--retry\" flag: cannot parse \"x\" as an integer: invalid syntax"},
       {{"--retry", "99999999999999999999"},
        "invalid argument \"99999999999999999999\" for \"--retry\" flag: cannot parse "
        "\"99999999999999999999\" as an integer: value out of range"},
@@ -84,8 +85,10 @@ TEST(FlagSetTest, ErrorTexts) {
        "invalid argument \"9223372036854775808\" for \"-c, --count\" flag: cannot parse "
        "\"9223372036854775808\" as an integer: value out of range"},
       // numbers in the standard syntax only: no digit separators in a float
-      {{"--ratio", "1__0"}, "invalid argument \"1__0\" for \"--ratio\" flag: cannot parse \"1__0\" as a number: invalid syntax"},
-      {{"--ratio", "1_0"}, "invalid argument \"1_0\" for \"--ratio\" flag: cannot parse \"1_0\" as a number: invalid syntax"},
+      {{"--ratio", "1__0"},
+       "invalid argument \"1__0\" for \"--ratio\" flag: cannot parse \"1__0\" as a number: invalid syntax"},
+      {{"--ratio", "1_0"},
+       "invalid argument \"1_0\" for \"--ratio\" flag: cannot parse \"1_0\" as a number: invalid syntax"},
       {{"--ratio", "0x1_0p0"},
        "invalid argument \"0x1_0p0\" for \"--ratio\" flag: cannot parse \"0x1_0p0\" as a number: invalid syntax"},
       {{"--debug=maybe"},

@@ -222,8 +222,10 @@ TEST_F(ComputePlacementGroupTest, CreateStrategy) {
           // any non-zero count is sent as given
           {{"g", "--partitions", "-2"}, base + R"("partition_placement_strategy":{"partitions":"-2"}})"},
           // a count past 32 bits is sent whole, not cut to its low bits
-          {{"g", "--partitions", "4294967297"}, base + R"("partition_placement_strategy":{"partitions":"4294967297"}})"},
-          {{"g", "--partitions", "2147483648"}, base + R"("partition_placement_strategy":{"partitions":"2147483648"}})"},
+          {{"g", "--partitions", "4294967297"},
+           base + R"("partition_placement_strategy":{"partitions":"4294967297"}})"},
+          {{"g", "--partitions", "2147483648"},
+           base + R"("partition_placement_strategy":{"partitions":"2147483648"}})"},
           {{"g", "--partitions", "9223372036854775808"},
            "",
            "invalid argument \"9223372036854775808\" for \"--partitions\" flag: cannot parse "
