@@ -62,9 +62,9 @@ Flag* FlagSet::Bool(bool* p, std::string_view name, std::string_view shorthand, 
   return Add(std::make_shared<BoolValue>(p), name, shorthand, usage);
 }
 
-Flag* FlagSet::Int(int* p, std::string_view name, std::string_view shorthand, int def, std::string_view usage) {
+Flag* FlagSet::Int(int64_t* p, std::string_view name, std::string_view shorthand, int64_t def, std::string_view usage) {
   *p = def;
-  return Add(std::make_shared<IntValue<int>>(p, "int"), name, shorthand, usage);
+  return Add(std::make_shared<IntValue<int64_t>>(p, "int"), name, shorthand, usage);
 }
 
 Flag* FlagSet::Int64(int64_t* p, std::string_view name, std::string_view shorthand, int64_t def,

@@ -80,7 +80,8 @@ class FlagSet {
   Flag* String(std::string* p, std::string_view name, std::string_view shorthand, std::string def,
                std::string_view usage);
   Flag* Bool(bool* p, std::string_view name, std::string_view shorthand, bool def, std::string_view usage);
-  Flag* Int(int* p, std::string_view name, std::string_view shorthand, int def, std::string_view usage);
+  // Both hold 64 bits; they differ only in the type name shown ("int", "int64").
+  Flag* Int(int64_t* p, std::string_view name, std::string_view shorthand, int64_t def, std::string_view usage);
   Flag* Int64(int64_t* p, std::string_view name, std::string_view shorthand, int64_t def, std::string_view usage);
   Flag* Uint64(uint64_t* p, std::string_view name, std::string_view shorthand, uint64_t def,
                std::string_view usage);

@@ -13,12 +13,16 @@ struct Bound {
   std::string name;
   bool debug = false;
   int64_t retry = 0;
+  int64_t count = 0;
+  double ratio = 0;
   std::vector<std::string> list;
   std::vector<std::string> array;
   Bound() {
     fs.String(&name, "name", "n", "", "");
     fs.Bool(&debug, "debug", "d", false, "");
     fs.Int64(&retry, "retry", "", 5, "");
+    fs.Int(&count, "count", "c", 1, "");
+    fs.Float64(&ratio, "ratio", "", 0, "");
     fs.StringSlice(&list, "list", "", {"x"}, "");
     fs.StringArray(&array, "array", "", {}, "");
   }
@@ -31,6 +35,8 @@ TEST(FlagSetTest, ParsesFlagFormsAndKeepsPlainWords) {
     bool debug;
     int64_t retry;
     std::vector<std::string> plain;
+    int64_t count = 1;
+    double ratio = 0;
   };
   const std::vector<Case> cases = {
       {{"a", "--name", "v", "b"}, "v", false, 5, {"a", "b"}},
@@ -41,6 +47,12 @@ TEST(FlagSetTest, ParsesFlagFormsAndKeepsPlainWords) {
       {{"--debug=false", "--retry=-1"}, "", false, -1, {}},
       {{"--", "--name", "v"}, "", false, 5, {"--name", "v"}},
       {{"-", "x"}, "", false, 5, {"-", "x"}},
+      // an int holds 64 bits: nothing is cut to the low 32
+      {{"--count", "4294967297"}, "", false, 5, {}, 4294967297},
+      {{"-c", "2147483648"}, "", false, 5, {}, 2147483648},
+      {{"--count=-9223372036854775808"}, "", false, 5, {}, INT64_MIN},
+      {{"--ratio", "1.5e3"}, "", false, 5, {}, 1, 1500},
+      {{"--ratio", "-0x1p-2"}, "", false, 5, {}, 1, -0.25},
   };
   for (const auto& c : cases) {
     Bound b;
@@ -48,6 +60,8 @@ TEST(FlagSetTest, ParsesFlagFormsAndKeepsPlainWords) {
     EXPECT_EQ(b.name, c.name);
     EXPECT_EQ(b.debug, c.debug);
     EXPECT_EQ(b.retry, c.retry);
+    EXPECT_EQ(b.count, c.count);
+    EXPECT_EQ(b.ratio, c.ratio);
     EXPECT_EQ(b.fs.Args(), c.plain);
   }
 }
@@ -62,10 +76,21 @@ TEST(FlagSetTest, ErrorTexts) {
       {{"-dz"}, "unknown flag: -z (in -dz)"},
       // A word starting "-test." is a group of shorthands like any other.
       {{"-test.v"}, "unknown flag: -t (in -test.v)"},
-      {{"--retry", "x"}, "invalid argument \"x\" for \"--retry\" flag: cannot parse \"x\" as an integer: invalid syntax"},
+      {{"--retry", "x"},
+       "invalid argument \"x\" for \"--retry\" flag: cannot parse \"x\" as an integer: invalid syntax"},
       {{"--retry", "99999999999999999999"},
        "invalid argument \"99999999999999999999\" for \"--retry\" flag: cannot parse "
        "\"99999999999999999999\" as an integer: value out of range"},
+      {{"--count", "9223372036854775808"},
+       "invalid argument \"9223372036854775808\" for \"-c, --count\" flag: cannot parse "
+       "\"9223372036854775808\" as an integer: value out of range"},
+      // numbers in the standard syntax only: no digit separators in a float
+      {{"--ratio", "1__0"},
+       "invalid argument \"1__0\" for \"--ratio\" flag: cannot parse \"1__0\" as a number: invalid syntax"},
+      {{"--ratio", "1_0"},
+       "invalid argument \"1_0\" for \"--ratio\" flag: cannot parse \"1_0\" as a number: invalid syntax"},
+      {{"--ratio", "0x1_0p0"},
+       "invalid argument \"0x1_0p0\" for \"--ratio\" flag: cannot parse \"0x1_0p0\" as a number: invalid syntax"},
       {{"--debug=maybe"},
        "invalid argument \"maybe\" for \"-d, --debug\" flag: cannot parse \"maybe\" as a boolean: invalid syntax"},
       {{"---x"}, "malformed flag \"---x\""},

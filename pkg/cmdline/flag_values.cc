@@ -32,18 +32,17 @@ Error BoolValue::Set(const std::string& text) {
 template <class T>
 Error IntValue<T>::Set(const std::string& text) {
   if constexpr (std::is_signed_v<T>) {
-    auto v = pkg::strutil::ParseInt(text, 0, sizeof(T) == 4 && type_ == "int32" ? 32 : 64);
+    auto v = pkg::strutil::ParseInt(text, 0, 64);
     if (!v.ok()) return v.error();
-    *p_ = static_cast<T>(*v);
+    *p_ = *v;
   } else {
-    auto v = pkg::strutil::ParseUint(text, 0, sizeof(T) * 8);
+    auto v = pkg::strutil::ParseUint(text, 0, 64);
     if (!v.ok()) return v.error();
-    *p_ = static_cast<T>(*v);
+    *p_ = *v;
   }
   return nullptr;
 }
 
-template class IntValue<int>;
 template class IntValue<int64_t>;
 template class IntValue<uint64_t>;
 

@@ -36,8 +36,11 @@ class BoolValue : public FlagValue {
   bool* p_;
 };
 
+// A 64-bit integer, signed or not: a number never reaches its target cut.
 template <class T>
 class IntValue : public FlagValue {
+  static_assert(sizeof(T) == 8);
+
  public:
   IntValue(T* p, std::string type) : p_(p), type_(std::move(type)) {}
   std::string String() const override { return std::to_string(*p_); }

@@ -11,6 +11,7 @@
 #include "pkg/netconn/http_client.h"
 #include "pkg/strutil/base64.h"
 #include "pkg/strutil/case.h"
+#include "pkg/strutil/numbers.h"
 #include "pkg/strutil/quote.h"
 
 namespace pkg::netconn {
@@ -53,9 +54,12 @@ bool InCidr(const Ip& ip, const std::string& cidr) {
   auto slash = cidr.find('/');
   auto net = ParseIp(cidr.substr(0, slash));
   if (!net || net->family != ip.family) return false;
-  int bits = std::atoi(cidr.c_str() + slash + 1);
-  int total = ip.family == AF_INET ? 32 : 128;
-  if (bits < 0 || bits > total) return false;
+  // The prefix length in decimal digits, as written: a text that is none
+  // (or whose low bits would be one) matches nothing.
+  auto prefix = pkg::strutil::ParseUint(std::string_view(cidr).substr(slash + 1), 10, 64);
+  const uint64_t total = ip.family == AF_INET ? 32 : 128;
+  if (!prefix.ok() || *prefix > total) return false;
+  const int bits = static_cast<int>(*prefix);
   for (int i = 0; i < bits; ++i) {
     int mask = 0x80 >> (i % 8);
     if ((ip.bytes[i / 8] & mask) != (net->bytes[i / 8] & mask)) return false;

@@ -29,6 +29,10 @@ TEST(ProxyTest, ChoosesByTheEnvironmentRule) {
       {"proxy:1", "api.example:443", "api.example:443", ""},
       {"proxy:1", "10.0.0.0/8", "10.1.2.3:443", ""},  // CIDR
       {"proxy:1", "10.0.0.0/8", "11.1.2.3:443", "proxy:1"},
+      // a prefix length that is no number from 0 to 32 matches nothing
+      {"proxy:1", "10.0.0.0/4294967304", "10.1.2.3:443", "proxy:1"},
+      {"proxy:1", "10.0.0.0/8x", "10.1.2.3:443", "proxy:1"},
+      {"proxy:1", "10.0.0.0/", "10.1.2.3:443", "proxy:1"},
       {"proxy:1", "*", "anything:443", ""},
   };
   for (const Row& row : rows) {

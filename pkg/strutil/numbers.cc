@@ -190,12 +190,8 @@ fendral::errors::Result<bool> ParseBool(const std::string& text) {
 }
 
 fendral::errors::Result<double> ParseFloat(const std::string& text) {
-  std::string s;
-  for (char c : text) {
-    if (c != '_') s += c;
-  }
-  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return NumSyntaxError("a number", text);
-  const std::string lower = ToLower(s);
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return NumSyntaxError("a number", text);
+  const std::string lower = ToLower(text);
   std::string_view body = lower;
   if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
   if (body == "inf" || body == "infinity") return lower[0] == '-' ? -INFINITY : INFINITY;
@@ -205,8 +201,8 @@ fendral::errors::Result<double> ParseFloat(const std::string& text) {
   }
   errno = 0;
   char* end = nullptr;
-  double v = std::strtod(s.c_str(), &end);
-  if (end != s.c_str() + s.size()) return NumSyntaxError("a number", text);
+  double v = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size()) return NumSyntaxError("a number", text);
   if (errno == ERANGE && std::isinf(v)) return NumRangeError("a number", text);
   return v;
 }

@@ -28,8 +28,8 @@ fendral::errors::Error NumRangeError(std::string_view kind, std::string_view tex
 std::string FormatFloat(double v, int bits = 64);
 
 // A boolean (1, t, T, TRUE, true, True and their false forms) and a 64-bit
-// float (decimal or hexadecimal, Inf, NaN; underscores are ignored), with errors
-// as above.
+// float (decimal or hexadecimal, Inf, NaN; no underscores), with errors as
+// above.
 fendral::errors::Result<bool> ParseBool(const std::string& text);
 fendral::errors::Result<double> ParseFloat(const std::string& text);
 

@@ -22,11 +22,6 @@ constexpr char kUnits[] = "(ns, us, ms, s, m or h)";
 
 Error Invalid(std::string_view orig) { return Plain("invalid duration " + pkg::strutil::Quote(orig)); }
 
-// A duration whose digits are well formed but whose value passes 2^63-1 ns.
-Error OutOfRange(std::string_view orig) {
-  return Plain("invalid duration " + pkg::strutil::Quote(orig) + ": value out of range");
-}
-
 // Consumes leading digits; false on overflow past 2^63.
 bool LeadingInt(std::string_view& s, uint64_t* x) {
   size_t i = 0;
@@ -100,6 +95,11 @@ uint64_t PrependFraction(std::string& out, uint64_t v, int prec) {
 
 }  // namespace
 
+// A duration whose digits are well formed but whose value passes 2^63-1 ns.
+Error DurationOutOfRange(std::string_view orig) {
+  return Plain("invalid duration " + pkg::strutil::Quote(orig) + ": value out of range");
+}
+
 Result<int64_t> ParseDuration(std::string_view orig) {
   std::string_view s = orig;
   bool neg = false;
@@ -114,7 +114,7 @@ Result<int64_t> ParseDuration(std::string_view orig) {
     if (!(s[0] == '.' || IsDigit(s[0]))) return Invalid(orig);
     size_t before = s.size();
     uint64_t v;
-    if (!LeadingInt(s, &v)) return OutOfRange(orig);
+    if (!LeadingInt(s, &v)) return DurationOutOfRange(orig);
     bool pre = before != s.size();
     bool post = false;
     uint64_t f = 0;
@@ -136,17 +136,17 @@ Result<int64_t> ParseDuration(std::string_view orig) {
       return Plain("invalid duration " + pkg::strutil::Quote(orig) + ": " + pkg::strutil::Quote(u) + " is not a unit " +
                    kUnits);
     }
-    if (v > kLimit / unit) return OutOfRange(orig);
+    if (v > kLimit / unit) return DurationOutOfRange(orig);
     v *= unit;
     if (f > 0) {
       v += static_cast<uint64_t>(static_cast<double>(f) * (static_cast<double>(unit) / scale));
-      if (v > kLimit) return OutOfRange(orig);
+      if (v > kLimit) return DurationOutOfRange(orig);
     }
     d += v;
-    if (d > kLimit) return OutOfRange(orig);
+    if (d > kLimit) return DurationOutOfRange(orig);
   }
   if (neg) return static_cast<int64_t>(~d + 1);
-  if (d > kLimit - 1) return OutOfRange(orig);
+  if (d > kLimit - 1) return DurationOutOfRange(orig);
   return static_cast<int64_t>(d);
 }
 

@@ -19,6 +19,10 @@ namespace pkg::timeutil {
 // largest count, `invalid duration "...": value out of range`.
 fendral::errors::Result<int64_t> ParseDuration(std::string_view text);
 
+// The error ParseDuration gives a text whose value does not fit, for a reader
+// that takes a bare count of some unit beside the duration texts.
+fendral::errors::Error DurationOutOfRange(std::string_view text);
+
 // Hours, minutes and seconds with a fraction where needed ("1h30m0s", "2m0.5s",
 // "0s"); under a second in ms, µs or ns ("1.5ms").
 std::string FormatDuration(int64_t nanoseconds);

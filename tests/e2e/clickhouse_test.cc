@@ -825,6 +825,33 @@ TEST_F(ClickhouseTest, UserSettingsAndQuotas) {
            .exit_code = 1,
            .err_contains = "can't use units smaller than milliseconds",
            .calls = {}},
+          {.name = "a bare number of milliseconds past the duration's range, as --interval",
+           .args = user({"add-quota", "carol", "--interval", "9223372036854775807"}),
+           .exit_code = 1,
+           .err_contains = "failed to parse user quota interval, invalid duration \"9223372036854775807\": value "
+                           "out of range use example: 1s10ms or 1010",
+           .calls = {}},
+          {.name = "... as --execution-time",
+           .args = user({"update-quota", "carol", "--interval", "1m", "--execution-time", "-9223372036855"}),
+           .exit_code = 1,
+           .err_contains = "invalid duration \"-9223372036855\": value out of range",
+           .calls = {}},
+          {.name = "... as a --quota interval",
+           .args = user({"create", "dave", "--quota", "interval=9223372036854776"}),
+           .exit_code = 1,
+           .err_contains = "invalid duration \"9223372036854776\": value out of range",
+           .calls = {}},
+          {.name = "... as a --quota execution_time",
+           .args = user({"create", "dave", "--quota", "interval=1s,execution-time=9223372036854776"}),
+           .exit_code = 1,
+           .err_contains = "invalid duration \"9223372036854776\": value out of range",
+           .calls = {}},
+          {.name = "the largest bare number that fits",
+           .args = user({"create", "frank", "--quota", "interval=9223372036854"}),
+           .out_contains = "id: ",
+           .calls = {{"UserService/Create",
+                      R"({"cluster_id":"cluster-1","user_spec":{"name":"frank","settings":{},"quotas":[)"
+                      R"({"interval_duration":"9223372036854"}]}})"}}},
           {.name = "a duration that is none",
            .args = user({"add-quota", "carol", "--interval", "soon"}),
            .exit_code = 1,
@@ -863,6 +890,14 @@ TEST_F(ClickhouseTest, UserSettingsAndQuotas) {
                       R"({"cluster_id":"cluster-1","user_name":"carol","update_mask":"quotas","quotas":[)"
                       R"({"interval_duration":"60000","queries":"20","errors":"2","read_rows":"500"},)"
                       R"({"interval_duration":"3600000"}]})"}}},
+          {.name = "update-quota writes the limits given as 0",
+           .args = user({"update-quota", "carol", "--interval", "60000", "--queries", "0", "--errors", "0"}),
+           .out_contains = "id: ",
+           .calls = {{"UserService/Get", R"({"cluster_id":"cluster-1","user_name":"carol"})"},
+                     {"UserService/Update",
+                      R"({"cluster_id":"cluster-1","user_name":"carol","update_mask":"quotas","quotas":[)"
+                      R"({"interval_duration":"60000","queries":"0","errors":"0","read_rows":"500"},)"
+                      R"({"interval_duration":"3600000"}]})"}}},
           {.name = "update-quota without --interval",
            .args = user({"update-quota", "carol", "--queries", "20"}),
            .exit_code = 1,
@@ -885,7 +920,7 @@ TEST_F(ClickhouseTest, UserSettingsAndQuotas) {
   // After the add and the removal: the minute's quota, then the new one.
   EXPECT_EQ(Sent("UserService/Update"),
             "cluster_id: \"cluster-1\" user_name: \"carol\" update_mask { paths: \"quotas\" } quotas { "
-            "interval_duration { value: 60000 } queries { value: 20 } errors { value: 2 } read_rows { value: 500 } } "
+            "interval_duration { value: 60000 } queries { } errors { } read_rows { value: 500 } } "
             "quotas { interval_duration { value: 5400000 } errors { value: 1 } }");
 }
 

@@ -221,8 +221,20 @@ TEST_F(ComputePlacementGroupTest, CreateStrategy) {
           {{"g", "--spread-strategy"}, base + R"("spread_placement_strategy":{}})"},
           // any non-zero count is sent as given
           {{"g", "--partitions", "-2"}, base + R"("partition_placement_strategy":{"partitions":"-2"}})"},
+          // a count past 32 bits is sent whole, not cut to its low bits
+          {{"g", "--partitions", "4294967297"},
+           base + R"("partition_placement_strategy":{"partitions":"4294967297"}})"},
+          {{"g", "--partitions", "2147483648"},
+           base + R"("partition_placement_strategy":{"partitions":"2147483648"}})"},
+          {{"g", "--partitions", "9223372036854775808"},
+           "",
+           "invalid argument \"9223372036854775808\" for \"--partitions\" flag: cannot parse "
+           "\"9223372036854775808\" as an integer: value out of range"},
           {{"g"}, "", "placement strategy (--spread-strategy or --partitions) must be specified"},
           {{"g", "--spread-strategy", "--partitions", "2"},
+           "",
+           "maximum one of '--spread-strategy' or '--partitions' should be set"},
+          {{"g", "--spread-strategy", "--partitions", "4294967296"},
            "",
            "maximum one of '--spread-strategy' or '--partitions' should be set"},
       });

@@ -288,6 +288,8 @@ TEST_F(SerialConsoleTest, ErrorsBeforeASession) {
       {"the port before anything else", {"--instance-name", "vm-1", "--port", "5"}, [] {},
        {"port value must be one of 1, 2, 3, 4"}, true},
       {"port 0", {"--instance-name", "vm-1", "--port", "0"}, [] {}, {"port value must be one of 1, 2, 3, 4"}, true},
+      {"a port whose low 32 bits are 1", {"--instance-name", "vm-1", "--port", "4294967297"}, [] {},
+       {"port value must be one of 1, 2, 3, 4"}, true},
       {"no instance flag", {}, [] {}, {"either --instance-id or --instance-name are required"}},
       {"no gateway endpoint", {"--instance-name", "vm-1"}, [] {},
        {"failed to resolve additional endpoints", "unable to find endpoint for ssh gateway"}},

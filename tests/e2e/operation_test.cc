@@ -247,6 +247,18 @@ TEST_F(OperationGroupTest, UnavailableIsRetriedUnlessRetriesAreOff) {
   }
   EXPECT_EQ(request_ids.size(), 3u) << "a new request id per attempt";
   EXPECT_FALSE(calls[0].Header("idempotency-key").empty());
+
+  // A count past 32 bits is a count of retries, not its low bits (0, none).
+  cloud_->ClearCalls();
+  auto answered = std::make_shared<std::atomic<int>>(0);
+  cloud_->SetHandler(get, [answered](const tests::testcloud::RecordedCall&, tests::testcloud::Reply&) {
+    return ++*answered <= 2 ? grpc::Status(grpc::StatusCode::UNAVAILABLE, "try later")
+                            : grpc::Status(grpc::StatusCode::NOT_FOUND, "no such operation");
+  });
+  auto wide = Run({"--retry", "4294967296", "operation", "get", "x"});
+  EXPECT_EQ(wide.exit_code, 1);
+  EXPECT_NE(wide.err.find("no such operation"), std::string::npos) << wide.err;
+  EXPECT_EQ(cloud_->Calls(get).size(), 3u) << "two retriable failures retried, then the answer that ends it";
 }
 
 TEST_F(OperationGroupTest, AServiceMissingFromTheEndpointListIsNamed) {

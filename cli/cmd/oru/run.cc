@@ -41,6 +41,7 @@
 #include "pkg/exec/child_signals.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/private_dir.h"
+#include "pkg/strutil/numbers.h"
 
 namespace cli::cmd::oru {
 
@@ -417,14 +418,9 @@ Error TraceLogLines::Write(const void* source, std::string_view prefix, std::str
   return err;
 }
 
-int KeepLogFileNum() {
-  std::string v = Getenv("ORU_CLI_KEEP_LOG_FILES");
-  if (v.empty()) return 30;
-  char* end = nullptr;
-  errno = 0;
-  long n = std::strtol(v.c_str(), &end, 10);
-  if (end != v.c_str() + v.size() || errno == ERANGE) return 30;
-  return static_cast<int>(n);
+int64_t KeepLogFileNum() {
+  auto n = pkg::strutil::ParseInt(Getenv("ORU_CLI_KEEP_LOG_FILES"), 10, 64);
+  return n.ok() ? *n : 30;
 }
 
 std::vector<std::string> FilterArgsForLogFileName(const std::vector<std::string>& words) {

@@ -66,7 +66,7 @@ class PrefixWriter : public pkg::ioutil2::Writer {
 };
 
 // The number of trace logs to keep: ORU_CLI_KEEP_LOG_FILES, or 30.
-int KeepLogFileNum();
+int64_t KeepLogFileNum();
 // The leading words that may name the trace-log file.
 std::vector<std::string> FilterArgsForLogFileName(const std::vector<std::string>& words);
 // The error report on the run's standard error: the messages, the ids block

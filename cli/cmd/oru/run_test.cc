@@ -60,7 +60,12 @@ TEST(PrefixWriterTest, EntriesStartOnTheirOwnLines) {
 }
 
 TEST(RunTest, KeepLogFileNum) {
-  const std::vector<std::pair<const char*, int>> cases = {{nullptr, 30}, {"", 30}, {"x", 30}, {"0", 0}, {"-3", -3}, {"7", 7}};
+  const std::vector<std::pair<const char*, int64_t>> cases = {
+      {nullptr, 30}, {"", 30}, {"x", 30}, {"0", 0}, {"-3", -3}, {"7", 7},
+      // 64 bits, not the low 32 of them; past 64 bits it is no number
+      {"4294967298", 4294967298}, {"9223372036854775808", 30},
+      // decimal digits only, as written
+      {" 7", 30}, {"1_0", 30}, {"0x10", 30}};
   for (const auto& [value, want] : cases) {
     if (value) setenv("ORU_CLI_KEEP_LOG_FILES", value, 1);
     else unsetenv("ORU_CLI_KEEP_LOG_FILES");

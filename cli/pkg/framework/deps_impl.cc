@@ -249,8 +249,7 @@ class DepsImpl : public Deps {
     if (!details.Plaintext) conf.TLSConfig = sdk::TLSConfig{.InsecureSkipVerify = details.InsecureSkipVerify};
     conf.Endpoint = config_.Endpoint;
     conf.Plaintext = details.Plaintext;
-    return sdk::SDK::Build(ctx, conf,
-                           SDKDialOptions(log_, details.EnableRequestID, static_cast<int>(details.GRPCMaxRetryCount)));
+    return sdk::SDK::Build(ctx, conf, SDKDialOptions(log_, details.EnableRequestID, details.GRPCMaxRetryCount));
   }
 
   std::shared_ptr<GlobalParams> params_;

@@ -36,7 +36,7 @@ std::chrono::nanoseconds CallTimeLimit() {
 }  // namespace
 
 std::vector<sdk::grpcclient::DialOption> SDKDialOptions(std::shared_ptr<api::log::Logger> logger, bool request_id,
-                                                        int retry_count) {
+                                                        int64_t retry_count) {
   auto logging = insight::LogPayloadClientMiddleware({
       insight::LogPayloadClientLogger(api::insight::log::TaggedLogger(logger)),
       insight::LogPayloadClientMarshaler([](const google::protobuf::Message& m, std::string* out) {

@@ -3,6 +3,7 @@
 // the "ORU/<version>" user agent.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,6 @@ namespace cli::framework {
 // receive limit and the user agent. A retry count of 0 leaves retries out; a
 // negative one retries without limit.
 std::vector<sdk::grpcclient::DialOption> SDKDialOptions(std::shared_ptr<api::log::Logger> logger, bool request_id,
-                                                        int retry_count);
+                                                        int64_t retry_count);
 
 }  // namespace cli::framework

@@ -2,9 +2,11 @@
 #include "cli/pkg/resourcecmd/method_call.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <google/protobuf/descriptor.h>
 
+#include "cli/pkg/framework/clierrors/clierrors.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/fatal/fatal.h"
 #include "pkg/protoregistry/registry.h"
@@ -44,13 +46,19 @@ Result<::zarvok::cloud::operation::Operation> Call::SendForOperation(const frame
 
 namespace {
 
-void SetPageSize(gp::Message& req, const gp::FieldDescriptor* size_field, int64_t size) {
-  if (size_field == nullptr) return;
-  if (size_field->cpp_type() == gp::FieldDescriptor::CPPTYPE_INT32) {
-    req.GetReflection()->SetInt32(&req, size_field, static_cast<int32_t>(size));
-  } else {
+// The page size is --limit or a part of it; a 32-bit field refuses a limit
+// it cannot hold rather than taking its low bits.
+fendral::errors::Error SetPageSize(gp::Message& req, const gp::FieldDescriptor* size_field, int64_t size) {
+  if (size_field == nullptr) return nullptr;
+  if (size_field->cpp_type() != gp::FieldDescriptor::CPPTYPE_INT32) {
     req.GetReflection()->SetInt64(&req, size_field, size);
+    return nullptr;
   }
+  if (size < std::numeric_limits<int32_t>::min() || size > std::numeric_limits<int32_t>::max()) {
+    return framework::clierrors::Newf("--limit: value {} is out of range", size);
+  }
+  req.GetReflection()->SetInt32(&req, size_field, static_cast<int32_t>(size));
+  return nullptr;
 }
 
 // Appends up to `wanted` items of the page (all for a negative `wanted`);
@@ -92,7 +100,7 @@ Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, c
       return encoder::Value::List(items->message_type(), std::move(out));
     }
     if (paging == Paging::kOnePage) {
-      SetPageSize(*req, size_field, n);
+      ORU_RETURN_IF_ERROR(SetPageSize(*req, size_field, n));
       ORU_ASSIGN_OR_RETURN(std::shared_ptr<const gp::Message> page, call.InvokeShared(ctx, sdk, *req, {}));
       AppendItems(page, items, -1, out);
       return encoder::Value::List(items->message_type(), std::move(out));
@@ -110,7 +118,7 @@ Result<encoder::Value> TakeItems(const framework::Context& ctx, sdk::SDK& sdk, c
     walk.Begin(token_field == nullptr ? "" : req->GetReflection()->GetString(*req, token_field));
     while (wanted > 0) {
       const int64_t size = wanted <= page_size ? wanted : page_size;
-      SetPageSize(*req, size_field, size);
+      ORU_RETURN_IF_ERROR(SetPageSize(*req, size_field, size));
       ORU_ASSIGN_OR_RETURN(std::shared_ptr<const gp::Message> page, call.InvokeShared(ctx, sdk, *req, {}));
       const int count = AppendItems(page, items, wanted, out);
       wanted -= std::min<int64_t>(count, wanted);

@@ -16,8 +16,8 @@ double RandomFraction() {
 }  // namespace
 
 BackoffFunc BackoffExponentialWithJitter(std::chrono::nanoseconds base, std::chrono::nanoseconds cap) {
-  return [base, cap](int attempt) {
-    double d = static_cast<double>(base.count()) * std::pow(3.0, attempt);
+  return [base, cap](int64_t attempt) {
+    double d = static_cast<double>(base.count()) * std::pow(3.0, static_cast<double>(attempt));
     if (d > static_cast<double>(cap.count())) d = static_cast<double>(cap.count());
     return std::chrono::nanoseconds(static_cast<int64_t>(d / 2 + RandomFraction() * d / 2));
   };

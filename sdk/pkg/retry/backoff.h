@@ -3,12 +3,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
 namespace sdk::retry {
 
 // Attempt number (0 before the first retry) to the pause.
-using BackoffFunc = std::function<std::chrono::nanoseconds(int attempt)>;
+using BackoffFunc = std::function<std::chrono::nanoseconds(int64_t attempt)>;
 
 BackoffFunc BackoffExponentialWithJitter(std::chrono::nanoseconds base, std::chrono::nanoseconds cap);
 // 50 ms base, 60 s cap.

@@ -21,7 +21,7 @@ std::string NewUUID() {
   return text;
 }
 
-std::shared_ptr<const InterceptorOption> WithMax(int count) {
+std::shared_ptr<const InterceptorOption> WithMax(int64_t count) {
   return std::make_shared<InterceptorOption>([count](Options& o) { o.max_retry_count = count; });
 }
 std::shared_ptr<const InterceptorOption> WithCodes(std::vector<Code> codes) {
@@ -104,7 +104,7 @@ grpcclient::UnaryInterceptor Interceptor(const std::vector<std::shared_ptr<const
       return err;
     };
     Error err = attempt();
-    for (int retry = 0; o.max_retry_count < 0 || retry < o.max_retry_count; ++retry) {
+    for (int64_t retry = 0; o.max_retry_count < 0 || retry < o.max_retry_count; ++retry) {
       if (!err) return nullptr;
       if (ctx.Done()) return ContextErrorToGRPCError(ctx.Err());
       if (!IsRetriable(o, err)) return err;

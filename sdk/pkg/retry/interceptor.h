@@ -17,7 +17,7 @@ namespace sdk::retry {
 
 struct Options {
   // Repeats after the first attempt; negative: without limit.
-  int max_retry_count = 0;
+  int64_t max_retry_count = 0;
   std::vector<pkg::grpcstatus::Code> retriable_codes = {pkg::grpcstatus::Code::kResourceExhausted,
                                                         pkg::grpcstatus::Code::kUnavailable};
   BackoffFunc backoff;
@@ -41,7 +41,7 @@ class InterceptorOption : public grpcclient::CallOption {
   std::function<void(Options&)> apply_;
 };
 
-std::shared_ptr<const InterceptorOption> WithMax(int count);
+std::shared_ptr<const InterceptorOption> WithMax(int64_t count);
 std::shared_ptr<const InterceptorOption> WithCodes(std::vector<pkg::grpcstatus::Code> codes);
 std::shared_ptr<const InterceptorOption> WithBackoff(BackoffFunc backoff);
 std::shared_ptr<const InterceptorOption> WithTimeLimit(std::chrono::nanoseconds limit);

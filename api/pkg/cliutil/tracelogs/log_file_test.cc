@@ -245,6 +245,13 @@ TEST_F(LogFileTest, CountBelowOneKeepsAHundred) {
   }
 }
 
+TEST_F(LogFileTest, ACountPastThirtyTwoBitsKeepsEveryLog) {
+  for (int i = 5; i >= 1; --i) MakeOldLog(hours(i));
+  params_.keep_log_files = int64_t{4294967298};
+  ASSERT_EQ(RotateLogs(params_, LogDir()), nullptr);
+  EXPECT_EQ(LogDirNames().size(), 5u);
+}
+
 TEST_F(LogFileTest, RotationByAge) {
   std::string old31 = MakeOldLog(hours(24 * 31), "a");
   std::string old29 = MakeOldLog(hours(24 * 29), "b");

@@ -41,7 +41,7 @@ struct LoggerParams {
   // Maximum age of kept files in days; below 1 means 30.
   int keep_log_days = 0;
   // Maximum number of files, the new one included; below 1 means 100.
-  int keep_log_files = 0;
+  int64_t keep_log_files = 0;
 };
 
 }  // namespace api::cliutil::tracelogs

@@ -280,7 +280,7 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
 
   std::shared_ptr<resolver::Flag> instance_;
   std::string user_;
-  int port_ = 1;
+  int64_t port_ = 1;
   std::string ssh_key_;
   std::string storage_address_;
   std::string ssh_address_;

@@ -126,8 +126,7 @@ class ORUInit : public framework::BindRunner {
     conf.Endpoint = endpoint;
     conf.Plaintext = d.Plaintext;
     return sdk::SDK::Build(pkg::context::Context::Background(), conf,
-                           framework::SDKDialOptions(deps_->Log(), d.EnableRequestID,
-                                                     static_cast<int>(d.GRPCMaxRetryCount)));
+                           framework::SDKDialOptions(deps_->Log(), d.EnableRequestID, d.GRPCMaxRetryCount));
   }
 
   Error CheckEndpoints(const framework::Context& ctx, sdk::SDK& s) {

@@ -86,7 +86,7 @@ class PlacementGroupCreate : public framework::BindRunner, public rc::Described 
  private:
   common::NamedCreate base_;
   bool spread_ = false;
-  int partitions_ = 0;
+  int64_t partitions_ = 0;
   opwait::Syncer syncer_ = opwait::Syncer::For<PlacementGroup>();
 };
 

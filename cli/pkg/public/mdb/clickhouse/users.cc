@@ -6,6 +6,7 @@
 #include <google/protobuf/wrappers.pb.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/key_value_flag.h"
@@ -42,11 +43,7 @@ class DurationValue : public pkg::cmdline::FlagValue {
   explicit DurationValue(int64_t* ns) : ns_(ns) {}
   std::string String() const override { return pkg::timeutil::FormatDuration(*ns_); }
   Error Set(const std::string& text) override {
-    if (auto ms = pkg::strutil::ParseInt(text, 10, 64); ms.ok()) {
-      *ns_ = *ms * 1000000;
-      return nullptr;
-    }
-    Result<int64_t> ns = pkg::timeutil::ParseDuration(text);
+    Result<int64_t> ns = Nanoseconds(text);
     if (!ns.ok()) {
       return framework::clierrors::New("failed to parse user quota interval, " + ns.error()->Text() +
                                        " use example: 1s10ms or 1010");
@@ -58,6 +55,20 @@ class DurationValue : public pkg::cmdline::FlagValue {
   std::string Type() const override { return "duration|int64"; }
 
  private:
+  // A bare integer counts milliseconds; one whose nanoseconds do not fit is
+  // out of range as a duration text past the limit is.
+  static Result<int64_t> Nanoseconds(const std::string& text) {
+    constexpr int64_t kNanosPerMilli = 1000000;
+    if (auto ms = pkg::strutil::ParseInt(text, 10, 64); ms.ok()) {
+      if (*ms > std::numeric_limits<int64_t>::max() / kNanosPerMilli ||
+          *ms < std::numeric_limits<int64_t>::min() / kNanosPerMilli) {
+        return pkg::timeutil::DurationOutOfRange(text);
+      }
+      return *ms * kNanosPerMilli;
+    }
+    return pkg::timeutil::ParseDuration(text);
+  }
+
   int64_t* ns_;
 };
 
@@ -146,6 +157,17 @@ class UserQuotas : public flags::KeyValueCallback {
   std::unique_ptr<UserQuota> data_;
   std::vector<std::unique_ptr<gp::Message>> quotas_;
 };
+
+// Every field set in `given` replaces the stored one whole: a limit given as
+// 0 is a wrapper holding 0, which a merge would not write over the stored
+// number.
+void ReplaceGiven(gp::Message& stored, const gp::Message& given) {
+  std::vector<const gp::FieldDescriptor*> set;
+  given.GetReflection()->ListFields(given, &set);
+  for (const gp::FieldDescriptor* f : set) {
+    stored.GetReflection()->MutableMessage(&stored, f)->CopyFrom(given.GetReflection()->GetMessage(given, f));
+  }
+}
 
 void AddAll(gp::Message& m, const std::string& path, const std::vector<std::unique_ptr<gp::Message>>& items) {
   const gp::FieldDescriptor* f = nullptr;
@@ -333,7 +355,7 @@ class QuotaCmd : public UserCmd {
         // the flags given replace theirs. The whole list goes back under
         // "quotas", so a quota of the given flags alone would reset every
         // stored limit the user did not name.
-        (*found)->MergeFrom(*given);
+        ReplaceGiven(**found, *given);
       } else {
         quotas.erase(found);
       }
