@@ -1,9 +1,10 @@
 // The files a user names on a command line, read and written as the path
 // says: a symbolic link is followed, and a pipe, a FIFO, a device or a
 // descriptor path (/dev/stdin, /dev/stdout, a shell's <(...) or >(...)) is
-// read or written as it is. The tool's own files (the profiles file, caches,
-// locks) go through FileLock and ReadFile instead, which take regular files
-// only.
+// read or written as it is; the process's own standard output is written
+// at its descriptor. The tool's own files (the profiles file, caches, locks)
+// go through FileLock and ReadFile instead, which lock them and never wait
+// for a FIFO's writer.
 //
 //   ORU_ASSIGN_OR_RETURN(std::string spec, pkg::fs::ReadNamedFile(fs, path, pkg::fs::kInputFileLimit));
 //   ORU_RETURN_IF_ERROR(pkg::fs::WriteNamedFile(path, key_json, 0600));

@@ -116,7 +116,7 @@ TEST(FileLimitsTest, NoWriteLeavesAFileItsReaderRefuses) {
        {},
        0,
        {"docker configured to use oru --profile \"default\" for authenticating \"new.example\"",
-        "WARN: could not save the registry profiles: cannot write {file}" + refused}},
+        "WARN: could not save the per-registry profile file: cannot write {file}" + refused}},
       {"kubeconfig",
        "kube/config",
        FullKubeconfig,

@@ -141,8 +141,8 @@ Result<std::string> Enable(framework::Deps& deps, const ConfigureOptions& option
     debug(fmt::format("failed to create credhelper config: {}", fendral::errors::TextOf(table_err)));
     // The line above named the profile: say that it is not pinned.
     (void)pkg::ioutil2::Warn(deps.Stderr(),
-                             fmt::format("could not save the registry profiles: {}; the credential helper will use "
-                                         "the active profile for these registries",
+                             fmt::format("could not save the per-registry profile file: {}; the credential helper "
+                                         "will use the active profile for these registries",
                                          fendral::errors::TextOf(table_err)));
   }
   auto script = components::GenerateCredHelper();
