@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "pkg/fs/path_error.h"
+#include "pkg/fs/rewrite.h"
 
 namespace pkg::fs {
 namespace {
@@ -71,6 +72,31 @@ bool SameFile(int fd, const std::string& path) {
          held.st_ino == named.st_ino;
 }
 
+// Whether open(2) failed to make a file because its directory takes no new
+// one (not the process's to write, or on a read-only file system).
+bool TakesNoNewFile(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+using Clock = std::chrono::steady_clock;
+
+// Takes the exclusive lock of the file open at fd, polled rather than
+// blocking so that the wait has a bound: past `deadline` the error names
+// `target` and says another run holds the lock, as `held` tells.
+Error TakeLock(int fd, const std::string& shown, Clock::time_point deadline, std::chrono::milliseconds wait,
+               const std::string& target, const std::string& held) {
+  auto pause = std::chrono::milliseconds(1);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) return MakePathError("lock", shown, errno);
+    if (Clock::now() >= deadline) {
+      return fendral::errors::Plain(
+          fmt::format("timed out after {} s waiting for another run to finish changing '{}' ({})",
+                      std::chrono::duration_cast<std::chrono::duration<double>>(wait).count(), target, held));
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 Result<std::string> ResolveLinks(const std::string& path) {
@@ -119,8 +145,7 @@ Result<FileLock> FileLock::Acquire(const std::string& path, const LockOptions& o
       ::close(fd);
     });
   };
-  const auto deadline = std::chrono::steady_clock::now() + options.wait;
-  auto pause = std::chrono::milliseconds(1);
+  const auto deadline = Clock::now() + options.wait;
   while (true) {
     int fd = -1;
     int open_errno = 0;
@@ -131,26 +156,42 @@ Result<FileLock> FileLock::Acquire(const std::string& path, const LockOptions& o
     });
     if (fd < 0) {
       if (open_errno == EINTR) continue;
+      if (TakesNoNewFile(open_errno)) {
+        // Where the file is there, it is locked itself; else it could not
+        // be made either.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        auto in_place = AcquireInPlace(target, std::max(left, std::chrono::milliseconds(0)));
+        const auto* failed = in_place.ok() ? nullptr : fendral::errors::As<PathError>(in_place.error());
+        if (failed == nullptr || failed->op() != "open") return in_place;
+      }
       return MakePathError("open", lock_path, open_errno);
     }
-    // Polled rather than blocking, so that the wait has a bound.
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK && errno != EINTR) {
-        Error err = MakePathError("lock", lock_path, errno);
-        close_fd(fd);
-        return err;
-      }
-      if (std::chrono::steady_clock::now() >= deadline) {
-        close_fd(fd);
-        return fendral::errors::Plain(fmt::format(
-            "timed out after {} s waiting for another run to finish changing '{}' (it holds the lock file '{}')",
-            std::chrono::duration_cast<std::chrono::duration<double>>(options.wait).count(), target, lock_path));
-      }
-      std::this_thread::sleep_for(pause);
-      pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    if (Error err =
+            TakeLock(fd, lock_path, deadline, options.wait, target, "it holds the lock file '" + lock_path + "'")) {
+      close_fd(fd);
+      return err;
     }
     if (SameFile(fd, lock_path)) return FileLock(fd, target, lock_path, std::move(remove_on_signal));
     close_fd(fd);
+  }
+}
+
+Result<FileLock> FileLock::AcquireInPlace(const std::string& path, std::chrono::milliseconds wait) {
+  const auto deadline = Clock::now() + wait;
+  while (true) {
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return MakePathError("open", path, errno);
+    if (Error err = TakeLock(fd, path, deadline, wait, path, "it holds a lock on the file")) {
+      ::close(fd);
+      return err;
+    }
+    // A run that replaced the file meanwhile made a new one under the name:
+    // that one is locked instead.
+    if (SameFile(fd, path)) return FileLock(fd, path, "", pkg::interrupt::GuardedCleanup());
+    ::close(fd);
   }
 }
 
@@ -184,7 +225,7 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
 void FileLock::Release() {
   if (fd_ < 0) return;
   remove_on_signal_.Reset();
-  if (SameFile(fd_, lock_path_)) (void)::unlink(lock_path_.c_str());
+  if (!lock_path_.empty() && SameFile(fd_, lock_path_)) (void)::unlink(lock_path_.c_str());
   ::close(fd_);
   fd_ = -1;
 }
@@ -195,6 +236,27 @@ Error FileLock::Replace(std::string_view data, const ReplaceOptions& options) co
   return ReplaceUnderLock(path_, data, options);
 }
 
+namespace {
+
+// A new temporary file at `tmp` with `mode`, made anew so that neither the
+// mode of what a killed writer left there nor a link planted under the name
+// carries over.
+Result<int> OpenTemporary(const std::string& tmp, Mode mode, const pkg::interrupt::GuardedCleanup& guard) {
+  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return MakePathError("remove", tmp, errno);
+  int fd = -1;
+  int open_errno = 0;
+  do {
+    guard.Step([&] {
+      fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+      open_errno = errno;
+    });
+  } while (fd < 0 && open_errno == EINTR);
+  if (fd < 0) return MakePathError("open", tmp, open_errno);
+  return fd;
+}
+
+}  // namespace
+
 Error ReplaceUnderLock(const std::string& target, std::string_view data, const ReplaceOptions& options) {
   if (static_cast<int64_t>(data.size()) > options.limit) {
     return MakePathError("write", target,
@@ -202,31 +264,24 @@ Error ReplaceUnderLock(const std::string& target, std::string_view data, const R
                              " that it is read with; the file is left as it was");
   }
   const std::string tmp = options.temporary.empty() ? Beside(target, kTemporarySuffix) : options.temporary;
-  Mode mode = options.mode;
-  struct stat st;
-  const bool keep = options.keep_mode && ::stat(target.c_str(), &st) == 0;
-  // A rename would leave the other names with the old content.
-  if (keep && S_ISREG(st.st_mode) && st.st_nlink > 1) return WriteInPlace(target, data, mode);
-  if (keep) mode = st.st_mode & 07777;
-  // What a killed writer left: made anew, so that neither its mode nor a
-  // link planted under the name carries over.
-  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return MakePathError("remove", tmp, errno);
   // The name is this writer's while it holds the lock; past the rename it
   // is gone, and the cleanup finds nothing.
   pkg::interrupt::GuardedCleanup remove_on_signal([tmp] { (void)::unlink(tmp.c_str()); });
-  int fd = -1;
-  int open_errno = 0;
-  do {
-    remove_on_signal.Step([&] {
-      fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-      open_errno = errno;
-    });
-  } while (fd < 0 && open_errno == EINTR);
-  if (fd < 0) return MakePathError("open", tmp, open_errno);
-  // The old owner and group, as far as the process may give them; else the
-  // new file stays the process's own.
-  if (keep && ::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
-  ORU_RETURN_IF_ERROR(CommitTemporary(fd, tmp, target, data, mode, &remove_on_signal));
+  struct stat st;
+  if (options.keep_mode && ::stat(target.c_str(), &st) == 0) {
+    // A device or a FIFO takes the bytes; a rename would put a file in its
+    // place.
+    if (!S_ISREG(st.st_mode)) return WriteInPlace(target, data, options.mode);
+    auto make_temporary = [&]() -> std::optional<Temporary> {
+      auto fd = OpenTemporary(tmp, st.st_mode & 07777, remove_on_signal);
+      if (!fd.ok()) return std::nullopt;
+      return Temporary{*fd, tmp};
+    };
+    ORU_RETURN_IF_ERROR(RewriteExisting(target, target, st, data, make_temporary, &remove_on_signal));
+  } else {
+    ORU_ASSIGN_OR_RETURN(int fd, OpenTemporary(tmp, options.mode, remove_on_signal));
+    ORU_RETURN_IF_ERROR(CommitTemporary(fd, tmp, target, data, options.mode, &remove_on_signal));
+  }
   RemoveLegacyTemporaries(target);
   return nullptr;
 }

@@ -1,9 +1,11 @@
 // Runs of the tool that change one file take turns: an exclusive flock(2) on
-// a lock file beside it, which the kernel drops when the holder exits or is
-// killed, held for the whole read-modify-write; the new content replaces the
-// file whole through the file's one temporary name, so readers see the old
-// or the new file and a write that was cut off leaves only that name, which
-// the next writer removes.
+// a lock file beside it (on the file itself where its directory takes no new
+// file), which the kernel drops when the holder exits or is killed, held for
+// the whole read-modify-write; the new content replaces the file whole
+// through the file's one temporary name, so readers see the old or the new
+// file and a write that was cut off leaves only that name, which the next
+// writer removes. A file that a replacement could not keep as it is in all
+// else is written in place (see RewriteExisting).
 //
 //   ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock lock, pkg::fs::FileLock::Acquire(path));
 //   auto old = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), lock.Path());
@@ -37,10 +39,10 @@ struct LockOptions {
 struct ReplaceOptions {
   // Permission bits of the new file.
   Mode mode = 0600;
-  // An existing file keeps its permission bits instead, and its owner and
-  // group where the process may give them to the new file; a file with more
-  // than one name is written in place (see WriteInPlace), so that each of
-  // them keeps leading to it.
+  // An existing file keeps everything it has but its content (see
+  // RewriteExisting): its mode, owner, group, names and extended
+  // attributes; a file the process may not write is refused. A device or
+  // a FIFO takes the bytes in place.
   bool keep_mode = false;
   // The temporary file beside the target; empty means "." + its name + ".tmp".
   std::string temporary;
@@ -63,8 +65,16 @@ class FileLock {
  public:
   // Waits up to options.wait; past it the error names the file and says
   // another run holds it. A link whose target's directory is missing is
-  // refused (see ResolveLinks).
+  // refused (see ResolveLinks). Where the directory takes no lock file (it
+  // is not the process's to write, or read-only) an existing file is
+  // locked itself (AcquireInPlace); a missing one gives the lock file's
+  // error, since it could not be made either.
   static fendral::errors::Result<FileLock> Acquire(const std::string& path, const LockOptions& options = {});
+  // The lock of the existing file at `path` itself, for a file whose
+  // directory takes no lock file: it is written in place there, so the
+  // locked file stays the one at the name. Waits up to `wait`.
+  static fendral::errors::Result<FileLock> AcquireInPlace(const std::string& path,
+                                                          std::chrono::milliseconds wait = kDefaultLockWait);
 
   FileLock(FileLock&& other) noexcept;
   FileLock& operator=(FileLock&& other) noexcept;
@@ -95,8 +105,9 @@ class FileLock {
 // the target takes (a FileLock, or a kubeconfig's own lock file): the
 // temporary name is shared by all of them. Leftover temporary files of
 // earlier versions of the tool ("." + name + ".tmp-" and six characters)
-// are removed after a successful write. A file with more than one name
-// that keeps what it has (ReplaceOptions::keep_mode) is written in place.
+// are removed after a successful write. A file that keeps what it has
+// (ReplaceOptions::keep_mode) is replaced only where the new one can be it
+// in all else, and written in place otherwise (see RewriteExisting).
 // Data over the options' limit is refused before any of it is written,
 // naming the target and the limit; the target and its directory are left as
 // they were.

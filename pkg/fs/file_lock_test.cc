@@ -11,11 +11,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/other_user.h"
 #include "tests/support/run_oru.h"
 
 namespace pkg::fs {
@@ -24,10 +27,14 @@ namespace {
 namespace stdfs = std::filesystem;
 using fendral::errors::Error;
 using fendral::errors::TextOf;
+using oru::testing::AsUser;
+using oru::testing::CanBecomeAnyUser;
 using oru::testing::DirEntries;
 using oru::testing::FileMode;
 using oru::testing::MakeTempDir;
 using oru::testing::ReadWholeFile;
+using oru::testing::RunBash;
+using oru::testing::WithFileBound;
 
 void WriteText(const std::string& path, const std::string& text, mode_t mode = 0644) {
   std::ofstream(path, std::ios::trunc) << text;
@@ -240,6 +247,124 @@ TEST(FileLockTest, AFileWithTwoNamesKeepsBoth) {
   EXPECT_EQ(Sorted(DirEntries(dir)), (std::vector<std::string>{"config.yaml", "hard.yaml"}));
 }
 
+// A file that keeps what it has is replaced only where the new file can be
+// the old one in everything but its content; otherwise it is written in
+// place, and keeps its inode with all that hangs on it: its access control
+// list and other extended attributes, its owner, its mount. A file that the
+// writer may not write is refused, as open(2) refuses it.
+TEST(FileLockTest, AReplacementKeepsEverythingButTheContent) {
+  constexpr uid_t kUser = 1234;
+  struct Row {
+    std::string name;
+    // Makes the file (and its directory) the row is about.
+    std::function<void(const std::string& dir, const std::string& path)> make;
+    bool as_user = false;  // written by kUser instead of the test's own user
+    bool bound = false;    // another file bound over the file
+    bool in_place = true;  // the file keeps its inode; false: replaced
+    std::string error;     // with {path} for the file; empty: written
+  };
+  auto shell = [](const std::string& script) { ASSERT_EQ(RunBash(script).exit_code, 0) << script; };
+  const std::vector<Row> rows = {
+      {.name = "a plain file of the writer's own is replaced",
+       .make = [](const std::string&, const std::string& path) { WriteText(path, "old", 0640); },
+       .in_place = false},
+      {.name = "a file with an access control list",
+       .make =
+           [&](const std::string&, const std::string& path) {
+             WriteText(path, "old", 0640);
+             shell("setfacl -m u:1234:r,g::-,m::r " + path);
+           }},
+      {.name = "a file with an extended attribute",
+       .make =
+           [&](const std::string&, const std::string& path) {
+             WriteText(path, "old", 0640);
+             shell("setfattr -n user.tag -v blue " + path);
+           }},
+      {.name = "a list that the directory gives every new file alike is replaced",
+       .make =
+           [&](const std::string& dir, const std::string& path) {
+             shell("setfacl -d -m u:1234:r " + dir);
+             WriteText(path, "old", 0640);
+           },
+       .in_place = false},
+      {.name = "a file of another owner in a shared directory",
+       .make =
+           [](const std::string& dir, const std::string& path) {
+             ::chmod(dir.c_str(), 0777);
+             WriteText(path, "old", 0666);
+             ASSERT_EQ(::chown(path.c_str(), 1235, 2000), 0);
+           },
+       .as_user = true},
+      {.name = "a file its owner made read-only is refused",
+       .make =
+           [](const std::string& dir, const std::string& path) {
+             ::chmod(dir.c_str(), 0777);
+             WriteText(path, "old", 0400);
+             ASSERT_EQ(::chown(path.c_str(), kUser, kUser), 0);
+           },
+       .as_user = true,
+       .error = "cannot open {path}: permission denied"},
+      {.name = "the writer's own file in a directory that takes no new file",
+       .make =
+           [](const std::string& dir, const std::string& path) {
+             ::chmod(dir.c_str(), 0755);
+             WriteText(path, "old", 0600);
+             ASSERT_EQ(::chown(path.c_str(), kUser, kUser), 0);
+           },
+       .as_user = true},
+      {.name = "a file bound over another, as into a container",
+       .make = [](const std::string&, const std::string& path) { WriteText(path, "old", 0600); },
+       .bound = true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.as_user && !CanBecomeAnyUser()) {
+      std::cout << "skipped, only root may write as another user: " << row.name << "\n";
+      continue;
+    }
+    const std::string dir = MakeTempDir();
+    const std::string path = dir + "/config.yaml";
+    row.make(dir, path);
+    // Bound: the file at `path` is `source` in another directory.
+    const std::string source = MakeTempDir() + "/source.yaml";
+    if (row.bound) WriteText(source, "old", 0600);
+    const std::string attributes = RunBash("getfattr -d -m - -h " + path).out;
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    auto write = [&] {
+      auto lock = FileLock::Acquire(path);
+      if (!lock.ok()) return TextOf(lock.error());
+      Error err = lock->Replace("new", {.keep_mode = true});
+      return err ? err->Text() : "";
+    };
+    std::string error;
+    struct stat after {};
+    auto write_and_look = [&] {
+      error = row.as_user ? AsUser(kUser, kUser, write) : write();
+      EXPECT_EQ(::stat(path.c_str(), &after), 0);
+      EXPECT_EQ(RunBash("getfattr -d -m - -h " + path).out, attributes);
+    };
+    if (!row.bound) {
+      write_and_look();
+    } else if (!WithFileBound(source, path, [&] {
+                 ASSERT_EQ(::stat(path.c_str(), &before), 0);
+                 write_and_look();
+               })) {
+      std::cout << "skipped, no mount namespace here: " << row.name << "\n";
+      continue;
+    }
+    std::string expected = row.error;
+    if (size_t at = expected.find("{path}"); at != std::string::npos) expected.replace(at, 6, path);
+    EXPECT_EQ(error, expected);
+    EXPECT_EQ(ReadWholeFile(row.bound ? source : path), expected.empty() ? "new" : "old");
+    EXPECT_EQ(after.st_ino == before.st_ino, row.in_place || !expected.empty());
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(DirEntries(dir), std::vector<std::string>{"config.yaml"});
+  }
+}
+
 // A write never leaves what the file's reader, bounded by the same limit,
 // would refuse: up to the limit it is written and reads back; past it the
 // old file and its directory stay as they were.
@@ -252,7 +377,7 @@ TEST(FileLockTest, ReplaceRefusesWhatTheReaderWouldRefuse) {
       {16, 16, ""},
       {16, 17, "16 bytes"},
       {kSmallFileLimit, static_cast<size_t>(kSmallFileLimit), ""},
-      {kSmallFileLimit, static_cast<size_t>(kSmallFileLimit) + 1, "4 MiB"},
+      {kSmallFileLimit, static_cast<size_t>(kSmallFileLimit) + 1, "16 MiB"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.limit) + ", " + std::to_string(c.size));

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,13 @@ class OsFile : public File {
     while (true) {
       ssize_t got = ::read(fd_, buf.data(), buf.size());
       if (got < 0 && errno == EINTR) continue;
+      // Opened without waiting (see OpenForReading): a pipe whose writer
+      // has not written yet is waited for as a blocking read would.
+      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        pollfd ready{.fd = fd_, .events = POLLIN, .revents = 0};
+        if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return MakePathError("read", name_, errno);
+        continue;
+      }
       if (got < 0) return MakePathError("read", name_, errno);
       if (got == 0 && !buf.empty()) return fendral::errors::EndOfInput();
       return static_cast<size_t>(got);
@@ -218,15 +226,15 @@ std::string OsFileSystem::TempDir() const {
 
 Result<std::unique_ptr<File>> OpenForReading(FileSystem& fs, const std::string& path) {
   // Opening a FIFO for reading would wait for a writer: non-blocking, the
-  // open returns at once and the kind is checked on what was opened.
+  // open returns at once, and reads wait for the bytes a writer gives.
   return fs.OpenFile(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
 }
 
 Error CheckWhole(const File& file, int64_t limit) {
   ORU_ASSIGN_OR_RETURN(FileInfo info, file.Stat());
   if (info.is_dir) return MakePathError("read", file.Name(), EISDIR);
-  if (!info.is_regular) return MakePathError("read", file.Name(), std::string("not a regular file"));
-  if (info.size > limit) return pkg::ioutil2::LimitError(file.Name(), limit);
+  // What reports no size (a device, a pipe) is bounded while it is read.
+  if (info.is_regular && info.size > limit) return pkg::ioutil2::LimitError(file.Name(), limit);
   return nullptr;
 }
 

@@ -146,21 +146,25 @@ fendral::errors::Error WriteInPlace(const std::string& path, std::string_view da
 fendral::errors::Result<std::string> MkdirTemp(FileSystem& fs, const std::string& dir, std::string_view prefix);
 
 // The bounds of files read whole: the tool's own files, key files,
-// certificates and other small settings; and files of data the user hands a
-// command (request specifications, payloads, zone files).
-inline constexpr int64_t kSmallFileLimit = int64_t{4} << 20;
+// certificates and other settings, where no real file comes near the bound
+// (a kubeconfig of 30,000 users is under it) and only something that is no
+// such file reaches it (an endless device, a file of the wrong kind); and
+// files of data the user hands a command (request specifications, payloads,
+// zone files).
+inline constexpr int64_t kSmallFileLimit = int64_t{16} << 20;
 inline constexpr int64_t kInputFileLimit = int64_t{100} << 20;
 
 // Reading one of the tool's own files whole (the files the user names on a
 // command line are read as given, see named_file.h), in steps for callers
-// that report opening and reading apart: OpenForReading never waits (a FIFO without a writer opens
-// at once); CheckWhole then refuses, without reading a byte, what is not a
-// regular file (links followed: a FIFO, a device such as /dev/zero, a
-// directory) and a file over `limit` bytes, naming the path ("cannot read x:
-// not a regular file", "cannot read x: is a directory", "cannot read x: it is
-// larger than the limit of 4 MiB"); ReadWhole checks and reads, refusing a
-// file that grows past the limit while it is read. Other errors give the
-// system's reason ("cannot open x: no such file or directory").
+// that report opening and reading apart: OpenForReading never waits (a FIFO
+// without a writer opens at once, and then reads as empty); CheckWhole then
+// refuses, without reading a byte, a directory and a regular file over
+// `limit` bytes, naming the path ("cannot read x: is a directory", "cannot
+// read x: it is larger than the limit of 16 MiB"); ReadWhole checks and
+// reads what was opened, whatever its kind (a device such as /dev/null, a
+// pipe such as a shell's <(...), waited for as it gives its bytes), refusing
+// more than the limit as it comes. Other errors give the system's reason
+// ("cannot open x: no such file or directory").
 fendral::errors::Result<std::unique_ptr<File>> OpenForReading(FileSystem& fs, const std::string& path);
 fendral::errors::Error CheckWhole(const File& file, int64_t limit);
 fendral::errors::Result<std::string> ReadWhole(File& file, int64_t limit);

@@ -1,10 +1,13 @@
 #include "pkg/fs/fs.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -112,10 +115,10 @@ TEST_F(OsFileSystemTest, MkdirTempMakesFreshDirectories) {
   EXPECT_EQ(fs_.Stat(*a)->mode, 0700u);
 }
 
-// Only a regular file within the limit is read whole; a FIFO is refused at
-// once (opening it for reading would wait for a writer), a device or a link
-// to one is never read, and a file over the limit is refused before reading.
-TEST_F(OsFileSystemTest, ReadFileTakesOnlyRegularFilesWithinTheLimit) {
+// What is opened is read whole within the limit, whatever its kind: a FIFO
+// without a writer at once (as empty), a device or a link to one up to the
+// limit; a regular file over the limit is refused before it is read.
+TEST_F(OsFileSystemTest, ReadFileTakesWhatOpensWithinTheLimit) {
   std::ofstream(root_ + "/small") << "12345";
   ASSERT_EQ(::mkfifo((root_ + "/fifo").c_str(), 0600), 0);
   stdfs::create_symlink("/dev/zero", root_ + "/zero-link");
@@ -123,26 +126,41 @@ TEST_F(OsFileSystemTest, ReadFileTakesOnlyRegularFilesWithinTheLimit) {
   struct Case {
     std::string path;
     int64_t limit;
+    std::string text;   // what is read
     std::string error;  // empty: read
   } cases[] = {
-      {root_ + "/small", 5, ""},
-      {root_ + "/small", 4, "cannot read " + root_ + "/small: it is larger than the limit of 4 bytes"},
-      {root_ + "/fifo", kSmallFileLimit, "cannot read " + root_ + "/fifo: not a regular file"},
-      {"/dev/zero", kInputFileLimit, "cannot read /dev/zero: not a regular file"},
-      {root_ + "/zero-link", kInputFileLimit, "cannot read " + root_ + "/zero-link: not a regular file"},
-      {root_ + "/dir", kSmallFileLimit, "cannot read " + root_ + "/dir: is a directory"},
-      {root_ + "/none", kSmallFileLimit, "cannot open " + root_ + "/none: no such file or directory"},
+      {root_ + "/small", 5, "12345", ""},
+      {root_ + "/small", 4, "", "cannot read " + root_ + "/small: it is larger than the limit of 4 bytes"},
+      {root_ + "/fifo", kSmallFileLimit, "", ""},
+      {"/dev/null", kSmallFileLimit, "", ""},
+      {"/dev/zero", 4096, "", "cannot read /dev/zero: it is larger than the limit of 4 KiB"},
+      {root_ + "/zero-link", 4096, "", "cannot read " + root_ + "/zero-link: it is larger than the limit of 4 KiB"},
+      {root_ + "/dir", kSmallFileLimit, "", "cannot read " + root_ + "/dir: is a directory"},
+      {root_ + "/none", kSmallFileLimit, "", "cannot open " + root_ + "/none: no such file or directory"},
   };
   for (const auto& c : cases) {
     auto text = ReadFile(fs_, c.path, c.limit);
     if (c.error.empty()) {
       ASSERT_TRUE(text.ok()) << c.path << ": " << text.error()->Text();
-      EXPECT_EQ(*text, "12345");
+      EXPECT_EQ(*text, c.text);
     } else {
       ASSERT_FALSE(text.ok()) << c.path;
       EXPECT_EQ(text.error()->Text(), c.error);
     }
   }
+  // A pipe whose writer gives its bytes later is waited for.
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(::write(pipe_fds[1], "late", 4), 4);
+    ::close(pipe_fds[1]);
+  });
+  auto piped = ReadFile(fs_, "/proc/self/fd/" + std::to_string(pipe_fds[0]), 16);
+  writer.join();
+  ::close(pipe_fds[0]);
+  ASSERT_TRUE(piped.ok()) << piped.error()->Text();
+  EXPECT_EQ(*piped, "late");
   // A file that reports no size (as the kernel's own files do) is still
   // bound while it is read.
   auto proc = ReadFile(fs_, "/proc/self/status", 16);

@@ -8,9 +8,11 @@
 #include <climits>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "pkg/fs/file_lock.h"
 #include "pkg/fs/path_error.h"
+#include "pkg/fs/rewrite.h"
 
 namespace pkg::fs {
 namespace {
@@ -51,30 +53,32 @@ std::optional<std::string> ReplaceableName(const std::string& path, const struct
   }
 }
 
-// A new file at `name` through a temporary file beside it, given the mode,
-// owner and group of `old` when it replaces that file; none when the
-// directory takes no temporary file, the ownership cannot be given or the
-// rename cannot replace the name, so that the caller writes in place.
-std::optional<Error> Replace(const std::string& name, const std::string& shown, std::string_view data, Mode mode,
-                             const struct stat* old) {
+// A temporary file with a random name beside `name`; none where the
+// directory takes none.
+std::optional<Temporary> RandomTemporary(const std::string& name) {
   std::string tmp = RandomTemporaryTemplate(name);
   int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  if (old != nullptr) {
-    struct stat made;
-    if (::fstat(fd, &made) != 0 ||
-        ((made.st_uid != old->st_uid || made.st_gid != old->st_gid) && ::fchown(fd, old->st_uid, old->st_gid) != 0)) {
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return std::nullopt;
-    }
-    mode = old->st_mode & 07777;
-  }
-  Error err = CommitTemporary(fd, tmp, name, data, mode, nullptr, shown);
+  return Temporary{fd, tmp};
+}
+
+// The new file at `name` through a temporary file beside it; none when the
+// directory takes no temporary file or the rename cannot make the name, so
+// that the caller writes in place.
+std::optional<Error> Create(const std::string& name, const std::string& shown, std::string_view data, Mode mode) {
+  std::optional<Temporary> tmp = RandomTemporary(name);
+  if (!tmp) return std::nullopt;
+  Error err = CommitTemporary(tmp->fd, tmp->path, name, data, mode, nullptr, shown);
   if (auto* failed = fendral::errors::As<PathError>(err); failed != nullptr && failed->op() == "replace") {
     return std::nullopt;
   }
   return err;
+}
+
+// Whether the open file at descriptor fd is the file `st` describes.
+bool OpenAt(int fd, const struct stat& st) {
+  struct stat open;
+  return ::fstat(fd, &open) == 0 && open.st_dev == st.st_dev && open.st_ino == st.st_ino;
 }
 
 }  // namespace
@@ -96,22 +100,39 @@ Result<std::string> ReadNamedFile(FileSystem& fs, const std::string& path, int64
   return data;
 }
 
+std::optional<int> StandardStreamAt(const std::string& path) {
+  static constexpr std::pair<std::string_view, int> kNames[] = {
+      {"/dev/stdout", STDOUT_FILENO}, {"/dev/fd/1", STDOUT_FILENO}, {"/proc/self/fd/1", STDOUT_FILENO},
+      {"/dev/stderr", STDERR_FILENO}, {"/dev/fd/2", STDERR_FILENO}, {"/proc/self/fd/2", STDERR_FILENO},
+  };
+  for (const auto& [name, fd] : kNames) {
+    if (path == name) return fd;
+  }
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    if (OpenAt(fd, st)) return fd;
+  }
+  return std::nullopt;
+}
+
 Error WriteNamedFile(const std::string& path, std::string_view data, Mode mode) {
+  // Opened anew, the file would be written from its start, over what the
+  // process printed there.
+  if (std::optional<int> stream = StandardStreamAt(path)) return pkg::ioutil2::FdWriter(*stream, path).Write(data);
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return WriteInPlace(path, data, mode);
-    // A file the process may not write stays as it is, as open(2) would
-    // leave it, though its directory would take a new one.
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return MakePathError("open", path, errno);
-    if (std::optional<std::string> name = ReplaceableName(path, st)) {
-      if (std::optional<Error> done = Replace(*name, path, data, mode, &st)) return *done;
-    }
-    return WriteInPlace(path, data, mode);
+    std::optional<std::string> name = ReplaceableName(path, st);
+    const MakeTemporary make_temporary = [&]() -> std::optional<Temporary> {
+      return name ? RandomTemporary(*name) : std::nullopt;
+    };
+    return RewriteExisting(path, name.value_or(path), st, data, make_temporary, nullptr, path);
   }
   // A new file; through a dangling link, the file the link names.
   if (errno == ENOENT) {
     if (auto name = ResolveLinks(path); name.ok() && !UnderProc(*name)) {
-      if (std::optional<Error> done = Replace(*name, path, data, CreationMode(mode), nullptr)) return *done;
+      if (std::optional<Error> done = Create(*name, path, data, CreationMode(mode))) return *done;
     }
   }
   return WriteInPlace(path, data, mode);

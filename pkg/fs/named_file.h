@@ -1,15 +1,17 @@
 // The files a user names on a command line, read and written as the path
 // says: a symbolic link is followed, and a pipe, a FIFO, a device or a
 // descriptor path (/dev/stdin, /dev/stdout, a shell's <(...) or >(...)) is
-// read or written as it is. The tool's own files (the profiles file, caches,
-// locks) go through FileLock and ReadFile instead, which take regular files
-// only.
+// read or written as it is; the process's own standard output is written
+// at its descriptor. The tool's own files (the profiles file, caches, locks)
+// go through FileLock and ReadFile instead, which lock them and never wait
+// for a FIFO's writer.
 //
 //   ORU_ASSIGN_OR_RETURN(std::string spec, pkg::fs::ReadNamedFile(fs, path, pkg::fs::kInputFileLimit));
 //   ORU_RETURN_IF_ERROR(pkg::fs::WriteNamedFile(path, key_json, 0600));
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,15 +32,23 @@ fendral::errors::Result<std::unique_ptr<File>> OpenNamedFile(FileSystem& fs, con
 // read.
 fendral::errors::Result<std::string> ReadNamedFile(FileSystem& fs, const std::string& path, int64_t limit);
 
+// The standard stream that `path` names, 1 for standard output and 2 for
+// standard error: /dev/stdout, /dev/fd/1 or /proc/self/fd/1 (and their
+// twins of descriptor 2), or any path that leads to the very file open at
+// descriptor 1 or 2 (the same device and inode, such as the file a shell
+// sent standard output to); none otherwise.
+std::optional<int> StandardStreamAt(const std::string& path);
+
 // Writes data as the whole content of what the path names, links followed.
-// A FIFO, a device or a descriptor path takes the bytes in place. A regular
-// file is replaced through a temporary file beside it and a rename, so that
-// it holds the old or the new content and never a part: an existing file
-// keeps its permission bits, and its owner and group where the process may
-// set them; a new one gets `mode` less the umask. Where the directory takes
-// no temporary file or the rename cannot replace the file (a file with
-// several names, one that is not the process's own to give back), the file
-// is written in place (see WriteInPlace: a full disk leaves it as it was).
+// The process's own standard output or error (see StandardStreamAt) takes
+// the bytes through its descriptor, at its place in what the process prints
+// there. A FIFO, a device or another descriptor path takes the bytes in
+// place. An existing regular file keeps everything it has but its content
+// (see RewriteExisting): replaced through a temporary file beside it and a
+// rename where the new file can be the old one in all else, so that it
+// holds the old or the new content and never a part, and written in place
+// otherwise (see WriteInPlace: a full disk leaves it as it was); a file the
+// process may not write is refused. A new file gets `mode` less the umask.
 // Errors name the path as given.
 fendral::errors::Error WriteNamedFile(const std::string& path, std::string_view data, Mode mode);
 

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "pkg/fs/path_error.h"
+#include "tests/support/other_user.h"
+#include "tests/support/run_oru.h"
 
 namespace pkg::fs {
 namespace {
@@ -40,28 +42,13 @@ struct stat Lstat(const std::string& path) {
 // process whose files may not grow past `limit` bytes: what a full disk
 // does to a write, without a file system of that size.
 std::string UnderFileSizeLimit(rlim_t limit, const std::function<Error()>& write) {
-  int out[2];
-  if (::pipe(out) != 0) return "no pipe";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(out[0]);
+  return oru::testing::InChild([&]() -> std::string {
     ::signal(SIGXFSZ, SIG_IGN);
     const struct rlimit bound = {limit, limit};
-    if (::setrlimit(RLIMIT_FSIZE, &bound) != 0) ::_exit(2);
+    if (::setrlimit(RLIMIT_FSIZE, &bound) != 0) return "no file-size limit";
     Error err = write();
-    const std::string text = err ? err->Text() : "";
-    (void)!::write(out[1], text.data(), text.size());
-    ::_exit(0);
-  }
-  ::close(out[1]);
-  std::string text;
-  char buf[512];
-  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  return text;
+    return err ? err->Text() : "";
+  });
 }
 
 class NamedFileTest : public ::testing::Test {
@@ -160,6 +147,12 @@ TEST_F(NamedFileTest, WritesWhatThePathNames) {
   ASSERT_EQ(::symlink(Path("made-through-link").c_str(), Path("dangling").c_str()), 0);
   Write("two-names", "stale", 0644);
   ASSERT_EQ(::link(Path("two-names").c_str(), Path("other-name").c_str()), 0);
+  Write("with-acl", "stale", 0640);
+  ASSERT_EQ(oru::testing::RunBash("setfacl -m u:1234:r,g::-,m::r " + Path("with-acl")).exit_code, 0);
+  Write("with-attribute", "stale", 0644);
+  ASSERT_EQ(oru::testing::RunBash("setfattr -n user.tag -v blue " + Path("with-attribute")).exit_code, 0);
+  const std::string attributes =
+      oru::testing::RunBash("getfattr -d -m - -h " + Path("with-acl") + " " + Path("with-attribute")).out;
   struct Case {
     std::string name;
     std::string path;  // written
@@ -173,6 +166,9 @@ TEST_F(NamedFileTest, WritesWhatThePathNames) {
       {"a link is followed and stays a link", Path("link"), Path("target"), 0604, false},
       {"a dangling link makes the file it names", Path("dangling"), Path("made-through-link"), 0600, false},
       {"a file with a second name is written in place", Path("two-names"), Path("other-name"), 0644, true},
+      {"a file with an access control list is written in place", Path("with-acl"), Path("with-acl"), 0640, true},
+      {"a file with an extended attribute is written in place", Path("with-attribute"), Path("with-attribute"), 0644,
+       true},
   };
   for (const Case& c : cases) {
     struct stat before {};
@@ -186,6 +182,49 @@ TEST_F(NamedFileTest, WritesWhatThePathNames) {
   }
   EXPECT_TRUE(S_ISLNK(Lstat(Path("link")).st_mode));
   EXPECT_TRUE(S_ISLNK(Lstat(Path("dangling")).st_mode));
+  EXPECT_EQ(oru::testing::RunBash("getfattr -d -m - -h " + Path("with-acl") + " " + Path("with-attribute")).out,
+            attributes);
+  ExpectNoLeftovers();
+}
+
+// The process's own standard output or error, named any way, takes the
+// bytes at its descriptor: after what was printed there before and before
+// what is printed after, not over either from the file's start.
+TEST_F(NamedFileTest, TheProcessesOwnStreamsTakeTheBytesInOrder) {
+  struct Case {
+    std::string name;
+    std::string path;  // with {file} for the file the stream goes to
+    int fd;            // the stream
+  };
+  const std::vector<Case> cases = {
+      {"/dev/stdout", "/dev/stdout", 1},
+      {"/proc/self/fd/1", "/proc/self/fd/1", 1},
+      {"/dev/fd/1", "/dev/fd/1", 1},
+      {"the file standard output goes to, by its name", "{file}", 1},
+      {"/dev/stderr", "/dev/stderr", 2},
+      {"/dev/fd/2", "/dev/fd/2", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Path("stream");
+    Write("stream", "", 0644);
+    const std::string path = c.path == "{file}" ? file : c.path;
+    // In a child, whose stream is the file, opened for appending as a
+    // shell's >> opens it.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND);
+      if (fd < 0 || ::dup2(fd, c.fd) < 0) ::_exit(2);
+      if (::write(c.fd, "before ", 7) != 7) ::_exit(3);
+      if (WriteNamedFile(path, "the key", 0600) != nullptr) ::_exit(4);
+      if (::write(c.fd, " after", 6) != 6) ::_exit(5);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Read(file), "before the key after");
+  }
   ExpectNoLeftovers();
 }
 

@@ -2,7 +2,7 @@
 // system error number, written as what could not be done and why ("cannot
 // create the directory /a: file exists"); or, for a file refused by the tool
 // itself, the reason in place of the number's text ("cannot read /dev/zero:
-// not a regular file").
+// it is larger than the limit of 16 MiB").
 #pragma once
 
 #include <string>

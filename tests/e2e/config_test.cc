@@ -6,7 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
 
+#include "tests/support/other_user.h"
 #include "tests/support/run_oru.h"
 
 namespace oru::testing {
@@ -304,6 +308,134 @@ TEST_F(ConfigE2ETest, ProfilesFileThroughALink) {
   Ok({"config", "set", "cloud-id", "c"}, "");
   EXPECT_TRUE(std::filesystem::is_symlink(path_));
   EXPECT_EQ(File(), "profiles:\n    default:\n        cloud-id: c\n");
+}
+
+// An existing profiles file keeps everything it has but its content: its
+// access control list and extended attributes, its owner, its mount, the
+// directory it is in (which may take no new file); a file the run may not
+// write is refused. The rows marked as the user run as user 1234.
+TEST_F(ConfigE2ETest, RewriteKeepsWhatTheFileHas) {
+  constexpr uid_t kUser = 1234;
+  struct Row {
+    std::string name;
+    // Makes the profiles file at `path` (and its directory).
+    std::function<void(const std::string& dir, const std::string& path)> make;
+    std::vector<std::vector<std::string>> runs;  // each after "--config <path>"
+    bool as_user = false;
+    bool bound = false;   // another file bound over the profiles file
+    std::string refused;  // with {path} for the file: the run fails saying so
+  };
+  auto shell = [](const std::string& script) { ASSERT_EQ(RunBash(script).exit_code, 0) << script; };
+  const std::vector<std::vector<std::string>> set = {{"config", "set", "folder-id", "b"}};
+  const std::vector<Row> rows = {
+      {.name = "an access control list and an extended attribute",
+       .make =
+           [&](const std::string&, const std::string& path) {
+             shell("printf 'profiles: {}\\n' > " + path + " && chmod 0640 " + path +
+                   " && setfacl -m u:1234:r,g::-,m::r " + path + " && setfattr -n user.tag -v blue " + path);
+           },
+       .runs = set},
+      {.name = "a file of another owner in a shared directory",
+       .make =
+           [&](const std::string& dir, const std::string& path) {
+             shell("chmod 0777 " + dir + " && printf 'profiles: {}\\n' > " + path + " && chmod 0666 " + path +
+                   " && chown 1235:2000 " + path);
+           },
+       .runs = set,
+       .as_user = true},
+      {.name = "a file its owner made read-only",
+       .make =
+           [&](const std::string& dir, const std::string& path) {
+             shell("chmod 0777 " + dir + " && printf 'profiles: {}\\n' > " + path + " && chmod 0400 " + path +
+                   " && chown 1234:1234 " + path);
+           },
+       .runs = set,
+       .as_user = true,
+       .refused = "could not load config from '{path}'\ncannot open {path}: permission denied"},
+      {.name = "the user's own file in a directory of root's that takes no new file",
+       .make =
+           [&](const std::string& dir, const std::string& path) {
+             shell("chmod 0755 " + dir + " && printf 'profiles: {}\\n' > " + path + " && chmod 0600 " + path +
+                   " && chown 1234:1234 " + path);
+           },
+       .runs = {{"config", "profile", "create", "w"},
+                {"config", "profile", "activate", "w"},
+                {"config", "set", "folder-id", "b"}},
+       .as_user = true},
+      {.name = "a file bound over the profiles file",
+       .make = [&](const std::string&, const std::string& path) { shell("printf 'profiles: {}\\n' > " + path); },
+       .runs = set,
+       .bound = true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.as_user && !CanBecomeAnyUser()) {
+      std::cout << "skipped, only root may run as another user: " << row.name << "\n";
+      continue;
+    }
+    const std::string dir = MakeTempDir();
+    const std::string path = dir + "/config.yaml";
+    row.make(dir, path);
+    std::string home = home_;
+    if (row.as_user) {
+      home = MakeTempDir();
+      ASSERT_EQ(::chown(home.c_str(), kUser, kUser), 0);
+    }
+    const std::string source = MakeTempDir() + "/bound.yaml";
+    if (row.bound) std::ofstream(source) << "profiles: {}\n";
+    auto fill = [&](std::string text) {
+      for (size_t at; (at = text.find("{path}")) != std::string::npos;) text.replace(at, 6, path);
+      return text;
+    };
+    auto check = [&] {
+      const std::string attributes = RunBash("getfattr -d -m - -h " + path).out;
+      struct stat before {};
+      ASSERT_EQ(::stat(path.c_str(), &before), 0);
+      for (const auto& args : row.runs) {
+        std::vector<std::string> line = {"--config", path};
+        line.insert(line.end(), args.begin(), args.end());
+        auto r = RunOru(line, {.env = {{"TMPDIR", home}},
+                               .home = home,
+                               .uid = row.as_user ? std::optional<uid_t>(kUser) : std::nullopt,
+                               .gid = kUser});
+        if (!row.refused.empty()) {
+          EXPECT_EQ(r.exit_code, 1);
+          EXPECT_NE(r.err.find(fill(row.refused)), std::string::npos) << r.err;
+        } else {
+          EXPECT_EQ(r.exit_code, 0) << args[1] << ": " << r.err;
+        }
+      }
+      struct stat after {};
+      ASSERT_EQ(::stat(path.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_uid, before.st_uid);
+      EXPECT_EQ(after.st_gid, before.st_gid);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(RunBash("getfattr -d -m - -h " + path).out, attributes);
+      const std::string text = ReadWholeFile(path);
+      EXPECT_EQ(text.find("folder-id: b") != std::string::npos, row.refused.empty()) << text;
+    };
+    if (!row.bound) {
+      check();
+    } else if (!WithFileBound(source, path, check)) {
+      std::cout << "skipped, no mount namespace here: " << row.name << "\n";
+      continue;
+    } else {
+      EXPECT_NE(ReadWholeFile(source).find("folder-id: b"), std::string::npos) << "the bound file holds the change";
+    }
+    for (const auto& name : DirEntries(dir)) EXPECT_FALSE(name.starts_with(".")) << name << " left behind";
+  }
+}
+
+// The profiles file the run is given is read as it opens: a device, or a
+// shell's <(...), whose bytes come through a pipe.
+TEST_F(ConfigE2ETest, TheProfilesFileIsReadAsItOpens) {
+  Ok({"--config", "/dev/null", "config", "profile", "list"}, "");
+  Write("profiles:\n  default:\n    folder-id: f1\n");
+  auto r = RunBash(std::string(ORU_BINARY) + " --config <(cat " + path_ + ") config get folder-id",
+                   {{"HOME", home_}, {"TMPDIR", home_}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "f1\n");
 }
 
 TEST_F(ConfigE2ETest, SecretsStayOutOfTheTraceLog) {

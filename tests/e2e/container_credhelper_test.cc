@@ -17,6 +17,7 @@
 #include "cli/pkg/public/container/credhelper/credhelper.h"
 #include "pkg/exec/look_path.h"
 #include "pkg/fs/fs.h"
+#include "tests/support/other_user.h"
 #include "tests/support/run_oru.h"
 #include "tests/support/secret_scan.h"
 #include "tests/testcloud/https_files.h"
@@ -249,7 +250,7 @@ TEST_F(ConfigureDockerTest, EnableAndDisable) {
 }
 
 // The profile table, rewritten, keeps the mode, the group (where the run
-// may give it: always as root) and every name the user gave it.
+// may give it: always as root), every name the user gave it and its mount.
 TEST_F(ConfigureDockerTest, TheProfileTableKeepsWhatTheUserGaveIt) {
   const std::string table = home_ + "/.config/zarvok-cloud/credhelper-config.yaml";
   auto fresh = Configure({"--skip-version-check"});
@@ -269,6 +270,19 @@ TEST_F(ConfigureDockerTest, TheProfileTableKeepsWhatTheUserGaveIt) {
   struct stat st {};
   ASSERT_EQ(::stat(table.c_str(), &st), 0);
   if (root) EXPECT_EQ(st.st_gid, 4321u);
+
+  // A file bound over the table, as a container binds it in: written
+  // through the mount, since it cannot be renamed over.
+  const std::string source = MakeTempDir() + "/table.yaml";
+  std::ofstream(source) << "default: p2\n";
+  if (!WithFileBound(source, table, [&] {
+        auto bound = Configure({"--skip-version-check", "--hostname", "h.example"});
+        EXPECT_EQ(bound.exit_code, 0) << bound.err;
+        EXPECT_EQ(bound.err.find("WARN"), std::string::npos) << bound.err;
+      })) {
+    GTEST_SKIP() << "no mount namespace here";
+  }
+  EXPECT_EQ(ReadWholeFile(source), "default: p2\nh.example: p1\n");
 }
 
 // The credential helper gets 0775 less the user's umask, replacing what was

@@ -77,7 +77,7 @@ TEST(FileLimitsTest, NoWriteLeavesAFileItsReaderRefuses) {
   k8s->SeedCluster("cluster-1", "alpha", "folder-1");
   const std::string config_dir = ".config/zarvok-cloud";
   const std::string refused =
-      ": it would be larger than the limit of 4 MiB that it is read with; the file is left as it was";
+      ": it would be larger than the limit of 16 MiB that it is read with; the file is left as it was";
 
   struct Row {
     const char* name;
@@ -106,8 +106,8 @@ TEST(FileLimitsTest, NoWriteLeavesAFileItsReaderRefuses) {
        {},
        1,
        {"unable to save docker config: cannot write {file}" + refused}},
-      // Only logged, as every failure to save the table is; docker's file is
-      // written.
+      // A warning, as every failure to save the table gives; docker's file
+      // is written.
       {"credential helper's profile table",
        config_dir + "/credhelper-config.yaml",
        FullProfileTable,
@@ -115,7 +115,8 @@ TEST(FileLimitsTest, NoWriteLeavesAFileItsReaderRefuses) {
         "--hostname", "new.example"},
        {},
        0,
-       {"docker configured to use oru --profile \"default\" for authenticating \"new.example\""}},
+       {"docker configured to use oru --profile \"default\" for authenticating \"new.example\"",
+        "WARN: could not save the per-registry profile file: cannot write {file}" + refused}},
       {"kubeconfig",
        "kube/config",
        FullKubeconfig,

@@ -202,27 +202,27 @@ TEST_F(HostileInputTest, GeneratedText) {
 }
 
 // The files a command names are read as given, whatever they are, and no
-// further than their bound; the profiles file, which every run reads, must be
-// a regular file.
-TEST_F(HostileInputTest, FilesReadWholeAreBoundedAndTheProfilesFileIsRegular) {
+// further than their bound; the profiles file, which every run reads, never
+// waits for a FIFO's writer: without one it reads as empty.
+TEST_F(HostileInputTest, FilesReadWholeAreBoundedAndTheProfilesFileNeverWaits) {
   const std::string fifo = dir_ + "/fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string zero = dir_ + "/zero.json";
   std::filesystem::create_symlink("/dev/zero", zero);
   // Sparse: the size alone is over the limit, nothing has to be written.
   const std::string big_key = dir_ + "/big-key.json";
-  std::filesystem::resize_file(Write("big-key.json", ""), (4 << 20) + 1);
+  std::filesystem::resize_file(Write("big-key.json", ""), (16 << 20) + 1);
   const std::string big_request = dir_ + "/big-request.yaml";
   std::filesystem::resize_file(Write("big-request.yaml", ""), (100 << 20) + 1);
   RunRefused({
       {"a key file linked to /dev/zero is read up to its bound", {"config", "set", "service-account-key", zero},
-       "cannot read " + zero + ": it is larger than the limit of 4 MiB"},
+       "cannot read " + zero + ": it is larger than the limit of 16 MiB"},
       {"a key file over the limit", {"config", "set", "service-account-key", big_key},
-       "cannot read " + big_key + ": it is larger than the limit of 4 MiB"},
+       "cannot read " + big_key + ": it is larger than the limit of 16 MiB"},
       {"a key file that is a directory", {"config", "set", "service-account-key", dir_},
        "cannot read " + dir_ + ": is a directory"},
-      {"a profiles file that is a FIFO", {"--config", fifo, "config", "list"},
-       "config file '" + fifo + "' read failed\ncannot read " + fifo + ": not a regular file"},
+      {"a profiles file that is a FIFO without a writer", {"--config", fifo, "config", "list"},
+       "profile 'default' not found"},
       {"a request file that is an endless device", {"audit-trails", "trail", "create", "--file", "/dev/zero"},
        "cannot read /dev/zero: it is larger than the limit of 100 MiB"},
       {"a request file over the limit", {"audit-trails", "trail", "create", "--file", big_request},

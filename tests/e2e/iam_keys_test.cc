@@ -142,6 +142,12 @@ TEST_F(IamKeysTest, CreateWritesWhatIsAtThePath) {
   ASSERT_EQ(::symlink(target.c_str(), (dir_ + "/link.json").c_str()), 0);
   ASSERT_EQ(::mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
   ASSERT_EQ(::symlink("/proc/self/fd/1", (dir_ + "/stdout").c_str()), 0);
+  const std::string listed = dir_ + "/listed.json";
+  std::ofstream(listed) << "old";
+  ::chmod(listed.c_str(), 0640);
+  ASSERT_EQ(RunBash("setfacl -m u:1234:r,g::-,m::r " + listed + " && setfattr -n user.tag -v blue " + listed).exit_code,
+            0);
+  const std::string attributes = RunBash("getfattr -d -m - -h " + listed).out;
   struct Row {
     std::string name;
     std::string path;
@@ -159,6 +165,11 @@ TEST_F(IamKeysTest, CreateWritesWhatIsAtThePath) {
          for (int i = 0; i < 200 && !Contains(Read(dir_ + "/from-fifo"), "}"); ++i) ::usleep(10000);
          EXPECT_EQ(ModeOf(dir_ + "/fifo"), 0600u);
          return Read(dir_ + "/from-fifo");
+       }},
+      {"a file with an access control list and an attribute keeps them", listed,
+       [&](const RunResult&) {
+         EXPECT_EQ(RunBash("getfattr -d -m - -h " + listed).out, attributes);
+         return Read(listed);
        }},
       // A link of the test's own stands for /dev/stdout, which is the same
       // link: a writer that replaced it would replace nothing of the machine's.
@@ -178,6 +189,31 @@ TEST_F(IamKeysTest, CreateWritesWhatIsAtThePath) {
   ASSERT_EQ(::lstat((dir_ + "/fifo").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   for (const auto& name : DirEntries(dir_)) EXPECT_FALSE(name.starts_with(".")) << name << " left behind";
+}
+
+// Standard output named as the output while the shell sends it to a file:
+// the key goes through the run's own descriptor, so the file holds the key
+// and then the result, neither over the other.
+TEST_F(IamKeysTest, CreateToItsOwnStandardOutputKeepsTheOrder) {
+  const std::string out = dir_ + "/out.json";
+  for (const std::string& path :
+       {std::string("/dev/stdout"), std::string("/proc/self/fd/1"), std::string("/dev/fd/1"), out}) {
+    SCOPED_TRACE(path);
+    std::ofstream(out, std::ios::trunc).close();
+    auto r = RunOru({"--endpoint", cloud_->address(), "iam", "key", "create", "--service-account-id", "sa1", "-o", path,
+                     "--format", "json"},
+                    {.env = cloud_->ClientEnvironment(), .stdout_file = out});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string text = Read(out);
+    const size_t end = text.find("\n}");
+    ASSERT_NE(end, std::string::npos) << text;
+    auto key = sdk::iamkey::ReadFromJSONBytes(text.substr(0, end + 2));
+    ASSERT_TRUE(key.ok()) << fendral::errors::TextOf(key.error()) << "\n" << text;
+    EXPECT_TRUE(Contains(key->private_key, "PRIVATE KEY"));
+    const std::string result = text.substr(end + 2);
+    EXPECT_TRUE(result.starts_with("{\n  \"id\": \"" + key->id + "\"")) << result;
+    EXPECT_FALSE(Contains(result, "KEY-----")) << result;
+  }
 }
 
 // One positional word is taken and not used: the account flags decide.

@@ -11,10 +11,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "tests/support/cli_cases.h"
 #include "tests/support/mosquitto_fixture.h"
+#include "tests/support/other_user.h"
 #include "tests/testcloud/https_files.h"
 #include "tests/testcloud/iam_tokens.h"
 #include "tests/testcloud/kubernetes_handlers.h"
@@ -236,6 +240,107 @@ TEST_F(K8sCredentialsTest, ModesLinksAndLock) {
   EXPECT_TRUE(Contains(locked.err, "lock file '" + kubeconfig_ + ".lock' exists")) << locked.err;
   EXPECT_EQ(ReadWholeFile(kubeconfig_), kept);
   EXPECT_TRUE(std::filesystem::exists(kubeconfig_ + ".lock")) << "another writer's lock stays";
+}
+
+// An existing kubeconfig keeps everything it has but its content: its access
+// control list and extended attributes, its mount, the directory it is in
+// (which may take no new file); one the run may not write is refused. The
+// rows marked as the user run as user 1234.
+TEST_F(K8sCredentialsTest, RewriteKeepsWhatTheKubeconfigHas) {
+  constexpr uid_t kUser = 1234;
+  struct Row {
+    std::string name;
+    std::string make;  // a shell script making {dir} and {file}
+    bool as_user = false;
+    bool bound = false;   // another file bound over the kubeconfig
+    std::string refused;  // with {file}: the run fails saying so
+  };
+  const std::string kubeconfig = "printf 'apiVersion: v1\\nkind: Config\\n' > {file}";
+  const std::vector<Row> rows = {
+      {.name = "an access control list and an extended attribute",
+       .make = kubeconfig + " && chmod 0640 {file} && setfacl -m u:1234:r,g::-,m::r {file} && "
+                            "setfattr -n user.tag -v blue {file}"},
+      {.name = "a file its owner made read-only",
+       .make = "chmod 0777 {dir} && " + kubeconfig + " && chmod 0400 {file} && chown 1234:1234 {file}",
+       .as_user = true,
+       .refused = "save modified kubeconfig '{file}'\ncannot open {file}: permission denied"},
+      {.name = "the user's own file in a directory of root's that takes no new file",
+       .make = "chmod 0755 {dir} && " + kubeconfig + " && chmod 0600 {file} && chown 1234:1234 {file}",
+       .as_user = true},
+      {.name = "a file bound over the kubeconfig", .make = kubeconfig, .bound = true},
+  };
+  const bool other_users = CanBecomeAnyUser();
+  // The profile and the cloud's certificate are read by the user's runs too.
+  const std::string ca = home_ + "/cloud-ca.pem";
+  std::filesystem::copy_file(cloud_->ca_file(), ca);
+  if (other_users) ASSERT_EQ(RunBash("chown -R 1234:1234 " + home_).exit_code, 0);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.as_user && !other_users) {
+      std::cout << "skipped, only root may run as another user: " << row.name << "\n";
+      continue;
+    }
+    const std::string dir = MakeTempDir();
+    const std::string file = dir + "/config";
+    auto fill = [&](std::string text) {
+      for (const auto& [from, to] : {std::pair<std::string, std::string>{"{file}", file}, {"{dir}", dir}}) {
+        for (size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, from.size(), to);
+      }
+      return text;
+    };
+    ASSERT_EQ(RunBash(fill(row.make)).exit_code, 0) << fill(row.make);
+    const std::string source = MakeTempDir() + "/bound";
+    if (row.bound) WriteFile(source, "apiVersion: v1\nkind: Config\n", 0600);
+    auto check = [&] {
+      const std::string attributes = RunBash("getfattr -d -m - -h " + file).out;
+      struct stat before {};
+      ASSERT_EQ(::stat(file.c_str(), &before), 0);
+      std::map<std::string, std::string> env = {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", ca}, {"TMPDIR", home_}};
+      auto r = RunOru({"k8s", "cluster", "get-credentials", "alpha", "--external", "--kubeconfig", file},
+                      {.env = env,
+                       .home = home_,
+                       .secrets = {{"OAuth token", "oauth-token-of-user-1"}},
+                       .uid = row.as_user ? std::optional<uid_t>(kUser) : std::nullopt,
+                       .gid = kUser});
+      if (row.refused.empty()) {
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+      } else {
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_TRUE(Contains(r.err, fill(row.refused))) << r.err;
+      }
+      struct stat after {};
+      ASSERT_EQ(::stat(file.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_uid, before.st_uid);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(RunBash("getfattr -d -m - -h " + file).out, attributes);
+      EXPECT_EQ(Contains(ReadWholeFile(file), "oru-managed-k8s-cluster-1"), row.refused.empty());
+    };
+    if (!row.bound) {
+      check();
+    } else if (!WithFileBound(source, file, check)) {
+      std::cout << "skipped, no mount namespace here: " << row.name << "\n";
+      continue;
+    } else {
+      EXPECT_TRUE(Contains(ReadWholeFile(source), "oru-managed-k8s-cluster-1")) << "the bound file holds the change";
+    }
+    EXPECT_EQ(DirEntries(dir), std::vector<std::string>{"config"});
+  }
+}
+
+// A kubeconfig of many users is read whole: no real one reaches the bound.
+TEST_F(K8sCredentialsTest, ALargeKubeconfigIsRead) {
+  std::string text = "apiVersion: v1\nkind: Config\nusers:\n";
+  for (int i = 0; i < 11000; ++i) {
+    text += "- name: user-" + std::to_string(i) + "\n  user:\n    token: " + std::string(380, 'x') + "\n";
+  }
+  ASSERT_GT(text.size(), size_t{4} << 20);
+  WriteFile(kubeconfig_, text, 0600);
+  auto r = GetCredentials();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string written = ReadWholeFile(kubeconfig_);
+  EXPECT_TRUE(Contains(written, "name: user-10999\n")) << "the other entries stay";
+  EXPECT_EQ(Kubectl("config current-context").out, "oru-alpha\n");
 }
 
 // A run ended by a signal while it holds the lock (here while the cluster is

@@ -325,6 +325,15 @@ TEST_F(KmsTest, OutputFiles) {
   ASSERT_EQ(decrypt_to(File("old-plain")).exit_code, 0);
   EXPECT_EQ(FileMode(File("old-plain")), 0644) << "plaintext keeps an existing file's mode too";
   EXPECT_EQ(ReadWholeFile(File("old-plain")), "some plaintext");
+  // A file with an access control list and an attribute keeps them.
+  Write("listed", "old", 0640);
+  const std::string listed = File("listed");
+  ASSERT_EQ(RunBash("setfacl -m u:1234:r,g::-,m::r " + listed + " && setfattr -n user.tag -v blue " + listed).exit_code,
+            0);
+  const std::string attributes = RunBash("getfattr -d -m - -h " + listed).out;
+  ASSERT_EQ(decrypt_to(listed).exit_code, 0);
+  EXPECT_EQ(ReadWholeFile(listed), "some plaintext");
+  EXPECT_EQ(RunBash("getfattr -d -m - -h " + listed).out, attributes);
   ASSERT_EQ(decrypt_to(File("link")).exit_code, 0);
   EXPECT_EQ(ReadWholeFile(File("linked-to")), "some plaintext") << "a link is followed";
   EXPECT_EQ(FileMode(File("linked-to")), 0644) << "its target keeps its mode";

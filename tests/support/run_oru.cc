@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -57,6 +58,8 @@ struct ChildSetup {
   long memory_mib = 0;
   long cpu_seconds = 0;
   long open_files = 0;
+  std::optional<uid_t> uid;
+  gid_t gid = 0;
 };
 
 // A run's processor-time bound in this build: the sanitizers' checks make
@@ -116,6 +119,10 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
       close_range(3, ~0U, 0);
       const rlimit files{static_cast<rlim_t>(setup.open_files), static_cast<rlim_t>(setup.open_files)};
       setrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (setup.uid && (setgroups(0, nullptr) != 0 || setresgid(setup.gid, setup.gid, setup.gid) != 0 ||
+                      setresuid(*setup.uid, *setup.uid, *setup.uid) != 0)) {
+      _exit(125);
     }
     execve(args[0], args.data(), envp.data());
     _exit(127);
@@ -369,7 +376,9 @@ RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options
                             .close_stdout = options.close_stdout,
                             .memory_mib = options.memory_mib,
                             .cpu_seconds = options.cpu_seconds,
-                            .open_files = options.open_files});
+                            .open_files = options.open_files,
+                            .uid = options.uid,
+                            .gid = options.gid});
   // Read after the run: it may have been handed new secrets.
   std::vector<tests::testcloud::Secret> secrets = tests::testcloud::Secrets();
   for (const auto& s : options.secrets) {

@@ -6,8 +6,11 @@
 // test with the secret's kind. Standard output is not checked: printing is what the user asked for.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,11 @@ struct RunOptions {
   // The descriptors it may have open (RLIMIT_NOFILE, soft and hard), its
   // three standard streams among them; unbounded when 0.
   long open_files = 0;
+  // When set, the run's user, with the group `gid` and no other (for a test
+  // that may, see CanBecomeAnyUser in other_user.h): what a run without
+  // root's privileges meets. Its home and TMPDIR must be its to write.
+  std::optional<uid_t> uid;
+  gid_t gid = 0;
 };
 
 // A fresh temporary directory, removed with everything in it when the test

@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -45,7 +49,59 @@ Result<std::string> JoinHome(const std::string& relative) {
 // The lock wait's failure and the like, as a user error.
 Error UserError(const Error& err) { return clierrors::New(fendral::errors::TextOf(err)); }
 
+// What a stream gave when it was read whole: its bytes, or the error the
+// reading ended with, handed out again to each reader.
+class KeptStream : public pkg::fs::File {
+ public:
+  KeptStream(std::string name, std::shared_ptr<const Result<std::string>> kept)
+      : name_(std::move(name)), kept_(std::move(kept)) {}
+
+  const std::string& Name() const override { return name_; }
+  Error Write(std::string_view) override { return pkg::fs::MakePathError("write", name_, EBADF); }
+  Result<size_t> Read(std::span<char> buf) override {
+    if (!kept_->ok()) return kept_->error();
+    const std::string& bytes = kept_->value();
+    if (at_ == bytes.size() && !buf.empty()) return fendral::errors::EndOfInput();
+    const size_t n = std::min(buf.size(), bytes.size() - at_);
+    std::copy_n(bytes.data() + at_, n, buf.data());
+    at_ += n;
+    return n;
+  }
+  Error Sync() override { return nullptr; }
+  Result<pkg::fs::FileInfo> Stat() const override {
+    return pkg::fs::FileInfo{.name = pkg::fs::Base(name_),
+                             .size = kept_->ok() ? static_cast<int64_t>((*kept_)->size()) : 0};
+  }
+  Error Close() override { return nullptr; }
+
+ private:
+  std::string name_;
+  std::shared_ptr<const Result<std::string>> kept_;
+  size_t at_ = 0;
+};
+
 }  // namespace
+
+OpenFunc StreamsReadOnce() {
+  struct Kept {
+    std::mutex mu;
+    std::map<std::string, std::shared_ptr<const Result<std::string>>> streams;
+  };
+  auto kept = std::make_shared<Kept>();
+  return [kept](const std::string& path) -> Result<std::unique_ptr<pkg::fs::File>> {
+    std::lock_guard lock(kept->mu);
+    if (auto it = kept->streams.find(path); it != kept->streams.end()) {
+      return std::unique_ptr<pkg::fs::File>(std::make_unique<KeptStream>(path, it->second));
+    }
+    ORU_ASSIGN_OR_RETURN(std::unique_ptr<pkg::fs::File> file, OpenReadOnly(path));
+    ORU_ASSIGN_OR_RETURN(pkg::fs::FileInfo info, file->Stat());
+    if (info.is_regular || info.is_dir) return file;
+    auto bytes = std::make_shared<const Result<std::string>>(pkg::fs::ReadWhole(*file, pkg::fs::kSmallFileLimit));
+    (void)file->Close();
+    kept->streams[path] = bytes;
+    return std::unique_ptr<pkg::fs::File>(std::make_unique<KeptStream>(path, bytes));
+  };
+}
 
 Error WriteFileAtomic(const std::string& path, const std::string& data) { return WriteFileAtomic(path, data, {}); }
 
@@ -121,8 +177,8 @@ Option Open(OpenFunc open) {
 Loader NewLoader(const std::vector<Option>& options) {
   Loader l;
   l.open_ = OpenReadOnly;
-  // A file the loader rewrites keeps its mode, group and names, as the
-  // profiles file does.
+  // A file the loader rewrites keeps everything it has but its content, as
+  // the profiles file does.
   l.save_ = [](const std::string& path, const std::string& data) -> Error {
     ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock lock, pkg::fs::FileLock::Acquire(path, {.make_dir = 0755}));
     return lock.Replace(data, {.keep_mode = true});
@@ -185,7 +241,7 @@ Error Loader::SaveProfiles(const std::string& path, const Profiles& profiles) co
   logger_->Debug("Saving config file", {alog::String("path", path)});
   std::string data = EncodeProfiles(profiles);
   // A new file is 0600; an existing one is rewritten whole and keeps its
-  // mode, its group and every name it has.
+  // mode, owner, group, names and extended attributes.
   const pkg::fs::ReplaceOptions replace{.keep_mode = true};
   Error err;
   if (profiles_lock_ && path == locked_path_) {

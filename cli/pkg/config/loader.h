@@ -58,8 +58,17 @@ Option File(std::string path);
 Option UseEnv(bool use_env);
 // Replaces the environment lookup (tests).
 Option Env(GetEnvFunc get_env);
-// Replaces how files are opened for reading (tests).
+// Replaces how files are opened for reading (a run's, see StreamsReadOnce;
+// tests).
 Option Open(OpenFunc open);
+
+// The opener of the loaders of one run. A regular file is opened anew each
+// time, as another run may have changed it meanwhile; what is not one (a
+// pipe such as a shell's <(...), a device) gives its bytes only once, so it
+// is read whole (up to the bound of the tool's own files) when first opened,
+// and every later open of the same path gives those bytes again, or the
+// error reading them gave.
+OpenFunc StreamsReadOnce();
 
 // The outcome of loading a run's profile. `profile` is the active name,
 // known even when `error` is set (empty only when the file was unreadable
@@ -168,9 +177,9 @@ struct WriteOptions {
   // The caller holds a lock that every writer of the file takes (a
   // kubeconfig's lock file): the new content goes through the file's one
   // temporary name (see pkg::fs::ReplaceUnderLock), so writes cut off
-  // leave nothing that piles up. With keep_mode, an existing file also
-  // keeps its owner and group where the process may give them, and one with
-  // more than one name is written in place.
+  // leave nothing that piles up. With keep_mode, an existing file keeps
+  // everything it has but its content (see pkg::fs::RewriteExisting), and
+  // one the process may not write is refused.
   bool under_lock = false;
 };
 Error WriteFileAtomic(const std::string& path, const std::string& data, const WriteOptions& options);

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
+
+#include <fmt/format.h>
 
 #include "api/pkg/log/config/config.h"
 #include "api/pkg/log/logger.h"
@@ -242,6 +245,38 @@ TEST_F(LoaderTest, WriteUnderLockReusesTheOneTemporaryName) {
   std::vector<std::string> entries;
   for (const auto& e : std::filesystem::directory_iterator(home_ + "/kube")) entries.push_back(e.path().filename());
   EXPECT_EQ(entries, std::vector<std::string>{"config"});
+}
+
+// The profiles file is read as it was opened, up to a bound no real file
+// comes near: a large file, a device, a pipe (a shell's <(...)).
+TEST_F(LoaderTest, TheProfilesFileIsReadAsOpened) {
+  std::string big = "current: p-00000\nprofiles:\n";
+  for (int i = 0; big.size() < (size_t{9} << 19); ++i) {
+    big += fmt::format("    p-{0:05d}:\n        cloud-id: cloud-{0:05d}\n        folder-id: folder-{0:05d}\n", i);
+  }
+  WriteText(path_, big);
+  auto large = NewLoader(Base()).LoadProfilesFromConfigPath();
+  ASSERT_TRUE(large.ok()) << fendral::errors::TextOf(large.error());
+  EXPECT_EQ(large->CurrentProfile(), "p-00000");
+
+  auto device = NewLoader({File("/dev/null")}).LoadProfilesFromConfigPath();
+  ASSERT_TRUE(device.ok()) << fendral::errors::TextOf(device.error());
+  EXPECT_FALSE(device->Contains("default"));
+
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  // Written after the reader started, as a process on the other end would.
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string text = "profiles:\n  default:\n    folder-id: f1\n";
+    EXPECT_EQ(::write(pipe_fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(pipe_fds[1]);
+  });
+  auto piped = NewLoader({File("/proc/self/fd/" + std::to_string(pipe_fds[0]))}).Load();
+  writer.join();
+  ::close(pipe_fds[0]);
+  ASSERT_FALSE(piped.error) << fendral::errors::TextOf(piped.error);
+  EXPECT_EQ(piped.config.FolderID, "f1");
 }
 
 TEST_F(LoaderTest, FailuresCarryThePath) {

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include <fmt/format.h>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/fs/file_lock.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/named_file.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/ioutil2/writer.h"
 
@@ -28,6 +30,13 @@ fendral::errors::Error WriteFail(const std::string& path, const std::string& op,
 }  // namespace
 
 fendral::errors::Result<std::unique_ptr<KeyFileOutput>> KeyFileOutput::Open(const std::string& path) {
+  // The process's own standard output or error is written through its
+  // descriptor (a copy of it), in order with what the run prints there.
+  if (std::optional<int> stream = pkg::fs::StandardStreamAt(path)) {
+    const int fd = ::fcntl(*stream, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) return WriteFail(path, "open", errno);
+    return std::unique_ptr<KeyFileOutput>(new KeyFileOutput(path, "", fd));
+  }
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return WriteFail(path, "open", EISDIR);

@@ -19,8 +19,10 @@ class KeyFileOutput {
   // Creates the file (mode 0600 less the umask) or checks that the regular
   // file at the path can be written, leaving it as it is. Anything else the
   // path names (a FIFO, a device, a descriptor path) is opened for writing
-  // here, so that a FIFO waits for its reader before the key exists; a
-  // directory cannot be written. A link is followed. User errors.
+  // here, so that a FIFO waits for its reader before the key exists; the
+  // process's own standard output or error is taken at its descriptor (see
+  // pkg::fs::StandardStreamAt); a directory cannot be written. A link is
+  // followed. User errors.
   static fendral::errors::Result<std::unique_ptr<KeyFileOutput>> Open(const std::string& path);
 
   KeyFileOutput(const KeyFileOutput&) = delete;

@@ -111,11 +111,9 @@ Result<std::string> Enable(framework::Deps& deps, const ConfigureOptions& option
   dockerconfig::Config docker = loaded.ok() ? std::move(*loaded) : dockerconfig::Config{};
   const config::Loader loader = deps.ConfigLoader();
   // The profile table is read and written under its own lock; without it
-  // the table is left alone, as any other failure to save it is.
+  // the table is left alone, and the run warns as for any other failure to
+  // save it.
   auto table_lock = loader.LockFile(kCredHelperConfigName);
-  if (!table_lock.ok()) {
-    debug(fmt::format("failed to create credhelper config: {}", fendral::errors::TextOf(table_lock.error())));
-  }
   std::map<std::string, std::string> table;
   if (table_lock.ok()) {
     if (auto profiles = LoadCredHelperConfig(loader); profiles.ok()) table = std::move(*profiles);
@@ -138,10 +136,14 @@ Result<std::string> Enable(framework::Deps& deps, const ConfigureOptions& option
     return framework::clierrors::Newf("unable to save docker config: {}", Messages(err));
   }
   (void)deps.Stderr().Write(message + "\n");
-  if (table_lock.ok()) {
-    if (Error err = SaveCredHelperConfig(table, loader, *table_lock)) {
-      debug(fmt::format("failed to create credhelper config: {}", fendral::errors::TextOf(err)));
-    }
+  Error table_err = table_lock.ok() ? SaveCredHelperConfig(table, loader, *table_lock) : table_lock.error();
+  if (table_err) {
+    debug(fmt::format("failed to create credhelper config: {}", fendral::errors::TextOf(table_err)));
+    // The line above named the profile: say that it is not pinned.
+    (void)pkg::ioutil2::Warn(deps.Stderr(),
+                             fmt::format("could not save the per-registry profile file: {}; the credential helper "
+                                         "will use the active profile for these registries",
+                                         fendral::errors::TextOf(table_err)));
   }
   auto script = components::GenerateCredHelper();
   if (!script.ok()) {

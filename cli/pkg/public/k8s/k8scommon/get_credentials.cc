@@ -22,6 +22,7 @@
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "pkg/exec/capture.h"
 #include "pkg/exec/look_path.h"
+#include "pkg/fs/file_lock.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/strutil/base64.h"
@@ -233,6 +234,17 @@ Result<std::unique_ptr<KubeConfigLock>> KubeConfigLock::Acquire(const std::strin
       ::close(fd);
       return std::unique_ptr<KubeConfigLock>(new KubeConfigLock(path, std::move(remove_on_signal)));
     }
+    // A directory that takes no new file: an existing kubeconfig is locked
+    // itself, and written in place.
+    if (open_errno == EACCES || open_errno == EPERM || open_errno == EROFS) {
+      auto in_place = pkg::fs::FileLock::AcquireInPlace(kubeconfig, std::chrono::milliseconds(wait_ms));
+      if (in_place.ok()) {
+        return std::unique_ptr<KubeConfigLock>(new KubeConfigLock(std::move(in_place).value()));
+      }
+      if (!pkg::fs::IsNotExist(in_place.error())) {
+        return clierrors::WithMessagef(in_place.error(), "lock kubeconfig '{}'", kubeconfig);
+      }
+    }
     if (open_errno != EEXIST) {
       return clierrors::WithMessagef(pkg::fs::MakePathError("open", path, open_errno), "lock kubeconfig '{}'",
                                      kubeconfig);
@@ -250,7 +262,10 @@ Result<std::unique_ptr<KubeConfigLock>> KubeConfigLock::Acquire(const std::strin
 KubeConfigLock::KubeConfigLock(std::string path, pkg::interrupt::GuardedCleanup remove_on_signal)
     : path_(std::move(path)), remove_on_signal_(std::move(remove_on_signal)) {}
 
+KubeConfigLock::KubeConfigLock(pkg::fs::FileLock in_place) : in_place_(std::move(in_place)) {}
+
 KubeConfigLock::~KubeConfigLock() {
+  if (in_place_) return;
   remove_on_signal_.Reset();
   ::unlink(path_.c_str());
 }

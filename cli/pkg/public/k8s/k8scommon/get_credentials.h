@@ -1,7 +1,8 @@
 // get-credentials: the kubeconfig entries that let kubectl reach a cluster
 // with tokens from this tool. The file is read whole, changed in memory and
 // replaced atomically under kubectl's own lock file, so entries of other
-// clusters survive both a crash and a second writer.
+// clusters survive both a crash and a second writer; a file that a
+// replacement could not keep as it is in all else is written in place.
 //
 //   GetCredentialsCommon common;  common.BindFlags(fs);
 //   ORU_RETURN_IF_ERROR(common.Prepare(deps));              // checks, path, lock, load
@@ -10,12 +11,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "api/pkg/yamlutil/node.h"
 #include "cli/pkg/framework/deps.h"
 #include "fendral/errors/error.h"
 #include "pkg/cmdline/flag.h"
+#include "pkg/fs/file_lock.h"
 #include "pkg/interrupt/interrupt.h"
 
 namespace cli::public_::k8s::k8scommon {
@@ -62,7 +65,9 @@ fendral::errors::Error checkKubectlVersion(framework::Deps& deps);
 int VersionNumber(const std::string& text);
 
 // "<kubeconfig>.lock", created exclusively and removed when the holder goes,
-// also when a SIGINT, SIGTERM or SIGHUP ends the run meanwhile.
+// also when a SIGINT, SIGTERM or SIGHUP ends the run meanwhile; where the
+// directory takes no new file, a lock on the existing kubeconfig itself
+// (see pkg::fs::FileLock::AcquireInPlace).
 class KubeConfigLock {
  public:
   // Tries for up to `wait_ms`; a user error naming the lock file when it
@@ -75,8 +80,11 @@ class KubeConfigLock {
 
  private:
   KubeConfigLock(std::string path, pkg::interrupt::GuardedCleanup remove_on_signal);
+  explicit KubeConfigLock(pkg::fs::FileLock in_place);
   std::string path_;
   pkg::interrupt::GuardedCleanup remove_on_signal_;
+  // Where the directory takes no lock file: the lock of the kubeconfig itself.
+  std::optional<pkg::fs::FileLock> in_place_;
 };
 
 class GetCredentialsCommon {
