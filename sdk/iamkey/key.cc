@@ -3,10 +3,9 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 
-#include "pkg/protojson/json_text.h"
-#include "pkg/protojson/utf8.h"
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
+#include <google/protobuf/timestamp.pb.h>
 #include <google/protobuf/util/json_util.h>
 #include <google/protobuf/util/time_util.h>
 #include <sys/stat.h>
@@ -22,6 +21,8 @@
 #include <sstream>
 
 #include "fendral/errors/wrapper.h"
+#include "pkg/protojson/json_text.h"
+#include "pkg/protojson/utf8.h"
 #include "key.pb.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
@@ -40,6 +41,13 @@ using google::protobuf::util::TimeUtil;
 constexpr const char* kKeyMessage = "zarvok.cloud.sdk.v1.Key";
 
 std::string JSONString(std::string_view s) { return pkg::protojson::QuoteJSON(s, true); }
+
+google::protobuf::Timestamp ToTimestamp(const KeyTime& t) {
+  google::protobuf::Timestamp ts;
+  ts.set_seconds(t.seconds);
+  ts.set_nanos(t.nanos);
+  return ts;
+}
 
 bool ValidTimestamp(const google::protobuf::Timestamp& ts) {
   return ts.seconds() >= TimeUtil::kTimestampMinSeconds && ts.seconds() <= TimeUtil::kTimestampMaxSeconds &&
@@ -109,14 +117,9 @@ std::string_view AlgorithmName(int32_t value) {
 }
 
 bool Key::operator==(const Key& other) const {
-  auto same_time = [](const std::optional<google::protobuf::Timestamp>& a,
-                      const std::optional<google::protobuf::Timestamp>& b) {
-    if (a.has_value() != b.has_value()) return false;
-    return !a || (a->seconds() == b->seconds() && a->nanos() == b->nanos());
-  };
   return id == other.id && subject == other.subject && subject_id == other.subject_id &&
-         same_time(created_at, other.created_at) && description == other.description &&
-         key_algorithm == other.key_algorithm && public_key == other.public_key && private_key == other.private_key;
+         created_at == other.created_at && description == other.description && key_algorithm == other.key_algorithm &&
+         public_key == other.public_key && private_key == other.private_key;
 }
 
 std::string DescribeSubject(const Key& key) {
@@ -150,11 +153,9 @@ Key New(const google::protobuf::Message& reply) {
   }
   if (const auto* f = kd->FindFieldByName("created_at"); f && f->message_type() && kr->HasField(k, f)) {
     const auto& ts = kr->GetMessage(k, f);
-    google::protobuf::Timestamp t;
     const auto* td = ts.GetDescriptor();
-    t.set_seconds(ts.GetReflection()->GetInt64(ts, td->FindFieldByName("seconds")));
-    t.set_nanos(ts.GetReflection()->GetInt32(ts, td->FindFieldByName("nanos")));
-    key.created_at = t;
+    key.created_at = KeyTime{.seconds = ts.GetReflection()->GetInt64(ts, td->FindFieldByName("seconds")),
+                             .nanos = ts.GetReflection()->GetInt32(ts, td->FindFieldByName("nanos"))};
   }
   if (const auto* oneof = kd->FindOneofByName("subject")) {
     if (const auto* set = kr->GetOneofFieldDescriptor(k, oneof)) {
@@ -189,11 +190,12 @@ Result<std::vector<KeyMember>> Members(const Key& key) {
     ORU_RETURN_IF_ERROR(add_string("service_account_id", key.subject_id, true));
   }
   if (key.created_at) {
-    if (!ValidTimestamp(*key.created_at)) {
-      return ParseError(fmt::format("created_at: time out of range (seconds {}, nanos {})",
-                                    key.created_at->seconds(), key.created_at->nanos()));
+    const google::protobuf::Timestamp ts = ToTimestamp(*key.created_at);
+    if (!ValidTimestamp(ts)) {
+      return ParseError(
+          fmt::format("created_at: time out of range (seconds {}, nanos {})", ts.seconds(), ts.nanos()));
     }
-    members.push_back({"created_at", TimeUtil::ToString(*key.created_at), false});
+    members.push_back({"created_at", TimeUtil::ToString(ts), false});
   }
   ORU_RETURN_IF_ERROR(add_string("description", key.description, false));
   if (key.key_algorithm != 0) {
@@ -284,7 +286,7 @@ Key FromMessage(const zarvok::cloud::sdk::v1::Key& m) {
     case zarvok::cloud::sdk::v1::Key::SUBJECT_NOT_SET:
       break;
   }
-  if (m.has_created_at()) key.created_at = m.created_at();
+  if (m.has_created_at()) key.created_at = KeyTime{.seconds = m.created_at().seconds(), .nanos = m.created_at().nanos()};
   key.description = m.description();
   key.key_algorithm = m.key_algorithm();
   key.public_key = m.public_key();

@@ -5,8 +5,6 @@
 //   ORU_RETURN_IF_ERROR(sdk::iamkey::WriteToJSONFile("copy.json", key));
 #pragma once
 
-#include <google/protobuf/timestamp.pb.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,13 +31,21 @@ std::string_view AlgorithmName(int32_t value);
 // Which member of the key's `subject` oneof is set.
 enum class SubjectKind { kNone, kUserAccount, kServiceAccount };
 
+// A point in time as the key's `created_at` holds it: seconds since the Unix
+// epoch and the nanoseconds past them.
+struct KeyTime {
+  int64_t seconds = 0;
+  int32_t nanos = 0;
+  bool operator==(const KeyTime&) const = default;
+};
+
 struct Key {
   std::string id;
   // The oneof `subject`: `user_account_id` or `service_account_id`, or none.
   // A member may be set to the empty string; it still counts as set.
   SubjectKind subject = SubjectKind::kNone;
   std::string subject_id;
-  std::optional<google::protobuf::Timestamp> created_at;
+  std::optional<KeyTime> created_at;
   std::string description;
   int32_t key_algorithm = kAlgorithmUnspecified;
   std::string public_key;

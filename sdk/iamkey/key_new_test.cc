@@ -75,8 +75,8 @@ TEST(KeyNewTest, BuildsTheKeyFromTheCreateReply) {
   EXPECT_EQ(key.id, "k1");
   EXPECT_EQ(key.GetUserAccountId(), "u1");
   ASSERT_TRUE(key.created_at.has_value());
-  EXPECT_EQ(key.created_at->seconds(), 5);
-  EXPECT_EQ(key.created_at->nanos(), 7);
+  EXPECT_EQ(key.created_at->seconds, 5);
+  EXPECT_EQ(key.created_at->nanos, 7);
   EXPECT_EQ(key.description, "d");
   EXPECT_EQ(key.key_algorithm, kRsa4096);
   EXPECT_EQ(key.public_key, "pub");

@@ -24,10 +24,7 @@ class KeyFileTest : public ::testing::Test {
     key.id = "key-1";
     key.subject = SubjectKind::kServiceAccount;
     key.subject_id = "sa-1";
-    google::protobuf::Timestamp ts;
-    ts.set_seconds(1700000000);
-    ts.set_nanos(123000000);
-    key.created_at = ts;
+    key.created_at = KeyTime{.seconds = 1700000000, .nanos = 123000000};
     key.key_algorithm = kRsa2048;
     key.public_key = "-----BEGIN PUBLIC KEY-----\nMIIB\n-----END PUBLIC KEY-----\n";
     key.private_key =

@@ -11,9 +11,7 @@ TEST(KeyYAMLTest, KeepsTheKeyFileOrderAndReadsBack) {
   key.id = "k1";
   key.subject = SubjectKind::kServiceAccount;
   key.subject_id = "123";  // stays a string
-  google::protobuf::Timestamp ts;
-  ts.set_seconds(1600000000);
-  key.created_at = ts;
+  key.created_at = KeyTime{.seconds = 1600000000};
   key.key_algorithm = kRsa4096;
   key.private_key = "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n";
   auto node = MarshalYAML(key);

@@ -419,7 +419,9 @@ Error TraceLogLines::Write(const void* source, std::string_view prefix, std::str
 }
 
 int64_t KeepLogFileNum() {
-  auto n = pkg::strutil::ParseInt(Getenv("ORU_CLI_KEEP_LOG_FILES"), 10, 64);
+  const std::string text = Getenv("ORU_CLI_KEEP_LOG_FILES");
+  if (text.empty()) return 30;
+  auto n = pkg::strutil::ParseInt(text, 10, 64);
   return n.ok() ? *n : 30;
 }
 

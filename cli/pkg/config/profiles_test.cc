@@ -188,12 +188,11 @@ TEST(EncodeProfilesTest, BlockStyleInFieldOrderAndRoundTrip) {
   b->ImpersonateServiceAccountID = "sa";
   b->FolderID = "f";
   b->Token = "t";
-  google::protobuf::Timestamp created;
-  created.set_seconds(1704164645);  // 2024-01-02T03:04:05Z
   b->ServiceAccountKey = sdk::iamkey::Key{.id = "k",
                                           .subject = sdk::iamkey::SubjectKind::kServiceAccount,
                                           .subject_id = "s",
-                                          .created_at = created,
+                                          // 2024-01-02T03:04:05Z
+                                          .created_at = sdk::iamkey::KeyTime{.seconds = 1704164645},
                                           .key_algorithm = sdk::iamkey::kRsa2048,
                                           .public_key = "-----BEGIN-----\nA\n-----END-----\n",
                                           .private_key = "P"};

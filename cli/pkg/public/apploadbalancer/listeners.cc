@@ -22,17 +22,22 @@ namespace {
 
 constexpr const char* kService = "LoadBalancerService";
 
-const std::vector<std::string> kEndpointKinds = {"external-ipv4-endpoint", "internal-ipv4-endpoint",
+const std::vector<std::string>& EndpointKinds() {
+  static const std::vector<std::string> kinds = {"external-ipv4-endpoint", "internal-ipv4-endpoint",
                                                  "external-ipv6-endpoint"};
+  return kinds;
+}
 // The TLS switches of add and update, and the switches of update that remove
 // what they name; given as false they ask for nothing and count as not given.
-const std::vector<std::string> kAddSwitches = {"enable-tls"};
-const std::vector<std::string> kUpdateSwitches = {"enable-tls",
-                                                  "disable-tls",
-                                                  "disable-external-ipv4-endpoint",
-                                                  "disable-internal-ipv4-endpoint",
-                                                  "disable-external-ipv6-endpoint",
-                                                  "clear-sni-matches"};
+std::vector<std::string> Switches(bool update) {
+  if (!update) return {"enable-tls"};
+  return {"enable-tls",
+          "disable-tls",
+          "disable-external-ipv4-endpoint",
+          "disable-internal-ipv4-endpoint",
+          "disable-external-ipv6-endpoint",
+          "clear-sni-matches"};
+}
 
 // What every add and update listener command binds first.
 class ListenerBase : public Runner {
@@ -41,7 +46,7 @@ class ListenerBase : public Runner {
 
   void BindListenerFlags(pkg::cmdline::FlagSet& fs) {
     fs_ = &fs;
-    given_ = flags::MaskFlagSet(fs, update_ ? kUpdateSwitches : kAddSwitches);
+    given_ = flags::MaskFlagSet(fs, Switches(update_));
     flags::CommandLineFlags flags(fs);
     lb_ = LoadBalancerDescription().BindArg(flags);
     fs.String(&listener_name_, "listener-name", "", "", "Name of listener to add/update in application load balancer.");
@@ -361,8 +366,8 @@ class UpdateListener : public ListenerBase {
 
  private:
   Error UpdateEndpoints(v1::ListenerSpec& spec) const {
-    for (size_t k = 0; k < kEndpointKinds.size(); ++k) {
-      const std::string& kind = kEndpointKinds[k];
+    for (size_t k = 0; k < EndpointKinds().size(); ++k) {
+      const std::string& kind = EndpointKinds()[k];
       ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(given_, {kind, "disable-" + kind}));
       auto* specs = spec.mutable_endpoint_specs();
       int match = -1;
@@ -399,7 +404,7 @@ class UpdateListener : public ListenerBase {
         {"certificate-id", tls + "certificate_ids"},
         {"enable-tls", "listener_spec.tls"},
     };
-    for (const auto& kind : kEndpointKinds) {
+    for (const auto& kind : EndpointKinds()) {
       t[kind] = "listener_spec.endpoint_specs";
       t["disable-" + kind] = "listener_spec.endpoint_specs";
     }
