@@ -165,6 +165,8 @@ TEST_F(OperationGroupTest, AServerThatStopsAnsweringEndsTheCall) {
     std::string err;
     std::string ids;  // of the error report
     std::string out;
+    // The bound on a call and its retries.
+    std::string bound = "300ms";
   };
   const std::vector<Row> rows = {
       // The first poll answers; the next one gets no answer within the
@@ -182,15 +184,24 @@ TEST_F(OperationGroupTest, AServerThatStopsAnsweringEndsTheCall) {
        "ERROR: rpc error: code = DeadlineExceeded desc = no answer from the server within 300ms, retries included\n",
        "client-request-id: ",
        ""},
-      {{"--retry", "0", "operation", "get", "late"}, 1, 0, "", "", "id: late\n"},
+      // Without retries the call is bounded all the same.
+      {{"--retry", "0", "operation", "get", "other"},
+       1,
+       1,
+       "ERROR: rpc error: code = DeadlineExceeded desc = no answer from the server within 300ms, retries included\n",
+       "client-request-id: ",
+       ""},
+      // A slow answer within the bound is waited for, however many retries.
+      {{"--retry", "0", "operation", "get", "late"}, 1, 0, "", "", "id: late\n", "5s"},
+      {{"--retry", "3", "operation", "get", "late"}, 1, 0, "", "", "id: late\n", "5s"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.args.back());
+    SCOPED_TRACE("--retry " + row.args[1] + " " + row.args.back());
     cloud_->ClearCalls();
     std::vector<std::string> args = {"--endpoint", cloud_->address()};
     args.insert(args.end(), row.args.begin(), row.args.end());
     auto env = cloud_->ClientEnvironment();
-    env["ORU_TEST_CALL_TIMEOUT"] = "300ms";
+    env["ORU_TEST_CALL_TIMEOUT"] = row.bound;
     const auto start = std::chrono::steady_clock::now();
     auto r = RunOru(args, {.env = env});
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));

@@ -49,14 +49,14 @@ std::vector<sdk::grpcclient::DialOption> SDKDialOptions(std::shared_ptr<api::log
   chain.push_back(logging);
 
   std::vector<sdk::grpcclient::UnaryInterceptor> unary;
-  if (retry_count != 0) {
-    unary.push_back(sdk::retry::Interceptor({
-        sdk::retry::WithMax(retry_count),
-        sdk::retry::WithCodes({Code::kUnavailable, Code::kDeadlineExceeded}),
-        sdk::retry::WithBackoff(sdk::retry::DefaultBackoff()),
-        sdk::retry::WithTimeLimit(CallTimeLimit()),
-    }));
-  }
+  // With no retries the call is tried once, still within the time limit:
+  // a server that takes the call and never answers ends it there too.
+  unary.push_back(sdk::retry::Interceptor({
+      sdk::retry::WithMax(retry_count),
+      sdk::retry::WithCodes({Code::kUnavailable, Code::kDeadlineExceeded}),
+      sdk::retry::WithBackoff(sdk::retry::DefaultBackoff()),
+      sdk::retry::WithTimeLimit(CallTimeLimit()),
+  }));
   unary.push_back(api::grpc::middleware::ChainUnary(chain));
   return {
       sdk::grpcclient::WithUnaryInterceptor(api::grpc::middleware::ChainUnaryInterceptors(std::move(unary))),

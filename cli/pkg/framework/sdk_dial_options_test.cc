@@ -191,11 +191,12 @@ std::string RedirectOf(const std::string& signin_url) {
 // sign-in is still cut off at the bound.
 TEST_F(CallChainTest, ASignInInsideACallDoesNotUseUpItsBound) {
   using std::chrono::milliseconds;
-  const milliseconds bound(400), user(900);
+  // Wide enough for a dial and a call under the sanitizer build.
+  const milliseconds bound(1000), user(1600);
   for (bool stalls : {false, true}) {
     SCOPED_TRACE(stalls ? "the server stalls after the sign-in" : "the server answers");
     cloud_->ClearCalls();
-    cloud_->SetHandler(kGet, tests::testcloud::Delayed(stalls ? milliseconds(3000) : milliseconds(0),
+    cloud_->SetHandler(kGet, tests::testcloud::Delayed(stalls ? milliseconds(4000) : milliseconds(0),
                                                        [](const RecordedCall&, Reply& reply) {
                                                          reply.Add()->CopyFrom(Sample());
                                                          return grpc::Status::OK;
@@ -252,7 +253,7 @@ TEST_F(CallChainTest, ASignInInsideACallDoesNotUseUpItsBound) {
     } else {
       ASSERT_FALSE(got.ok());
       EXPECT_EQ(fendral::errors::TextOf(got.error()),
-                "rpc error: code = DeadlineExceeded desc = no answer from the server within 400ms, retries included");
+                "rpc error: code = DeadlineExceeded desc = no answer from the server within 1s, retries included");
       EXPECT_EQ(cloud_->Calls(kGet).size(), 1u);
       EXPECT_LT(took, user + bound + milliseconds(1500));
     }

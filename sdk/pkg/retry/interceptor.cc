@@ -86,7 +86,8 @@ grpcclient::UnaryInterceptor Interceptor(const std::vector<std::shared_ptr<const
     for (const auto& extra : opts.extras) {
       if (auto* io = dynamic_cast<const InterceptorOption*>(extra.get())) io->Apply(o);
     }
-    Context ctx = AddIdempotencyToken(in_ctx);
+    // A call that is never repeated needs no key to be repeated safely.
+    Context ctx = o.max_retry_count == 0 ? in_ctx : AddIdempotencyToken(in_ctx);
     const bool limited = o.time_limit.count() > 0;
     // The attempts run under the time limit, as a bound on the server's
     // answers: a sign-in that waits for the user in the browser does not use

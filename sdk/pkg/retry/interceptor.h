@@ -1,6 +1,6 @@
 // The retry interceptor: repeats a failed unary call whose status code is
 // retriable, after a growing pause, with one "idempotency-key" shared by all
-// attempts of the call. It must be the outermost interceptor, so that each
+// attempts of the call (none when no repeat is allowed). It must be the outermost interceptor, so that each
 // attempt passes the inner ones again (new request id, new log entries).
 //
 //   auto retry = retry::Interceptor({retry::WithMax(5), retry::WithCodes({kUnavailable}), retry::WithBackoff(DefaultBackoff())});

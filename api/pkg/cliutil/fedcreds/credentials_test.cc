@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -381,26 +382,35 @@ TEST(FedServerTest, WaitEndsWithTheContext) {
   cancel();
 }
 
-// A sign-in whose time runs out before the callback: the shutdown after the
+// A sign-in whose context ends before the callback: the shutdown after the
 // wait says that the context ended first, and the sign-in fails with the
-// context's error.
-TEST_F(FedSignInTest, ASignInThatRunsOutOfTimeLogsItsShutdown) {
-  auto creds = NewCredentials(MakeParams([](const std::string&) { return fendral::errors::Error(); }));
+// context's error. The context ends once the browser has been sent to the
+// sign-in page, however long the steps before that took.
+TEST_F(FedSignInTest, ASignInWhoseContextEndsFirstLogsItsShutdown) {
+  auto [ctx, cancel] = pkg::context::Context::Background().WithCancel();
+  std::thread ender;
+  auto creds = NewCredentials(MakeParams([&ender, cancel = cancel](const std::string&) {
+    ender = std::thread([cancel] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      cancel();
+    });
+    return fendral::errors::Error();
+  }));
   ASSERT_TRUE(creds.ok());
-  auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(std::chrono::milliseconds(300));
   auto token = (*creds)->IAMToken(ctx);
+  if (ender.joinable()) ender.join();
   cancel();
   ASSERT_FALSE(token.ok());
-  EXPECT_EQ(TextOf(token.error()), "context deadline exceeded");
+  EXPECT_EQ(TextOf(token.error()), "context canceled");
   std::vector<std::string> errors;
   for (const auto& line : core_->Lines()) {
     if (line.level == api::log::Level::kError) errors.push_back(line.message + " " + line.fields);
   }
   EXPECT_THAT(errors,
-              ::testing::ElementsAre("context is done error=context deadline exceeded;",
+              ::testing::ElementsAre("context is done error=context canceled;",
                                      "error during waiting for token or server shutdown "
-                                     "error=context deadline exceeded;",
-                                     "failed to query for federation-id token error=context deadline exceeded;"));
+                                     "error=context canceled;",
+                                     "failed to query for federation-id token error=context canceled;"));
 }
 
 TEST(FedPrepareURLTest, BuildsSignInAddress) {
