@@ -211,19 +211,13 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
     };
   }
 
-  // The file as given, streamed whatever it is (a regular file of any size,
-  // a pipe, a FIFO, /dev/stdin): the open waits for a FIFO's writer, and
-  // the file is closed when the command returns. A regular file goes with
-  // the size it has when opened; one that says it is empty may still give
-  // bytes (the system's own files under /proc do), so it goes in chunks,
-  // as a pipe does.
+  // The file as given, streamed in chunks whatever it is (a regular file of
+  // any size, a pipe, a FIFO, /dev/stdin): the open waits for a FIFO's
+  // writer, and the file is closed when the command returns.
   static Result<::pkg::netconn::HttpRequest> FileRequest(const std::string& path) {
     ORU_ASSIGN_OR_RETURN(std::shared_ptr<::pkg::fs::File> file,
                          ::pkg::fs::OpenNamedFile(::pkg::fs::OsFileSystem::Instance(), path));
-    ORU_ASSIGN_OR_RETURN(::pkg::fs::FileInfo info, file->Stat());
-    ::pkg::netconn::HttpRequest request{.body = ReaderBody(file.get(), file)};
-    if (info.is_regular && info.size > 0) request.length = static_cast<uint64_t>(info.size);
-    return request;
+    return ::pkg::netconn::HttpRequest{.body = ReaderBody(file.get(), file)};
   }
 
   pkg::cmdline::FlagSet* fs_ = nullptr;
