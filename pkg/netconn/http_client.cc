@@ -204,21 +204,31 @@ Result<Framing> FramingOf(const HttpResponse& resp, const std::string& method) {
 }
 
 // Where a body's bytes go: into a string of at most `max` bytes, or piece
-// by piece to a sink, with no bound of their own.
+// by piece to a sink, with no bound of their own. A string that `cuts`
+// takes its first `max` bytes of a longer body and is then full: the
+// reading ends there, without an error.
 class BodyOut {
  public:
-  BodyOut(std::string* body, size_t max) : body_(body), max_(max) {}
+  BodyOut(std::string* body, size_t max, bool cuts = false) : body_(body), max_(max), cuts_(cuts) {}
   explicit BodyOut(BodySink sink) : sink_(std::move(sink)), max_(UINT64_MAX) {}
 
   // The bytes taken so far.
   uint64_t taken() const { return taken_; }
   // The most bytes that may still come.
   uint64_t room() const { return max_ - taken_; }
+  // The most bytes that one piece of the body may announce.
+  uint64_t announceable() const { return cuts_ ? UINT64_MAX : room(); }
+  // Whether a longer body was cut at `max` bytes.
+  bool cut() const { return cut_; }
   Error TooLarge() const { return fendral::errors::Newf("the response body is larger than {} bytes", max_); }
 
   Error Put(std::string_view piece) {
     if (piece.empty()) return nullptr;
-    if (piece.size() > room()) return TooLarge();
+    if (piece.size() > room()) {
+      if (!cuts_) return TooLarge();
+      piece = piece.substr(0, static_cast<size_t>(room()));
+      cut_ = true;
+    }
     taken_ += piece.size();
     if (sink_) return sink_(piece);
     body_->append(piece);
@@ -229,18 +239,20 @@ class BodyOut {
   std::string* body_ = nullptr;
   BodySink sink_;
   uint64_t max_;
+  bool cuts_ = false;
+  bool cut_ = false;
   uint64_t taken_ = 0;
 };
 
-// The size of the chunk a size line announces, at most what `out` has room
-// for: hex digits, then optional blanks and extensions after ";".
+// The size of the chunk a size line announces, at most what `out` takes:
+// hex digits, then optional blanks and extensions after ";".
 Result<uint64_t> ParseChunkSize(std::string_view line, const BodyOut& out) {
   std::string_view digits = line.substr(0, line.find(';'));
   while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t')) digits.remove_suffix(1);
   if (digits.empty() || !std::all_of(digits.begin(), digits.end(), ::isxdigit)) {
     return fendral::errors::Newf("the chunk size line {} is not a hexadecimal number", Shown(line));
   }
-  const uint64_t room = out.room();
+  const uint64_t room = out.announceable();
   uint64_t size = 0;
   for (char c : digits) {
     uint64_t digit = static_cast<uint64_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
@@ -252,16 +264,16 @@ Result<uint64_t> ParseChunkSize(std::string_view line, const BodyOut& out) {
   return size;
 }
 
-// Passes exactly `want` more bytes to out, starting with what buf holds;
-// what arrives beyond them is left in buf. `closed` says what a closed
-// connection means here.
+// Passes exactly `want` more bytes to out, or as many as it takes when it
+// cuts, starting with what buf holds; what arrives beyond them is left in
+// buf. `closed` says what a closed connection means here.
 Error ReadExactly(Link& link, std::string* buf, BodyOut& out, uint64_t want, const std::function<Error()>& closed) {
   for (;;) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(want, buf->size()));
     ORU_RETURN_IF_ERROR(out.Put(std::string_view(*buf).substr(0, n)));
     buf->erase(0, n);
     want -= n;
-    if (want == 0) return nullptr;
+    if (want == 0 || out.cut()) return nullptr;
     ORU_ASSIGN_OR_RETURN(size_t got, link.Read(buf, kReadingBody));
     if (got == 0) return closed();
   }
@@ -289,6 +301,7 @@ Error ReadChunked(Link& link, std::string buf, BodyOut& out) {
     // The trailer after the last chunk is not needed: the connection closes.
     if (size == 0) return nullptr;
     ORU_RETURN_IF_ERROR(ReadExactly(link, &buf, out, size, ClosedInChunks));
+    if (out.cut()) return nullptr;
     while (buf.size() < 2) {
       ORU_ASSIGN_OR_RETURN(size_t n, link.Read(&buf, kReadingBody));
       if (n == 0) return ClosedInChunks();
@@ -307,7 +320,7 @@ Error ReadBody(Link& link, std::string buf, const Framing& framing, BodyOut& out
     case Framing::kChunked:
       return ReadChunked(link, std::move(buf), out);
     case Framing::kLength:
-      if (framing.length > out.room()) return out.TooLarge();
+      if (framing.length > out.announceable()) return out.TooLarge();
       return ReadExactly(link, &buf, out, framing.length, [&] {
         return fendral::errors::Newf("the connection closed after {} of the {} bytes of the response body",
                                      out.taken(), framing.length);
@@ -317,6 +330,7 @@ Error ReadBody(Link& link, std::string buf, const Framing& framing, BodyOut& out
   }
   for (;;) {
     ORU_RETURN_IF_ERROR(out.Put(buf));
+    if (out.cut()) return nullptr;
     buf.clear();
     ORU_ASSIGN_OR_RETURN(size_t n, link.Read(&buf, kReadingBody));
     if (n == 0) return nullptr;
@@ -330,9 +344,12 @@ Result<std::optional<ProxyURL>> ProxyFor(const URL& u) {
   return ProxyForAddress(HostPort(u));
 }
 
+// The pieces of a request body are read this large at most.
+constexpr size_t kBodyPiece = 64 * 1024;
+
 // The request's body in chunks, then the last, empty one.
 Error SendChunked(Link& link, const HttpRequest& request) {
-  std::vector<char> buf(64 * 1024);
+  std::vector<char> buf(kBodyPiece);
   for (;;) {
     ORU_ASSIGN_OR_RETURN(size_t n, request.body(std::span<char>(buf.data(), buf.size())));
     if (n == 0) return link.Write("0\r\n\r\n");
@@ -340,6 +357,37 @@ Error SendChunked(Link& link, const HttpRequest& request) {
     ORU_RETURN_IF_ERROR(link.Write(std::string_view(buf.data(), n)));
     ORU_RETURN_IF_ERROR(link.Write("\r\n"));
   }
+}
+
+// The request's head, then a body of its announced length. The last piece
+// is held back until the source shows it has nothing more, so a source
+// that gives fewer or more bytes than announced (a file that shrank or grew
+// since its size was taken) ends the exchange before the request is whole.
+Error SendSized(Link& link, std::string head, const HttpRequest& request) {
+  const uint64_t length = *request.length;
+  std::vector<char> buf(kBodyPiece);
+  std::string held = std::move(head);
+  for (uint64_t left = length;;) {
+    if (left == 0) {
+      char extra;
+      ORU_ASSIGN_OR_RETURN(size_t more, request.body(std::span<char>(&extra, 1)));
+      if (more != 0) return fendral::errors::Newf("the request body has more than its {} bytes", length);
+      return link.Write(held);
+    }
+    ORU_RETURN_IF_ERROR(link.Write(held));
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(left, buf.size()));
+    ORU_ASSIGN_OR_RETURN(size_t n, request.body(std::span<char>(buf.data(), want)));
+    if (n == 0) return fendral::errors::Newf("the request body ended after {} of its {} bytes", length - left, length);
+    held.assign(buf.data(), n);
+    left -= n;
+  }
+}
+
+// The request's head and its body, if any.
+Error SendRequest(Link& link, const URL& u, const HttpRequest& request) {
+  if (request.body && request.length) return SendSized(link, RequestHead(u, request), request);
+  ORU_RETURN_IF_ERROR(link.Write(RequestHead(u, request)));
+  return request.body ? SendChunked(link, request) : nullptr;
 }
 
 // The status text of an answer as messages show it: its control
@@ -554,7 +602,9 @@ std::string RequestHead(const URL& u, const HttpRequest& request) {
                                  request.method.empty() ? "GET" : request.method, u.request_uri, HostShown(u));
   for (const auto& [name, value] : request.headers) head += name + ": " + value + "\r\n";
   head += "Accept-Encoding: identity\r\nConnection: close\r\n";
-  if (request.body) {
+  if (request.body && request.length) {
+    head += fmt::format("Content-Length: {}\r\n", *request.length);
+  } else if (request.body) {
     head += "Transfer-Encoding: chunked\r\n";
   } else if (!request.method.empty() && request.method != "GET") {
     head += "Content-Length: 0\r\n";
@@ -582,8 +632,7 @@ Result<HttpResponse> Exchange(const pkg::context::Context& ctx, const URL& u, co
     conn->Unread(std::move(first));
   }
   if (u.scheme == "https") ORU_RETURN_IF_ERROR(link.StartTLS(u.host));
-  ORU_RETURN_IF_ERROR(link.Write(RequestHead(u, request)));
-  if (request.body) ORU_RETURN_IF_ERROR(SendChunked(link, request));
+  ORU_RETURN_IF_ERROR(SendRequest(link, u, request));
 
   std::string buf;
   ORU_ASSIGN_OR_RETURN(size_t head_end, ReadHead(link, &buf));
@@ -595,11 +644,12 @@ Result<HttpResponse> Exchange(const pkg::context::Context& ctx, const URL& u, co
     return resp;
   }
   BodySink sink = options.body_sink ? options.body_sink(resp.status) : nullptr;
-  BodyOut out = sink ? BodyOut(std::move(sink)) : BodyOut(&resp.body, options.max_body);
+  BodyOut out = sink ? BodyOut(std::move(sink)) : BodyOut(&resp.body, options.max_body, options.cut_long_body);
   if (Error err = ReadBody(link, buf.substr(head_end), *framing, out)) {
     resp.body.clear();
     resp.body_error = err;
   }
+  resp.body_cut = out.cut();
   return resp;
 }
 
@@ -660,6 +710,20 @@ Result<std::string> ConnectHandshake(const pkg::context::Context& ctx, Conn& con
                                      const std::string& target, std::string_view user_agent, Millis idle_timeout) {
   Link link(conn, ctx, ctx, idle_timeout);
   return OpenTunnel(link, proxy, target, user_agent);
+}
+
+HttpRequest TextBody(std::string method, std::string text) {
+  auto shared = std::make_shared<const std::string>(std::move(text));
+  auto offset = std::make_shared<size_t>(0);
+  return HttpRequest{.method = std::move(method),
+                     .body = [shared, offset](std::span<char> buf) -> Result<size_t> {
+                       const size_t n = std::min(buf.size(), shared->size() - *offset);
+                       std::copy_n(shared->data() + *offset, n, buf.data());
+                       *offset += n;
+                       return n;
+                     },
+                     .rewind = [offset] { *offset = 0; },
+                     .length = shared->size()};
 }
 
 Result<HttpResponse> HttpGet(const pkg::context::Context& ctx, const std::string& url, const HttpOptions& options) {

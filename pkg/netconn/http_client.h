@@ -2,16 +2,19 @@
 // update check and download, function invocation and the known-hosts list:
 // plain TCP or TLS (system roots, host name verified), one request per
 // connection, an optional proxy from the environment, a request body
-// streamed from its source. Every answer is bounded: the head, the body
-// (each chunk size checked before it is added) and the time, which holds
-// inside every read. Redirects are followed only where the caller asks.
+// streamed from its source (with its length when that is known, in chunks
+// otherwise). Every answer is bounded: the head, the body (each chunk size
+// checked before it is added) and the time, which holds inside every read.
+// Redirects are followed only where the caller asks.
 //
 //   ORU_ASSIGN_OR_RETURN(auto resp, HttpGet(ctx, url, {.max_body = 4096}));
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -82,6 +85,9 @@ struct HttpOptions {
   int max_redirects = 0;
   // The most body bytes taken; a longer body is an error.
   size_t max_body = size_t{16} << 20;
+  // A longer body that goes to `body` is cut instead: its first max_body
+  // bytes are kept, `body_cut` is set and the rest is left unread.
+  bool cut_long_body = false;
   // Whether the body of an answer with this status is read; null reads all.
   std::function<bool(int status)> read_body;
   // Where the body of an answer with this status goes instead of `body`:
@@ -94,16 +100,26 @@ struct HttpOptions {
 
 // A request beyond a plain GET.
 //   body: fills the buffer with the next part of the body and gives its
-//     length, 0 at the end; sent in chunks as it comes, never held whole.
-//     Null sends no body (a POST then says Content-Length: 0).
+//     length, 0 at the end; sent as it comes, never held whole. Null sends
+//     no body (a POST then says Content-Length: 0).
 //   rewind: starts the body again from its beginning, for a redirect that
 //     sends it again; null when the body's source is read only once.
+//   length: the body's size when it is known before it is sent: the body
+//     goes with that Content-Length, and must give exactly so many bytes
+//     (a source that gives fewer or more is an error, found before the
+//     last byte is sent, so the peer never has a whole request of another
+//     body). Without it the body goes in chunks.
 struct HttpRequest {
   std::string method = "GET";
   HttpHeaders headers;
   std::function<fendral::errors::Result<size_t>(std::span<char>)> body;
   std::function<void()> rewind;
+  std::optional<uint64_t> length;
 };
+
+// A request whose body is `text`: sent with its length, and again from its
+// start after a redirect that resends it.
+HttpRequest TextBody(std::string method, std::string text);
 
 struct HttpResponse {
   int status = 0;
@@ -116,6 +132,9 @@ struct HttpResponse {
   HttpHeaders headers;
   // Empty when the options' body_sink took the body.
   std::string body;
+  // The body was longer than max_body and holds its first max_body bytes
+  // (only with the options' cut_long_body).
+  bool body_cut = false;
   // Exchange only: why the body could not be read whole, after the head
   // arrived (the sink's own error among them); `body` is then empty.
   fendral::errors::Error body_error;

@@ -200,6 +200,117 @@ TEST(HttpClientTest, ExchangeReportsTheBodyApart) {
   EXPECT_EQ(skipped->body_error, nullptr);
 }
 
+// A body of a known length goes with its Content-Length, and one of an
+// unknown length in chunks. A source that gives fewer or more bytes than
+// its length ends the exchange before the request is whole: the server
+// never has all the announced bytes.
+TEST(HttpClientTest, SendsABodyWithItsLengthOrInChunks) {
+  TestingHttpServer srv({{"/in", {200, "OK", "taken"}}});
+  auto source = [](std::string data) {
+    auto offset = std::make_shared<size_t>(0);
+    return [data, offset](std::span<char> buf) -> fendral::errors::Result<size_t> {
+      const size_t n = std::min(buf.size(), data.size() - *offset);
+      std::copy_n(data.data() + *offset, n, buf.data());
+      *offset += n;
+      return n;
+    };
+  };
+  struct Case {
+    const char* name;
+    HttpRequest request;
+    std::string framing;  // the header that says how the body ends
+    std::string body;     // what the server read
+    std::string error;    // after "POST <url>: "
+  };
+  const Case cases[] = {
+      {"a text: its length", TextBody("POST", "abc"), "Content-Length: 3", "abc", ""},
+      {"an empty text: length 0", TextBody("POST", ""), "Content-Length: 0", "", ""},
+      {"no body: length 0", {.method = "POST"}, "Content-Length: 0", "", ""},
+      {"a stream: chunks",
+       {.method = "POST", .body = source("streamed")},
+       "Transfer-Encoding: chunked",
+       "streamed",
+       ""},
+      {"a source shorter than its length",
+       {.method = "POST", .body = source("dat"), .length = 4},
+       "Content-Length: 4",
+       "dat",
+       "the request body ended after 3 of its 4 bytes"},
+      {"a source longer than its length: its last piece never sent",
+       {.method = "POST", .body = source("data"), .length = 2},
+       "Content-Length: 2",
+       "",
+       "the request body has more than its 2 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = srv.Heads().size();
+    auto r = HttpDo(pkg::context::Context::Background(), srv.URL() + "/in", c.request,
+                    {.request_timeout = std::chrono::seconds(5)});
+    if (c.error.empty()) {
+      ASSERT_TRUE(r.ok()) << TextOf(r.error());
+      EXPECT_EQ(r->body, "taken");
+    } else {
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(TextOf(r.error()), "POST " + srv.URL() + "/in: " + c.error);
+    }
+    // The server records a request whose sender went away once it sees the end.
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         srv.Heads().size() == before && std::chrono::steady_clock::now() < until;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(srv.Heads().size(), before + 1);
+    const std::string head = srv.Heads().back();
+    EXPECT_THAT(head, HasSubstr("\r\n" + c.framing + "\r\n"));
+    EXPECT_EQ(head.find(c.framing.starts_with("Content-Length") ? "Transfer-Encoding" : "Content-Length"),
+              std::string::npos)
+        << head;
+    EXPECT_EQ(srv.Bodies().back(), c.body);
+  }
+}
+
+// Where the caller asks, a body past max_body is cut: its first bytes are
+// kept, however it is framed, and the rest is not waited for, even from a
+// peer that announces far more and then goes silent.
+TEST(HttpClientTest, CutsALongBodyWhereAsked) {
+  using Answer = TestingHttpServer::Answer;
+  std::string chunks = "HTTP/1.1 500 Boom\r\nTransfer-Encoding: chunked\r\n\r\n";
+  for (int i = 0; i < 4; ++i) chunks += "400\r\n" + std::string(1024, 'c') + "\r\n";
+  chunks += "0\r\n\r\n";
+  TestingHttpServer srv({
+      {"/length", {500, "Boom", std::string(4096, 'l')}},
+      {"/chunked", {.raw = chunks}},
+      {"/close", {.raw = "HTTP/1.1 500 Boom\r\n\r\n" + std::string(4096, 'z')}},
+      {"/exact", {500, "Boom", std::string(1000, 'x')}},
+      {"/announced",
+       Answer{.raw = "HTTP/1.1 500 Boom\r\nContent-Length: 1000000000\r\n\r\n" + std::string(2000, 'a'), .hold = true}},
+      {"/huge-chunk", Answer{.raw = "HTTP/1.1 500 Boom\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFF\r\n" +
+                                    std::string(2000, 'h'),
+                             .hold = true}},
+  });
+  struct Case {
+    const char* path;
+    std::string body;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"/length", std::string(1000, 'l'), true},    {"/chunked", std::string(1000, 'c'), true},
+      {"/close", std::string(1000, 'z'), true},     {"/exact", std::string(1000, 'x'), false},
+      {"/announced", std::string(1000, 'a'), true}, {"/huge-chunk", std::string(1000, 'h'), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto start = std::chrono::steady_clock::now();
+    auto r = HttpGet(pkg::context::Context::Background(), srv.URL() + c.path,
+                     {.request_timeout = std::chrono::seconds(5), .max_body = 1000, .cut_long_body = true});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    ASSERT_TRUE(r.ok()) << TextOf(r.error());
+    EXPECT_EQ(r->status_text, "500 Boom");
+    EXPECT_EQ(r->body, c.body);
+    EXPECT_EQ(r->body_cut, c.cut);
+  }
+}
+
 // An https request goes through the environment's proxy by the one proxy
 // rule, with the proxy's user and password as Basic authorisation.
 TEST(HttpClientTest, TunnelsThroughTheEnvironmentsProxy) {

@@ -263,44 +263,109 @@ TEST_F(ServerlessFunctionTest, Invoke) {
     std::string name;
     std::vector<std::string> args;
     std::string stdin_text;
-    int exit_code;
+    int exit_code = 0;
     std::string out;
     std::string err;
     std::string request_line;  // "" when nothing may reach the server
     std::string body;
+    // The header that says where the body ends: a length (the server reads
+    // that many bytes) or chunks.
+    std::string framing = "Content-Length: 0";
   };
+  const std::string invoked = "POST /fn?integration=raw&x=1 HTTP/1.1";
+  const std::string chunked = "Transfer-Encoding: chunked";
   const std::vector<Case> cases = {
-      {"--data verbatim; the URL's own query kept, integration=raw added, sorted", {"fn3", "-d", "hello"}, "", 0,
-       "ok\n", "", "POST /fn?integration=raw&x=1 HTTP/1.1", "hello"},
-      {"--data-file and a tag", {"fn3", "--data-file", file, "--tag", "prod"}, "", 0, "ok-prod\n", "",
-       "POST /fn?integration=raw&tag=prod&x=1 HTTP/1.1", "{\"from\": \"file\"}"},
-      {"--data @path", {"fn3", "--data", "@" + file}, "", 0, "ok\n", "", "POST /fn?integration=raw&x=1 HTTP/1.1",
-       "{\"from\": \"file\"}"},
-      {"--data @- reads standard input", {"fn3", "--data", "@-"}, "from stdin\n", 0, "ok\n", "",
-       "POST /fn?integration=raw&x=1 HTTP/1.1", "from stdin\n"},
-      {"--data-stdin", {"fn3", "--data-stdin"}, "piped", 0, "ok\n", "", "POST /fn?integration=raw&x=1 HTTP/1.1",
-       "piped"},
-      {"no data: an empty body", {"fn3"}, "", 0, "ok\n", "", "POST /fn?integration=raw&x=1 HTTP/1.1", ""},
-      {"--data-stdin=false reads no input and is no second data flag", {"fn3", "-d", "x", "--data-stdin=false"},
-       "not read", 0, "ok\n", "", "POST /fn?integration=raw&x=1 HTTP/1.1", "x"},
-      {"a 202 reply is an error", {"fn4"}, "", 1, "", "ERROR: non-OK response from function: 202 Accepted, queued",
-       "POST /accepted?integration=raw HTTP/1.1", ""},
-      {"an empty 200 reply prints one empty line", {"fn5"}, "", 0, "\n", "", "POST /empty?integration=raw HTTP/1.1",
-       ""},
-      {"a 200 reply of any size is printed whole", {"fn7"}, "", 0, std::string(20'000'000, 'r') + "\n", "",
-       "POST /large?integration=raw HTTP/1.1", ""},
-      {"the body quoted in the error of another status stays bounded", {"fn8"}, "", 1, "",
-       "the response body is larger than 16777216 bytes", "POST /large-failure?integration=raw HTTP/1.1", ""},
-      {"two data flags, before any lookup", {"fn3", "-d", "x", "--data-stdin"}, "", 1, "",
-       "only one of the following flags should be set: '--data', '--data-file' or '--data-stdin'", "", ""},
-      {"@ alone opens the empty file name", {"fn3", "--data", "@"}, "", 1, "", "no such file or directory", "", ""},
-      {"plain http off loopback: refused, nothing sent", {"fn6", "-d", "x"}, "", 1, "", "must use https", "", ""},
-      {"--data-file of a FIFO", {"fn3", "--data-file", fifo}, "", 0, "ok\n", "",
-       "POST /fn?integration=raw&x=1 HTTP/1.1", "from a fifo"},
-      {"--data-file /dev/stdin, a pipe", {"fn3", "--data-file", "/dev/stdin"}, "through a pipe", 0, "ok\n", "",
-       "POST /fn?integration=raw&x=1 HTTP/1.1", "through a pipe"},
-      {"--data-file of more than 100 MiB, streamed whole", {"fn3", "--data-file", big}, "", 0, "ok\n", "",
-       "POST /fn?integration=raw&x=1 HTTP/1.1", std::string(big_size, '\0')},
+      {.name = "--data verbatim, with its length; the URL's own query kept, integration=raw added, sorted",
+       .args = {"fn3", "-d", "abc"},
+       .out = "ok\n",
+       .request_line = invoked,
+       .body = "abc",
+       .framing = "Content-Length: 3"},
+      {.name = "--data empty: length 0", .args = {"fn3", "-d", ""}, .out = "ok\n", .request_line = invoked},
+      {.name = "--data-file, a regular file streamed in chunks, and a tag",
+       .args = {"fn3", "--data-file", file, "--tag", "prod"},
+       .out = "ok-prod\n",
+       .request_line = "POST /fn?integration=raw&tag=prod&x=1 HTTP/1.1",
+       .body = "{\"from\": \"file\"}",
+       .framing = chunked},
+      {.name = "--data @path",
+       .args = {"fn3", "--data", "@" + file},
+       .out = "ok\n",
+       .request_line = invoked,
+       .body = "{\"from\": \"file\"}",
+       .framing = chunked},
+      {.name = "--data @- reads standard input, in chunks",
+       .args = {"fn3", "--data", "@-"},
+       .stdin_text = "from stdin\n",
+       .out = "ok\n",
+       .request_line = invoked,
+       .body = "from stdin\n",
+       .framing = chunked},
+      {.name = "--data-stdin, in chunks",
+       .args = {"fn3", "--data-stdin"},
+       .stdin_text = "piped",
+       .out = "ok\n",
+       .request_line = invoked,
+       .body = "piped",
+       .framing = chunked},
+      {.name = "no data: an empty body", .args = {"fn3"}, .out = "ok\n", .request_line = invoked},
+      {.name = "--data-stdin=false reads no input and is no second data flag",
+       .args = {"fn3", "-d", "x", "--data-stdin=false"},
+       .stdin_text = "not read",
+       .out = "ok\n",
+       .request_line = invoked,
+       .body = "x",
+       .framing = "Content-Length: 1"},
+      {.name = "a 202 reply is an error",
+       .args = {"fn4"},
+       .exit_code = 1,
+       .err = "ERROR: non-OK response from function: 202 Accepted, queued",
+       .request_line = "POST /accepted?integration=raw HTTP/1.1"},
+      {.name = "an empty 200 reply prints one empty line",
+       .args = {"fn5"},
+       .out = "\n",
+       .request_line = "POST /empty?integration=raw HTTP/1.1"},
+      {.name = "a 200 reply of any size is printed whole",
+       .args = {"fn7"},
+       .out = std::string(20'000'000, 'r') + "\n",
+       .request_line = "POST /large?integration=raw HTTP/1.1"},
+      {.name = "a longer failed reply: its status and the start of its body, cut",
+       .args = {"fn8"},
+       .exit_code = 1,
+       .err = "ERROR: non-OK response from function: 500 Internal Server Error, " + std::string(16777216, 'e') +
+              " (the body is cut at 16777216 bytes)\n",
+       .request_line = "POST /large-failure?integration=raw HTTP/1.1"},
+      {.name = "two data flags, before any lookup",
+       .args = {"fn3", "-d", "x", "--data-stdin"},
+       .exit_code = 1,
+       .err = "only one of the following flags should be set: '--data', '--data-file' or '--data-stdin'"},
+      {.name = "@ alone opens the empty file name",
+       .args = {"fn3", "--data", "@"},
+       .exit_code = 1,
+       .err = "no such file or directory"},
+      {.name = "plain http off loopback: refused, nothing sent",
+       .args = {"fn6", "-d", "x"},
+       .exit_code = 1,
+       .err = "must use https"},
+      {.name = "--data-file of a FIFO, in chunks",
+       .args = {"fn3", "--data-file", fifo},
+       .out = "ok\n",
+       .request_line = invoked,
+       .body = "from a fifo",
+       .framing = chunked},
+      {.name = "--data-file /dev/stdin, a pipe, in chunks",
+       .args = {"fn3", "--data-file", "/dev/stdin"},
+       .stdin_text = "through a pipe",
+       .out = "ok\n",
+       .request_line = invoked,
+       .body = "through a pipe",
+       .framing = chunked},
+      {.name = "--data-file of more than 100 MiB, streamed whole",
+       .args = {"fn3", "--data-file", big},
+       .out = "ok\n",
+       .request_line = invoked,
+       .body = std::string(big_size, '\0'),
+       .framing = chunked},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -308,9 +373,13 @@ TEST_F(ServerlessFunctionTest, Invoke) {
     std::vector<std::string> args = Fn({"invoke"});
     args.insert(args.end(), c.args.begin(), c.args.end());
     auto r = RunCase(*cloud_, {.args = args, .stdin_text = c.stdin_text});
-    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err.substr(0, 1000);
     EXPECT_EQ(r.out, c.out);
-    if (!c.err.empty()) EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    if (!c.err.empty()) {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err.substr(0, 1000);
+      // The error is all that standard error holds, however long the reply.
+      EXPECT_LT(r.err.size(), c.err.size() + 1024);
+    }
     const auto requests = server.Requests();
     if (c.request_line.empty()) {
       EXPECT_EQ(requests.size(), before);
@@ -320,6 +389,8 @@ TEST_F(ServerlessFunctionTest, Invoke) {
     EXPECT_EQ(requests.back(), c.request_line);
     EXPECT_EQ(server.Bodies().back(), c.body);
     const std::string head = server.Heads().back();
+    EXPECT_NE(head.find("\r\n" + c.framing + "\r\n"), std::string::npos) << head;
+    EXPECT_EQ(head.find(c.framing == chunked ? "Content-Length" : "Transfer-Encoding"), std::string::npos) << head;
     EXPECT_NE(head.find("\r\nAuthorization: Bearer test-iam-token\r\n"), std::string::npos) << head;
     for (const char* h : {"X-Client-Trace-Id", "X-Client-Request-Id", "X-Trace-Id", "X-Request-Id"}) {
       EXPECT_NE(head.find(std::string("\r\n") + h + ": "), std::string::npos) << h;

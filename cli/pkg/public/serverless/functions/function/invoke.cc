@@ -35,6 +35,8 @@ using fendral::errors::Result;
 constexpr std::chrono::seconds kFunctionRequestTimeout{1410};
 // The redirects followed before the call gives up.
 constexpr int kMaxRedirects = 10;
+// The most of a failed reply's body that its error quotes.
+constexpr size_t kMaxQuotedBody = size_t{16} << 20;
 
 std::string QueryUnescape(const std::string& s) {
   std::string out;
@@ -139,7 +141,8 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
                        {"X-Trace-Id", trace_id},
                        {"X-Request-Id", request_id}};
     // A successful reply goes to standard output as it arrives, whatever its
-    // size; the body of any other is read (bounded) to be quoted in the error.
+    // size; of any other the first part of the body is read to be quoted in
+    // the error, the status kept however long the body is.
     Error write_err;
     auto to_stdout = [&](int status) -> ::pkg::netconn::BodySink {
       if (status != 200) return nullptr;
@@ -149,17 +152,22 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
       };
     };
     auto [call_ctx, cancel] = ctx.WithTimeout(kFunctionRequestTimeout);
-    auto reply = ::pkg::netconn::HttpDo(
-        call_ctx, url, request,
-        {.use_env_proxy = true, .require_tls = true, .max_redirects = kMaxRedirects, .body_sink = to_stdout});
+    auto reply = ::pkg::netconn::HttpDo(call_ctx, url, request,
+                                        {.use_env_proxy = true,
+                                         .require_tls = true,
+                                         .max_redirects = kMaxRedirects,
+                                         .max_body = kMaxQuotedBody,
+                                         .cut_long_body = true,
+                                         .body_sink = to_stdout});
     cancel();
     if (write_err) return write_err;
     ORU_RETURN_IF_ERROR(fendral::errors::ErrorOf(reply));
     deps.Log()->Debug("Response Function/HTTP/Invoke",
                       {api::log::String("status", reply->status_text), api::log::String("header", reply->header)});
     if (reply->status != 200) {
+      const std::string cut = reply->body_cut ? fmt::format(" (the body is cut at {} bytes)", kMaxQuotedBody) : "";
       return fendral::errors::Plain(
-          fmt::format("non-OK response from function: {}, {}", reply->status_text, reply->body));
+          fmt::format("non-OK response from function: {}, {}{}", reply->status_text, reply->body, cut));
     }
     ORU_RETURN_IF_ERROR(deps.Stdout().Write("\n"));
     return encoder::Value();
@@ -175,21 +183,13 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
   using Body = std::function<Result<size_t>(std::span<char>)>;
 
   // The request with the body's source, opened before anything is looked
-  // up; no body for none. Only a text given on the command line can be sent
-  // again after a redirect.
+  // up; no body for none. A text given on the command line goes with its
+  // length and can be sent again after a redirect.
   Result<::pkg::netconn::HttpRequest> OpenBody(framework::Deps& deps) {
     if (fs_->Changed("data")) {
       if (data_ == "@-") return ::pkg::netconn::HttpRequest{.body = StdinBody(deps)};
       if (!data_.empty() && data_[0] == '@') return FileRequest(data_.substr(1));
-      auto text = std::make_shared<std::string>(data_);
-      auto offset = std::make_shared<size_t>(0);
-      return ::pkg::netconn::HttpRequest{.body = [text, offset](std::span<char> buf) -> Result<size_t> {
-                                           const size_t n = std::min(buf.size(), text->size() - *offset);
-                                           std::copy_n(text->data() + *offset, n, buf.data());
-                                           *offset += n;
-                                           return n;
-                                         },
-                                         .rewind = [offset] { *offset = 0; }};
+      return ::pkg::netconn::TextBody("POST", data_);
     }
     if (fs_->Changed("data-file")) return FileRequest(file_);
     if (Given("data-stdin")) return ::pkg::netconn::HttpRequest{.body = StdinBody(deps)};
@@ -211,9 +211,9 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
     };
   }
 
-  // The file as given, streamed whatever it is (a regular file of any size,
-  // a pipe, a FIFO, /dev/stdin): the open waits for a FIFO's writer, and
-  // the file is closed when the command returns.
+  // The file as given, streamed in chunks whatever it is (a regular file of
+  // any size, a pipe, a FIFO, /dev/stdin): the open waits for a FIFO's
+  // writer, and the file is closed when the command returns.
   static Result<::pkg::netconn::HttpRequest> FileRequest(const std::string& path) {
     ORU_ASSIGN_OR_RETURN(std::shared_ptr<::pkg::fs::File> file,
                          ::pkg::fs::OpenNamedFile(::pkg::fs::OsFileSystem::Instance(), path));
