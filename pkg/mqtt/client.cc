@@ -86,8 +86,8 @@ namespace {
 using netconn::Conn;
 using netconn::IO;
 
-// Messages the routing task may hold before the client stops reading.
-constexpr size_t kMaxHeldMessages = 16;
+// What one read of the connection appends at most.
+constexpr size_t kReadChunk = 16384;
 
 std::string ConnackText(uint8_t rc) {
   switch (rc) {
@@ -137,6 +137,8 @@ struct Attempt {
   uint8_t return_code = kAccepted;
   bool session_present = false;
   Error err;
+  // The broker sent a packet larger than the client takes.
+  bool too_large = false;
 };
 
 }  // namespace
@@ -173,9 +175,15 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
   std::map<uint16_t, std::shared_ptr<Pending>> inflight;
   std::string control;  // PINGREQ and PUBACK packets, written before the queue
   std::map<std::string, Subscription> subscriptions;
+  // The message the I/O task has read and the routing task has not yet
+  // handed over, and whether a handler runs: either stops the reading.
   std::deque<HeldMessage> held;
-  size_t held_bytes = 0;
+  bool routing = false;
   bool router_stop = false;
+  // Why the client ended by itself, for on_end once the messages before are
+  // handed over; and whether on_end was called.
+  Error ended;
+  bool end_told = false;
   // Why the connection was last lost; what fails for it says so.
   Error last_lost;
 
@@ -184,6 +192,8 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
 
   // The I/O task's own state.
   std::string rbuf;
+  // The connection ends for a packet larger than the client takes.
+  bool too_large = false;
 
   void Wake() {
     uint64_t one = 1;
@@ -363,15 +373,17 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
     Logf(LogLevel::kDebug, "sent CONNECT (client id {}, keep-alive {} s, {}{})", pkg::strutil::Quote(options.client_id),
          packet.keepalive_seconds, options.clean_session ? "clean session" : "persistent session",
          packet.username ? ", with user name and password" : "");
-    rbuf.clear();
+    // Nothing of an earlier connection is kept, nor the room it took.
+    rbuf = std::string();
     auto [read_ctx, release] = ctx.WithTimeout(options.connect_timeout);
     for (;;) {
       Frame frame;
       std::string why;
       FrameStatus status = NextFrame(rbuf, options.max_incoming_packet, &frame, &why);
-      if (status == FrameStatus::kMalformed) {
+      if (status == FrameStatus::kTooLarge) {
         release();
-        return fail(kNetworkError, fendral::errors::Plain("malformed packet from the broker: " + why));
+        a.too_large = true;
+        return fail(kNetworkError, fendral::errors::Plain("the broker sent a " + why));
       }
       if (status == FrameStatus::kFrame) {
         release();
@@ -459,28 +471,32 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
     state = State::kReconnecting;
   }
 
+  // A decoded PUBLISH, held for the routing task.
+  void Received(Result<pkg::mqtt::Publish> p, Error* lost) {
+    if (!p.ok()) {
+      *lost = p.error();
+      return;
+    }
+    if (p->qos > 1) {
+      *lost = fendral::errors::Plain("the broker sent a qos 2 message to a qos 1 subscription");
+      return;
+    }
+    Logf(LogLevel::kDebug, "received PUBLISH (id {}, qos {}, topic {}, {} bytes{})", p->id, p->qos,
+         pkg::strutil::Quote(p->topic), p->payload.size(), p->dup ? ", duplicate" : "");
+    std::lock_guard lock(mu);
+    held.push_back(HeldMessage{Message{.topic = std::move(p->topic),
+                                       .qos = p->qos,
+                                       .id = p->id,
+                                       .payload = std::move(p->payload),
+                                       .duplicate = p->dup,
+                                       .retained = p->retained},
+                               generation});
+    router_cv.notify_all();
+  }
+
+  // A packet other than PUBLISH.
   void Handle(const Frame& frame, Error* lost) {
     switch (static_cast<PacketType>(frame.type())) {
-      case PacketType::kPublish: {
-        auto p = DecodePublish(frame);
-        if (!p.ok()) {
-          *lost = p.error();
-          return;
-        }
-        if (p->qos > 1) {
-          *lost = fendral::errors::Plain("the broker sent a qos 2 message to a qos 1 subscription");
-          return;
-        }
-        Logf(LogLevel::kDebug, "received PUBLISH (id {}, qos {}, topic {}, {} bytes{})", p->id, p->qos,
-             pkg::strutil::Quote(p->topic), p->payload.size(), p->dup ? ", duplicate" : "");
-        std::lock_guard lock(mu);
-        held_bytes += p->topic.size() + p->payload.size();
-        held.push_back(HeldMessage{Message{.topic = std::move(p->topic), .qos = p->qos, .id = p->id,
-                                .payload = std::move(p->payload), .duplicate = p->dup, .retained = p->retained},
-                        generation});
-        router_cv.notify_all();
-        return;
-      }
       case PacketType::kPuback: {
         auto id = DecodeAck(frame);
         if (!id.ok()) {
@@ -528,33 +544,65 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
 
   bool ping_outstanding = false;
 
-  // Parses the packets received so far; false when the connection is lost
+  // Parses the packets received so far, up to the first message: the next
+  // waits until the handler has taken it. False when the connection is lost
   // (with the reason in `lost`).
   bool ParseReceived(Error* lost) {
     size_t consumed = 0;
-    for (;;) {
+    while (!Delivering()) {
       Frame frame;
       std::string why;
       FrameStatus status = NextFrame(std::string_view(rbuf).substr(consumed), options.max_incoming_packet, &frame, &why);
       if (status == FrameStatus::kNeedMore) break;
-      if (status == FrameStatus::kMalformed) {
-        *lost = fendral::errors::Plain("malformed packet from the broker: " + why);
+      if (status == FrameStatus::kTooLarge) {
+        too_large = true;
+        *lost = fendral::errors::Plain("the broker sent a " + why);
         break;
       }
-      Handle(frame, lost);
-      consumed += frame.size;
+      if (frame.type() != static_cast<uint8_t>(PacketType::kPublish)) {
+        Handle(frame, lost);
+        consumed += frame.size;
+      } else if (2 * frame.size < rbuf.capacity()) {
+        Received(DecodePublish(frame), lost);
+        consumed += frame.size;
+      } else {
+        // A message that is most of the buffer takes the buffer's bytes
+        // rather than a copy of them.
+        rbuf.erase(0, consumed);
+        consumed = 0;
+        NextFrame(rbuf, options.max_incoming_packet, &frame, &why);
+        Received(TakePublish(frame, &rbuf), lost);
+      }
       if (*lost) break;
-      if (HeldFull()) break;
     }
     rbuf.erase(0, consumed);
     if (*lost) Logf(LogLevel::kCritical, "{}", (*lost)->Text());
     return !*lost;
   }
 
-  // Whether the routing task is so far behind that the client stops reading.
-  bool HeldFull() {
+  // Whether a message read waits for its handler or is in it: the client
+  // then stops reading.
+  bool Delivering() {
     std::lock_guard lock(mu);
-    return held.size() >= kMaxHeldMessages || held_bytes >= kMaxHeldBytes;
+    return !held.empty() || routing;
+  }
+
+  // Makes room for the next read. The buffer grows with what has arrived
+  // (at most doubling it), never past the packet being read and one read
+  // more: a length alone reserves nothing.
+  void GrowReadBuffer() {
+    if (rbuf.capacity() - rbuf.size() >= kReadChunk) return;
+    size_t room = std::max(2 * rbuf.size(), rbuf.size() + kReadChunk);
+    Frame frame;
+    std::string why;
+    if (NextFrame(rbuf, options.max_incoming_packet, &frame, &why) == FrameStatus::kNeedMore && frame.size > 0) {
+      room = std::min(room, frame.size + kReadChunk);
+    }
+    // A new string of the exact room: growing in place may double past it.
+    std::string grown;
+    grown.reserve(room);
+    grown.append(rbuf);
+    rbuf.swap(grown);
   }
 
   // What one connection has taken from the queue and not yet written.
@@ -642,26 +690,28 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
         wpos = 0;
       }
 
+      // Packets already received go first, and wait while a message waits
+      // for its handler: the buffer holds no more than one packet being read.
       bool read_wants_write = false;
-      bool paused = HeldFull();
+      bool paused = Delivering();
+      if (!paused && !rbuf.empty()) {
+        Error lost;
+        if (!ParseReceived(&lost)) return lost;
+        paused = Delivering();
+      }
       while (!paused) {
+        GrowReadBuffer();
         IO io = conn.TryRead(&rbuf);
         if (io.status == IO::kDone) {
           Error lost;
           if (!ParseReceived(&lost)) return lost;
-          paused = HeldFull();
+          paused = Delivering();
           continue;
         }
         if (io.status == IO::kClosed) return fendral::errors::Plain("connection closed by the broker");
         if (io.status == IO::kFailed) return io.err;
         read_wants_write = io.status == IO::kWantWrite;
         break;
-      }
-      // Packets already received wait while the routing task is behind.
-      if (!paused && !rbuf.empty()) {
-        Error lost;
-        if (!ParseReceived(&lost)) return lost;
-        paused = HeldFull();
       }
 
       now = Clock::now();
@@ -748,9 +798,8 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
       conn.reset();
       if (!lost) break;
       Logf(LogLevel::kWarning, "connection lost: {}", lost->Text());
-      if (!options.auto_reconnect) {
-        std::lock_guard lock(mu);
-        FailAll(LostText());
+      if (!options.auto_reconnect || too_large) {
+        EndByItself(lost);
         break;
       }
       OnLost();
@@ -766,6 +815,11 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
           conn = std::move(again.conn);
           break;
         }
+        if (again.too_large) {
+          EndByItself(again.err);
+          stopped = true;
+          break;
+        }
         if (Stopping()) {
           stopped = true;
           break;
@@ -778,12 +832,26 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
       std::lock_guard lock(mu);
       state = State::kConnected;
     }
+    bool by_itself = false;
     {
       std::lock_guard lock(mu);
       state = State::kClosed;
       FailAll("the client was disconnected");
+      by_itself = ended != nullptr;
     }
-    StopRouter();
+    // The routing task hands over what was read and tells on_end; Disconnect
+    // stops it.
+    if (!by_itself) StopRouter();
+  }
+
+  // The client ends without reconnecting: what waits fails with why, and
+  // the routing task tells on_end once it has handed over what was read.
+  void EndByItself(Error why) {
+    std::lock_guard lock(mu);
+    last_lost = why;
+    FailAll(LostText());
+    ended = std::move(why);
+    router_cv.notify_all();
   }
 
   void Notify(const ConnectionNotice& notice) {
@@ -800,29 +868,42 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
     for (;;) {
       HeldMessage h;
       MessageHandler handler;
+      Error end;
       {
         std::unique_lock lock(mu);
-        router_cv.wait(lock, [&] { return router_stop || !held.empty(); });
+        router_cv.wait(lock, [&] { return router_stop || !held.empty() || (ended && !end_told); });
         if (router_stop) return;
-        h = std::move(held.front());
-        held.pop_front();
-        held_bytes -= h.message.topic.size() + h.message.payload.size();
-        for (const auto& [filter, sub] : subscriptions) {
-          if (TopicMatches(filter, h.message.topic)) {
-            handler = sub.handler;
-            break;
+        if (held.empty()) {
+          end_told = true;
+          end = ended;
+        } else {
+          h = std::move(held.front());
+          held.pop_front();
+          routing = true;
+          for (const auto& [filter, sub] : subscriptions) {
+            if (TopicMatches(filter, h.message.topic)) {
+              handler = sub.handler;
+              break;
+            }
           }
         }
       }
+      if (end) {
+        if (options.on_end) options.on_end(end);
+        continue;
+      }
+      const uint8_t qos = h.message.qos;
+      const uint16_t id = h.message.id;
       if (handler) {
-        handler(h.message);
+        handler(std::move(h.message));
       } else {
         Logf(LogLevel::kDebug, "no subscription for a message on {}", pkg::strutil::Quote(h.message.topic));
       }
       std::lock_guard lock(mu);
-      if (h.message.qos == 1 && h.generation == generation && state == State::kConnected) {
-        control += EncodePuback(h.message.id);
-        Logf(LogLevel::kDebug, "sent PUBACK (id {})", h.message.id);
+      routing = false;
+      if (qos == 1 && h.generation == generation && state == State::kConnected) {
+        control += EncodePuback(id);
+        Logf(LogLevel::kDebug, "sent PUBACK (id {})", id);
       }
       Wake();
     }

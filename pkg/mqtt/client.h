@@ -90,13 +90,10 @@ struct Message {
 };
 
 // Runs on the client's routing task, one message at a time in arrival
-// order; while it runs, later messages wait (and past a few, or past
-// kMaxHeldBytes of them, the client stops reading from the network).
-using MessageHandler = std::function<void(const Message&)>;
-
-// The bytes of received messages (topics and payloads) that wait for the
-// routing task before the client stops reading from the network.
-inline constexpr size_t kMaxHeldBytes = 1 << 20;
+// order, and takes the message over. The client reads the next packet from
+// the network only once the handler has returned: besides what the handler
+// keeps, the client holds one packet at a time.
+using MessageHandler = std::function<void(Message)>;
 
 // What the client says when it loses its connection after a successful
 // connect, or when an attempt to make it again fails.
@@ -137,11 +134,17 @@ struct ClientOptions {
   // sees, for a connection that takes it to the end; then it fails with the
   // last reason the connection was lost.
   Millis reconnect_grace{30000};
-  // The largest packet taken from the broker; a larger one loses the
-  // connection as soon as its length is read.
+  // The largest packet taken from the broker (its remaining length). A
+  // larger one ends the client as soon as its length is read: it closes the
+  // connection, does not reconnect, and tells on_end. A packet is read as
+  // its bytes arrive, never into room sized by its length alone.
   size_t max_incoming_packet = kMaxRemainingLength;
   // Called on the client's task before each pause between reconnects.
   std::function<void(const ConnectionNotice&)> on_notice;
+  // Called on the routing task when the client ends by itself (a packet it
+  // does not take; a lost connection without auto_reconnect), with why,
+  // once every message received before has been handed to its handler.
+  std::function<void(const fendral::errors::Error&)> on_end;
 };
 
 class Client {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "pkg/mqtt/log.h"
@@ -58,25 +60,30 @@ TEST(MqttFrameTest, RemainingLengths) {
     std::string bytes;
     size_t max;
     FrameStatus want;
+    // The whole packet's size; with kNeedMore, 0 until its length is known.
     size_t size = 0;
+    std::string why = "";
   };
   const std::vector<Case> cases = {
       {"one byte only", std::string("\x30", 1), 100, FrameStatus::kNeedMore},
       {"an empty body", std::string("\xd0\x00", 2), 100, FrameStatus::kFrame, 2},
-      {"the body still coming", std::string("\x30\x05\x00\x01", 4), 100, FrameStatus::kNeedMore},
+      {"the body still coming", std::string("\x30\x05\x00\x01", 4), 100, FrameStatus::kNeedMore, 7},
       {"two length bytes", std::string("\x30\x80\x01", 3) + std::string(128, 'x'), 200, FrameStatus::kFrame, 131},
-      {"a fifth length byte", std::string("\x30\xff\xff\xff\xff\x01", 6), SIZE_MAX, FrameStatus::kMalformed},
-      {"over the limit, refused before the body", std::string("\x30\x80\x80\x40", 4), 1000,
-       FrameStatus::kMalformed},
+      {"a fifth length byte", std::string("\x30\xff\xff\xff\xff\x01", 6), SIZE_MAX, FrameStatus::kTooLarge, 0,
+       "PUBLISH packet of more than 268435455 bytes, larger than an MQTT packet can be"},
+      {"over the limit, refused before the body", std::string("\x30\x80\x80\x40", 4), 1000, FrameStatus::kTooLarge, 0,
+       "PUBLISH packet of 1048576 bytes, larger than the 1000 bytes this client takes"},
       {"the largest length four bytes hold", std::string("\x30\xff\xff\xff\x7f", 5), kMaxRemainingLength,
-       FrameStatus::kNeedMore},
+       FrameStatus::kNeedMore, 5 + kMaxRemainingLength},
   };
   for (const auto& c : cases) {
     Frame frame;
     std::string why;
     EXPECT_EQ(NextFrame(c.bytes, c.max, &frame, &why), c.want) << c.name;
-    if (c.want == FrameStatus::kFrame) EXPECT_EQ(frame.size, c.size) << c.name;
-    if (c.want == FrameStatus::kMalformed) EXPECT_FALSE(why.empty()) << c.name;
+    if (c.want != FrameStatus::kTooLarge) {
+      EXPECT_EQ(frame.size, c.size) << c.name;
+    }
+    EXPECT_EQ(why, c.why) << c.name;
   }
 }
 
@@ -144,17 +151,19 @@ TEST(MqttClientTest, ConnackCodesAndNetworkFailures) {
 }
 
 // A packet whose length runs past four bytes, or past the client's limit,
-// loses the connection; what waited fails.
-TEST(MqttClientTest, MalformedLengthsLoseTheConnection) {
+// ends the client even with reconnection on: what waited fails, the message
+// read before it is handed over first, and on_end says why, with the size.
+TEST(MqttClientTest, APacketLargerThanTakenEndsTheClient) {
   struct Case {
     const char* name;
     std::string packet;
     const char* why;
   };
   const std::vector<Case> cases = {
-      {"five length bytes", std::string("\x30\xff\xff\xff\xff\x01", 6), "remaining length longer than four bytes"},
+      {"five length bytes", std::string("\x30\xff\xff\xff\xff\x01", 6),
+       "the broker sent a PUBLISH packet of more than 268435455 bytes, larger than an MQTT packet can be"},
       {"over the limit", std::string("\x30\x80\x80\x40", 4),
-       "PUBLISH packet of 1048576 bytes exceeds the limit of 65536 bytes"},
+       "the broker sent a PUBLISH packet of 1048576 bytes, larger than the 65536 bytes this client takes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,22 +171,46 @@ TEST(MqttClientTest, MalformedLengthsLoseTheConnection) {
     FakeMqttBroker broker([&](FakeMqttConn& conn, int) {
       conn.Read();
       conn.Write(FakeConnack(0));
+      auto subscribe = conn.Read();
+      if (!subscribe) return;
+      conn.Write(std::string("\x90\x03", 2) + subscribe->body.substr(0, 2) + std::string("\x00", 1));
       conn.Read();  // the PUBLISH, left without its PUBACK
-      conn.Write(c.packet);
+      conn.Write(std::string("\x30\x08\x00\x01t", 5) + "first" + c.packet);
       conn.WaitClosed();
     });
     auto options = Options(broker);
     options.max_incoming_packet = 64 * 1024;
+    options.auto_reconnect = true;
+    std::mutex mu;
+    std::condition_variable cv;
+    std::vector<std::string> events;
+    auto add = [&](std::string event) {
+      std::lock_guard lock(mu);
+      events.push_back(std::move(event));
+      cv.notify_all();
+    };
+    options.on_end = [&](const fendral::errors::Error& why) { add("end: " + why->Text()); };
     Client client(options);
     auto connect = client.Connect();
     ASSERT_TRUE(connect->WaitFor(seconds(5)));
     ASSERT_EQ(connect->Error(), nullptr);
+    auto subscribe = client.Subscribe("t", 0, [&](Message m) { add("message: " + m.payload); });
+    ASSERT_TRUE(subscribe->WaitFor(seconds(5)));
+    ASSERT_EQ(subscribe->Error(), nullptr);
     auto publish = client.Publish("t/1", 1, false, "x");
     ASSERT_TRUE(publish->WaitFor(seconds(5)));
     ASSERT_NE(publish->Error(), nullptr);
-    EXPECT_EQ(publish->Error()->Text(),
-              std::string("the connection to the broker was lost: malformed packet from the broker: ") + c.why);
-    EXPECT_NE(log.Text().find(c.why), std::string::npos) << log.Text();
+    EXPECT_EQ(publish->Error()->Text(), std::string("the connection to the broker was lost: ") + c.why);
+    {
+      std::unique_lock lock(mu);
+      cv.wait_for(lock, seconds(5), [&] { return events.size() == 2; });
+      EXPECT_EQ(events, (std::vector<std::string>{"message: first", std::string("end: ") + c.why}));
+    }
+    // Past the first pause of a reconnect: none is made.
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_EQ(broker.connections(), 1) << log.Text();
+    EXPECT_FALSE(client.IsConnected());
+    client.Disconnect(milliseconds(0));
   }
 }
 

@@ -102,6 +102,8 @@ FrameStatus NextFrame(std::string_view data, size_t max_size, Frame* frame, std:
   size_t len = 0;
   size_t multiplier = 1;
   size_t pos = 1;
+  frame->size = 0;
+  const std::string_view name = PacketName(static_cast<uint8_t>(data[0]) >> 4);
   for (int i = 0;; ++i) {
     if (pos >= data.size()) return FrameStatus::kNeedMore;
     uint8_t b = static_cast<uint8_t>(data[pos++]);
@@ -109,16 +111,19 @@ FrameStatus NextFrame(std::string_view data, size_t max_size, Frame* frame, std:
     multiplier *= 128;
     if (!(b & 0x80)) break;
     if (i == 3) {
-      *why = "remaining length longer than four bytes";
-      return FrameStatus::kMalformed;
+      *why =
+          fmt::format("{} packet of more than {} bytes, larger than an MQTT packet can be", name, kMaxRemainingLength);
+      return FrameStatus::kTooLarge;
     }
   }
   if (len > max_size) {
-    *why = fmt::format("{} packet of {} bytes exceeds the limit of {} bytes",
-                       PacketName(static_cast<uint8_t>(data[0]) >> 4), len, max_size);
-    return FrameStatus::kMalformed;
+    *why = fmt::format("{} packet of {} bytes, larger than the {} bytes this client takes", name, len, max_size);
+    return FrameStatus::kTooLarge;
   }
-  if (data.size() - pos < len) return FrameStatus::kNeedMore;
+  if (data.size() - pos < len) {
+    frame->size = pos + len;
+    return FrameStatus::kNeedMore;
+  }
   frame->header = static_cast<uint8_t>(data[0]);
   frame->body = data.substr(pos, len);
   frame->size = pos + len;
@@ -133,8 +138,11 @@ Result<Connack> DecodeConnack(const Frame& f) {
   return Connack{.session_present = (ack & 0x01) != 0, .return_code = static_cast<uint8_t>(f.body[1])};
 }
 
-Result<Publish> DecodePublish(const Frame& f) {
-  Publish p;
+namespace {
+
+// The flags, topic and packet id of a PUBLISH; the payload's offset in the
+// body.
+Result<size_t> DecodePublishHead(const Frame& f, Publish& p) {
   p.dup = (f.flags() & 0x08) != 0;
   p.qos = (f.flags() >> 1) & 0x03;
   p.retained = (f.flags() & 0x01) != 0;
@@ -151,7 +159,27 @@ Result<Publish> DecodePublish(const Frame& f) {
     p.id = U16(f.body, 2 + topic_len);
     if (p.id == 0) return Malformed(f, "packet id 0 is not allowed");
   }
-  p.payload = std::string(f.body.substr(need));
+  return need;
+}
+
+}  // namespace
+
+Result<Publish> DecodePublish(const Frame& f) {
+  Publish p;
+  ORU_ASSIGN_OR_RETURN(size_t at, DecodePublishHead(f, p));
+  p.payload = std::string(f.body.substr(at));
+  return p;
+}
+
+Result<Publish> TakePublish(const Frame& f, std::string* buf) {
+  Publish p;
+  ORU_ASSIGN_OR_RETURN(size_t at, DecodePublishHead(f, p));
+  const size_t before_payload = f.size - f.body.size() + at;
+  std::string rest = buf->substr(f.size);
+  buf->resize(f.size);
+  buf->erase(0, before_payload);
+  p.payload = std::move(*buf);
+  *buf = std::move(rest);
   return p;
 }
 

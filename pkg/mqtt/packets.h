@@ -1,11 +1,11 @@
 // MQTT 3.1.1 control packets as the client sends and reads them: encoders
 // for what it sends, a framer that cuts whole packets out of the received
-// bytes (refusing malformed and oversized remaining lengths), and decoders
+// bytes (refusing remaining lengths larger than taken), and decoders
 // for what it reads.
 //
 //   std::string bytes = EncodePublish({.topic = "t", .qos = 1, .id = 7, .payload = "x"});
 //   Frame frame;
-//   switch (NextFrame(received, kMaxPacketSize, &frame)) { ... }
+//   switch (NextFrame(received, kMaxRemainingLength, &frame, &why)) { ... }
 #pragma once
 
 #include <cstddef>
@@ -84,17 +84,23 @@ struct Frame {
   uint8_t flags() const { return header & 0x0f; }
 };
 
-enum class FrameStatus { kNeedMore, kFrame, kMalformed };
+enum class FrameStatus { kNeedMore, kFrame, kTooLarge };
 
 // Cuts the first packet out of `data`. A remaining length that runs past
-// four bytes, or exceeds `max_size`, is malformed (with the reason in `why`)
-// as soon as its length bytes are in, before the body is waited for.
+// four bytes (more than MQTT can carry) or exceeds `max_size` is kTooLarge,
+// with `why` naming the packet and its size, as soon as its length bytes
+// are in, before the body is waited for. With kNeedMore, `frame->size` is
+// the whole packet's size once its length bytes are in, else 0.
 FrameStatus NextFrame(std::string_view data, size_t max_size, Frame* frame, std::string* why);
 
 // Decoders of the packets a client receives; each checks the fixed header's
 // flags and the body's length. A malformed packet gives an error saying why.
 fendral::errors::Result<Connack> DecodeConnack(const Frame& f);
 fendral::errors::Result<Publish> DecodePublish(const Frame& f);
+// DecodePublish of the frame at the start of `*buf`, whose payload is moved
+// out of the buffer instead of copied: `*buf` keeps only the bytes after the
+// packet, and the frame no longer points into it.
+fendral::errors::Result<Publish> TakePublish(const Frame& f, std::string* buf);
 // PUBACK, or any other packet whose body is one packet id.
 fendral::errors::Result<uint16_t> DecodeAck(const Frame& f);
 fendral::errors::Result<Suback> DecodeSuback(const Frame& f);

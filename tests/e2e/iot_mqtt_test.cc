@@ -30,6 +30,7 @@ constexpr const char* kTraceID = "11111111-2222-4333-8444-555555555555";
 // subscribe is given where it must not grow.
 constexpr size_t kMaxMessage = 262144;
 constexpr long kMemoryMib = 1024;
+constexpr const char* kGoodPassword = "Passw0rd-Passw0rd";
 constexpr const char* kRuleLine =
     "Invalid password: password should be at least 14 characters long and contain at least 3 of 4 ASCII character "
     "groups: upper case latin, lower case latin, numbers and special symbols";
@@ -100,6 +101,14 @@ class IotMqttTest : public ::testing::Test {
     return sub;
   }
 
+  // Waits up to 10 s for `what` in the process's standard output.
+  static void WaitForOutput(BackgroundProcess& p, const std::string& what) {
+    auto deadline = Clock::now() + seconds(10);
+    while (p.Out().find(what) == std::string::npos && Clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+  }
+
   void MosquittoPub(const std::vector<std::string>& args) {
     auto argv = broker_->ClientArgs("mosquitto_pub");
     argv.insert(argv.end(), args.begin(), args.end());
@@ -121,8 +130,14 @@ TEST_F(IotMqttTest, ValidationFailsBeforeAnyConnection) {
     const char* name;
     std::vector<std::string> args;
     std::string err;
+    // Set over the fixture's environment.
+    std::map<std::string, std::string> env = {};
   };
   const std::string publish = "ERROR: unable to publish telemetry\n";
+  // A publish whose flags all pass, so that only the trust anchor is left.
+  const std::vector<std::string> password_publish = {"publish", "-t", "a", "-m", "x", "-u", "u", "-P", kGoodPassword};
+  const std::string not_pem = dir_ + "/not-a-certificate.pem";
+  std::ofstream(not_pem) << "no certificate here\n";
   const std::vector<Case> cases = {
       {"qos 2", {"publish", "-t", "a", "-m", "x", "-q", "2", "-u", "u"}, publish + "invalid --qos value\n"},
       {"qos names are exact", {"publish", "-t", "a", "-m", "x", "--qos", "AT-MOST-ONCE"},
@@ -144,11 +159,27 @@ TEST_F(IotMqttTest, ValidationFailsBeforeAnyConnection) {
        publish + "one of [stdin, file, message] flags should be used\n"},
       {"subscribe has its own line", {"subscribe", "-q", "2"},
        "ERROR: unable to subscribe telemetry\ninvalid --qos value\n"},
+      // The tests' own trust anchor, when it cannot be had, ends the run as
+      // an error (it used to abort the program).
+      {"a test CA file that does not exist",
+       password_publish,
+       publish + "invalid certificate! cannot open " + dir_ + "/missing.pem: no such file or directory\n",
+       {{"ORU_TEST_MQTT_CA_FILE", dir_ + "/missing.pem"}}},
+      {"a test CA file without a certificate",
+       password_publish,
+       publish + "invalid certificate! PEM certificate ivalid\n",
+       {{"ORU_TEST_MQTT_CA_FILE", not_pem}}},
+      {"a test CA file that is a directory",
+       {"subscribe", "-t", "a", "--cert", broker_->client_cert(), "--key", broker_->client_key()},
+       "ERROR: unable to subscribe telemetry\ninvalid certificate! cannot read " + dir_ + ": is a directory\n",
+       {{"ORU_TEST_MQTT_CA_FILE", dir_}}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"iot", "mqtt"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    auto r = RunOru(args, {.env = Env(), .home = broker_->Home(broker_->cert_port())});
+    auto env = Env();
+    for (const auto& [name, value] : c.env) env[name] = value;
+    auto r = RunOru(args, {.env = env, .home = broker_->Home(broker_->cert_port())});
     EXPECT_EQ(r.exit_code, 1) << c.name;
     EXPECT_EQ(r.err, c.err) << c.name;
     EXPECT_EQ(r.out, "") << c.name;
@@ -304,14 +335,8 @@ TEST_F(IotMqttTest, SubscribersPrintWhatArrives) {
   // And a publish of oru itself, whose announcement neither sees.
   ASSERT_EQ(RunWithCert({"publish", "-t", "tele/c", "-m", "from oru"}).exit_code, 0);
 
-  auto wait_for = [](BackgroundProcess& p, const std::string& what) {
-    auto deadline = Clock::now() + seconds(10);
-    while (p.Out().find(what) == std::string::npos && Clock::now() < deadline) {
-      std::this_thread::sleep_for(milliseconds(10));
-    }
-  };
-  wait_for(*plain, "from oru\n");
-  wait_for(*detailed, "from oru\n");
+  WaitForOutput(*plain, "from oru\n");
+  WaitForOutput(*detailed, "from oru\n");
   for (auto* p : {plain.get(), detailed.get()}) {
     p->Signal(SIGINT);
     EXPECT_EQ(p->Wait(seconds(10)), 128 + SIGINT) << p->Err();
@@ -329,15 +354,40 @@ TEST_F(IotMqttTest, SubscribeOutlivesABrokerRestart) {
   // The client comes back by itself and subscribes again.
   ASSERT_TRUE(broker_->WaitForSubscriptions("AAMXzeCtgo", 2, seconds(15))) << broker_->Log() << sub->Err();
   MosquittoPub({"-t", "tele/r", "-q", "1", "-m", "after"});
-  auto deadline = Clock::now() + seconds(10);
-  while (sub->Out().find("after\n") == std::string::npos && Clock::now() < deadline) {
-    std::this_thread::sleep_for(milliseconds(10));
-  }
+  WaitForOutput(*sub, "after\n");
   sub->Signal(SIGTERM);
   EXPECT_EQ(sub->Wait(seconds(10)), 128 + SIGTERM);
   EXPECT_EQ(sub->Out(), "before\nafter\n") << sub->Err();
   // The lost connection is the client's own affair: nothing on standard error.
   EXPECT_EQ(sub->Err(), "");
+}
+
+// Messages larger than a line of standard input, one past the bytes the
+// queue holds, are printed whole, and what is published right after each
+// is not lost: the session keeps its one connection.
+TEST_F(IotMqttTest, SubscriberTakesLargeMessagesWhole) {
+  auto sub = OruSubscribe({"-t", "tele/big", "-q", "1"});
+  auto pattern = [](size_t size) {
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>('a' + i % 26);
+    return s;
+  };
+  const std::string medium = pattern(300000), large = pattern(5000000);
+  std::ofstream(dir_ + "/medium", std::ios::binary) << medium;
+  std::ofstream(dir_ + "/large", std::ios::binary) << large;
+  MosquittoPub({"-t", "tele/big", "-q", "1", "-f", dir_ + "/medium"});
+  MosquittoPub({"-t", "tele/big", "-q", "1", "-m", "right after"});
+  MosquittoPub({"-t", "tele/big", "-q", "1", "-f", dir_ + "/large"});
+  MosquittoPub({"-t", "tele/big", "-q", "1", "-m", "last"});
+  WaitForOutput(*sub, "last\n");
+  sub->Signal(SIGTERM);
+  EXPECT_EQ(sub->Wait(seconds(10)), 128 + SIGTERM);
+  const std::string out = sub->Out();
+  EXPECT_TRUE(out == medium + "\nright after\n" + large + "\nlast\n")
+      << out.size() << " bytes: " << out.substr(0, 100) << " ... "
+      << out.substr(out.size() > 100 ? out.size() - 100 : 0);
+  EXPECT_EQ(sub->Err(), "");
+  EXPECT_FALSE(broker_->WaitForSubscriptions("AAMXzeCtgo", 2, milliseconds(0))) << broker_->Log();
 }
 
 // A TLS broker (with the fixture's server certificate) that answers the
@@ -413,16 +463,30 @@ TEST_F(IotMqttTest, ABrokerThatBreaksTheProtocol) {
        "ERROR: unable to subscribe telemetry\nthe connection to the broker was lost: malformed SUBACK packet: 2 bytes "
        "for one filter\n",
        8},
-      // Refused as soon as its length is read, before any of its body.
-      {"PUBLISH packets of 256 MB",
+      // The largest packet MQTT allows is taken, read as it arrives, within
+      // the memory bound; its printing then waits for the reader.
+      {"a PUBLISH of the largest size MQTT allows",
        [](FakeMqttConn& conn, const std::string& id) {
          conn.Write(Granted(id));
-         if (!conn.Write(PublishHeader((256u << 20) - 1))) return;
+         constexpr size_t kPayload = 268435455 - 8;
+         if (!conn.Write(PublishHeader(8 + kPayload) + std::string("\x00\x06", 2) + "tele/x")) return;
          const std::string chunk(1 << 20, 'x');
-         for (int i = 0; i < 256 && conn.Write(chunk); ++i) {
+         for (size_t sent = 0; sent < kPayload; sent += chunk.size()) {
+           if (!conn.Write(chunk.substr(0, std::min(chunk.size(), kPayload - sent)))) return;
          }
        },
-       seconds(4), kStillRunning, "PUBLISH packet of 268435455 bytes exceeds the limit of 266244 bytes", 7},
+       seconds(8), kStillRunning, "received PUBLISH (id 0, qos 0, topic \"tele/x\", 268435447 bytes)", 1},
+      // A length past four bytes is more than any packet: the command ends
+      // with the error at once, without another connection.
+      {"a remaining length past four bytes",
+       [](FakeMqttConn& conn, const std::string& id) {
+         conn.Write(Granted(id));
+         conn.Write(std::string("\x30\xff\xff\xff\xff\x01", 6));
+       },
+       seconds(8), 1,
+       "ERROR: unable to subscribe telemetry\nthe broker sent a PUBLISH packet of more than 268435455 bytes, larger "
+       "than an MQTT packet can be\n",
+       1},
       // The queue and what waits before it are bounded by bytes: delivery
       // stops, the memory stays put, the broker waits.
       {"a reader of standard output that never reads",

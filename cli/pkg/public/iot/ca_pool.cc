@@ -47,16 +47,23 @@ Coumlhb9Q4bMTFxSUaREoJdg+Rop9ptKOOwMr6spjv9jaygpfsNGzBA=
 
 }  // namespace
 
-std::shared_ptr<const pkg::netconn::CertPool> GetCAPool() {
+fendral::errors::Result<std::shared_ptr<const pkg::netconn::CertPool>> GetCAPool() {
   std::string pem = kRootCertificate;
-  // Tests trust their own broker through this file, in place of the root.
-  if (const char* test_ca = std::getenv("ORU_TEST_MQTT_CA_FILE"); test_ca && *test_ca) {
+  // Tests trust their own broker through this file, in place of the root; a
+  // file that cannot be read or holds no certificate is the run's error.
+  const char* test_ca = std::getenv("ORU_TEST_MQTT_CA_FILE");
+  const bool from_test = test_ca && *test_ca;
+  if (from_test) {
     auto text = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), test_ca, pkg::fs::kSmallFileLimit);
-    if (!text.ok()) pkg::fatal::Abort("invalid certificate! " + text.error()->Text());
-    pem = *text;
+    if (!text.ok()) return fendral::errors::Plain("invalid certificate! " + text.error()->Text());
+    pem = std::move(text).value();
   }
   auto cert = mqtt::LoadCaCert(pem);
-  if (!cert.ok()) pkg::fatal::Abort("invalid certificate! " + cert.error()->Text());
+  if (!cert.ok()) {
+    const std::string message = "invalid certificate! " + cert.error()->Text();
+    if (from_test) return fendral::errors::Plain(message);
+    pkg::fatal::Abort(message);
+  }
   auto pool = std::make_shared<pkg::netconn::CertPool>();
   pool->Add(*cert);
   return pool;

@@ -22,8 +22,10 @@ framework::Command CMD();
 const password::ConfigPasswordFlag& PasswordCmdConfig();
 
 // A new pool holding only the broker's root certificate (the PEM file named
-// by ORU_TEST_MQTT_CA_FILE instead, in tests); never the system's roots.
-std::shared_ptr<const pkg::netconn::CertPool> GetCAPool();
+// by ORU_TEST_MQTT_CA_FILE instead, in tests); never the system's roots. An
+// error only when that file cannot be read or holds no certificate; the
+// built-in root that does not load stops the program.
+fendral::errors::Result<std::shared_ptr<const pkg::netconn::CertPool>> GetCAPool();
 
 // Publishes the run's CliDetails at qos 1 to "$ORU_CLI_Details".
 fendral::errors::Error sendCliDetails(const pkg::context::Context& ctx, mqtt::TopicMqtt& session,

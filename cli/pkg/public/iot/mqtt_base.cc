@@ -104,9 +104,10 @@ void mqttBase::setDebug(const std::shared_ptr<api::log::Logger>& logger) {
 
 Result<std::unique_ptr<mqtt::TopicMqtt>> mqttBase::Connect(const pkg::context::Context& ctx,
                                                            const std::string& endpoint, const mqtt::AuthCreds& creds) {
+  ORU_ASSIGN_OR_RETURN(auto roots, GetCAPool());
   return mqtt::NewTopicMqtt(ctx, {
                                      mqtt::AddBroker(endpoint),
-                                     mqtt::SetCertPool(GetCAPool()),
+                                     mqtt::SetCertPool(std::move(roots)),
                                      mqtt::SetAuthCreds(&creds),
                                      mqtt::SetKeepalive(kKeepalive),
                                      mqtt::SetConnectTimeout(kConnectTimeout),

@@ -40,17 +40,20 @@ class MqttSubscribe : public framework::BindRunner, public mqttBase {
     // Runs until the process is stopped; each message is out (synced) before
     // the next is waited for, so a signal that ends the run loses none.
     auto& out = deps.Stdout();
-    while (auto message = session->Messages().Receive(ctx)) {
-      // The payload is the device's data, printed as it came; the topic
-      // before it is shown with its control characters made visible.
-      std::string line =
-          details ? fmt::format("{} {} {} ", encoder::VisibleText(message->topic), message->qos, message->id) : "";
-      line += message->payload;
-      line += '\n';
-      ORU_RETURN_IF_ERROR(out.Write(line));
+    for (;;) {
+      ORU_ASSIGN_OR_RETURN(auto message, session->Messages().Receive(ctx));
+      if (!message) return nullptr;
+      // The payload is the device's data, printed as it came (and not
+      // copied: it may be large); the topic before it is shown with its
+      // control characters made visible.
+      if (details) {
+        ORU_RETURN_IF_ERROR(
+            out.Write(fmt::format("{} {} {} ", encoder::VisibleText(message->topic), message->qos, message->id)));
+      }
+      ORU_RETURN_IF_ERROR(out.Write(message->payload));
+      ORU_RETURN_IF_ERROR(out.Write("\n"));
       ORU_RETURN_IF_ERROR(out.Sync());
     }
-    return nullptr;
   }
 
   bool details = false;

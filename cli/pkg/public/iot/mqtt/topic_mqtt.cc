@@ -71,7 +71,7 @@ void MessageQueue::Push(pkg::mqtt::Message message) {
   std::unique_lock lock(mu_);
   const size_t size = SizeOf(message);
   cv_.wait(lock, [&] {
-    return stopped_ || messages_.empty() || (messages_.size() < kCapacity && bytes_ + size <= kCapacityBytes);
+    return stopped_ || bytes_ == 0 || (messages_.size() < kCapacity && bytes_ + size <= kCapacityBytes);
   });
   if (stopped_) return;
   bytes_ += size;
@@ -79,7 +79,7 @@ void MessageQueue::Push(pkg::mqtt::Message message) {
   cv_.notify_all();
 }
 
-std::optional<pkg::mqtt::Message> MessageQueue::Receive(const pkg::context::Context& ctx) {
+Result<std::optional<pkg::mqtt::Message>> MessageQueue::Receive(const pkg::context::Context& ctx) {
   std::atomic<bool> ended{false};
   auto registration = ctx.OnCancel([&] {
     ended = true;
@@ -87,18 +87,31 @@ std::optional<pkg::mqtt::Message> MessageQueue::Receive(const pkg::context::Cont
     cv_.notify_all();
   });
   std::unique_lock lock(mu_);
-  auto ready = [&] { return ended || ctx.Done() || !messages_.empty(); };
+  // The reader is done with the message it took before.
+  bytes_ -= taken_;
+  taken_ = 0;
+  cv_.notify_all();
+  auto ready = [&] { return ended || ctx.Done() || !messages_.empty() || end_; };
   if (auto deadline = ctx.Deadline()) {
     cv_.wait_until(lock, *deadline, ready);
   } else {
     cv_.wait(lock, ready);
   }
-  if (messages_.empty() || ended || ctx.Done()) return std::nullopt;
+  if (ended || ctx.Done()) return std::optional<pkg::mqtt::Message>();
+  if (messages_.empty()) {
+    if (end_) return end_;
+    return std::optional<pkg::mqtt::Message>();
+  }
   pkg::mqtt::Message message = std::move(messages_.front());
   messages_.pop_front();
-  bytes_ -= SizeOf(message);
+  taken_ = SizeOf(message);
+  return std::optional<pkg::mqtt::Message>(std::move(message));
+}
+
+void MessageQueue::End(Error why) {
+  std::lock_guard lock(mu_);
+  end_ = std::move(why);
   cv_.notify_all();
-  return message;
 }
 
 void MessageQueue::Stop() {
@@ -122,9 +135,8 @@ Error TopicMqtt::PublishAndWait(const pkg::context::Context& ctx, const std::str
 }
 
 Error TopicMqtt::SubscribeAndWait(const pkg::context::Context& ctx, const std::string& topic, uint8_t qos) {
-  auto token = client_->Subscribe(topic, qos, [messages = messages_](const pkg::mqtt::Message& m) {
-    messages->Push(m);
-  });
+  auto token =
+      client_->Subscribe(topic, qos, [messages = messages_](pkg::mqtt::Message m) { messages->Push(std::move(m)); });
   waitCtxTokenTime(ctx, *token, 0);
   return token->Error();
 }
@@ -133,7 +145,6 @@ Result<std::unique_ptr<TopicMqtt>> NewTopicMqtt(const pkg::context::Context& ctx
   clientOptions o;
   o.options.client_id = ClientID();
   o.options.auto_reconnect = true;
-  o.options.max_incoming_packet = kMaxIncomingPacket;
   for (const auto& option : options) option(o);
   const int64_t attempts = o.ConnectRetriesLimit > 0 ? o.ConnectRetriesLimit : 1;
   const milliseconds timeout = o.options.connect_timeout;
@@ -150,6 +161,10 @@ Result<std::unique_ptr<TopicMqtt>> NewTopicMqtt(const pkg::context::Context& ctx
   // should not see a burst of attempts meanwhile.
   milliseconds pause = kFirstRetryPause;
   for (;;) {
+    // Each attempt has its own queue: an abandoned client never ends the
+    // session's.
+    auto messages = std::make_shared<MessageQueue>();
+    o.options.on_end = [messages](const Error& why) { messages->End(why); };
     auto client = std::make_unique<pkg::mqtt::Client>(o.options);
     auto token = client->Connect();
     bool completed = waitCtxTokenTime(connect_ctx, *token, timeout.count());
@@ -162,7 +177,7 @@ Result<std::unique_ptr<TopicMqtt>> NewTopicMqtt(const pkg::context::Context& ctx
       continue;
     }
     if (!token->Error()) {
-      return std::make_unique<TopicMqtt>(std::move(client), std::make_shared<MessageQueue>());
+      return std::make_unique<TopicMqtt>(std::move(client), messages);
     }
     uint8_t code = token->ReturnCode();
     if (code == pkg::mqtt::kServerUnavailable || code == pkg::mqtt::kNetworkError) {

@@ -40,14 +40,6 @@ inline constexpr size_t kClientIDLength = 23;
 inline constexpr std::chrono::milliseconds kFirstRetryPause{100};
 inline constexpr std::chrono::milliseconds kLastRetryPause{1000};
 
-// The largest message the service carries: 256 KiB of payload on a topic of
-// up to 1,024 characters (4 bytes each at most). The largest packet taken
-// from the broker is a PUBLISH of it, with the topic's length and a packet
-// id; a larger one is a broken broker and loses the connection unread.
-inline constexpr size_t kMaxPayload = 262144;
-inline constexpr size_t kMaxTopicBytes = 4 * 1024;
-inline constexpr size_t kMaxIncomingPacket = 2 + kMaxTopicBytes + 2 + kMaxPayload;
-
 // The credentials of one session: a client certificate, or a user name and
 // password.
 struct AuthCreds {
@@ -81,16 +73,22 @@ Option SetConnectRetriesLimit(int64_t limit);
 Option OnConnectionNotice(std::function<void(const pkg::mqtt::ConnectionNotice&)> notice);
 
 // The received messages: room for 64 and for kCapacityBytes of topics and
-// payloads; a sender blocks while it is full.
+// payloads; a sender blocks while it is full. The bytes count the message
+// the reader took last until it asks for the next one: with the one packet
+// the client reads meanwhile, they bound what a session holds.
 class MessageQueue {
  public:
   static constexpr size_t kCapacity = 64;
   static constexpr size_t kCapacityBytes = 4 << 20;
   // Blocks while the queue is full, until Stop. A message larger than
-  // kCapacityBytes waits for an empty queue.
+  // kCapacityBytes waits until the queue is empty and the reader is done
+  // with the message it took.
   void Push(pkg::mqtt::Message message);
-  // The next message, or none once the context has ended.
-  std::optional<pkg::mqtt::Message> Receive(const pkg::context::Context& ctx);
+  // The next message; none once the context has ended; the error given to
+  // End once every message before it has been taken.
+  Result<std::optional<pkg::mqtt::Message>> Receive(const pkg::context::Context& ctx);
+  // No message follows those queued: why the session ended.
+  void End(Error why);
   // Lets blocked senders go; what they held is dropped.
   void Stop();
 
@@ -99,6 +97,9 @@ class MessageQueue {
   std::condition_variable cv_;
   std::deque<pkg::mqtt::Message> messages_;
   size_t bytes_ = 0;
+  // The bytes of the message the reader took last, counted in bytes_.
+  size_t taken_ = 0;
+  Error end_;
   bool stopped_ = false;
 };
 
@@ -128,6 +129,8 @@ class TopicMqtt {
 // of ConnectRetriesLimit connect time-outs. A broker that refuses the
 // connect for a reason other than being unavailable is asked again after a
 // pause (kFirstRetryPause doubling up to kLastRetryPause) until the deadline.
+// A session whose client ends by itself (the broker sent a packet larger
+// than the client takes) ends its queue with the reason.
 Result<std::unique_ptr<TopicMqtt>> NewTopicMqtt(const pkg::context::Context& ctx, const std::vector<Option>& options);
 
 // The first PEM block of the text as a certificate; any failure is "PEM

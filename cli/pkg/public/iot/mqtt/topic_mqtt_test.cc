@@ -97,8 +97,8 @@ TEST(TopicMqttTest, FullQueueHoldsDeliveryBack) {
   for (int i = 0; i < kMessages; ++i) {
     auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(seconds(5));
     auto message = (*session)->Messages().Receive(ctx);
-    ASSERT_TRUE(message) << "message " << i;
-    EXPECT_EQ(message->payload, std::to_string(i));
+    ASSERT_TRUE(message.ok() && *message) << "message " << i;
+    EXPECT_EQ((*message)->payload, std::to_string(i));
   }
   (*session)->Close();
 }
@@ -107,12 +107,14 @@ TEST(TopicMqttTest, FullQueueHoldsDeliveryBack) {
 // sender waits, and every message comes out in order once the reader goes
 // on. One larger than the whole room waits for an empty queue.
 TEST(TopicMqttTest, QueueHoldsMessagesUpToItsBytes) {
-  constexpr size_t kFit = MessageQueue::kCapacityBytes / kMaxPayload;
+  constexpr size_t kMessage = 262144;
+  constexpr size_t kFit = MessageQueue::kCapacityBytes / kMessage;
   MessageQueue queue;
   std::atomic<size_t> pushed{0};
   std::thread sender([&] {
     for (size_t i = 0; i <= kFit; ++i) {
-      queue.Push({.topic = "t", .payload = std::to_string(i) + std::string(kMaxPayload - 1 - std::to_string(i).size(), 'x')});
+      queue.Push(
+          {.topic = "t", .payload = std::to_string(i) + std::string(kMessage - 1 - std::to_string(i).size(), 'x')});
       ++pushed;
     }
     queue.Push({.topic = "t", .payload = std::string(MessageQueue::kCapacityBytes, 'y')});
@@ -123,13 +125,39 @@ TEST(TopicMqttTest, QueueHoldsMessagesUpToItsBytes) {
   auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(seconds(5));
   for (size_t i = 0; i <= kFit; ++i) {
     auto message = queue.Receive(ctx);
-    ASSERT_TRUE(message) << i;
-    EXPECT_TRUE(message->payload.starts_with(std::to_string(i) + "x")) << i;
+    ASSERT_TRUE(message.ok() && *message) << i;
+    EXPECT_TRUE((*message)->payload.starts_with(std::to_string(i) + "x")) << i;
   }
   auto last = queue.Receive(ctx);
-  ASSERT_TRUE(last);
-  EXPECT_EQ(last->payload.size(), MessageQueue::kCapacityBytes);
+  ASSERT_TRUE(last.ok() && *last);
+  EXPECT_EQ((*last)->payload.size(), MessageQueue::kCapacityBytes);
   sender.join();
+}
+
+// The message the reader took counts until it asks for the next one, so a
+// sender waits meanwhile; the end given to the queue comes after every
+// message before it.
+TEST(TopicMqttTest, QueueCountsTheTakenMessageAndEndsAfterTheRest) {
+  MessageQueue queue;
+  auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(seconds(5));
+  queue.Push({.topic = "t", .payload = std::string(MessageQueue::kCapacityBytes, 'a')});
+  auto first = queue.Receive(ctx);
+  ASSERT_TRUE(first.ok() && *first);
+  std::atomic<bool> pushed{false};
+  std::thread sender([&] {
+    queue.Push({.topic = "t", .payload = "b"});
+    pushed = true;
+    queue.End(fendral::errors::Plain("the client ended"));
+  });
+  std::this_thread::sleep_for(milliseconds(200));
+  EXPECT_FALSE(pushed) << "the sender went on while the reader held a full queue's bytes";
+  auto second = queue.Receive(ctx);
+  ASSERT_TRUE(second.ok() && *second);
+  EXPECT_EQ((*second)->payload, "b");
+  sender.join();
+  auto end = queue.Receive(ctx);
+  ASSERT_FALSE(end.ok());
+  EXPECT_EQ(end.error()->Text(), "the client ended");
 }
 
 TEST(TopicMqttTest, PublishWaitEndsWithItsContext) {
@@ -157,7 +185,9 @@ TEST(TopicMqttTest, LoadCaCert) {
             "PEM certificate ivalid");
   // The built-in root loads, alone in its pool.
   ::unsetenv("ORU_TEST_MQTT_CA_FILE");
-  EXPECT_EQ(GetCAPool()->size(), 1u);
+  auto pool = GetCAPool();
+  ASSERT_TRUE(pool.ok());
+  EXPECT_EQ((*pool)->size(), 1u);
 }
 
 }  // namespace
