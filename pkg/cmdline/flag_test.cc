@@ -91,6 +91,9 @@ TEST(FlagSetTest, ErrorTexts) {
        "invalid argument \"1_0\" for \"--ratio\" flag: cannot parse \"1_0\" as a number: invalid syntax"},
       {{"--ratio", "0x1_0p0"},
        "invalid argument \"0x1_0p0\" for \"--ratio\" flag: cannot parse \"0x1_0p0\" as a number: invalid syntax"},
+      // a hexadecimal float needs its binary exponent
+      {{"--ratio", "0x10"},
+       "invalid argument \"0x10\" for \"--ratio\" flag: cannot parse \"0x10\" as a number: invalid syntax"},
       {{"--debug=maybe"},
        "invalid argument \"maybe\" for \"-d, --debug\" flag: cannot parse \"maybe\" as a boolean: invalid syntax"},
       {{"---x"}, "malformed flag \"---x\""},

@@ -113,6 +113,8 @@ Error NumRangeError(std::string_view kind, std::string_view text) {
   return Plain(fmt::format("cannot parse {} as {}: value out of range", pkg::strutil::Quote(text), kind));
 }
 
+bool IsNumRangeError(const Error& err) { return err != nullptr && err->Text().ends_with(": value out of range"); }
+
 Result<uint64_t> ParseUint(std::string_view text, int base, int bits) {
   return ParseUnsigned(text, base, bits, "an unsigned integer");
 }
@@ -129,7 +131,7 @@ Result<int64_t> ParseInt(std::string_view s0, int base, int bits) {
   auto un = ParseUnsigned(s, base, bits, "an integer");
   uint64_t magnitude;
   if (!un.ok()) {
-    if (un.error()->Text().find("value out of range") == std::string::npos) return NumSyntaxError("an integer", s0);
+    if (!IsNumRangeError(un.error())) return NumSyntaxError("an integer", s0);
     magnitude = ~uint64_t{0};
   } else {
     magnitude = *un;
@@ -189,16 +191,48 @@ fendral::errors::Result<bool> ParseBool(const std::string& text) {
   return NumSyntaxError("a boolean", text);
 }
 
-fendral::errors::Result<double> ParseFloat(const std::string& text) {
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return NumSyntaxError("a number", text);
-  const std::string lower = ToLower(text);
-  std::string_view body = lower;
-  if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
-  if (body == "inf" || body == "infinity") return lower[0] == '-' ? -INFINITY : INFINITY;
-  if (body == "nan") return NAN;
-  if (body.find_first_not_of("0123456789.e+-x") != std::string_view::npos && body.substr(0, 2) != "0x") {
-    return NumSyntaxError("a number", text);
+namespace {
+
+// The length of the run of digits (hexadecimal ones when `hex`) at `at`.
+size_t DigitRun(std::string_view s, size_t at, bool hex) {
+  size_t i = at;
+  while (i < s.size() && (hex ? std::isxdigit(static_cast<unsigned char>(s[i])) != 0 : s[i] >= '0' && s[i] <= '9')) {
+    ++i;
   }
+  return i - at;
+}
+
+// Whether `s` (its sign taken off) is a decimal number with an optional
+// fraction and exponent, or a hexadecimal one whose binary exponent is given.
+bool FloatSyntax(std::string_view s) {
+  const bool hex = s.size() >= 2 && s[0] == '0' && Lower(s[1]) == 'x';
+  size_t i = hex ? 2 : 0;
+  size_t digits = DigitRun(s, i, hex);
+  i += digits;
+  if (i < s.size() && s[i] == '.') {
+    const size_t fraction = DigitRun(s, i + 1, hex);
+    digits += fraction;
+    i += 1 + fraction;
+  }
+  if (digits == 0) return false;
+  if (i == s.size()) return !hex;
+  if (Lower(s[i]) != (hex ? 'p' : 'e')) return false;
+  ++i;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  const size_t exponent = DigitRun(s, i, false);
+  return exponent > 0 && i + exponent == s.size();
+}
+
+}  // namespace
+
+fendral::errors::Result<double> ParseFloat(const std::string& text) {
+  std::string_view body = text;
+  const bool negative = !body.empty() && body[0] == '-';
+  if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
+  const std::string word = ToLower(body);
+  if (word == "inf" || word == "infinity") return negative ? -INFINITY : INFINITY;
+  if (word == "nan") return NAN;
+  if (!FloatSyntax(body)) return NumSyntaxError("a number", text);
   errno = 0;
   char* end = nullptr;
   double v = std::strtod(text.c_str(), &end);

@@ -21,6 +21,8 @@ fendral::errors::Result<uint64_t> ParseUint(std::string_view text, int base, int
 // the rejected one.
 fendral::errors::Error NumSyntaxError(std::string_view kind, std::string_view text);
 fendral::errors::Error NumRangeError(std::string_view kind, std::string_view text);
+// Whether `err`, from one of the parsers above, is a range error.
+bool IsNumRangeError(const fendral::errors::Error& err);
 
 // The shortest text that reads back as v (as a float of `bits` bits), in
 // exponent form for exponents below -4 or from 6 up
@@ -28,8 +30,11 @@ fendral::errors::Error NumRangeError(std::string_view kind, std::string_view tex
 std::string FormatFloat(double v, int bits = 64);
 
 // A boolean (1, t, T, TRUE, true, True and their false forms) and a 64-bit
-// float (decimal or hexadecimal, Inf, NaN; no underscores), with errors as
-// above.
+// float, with errors as above. A float is an optional sign, then a decimal
+// number with an optional fraction and exponent (1.5e3), a hexadecimal one
+// with its binary exponent (0x1.8p1; 0x10 alone is no number), or inf,
+// infinity or nan in any case; no underscores, no blanks. A value beyond the
+// float's range fails with the range error.
 fendral::errors::Result<bool> ParseBool(const std::string& text);
 fendral::errors::Result<double> ParseFloat(const std::string& text);
 

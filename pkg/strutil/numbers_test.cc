@@ -49,6 +49,32 @@ TEST(StrconvTest, ParseIntErrors) {
   }
 }
 
+TEST(StrconvTest, ParseFloatGrammar) {
+  struct Case {
+    const char* text;
+    double want;
+  } accepted[] = {
+      {"1.5", 1.5},  {"-2", -2},     {"+.5", 0.5},  {"5.", 5},        {"1e3", 1000},     {"1E-2", 0.01},
+      {"0x1p4", 16}, {"0X1.8P1", 3}, {"0x.8p1", 1}, {"-0x10p-4", -1}, {"Inf", INFINITY}, {"-infinity", -INFINITY},
+  };
+  for (const auto& c : accepted) {
+    auto got = ParseFloat(c.text);
+    ASSERT_TRUE(got.ok()) << c.text << ": " << got.error()->Text();
+    EXPECT_EQ(*got, c.want) << c.text;
+  }
+  EXPECT_TRUE(std::isnan(*ParseFloat("NaN")));
+  const char* refused[] = {// hexadecimal without its binary exponent, or with a decimal one
+                           "0x10", "0x1.8", "0x1e3", "0x1p", "0xp1", "0x",
+                           // no digits, a bare exponent, a second sign, blanks, words the grammar lacks
+                           ".", "e5", "1e", "1e+", "+-1", " 1", "1 ", "infinite", "nan(1)", ""};
+  for (const char* text : refused) {
+    auto got = ParseFloat(text);
+    ASSERT_FALSE(got.ok()) << text << " gave " << *got;
+    EXPECT_EQ(got.error()->Text(), std::string("cannot parse \"") + text + "\" as a number: invalid syntax");
+  }
+  EXPECT_EQ(ParseFloat("1e400").error()->Text(), "cannot parse \"1e400\" as a number: value out of range");
+}
+
 TEST(StrconvTest, FormatFloatShortest) {
   struct Case {
     double v;

@@ -63,75 +63,103 @@ class CdnOptionsTest : public ::testing::Test {
 };
 
 TEST_F(CdnOptionsTest, Create) {
-  Run(false, {
-      {"no option flag sends an empty options message", {}, "{}"},
-      {"caching time with custom times per code",
-       {"--cache-expiration-time", "3600", "--cache-expiration-time-custom", "404=60,500=0"},
-       R"({"edge_cache_settings":{"enabled":true,"value":{"simple_value":"3600","custom_values":{"404":"60","500":"0"}}}})"},
-      {"origin-driven caching", {"--cache-expiration-time-default", "30"},
-       R"({"edge_cache_settings":{"enabled":true,"default_value":"30"}})"},
-      {"the switches turn their options on",
-       {"--disable-cache", "--slice", "--proxy-cache-methods-set", "--disable-proxy-force-ranges", "--ignore-cookie"},
-       R"({"disable_cache":{"enabled":true,"value":true},"slice":{"enabled":true,"value":true},)"
-       R"("proxy_cache_methods_set":{"enabled":true,"value":true},)"
-       R"("disable_proxy_force_ranges":{"enabled":true,"value":true},"ignore_cookie":{"enabled":true,"value":true}})"},
-      {"lists take one item per use, maps key=value",
-       {"--stale", "error", "--stale", "timeout", "--cors", "*", "--cache-http-headers", "a,b", "--allowed-http-methods",
-        "GET", "--static-headers", "h=1", "--static-request-headers", "r=2"},
-       R"({"cache_http_headers":{"enabled":true,"value":["a,b"]},"static_headers":{"enabled":true,"value":{"h":"1"}},)"
-       R"("cors":{"enabled":true,"value":["*"]},"stale":{"enabled":true,"value":["error","timeout"]},)"
-       R"("allowed_http_methods":{"enabled":true,"value":["GET"]},)"
-       R"("static_request_headers":{"enabled":true,"value":{"r":"2"}}})"},
-      {"the oneof groups and plain values",
-       {"--browser-cache-expiration-time", "60", "--query-params-blacklist", "q", "--brotli-compression", "text/html",
-        "--redirect-https-to-http", "--host-header", "h.example.com", "--custom-server-name", "s"},
-       R"({"browser_cache_settings":{"enabled":true,"value":"60"},)"
-       R"("query_params_options":{"query_params_blacklist":{"enabled":true,"value":["q"]}},)"
-       R"("compression_options":{"brotli_compression":{"enabled":true,"value":["text/html"]}},)"
-       R"("redirect_options":{"redirect_https_to_http":{"enabled":true,"value":true}},)"
-       R"("host_options":{"host":{"enabled":true,"value":"h.example.com"}},)"
-       R"("custom_server_name":{"enabled":true,"value":"s"}})"},
-      {"the first of a group's switches wins its oneof", {"--ignore-query-string", "--forward-host-header", "--gzip-on"},
-       R"({"query_params_options":{"ignore_query_string":{"enabled":true,"value":true}},)"
-       R"("compression_options":{"gzip_on":{"enabled":true,"value":true}},)"
-       R"("host_options":{"forward_host_header":{"enabled":true,"value":true}}})"},
-      {"rewrite", {"--rewrite-flag", "redirect", "--rewrite-body", "/a/(.*) /b/$1"},
-       R"({"rewrite":{"enabled":true,"body":"/a/(.*) /b/$1","flag":"REDIRECT"}})"},
-      {"a rewrite body alone sends nothing", {"--rewrite-body", "/a/(.*) /b/$1"}, "{}"},
-      {"URL signing by IP", {"--secure-key", "key-12345", "--enable-ip-url-signing"},
-       R"({"secure_key":{"enabled":true,"key":"key-12345","type":"ENABLE_IP_SIGNING"}})"},
-      {"the signing type alone sends nothing", {"--enable-ip-url-signing"}, "{}"},
-      {"an access list", {"--policy-type", "Deny", "--acl-excepted-values", "10.0.0.0/8"},
-       R"({"ip_address_acl":{"enabled":true,"policy_type":"POLICY_TYPE_DENY","excepted_values":["10.0.0.0/8"]}})"},
-      {"custom times that are no integers",
-       {"--cache-expiration-time-custom", "404=600s", "--cache-expiration-time", "60"}, "",
-       "custom expiration time is not an integer"},
-      {"custom times without the caching time", {"--cache-expiration-time-custom", "404=60"}, "",
-       "--cache-expiration-time-custom should be set with --cache-expiration-time"},
-      {"two caching modes", {"--cache-expiration-time", "1", "--cache-expiration-time-default", "2"}, "",
-       "maximum one of '--cache-expiration-time' or '--cache-expiration-time-default' should be set"},
-      {"a switch given as false conflicts with nothing",
-       {"--gzip-on=false", "--fetch-compressed", "--ignore-query-string=false", "--query-params-whitelist", "a",
-        "--redirect-https-to-http=false", "--redirect-http-to-https", "--forward-host-header=false", "--host-header",
-        "h"},
-       R"({"query_params_options":{"query_params_whitelist":{"enabled":true,"value":["a"]}},)"
-       R"("compression_options":{"fetch_compressed":{"enabled":true,"value":true}},)"
-       R"("redirect_options":{"redirect_http_to_https":{"enabled":true,"value":true}},)"
-       R"("host_options":{"host":{"enabled":true,"value":"h"}}})"},
-      {"a switch given as true still conflicts", {"--gzip-on", "--fetch-compressed"}, "",
-       "maximum one of '--fetch-compressed', '--gzip-on' or '--brotli-compression' should be set"},
-      {"two query modes", {"--ignore-query-string", "--query-params-whitelist", "a"}, "",
-       "maximum one of '--ignore-query-string', '--query-params-whitelist' or '--query-params-blacklist' should be set"},
-      {"two redirects", {"--redirect-http-to-https", "--redirect-https-to-http"}, "",
-       "maximum one of '--redirect-http-to-https' or '--redirect-https-to-http' should be set"},
-      {"two host modes", {"--host-header", "h", "--forward-host-header"}, "",
-       "maximum one of '--host-header' or '--forward-host-header' should be set"},
-      {"a policy type without values", {"--policy-type", "allow"}, "",
-       "--policy-type flag should be set with --acl-excepted-values"},
-      {"values without a policy type", {"--acl-excepted-values", "10.0.0.0/8"}, "",
-       "unknown policy type '', specify one from 'allow' or 'deny'."},
-      {"an unknown rewrite flag", {"--rewrite-flag", "jump"}, "", "unknown value 'jump' for rewrite flag"},
-  });
+  Run(false,
+      {
+          {"no option flag sends an empty options message", {}, "{}"},
+          {"caching time with custom times per code",
+           {"--cache-expiration-time", "3600", "--cache-expiration-time-custom", "404=60,500=0"},
+           R"({"edge_cache_settings":{"enabled":true,"value":{"simple_value":"3600","custom_values":{"404":"60","500":"0"}}}})"},
+          {"origin-driven caching",
+           {"--cache-expiration-time-default", "30"},
+           R"({"edge_cache_settings":{"enabled":true,"default_value":"30"}})"},
+          {"the switches turn their options on",
+           {"--disable-cache", "--slice", "--proxy-cache-methods-set", "--disable-proxy-force-ranges",
+            "--ignore-cookie"},
+           R"({"disable_cache":{"enabled":true,"value":true},"slice":{"enabled":true,"value":true},)"
+           R"("proxy_cache_methods_set":{"enabled":true,"value":true},)"
+           R"("disable_proxy_force_ranges":{"enabled":true,"value":true},"ignore_cookie":{"enabled":true,"value":true}})"},
+          {"lists take one item per use, maps key=value",
+           {"--stale", "error", "--stale", "timeout", "--cors", "*", "--cache-http-headers", "a,b",
+            "--allowed-http-methods", "GET", "--static-headers", "h=1", "--static-request-headers", "r=2"},
+           R"({"cache_http_headers":{"enabled":true,"value":["a,b"]},"static_headers":{"enabled":true,"value":{"h":"1"}},)"
+           R"("cors":{"enabled":true,"value":["*"]},"stale":{"enabled":true,"value":["error","timeout"]},)"
+           R"("allowed_http_methods":{"enabled":true,"value":["GET"]},)"
+           R"("static_request_headers":{"enabled":true,"value":{"r":"2"}}})"},
+          {"the oneof groups and plain values",
+           {"--browser-cache-expiration-time", "60", "--query-params-blacklist", "q", "--brotli-compression",
+            "text/html", "--redirect-https-to-http", "--host-header", "h.example.com", "--custom-server-name", "s"},
+           R"({"browser_cache_settings":{"enabled":true,"value":"60"},)"
+           R"("query_params_options":{"query_params_blacklist":{"enabled":true,"value":["q"]}},)"
+           R"("compression_options":{"brotli_compression":{"enabled":true,"value":["text/html"]}},)"
+           R"("redirect_options":{"redirect_https_to_http":{"enabled":true,"value":true}},)"
+           R"("host_options":{"host":{"enabled":true,"value":"h.example.com"}},)"
+           R"("custom_server_name":{"enabled":true,"value":"s"}})"},
+          {"the first of a group's switches wins its oneof",
+           {"--ignore-query-string", "--forward-host-header", "--gzip-on"},
+           R"({"query_params_options":{"ignore_query_string":{"enabled":true,"value":true}},)"
+           R"("compression_options":{"gzip_on":{"enabled":true,"value":true}},)"
+           R"("host_options":{"forward_host_header":{"enabled":true,"value":true}}})"},
+          {"rewrite",
+           {"--rewrite-flag", "redirect", "--rewrite-body", "/a/(.*) /b/$1"},
+           R"({"rewrite":{"enabled":true,"body":"/a/(.*) /b/$1","flag":"REDIRECT"}})"},
+          {"a rewrite body alone sends nothing", {"--rewrite-body", "/a/(.*) /b/$1"}, "{}"},
+          {"URL signing by IP",
+           {"--secure-key", "key-12345", "--enable-ip-url-signing"},
+           R"({"secure_key":{"enabled":true,"key":"key-12345","type":"ENABLE_IP_SIGNING"}})"},
+          {"the signing type alone sends nothing", {"--enable-ip-url-signing"}, "{}"},
+          {"an access list",
+           {"--policy-type", "Deny", "--acl-excepted-values", "10.0.0.0/8"},
+           R"({"ip_address_acl":{"enabled":true,"policy_type":"POLICY_TYPE_DENY","excepted_values":["10.0.0.0/8"]}})"},
+          {"a custom time takes its sign",
+           {"--cache-expiration-time", "3600", "--cache-expiration-time-custom", "404=+60"},
+           R"({"edge_cache_settings":{"enabled":true,"value":{"simple_value":"3600","custom_values":{"404":"60"}}}})"},
+          {"custom times that are no integers",
+           {"--cache-expiration-time-custom", "404=600s", "--cache-expiration-time", "60"},
+           "",
+           "custom expiration time is not an integer"},
+          {"custom times without the caching time",
+           {"--cache-expiration-time-custom", "404=60"},
+           "",
+           "--cache-expiration-time-custom should be set with --cache-expiration-time"},
+          {"two caching modes",
+           {"--cache-expiration-time", "1", "--cache-expiration-time-default", "2"},
+           "",
+           "maximum one of '--cache-expiration-time' or '--cache-expiration-time-default' should be set"},
+          {"a switch given as false conflicts with nothing",
+           {"--gzip-on=false", "--fetch-compressed", "--ignore-query-string=false", "--query-params-whitelist", "a",
+            "--redirect-https-to-http=false", "--redirect-http-to-https", "--forward-host-header=false",
+            "--host-header", "h"},
+           R"({"query_params_options":{"query_params_whitelist":{"enabled":true,"value":["a"]}},)"
+           R"("compression_options":{"fetch_compressed":{"enabled":true,"value":true}},)"
+           R"("redirect_options":{"redirect_http_to_https":{"enabled":true,"value":true}},)"
+           R"("host_options":{"host":{"enabled":true,"value":"h"}}})"},
+          {"a switch given as true still conflicts",
+           {"--gzip-on", "--fetch-compressed"},
+           "",
+           "maximum one of '--fetch-compressed', '--gzip-on' or '--brotli-compression' should be set"},
+          {"two query modes",
+           {"--ignore-query-string", "--query-params-whitelist", "a"},
+           "",
+           "maximum one of '--ignore-query-string', '--query-params-whitelist' or '--query-params-blacklist' should be "
+           "set"},
+          {"two redirects",
+           {"--redirect-http-to-https", "--redirect-https-to-http"},
+           "",
+           "maximum one of '--redirect-http-to-https' or '--redirect-https-to-http' should be set"},
+          {"two host modes",
+           {"--host-header", "h", "--forward-host-header"},
+           "",
+           "maximum one of '--host-header' or '--forward-host-header' should be set"},
+          {"a policy type without values",
+           {"--policy-type", "allow"},
+           "",
+           "--policy-type flag should be set with --acl-excepted-values"},
+          {"values without a policy type",
+           {"--acl-excepted-values", "10.0.0.0/8"},
+           "",
+           "unknown policy type '', specify one from 'allow' or 'deny'."},
+          {"an unknown rewrite flag", {"--rewrite-flag", "jump"}, "", "unknown value 'jump' for rewrite flag"},
+      });
 }
 
 TEST_F(CdnOptionsTest, Update) {

@@ -76,6 +76,10 @@ TEST_F(CdnTest, Origins) {
                   "| 13 |               7 | origin-13 | true    | false  | website:{name:\"site-a\"} |\n"
                   "+----+-----------------+-----------+---------+--------+-------------------------+\n\n",
            .check_calls = false},
+          {.name = "an id takes its sign",
+           .args = Cdn({"origin", "get", "+12"}),
+           .out_contains = "source: origin-12",
+           .calls = {{"OriginService/Get", R"({"folder_id":"folder-1","origin_id":"12"})"}}},
           {.name = "an id that is no number fails after the ones before it",
            .args = Cdn({"origin", "get", "12", "abc"}),
            .exit_code = 1,

@@ -238,22 +238,26 @@ TEST_F(ClickhouseTest, ClusterUpdate) {
           {.name = "the version alone: the spec holds it and an empty access",
            .args = Cmd({"cluster", "update", "--id", "cluster-1", "--version", "24.3", "--async"}),
            .out_contains = "id: ",
-           .calls = {{"ClusterService/Update",
-                      R"({"cluster_id":"cluster-1","update_mask":"configSpec.version",)"
-                      R"("config_spec":{"version":"24.3","access":{}}})"}}},
+           .calls = {{"ClusterService/Update", R"({"cluster_id":"cluster-1","update_mask":"configSpec.version",)"
+                                               R"("config_spec":{"version":"24.3","access":{}}})"}}},
           {.name = "a move factor alone: its own path, the switch left false",
            .args = Cmd({"cluster", "update", "--id", "cluster-1", "--cloud-storage-move-factor", "0.25", "--async"}),
            .out_contains = "id: ",
            .calls = {{"ClusterService/Update",
                       R"({"cluster_id":"cluster-1","update_mask":"configSpec.cloudStorage.moveFactor",)"
                       R"("config_spec":{"access":{},"cloud_storage":{"move_factor":0.25}}})"}}},
+          {.name = "a hexadecimal move factor needs its binary exponent",
+           .args = Cmd({"cluster", "update", "--id", "cluster-1", "--cloud-storage-move-factor", "0x10"}),
+           .exit_code = 1,
+           .err_contains = "invalid argument \"0x10\" for \"--cloud-storage-move-factor\" flag: cannot parse "
+                           "\"0x10\" as a number: invalid syntax",
+           .calls = {}},
           {.name = "the three password flags are one path; the read password is sent",
            .args = Cmd({"cluster", "update", "--id", "cluster-1", "--read-admin-password", "--async"}),
            .stdin_text = "new-admin-pw\n",
            .out_contains = "id: ",
-           .calls = {{"ClusterService/Update",
-                      R"({"cluster_id":"cluster-1","update_mask":"configSpec.adminPassword",)"
-                      R"("config_spec":{"access":{},"admin_password":"new-admin-pw"}})"}},
+           .calls = {{"ClusterService/Update", R"({"cluster_id":"cluster-1","update_mask":"configSpec.adminPassword",)"
+                                               R"("config_spec":{"access":{},"admin_password":"new-admin-pw"}})"}},
            .secrets = {{"the new admin password", "new-admin-pw"}}},
           {.name = "two password flags fail after the cluster is resolved, nothing sent",
            .args = Cmd({"cluster", "update", "events", "--admin-password", "p", "--generate-admin-password"}),
@@ -266,7 +270,8 @@ TEST_F(ClickhouseTest, ClusterUpdate) {
            .err_contains = "Unknown maintenance window type '', need to be 'anytime' or 'weekly'",
            .calls = {}},
           {.name = "a weekly window with hour 0",
-           .args = Cmd({"cluster", "update", "--id", "cluster-1", "--maintenance-window", "type=weekly,day=mon,hour=0"}),
+           .args =
+               Cmd({"cluster", "update", "--id", "cluster-1", "--maintenance-window", "type=weekly,day=mon,hour=0"}),
            .exit_code = 1,
            .err_contains = "Weekly hour need to be between 1 and 24 but used 0",
            .calls = {}},

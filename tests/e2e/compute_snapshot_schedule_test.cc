@@ -71,8 +71,14 @@ TEST_F(ComputeSnapshotScheduleTest, CreateRules) {
            base + R"(,"snapshot_count":"9223372036854775807"})"},
           {{"--expression", "0 1 * * *", "--snapshot-count", "9223372036854775808"},
            "",
-           "invalid argument \"9223372036854775808\" for \"--snapshot-count\" flag: cannot parse "
-           "\"9223372036854775808\" as an unsigned integer: value out of range"},
+           "invalid argument \"9223372036854775808\" for \"--snapshot-count\" flag: 9223372036854775808 is out of "
+           "range: a snapshot count is at most 9223372036854775807"},
+          // beyond 64 bits it is the same limit
+          {{"--expression", "0 1 * * *", "--snapshot-count", "0x10000000000000000"},
+           "",
+           "invalid argument \"0x10000000000000000\" for \"--snapshot-count\" flag: 0x10000000000000000 is out of "
+           "range: a snapshot count is at most 9223372036854775807"},
+
       });
 }
 

@@ -295,14 +295,21 @@ TEST_F(DataprocTest, Subclusters) {
                       R"("subnet_id":"subnet-1","hosts_count":"1","autoscaling_config":{"max_hosts_count":"5",)"
                       R"("measurement_duration":"60s","warmup_duration":"60s","stabilization_duration":"120s",)"
                       R"("decommission_timeout":"120"}})"}}},
+          {.name = "create: a hexadecimal target without its binary exponent is no number",
+           .args = Cmd({"subcluster", "create", "extra", "--cluster-id", "cluster-1", "--subnet-name", "net-a",
+                        "--cpu-utilization-target", "0x10"}),
+           .exit_code = 1,
+           .err_contains = "invalid argument \"0x10\" for \"--cpu-utilization-target\" flag: cannot parse \"0x10\" "
+                           "as a number: invalid syntax",
+           .calls = {}},
           {.name = "create without a subnet",
            .args = Cmd({"subcluster", "create", "extra", "--cluster-id", "cluster-1"}),
            .exit_code = 1,
            .err_contains = "either --subnet-id or --subnet-name are required",
            .check_calls = false},
           {.name = "get of two, one by name, gives the list in argument order",
-           .args = Cmd({"subcluster", "get", "data", "subcluster-1", "--cluster-name", "analytics", "--format",
-                        "json"}),
+           .args =
+               Cmd({"subcluster", "get", "data", "subcluster-1", "--cluster-name", "analytics", "--format", "json"}),
            .out = "[\n" + data + ",\n" + data + "\n]\n\n",
            .calls = {{"ClusterService/List",
                       R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"analytics\""})"},

@@ -44,6 +44,7 @@ TEST(FlagOrderHelpTest, Goldens) {
       {{"managed-redis", "cluster", "move"}},
       {{"managed-redis", "cluster", "start-failover"}},
       {{"managed-kafka", "cluster", "move"}},
+      {{"managed-kafka", "cluster", "update"}},
       {{"serverless", "container", "update"}},
       {{"serverless", "function", "update"}},
       {{"managed-opensearch", "cluster", "backup"}},

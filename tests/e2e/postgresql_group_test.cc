@@ -543,12 +543,29 @@ TEST_F(PostgresqlGroupTest, Users) {
            .out_contains = "id: ",
            .calls = {{"UserService/RevokePermission",
                       R"({"cluster_id":"cluster-1","user_name":"alice","database_name":"shop"})"}}},
+          {.name = "update: an empty integer setting is refused, not sent as a cleared setting",
+           .args = Cmd({"user", "update", "u1", "--cluster-id", "cluster-1", "--temp-file-limit="}),
+           .exit_code = 1,
+           .err_contains = "invalid argument \"\" for \"--temp-file-limit\" flag: cannot parse \"\" as an integer",
+           .calls = {}},
           {.name = "a bad setting value",
            .args = Cmd({"user", "create", "erin", "--cluster-id", "cluster-1", "--log-statement", "some"}),
            .exit_code = 1,
            .err_contains = "Unexpected enum value",
            .calls = {}},
       });
+  // An empty value for create's optional integers is no number either.
+  std::vector<CliCase> empty;
+  for (const char* flag : {"conn-limit", "lock-timeout", "statement-timeout", "log-min-duration-statement",
+                           "idle-in-transaction-session-timeout", "wal-sender-timeout", "temp-file-limit"}) {
+    empty.push_back({.name = std::string("create: an empty --") + flag,
+                     .args = Cmd({"user", "create", "u1", "--cluster-id", "cluster-1", "--password", "pass-word-1",
+                                  std::string("--") + flag + "="}),
+                     .exit_code = 1,
+                     .err_contains = std::string("invalid argument \"\" for \"--") + flag + "\" flag",
+                     .calls = {}});
+  }
+  RunCases(*cloud_, empty);
   // The password of a bad --user value never reaches the message or the log.
   auto r = RunCase(*cloud_, {.args = Cmd({"cluster", "create", "c1", "--network-id", "network-1", "--user",
                                           "name=u,password=very-secret-9,conn-limit=many"}),

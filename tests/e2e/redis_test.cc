@@ -394,8 +394,8 @@ TEST_F(RedisTest, HostsAndShards) {
            .err_contains = "unknown command \"x\"",
            .calls = {}},
           {.name = "hosts add with the shard name",
-           .args = Cmd({"hosts", "add", "--cluster-id", "cluster-2", "--host", "zone-id=z1,shard-name=shard-1",
-                        "--async"}),
+           .args =
+               Cmd({"hosts", "add", "--cluster-id", "cluster-2", "--host", "zone-id=z1,shard-name=shard-1", "--async"}),
            .out_contains = "id: ",
            .calls = {{"ClusterService/AddHosts",
                       R"({"cluster_id":"cluster-2","host_specs":[{"zone_id":"z1","shard_name":"shard-1"}]})"}}},
@@ -404,9 +404,8 @@ TEST_F(RedisTest, HostsAndShards) {
                         "--assign-public-ip=false", "--async"}),
            .out_contains = "id: ",
            .calls = {{"ClusterService/Get", R"({"cluster_id":"cluster-1"})"},
-                     {"ClusterService/UpdateHosts",
-                      R"({"cluster_id":"cluster-1",)" + spec +
-                          R"("16","update_mask":"assignPublicIp,replicaPriority"}]})"}}},
+                     {"ClusterService/UpdateHosts", R"({"cluster_id":"cluster-1",)" + spec +
+                                                        R"("16","update_mask":"assignPublicIp,replicaPriority"}]})"}}},
           {.name = "hosts update of a sharded cluster refuses a priority beside a change: it would not apply",
            .args = Cmd({"hosts", "update", "h1", "h2", "--cluster-id", "cluster-2", "--replica-priority", "50",
                         "--assign-public-ip", "--async"}),
@@ -471,11 +470,18 @@ TEST_F(RedisTest, HostsAndShards) {
            .calls = {{"ClusterService/AddShard",
                       R"({"cluster_id":"cluster-2","shard_name":"shard-3","host_specs":[{"zone_id":"z1",)"
                       R"("subnet_id":"subnet-1","assign_public_ip":true}]})"}}},
-          {.name = "shards add refuses a priority it would not send",
-           .args = Cmd({"shards", "add", "shard-3", "--cluster-id", "cluster-2", "--host",
-                        "zone-id=z1,replica-priority=5"}),
+          {.name = "shards add refuses a priority it would not send, and says why",
+           .args = Cmd(
+               {"shards", "add", "shard-3", "--cluster-id", "cluster-2", "--host", "zone-id=z1,replica-priority=5"}),
            .exit_code = 1,
-           .err_contains = "replica-priority",
+           .err_contains = "invalid argument \"5\" for \"replica-priority\" property: 'replica-priority' cannot be "
+                           "set for the hosts of a sharded cluster: it would not be applied",
+           .calls = {}},
+          {.name = "shards add: the priority key written bare is refused the same way",
+           .args =
+               Cmd({"shards", "add", "shard-3", "--cluster-id", "cluster-2", "--host", "zone-id=z1,replica-priority"}),
+           .exit_code = 1,
+           .err_contains = "'replica-priority' cannot be set for the hosts of a sharded cluster",
            .calls = {}},
           {.name = "shards delete by --name: no progress line",
            .args = Cmd({"shards", "delete", "--name", "shard-1", "--cluster-id", "cluster-2", "--async"}),

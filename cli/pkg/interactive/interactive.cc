@@ -1,10 +1,10 @@
 #include "cli/pkg/interactive/interactive.h"
 
-#include <charconv>
 #include <cstdint>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/strutil/case.h"
+#include "pkg/strutil/numbers.h"
 
 namespace cli::interactive {
 namespace {
@@ -18,23 +18,6 @@ bool IsBlank(std::string_view s) {
     // The ASCII white-space characters.
     if (!(c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r')) return false;
   }
-  return true;
-}
-
-// A decimal integer: an optional sign, then digits only.
-bool ParseInt(std::string_view s, long long& out) {
-  if (s.empty()) return false;
-  bool negative = false;
-  if (s[0] == '+' || s[0] == '-') {
-    negative = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty()) return false;
-  unsigned long long value = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc() || end != s.data() + s.size()) return false;
-  if (value > static_cast<unsigned long long>(INT64_MAX)) return false;
-  out = negative ? -static_cast<long long>(value) : static_cast<long long>(value);
   return true;
 }
 
@@ -92,8 +75,8 @@ Result<int> Interactive::ReadChoice(int count) {
   while (true) {
     auto line = ReadLine();
     if (!line.ok()) return line.error();
-    long long value = 0;
-    if (ParseInt(*line, value) && value >= 1 && value <= count) return static_cast<int>(value - 1);
+    auto value = pkg::strutil::ParseInt(*line, 10, 64);
+    if (value.ok() && *value >= 1 && *value <= count) return static_cast<int>(*value - 1);
     ORU_RETURN_IF_ERROR(out_.Write(fmt::format("Please enter a value between 1 and {}: ", count)));
   }
 }

@@ -32,7 +32,7 @@ enum class ValueType {
                   // elements in their JSON form; empty sends none
   kInt64Value,    // google.protobuf.Int64Value, decimal (any_base: the base from
                   // the prefix, 0x, 0o, 0b or a leading 0); set only when given,
-                  // an empty value leaves it absent
+                  // an empty value leaves it absent (any_base: is refused)
   kBoolValue,     // google.protobuf.BoolValue holding the switch
   kBytesValue,    // google.protobuf.Int64Value holding a byte size with units,
                   // a bare number counting bytes; set only when given, an

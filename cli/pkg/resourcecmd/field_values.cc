@@ -54,15 +54,12 @@ const gp::FieldDescriptor* FieldAt(const gp::Descriptor* type, const std::string
   return nullptr;
 }
 
-// An optional 64-bit integer whose base comes from its prefix.
+// An optional 64-bit integer whose base comes from its prefix, set only when
+// given; the empty text is no number and fails like any other bad text.
 class AnyBaseInt64Value : public pkg::cmdline::FlagValue {
  public:
   explicit AnyBaseInt64Value(std::optional<gp::Int64Value>* out) : out_(out) {}
   Error Set(const std::string& text) override {
-    if (text.empty()) {
-      out_->reset();
-      return {};
-    }
     ORU_ASSIGN_OR_RETURN(int64_t v, pkg::strutil::ParseInt(text, 0, 64));
     out_->emplace().set_value(v);
     return {};

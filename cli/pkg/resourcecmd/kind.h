@@ -104,8 +104,8 @@ struct Scope {
   std::string missing;
 };
 
-// An id that is a signed 64-bit number on the wire, parsed in base 10; a
-// text that is none gives the user error of `error_format` with the id in
+// An id that is a signed 64-bit number on the wire, parsed in base 10 with
+// an optional "+" or "-"; a text that is none gives the user error of `error_format` with the id in
 // place of {}.
 fendral::errors::Result<int64_t> ParseNumberId(const std::string& id, const std::string& error_format);
 

@@ -1,10 +1,9 @@
 #include "cli/pkg/public/apploadbalancer/logging_settings.h"
 
-#include <charconv>
-
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/apploadbalancer/names.h"
 #include "google/rpc/code.pb.h"
+#include "pkg/strutil/numbers.h"
 
 namespace cli::public_::apploadbalancer {
 
@@ -13,14 +12,9 @@ namespace {
 Error InvalidCode(const std::string& code) { return clierrors::Newf("discard rule property error: invalid code {}", code); }
 
 Error AddCode(const std::string& text, v1::LogDiscardRule& rule) {
-  int64_t n = 0;
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  const char* digits = begin != end && *begin == '+' ? begin + 1 : begin;
-  auto [p, ec] = std::from_chars(digits, end, n);
-  if (digits != end && ec == std::errc() && p == end) {
-    if (n < 100 || n > 599) return InvalidCode(text);
-    rule.add_http_codes(n);
+  if (auto n = pkg::strutil::ParseInt(text, 10, 64); n.ok()) {
+    if (*n < 100 || *n > 599) return InvalidCode(text);
+    rule.add_http_codes(*n);
     return {};
   }
   v1::HttpCodeInterval interval;

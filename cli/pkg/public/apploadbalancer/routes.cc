@@ -3,7 +3,6 @@
 // whole under the one mask path "routes"), changed one by one through
 // UpdateRoute with a mask of the touched paths, and removed by name.
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -24,6 +23,7 @@
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
 #include "pkg/strutil/case.h"
+#include "pkg/strutil/numbers.h"
 #include "sdk/gen/apploadbalancer/apploadbalancer.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/apploadbalancer/v1/virtual_host_service.oru.pb.h"
@@ -46,13 +46,9 @@ bool AnyChanged(const flags::FlagSet& fs, const std::vector<std::string>& names)
 
 // The value as a whole decimal number, if it is one.
 std::optional<int64_t> Number(const std::string& text) {
-  int64_t v = 0;
-  const char* begin = text.data();
-  const char* end = text.data() + text.size();
-  if (begin != end && *begin == '+') ++begin;
-  auto [p, ec] = std::from_chars(begin, end, v);
-  if (ec != std::errc() || p != end || begin == end) return std::nullopt;
-  return v;
+  Result<int64_t> v = pkg::strutil::ParseInt(text, 10, 64);
+  if (!v.ok()) return std::nullopt;
+  return *v;
 }
 
 void BindDuration(pkg::cmdline::FlagSet& fs, std::chrono::nanoseconds* target, const char* name, const char* usage) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 
 #include <fmt/format.h>
 
@@ -11,6 +10,7 @@
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/strutil/case.h"
+#include "pkg/strutil/numbers.h"
 
 namespace cli::public_::cdn {
 
@@ -170,12 +170,9 @@ Result<::zarvok::cloud::cdn::v1::PolicyType> PolicyTypeFromString(const std::str
 Result<std::map<std::string, int64_t>> MapValuesToIntegers(const std::map<std::string, std::string>& in) {
   std::map<std::string, int64_t> out;
   for (const auto& [key, text] : in) {
-    int64_t n = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
-      return clierrors::New("custom expiration time is not an integer");
-    }
-    out[key] = n;
+    Result<int64_t> n = pkg::strutil::ParseInt(text, 10, 64);
+    if (!n.ok()) return clierrors::New("custom expiration time is not an integer");
+    out[key] = *n;
   }
   return out;
 }

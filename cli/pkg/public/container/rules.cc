@@ -1,6 +1,5 @@
 #include "cli/pkg/public/container/rules.h"
 
-#include <charconv>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +11,7 @@
 #include "pkg/fs/named_file.h"
 #include "pkg/protojson/json_text.h"
 #include "pkg/strutil/case.h"
+#include "pkg/strutil/numbers.h"
 #include "pkg/timeutil/duration.h"
 
 namespace cli::public_::container {
@@ -73,17 +73,13 @@ Result<std::optional<google::protobuf::Duration>> ParseExpirePeriod(std::string_
   const std::string_view text = keyvalue::TrimSpace(written);
   google::protobuf::Duration period;
   if (!text.empty() && text.back() == 'd') {
-    std::string_view count = text.substr(0, text.size() - 1);
-    if (!count.empty() && count.front() == '+') count.remove_prefix(1);
-    int64_t days = 0;
-    auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), days);
-    const bool whole = !count.empty() && ec == std::errc() && end == count.data() + count.size();
+    Result<int64_t> days = pkg::strutil::ParseInt(text.substr(0, text.size() - 1), 10, 64);
     // A count of days whose seconds do not fit is no period either.
-    if (!whole || days > std::numeric_limits<int64_t>::max() / kSecondsPerDay ||
-        days < std::numeric_limits<int64_t>::min() / kSecondsPerDay) {
+    if (!days.ok() || *days > std::numeric_limits<int64_t>::max() / kSecondsPerDay ||
+        *days < std::numeric_limits<int64_t>::min() / kSecondsPerDay) {
       return framework::clierrors::New("'expire_period' has invalid format: " + std::string(written));
     }
-    period.set_seconds(days * kSecondsPerDay);
+    period.set_seconds(*days * kSecondsPerDay);
     return std::optional(period);
   }
   ORU_ASSIGN_OR_RETURN(int64_t ns, pkg::timeutil::ParseDuration(text));

@@ -25,6 +25,8 @@ TEST(ExpirePeriod, Grammar) {
       {"1d12h", false, 0, 0, "is not a unit"},
       {"12h1d", false, 0, 0, "'expire_period' has invalid format: 12h1d"},
       {"d", false, 0, 0, "'expire_period' has invalid format: d"},
+      // one sign only: "+-1d" is no count of days
+      {"+-1d", false, 0, 0, "'expire_period' has invalid format: +-1d"},
       {"999999999999999d", false, 0, 0, "invalid format"},
       {"soon", false, 0, 0, "invalid duration"},
   };

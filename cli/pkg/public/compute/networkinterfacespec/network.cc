@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <optional>
 
@@ -11,6 +10,7 @@
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/spec_reader.h"
+#include "pkg/strutil/numbers.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
 namespace cli::public_::compute::networkinterfacespec {
@@ -79,12 +79,9 @@ Result<bool> ParseBool(const std::string& value) {
 
 // A base-10 signed 64-bit number, the whole text (which is trimmed).
 std::optional<int64_t> ParseInt64(const std::string& value) {
-  if (value.empty()) return std::nullopt;
-  errno = 0;
-  char* end = nullptr;
-  long long n = std::strtoll(value.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return std::nullopt;
-  return static_cast<int64_t>(n);
+  Result<int64_t> n = pkg::strutil::ParseInt(value, 10, 64);
+  if (!n.ok()) return std::nullopt;
+  return *n;
 }
 
 }  // namespace

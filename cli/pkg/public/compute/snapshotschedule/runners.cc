@@ -6,7 +6,10 @@
 #include <google/protobuf/duration.pb.h>
 #include <google/protobuf/timestamp.pb.h>
 
+#include <limits>
 #include <optional>
+
+#include <fmt/format.h>
 
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/mask_flag_set.h"
@@ -50,7 +53,12 @@ class CountValue : public pkg::cmdline::FlagValue {
   explicit CountValue(uint64_t* p) : p_(p) {}
   std::string String() const override { return std::to_string(*p_); }
   fendral::errors::Error Set(const std::string& text) override {
-    ORU_ASSIGN_OR_RETURN(*p_, pkg::strutil::ParseUint(text, 0, 63));
+    Result<uint64_t> count = pkg::strutil::ParseUint(text, 0, 63);
+    if (!count.ok() && pkg::strutil::IsNumRangeError(count.error())) {
+      return fendral::errors::Plain(
+          fmt::format("{} is out of range: a snapshot count is at most {}", text, std::numeric_limits<int64_t>::max()));
+    }
+    ORU_ASSIGN_OR_RETURN(*p_, std::move(count));
     return nullptr;
   }
   std::string Type() const override { return "uint64"; }

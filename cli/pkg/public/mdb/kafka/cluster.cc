@@ -98,6 +98,12 @@ std::vector<Field> CreateRows(int from, int to) {
   return std::vector<Field>(rows.begin() + (from < 0 ? n + from : from), rows.begin() + (to <= 0 ? n + to : to));
 }
 
+// The deprecated switch that create and update still accept; nothing reads it.
+void BindUnmanagedTopics(pkg::cmdline::FlagSet& fs, bool& target) {
+  fs.Bool(&target, "unmanaged-topics", "", false, "Whether a Kafka cluster allows to manage topics via AdminAPI.");
+  (void)fs.MarkDeprecated("unmanaged-topics", "this feature enabled permanently and can't be disabled.");
+}
+
 constexpr char kSecurityGroupsUsage[] = "A list of security groups for the Kafka cluster.";
 constexpr char kDeletionProtectionUsage[] = "Deletion Protection inhibits deletion of the cluster.";
 
@@ -202,9 +208,7 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
                    "List of availability zones.");
     brokers_count_.BindFlags(fs, Method());
     resources_.BindFlags(fs, Method());
-    fs.Bool(&unmanaged_topics_, "unmanaged-topics", "", false,
-            "Whether a Kafka cluster allows to manage topics via AdminAPI.");
-    (void)fs.MarkDeprecated("unmanaged-topics", "this feature enabled permanently and can't be disabled.");
+    BindUnmanagedTopics(fs, unmanaged_topics_);
     schema_registry_.BindFlags(fs, Method());
     tail_.BindFlags(fs, Method());
     settings_.BindFlags(fs, Method());
@@ -305,10 +309,11 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
     arg_.BindFlags(fs);
     syncer_ = opwait::Syncer::Named(KAFKA_PACKAGE "Cluster");
     syncer_.BindFlags(fs);
-    fields_.BindFlags(fs, Method("Update"));
-    fs.Bool(&unmanaged_topics_, "unmanaged-topics", "", false,
-            "Whether a Kafka cluster allows to manage topics via AdminAPI.");
-    (void)fs.MarkDeprecated("unmanaged-topics", "this feature enabled permanently and can't be disabled.");
+    // --unmanaged-topics stands before --schema-registry, as in create.
+    const std::vector<Field> rows = Rows();
+    fields_.BindFlags(fs, Method("Update"), [&](size_t row) {
+      if (rows[row].flag == "schema-registry") BindUnmanagedTopics(fs, unmanaged_topics_);
+    });
     (void)fs.MarkHidden("disk-type");
     (void)fs.MarkHidden("zookeeper-disk-type");
     settings_.BindFlags(fs, Method("Update"));

@@ -50,7 +50,10 @@ const hostspec::HostRows& HostRows(bool shard_name) {
 
 const hostspec::HostRows& ShardHostRows() {
   // A shard's hosts take the shard's priority rules: a priority would not be sent.
-  static const auto* const kRows = new hostspec::HostRows{.before = HostKeys(false)};
+  static const auto* const kRows = new hostspec::HostRows{
+      .before = HostKeys(false),
+      .refused = {{"replica-priority",
+                   "'replica-priority' cannot be set for the hosts of a sharded cluster: it would not be applied"}}};
   return *kRows;
 }
 

@@ -1,6 +1,5 @@
 // The API gateway kind and the parts of its create and update requests that
 // rows cannot say: connectivity by name, typed variables and the canary.
-#include <charconv>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -14,6 +13,7 @@
 #include "cli/pkg/resourcecmd/described.h"
 #include "cli/pkg/resourcecmd/extra.h"
 #include "cli/pkg/resourcecmd/kind.h"
+#include "pkg/strutil/numbers.h"
 #include "sdk/nested_groups.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"
@@ -34,47 +34,6 @@ const resolver::Description& APIGatewayDescription() {
           "api-gateway", "Api-gateway name.", "Api-gateway id.", sdk::sdkresolvers::APIGatewayResolver,
           resolver::ApigatewayArgResolver));
   return *kDesc;
-}
-
-bool ParseInt(const std::string& text, int64_t* out) {
-  std::string_view digits = text;
-  // One sign, '+' or '-'; from_chars takes only '-'.
-  if (!digits.empty() && digits[0] == '+') {
-    digits.remove_prefix(1);
-    if (!digits.empty() && digits[0] == '-') return false;
-  }
-  const char* end = digits.data() + digits.size();
-  auto [ptr, ec] = std::from_chars(digits.data(), end, *out);
-  return !digits.empty() && ec == std::errc() && ptr == end;
-}
-
-bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-
-// Decimal with an optional fraction and exponent, a hexadecimal mantissa
-// with its binary exponent, or an infinity or NaN in any case; a value
-// beyond the double range does not fit.
-bool ParseDouble(const std::string& text, double* out) {
-  std::string_view s = text;
-  bool negative = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    negative = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty() || s[0] == '+' || s[0] == '-' || s.find('(') != std::string_view::npos) return false;
-  std::chars_format format = std::chars_format::general;
-  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    s.remove_prefix(2);
-    // The binary exponent is not optional, and a digit must lead.
-    if (s.find_first_of("pP") == std::string_view::npos || s.empty() || (!IsHexDigit(s[0]) && s[0] != '.')) {
-      return false;
-    }
-    format = std::chars_format::hex;
-  }
-  const char* end = s.data() + s.size();
-  auto [ptr, ec] = std::from_chars(s.data(), end, *out, format);
-  if (ec != std::errc() || ptr != end) return false;
-  if (negative) *out = -*out;
-  return true;
 }
 
 // The Connectivity message of either request.
@@ -320,16 +279,12 @@ const rc::Kind& APIGatewayKind() {
 
 gw::VariableInput TypedVariable(const std::string& text) {
   gw::VariableInput out;
-  int64_t number = 0;
-  double real = 0;
-  if (ParseInt(text, &number)) {
-    out.set_int_value(number);
-  } else if (ParseDouble(text, &real)) {
-    out.set_double_value(real);
-  } else if (text == "t" || text == "T" || text == "TRUE" || text == "true" || text == "True") {
-    out.set_bool_value(true);
-  } else if (text == "f" || text == "F" || text == "FALSE" || text == "false" || text == "False") {
-    out.set_bool_value(false);
+  if (auto number = pkg::strutil::ParseInt(text, 10, 64); number.ok()) {
+    out.set_int_value(*number);
+  } else if (auto real = pkg::strutil::ParseFloat(text); real.ok()) {
+    out.set_double_value(*real);
+  } else if (auto truth = pkg::strutil::ParseBool(text); truth.ok()) {
+    out.set_bool_value(*truth);
   } else {
     out.set_string_value(text);
   }

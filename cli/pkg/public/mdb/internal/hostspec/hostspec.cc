@@ -17,6 +17,23 @@ namespace cli::public_::mdb::hostspec {
 
 namespace gp = google::protobuf;
 
+namespace {
+
+// A key that fails with its reason whenever it is given.
+class RefusedKey : public pkg::cmdline::FlagValue, public keyvalue::NoValue {
+ public:
+  explicit RefusedKey(std::string reason) : reason_(std::move(reason)) {}
+  fendral::errors::Error Set(const std::string&) override { return SetNoValue(); }
+  fendral::errors::Error SetNoValue() override { return fendral::errors::Plain(reason_); }
+  std::string String() const override { return ""; }
+  std::string Type() const override { return "string"; }
+
+ private:
+  std::string reason_;
+};
+
+}  // namespace
+
 HostSpecs::HostSpecs(std::string spec_type, const HostRows& rows)
     : type_(std::move(spec_type)),
       rows_(rows),
@@ -35,6 +52,10 @@ void HostSpecs::BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) {
   pair_ = subnet_->BindFlag(*fs);
   specs::Bind(*fs, *host_, rows_.after);
   if (rows_.type && rows_.type->last) fs->StringVar(&type_text_, rows_.type->name, rows_.type->def, rows_.type->usage);
+  for (const auto& [key, reason] : rows_.refused) {
+    fs->Var(std::make_shared<RefusedKey>(reason), key, "");
+    (void)fs->MarkHidden(key);
+  }
 }
 
 void HostSpecs::FlagsParsed() {

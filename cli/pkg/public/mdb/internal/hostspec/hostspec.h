@@ -52,6 +52,9 @@ struct TypeKey {
 // `after`. Other engines add keys (a shard name, a backup priority) as rows.
 //   subnets_each_alone: every host's subnet is looked up in a resolution
 //     pass of its own, one after another, instead of all in one pass.
+//   refused: keys that are known but never taken, each with the reason the
+//     user is told when giving it (with or without a value); they are left
+//     out of the usage.
 struct HostRows {
   std::vector<resourcecmd::Field> before;
   std::vector<resourcecmd::Field> after;
@@ -64,6 +67,7 @@ struct HostRows {
   // The value of the spec's `type` every host gets, by name ("ZOOKEEPER");
   // empty: none.
   std::string fixed_type;
+  std::vector<std::pair<std::string, std::string>> refused;
 };
 
 class HostSpecs : public flags::KeyValueCallback {
