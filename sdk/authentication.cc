@@ -1,6 +1,7 @@
 #include "sdk/authentication.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "api/pkg/log/grpcbridge/grpcbridge.h"
 #include "api/pkg/log/time_layout.h"
@@ -98,7 +99,14 @@ Result<std::string> IamTokenMiddleware::GetIAMToken(const Context& ctx, bool ser
   } else {
     Forward(Level::kInfo, "No IAM token cached. Creating.");
   }
-  auto token = single_flight_.Do(subject, [&] { return UpdateToken(ctx, subject, state.version); });
+  // Waiting for the token that another call is getting is no answer of this
+  // call's server, and that call may be waiting for a person to sign in: the
+  // wait does not count against this call's answer bounds. The other call's
+  // own bounds end a token service that stalls, and the wait with it.
+  std::optional<pkg::context::PersonWait> shared_wait;
+  auto token = single_flight_.Do(
+      subject, [&] { return UpdateToken(ctx, subject, state.version); }, [&] { shared_wait.emplace(ctx); });
+  shared_wait.reset();
   if (token.ok()) return token;
   auto [status, found] = pkg::grpcstatus::FromError(token.error());
   if (status && status->code == pkg::grpcstatus::Code::kUnauthenticated) return token.error();

@@ -136,10 +136,11 @@ class Context {
 };
 
 // A step that waits for a person (a sign-in in the browser, a prompt) inside
-// a call whose peers have an answer bound: the step runs under context(),
-// which has the deadline and cancellation of the call but none of its
-// answer bounds, and when the step is done each bound ends later by the
-// time it took. Not shared between threads.
+// a call whose peers have an answer bound, or for another call's work that
+// may be such a wait (a token that call is getting): the step runs under
+// context(), which has the deadline and cancellation of the call but none
+// of its answer bounds, and when the step is done each bound ends later by
+// the time it took. Not shared between threads.
 //
 //   PersonWait person(ctx);
 //   auto token = SignIn(person.context());

@@ -150,7 +150,11 @@ TEST(InstanceMetadataTest, HostileServiceEndsTheRunInBounds) {
   const Case cases[] = {
       {"a chunk size that wraps the offset", wrapping, 1, "the response body is larger than 1048576 bytes"},
       {"a body without a length that never ends", flooding, 1, "the response body is larger than 1048576 bytes"},
-      {"the same through the start-up probe", flooding, 1, "the response body is larger than 1048576 bytes", true},
+      // The probe reads the token as the run would, and gives up on it.
+      {"the same through the start-up probe", flooding, 1,
+       "No 'token', 'federation-id', 'service-account-key' or 'instance-service-account' API credentials properties "
+       "are set.",
+       true},
       {"a chunk size line that is no number", Answer{.raw = chunked + "ZZ\r\n{}\r\n0\r\n\r\n"}, 1,
        "the chunk size line \"ZZ\" is not a hexadecimal number"},
       {"a lifetime past every clock",
@@ -160,6 +164,14 @@ TEST(InstanceMetadataTest, HostileServiceEndsTheRunInBounds) {
       {"a slow answer",
        Answer{.body = R"({"access_token":"metadata-token-1","expires_in":3600})", .delay = std::chrono::seconds(6)}, 0,
        "metadata-token-1"},
+      // Silent for 11 s before the probe's token: the probe waits as the
+      // token request of the run does, so a profile without credentials
+      // works with that service too.
+      {"a slow answer to the start-up probe",
+       Answer{.body = R"({"access_token":"metadata-token-1","expires_in":3600})",
+              .delay = std::chrono::seconds(11),
+              .delayed = 1},
+       0, "metadata-token-1", true},
       {"no service: the request is named once", std::nullopt, 1,
        url + ": cannot connect to 169.254.169.254:80: connection refused.\nAre you inside compute instance?"},
   };

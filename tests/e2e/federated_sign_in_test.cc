@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/run_oru.h"
+#include "tests/testcloud/test_cloud.h"
+#include "zarvok/cloud/resourcemanager/v1/folder.pb.h"
 
 namespace oru::testing {
 namespace {
@@ -97,6 +99,34 @@ TEST_F(FederatedSignInTest, TheSignInAddressIsTheListeningAddress) {
       std::regex(R"(https://sign-in\.example/federations/federation-1\?redirectUrl=http%3A%2F%2F127\.0\.0\.1%3A\d+)")))
       << url;
   EXPECT_EQ(ReadWholeFile(out_ + "/status"), "HTTP/1.1 303 See Other\n");
+}
+
+// A folder looked up by id and by name at once makes two calls that wait for
+// one sign-in; with a call bound shorter than the sign-in (its pause before
+// the browser alone takes 3 s) both still get their answer.
+TEST_F(FederatedSignInTest, CallsWaitingForOneSignInKeepTheirBound) {
+  auto cloud = tests::testcloud::TestCloud::Start();
+  auto folder = std::make_unique<zarvok::cloud::resourcemanager::v1::Folder>();
+  folder->set_id("f1");
+  folder->set_cloud_id("c1");
+  folder->set_name("prod");
+  cloud->Put("zarvok.cloud.resourcemanager.v1.FolderService", std::move(folder));
+  auto r = RunBash("cd '" + work_ + "' && PATH='" + bin_ + ":/usr/bin:/bin' '" + ORU_BINARY + "' --endpoint " +
+                       cloud->address() + " resource-manager folder get f1 --cloud-id c1",
+                   {{"HOME", home_},
+                    {"OUT", out_},
+                    {"TOKEN", "t1.from-the-browser"},
+                    {"ORU_TEST_CALL_TIMEOUT", "1s"},
+                    {"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", cloud->ca_file()}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "id: f1\ncloud_id: c1\nname: prod\n\n");
+  auto get = cloud->Calls("/zarvok.cloud.resourcemanager.v1.FolderService/Get");
+  auto list = cloud->Calls("/zarvok.cloud.resourcemanager.v1.FolderService/List");
+  ASSERT_EQ(get.size(), 2u);
+  ASSERT_EQ(list.size(), 1u);
+  for (const auto& call : {get[0], get[1], list[0]}) {
+    EXPECT_EQ(call.Header("authorization"), "Bearer t1.from-the-browser");
+  }
 }
 
 }  // namespace

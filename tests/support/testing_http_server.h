@@ -62,6 +62,9 @@ class TestingHttpServer {
     // The reply waits this long after the request, nothing sent meanwhile:
     // a peer that is slow to answer.
     std::chrono::milliseconds delay{0};
+    // Only the first this many requests for the path wait the delay; later
+    // ones are answered at once.
+    size_t delayed = std::numeric_limits<size_t>::max();
   };
 
   // Listens on `host` (an IPv4 address) and `port`, a free one when 0.
@@ -161,6 +164,7 @@ class TestingHttpServer {
       std::string path = sp1 == std::string::npos ? "" : line.substr(sp1 + 1, sp2 - sp1 - 1);
       auto it = answers_.find(path);
       Answer a = it == answers_.end() ? Answer{404, "Not Found", "no answer for this path\n"} : it->second;
+      if (served_[path]++ >= a.delayed) a.delay = std::chrono::milliseconds(0);
       for (auto until = std::chrono::steady_clock::now() + a.delay;
            !stop_ && std::chrono::steady_clock::now() < until;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -232,6 +236,8 @@ class TestingHttpServer {
   }
 
   std::map<std::string, Answer> answers_;
+  // Requests seen per path; only the serving task uses it.
+  std::map<std::string, size_t> served_;
   int fd_ = -1;
   int port_ = 0;
   bool listening_ = false;

@@ -1,6 +1,5 @@
 #include "cli/pkg/config/credentials.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -9,11 +8,11 @@
 #include "api/pkg/log/field.h"
 #include "api/pkg/log/logger.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
-#include "cli/pkg/config/metadata_get.h"
 #include "cli/pkg/mdserver/dialer.h"
 #include "cli/pkg/mdserver/metadata_checker.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/strutil/quote.h"
+#include "sdk/credentials_instance.h"
 
 namespace cli::config {
 
@@ -23,13 +22,6 @@ using fendral::errors::Error;
 using fendral::errors::Result;
 
 constexpr const char* kMetadataAddress = "169.254.169.254:80";
-constexpr const char* kMetadataHost = "169.254.169.254";
-constexpr const char* kMetadataURL = "http://169.254.169.254";
-constexpr const char* kInstanceTokenPath = "/computeMetadata/v1/instance/service-accounts/default/token";
-// A metadata service that accepts the connection but never answers must
-// not hang the run.
-constexpr std::chrono::milliseconds kMetadataConnectTimeout{1000};
-constexpr std::chrono::milliseconds kMetadataRequestTimeout{10000};
 
 std::string ProcessEnv(const std::string& name) {
   const char* v = std::getenv(name.c_str());
@@ -42,17 +34,6 @@ std::optional<bool> ParseBool(const std::string& s) {
   if (s == "1" || s == "t" || s == "T" || s == "TRUE" || s == "true" || s == "True") return true;
   if (s == "0" || s == "f" || s == "F" || s == "FALSE" || s == "false" || s == "False") return false;
   return std::nullopt;
-}
-
-// One GET of the instance's token; the token is discarded.
-Error RequestInstanceToken() {
-  auto status = MetadataGetStatus(kMetadataHost, 80, kInstanceTokenPath, kMetadataConnectTimeout, kMetadataRequestTimeout);
-  Error cause = status.ok() && *status != 200 ? fendral::errors::Plain(fmt::format("unexpected status code {}", *status))
-                                              : status.error();
-  if (!cause) return nullptr;
-  return fendral::errors::WithMessage(cause, fmt::format("failed to get compute instance service account token from "
-                                                         "instance metadata service: GET {}{}",
-                                                         kMetadataURL, kInstanceTokenPath));
 }
 
 std::string Guide(const std::string& url) {
@@ -79,7 +60,11 @@ bool IsIAMTokenEnv() { return !ProcessEnv(kIAMTokenEnv).empty(); }
 Error CheckServiceAccountAvailable() {
   cli::mdserver::MetadataChecker checker(std::make_shared<cli::mdserver::TcpDialer>());
   ORU_RETURN_IF_ERROR(checker.IsMetadataAvailable(kMetadataAddress));
-  return RequestInstanceToken();
+  // The token request of the credentials themselves, with their bounds: a
+  // service that is slow to make the token is waited for, one that stays
+  // silent is given up. The token is discarded.
+  auto token = sdk::InstanceServiceAccount()->IAMToken(pkg::context::Context::Background());
+  return token.ok() ? nullptr : token.error();
 }
 
 OpenInBrowserFunc InitOpenInBrowser(const Config& config, pkg::ioutil2::Writer* out, pkg::ioutil2::Writer* err,

@@ -86,7 +86,8 @@ OpenInBrowserFunc InitOpenInBrowser(const Config& config, pkg::ioutil2::Writer* 
                                     const std::function<std::string(const std::string&)>& get_env = nullptr);
 
 // None when the instance metadata service answers on 169.254.169.254:80
-// within 50 ms and gives a token (the request bounded in time), else the failure.
+// within 50 ms and gives a token (the request bounded as the instance
+// credentials bound theirs), else the failure.
 fendral::errors::Error CheckServiceAccountAvailable();
 
 }  // namespace cli::config

@@ -187,16 +187,24 @@ std::string RedirectOf(const std::string& signin_url) {
 
 // The bound on a call and its retries is for the server's answers: a
 // federated sign-in inside the call, whose user takes longer in the browser
-// than the bound, does not use it up, and a server that stalls after the
-// sign-in is still cut off at the bound.
+// than the bound, does not use it up, nor that of a call made beside it that
+// waits for the same token; a server that stalls after the sign-in is still
+// cut off at the bound.
 TEST_F(CallChainTest, ASignInInsideACallDoesNotUseUpItsBound) {
   using std::chrono::milliseconds;
   // Wide enough for a dial and a call under the sanitizer build.
   const milliseconds bound(1000), user(1600);
-  for (bool stalls : {false, true}) {
-    SCOPED_TRACE(stalls ? "the server stalls after the sign-in" : "the server answers");
+  struct Row {
+    const char* name;
+    int calls;
+    bool stalls;
+  };
+  for (const Row& row : {Row{"the server answers", 1, false}, Row{"the server stalls after the sign-in", 1, true},
+                         Row{"two calls wait for one sign-in", 2, false},
+                         Row{"two calls wait for one sign-in and the server stalls", 2, true}}) {
+    SCOPED_TRACE(row.name);
     cloud_->ClearCalls();
-    cloud_->SetHandler(kGet, tests::testcloud::Delayed(stalls ? milliseconds(4000) : milliseconds(0),
+    cloud_->SetHandler(kGet, tests::testcloud::Delayed(row.stalls ? milliseconds(4000) : milliseconds(0),
                                                        [](const RecordedCall&, Reply& reply) {
                                                          reply.Add()->CopyFrom(Sample());
                                                          return grpc::Status::OK;
@@ -204,6 +212,7 @@ TEST_F(CallChainTest, ASignInInsideACallDoesNotUseUpItsBound) {
     pkg::ioutil2::StringReader enter("\n");
     pkg::ioutil2::StringWriter notice;
     std::thread browser;
+    int opened = 0;
     config::CredentialsChoice choice;
     choice.Kind = config::CredentialsKind::kFederation;
     choice.Federation = config::FederationCredentials{
@@ -215,7 +224,8 @@ TEST_F(CallChainTest, ASignInInsideACallDoesNotUseUpItsBound) {
         .Stderr = &notice,
         // The user signs in and the browser comes back a while later.
         .OpenInBrowser =
-            [&browser, user](const std::string& url) {
+            [&browser, &opened, user](const std::string& url) {
+              ++opened;
               browser = std::thread([redirect = RedirectOf(url), user] {
                 std::this_thread::sleep_for(user);
                 (void)pkg::netconn::HttpGet(pkg::context::Context::Background(),
@@ -242,21 +252,30 @@ TEST_F(CallChainTest, ASignInInsideACallDoesNotUseUpItsBound) {
     zarvok::cloud::sample::v1::GetSampleRequest request;
     request.set_sample_id("s1");
     const auto start = std::chrono::steady_clock::now();
-    auto got = sdk::grpcclient::Unary<Sample>((*built)->GetConn("compute"), pkg::context::Context::Background(), kGet,
-                                              request, {});
+    std::vector<fendral::errors::Result<Sample>> got(row.calls, fendral::errors::Plain("not made"));
+    std::vector<std::thread> calls;
+    for (int i = 0; i < row.calls; ++i) {
+      calls.emplace_back([&, i] {
+        got[i] = sdk::grpcclient::Unary<Sample>((*built)->GetConn("compute"), pkg::context::Context::Background(), kGet,
+                                                request, {});
+      });
+    }
+    for (auto& call : calls) call.join();
     const auto took = std::chrono::steady_clock::now() - start;
     if (browser.joinable()) browser.join();
-    if (!stalls) {
-      ASSERT_TRUE(got.ok()) << fendral::errors::TextOf(got.error());
-      ASSERT_EQ(cloud_->Calls(kGet).size(), 1u);
-      EXPECT_EQ(cloud_->Calls(kGet)[0].Header("authorization"), "Bearer t1.signed-in");
-    } else {
-      ASSERT_FALSE(got.ok());
-      EXPECT_EQ(fendral::errors::TextOf(got.error()),
-                "rpc error: code = DeadlineExceeded desc = no answer from the server within 1s, retries included");
-      EXPECT_EQ(cloud_->Calls(kGet).size(), 1u);
-      EXPECT_LT(took, user + bound + milliseconds(1500));
+    EXPECT_EQ(opened, 1);
+    ASSERT_EQ(cloud_->Calls(kGet).size(), static_cast<size_t>(row.calls));
+    for (const auto& one : got) {
+      if (!row.stalls) {
+        ASSERT_TRUE(one.ok()) << fendral::errors::TextOf(one.error());
+      } else {
+        ASSERT_FALSE(one.ok());
+        EXPECT_EQ(fendral::errors::TextOf(one.error()),
+                  "rpc error: code = DeadlineExceeded desc = no answer from the server within 1s, retries included");
+      }
     }
+    for (const auto& c : cloud_->Calls(kGet)) EXPECT_EQ(c.Header("authorization"), "Bearer t1.signed-in");
+    if (row.stalls) EXPECT_LT(took, user + bound + milliseconds(1500));
     EXPECT_GE(took, user);
   }
 }

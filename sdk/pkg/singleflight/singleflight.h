@@ -44,11 +44,14 @@ class Flight {
 template <class K, class V>
 class Group {
  public:
-  V Do(const K& key, const std::function<V()>& fn) {
+  // Runs fn, or waits for the run of the key in flight and takes its result.
+  // `waiting`, when set, is called on this thread just before such a wait.
+  V Do(const K& key, const std::function<V()>& fn, const std::function<void()>& waiting = nullptr) {
     std::unique_lock lock(mu_);
     if (auto it = m_.find(key); it != m_.end()) {
       auto flight = it->second;
       lock.unlock();
+      if (waiting) waiting();
       return flight->Wait();
     }
     auto flight = std::make_shared<internal::Flight<V>>();
