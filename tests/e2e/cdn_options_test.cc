@@ -125,14 +125,10 @@ TEST_F(CdnOptionsTest, Create) {
            {"--cache-expiration-time", "1", "--cache-expiration-time-default", "2"},
            "",
            "maximum one of '--cache-expiration-time' or '--cache-expiration-time-default' should be set"},
-          {"a switch given as false conflicts with nothing",
-           {"--gzip-on=false", "--fetch-compressed", "--ignore-query-string=false", "--query-params-whitelist", "a",
-            "--redirect-https-to-http=false", "--redirect-http-to-https", "--forward-host-header=false",
-            "--host-header", "h"},
-           R"({"query_params_options":{"query_params_whitelist":{"enabled":true,"value":["a"]}},)"
-           R"("compression_options":{"fetch_compressed":{"enabled":true,"value":true}},)"
-           R"("redirect_options":{"redirect_http_to_https":{"enabled":true,"value":true}},)"
-           R"("host_options":{"host":{"enabled":true,"value":"h"}}})"},
+          {"a switch given as false still conflicts",
+           {"--gzip-on=false", "--fetch-compressed"},
+           "",
+           "maximum one of '--fetch-compressed', '--gzip-on' or '--brotli-compression' should be set"},
           {"a switch given as true still conflicts",
            {"--gzip-on", "--fetch-compressed"},
            "",
@@ -178,7 +174,7 @@ TEST_F(CdnOptionsTest, Update) {
        R"("redirect_options":{"redirect_http_to_https":{}},"host_options":{"forward_host_header":{}},)"
        R"("static_headers":{},"cors":{},"stale":{},"allowed_http_methods":{},"static_request_headers":{},)"
        R"("custom_server_name":{},"rewrite":{},"secure_key":{},"ip_address_acl":{}})"},
-      // Given as false a clear flag asks for nothing: no option, no conflict.
+      // Given as false a clear flag sends no option, yet counts in its rule.
       {"every clear flag given as false sends nothing",
        {"--clear-cache-expiration-settings=false", "--clear-browser-cache-expiration-time=false",
         "--clear-cache-http-headers=false", "--clear-query-params-options=false", "--clear-compression-options=false",
@@ -187,9 +183,11 @@ TEST_F(CdnOptionsTest, Update) {
         "--clear-static-request-headers=false", "--clear-custom-server-name=false", "--clear-rewrite=false",
         "--clear-secure-key=false", "--clear-ip-address-acl=false"},
        "{}"},
-      {"a value beside its clear flag given as false", {"--cors", "a", "--clear-cors=false", "--gzip-on",
-                                                        "--clear-compression-options=false"},
-       R"({"compression_options":{"gzip_on":{"enabled":true,"value":true}},"cors":{"enabled":true,"value":["a"]}})"},
+      {"a value beside its clear flag given as false", {"--cors", "a", "--clear-cors=false"}, "",
+       "maximum one of '--cors' or '--clear-cors' should be set"},
+      {"a switch given as false still conflicts", {"--gzip-on=false", "--fetch-compressed"}, "",
+       "maximum one of '--fetch-compressed', '--gzip-on', '--brotli-compression' or '--clear-compression-options' "
+       "should be set"},
       {"values as on create", {"--cors", "a", "--cache-expiration-time", "10", "--policy-type", "allow",
                                "--acl-excepted-values", "10.0.0.0/8"},
        R"({"edge_cache_settings":{"enabled":true,"value":{"simple_value":"10"}},"cors":{"enabled":true,"value":["a"]},)"
@@ -201,7 +199,9 @@ TEST_F(CdnOptionsTest, Update) {
        "maximum one of '--cors' or '--clear-cors' should be set"},
       {"a switch given as false beside the clear flag of its option", {"--redirect-http-to-https=false",
                                                                        "--clear-redirect-options"},
-       R"({"redirect_options":{"redirect_http_to_https":{}}})"},
+       "",
+       "maximum one of '--redirect-http-to-https', '--redirect-https-to-http' or '--clear-redirect-options' should "
+       "be set"},
       {"caching modes and their clear flag", {"--cache-expiration-time", "5", "--clear-cache-expiration-settings"}, "",
        "maximum one of '--cache-expiration-time', '--cache-expiration-time-default' or "
        "'--clear-cache-expiration-settings' should be set"},

@@ -259,6 +259,20 @@ TEST_F(ClickhouseTest, ClusterUpdate) {
            .calls = {{"ClusterService/Update", R"({"cluster_id":"cluster-1","update_mask":"configSpec.adminPassword",)"
                                                R"("config_spec":{"access":{},"admin_password":"new-admin-pw"}})"}},
            .secrets = {{"the new admin password", "new-admin-pw"}}},
+          // Given as false a password switch reads and generates nothing, so it
+          // names no path; the rule still counts it.
+          {.name = "the generate switch given as false beside a version",
+           .args = Cmd({"cluster", "update", "--id", "cluster-1", "--generate-admin-password=false", "--version",
+                        "24.3", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/Update",
+                      R"({"cluster_id":"cluster-1","update_mask":"configSpec.version",)"
+                      R"("config_spec":{"version":"24.3","access":{}}})"}}},
+          {.name = "the read switch given as false alone",
+           .args = Cmd({"cluster", "update", "--id", "cluster-1", "--read-admin-password=false"}),
+           .exit_code = 1,
+           .err_contains = "no fields to update",
+           .calls = {}},
           {.name = "two password flags fail after the cluster is resolved, nothing sent",
            .args = Cmd({"cluster", "update", "events", "--admin-password", "p", "--generate-admin-password"}),
            .exit_code = 1,

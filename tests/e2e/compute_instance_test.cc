@@ -296,14 +296,19 @@ TEST_F(ComputeInstanceTest, AttachAndDetach) {
            .exit_code = 1,
            .err_contains = "no fields to update",
            .calls = {}},
-          {.name = "update-network-interface: false clear switches beside values add no path and no conflict",
+          // Given at all, a clear switch counts in the checks beside its value.
+          {.name = "update-network-interface: --clear-security-groups=false beside groups is refused",
            .args = Instances({"update-network-interface", "--id", "instance-1", "--clear-security-groups=false",
-                              "--clear-ipv4-address=false", "--clear-ipv6-address=false", "--security-group-id",
-                              "a", "--ipv4-address", "10.0.0.8", "--async"}),
-           .out_contains = "done: true",
-           .calls = {{"InstanceService/UpdateNetworkInterface",
-                      R"({"instance_id":"instance-1","update_mask":"primaryV4AddressSpec,securityGroupIds",)"
-                      R"("primary_v4_address_spec":{"address":"10.0.0.8"},"security_group_ids":["a"]})"}}},
+                              "--security-group-id", "a", "--async"}),
+           .exit_code = 1,
+           .err_contains = "can't use --clear-security-groups flag together with --security-group-id",
+           .check_calls = false},
+          {.name = "update-network-interface: --clear-ipv4-address=false beside an address is refused",
+           .args = Instances({"update-network-interface", "--id", "instance-1", "--clear-ipv4-address=false",
+                              "--ipv4-address", "10.0.0.8", "--async"}),
+           .exit_code = 1,
+           .err_contains = "can't use --clear-ipv4-address flag together with --ipv4-address",
+           .check_calls = false},
           {.name = "update-network-interface: an explicitly empty address still clears it",
            .args = Instances({"update-network-interface", "--id", "instance-1", "--ipv4-address", "",
                               "--clear-ipv6-address=false", "--async"}),
@@ -459,7 +464,14 @@ TEST_F(ComputeInstanceTest, Update) {
            .out_contains = "done: true",
            .calls = {{"InstanceService/Update",
                       R"({"instance_id":"instance-4","update_mask":"placementPolicy.hostAffinityRules",)" + rest}}},
-          // Given as false the switch asks for nothing: the rules stay.
+          // Given as false the switch asks for nothing: the rules stay; it
+          // still counts beside a rule.
+          {.name = "rules and no rules given as false",
+           .args = Instances({"update", "--id", "instance-4", "--host-id", "h-1", "--no-host-affinity-rules=false"}),
+           .exit_code = 1,
+           .err_contains = "--host-group-id, --host-group-name, --host-id are incompatible with "
+                           "--no-host-affinity-rules",
+           .check_calls = false},
           {.name = "--no-host-affinity-rules=false alone",
            .args = Instances({"update", "--id", "instance-4", "--no-host-affinity-rules=false"}),
            .exit_code = 1,
@@ -621,8 +633,14 @@ TEST_F(ComputeInstanceContainerTest, Checks) {
            .exit_code = 1,
            .err_contains = "maximum one of '--container-command' or '--clear-container-command' should be set",
            .calls = {}},
-          // A clear switch given as false asks for nothing: no workload
-          // flag, no conflict.
+          // A clear switch given as false asks for nothing, yet counts in
+          // the rules beside the value it excludes.
+          {.name = "a command beside its clearing given as false",
+           .args = Instances({"update-container", "--id", "instance-5", "--container-command", "run",
+                              "--clear-container-command=false"}),
+           .exit_code = 1,
+           .err_contains = "maximum one of '--container-command' or '--clear-container-command' should be set",
+           .calls = {}},
           {.name = "only clear switches given as false",
            .args = Instances({"update-container", "--id", "instance-5", "--clear-container-args=false",
                               "--clear-container-command=false", "--clear-container-volumes=false"}),
@@ -675,12 +693,11 @@ TEST_F(ComputeInstanceContainerTest, EditsTheFirstContainer) {
             R"({"instance_id":"instance-6","delete":["docker-compose"],"upsert":{"docker-container-declaration":)"
             R"("spec:\n    containers:\n        - image: web:3\n"}})");
 
-  // Clear switches given as false beside the values they exclude: the
-  // command and the volumes are set or kept, nothing is cleared.
+  // A clear switch given as false clears nothing: the command and the
+  // volumes beside it are set as given.
   cloud_->ClearCalls();
-  r = RunCase(*cloud_, {.args = Instances({"update-container", "--id", "instance-5", "--clear-container-command=false",
-                                           "--container-command", "run", "--clear-container-args=false",
-                                           "--clear-container-volumes=false", "--container-volume-host-path",
+  r = RunCase(*cloud_, {.args = Instances({"update-container", "--id", "instance-5", "--container-command", "run",
+                                           "--clear-container-args=false", "--container-volume-host-path",
                                            "name=logs,mount-path=/logs,host-path=/var/log", "--async"})});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(UpdateRequest(),

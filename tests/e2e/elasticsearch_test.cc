@@ -262,6 +262,18 @@ TEST_F(ElasticsearchTest, ClusterUpdate) {
        .exit_code = 1,
        .err_contains = "ERROR: no fields to update",
        .calls = {}},
+      // Given as false a password switch reads and generates nothing: no
+      // password path is sent.
+      {.name = "the generate switch given as false alone",
+       .args = Cmd({"cluster", "update", "--id", "cluster-1", "--generate-admin-password=false"}),
+       .exit_code = 1,
+       .err_contains = "ERROR: no fields to update",
+       .calls = {}},
+      {.name = "the read switch given as false alone",
+       .args = Cmd({"cluster", "update", "--id", "cluster-1", "--read-admin-password=false"}),
+       .exit_code = 1,
+       .err_contains = "ERROR: no fields to update",
+       .calls = {}},
       {.name = "two password flags send nothing",
        .args = Cmd({"cluster", "update", "--id", "cluster-1", "--admin-password", "admin-secret-3",
                     "--generate-admin-password"}),

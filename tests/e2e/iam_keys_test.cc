@@ -246,10 +246,18 @@ TEST_F(IamKeysTest, CreateRefusals) {
        .exit_code = 1,
        .err_contains = "should be set, but nothing is set",
        .calls = {}},
+      // --user-account=false counts in the rule, yet names no account: no key
+      // is made for the authenticated one.
       {.name = "--user-account=false names no account",
        .args = Iam({"key", "create", "-o", file, "--user-account=false"}),
        .exit_code = 1,
-       .err_contains = "should be set, but nothing is set",
+       .err_contains = "no account for the key: --user-account is false and no service account is given",
+       .calls = {}},
+      {.name = "--user-account=false beside a service account counts in the rule",
+       .args = Iam({"key", "create", "-o", file, "--user-account=false", "--service-account-id", "sa-1"}),
+       .exit_code = 1,
+       .err_contains = "exactly one of '--user-account', '--service-account-id' or '--service-account-name' should be "
+                       "set, but '--user-account' and '--service-account-id' are set",
        .calls = {}},
       {.name = "a second positional word is refused",
        .args = Iam({"key", "create", "robot", "extra", "-o", file, "--user-account"}),

@@ -169,11 +169,12 @@ TEST_F(IotRegistryTest, CreateAndUpdate) {
        .calls = {{"RegistryService/Get", R"({"registry_id":"r1"})"},
                  {"RegistryService/Update", R"({"registry_id":"r1","update_mask":"logOptions",)"
                                             R"("log_options":{"disabled":true,"min_level":"WARN"}})"}}},
-      {.name = "--no-logging=false asks for nothing",
-       .args = Registry({"update", "--id", "r1", "--no-logging=false"}),
-       .exit_code = 1,
-       .err_contains = "unable to update specified registry\nno fields to update",
-       .calls = {}},
+      // --no-logging's value is the options' `disabled`: given as false it
+      // sends the path with no options, which resets them.
+      {.name = "--no-logging=false sends the log options' path",
+       .args = Registry({"update", "--id", "r1", "--no-logging=false", "--format", "json"}),
+       .out_contains = "\"id\": \"r1\"",
+       .calls = {{"RegistryService/Update", R"({"registry_id":"r1","update_mask":"logOptions"})"}}},
       {.name = "logging switched back on by new options",
        .args = Registry({"update", "--id", "r1", "--min-log-level", "info", "--format", "json"}),
        .out_contains = "\"id\": \"r1\"",

@@ -389,8 +389,10 @@ TEST_F(K8sCredentialsTest, Errors) {
   } cases[] = {
       {{"alpha"}, "exactly one of '--internal', '--external' or '--external-ipv6' should be set, but nothing is set"},
       {{"alpha", "--internal", "--external"}, "but '--internal' and '--external' are set"},
-      // Given as false an endpoint switch names no endpoint.
-      {{"alpha", "--internal=false"}, "should be set, but nothing is set"},
+      // Given as false an endpoint switch passes the exactly-one rule, then
+      // chooses no endpoint.
+      {{"alpha", "--internal=false"}, "cluster has empty endpoint"},
+      {{"alpha", "--internal=false", "--external"}, "but '--internal' and '--external' are set"},
       {{"nosuch", "--external"}, "cluster with id or name \"nosuch\" not found"},
   };
   for (const auto& c : cases) {

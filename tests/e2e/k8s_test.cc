@@ -192,14 +192,11 @@ TEST_F(K8sTest, ClusterUpdate) {
            .exit_code = 1,
            .err_contains = "no fields to update",
            .calls = {}},
-          {.name = "--latest-revision=false beside a version",
-           .args = K8s({"cluster", "update", "cluster-1", "--version", "1.31", "--latest-revision=false", "--async"}),
-           .out_contains = "metadata:\n",
-           .calls = {{"ClusterService/Get", ""},
-                     {"ClusterService/List", ""},
-                     {"ClusterService/Update",
-                      R"({"cluster_id":"cluster-1","update_mask":"masterSpec.version",)"
-                      R"("master_spec":{"version":{"version":"1.31"},"maintenance_policy":{}}})"}}},
+          {.name = "--latest-revision=false beside a version counts in the rule",
+           .args = K8s({"cluster", "update", "cluster-1", "--version", "1.31", "--latest-revision=false"}),
+           .exit_code = 1,
+           .err_contains = "maximum one of '--version' or '--latest-revision' should be set",
+           .calls = {}},
       });
 }
 
@@ -222,11 +219,11 @@ TEST_F(K8sTest, NodeGroupVerbs) {
            .exit_code = 1,
            .err_contains = "failed to resolve subnet: \"nosuch\"",
            .check_calls = false},
-          {.name = "--public-ip=false beside a network interface is no conflict",
+          {.name = "--public-ip=false beside a network interface is refused as --public-ip is",
            .args = K8s({"node-group", "create", "pool", "--cluster-id", "cluster-1", "--public-ip=false",
                         "--network-interface", "subnets=nosuch"}),
            .exit_code = 1,
-           .err_contains = "failed to resolve subnet: \"nosuch\"",
+           .err_contains = "flag --public-ip cannot be used together with --network-interface",
            .check_calls = false},
           {.name = "update: --latest-revision=false asks for no revision",
            .args = K8s({"node-group", "update", "workers", "--latest-revision=false"}),

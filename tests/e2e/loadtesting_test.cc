@@ -322,6 +322,13 @@ TEST_F(LoadtestingTest, TestCreate) {
        .exit_code = 1,
        .err_contains = "invalid test-data format, expected (name=<name>,s3file=<s3file>,s3bucket=<s3bucket>)",
        .calls = {}},
+      // The key counts in the rule whatever its value, but given as false
+      // it asks for no agent.
+      {.name = "anonymous-agent=false selects no agent",
+       .args = create({"--configuration", "id=c1,anonymous-agent=false"}),
+       .exit_code = 1,
+       .err_contains = "configuration field 'anonymous-agent' is false, so no agent is selected",
+       .calls = {}},
       {.name = "test data without a name",
        .args = create({"--configuration", "id=c1,agent-id=a1", "--test-data", "s3file=f,s3bucket=b"}),
        .exit_code = 1,
@@ -335,7 +342,7 @@ TEST_F(LoadtestingTest, TestCreate) {
       {.name = "the request: tags per label map, one configuration per flag, files by name",
        .args = create({"smoke", "--description", "d", "--labels", "a=1", "--labels", "a=2,b=3",
                        "--configuration", "id=c1,agent-id=a1,test-data=ammo,test-data=more",
-                       "--configuration", "id=c2,anonymous-agent=false",
+                       "--configuration", "id=c2,anonymous-agent",
                        "--configuration", "id=c1,agent-by-filter=labels.pool = smoke",
                        "--test-data", "name=ammo,s3file=old,s3bucket=b0",
                        "--test-data", "name=ammo,s3file=ammo.txt,s3bucket=b1",

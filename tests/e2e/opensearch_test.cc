@@ -314,6 +314,27 @@ TEST_F(OpenSearchTest, UpdateSendsOnlyWhatWasGiven) {
   EXPECT_EQ(Sent<os::UpdateClusterRequest>("ClusterService/Update").config_spec().admin_password(), "typed-secret-4");
 }
 
+// Given as false the generate switch asks for no password: nothing is read
+// or generated, and no password path is sent.
+TEST_F(OpenSearchTest, UpdateGenerateSwitchGivenFalse) {
+  RunCases(*cloud_, {
+      {.name = "alone",
+       .args = Cmd({"cluster", "update", "search", "--generate-admin-password=false"}),
+       .stdin_text = "not-a-password\n",
+       .exit_code = 1,
+       .err_contains = "no fields to update",
+       .calls = {}},
+  });
+  auto r = RunCase(*cloud_, {.args = Cmd({"cluster", "update", "search", "--generate-admin-password=false",
+                                          "--plugins", "analysis-icu", "--async"}),
+                             .stdin_text = "not-a-password\n"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out.find("Please, enter a password:"), std::string::npos) << r.out;
+  auto sent = Sent<os::UpdateClusterRequest>("ClusterService/Update");
+  EXPECT_EQ(sent.update_mask().ShortDebugString(), "paths: \"config_spec.opensearch_spec.plugins\"");
+  EXPECT_EQ(sent.config_spec().admin_password(), "");
+}
+
 TEST_F(OpenSearchTest, ClusterQueries) {
   RunCases(*cloud_, {
       {.name = "get shortens the settings",

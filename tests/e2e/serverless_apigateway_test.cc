@@ -252,6 +252,12 @@ TEST_F(ServerlessApiGatewayTest, UpdateAndSpec) {
        .out_contains = "done: true",
        .calls = {{"ApiGatewayService/Update",
                   R"({"api_gateway_id":"gw1","update_mask":"description,openapiSpec","description":"d"})"}}},
+      // Its value is the options' `disabled`: given as false it sends the
+      // path with no options, which resets them.
+      {.name = "--no-logging=false sends the log options' path",
+       .args = Gw({"update", "--id", "gw1", "--no-logging=false", "--async"}),
+       .out_contains = "done: true",
+       .calls = {{"ApiGatewayService/Update", R"({"api_gateway_id":"gw1","update_mask":"logOptions"})"}}},
       {.name = "a weight alone masks the canary and sends none",
        .args = Gw({"update", "--id", "gw1", "--canary-weight", "20", "--async"}),
        .out_contains = "done: true",

@@ -576,14 +576,17 @@ TEST_F(ZedoradeduveTest, ClickhouseKinds) {
                 R"({"connection_options":{"mdb_cluster_id":"c","user":"u","password":{"raw":"p"},"database":"db"}},)"
                 R"("alt_names":[{"from_name":"src","to_name":"dst"}],"sharding":{"custom_mapping":)"
                 R"({"column_name":"col","mapping":[{"column_value":{"string_value":"a:1"},"shard_name":"s1"}]}}}}})"),
-          Fails("a false transfer-id switch chooses no sharding", target({"--shard-by-transfer-id=false"}),
-                "ERROR: shard-by-transfer-id\none of the following flags should be given: --shard-by-column-hash, "
-                "--custom-sharding-column-name, --custom-sharding-mapping-string, --shard-by-transfer-id\n"),
-          Sends("a false transfer-id switch beside a column hash",
-                target({"--shard-by-transfer-id=false", "--shard-by-column-hash", "c"}), create,
+          // Given as false the transfer-id switch satisfies the sharding
+          // requirement and counts as a conflict, yet fills nothing.
+          Sends("a false transfer-id switch satisfies the requirement and chooses no sharding",
+                target({"--shard-by-transfer-id=false"}), create,
                 R"({"folder_id":"folder-1","name":"k1","settings":{"clickhouse_target":{"connection":)"
                 R"({"connection_options":{"mdb_cluster_id":"c","user":"u","password":{"raw":"p"},)"
-                R"("database":"db"}},"sharding":{"column_value_hash":{"column_name":"c"}}}}})"),
+                R"("database":"db"}}}}})"),
+          Fails("a false transfer-id switch beside a column hash conflicts",
+                target({"--shard-by-transfer-id=false", "--shard-by-column-hash", "c"}),
+                "ERROR: shard-by-column-hash\nflags --shard-by-column-hash and --shard-by-transfer-id are mutually "
+                "exclusive\n"),
           Sends("update: an empty cluster name is named",
                 Kind("update", "clickhouse-target", {"endpoint-a", "--cluster-name", "", "--user", "u2"}), update,
                 R"({"endpoint_id":"endpoint-a","settings":{"clickhouse_target":{"connection":{"connection_options":)"

@@ -159,10 +159,17 @@ TEST_F(ZvdbTest, DatabaseCreateAndUpdate) {
            .exit_code = 1,
            .err_contains = "exactly one of '--zone', '--region', '--dedicated' or '--serverless' should be set",
            .calls = {{"NetworkService/List", ""}}},
-          {.name = "--dedicated=false is no type",
+          // A type switch given as false counts in the rule but chooses no type.
+          {.name = "--dedicated=false chooses no type",
            .args = Cmd({"database", "create", "new", "--dedicated=false"}),
            .exit_code = 1,
-           .err_contains = "exactly one of '--zone', '--region', '--dedicated' or '--serverless' should be set",
+           .err_contains = "no database type is chosen: --dedicated is false",
+           .calls = {}},
+          {.name = "--serverless=false beside a zone counts in the rule",
+           .args = Cmd({"database", "create", "new", "--serverless=false", "--zone", "zone-a"}),
+           .exit_code = 1,
+           .err_contains = "exactly one of '--zone', '--region', '--dedicated' or '--serverless' should be set, but "
+                           "'--zone' and '--serverless' are set",
            .calls = {}},
           {.name = "a zonal create: subnets by name first, then the ids; the always-present messages",
            .args = Cmd({"database", "create", "new", "--zone", "zone-a", "--subnet-id", "A", "--subnet-name",
@@ -261,6 +268,25 @@ TEST_F(ZvdbTest, DatabaseCreateAndUpdate) {
            .calls = {{"DatabaseService/Update",
                       R"({"folder_id":"folder-1","update_mask":"deletionProtection","database_id":"db-1",)"
                       R"("storage_config":{},"scale_policy":{"fixed_scale":{"size":"1"}},"backup_config":{}})"}}},
+          // --no-deletion-protection given as false asks for nothing: no path,
+          // no protection sent.
+          {.name = "--no-deletion-protection=false alone",
+           .args = Cmd({"database", "update", "--id", "db-1", "--no-deletion-protection=false"}),
+           .exit_code = 1,
+           .err_contains = "no fields to update",
+           .calls = {}},
+          {.name = "--no-deletion-protection=false beside a description",
+           .args = Cmd({"database", "update", "--id", "db-1", "--no-deletion-protection=false", "--description", "d",
+                        "--async"}),
+           .out_contains = "id:",
+           .calls = {{"DatabaseService/Update",
+                      R"({"folder_id":"folder-1","update_mask":"description","database_id":"db-1","description":"d",)"
+                      R"("storage_config":{},"scale_policy":{"fixed_scale":{"size":"1"}},"backup_config":{}})"}}},
+          {.name = "--dedicated=false beside a zone counts in the rule",
+           .args = Cmd({"database", "update", "--id", "db-1", "--dedicated=false", "--zone", "zone-a"}),
+           .exit_code = 1,
+           .err_contains = "maximum one of '--zone', '--region', '--serverless' or '--dedicated' should be set",
+           .check_calls = false},
       });
 }
 

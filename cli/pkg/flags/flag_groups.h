@@ -2,7 +2,8 @@
 // after argument parsing; a broken rule is a user error naming the flags as
 // the user types them ("maximum one of '--a' or '--b' should be set").
 // `FlagSetT` is any set with `bool Changed(name)`: the command-line flag set,
-// a key=value spec's property set, a MaskFlagSet or cli::flags::FlagSet.
+// a key=value spec's property set, a MaskFlagSet or cli::flags::FlagSet. A
+// flag counts as given whatever its value: a switch given as false too.
 #pragma once
 
 #include <functional>

@@ -31,12 +31,14 @@ bool SwitchOn(const pkg::cmdline::FlagSet& fs, std::string_view name) {
   return flag != nullptr && flag->changed && flag->value->String() == "true";
 }
 
-bool CountsAsGiven(const pkg::cmdline::FlagSet& fs, std::string_view name, const std::vector<std::string>& switches) {
+bool FlagActs(const pkg::cmdline::FlagSet& fs, std::string_view name, const std::vector<std::string>& switches) {
   if (std::find(switches.begin(), switches.end(), name) != switches.end()) return SwitchOn(fs, name);
   return fs.Changed(name);
 }
 
-bool MaskFlagSet::Changed(std::string_view name) const { return CountsAsGiven(*fs_, name, switches_); }
+bool MaskFlagSet::Changed(std::string_view name) const { return fs_->Changed(name); }
+
+bool MaskFlagSet::Acts(std::string_view name) const { return FlagActs(*fs_, name, switches_); }
 
 const Error& ErrNoFieldsToUpdate() {
   static const Error* err = new Error(clierrors::New("no fields to update"));
@@ -56,7 +58,7 @@ Result<google::protobuf::FieldMask> MaskFlagSet::UpdateMaskFromFlags(
     const pkg::cmdline::Flag* flag = fs_->Lookup(name);
     if (!flag) continue;
     const std::string& path = given_path.empty() ? name : given_path;
-    if (Changed(name)) mask_paths.insert(path);
+    if (Acts(name)) mask_paths.insert(path);
     to_check.push_back(path);
   }
   if (mask_paths.empty()) return ErrNoFieldsToUpdate();

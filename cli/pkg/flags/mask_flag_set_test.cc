@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api/pkg/pfmask/testing/test_schema.h"
+#include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "fendral/errors/error.h"
 #include "zarvok/cloud/sample/v1/sample.pb.h"
@@ -71,22 +72,25 @@ TEST_F(MaskFlagSetTest, NoTableFlagGiven) {
   EXPECT_TRUE(fendral::errors::Is(err.error(), ErrNoFieldsToUpdate()));
 }
 
-// A clear switch counts only when given as true; a switch the command does
-// not name as one counts whatever its value.
-TEST_F(MaskFlagSetTest, ClearSwitchCountsOnlyWhenTrue) {
+// A presence switch named to the set acts (and adds its path) only when
+// given as true, yet counts as given for the rules whatever its value; a
+// switch the set does not name sends its value, false too, under its path.
+TEST_F(MaskFlagSetTest, SwitchActsOnlyWhenTrueAndCountsWhenGiven) {
   MaskTable table = table_;
   table["clear-labels"] = "labels";
   struct Case {
     std::vector<std::string> args;
     std::string mask;
-    bool clear_labels_given;
+    bool acts;
+    bool changed;
   };
   for (const Case& c : std::vector<Case>{
-           {{"--clear-labels"}, "labels", true},
-           {{"--clear-labels=true"}, "labels", true},
-           {{"--clear-labels=false"}, "no fields to update", false},
-           {{"--clear-labels=false", "--new-name=x"}, "name", false},
-           {{"--clear-labels=false", "--preemptible=false"}, "policy.preemptible", false},
+           {{"--clear-labels"}, "labels", true, true},
+           {{"--clear-labels=true"}, "labels", true, true},
+           {{"--clear-labels=false"}, "no fields to update", false, true},
+           {{"--clear-labels=false", "--new-name=x"}, "name", false, true},
+           {{"--clear-labels=false", "--preemptible=false"}, "policy.preemptible", false, true},
+           {{"--new-name=x"}, "name", false, false},
        }) {
     SCOPED_TRACE(c.args.front());
     pkg::cmdline::FlagSet fs("update");
@@ -97,8 +101,11 @@ TEST_F(MaskFlagSetTest, ClearSwitchCountsOnlyWhenTrue) {
     fs.Bool(&clear, "clear-labels", "", false, "");
     ASSERT_EQ(fs.Parse(c.args), nullptr);
     MaskFlagSet mask(fs, {"clear-labels"});
-    EXPECT_EQ(mask.Changed("clear-labels"), c.clear_labels_given);
-    EXPECT_EQ(SwitchOn(fs, "clear-labels"), c.clear_labels_given);
+    EXPECT_EQ(mask.Acts("clear-labels"), c.acts);
+    EXPECT_EQ(SwitchOn(fs, "clear-labels"), c.acts);
+    EXPECT_EQ(mask.Changed("clear-labels"), c.changed);
+    // The rules see the switch as given.
+    EXPECT_EQ(MaxOneFlagChanged(mask, {"new-name", "clear-labels"}) == nullptr, !(c.changed && fs.Changed("new-name")));
     auto got = mask.UpdateMaskFromFlags(table, TestSchema::Get().Message("flagstest.UpdateClusterRequest"));
     std::string paths = got.ok() ? "" : framework::clierrors::ExtractMessages(got.error()).front();
     if (got.ok()) {
@@ -106,7 +113,7 @@ TEST_F(MaskFlagSetTest, ClearSwitchCountsOnlyWhenTrue) {
     }
     EXPECT_EQ(paths, c.mask);
   }
-  // Not named as a clear switch: given as false it still counts.
+  // Not named as a switch: given as false it sends its path.
   EXPECT_EQ(Mask(table, {"--clear-labels=false"}), "labels");
 }
 

@@ -9,7 +9,6 @@
 #include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/byte_size.h"
-#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/interrupt/interrupt.h"
@@ -134,8 +133,7 @@ Result<std::vector<int>> ParseLevels(const std::vector<std::string>& names) {
 Result<encoder::Value> LogsListCmd::ListLog(const framework::Context& ctx, framework::Deps& deps,
                                             const SelectionSource& source) {
   ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
-  // --follow=false asks for no following and leaves --since and --until free.
-  const bool follow_given = flags::SwitchOn(*fs_, "follow");
+  const bool follow_given = fs_->Changed("follow");
   const bool since_given = fs_->Changed("since");
   const bool until_given = fs_->Changed("until");
   const bool forward = since_given && !until_given;

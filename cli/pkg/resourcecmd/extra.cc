@@ -83,6 +83,14 @@ class GivenFlags : public FlagCheck {
 
 }  // namespace
 
+std::vector<std::string> ExtraSwitches(const std::vector<std::shared_ptr<Extra>>& extras) {
+  std::vector<std::string> out;
+  for (const auto& extra : extras) {
+    for (auto& name : extra->Switches()) out.push_back(std::move(name));
+  }
+  return out;
+}
+
 std::shared_ptr<Extra> Conflicting(std::string a, std::string b, Refusal refusal) {
   return std::make_shared<ConflictingFlags>(std::move(a), std::move(b), refusal);
 }

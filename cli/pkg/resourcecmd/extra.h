@@ -55,18 +55,23 @@ class Extra {
   virtual std::vector<std::string> Paths() const = 0;
   // In an update: each of its flags and the mask path it changes.
   virtual std::vector<std::pair<std::string, std::string>> Masks() const { return {}; }
-  // In an update: its switches, flags that ask for something only when true
-  // (empty a field, turn logging off); given as false one asks for nothing
-  // and adds no mask path.
+  // In an update: its presence switches, flags that ask for something only
+  // when true (empty a field, generate a password); given as false one asks
+  // for nothing and adds no mask path. The rules over the given flags still
+  // count it (MaskFlagSet). A flag whose value is sent, false too, is none.
   virtual std::vector<std::string> Switches() const { return {}; }
 };
+
+// The presence switches of all the extras, in order.
+std::vector<std::string> ExtraSwitches(const std::vector<std::shared_ptr<Extra>>& extras);
 
 // --no-logging (with this usage), --log-group-id, --log-group-name,
 // --log-folder-id, --log-folder-name and --min-log-level into the request's
 // `log_options`: at most one destination flag, a log group's name looked up
 // in the profile's folder and a folder's in the profile's cloud, one after
 // the other; no options are sent when the flags give none. In an update each
-// flag changes the mask path "log_options", --no-logging only when true.
+// flag given changes the mask path "log_options", --no-logging=false too
+// (its value is the options' `disabled`).
 std::shared_ptr<Extra> LogOptions(std::string no_logging_usage);
 
 // How a flag check's refusal reaches the user: as a user error (its text
@@ -75,8 +80,9 @@ std::shared_ptr<Extra> LogOptions(std::string no_logging_usage);
 enum class Refusal { kUserError, kPlainError };
 
 // An extra that binds nothing and, before anything else of the run, refuses
-// both flags given together: "can't use --<a> and --<b> flags together". A
-// switch given as false does not count.
+// both flags given together: "can't use --<a> and --<b> flags together". It
+// reads the values of boolean flags: both must be true, so --a=false beside
+// --b passes.
 std::shared_ptr<Extra> Conflicting(std::string a, std::string b, Refusal refusal = Refusal::kUserError);
 // An extra that binds nothing and, before anything else of the run, refuses
 // an empty value of the flag (left out, given empty, or a list of nothing)

@@ -394,6 +394,14 @@ std::vector<std::string> FieldValues::Paths() const {
   return paths;
 }
 
+std::vector<std::string> FieldValues::Switches() const {
+  std::vector<std::string> out;
+  for (const Field& row : rows_) {
+    if (row.mask_only && row.type == ValueType::kBool) out.push_back(row.flag);
+  }
+  return out;
+}
+
 std::vector<std::pair<std::string, ValueType>> FieldValues::Typed() const {
   std::vector<std::pair<std::string, ValueType>> out;
   for (const Field& row : rows_) {

@@ -45,6 +45,9 @@ class FieldValues {
   Error Apply(google::protobuf::Message& request, bool every_row = false) const;
   std::map<std::string, std::string> MaskTable() const;
   std::vector<std::string> Paths() const;
+  // The rows that are presence switches for the mask: a bool --no-x beside
+  // --x (mask_only), which names its path only when true.
+  std::vector<std::string> Switches() const;
   std::vector<std::pair<std::string, ValueType>> Typed() const;
   const std::vector<Field>& rows() const { return rows_; }
 

@@ -73,8 +73,6 @@ class LogOptionsExtra : public Extra {
     for (const std::string& flag : kDestinationFlags) masks.emplace_back(flag, "log_options");
     return masks;
   }
-  // --no-logging=false keeps the options as they are.
-  std::vector<std::string> Switches() const override { return {"no-logging"}; }
 
  private:
   std::string no_logging_usage_;

@@ -128,14 +128,8 @@ class UpdateCmd : public KindCmd {
     });
     for (const auto& extra : extras_) extra->BindFlags(fs);
     BindAsync(fs, response_, any_response_);
-    // A --no-x beside --x asks for something only when true.
-    std::vector<std::string> switches;
-    for (const auto& row : fields_.rows()) {
-      if (row.mask_only && row.type == ValueType::kBool) switches.push_back(row.flag);
-    }
-    for (const auto& extra : extras_) {
-      for (auto& name : extra->Switches()) switches.push_back(std::move(name));
-    }
+    std::vector<std::string> switches = fields_.Switches();
+    for (auto& name : ExtraSwitches(extras_)) switches.push_back(std::move(name));
     mask_ = flags::MaskFlagSet(fs, std::move(switches));
   }
 

@@ -71,7 +71,7 @@ class BackendGroupUpdate : public Runner {
     group_ = BackendGroupDescription().BindArg(flags);
     syncer_ = opwait::Syncer::For<v1::BackendGroup>();
     syncer_.BindFlags(fs);
-    mask_ = flags::MaskFlagSet(fs, {"clean-session-affinity"});
+    mask_ = flags::MaskFlagSet(fs);
     rows_.BindFlags(fs, Method(kService, "Update"));
     conn_ = std::make_shared<ConnectionAffinity>();
     cookie_ = std::make_shared<CookieAffinity>();

@@ -27,10 +27,11 @@ const std::vector<std::string>& EndpointKinds() {
                                                  "external-ipv6-endpoint"};
   return kinds;
 }
-// The TLS switches of add and update, and the switches of update that remove
-// what they name; given as false they ask for nothing and count as not given.
-std::vector<std::string> Switches(bool update) {
-  if (!update) return {"enable-tls"};
+// The switches of update that ask for a change only when true: the TLS
+// switches, whose mask path a false value would send with nothing under it,
+// and those that remove what they name. The rules count them whatever their
+// value.
+std::vector<std::string> UpdateSwitches() {
   return {"enable-tls",
           "disable-tls",
           "disable-external-ipv4-endpoint",
@@ -46,7 +47,7 @@ class ListenerBase : public Runner {
 
   void BindListenerFlags(pkg::cmdline::FlagSet& fs) {
     fs_ = &fs;
-    given_ = flags::MaskFlagSet(fs, Switches(update_));
+    given_ = update_ ? flags::MaskFlagSet(fs, UpdateSwitches()) : flags::MaskFlagSet(fs);
     flags::CommandLineFlags flags(fs);
     lb_ = LoadBalancerDescription().BindArg(flags);
     fs.String(&listener_name_, "listener-name", "", "", "Name of listener to add/update in application load balancer.");
@@ -88,7 +89,10 @@ class ListenerBase : public Runner {
     syncer_.BindFlags(fs);
   }
 
+  // Given, whatever the value: for the rules and the flags whose value is read.
   bool Given(const std::string& name) const { return given_.Changed(name); }
+  // Whether an update switch asks for its change: only when true.
+  bool Acts(const std::string& name) const { return given_.Acts(name); }
 
   // The rules of the add (true) or update (false) commands, in their order.
   Error Validate() const {
@@ -150,7 +154,7 @@ class ListenerBase : public Runner {
   std::vector<std::string> certificate_ids_;
   std::vector<std::shared_ptr<EndpointSpecFlag>> endpoints_;
   bool disable_tls_ = false;
-  // The values of the clear switches by name, read through given_.
+  // The values of the removing switches by name, read through given_.
   std::map<std::string, bool> cleared_;
   flags::MaskFlagSet given_;
   bool redirect_to_https_ = false;
@@ -307,7 +311,7 @@ class UpdateListener : public ListenerBase {
     v1::UpdateListenerRequest request;
     ORU_ASSIGN_OR_RETURN(
         *request.mutable_update_mask(),
-        given_.UpdateMaskFromFlags(MaskTable(Given("disable-tls") || (is_plain && !Given("enable-tls"))), request));
+        given_.UpdateMaskFromFlags(MaskTable(Acts("disable-tls") || (is_plain && !Acts("enable-tls"))), request));
     if (enable_tls_ || (is_tls && !disable_tls_)) {
       v1::TlsListener tls = listener.tls();
       if (enable_tls_) {
@@ -324,7 +328,7 @@ class UpdateListener : public ListenerBase {
         ids->Add(certificate_ids_.begin(), certificate_ids_.end());
         changed = true;
       }
-      if (Given("clear-sni-matches")) {
+      if (Acts("clear-sni-matches")) {
         tls.clear_sni_handlers();
         changed = true;
       }
@@ -377,7 +381,7 @@ class UpdateListener : public ListenerBase {
           break;
         }
       }
-      if (Given("disable-" + kind)) {
+      if (Acts("disable-" + kind)) {
         if (match < 0) {
           std::string words = kind;
           std::replace(words.begin(), words.end(), '-', ' ');

@@ -46,12 +46,14 @@ void RegisterTables() {
 }
 
 // The log options of create and update from the log group pair and the
-// switches; none when no flag of them was given.
-Result<std::optional<v1::LogOptions>> MakeLogOptions(const std::string& group_id, bool use_default, bool disable,
-                                                     bool enable, const std::string& conflict) {
+// switches; none when no flag of them was given. A log group beside
+// --log-group-use-default given at all, even as false, is the `conflict`.
+Result<std::optional<v1::LogOptions>> MakeLogOptions(const pkg::cmdline::FlagSet& fs, const std::string& group_id,
+                                                     bool use_default, bool disable, bool enable,
+                                                     const std::string& conflict) {
   std::optional<v1::LogOptions> options;
   if (!group_id.empty()) {
-    if (use_default) return clierrors::New(conflict);
+    if (fs.Changed("log-group-use-default")) return clierrors::New(conflict);
     options.emplace().set_log_group_id(group_id);
   } else if (use_default) {
     options.emplace();
@@ -64,6 +66,7 @@ Result<std::optional<v1::LogOptions>> MakeLogOptions(const std::string& group_id
 class LoadBalancerCreate : public Runner {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    fs_ = &fs;
     syncer_ = opwait::Syncer::For<v1::LoadBalancer>();
     name_.BindFlags(fs, "A name of the application load balancer.");
     fs.String(&description_, "description", "", "", "A description of the application load balancer.");
@@ -91,7 +94,7 @@ class LoadBalancerCreate : public Runner {
     resolvers.push_back(network_->Resolver(run.config));
     resolvers.push_back(log_group_->Resolver(run.config, {resolver::Optional()}));
     ORU_RETURN_IF_ERROR(ResolveAll(ctx, *run.sdk, std::move(resolvers)));
-    ORU_ASSIGN_OR_RETURN(auto log_options, MakeLogOptions(log_group_->ID(), use_default_, disable_, false,
+    ORU_ASSIGN_OR_RETURN(auto log_options, MakeLogOptions(*fs_, log_group_->ID(), use_default_, disable_, false,
                                                           "flag --log-group-use-default cannot be used along with "
                                                           "log-group"));
     v1::CreateLoadBalancerRequest request;
@@ -117,6 +120,7 @@ class LoadBalancerCreate : public Runner {
   }
 
  private:
+  const pkg::cmdline::FlagSet* fs_ = nullptr;
   opwait::Syncer syncer_;
   argname::ArgName name_;
   std::string description_;
@@ -163,7 +167,7 @@ class LoadBalancerUpdate : public Runner {
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(mask_, {"security-group-id", "clear-security-groups"}));
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(mask_, {"disable-logging", "enable-logging"}));
     ORU_ASSIGN_OR_RETURN(auto log_options,
-                         MakeLogOptions(log_group_->ID(), use_default_, disable_, enable_,
+                         MakeLogOptions(mask_.flags(), log_group_->ID(), use_default_, disable_, enable_,
                                         "flag --log-group-use-default cannot be used along with --log-group-id or "
                                         "--log-group-name"));
     request.set_load_balancer_id(lb_->ID());

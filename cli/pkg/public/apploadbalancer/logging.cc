@@ -43,12 +43,15 @@ class LoadBalancerLogging : public Runner {
     lb_ = LoadBalancerDescription().BindArg(flags);
     syncer_ = opwait::Syncer::For<v1::LoadBalancer>();
     syncer_.BindFlags(fs);
-    // The switches given as false ask for nothing.
-    mask_ = flags::MaskFlagSet(fs, {"disable", "enable", "log-group-use-default"});
     log_group_ = LogGroupDesc().BindFlag(flags);
     fs.Bool(&use_default_, "log-group-use-default", "", false,
             "Use default log group in the folder where load balancer resides.");
     rows_.BindFlags(fs, Method("LoadBalancerService", "Update"));
+    // Given as false, --enable and --log-group-use-default ask for nothing;
+    // --disable sends its value, false too.
+    std::vector<std::string> switches = rows_.Switches();
+    switches.push_back("log-group-use-default");
+    mask_ = flags::MaskFlagSet(fs, std::move(switches));
     discard_ = std::make_shared<DiscardRules>();
     flags::KeyValueFlagSetVar(
         fs, discard_, "discard",

@@ -2,6 +2,7 @@
 // flags, placed into the host's list (read, changed in memory, written back
 // whole under the one mask path "routes"), changed one by one through
 // UpdateRoute with a mask of the touched paths, and removed by name.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -42,6 +43,11 @@ std::string Join(const std::vector<std::string>& names) {
 
 bool AnyChanged(const flags::FlagSet& fs, const std::vector<std::string>& names) {
   return flags::CountFlagsChanged(fs, names) > 0;
+}
+
+// Whether any of the flags asks for its effect: a clear flag only when true.
+bool AnyActs(const flags::MaskFlagSet& fs, const std::vector<std::string>& names) {
+  return std::any_of(names.begin(), names.end(), [&fs](const std::string& name) { return fs.Acts(name); });
 }
 
 // The value as a whole decimal number, if it is one.
@@ -122,21 +128,26 @@ class HTTPRouteParams {
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"exact-path-match", "prefix-path-match", "regex-path-match"}));
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"backend-group-id", "backend-group-name"}));
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"redirect-path", "redirect-prefix"}));
-    const bool backend = AnyChanged(given_, kHTTPBackendFlags);
-    const bool direct = AnyChanged(given_, kHTTPDirectFlags);
-    const bool redirect = AnyChanged(given_, kHTTPRedirectFlags);
-    if (backend && direct) {
+    // The rules count every given flag; the kind of action is the one whose
+    // flags ask for something (a clear flag given as false uses no kind).
+    const bool backend_given = AnyChanged(given_, kHTTPBackendFlags);
+    const bool direct_given = AnyChanged(given_, kHTTPDirectFlags);
+    const bool redirect_given = AnyChanged(given_, kHTTPRedirectFlags);
+    if (backend_given && direct_given) {
       return clierrors::Newf("backend route-related flags ({}) cannot be used with direct response-related flags ({})",
                              Join(kHTTPBackendFlags), Join(kHTTPDirectFlags));
     }
-    if (backend && redirect) {
+    if (backend_given && redirect_given) {
       return clierrors::Newf("backend route-related flags ({}) cannot be used with redirect-related flags ({})",
                              Join(kHTTPBackendFlags), Join(kHTTPRedirectFlags));
     }
-    if (direct && redirect) {
+    if (direct_given && redirect_given) {
       return clierrors::Newf("direct response-related flags ({}) cannot be used with redirect-related flags ({})",
                              Join(kHTTPDirectFlags), Join(kHTTPRedirectFlags));
     }
+    const bool backend = AnyActs(given_, kHTTPBackendFlags);
+    const bool direct = AnyActs(given_, kHTTPDirectFlags);
+    const bool redirect = AnyActs(given_, kHTTPRedirectFlags);
     v1::HttpRoute route;
     v1::HttpRouteMatch match;
     if (fs_->Changed("match-http-method")) match.mutable_http_method()->Add(methods_.begin(), methods_.end());
@@ -203,8 +214,8 @@ class HTTPRouteParams {
   static void Put(v1::Route& r, v1::HttpRoute m) { *r.mutable_http() = std::move(m); }
   static void Put(v1::UpdateRouteRequest& r, v1::HttpRoute m) { *r.mutable_http() = std::move(m); }
 
-  // What counts as given when the kinds of action are told apart (update's
-  // clear flags only when true).
+  // The flag set the kinds of action are told apart by: update's names its
+  // clear flags, which use their kind only when true.
   void CountGiven(const flags::MaskFlagSet& given) { given_ = given; }
 
   std::string virtual_host_name;
@@ -278,12 +289,12 @@ class GRPCRouteParams {
   Result<v1::GrpcRoute> Parse(const std::string& folder_id, resolver::ResolverPtr* resolver) {
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"exact-fqmn-match", "prefix-fqmn-match", "regex-fqmn-match"}));
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"backend-group-id", "backend-group-name"}));
-    const bool backend = AnyChanged(given_, kGRPCBackendFlags);
-    const bool status = AnyChanged(given_, kGRPCDirectFlags);
-    if (backend && status) {
+    if (AnyChanged(given_, kGRPCBackendFlags) && AnyChanged(given_, kGRPCDirectFlags)) {
       return clierrors::Newf("backend route-related flags ({}) cannot be used with direct response-related flags ({})",
                              Join(kGRPCBackendFlags), Join(kGRPCDirectFlags));
     }
+    const bool backend = AnyActs(given_, kGRPCBackendFlags);
+    const bool status = AnyActs(given_, kGRPCDirectFlags);
     v1::GrpcRoute route;
     if (fs_->Changed("exact-fqmn-match")) {
       route.mutable_match()->mutable_fqmn()->set_exact_match(exact_);
@@ -480,7 +491,7 @@ class UpdateRouteCmd : public Runner {
     v1::UpdateRouteRequest request;
     ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), mask_.UpdateMaskFromFlags(table_, request));
     // Clearing the redirect's path clears both members of its oneof.
-    if (mask_.Changed("clear-redirect-path")) request.mutable_update_mask()->add_paths("http.redirect.replace_prefix");
+    if (mask_.Acts("clear-redirect-path")) request.mutable_update_mask()->add_paths("http.redirect.replace_prefix");
     request.set_http_router_id(router_->ID());
     request.set_virtual_host_name(params_.virtual_host_name);
     request.set_route_name(args.empty() ? "" : args.front());

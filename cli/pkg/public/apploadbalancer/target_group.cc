@@ -5,7 +5,6 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/key_value_flag.h"
-#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/public/apploadbalancer/alb.h"
 #include "cli/pkg/public/apploadbalancer/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
@@ -69,7 +68,7 @@ class TargetsExtra : public rc::Extra {
   explicit TargetsExtra(bool clear) : clear_(clear) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    given_ = flags::MaskFlagSet(fs, Switches());
+    fs_ = &fs;
     targets_ = std::make_shared<ListOfTargets>();
     flags::KeyValueFlagSetVar(fs, targets_, "target", "List of targets.");
     if (clear_) fs.Bool(&clear_targets_, "clear-targets", "", false, "Remove all targets.");
@@ -77,7 +76,7 @@ class TargetsExtra : public rc::Extra {
 
   Error Apply(const framework::Context& ctx, framework::Deps&, sdk::SDK& sdk, const config::Config& config,
               gp::Message& request) override {
-    if (clear_) ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(given_, {"target", "clear-targets"}));
+    if (clear_) ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"target", "clear-targets"}));
     ORU_ASSIGN_OR_RETURN(std::vector<v1::Target> targets, targets_->Resolve(ctx, sdk, config));
     const gp::FieldDescriptor* field = request.GetDescriptor()->FindFieldByName("targets");
     for (const auto& t : targets) request.GetReflection()->AddMessage(&request, field)->ParseFromString(t.SerializeAsString());
@@ -95,7 +94,7 @@ class TargetsExtra : public rc::Extra {
 
  private:
   bool clear_;
-  flags::MaskFlagSet given_;
+  const pkg::cmdline::FlagSet* fs_ = nullptr;
   std::shared_ptr<ListOfTargets> targets_;
   bool clear_targets_ = false;
 };

@@ -6,7 +6,6 @@
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/key_value_flag.h"
-#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/apploadbalancer/alb.h"
 #include "cli/pkg/public/apploadbalancer/names.h"
@@ -90,7 +89,6 @@ class HostPartsExtra : public rc::Extra {
                               "Specifies modifications to be applied to the response headers.");
     fs.String(&security_profile_id_, "security-profile-id", "", "",
               "Specifies security profile ID for the virtual host.");
-    given_ = flags::MaskFlagSet(fs, Switches());
     if (!update_) return;
     fs.Bool(&clear_authorities_, "clear-authorities", "", false,
             "Clears authority match specifications for the virtual host. Virtual host with no authority specified, "
@@ -104,10 +102,10 @@ class HostPartsExtra : public rc::Extra {
 
   Error Before() override {
     if (!update_) return {};
-    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(given_, {"authority", "clear-authorities"}));
+    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"authority", "clear-authorities"}));
     ORU_RETURN_IF_ERROR(
-        flags::MaxOneFlagChanged(given_, {"modify-request-header", "clear-request-header-modifications"}));
-    return flags::MaxOneFlagChanged(given_, {"modify-response-header", "clear-response-header-modifications"});
+        flags::MaxOneFlagChanged(*fs_, {"modify-request-header", "clear-request-header-modifications"}));
+    return flags::MaxOneFlagChanged(*fs_, {"modify-response-header", "clear-response-header-modifications"});
   }
 
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
@@ -155,13 +153,12 @@ class HostPartsExtra : public rc::Extra {
   std::shared_ptr<ModifyHeaders> request_;
   std::shared_ptr<ModifyHeaders> response_;
   std::string security_profile_id_;
-  // The clear flags of update, each read by its own value through given_; a
-  // cleared field is named in the mask and left empty.
+  // The clear flags of update: a cleared field is named in the mask and left
+  // empty; given as false one clears nothing (Switches).
   bool clear_authorities_ = false;
   bool clear_request_ = false;
   bool clear_response_ = false;
   bool clear_routes_ = false;
-  flags::MaskFlagSet given_;
 };
 
 void RegisterVirtualHostTable() {

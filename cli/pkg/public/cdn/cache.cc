@@ -1,6 +1,6 @@
 // The `cache` subgroup of `cdn`: purge and prefetch a resource's paths.
 #include "cli/pkg/flags/flag_groups.h"
-#include "cli/pkg/flags/mask_flag_set.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/cdn/commands.h"
 #include "cli/pkg/resourcecmd/described.h"
@@ -35,8 +35,13 @@ class CacheCall : public framework::BindRunner, public rc::Described {
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
-    // --all=false asks for nothing: it purges nothing and takes no --path's place.
-    if (purge_) ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(flags::MaskFlagSet(*fs_, {"all"}), {"path", "all"}));
+    if (purge_) {
+      ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(*fs_, {"path", "all"}));
+      // --all=false passes the rule alone, and a purge of no paths is a purge
+      // of everything: refused, as it names nothing to purge.
+      if (!all_ && paths_.empty())
+        return framework::clierrors::New("nothing to purge: --all is false and no --path is given");
+    }
     RunStart run;
     ORU_RETURN_IF_ERROR(run.Load(ctx, deps, /*with_config=*/false));
     auto client = run.sdk->CDN().Cache();

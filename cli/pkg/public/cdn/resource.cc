@@ -6,7 +6,6 @@
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/flag_groups.h"
-#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/opwait/opwait.h"
@@ -134,9 +133,9 @@ class SslCert {
               "Certificate Manager certificate id.\nMutually exclusive with --dont-use-ssl-cert, "
               "--lets-encrypt-gcore-ssl-cert");
   }
-  // The two certificate switches given as false ask for nothing.
+  // A certificate switch counts whatever its value; only a true one is chosen.
   Error Check() const {
-    return flags::MaxOneFlagChanged(flags::MaskFlagSet(*fs_, {"dont-use-ssl-cert", "lets-encrypt-gcore-ssl-cert"}),
+    return flags::MaxOneFlagChanged(*fs_,
                                     {"dont-use-ssl-cert", "lets-encrypt-gcore-ssl-cert", "cert-manager-ssl-cert-id"});
   }
   // Sets the request's certificate, when one is asked for.
@@ -319,7 +318,7 @@ class ResourceCreate : public framework::BindRunner, public rc::Described {
 class ResourceUpdate : public framework::BindRunner, public rc::Described {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    given_ = flags::MaskFlagSet(fs, {"clear-secondary-hostnames"});
+    fs_ = &fs;
     id_ = ResourceDescription().BindNamelessArg(fs);
     fs.Int64(&origin_group_id_, "origin-group-id", "", 0, "Origin group id");
     fs.StringArray(&secondary_hostnames_, "secondary-hostnames", "", {},
@@ -330,7 +329,7 @@ class ResourceUpdate : public framework::BindRunner, public rc::Described {
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(given_, {"secondary-hostnames", "clear-secondary-hostnames"}));
+    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"secondary-hostnames", "clear-secondary-hostnames"}));
     ORU_RETURN_IF_ERROR(write_.Check());
     RunStart run;
     ORU_RETURN_IF_ERROR(run.Load(ctx, deps, /*with_config=*/false));
@@ -357,7 +356,7 @@ class ResourceUpdate : public framework::BindRunner, public rc::Described {
   }
 
  private:
-  flags::MaskFlagSet given_;
+  pkg::cmdline::FlagSet* fs_ = nullptr;
   std::shared_ptr<resolver::NamelessArg> id_;
   int64_t origin_group_id_ = 0;
   std::vector<std::string> secondary_hostnames_;

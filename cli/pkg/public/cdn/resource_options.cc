@@ -299,10 +299,8 @@ void ResourceOptionsFlags::BindFlags(pkg::cmdline::FlagSet& fs) {
   fs.String(&policy_type_, "policy-type", "", "", kPolicyType);
   fs.StringArray(&excepted_values_, "acl-excepted-values", "", {}, kExceptedValues);
   clear("clear-ip-address-acl", "Clear ip address acl option.\nMutually exclusive with --acl-excepted-values");
-  // The clear flags and the plain switches that turn an option on count only
-  // when true: given as false they ask for nothing and conflict with nothing.
-  std::vector<std::string> switches = {"ignore-query-string",    "fetch-compressed",       "gzip-on",
-                                       "redirect-http-to-https", "redirect-https-to-http", "forward-host-header"};
+  // A clear flag given as false clears nothing; the rules count it.
+  std::vector<std::string> switches;
   for (const auto& [name, value] : clear_) switches.push_back(name);
   given_ = flags::MaskFlagSet(fs, std::move(switches));
 }

@@ -39,10 +39,10 @@ class ResourceOptionsFlags {
     std::shared_ptr<internal::OptionalBoolFlag> tri;
   };
   void BindToggle(pkg::cmdline::FlagSet& fs, Toggle& t, const char* name, const std::string& usage);
-  // Given; a clear flag only as true.
+  // Given, whatever the value: for the rules and the value flags.
   bool Given(const char* name) const;
   bool ToggleValue(const Toggle& t) const { return update_ ? t.tri->Value() : t.on; }
-  bool Clear(const char* name) const { return update_ && Given(name); }
+  bool Clear(const char* name) const { return update_ && given_.Acts(name); }
 
   bool update_;
   flags::MaskFlagSet given_;

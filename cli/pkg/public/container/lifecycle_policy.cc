@@ -163,7 +163,8 @@ class PolicyUpdate : public framework::BindRunner, public rc::Described {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
-    // The status switches given as false ask for nothing.
+    // The status switches given as false ask for nothing; the rule between
+    // them counts them whatever their value.
     given_ = flags::MaskFlagSet(fs, {"activate", "disable"});
     policy_ = PolicyKind().description->BindNamelessArg(fs);
     syncer_.BindFlags(fs);
@@ -193,7 +194,7 @@ class PolicyUpdate : public framework::BindRunner, public rc::Described {
     cr::UpdateLifecyclePolicyRequest request;
     std::vector<std::string> paths;
     for (const auto& [flag, path] : MaskTable()) {
-      if (given_.Changed(flag)) paths.push_back(path);
+      if (given_.Acts(flag)) paths.push_back(path);
     }
     std::sort(paths.begin(), paths.end());
     paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
@@ -205,9 +206,9 @@ class PolicyUpdate : public framework::BindRunner, public rc::Described {
     }
     request.set_lifecycle_policy_id(policy_->ID());
     ORU_RETURN_IF_ERROR(rows_.Apply(request));
-    request.set_status(given_.Changed("activate")  ? cr::LifecyclePolicy::ACTIVE
-                       : given_.Changed("disable") ? cr::LifecyclePolicy::DISABLED
-                                                   : cr::LifecyclePolicy::STATUS_UNSPECIFIED);
+    request.set_status(given_.Acts("activate")  ? cr::LifecyclePolicy::ACTIVE
+                       : given_.Acts("disable") ? cr::LifecyclePolicy::DISABLED
+                                                : cr::LifecyclePolicy::STATUS_UNSPECIFIED);
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(sdk->ContainerRegistry().LifecyclePolicy().Update(ctx, request));
   }

@@ -122,7 +122,8 @@ class ZoneUpdate : public framework::BindRunner, public resourcecmd::Described {
       fs.Bool(&clear_network_ids_, "clear-network-ids", "", false,
               "Clears identifiers of networks from which DNS zone records are visible.");
     });
-    // --clear-network-ids=false asks for nothing: it must not empty the list.
+    // --clear-network-ids=false asks for nothing: it must not empty the list
+    // (the rule beside --network-ids still counts it).
     mask_ = flags::MaskFlagSet(fs, {"clear-network-ids"});
   }
 
@@ -162,13 +163,14 @@ class ZoneUpdate : public framework::BindRunner, public resourcecmd::Described {
     return table;
   }
 
-  // The private visibility to send: none when neither network flag was
-  // given (--clear-network-ids=false counts as not given); the given
-  // networks; or an empty list to clear them.
+  // The private visibility to send: none when neither network flag asks for
+  // a change (--clear-network-ids=false asks for none); the given networks;
+  // or an empty list to clear them. Both flags given, whatever the values,
+  // are refused.
   Result<std::optional<v1::PrivateVisibility>> PrivateVisibilitySpec() const {
     const bool ids = mask_.Changed("network-ids");
-    if (!ids && !mask_.Changed("clear-network-ids")) return std::optional<v1::PrivateVisibility>();
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(mask_, {"network-ids", "clear-network-ids"}));
+    if (!ids && !mask_.Acts("clear-network-ids")) return std::optional<v1::PrivateVisibility>();
     v1::PrivateVisibility visibility;
     if (ids) {
       for (const auto& id : network_ids_) visibility.add_network_ids(id);

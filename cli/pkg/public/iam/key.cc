@@ -9,7 +9,6 @@
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/flag_groups.h"
-#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/iam/iam.h"
@@ -185,9 +184,13 @@ class KeyCreate : public framework::BindRunner, public rc::Described {
   Error Validate() const {
     if (output_.empty()) return clierrors::New("Output file name must be specified in --output flag.");
     const auto& names = cmdcommon::descriptions::ServiceAccountDescription().Args.Full;
-    // --user-account=false names no account.
-    return flags::ExactlyOneFlagChanged(flags::MaskFlagSet(*flag_set_, {"user-account"}),
-                                        {"user-account", names.ID, names.Name});
+    ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(*flag_set_, {"user-account", names.ID, names.Name}));
+    // --user-account=false passes the rule alone, but names no account: the
+    // key would go to the authenticated account, which it declines.
+    if (flag_set_->Changed("user-account") && !user_account_) {
+      return clierrors::New("no account for the key: --user-account is false and no service account is given");
+    }
+    return {};
   }
 
   pkg::cmdline::FlagSet* flag_set_ = nullptr;

@@ -57,7 +57,8 @@ class ClusterUpdate : public framework::BindRunner, public rc::Described, public
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     clusterArgCMD::BindFlags(fs);
     clusterSyncer::BindFlags(fs);
-    // --latest-revision=false asks for no new revision.
+    // --latest-revision=false asks for no new revision and adds no mask path;
+    // the rule beside --version counts it.
     mask_ = flags::MaskFlagSet(fs, {"latest-revision"});
     flags::CommandLineFlags flags(fs);
     rows_.BindFlags(fs, Method());

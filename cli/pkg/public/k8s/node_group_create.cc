@@ -7,7 +7,6 @@
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/flags/byte_size.h"
 #include "cli/pkg/flags/enum_flags.h"
-#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
@@ -112,8 +111,7 @@ class NodeGroupCreate : public framework::BindRunner, public rc::Described {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
     if (fs_->Changed("network-interface")) {
-      // --public-ip=false asks for no address and conflicts with nothing.
-      if (flags::SwitchOn(*fs_, "public-ip")) {
+      if (fs_->Changed("public-ip")) {
         return clierrors::New(
             "flag --public-ip cannot be used together with --network-interface. Use '--network-interface' option "
             "'nat' to get public address");

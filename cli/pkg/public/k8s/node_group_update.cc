@@ -74,7 +74,8 @@ class NodeGroupUpdate : public framework::BindRunner,
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
-    // --latest-revision=false asks for no new revision.
+    // --latest-revision=false asks for no new revision and adds no mask path;
+    // the rule beside --version counts it.
     mask_ = flags::MaskFlagSet(fs, {"latest-revision"});
     flags::CommandLineFlags flags(fs);
     nodeGroupArgCMD::BindFlags(fs);

@@ -8,7 +8,6 @@
 #include "cli/pkg/cmdcommon/logging.h"
 #include "cli/pkg/cmdcommon/request_loader.h"
 #include "cli/pkg/flags/binding.h"
-#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
@@ -145,7 +144,7 @@ class LogRead : public framework::BindRunner, public resourcecmd::Described {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     if (!fs_->Changed("since") && args.size() >= 2) ORU_RETURN_IF_ERROR(fs_->Set("since", args[1]));
     if (!fs_->Changed("filter") && args.size() >= 3) ORU_RETURN_IF_ERROR(fs_->Set("filter", args[2]));
-    if (flags::SwitchOn(*fs_, "follow") && (fs_->Changed("since") || fs_->Changed("until"))) {
+    if (fs_->Changed("follow") && (fs_->Changed("since") || fs_->Changed("until"))) {
       return framework::clierrors::New("since and until flags are incompatible with follow flag");
     }
     ORU_RETURN_IF_ERROR(deps.SDK(ctx).error());

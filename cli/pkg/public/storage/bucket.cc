@@ -8,7 +8,6 @@
 #include "api/pkg/grpc/util/status.h"
 #include "cli/pkg/argname/arg_name.h"
 #include "cli/pkg/flags/flag_groups.h"
-#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/listcmd/list_cmd.h"
@@ -89,9 +88,7 @@ class BucketGet : public MultipleBuckets {
   }
 
   Result<encoder::Value> Run(const Context& ctx, Deps& deps, const Args& args) override {
-    // A view switch given as false asks for no view and conflicts with nothing.
-    const std::vector<std::string> views = {"with-acl", "full"};
-    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(flags::MaskFlagSet(*fs_, views), views));
+    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"with-acl", "full"}));
     st::GetBucketRequest::View view = view_full_  ? st::GetBucketRequest::VIEW_FULL
                                       : view_acl_ ? st::GetBucketRequest::VIEW_ACL
                                                   : st::GetBucketRequest::VIEW_BASIC;
@@ -108,7 +105,7 @@ class BucketGet : public MultipleBuckets {
   }
 
  private:
-  pkg::cmdline::FlagSet* fs_ = nullptr;
+  const pkg::cmdline::FlagSet* fs_ = nullptr;
   bool view_acl_ = false;
   bool view_full_ = false;
 };

@@ -2,9 +2,6 @@
 // database type, and the update's mask.
 #include "cli/pkg/public/zvdb/database.h"
 
-#include <algorithm>
-#include <tuple>
-
 #include "cli/pkg/argname/arg_name.h"
 #include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/flags/byte_size.h"
@@ -43,8 +40,9 @@ const std::vector<std::string> kUpdateTypes = {"zone", "region", "serverless", "
 const std::vector<std::string> kServerlessFlags = {"sls-provisioned-rcu", "sls-throttling-rcu",
                                                    "sls-enable-throttling-rcu", "sls-storage-size"};
 
-// A flag set that counts a type switch given false as not given, and any
-// --sls-* flag as the serverless type.
+// The types the flags choose: a type switch only when true (given as false it
+// chooses nothing), and with `serverless_by_settings` any --sls-* flag the
+// serverless type. The rules over the type flags count them all as given.
 class TypeFlags {
  public:
   TypeFlags(const pkg::cmdline::FlagSet& fs, bool serverless_by_settings)
@@ -112,7 +110,8 @@ class DatabaseWriteCmd : public framework::BindRunner, public rc::Described {
     if (update_) {
       flags::CommandLineFlags flags(fs);
       database_ = DatabaseDescription().BindArg(flags);
-      mask_ = flags::MaskFlagSet(fs);
+      // Given as false these set nothing: no protection change, no type.
+      mask_ = flags::MaskFlagSet(fs, {"no-deletion-protection", "dedicated", "serverless"});
     }
   }
 
@@ -120,13 +119,6 @@ class DatabaseWriteCmd : public framework::BindRunner, public rc::Described {
     gp::FieldMask mask;
     if (update_) {
       ORU_ASSIGN_OR_RETURN(mask, mask_.UpdateMaskFromFlags(MaskTable(), v1::UpdateDatabaseRequest::descriptor()));
-      // A type switch given false names no type: its path is no change.
-      auto* paths = mask.mutable_paths();
-      for (const auto& [flag, on, path] : {std::tuple{"serverless", serverless_, "serverless_database"},
-                                           std::tuple{"dedicated", dedicated_, "dedicated_database"}}) {
-        if (!on) paths->erase(std::remove(paths->begin(), paths->end(), path), paths->end());
-      }
-      if (mask.paths_size() == 0) return flags::ErrNoFieldsToUpdate();
       // Public addresses are given when a database is made; the update
       // request has no place the service reads them from.
       if (fs_->Changed("public-ip")) {
@@ -153,8 +145,7 @@ class DatabaseWriteCmd : public framework::BindRunner, public rc::Described {
       u.set_database_id(database_->ID());
       *u.mutable_update_mask() = mask;
       u.set_name(new_name_);
-      u.set_deletion_protection(fs_->Changed("no-deletion-protection") ? !no_deletion_protection_
-                                                                        : deletion_protection_);
+      u.set_deletion_protection(no_deletion_protection_ ? false : deletion_protection_);
       ORU_RETURN_IF_ERROR(UpdateType(u));
     } else {
       auto& c = static_cast<v1::CreateDatabaseRequest&>(*request);
@@ -277,8 +268,14 @@ class DatabaseWriteCmd : public framework::BindRunner, public rc::Described {
   }
 
   Error CreateType(v1::CreateDatabaseRequest& request) const {
+    ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(*fs_, kCreateTypes));
     const TypeFlags types(*fs_, false);
-    ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(types, kCreateTypes));
+    // --dedicated=false or --serverless=false passes the rule alone and
+    // chooses no type: a database of no type is not asked for.
+    if (flags::Changed(types, kCreateTypes).empty()) {
+      return framework::clierrors::New("no database type is chosen: --" + flags::Changed(*fs_, kCreateTypes).front() +
+                                       " is false");
+    }
     ORU_RETURN_IF_ERROR(SettingsOfAnotherType(types));
     if (types.Changed("zone")) request.mutable_zonal_database()->set_zone_id(zone_);
     if (types.Changed("region")) request.mutable_regional_database()->set_region_id(region_);
@@ -288,9 +285,8 @@ class DatabaseWriteCmd : public framework::BindRunner, public rc::Described {
   }
 
   Error UpdateType(v1::UpdateDatabaseRequest& request) const {
-    const TypeFlags given(*fs_, false);
-    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(given, kUpdateTypes));
-    ORU_RETURN_IF_ERROR(SettingsOfAnotherType(given));
+    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, kUpdateTypes));
+    ORU_RETURN_IF_ERROR(SettingsOfAnotherType(TypeFlags(*fs_, false)));
     const TypeFlags types(*fs_, true);
     if (types.Changed("zone")) request.mutable_zonal_database()->set_zone_id(zone_);
     if (types.Changed("region")) request.mutable_regional_database()->set_region_id(region_);

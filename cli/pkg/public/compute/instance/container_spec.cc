@@ -10,7 +10,6 @@
 #include "api/pkg/yamlutil/load.h"
 #include "api/pkg/yamlutil/node.h"
 #include "api/pkg/yamlutil/parse.h"
-#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/spec_reader.h"
 #include "cli/pkg/public/compute/instance/names.h"
@@ -314,10 +313,10 @@ Result<std::string> ReadContainerFile(const std::string& path) {
   return pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit);
 }
 
-bool ContainerFlagsUsedWithFileConfig(const pkg::cmdline::FlagSet& fs, const std::vector<std::string>& clear_switches) {
+bool ContainerFlagsUsedWithFileConfig(const pkg::cmdline::FlagSet& fs) {
   bool container = false, compose = false, coi = false;
   for (const auto& flag : fs.Ordered()) {
-    if (!flags::CountsAsGiven(fs, flag->name, clear_switches)) continue;
+    if (!flag->changed) continue;
     if (flag->name.find("container") != std::string::npos) container = true;
     if (flag->name == "docker-compose-file") compose = true;
     if (flag->name == "coi-spec-file") coi = true;

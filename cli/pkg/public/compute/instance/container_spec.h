@@ -116,9 +116,8 @@ fendral::errors::Result<std::string> ReadContainerFile(const std::string& path);
 
 // Whether the command line mixes workload sources: the container flags (any
 // flag whose name holds "container"), "docker-compose-file" and
-// "coi-spec-file" count as three groups, and more than one was given. Each of
-// `clear_switches` counts only when given as true.
-bool ContainerFlagsUsedWithFileConfig(const pkg::cmdline::FlagSet& fs,
-                                      const std::vector<std::string>& clear_switches = {});
+// "coi-spec-file" count as three groups, and more than one was given,
+// whatever the values (a clear switch given as false counts).
+bool ContainerFlagsUsedWithFileConfig(const pkg::cmdline::FlagSet& fs);
 
 }  // namespace cli::public_::compute::instance

@@ -170,10 +170,10 @@ TEST(ContainerSpecTest, WorkloadSourcesMixed) {
       {{"--container-image=a", "--docker-compose-file=f"}, true},
       {{"--docker-compose-file=f", "--coi-spec-file=g"}, true},
       {{"--container-privileged", "--coi-spec-file=g"}, true},
-      // A value switch given as false is still given; a clear switch is not.
+      // A switch given as false is still given, a clear switch too.
       {{"--container-privileged=false", "--coi-spec-file=g"}, true},
       {{"--clear-container-args", "--coi-spec-file=g"}, true},
-      {{"--clear-container-args=false", "--coi-spec-file=g"}, false},
+      {{"--clear-container-args=false", "--coi-spec-file=g"}, true},
       {{"--name=x", "--coi-spec-file=g"}, false},
   };
   for (const auto& [args, want] : cases) {
@@ -187,7 +187,7 @@ TEST(ContainerSpecTest, WorkloadSourcesMixed) {
     fs.String(&s, "docker-compose-file", "", "", "");
     fs.String(&s, "coi-spec-file", "", "", "");
     ASSERT_EQ(fs.Parse(args), nullptr);
-    EXPECT_EQ(ContainerFlagsUsedWithFileConfig(fs, {"clear-container-args"}), want) << args[0];
+    EXPECT_EQ(ContainerFlagsUsedWithFileConfig(fs), want) << args[0];
   }
 }
 

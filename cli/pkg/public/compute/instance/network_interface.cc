@@ -130,16 +130,19 @@ class InstanceUpdateNetworkInterface : public InterfaceCmd {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     ORU_RETURN_IF_ERROR(ResolveInstanceAndSubnet(ctx, deps, *sdk, config, args));
-    if (clear_groups_ && !security_groups_.empty()) {
+    // The clear switches count here whatever their value.
+    if (mask_.Changed("clear-security-groups") && !security_groups_.empty()) {
       return New("can't use --clear-security-groups flag together with --security-group-id");
     }
     std::unique_ptr<v1::PrimaryAddressSpec> v4, v6;
     if (!ipv4_.empty()) {
-      if (clear_ipv4_) return New("can't use --clear-ipv4-address flag together with --ipv4-address");
+      if (mask_.Changed("clear-ipv4-address"))
+        return New("can't use --clear-ipv4-address flag together with --ipv4-address");
       v4 = networkinterfacespec::AddressSpecForAddress(ipv4_);
     }
     if (!ipv6_.empty()) {
-      if (clear_ipv6_) return New("can't use --clear-ipv6-address flag together with --ipv6-address");
+      if (mask_.Changed("clear-ipv6-address"))
+        return New("can't use --clear-ipv6-address flag together with --ipv6-address");
       v6 = networkinterfacespec::AddressSpecForAddress(ipv6_);
     }
     if (!subnet_->ID().empty() && !v4 && !v6) return New("address must be specified when changing subnet");

@@ -263,7 +263,8 @@ class InstanceUpdate : public framework::BindRunner, public rc::Described, publi
       if (host_id_.empty()) return New("empty host-id");
       add("oru.hostId", host_id_);
     }
-    if (no_host_rules_ && placement->host_affinity_rules_size() > 0) {
+    // Given at all, even as false, --no-host-affinity-rules refuses a rule.
+    if (fs_->Changed("no-host-affinity-rules") && placement->host_affinity_rules_size() > 0) {
       return New("--host-group-id, --host-group-name, --host-id are incompatible with --no-host-affinity-rules");
     }
     return nullptr;

@@ -29,7 +29,7 @@ namespace {
 
 constexpr const char* kDeclarationKey = "docker-container-declaration";
 constexpr const char* kComposeKey = "docker-compose";
-// Given as false these ask for nothing: they count as not given.
+// Given as false these clear nothing; the rules still count them.
 const std::vector<std::string> kClearSwitches = {"clear-container-args", "clear-container-command",
                                                  "clear-container-volumes"};
 
@@ -162,10 +162,11 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
     (void)fs.SetAnnotation(name, pkg::cmdline::kBashCompFilenameExt, {});
   }
 
-  bool Changed(std::string_view name) const { return given_.Changed(name); }
+  // Whether the flag asks for its change: a clear switch only when true.
+  bool Changed(std::string_view name) const { return given_.Acts(name); }
 
-  // A flag of the workload was given: one whose name holds "container", or
-  // either file flag.
+  // A flag of the workload asks for a change: one whose name holds
+  // "container", or either file flag.
   bool AnyWorkloadFlag() const {
     for (const auto& flag : fs_->Ordered()) {
       const std::string& name = flag->name;
@@ -178,7 +179,7 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
   }
 
   Error Validate() const {
-    if (ContainerFlagsUsedWithFileConfig(*fs_, kClearSwitches)) {
+    if (ContainerFlagsUsedWithFileConfig(*fs_)) {
       return clierrors::New("--container-*, --coi-spec-file and --docker-compose-file flags can't be used at the same time");
     }
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(given_, {"container-command", "clear-container-command"}));

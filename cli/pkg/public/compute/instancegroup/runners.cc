@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "cli/pkg/flags/flag_groups.h"
-#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/flags/message_slot.h"
 #include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/framework/deps.h"
@@ -132,8 +131,7 @@ class RollingAction : public framework::BindRunner, public rc::Described {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    // --all=false names no instance.
-    ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(flags::MaskFlagSet(*fs_, {"all"}), {"instance-ids", "all"}));
+    ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(*fs_, {"instance-ids", "all"}));
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, group_.Resolve(ctx, deps, args));
     ORU_ASSIGN_OR_RETURN(auto instances, AllInstances(ctx, *sdk, group_.ID()));
     std::vector<std::string> chosen;
@@ -164,7 +162,7 @@ class RollingAction : public framework::BindRunner, public rc::Described {
 
  private:
   bool recreate_;
-  pkg::cmdline::FlagSet* fs_ = nullptr;
+  const pkg::cmdline::FlagSet* fs_ = nullptr;
   GroupWithSync group_;
   std::vector<std::string> instance_ids_;
   bool all_ = false;

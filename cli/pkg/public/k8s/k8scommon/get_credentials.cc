@@ -16,7 +16,6 @@
 #include "cli/pkg/components/install.h"
 #include "cli/pkg/config/loader.h"
 #include "cli/pkg/flags/flag_groups.h"
-#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
@@ -282,9 +281,7 @@ void GetCredentialsCommon::BindFlags(pkg::cmdline::FlagSet& fs) {
 }
 
 Error GetCredentialsCommon::Prepare(framework::Deps& deps) {
-  // An endpoint switch given as false names no endpoint.
-  const std::vector<std::string> endpoints = {"internal", "external", "external-ipv6"};
-  ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(flags::MaskFlagSet(*Fs, endpoints), endpoints));
+  ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(*Fs, {"internal", "external", "external-ipv6"}));
   if (Error err = checkKubectlVersion(deps)) {
     ORU_RETURN_IF_ERROR(pkg::ioutil2::Warn(
         deps.Stderr(),

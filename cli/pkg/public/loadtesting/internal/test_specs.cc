@@ -68,7 +68,11 @@ Result<SingleAgentConfiguration> TestConfig::Parse(const std::map<std::string, F
   if (fs->Changed("agent-id")) {
     selector->set_agent_id(AgentID);
   } else if (fs->Changed("anonymous-agent")) {
-    // Naming the key at all asks for an anonymous agent, whatever its value.
+    // anonymous-agent=false passes the rule alone but asks for no agent: an
+    // anonymous one is declined, and an empty filter would take any agent.
+    if (!AgentAnonymous) {
+      return framework::clierrors::New("configuration field 'anonymous-agent' is false, so no agent is selected");
+    }
     selector->set_anonymous_agent(true);
   } else {
     selector->set_match_by_filter(AgentMatchByFilter);

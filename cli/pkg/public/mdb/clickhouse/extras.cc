@@ -51,6 +51,8 @@ class AdminPasswordExtra : public resourcecmd::Extra {
             {"read-admin-password", kAdminPassword},
             {"generate-admin-password", kAdminPassword}};
   }
+  // Given as false they read and generate nothing, so they change nothing.
+  std::vector<std::string> Switches() const override { return {"read-admin-password", "generate-admin-password"}; }
 
  private:
   password::CreateCmdWithPassword password_;

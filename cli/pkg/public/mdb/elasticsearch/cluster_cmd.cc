@@ -10,6 +10,7 @@
 
 #include "cli/pkg/cmdcommon/descriptions/folder_kind.h"
 #include "cli/pkg/encoder/cells.h"
+#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/password/password.h"
 #include "cli/pkg/public/mdb/names.h"
@@ -125,11 +126,19 @@ class AdminPasswordExtra : public rc::Extra {
             {"read-admin-password", kAdminPassword},
             {"generate-admin-password", kAdminPassword}};
   }
+  // Given as false they read and generate nothing, so they change nothing.
+  std::vector<std::string> Switches() const override {
+    if (required_) return {};
+    return {"read-admin-password", "generate-admin-password"};
+  }
 
  private:
+  // Whether a password flag asks for the password: a switch only as true.
   bool Given() const {
-    return fs_->Changed("admin-password") || fs_->Changed("read-admin-password") ||
-           fs_->Changed("generate-admin-password");
+    for (const char* flag : {"admin-password", "read-admin-password", "generate-admin-password"}) {
+      if (flags::FlagActs(*fs_, flag, Switches())) return true;
+    }
+    return false;
   }
 
   bool required_;

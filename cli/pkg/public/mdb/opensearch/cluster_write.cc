@@ -219,7 +219,9 @@ flags::MaskTable ClusterUpdateCmd::MaskTable() const {
 
 void ClusterUpdateCmd::BindFlags(pkg::cmdline::FlagSet& fs) {
   fs_ = &fs;
-  mask_ = flags::MaskFlagSet(fs);
+  // --generate-admin-password=false asks for no password: no path, nothing
+  // generated and nothing read.
+  mask_ = flags::MaskFlagSet(fs, {"generate-admin-password"});
   syncer_ = opwait::Syncer::Named(kClusterType);
   syncer_.BindFlags(fs);
   flags::CommandLineFlags flags(fs);
@@ -279,7 +281,7 @@ Result<encoder::Value> ClusterUpdateCmd::Run(const framework::Context& ctx, fram
   }
   ORU_RETURN_IF_ERROR(Access(ctx, *spec->mutable_access()));
   if (Changed(*fs_, {"version"})) spec->set_version(version_);
-  if (Changed(*fs_, {"admin-password", "generate-admin-password"})) {
+  if (mask_.Acts("admin-password") || mask_.Acts("generate-admin-password")) {
     ORU_ASSIGN_OR_RETURN(*spec->mutable_admin_password(), password_.Resolve(deps));
   }
   ORU_RETURN_IF_ERROR(rows_.Apply(request));

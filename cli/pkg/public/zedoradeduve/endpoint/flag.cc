@@ -223,11 +223,10 @@ Error Int64Flag::Validate() {
 }
 
 BoolFlag::BoolFlag(FlagName name, std::string short_name, std::string usage, TableCheck on_omitted,
-                   TableCheck check_conflicts, BoolFill fill, bool is_switch)
+                   TableCheck check_conflicts, BoolFill fill)
     : FlagBase(std::move(name), std::move(short_name), std::move(usage), std::move(on_omitted),
                std::move(check_conflicts)),
-      fill_(std::move(fill)),
-      is_switch_(is_switch) {}
+      fill_(std::move(fill)) {}
 
 void BoolFlag::Bind(pkg::cmdline::FlagSet& fs, const std::string& name, const std::string& short_name,
                     const std::string& usage) {

@@ -215,21 +215,17 @@ class Int64Flag : public FlagBase {
   int64_t value_ = 0;
 };
 
-// `is_switch`: the flag asks for something only when true; given as false it
-// counts as not given, in the checks as in the fill.
 class BoolFlag : public FlagBase {
  public:
-  BoolFlag(FlagName name, std::string short_name, std::string usage, TableCheck on_omitted,
-           TableCheck check_conflicts, BoolFill fill, bool is_switch = false);
+  BoolFlag(FlagName name, std::string short_name, std::string usage, TableCheck on_omitted, TableCheck check_conflicts,
+           BoolFill fill);
   void Bind(pkg::cmdline::FlagSet& fs, const std::string& name, const std::string& short_name,
             const std::string& usage) override;
-  bool IsSet() const override { return FlagBase::IsSet() && (!is_switch_ || value_); }
   Error Validate() override { return nullptr; }
   Paths FillEndpointSettings(Settings& settings) override { return fill_(value_, settings); }
 
  private:
   BoolFill fill_;
-  bool is_switch_;
   bool value_ = false;
 };
 

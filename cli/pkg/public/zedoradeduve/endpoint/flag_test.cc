@@ -142,10 +142,10 @@ TEST_F(EndpointTableFlagTest, ZeroValuesStillNameTheirPath) {
   EXPECT_EQ(paths, Paths{"save_tx_order"});
   Flag& cluster = Given(NewPostgresSourceFlags(), "cluster-id", {"--cluster-id="});
   EXPECT_EQ(Filled(cluster, &paths), R"({"postgres_source":{"connection":{"mdb_cluster_id":""}}})");
-  // A switch that selects a message fills nothing when false, and counts as
-  // not given.
+  // A switch that selects a message fills nothing when false, yet counts as
+  // given in the checks.
   Flag& by_id = Given(NewClickhouseTargetFlags(), "shard-by-transfer-id", {"--shard-by-transfer-id=false"});
-  EXPECT_FALSE(by_id.IsSet());
+  EXPECT_TRUE(by_id.IsSet());
   EXPECT_EQ(Filled(by_id, &paths), "{}");
   EXPECT_TRUE(paths.empty());
 }

@@ -266,8 +266,7 @@ std::unique_ptr<Flag> MakeFlag(const Row& row, const std::string& kind) {
                 parent->GetReflection()->SetBool(parent, f, value);
               }
             });
-          },
-          row.presence);
+          });
       break;
     case FlagKind::kStage:
       flag = std::make_unique<StageFlag>(row, kind);

@@ -52,7 +52,7 @@ Omitted OneOf(std::vector<std::string> flags);
 //   parts: for a repeated message field at `path`, one element per value,
 //     the value's parsed parts going to these fields of the element.
 //   presence: a switch whose true sets the empty message at `path`; false
-//     fills nothing, names no path and counts as not given in the checks.
+//     fills nothing and names no path, yet counts as given in the checks.
 //   stage: kStage: the ObjectTransferStage its objects get; `other` the
 //     flag of the other stage.
 struct Row {

@@ -194,7 +194,10 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
       flags::KeyValueFlagSetVar(fs, holder, spec.flag, spec.usage);
       objects_.push_back(std::move(holder));
     }
-    mask_flags_ = flags::MaskFlagSet(fs);
+    std::vector<std::string> switches = fields_.Switches();
+    for (auto& name : spec_rows_.Switches()) switches.push_back(std::move(name));
+    for (auto& name : rc::ExtraSwitches(extras_)) switches.push_back(std::move(name));
+    mask_flags_ = flags::MaskFlagSet(fs, std::move(switches));
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,

@@ -9,7 +9,7 @@ google::protobuf::FieldMask UpdateMaskFromFlags(const flags::MaskFlagSet& fs,
                                                 const std::map<std::string, std::string>& table) {
   std::vector<std::string> paths;
   for (const auto& [flag, path] : table) {
-    if (fs->Lookup(flag) != nullptr && fs.Changed(flag)) paths.push_back(path);
+    if (fs->Lookup(flag) != nullptr && fs.Acts(flag)) paths.push_back(path);
   }
   std::sort(paths.begin(), paths.end());
   google::protobuf::FieldMask out;

@@ -104,7 +104,7 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     int given = 0;
-    for (const char* f : {"data", "data-file", "data-stdin"}) given += Given(f);
+    for (const char* f : {"data", "data-file", "data-stdin"}) given += fs_->Changed(f);
     if (given > 1) {
       return framework::clierrors::New(
           "only one of the following flags should be set: '--data', '--data-file' or '--data-stdin'");
@@ -192,12 +192,10 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
       return ::pkg::netconn::TextBody("POST", data_);
     }
     if (fs_->Changed("data-file")) return FileRequest(file_);
-    if (Given("data-stdin")) return ::pkg::netconn::HttpRequest{.body = StdinBody(deps)};
+    // --data-stdin=false asks for no body, as leaving it out does.
+    if (flags::SwitchOn(*fs_, "data-stdin")) return ::pkg::netconn::HttpRequest{.body = StdinBody(deps)};
     return ::pkg::netconn::HttpRequest{};
   }
-
-  // --data-stdin=false asks for no body, as leaving it out does.
-  bool Given(const char* flag) const { return flags::CountsAsGiven(*fs_, flag, {"data-stdin"}); }
 
   static Body StdinBody(framework::Deps& deps) { return ReaderBody(&deps.Stdin(), nullptr); }
 
