@@ -99,6 +99,11 @@ Error TakeLock(int fd, const std::string& shown, Clock::time_point deadline, std
 
 }  // namespace
 
+Error NoLockFileRoom(const std::string& path) {
+  return MakePathError("lock", path,
+                       "its name is too long for a lock file beside it, and there is no file yet to lock itself");
+}
+
 Result<std::string> ResolveLinks(const std::string& path) {
   std::string target = path;
   bool linked = false;
@@ -156,13 +161,19 @@ Result<FileLock> FileLock::Acquire(const std::string& path, const LockOptions& o
     });
     if (fd < 0) {
       if (open_errno == EINTR) continue;
-      if (TakesNoNewFile(open_errno)) {
-        // Where the file is there, it is locked itself; else it could not
-        // be made either.
+      // A directory that takes no new file, or a name too long to take the
+      // lock file's prefix and suffix: an existing file is locked itself.
+      if (TakesNoNewFile(open_errno) || open_errno == ENAMETOOLONG) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         auto in_place = AcquireInPlace(target, std::max(left, std::chrono::milliseconds(0)));
         const auto* failed = in_place.ok() ? nullptr : fendral::errors::As<PathError>(in_place.error());
         if (failed == nullptr || failed->op() != "open") return in_place;
+        // The file's own name is too long, or it is missing: nothing at the
+        // name could be locked, and no lock file stands beside it.
+        if (open_errno == ENAMETOOLONG) {
+          if (failed->errnum() != ENOENT) return MakePathError("open", path, failed->errnum());
+          return NoLockFileRoom(path);
+        }
       }
       return MakePathError("open", lock_path, open_errno);
     }
@@ -279,8 +290,17 @@ Error ReplaceUnderLock(const std::string& target, std::string_view data, const R
     };
     ORU_RETURN_IF_ERROR(RewriteExisting(target, target, st, data, make_temporary, &remove_on_signal));
   } else {
-    ORU_ASSIGN_OR_RETURN(int fd, OpenTemporary(tmp, options.mode, remove_on_signal));
-    ORU_RETURN_IF_ERROR(CommitTemporary(fd, tmp, target, data, options.mode, &remove_on_signal));
+    auto fd = OpenTemporary(tmp, options.mode, remove_on_signal);
+    if (!fd.ok()) {
+      // A name that leaves no room for the temporary file's prefix and
+      // suffix is told as such, naming the file rather than the temporary
+      // name it could not have.
+      const auto* failed = fendral::errors::As<PathError>(fd.error());
+      if (failed == nullptr || failed->errnum() != ENAMETOOLONG || !options.temporary.empty()) return fd.error();
+      return MakePathError("write", target,
+                           "its name is too long for a temporary file beside it; the file is left as it was");
+    }
+    ORU_RETURN_IF_ERROR(CommitTemporary(*fd, tmp, target, data, options.mode, &remove_on_signal));
   }
   RemoveLegacyTemporaries(target);
   return nullptr;

@@ -1,11 +1,12 @@
 // Runs of the tool that change one file take turns: an exclusive flock(2) on
 // a lock file beside it (on the file itself where its directory takes no new
-// file), which the kernel drops when the holder exits or is killed, held for
-// the whole read-modify-write; the new content replaces the file whole
-// through the file's one temporary name, so readers see the old or the new
-// file and a write that was cut off leaves only that name, which the next
-// writer removes. A file that a replacement could not keep as it is in all
-// else is written in place (see RewriteExisting).
+// file or its name leaves no room for the lock file's), which the kernel
+// drops when the holder exits or is killed, held for the whole
+// read-modify-write; the new content replaces the file whole through the
+// file's one temporary name, so readers see the old or the new file and a
+// write that was cut off leaves only that name, which the next writer
+// removes. A file that a replacement could not keep as it is in all else is
+// written in place (see RewriteExisting).
 //
 //   ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock lock, pkg::fs::FileLock::Acquire(path));
 //   auto old = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), lock.Path());
@@ -68,7 +69,9 @@ class FileLock {
   // refused (see ResolveLinks). Where the directory takes no lock file (it
   // is not the process's to write, or read-only) an existing file is
   // locked itself (AcquireInPlace); a missing one gives the lock file's
-  // error, since it could not be made either.
+  // error, since it could not be made either. So is an existing file whose
+  // name is too long to take the lock file's "." and ".lock"; a missing one
+  // is refused, naming `path` and saying so.
   static fendral::errors::Result<FileLock> Acquire(const std::string& path, const LockOptions& options = {});
   // The lock of the existing file at `path` itself, for a file whose
   // directory takes no lock file: it is written in place there, so the
@@ -110,7 +113,9 @@ class FileLock {
 // in all else, and written in place otherwise (see RewriteExisting).
 // Data over the options' limit is refused before any of it is written,
 // naming the target and the limit; the target and its directory are left as
-// they were.
+// they were. So is a target whose name is too long to take the temporary
+// file's "." and ".tmp", naming the target, unless it is an existing file
+// that keeps what it has, which is written in place then.
 fendral::errors::Error ReplaceUnderLock(const std::string& target, std::string_view data,
                                         const ReplaceOptions& options = {});
 
@@ -124,6 +129,11 @@ fendral::errors::Error ReplaceUnderLock(const std::string& target, std::string_v
 fendral::errors::Error CommitTemporary(int fd, const std::string& tmp, const std::string& target, std::string_view data,
                                        Mode mode, const pkg::interrupt::GuardedCleanup* guard = nullptr,
                                        const std::string& shown_as = "");
+
+// The refusal to lock the missing file at `path` whose name is too long for
+// its lock file's: neither the file nor a lock file beside it can be locked
+// ("cannot lock x: its name is too long for a lock file beside it, ...").
+fendral::errors::Error NoLockFileRoom(const std::string& path);
 
 // Whether `name` is one that the files kept beside another file of the same
 // directory take: its lock (".<name>.lock"), its temporary file

@@ -443,5 +443,61 @@ TEST(FileLockTest, LinksAreFollowedToAnExistingDirectory) {
   EXPECT_FALSE(stdfs::exists(dir + "/missing"));
 }
 
+// A name that leaves no room for the lock file's "." and ".lock" beside it:
+// an existing file is locked itself, and a missing one is refused, naming
+// it; where the temporary file's "." and ".tmp" do not fit either, a file
+// that keeps what it has is written in place, and a replacement is refused
+// with the file as it was.
+TEST(FileLockTest, ANameWithNoRoomBesideIt) {
+  struct Case {
+    size_t length;  // of the file's name
+    bool exists;
+    std::string refused;   // the lock's refusal, {path} for the path; empty: locked
+    std::string replaced;  // the refusal of a Replace that keeps nothing; empty: written
+  } cases[] = {
+      {249, false, "", ""},  // ".<name>.lock" is 255 bytes: beside it
+      {250, true, "", ""},   // locked itself; ".<name>.tmp" still fits
+      {250, false,
+       "cannot lock {path}: its name is too long for a lock file beside it, and there is no file yet to lock itself",
+       ""},
+      {251, true, "",
+       "cannot write {path}: its name is too long for a temporary file beside it; the file is left as it was"},
+      {256, false, "cannot open {path}: file name too long", ""},  // the name itself is too long
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + (c.exists ? ", existing" : ", missing"));
+    const std::string dir = MakeTempDir();
+    const std::string path = dir + "/" + std::string(c.length, 'n');
+    auto fill = [&](std::string text) { return text.replace(text.find("{path}"), 6, path); };
+    if (c.exists) WriteText(path, "old", 0640);
+    if (!c.refused.empty()) {
+      auto lock = FileLock::Acquire(path, {.wait = std::chrono::milliseconds(50)});
+      ASSERT_FALSE(lock.ok());
+      EXPECT_EQ(TextOf(lock.error()), fill(c.refused));
+      EXPECT_TRUE(DirEntries(dir).empty());
+      continue;
+    }
+    {
+      auto lock = FileLock::Acquire(path, {.wait = std::chrono::milliseconds(50)});
+      ASSERT_TRUE(lock.ok()) << TextOf(lock.error());
+      auto second = FileLock::Acquire(path, {.wait = std::chrono::milliseconds(50)});
+      ASSERT_FALSE(second.ok()) << "a second holder got in";
+      EXPECT_NE(TextOf(second.error()).find("timed out"), std::string::npos) << TextOf(second.error());
+      ASSERT_EQ(lock->Replace("kept", {.keep_mode = true}), nullptr);
+      EXPECT_EQ(ReadWholeFile(path), "kept");
+      if (c.exists) EXPECT_EQ(FileMode(path), 0640);
+      Error replaced = lock->Replace("new");
+      if (c.replaced.empty()) {
+        ASSERT_EQ(replaced, nullptr) << TextOf(replaced);
+        EXPECT_EQ(ReadWholeFile(path), "new");
+      } else {
+        EXPECT_EQ(TextOf(replaced), fill(c.replaced));
+        EXPECT_EQ(ReadWholeFile(path), "kept");
+      }
+    }
+    EXPECT_EQ(DirEntries(dir), std::vector<std::string>{Base(path)});
+  }
+}
+
 }  // namespace
 }  // namespace pkg::fs

@@ -81,6 +81,11 @@ bool OpenAt(int fd, const struct stat& st) {
   return ::fstat(fd, &open) == 0 && open.st_dev == st.st_dev && open.st_ino == st.st_ino;
 }
 
+bool OpenForWriting(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags != -1 && ((flags & O_ACCMODE) == O_WRONLY || (flags & O_ACCMODE) == O_RDWR);
+}
+
 }  // namespace
 
 Result<std::unique_ptr<File>> OpenNamedFile(FileSystem& fs, const std::string& path) {
@@ -111,15 +116,25 @@ std::optional<int> StandardStreamAt(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
-    if (OpenAt(fd, st)) return fd;
+    if (OpenForWriting(fd) && OpenAt(fd, st)) return fd;
   }
   return std::nullopt;
+}
+
+Error CheckStandardStream(int fd, const std::string& path) {
+  if (OpenForWriting(fd)) return nullptr;
+  return MakePathError(
+      "write", path,
+      std::string(fd == STDERR_FILENO ? "standard error" : "standard output") + " is closed or not open for writing");
 }
 
 Error WriteNamedFile(const std::string& path, std::string_view data, Mode mode) {
   // Opened anew, the file would be written from its start, over what the
   // process printed there.
-  if (std::optional<int> stream = StandardStreamAt(path)) return pkg::ioutil2::FdWriter(*stream, path).Write(data);
+  if (std::optional<int> stream = StandardStreamAt(path)) {
+    ORU_RETURN_IF_ERROR(CheckStandardStream(*stream, path));
+    return pkg::ioutil2::FdWriter(*stream, path).Write(data);
+  }
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return WriteInPlace(path, data, mode);

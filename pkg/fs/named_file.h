@@ -2,9 +2,9 @@
 // says: a symbolic link is followed, and a pipe, a FIFO, a device or a
 // descriptor path (/dev/stdin, /dev/stdout, a shell's <(...) or >(...)) is
 // read or written as it is; the process's own standard output is written
-// at its descriptor. The tool's own files (the profiles file, caches, locks)
-// go through FileLock and ReadFile instead, which lock them and never wait
-// for a FIFO's writer.
+// at its descriptor. The tool's own files (caches, locks, the profiles file)
+// go through FileLock and ReadFile instead, which lock them; ReadFile never
+// waits for a FIFO's writer (the profiles file's loader opens it itself).
 //
 //   ORU_ASSIGN_OR_RETURN(std::string spec, pkg::fs::ReadNamedFile(fs, path, pkg::fs::kInputFileLimit));
 //   ORU_RETURN_IF_ERROR(pkg::fs::WriteNamedFile(path, key_json, 0600));
@@ -34,22 +34,30 @@ fendral::errors::Result<std::string> ReadNamedFile(FileSystem& fs, const std::st
 
 // The standard stream that `path` names, 1 for standard output and 2 for
 // standard error: /dev/stdout, /dev/fd/1 or /proc/self/fd/1 (and their
-// twins of descriptor 2), or any path that leads to the very file open at
-// descriptor 1 or 2 (the same device and inode, such as the file a shell
-// sent standard output to); none otherwise.
+// twins of descriptor 2), whatever is open there, or any path that leads to
+// the very file open for writing at descriptor 1 or 2 (the same device and
+// inode, such as the file a shell sent standard output to); none otherwise.
+// A file that a stream only reads is not where the process prints.
 std::optional<int> StandardStreamAt(const std::string& path);
+
+// Nothing when the standard stream `fd` (see StandardStreamAt) is open for
+// writing; else the refusal, naming `path` ("cannot write /dev/stdout:
+// standard output is closed or not open for writing"). The program opens a
+// stream it was started without on /dev/null, read-only.
+fendral::errors::Error CheckStandardStream(int fd, const std::string& path);
 
 // Writes data as the whole content of what the path names, links followed.
 // The process's own standard output or error (see StandardStreamAt) takes
 // the bytes through its descriptor, at its place in what the process prints
-// there. A FIFO, a device or another descriptor path takes the bytes in
-// place. An existing regular file keeps everything it has but its content
-// (see RewriteExisting): replaced through a temporary file beside it and a
-// rename where the new file can be the old one in all else, so that it
-// holds the old or the new content and never a part, and written in place
-// otherwise (see WriteInPlace: a full disk leaves it as it was); a file the
-// process may not write is refused. A new file gets `mode` less the umask.
-// Errors name the path as given.
+// there, once CheckStandardStream finds it open for writing. A FIFO, a
+// device or another descriptor path takes the bytes in place. An existing
+// regular file keeps everything it has but its content (see
+// RewriteExisting): replaced through a temporary file beside it and a rename
+// where the new file can be the old one in all else, so that it holds the
+// old or the new content and never a part, and written in place otherwise
+// (see WriteInPlace: a full disk leaves it as it was); a file the process
+// may not write is refused. A new file gets `mode` less the umask. Errors
+// name the path as given.
 fendral::errors::Error WriteNamedFile(const std::string& path, std::string_view data, Mode mode);
 
 }  // namespace pkg::fs

@@ -228,6 +228,47 @@ TEST_F(NamedFileTest, TheProcessesOwnStreamsTakeTheBytesInOrder) {
   ExpectNoLeftovers();
 }
 
+// A standard stream that takes no bytes (closed, or open only for reading)
+// is refused when it is named, naming the path as given; a file that a
+// stream only reads is no stream, and is written by its name.
+TEST_F(NamedFileTest, AStandardStreamThatTakesNoBytes) {
+  struct Case {
+    std::string name;
+    std::string path;   // {file} for the file the stream reads
+    int fd;             // the stream
+    bool closed;        // else open read-only on the file
+    std::string error;  // empty: the file holds the bytes
+  };
+  const std::vector<Case> cases = {
+      {"/dev/stdout closed", "/dev/stdout", 1, true,
+       "cannot write /dev/stdout: standard output is closed or not open for writing"},
+      {"/dev/fd/1 reading a file", "/dev/fd/1", 1, false,
+       "cannot write /dev/fd/1: standard output is closed or not open for writing"},
+      {"/dev/stderr reading a file", "/dev/stderr", 2, false,
+       "cannot write /dev/stderr: standard error is closed or not open for writing"},
+      {"the file standard output reads, by its name", "{file}", 1, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Path("read");
+    Write("read", "old", 0644);
+    const std::string path = c.path == "{file}" ? file : c.path;
+    const std::string got = oru::testing::InChild([&]() -> std::string {
+      if (c.closed) {
+        ::close(c.fd);
+      } else {
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        if (fd < 0 || ::dup2(fd, c.fd) < 0) return "no stream";
+      }
+      Error err = WriteNamedFile(path, "the key", 0600);
+      return err ? err->Text() : "";
+    });
+    EXPECT_EQ(got, c.error);
+    EXPECT_EQ(Read(file), c.error.empty() ? "the key" : "old");
+  }
+  ExpectNoLeftovers();
+}
+
 TEST_F(NamedFileTest, SpecialFilesTakeTheBytesInPlace) {
   ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
   std::string from_fifo;

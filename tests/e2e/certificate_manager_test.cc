@@ -193,6 +193,12 @@ TEST_F(CertificateManagerTest, ContentIntoFiles) {
   auto unwritable = RunCase(*cloud_, {.args = Cm({"content", id, "--chain", dir_ + "/no/such/dir/chain.pem"})});
   EXPECT_EQ(unwritable.exit_code, 1);
   EXPECT_NE(unwritable.err.find("Unable to write the certificate chain"), std::string::npos) << unwritable.err;
+  auto closed = RunCase(*cloud_, {.args = Cm({"content", id, "--key", "/dev/stdout"}), .close_stdout = true});
+  EXPECT_EQ(closed.exit_code, 1);
+  EXPECT_NE(closed.err.find("ERROR: Unable to write the private key\ncannot write /dev/stdout: standard output is "
+                            "closed or not open for writing\n"),
+            std::string::npos)
+      << closed.err;
 }
 
 TEST_F(CertificateManagerTest, UpdateAndDelete) {

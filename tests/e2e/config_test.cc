@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <optional>
 
+#include "tests/support/late_fifo_writer.h"
 #include "tests/support/other_user.h"
 #include "tests/support/run_oru.h"
 
@@ -427,15 +430,49 @@ TEST_F(ConfigE2ETest, RewriteKeepsWhatTheFileHas) {
   }
 }
 
-// The profiles file the run is given is read as it opens: a device, or a
-// shell's <(...), whose bytes come through a pipe.
+// The profiles file the run is given is read as it opens: a device, a
+// shell's <(...), whose bytes come through a pipe, or a FIFO, waited for
+// until its writer comes. A pipe holds no file that a write could rewrite,
+// and saying so is the whole of a write's answer.
 TEST_F(ConfigE2ETest, TheProfilesFileIsReadAsItOpens) {
   Ok({"--config", "/dev/null", "config", "profile", "list"}, "");
   Write("profiles:\n  default:\n    folder-id: f1\n");
-  auto r = RunBash(std::string(ORU_BINARY) + " --config <(cat " + path_ + ") config get folder-id",
-                   {{"HOME", home_}, {"TMPDIR", home_}});
+  const std::map<std::string, std::string> env = {{"HOME", home_}, {"TMPDIR", home_}};
+  auto r = RunBash(std::string(ORU_BINARY) + " --config <(cat " + path_ + ") config get folder-id", env);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "f1\n");
+
+  const std::string fifo = home_ + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  {
+    LateFifoWriter late(fifo, File(), std::chrono::seconds(1));
+    Ok({"--config", fifo, "config", "get", "folder-id"}, "f1\n");
+  }
+
+  const std::string refused = "' is a pipe, which holds no profiles file to rewrite\n";
+  r = RunBash(std::string(ORU_BINARY) + " --config <(cat " + path_ + ") config set folder-id f2", env);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find(refused), std::string::npos) << r.err;
+  r = RunOru({"--config", "/dev/stdin", "config", "set", "folder-id", "f2"}, {.stdin_text = File(), .home = home_});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "ERROR: could not load config from '/dev/stdin'\n'/dev/stdin" + refused);
+  EXPECT_EQ(File(), "profiles:\n  default:\n    folder-id: f1\n");
+}
+
+// A profiles file whose name leaves no room for its lock file's "." and
+// ".lock" is locked itself; a missing one is refused, naming it.
+TEST_F(ConfigE2ETest, AProfilesFileWithALongName) {
+  const std::string path = home_ + "/" + std::string(250, 'p');
+  Fails({"--config", path, "config", "set", "folder-id", "f1"}, "could not load config from '" + path + "'");
+  auto r = Oru({"--config", path, "config", "set", "folder-id", "f1"});
+  EXPECT_NE(r.err.find("\ncannot lock " + path +
+                       ": its name is too long for a lock file beside it, and there is no file yet to lock itself\n"),
+            std::string::npos)
+      << r.err;
+  std::ofstream(path) << "profiles: {}\n";
+  Ok({"--config", path, "config", "set", "folder-id", "f1"}, "");
+  Ok({"--config", path, "config", "get", "folder-id"}, "f1\n");
+  for (const auto& name : DirEntries(home_)) EXPECT_FALSE(name.starts_with(".")) << name << " left behind";
 }
 
 TEST_F(ConfigE2ETest, SecretsStayOutOfTheTraceLog) {

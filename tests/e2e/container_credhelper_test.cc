@@ -271,6 +271,19 @@ TEST_F(ConfigureDockerTest, TheProfileTableKeepsWhatTheUserGaveIt) {
   ASSERT_EQ(::stat(table.c_str(), &st), 0);
   if (root) EXPECT_EQ(st.st_gid, 4321u);
 
+  // A table that links to a file whose name leaves no room for its lock
+  // file's "." and ".lock": that file is locked itself, and written.
+  const std::string long_name = MakeTempDir() + "/" + std::string(250, 't');
+  std::ofstream(long_name) << "default: p2\n";
+  std::filesystem::remove(table);
+  std::filesystem::create_symlink(long_name, table);
+  auto linked = Configure({"--skip-version-check", "--hostname", "l.example"});
+  EXPECT_EQ(linked.exit_code, 0) << linked.err;
+  EXPECT_EQ(linked.err.find("WARN"), std::string::npos) << linked.err;
+  EXPECT_EQ(ReadWholeFile(long_name), "default: p2\nl.example: p1\n");
+  std::filesystem::remove(table);
+  std::ofstream(table) << "default: p2\n";
+
   // A file bound over the table, as a container binds it in: written
   // through the mount, since it cannot be renamed over.
   const std::string source = MakeTempDir() + "/table.yaml";

@@ -202,11 +202,8 @@ TEST_F(HostileInputTest, GeneratedText) {
 }
 
 // The files a command names are read as given, whatever they are, and no
-// further than their bound; the profiles file, which every run reads, never
-// waits for a FIFO's writer: without one it reads as empty.
-TEST_F(HostileInputTest, FilesReadWholeAreBoundedAndTheProfilesFileNeverWaits) {
-  const std::string fifo = dir_ + "/fifo";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+// further than their bound.
+TEST_F(HostileInputTest, FilesReadWholeAreBounded) {
   const std::string zero = dir_ + "/zero.json";
   std::filesystem::create_symlink("/dev/zero", zero);
   // Sparse: the size alone is over the limit, nothing has to be written.
@@ -221,8 +218,6 @@ TEST_F(HostileInputTest, FilesReadWholeAreBoundedAndTheProfilesFileNeverWaits) {
        "cannot read " + big_key + ": it is larger than the limit of 16 MiB"},
       {"a key file that is a directory", {"config", "set", "service-account-key", dir_},
        "cannot read " + dir_ + ": is a directory"},
-      {"a profiles file that is a FIFO without a writer", {"--config", fifo, "config", "list"},
-       "profile 'default' not found"},
       {"a request file that is an endless device", {"audit-trails", "trail", "create", "--file", "/dev/zero"},
        "cannot read /dev/zero: it is larger than the limit of 100 MiB"},
       {"a request file over the limit", {"audit-trails", "trail", "create", "--file", big_request},

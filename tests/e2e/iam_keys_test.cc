@@ -229,6 +229,8 @@ TEST_F(IamKeysTest, CreateTakesOnePositionalWordAndIgnoresIt) {
 
 TEST_F(IamKeysTest, CreateRefusals) {
   const std::string file = dir_ + "/k.json";
+  const std::string read_only = dir_ + "/read-only.json";
+  std::ofstream(read_only) << "kept";
   RunCases(*cloud_, {
       {.name = "the output path comes first",
        .args = Iam({"key", "create", "--user-account", "--service-account-id", "sa1"}),
@@ -280,6 +282,34 @@ TEST_F(IamKeysTest, CreateRefusals) {
        .exit_code = 1,
        .err_contains = "write fail",
        .calls = {}},
+      // A standard stream that takes no bytes is refused as a path that
+      // cannot be written is, before the key exists.
+      {.name = "standard output closed",
+       .args = Iam({"key", "create", "-o", "/dev/stdout", "--service-account-id", "sa1"}),
+       .exit_code = 1,
+       .err_contains = "ERROR: file '/dev/stdout' write fail\ncannot write /dev/stdout: standard output is closed "
+                       "or not open for writing\n",
+       .calls = {},
+       .close_stdout = true},
+      {.name = "standard output open read-only on /dev/null",
+       .args = Iam({"key", "create", "-o", "/dev/stdout", "--service-account-id", "sa1"}),
+       .exit_code = 1,
+       .err_contains = "cannot write /dev/stdout: standard output is closed or not open for writing\n",
+       .calls = {},
+       .stdout_file = "/dev/null",
+       .stdout_read_only = true},
+      {.name = "/dev/fd/1 while standard output reads a file",
+       .args = Iam({"key", "create", "-o", "/dev/fd/1", "--service-account-id", "sa1"}),
+       .exit_code = 1,
+       .err_contains = "cannot write /dev/fd/1: standard output is closed or not open for writing\n",
+       .calls = {},
+       .stdout_file = read_only,
+       .stdout_read_only = true},
+      {.name = "standard error closed: the report is lost with it, the key is not made",
+       .args = Iam({"key", "create", "-o", "/dev/stderr", "--service-account-id", "sa1"}),
+       .exit_code = 1,
+       .calls = {},
+       .close_stderr = true},
       {.name = "a service account not in the folder",
        .args = Iam({"key", "create", "-o", file, "--folder-id", "f1", "--service-account-name", "nobody"}),
        .exit_code = 1,
@@ -296,6 +326,7 @@ TEST_F(IamKeysTest, CreateRefusals) {
        }},
   });
   EXPECT_FALSE(std::filesystem::exists(file)) << "no file is left by a refused command";
+  EXPECT_EQ(Read(read_only), "kept");
 
   // A failed create leaves a file already at the path as it was.
   cloud_->SetHandler("/zarvok.cloud.iam.v1.KeyService/Create",

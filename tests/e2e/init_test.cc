@@ -1,10 +1,13 @@
 // The init dialogue end to end: the real binary, answers on its standard
 // input, the test cloud's clouds, folders and zones.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/late_fifo_writer.h"
 #include "tests/support/run_oru.h"
 #include "tests/testcloud/iam_tokens.h"
 #include "tests/testcloud/test_cloud.h"
@@ -106,6 +109,22 @@ TEST_F(InitTest, InvalidProfileNameIsNotAskedAgain) {
   auto r = Init("2\na\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("Invalid profile name 'a'."), std::string::npos) << r.err;
+}
+
+// A profiles file that is a FIFO gives its bytes once: the run reads it as
+// its writer comes, and the dialogue offers the profiles it held, without
+// waiting for a second writer that never comes.
+TEST_F(InitTest, AProfilesFileFromAFifoIsReadOnce) {
+  const std::string fifo = home_ + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  RunResult r;
+  {
+    LateFifoWriter writer(fifo, "current: work\nprofiles:\n  work:\n    folder-id: f1\n", std::chrono::seconds(1));
+    r = Init("", {"--config", fifo});
+  }
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("Pick desired action:"), std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.out.find("'work'"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -240,6 +240,24 @@ TEST_F(K8sCredentialsTest, ModesLinksAndLock) {
   EXPECT_TRUE(Contains(locked.err, "lock file '" + kubeconfig_ + ".lock' exists")) << locked.err;
   EXPECT_EQ(ReadWholeFile(kubeconfig_), kept);
   EXPECT_TRUE(std::filesystem::exists(kubeconfig_ + ".lock")) << "another writer's lock stays";
+
+  // A name that leaves no room for ".lock": an existing kubeconfig is locked
+  // itself, a missing one is refused, naming it.
+  const std::string long_name = MakeTempDir() + "/" + std::string(251, 'k');
+  const std::vector<std::string> args = {"k8s",        "cluster",      "get-credentials", "alpha",
+                                         "--external", "--kubeconfig", long_name};
+  auto missing = Oru(args);
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_TRUE(Contains(missing.err, "ERROR: lock kubeconfig '" + long_name + "'\ncannot lock " + long_name +
+                                        ": its name is too long for a lock file beside it, and there is no file yet "
+                                        "to lock itself\n"))
+      << missing.err;
+  WriteFile(long_name, "apiVersion: v1\nkind: Config\n", 0600);
+  auto existing = Oru(args);
+  ASSERT_EQ(existing.exit_code, 0) << existing.err;
+  EXPECT_TRUE(Contains(ReadWholeFile(long_name), "oru-managed-k8s-cluster-1"));
+  EXPECT_EQ(DirEntries(std::filesystem::path(long_name).parent_path().string()),
+            std::vector<std::string>{std::string(251, 'k')});
 }
 
 // An existing kubeconfig keeps everything it has but its content: its access

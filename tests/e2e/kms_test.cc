@@ -353,6 +353,14 @@ TEST_F(KmsTest, OutputFiles) {
                                                  File("new-cipher"), "--plaintext-file", "/dev/stdout"})});
   EXPECT_EQ(through.exit_code, 0) << through.err;
   EXPECT_NE(through.out.find("some plaintext"), std::string::npos) << "the standard-output device, in place";
+  auto closed = RunCase(*cloud_, {.args = Kms({"symmetric-crypto", "decrypt", id, "--ciphertext-file",
+                                               File("new-cipher"), "--plaintext-file", "/dev/stdout"}),
+                                  .close_stdout = true});
+  EXPECT_EQ(closed.exit_code, 1);
+  EXPECT_NE(closed.err.find("ERROR: unable to write file '/dev/stdout'\ncannot write /dev/stdout: standard output "
+                            "is closed or not open for writing\n"),
+            std::string::npos)
+      << closed.err;
   for (const auto& name : DirEntries(dir_)) EXPECT_FALSE(name.starts_with(".")) << name << " left behind";
 }
 

@@ -117,6 +117,10 @@ RunResult RunCase(tests::testcloud::TestCloud& cloud, const CliCase& c) {
                               .env = env,
                               .home = c.home,
                               .secrets = c.secrets,
+                              .stdout_file = c.stdout_file,
+                              .stdout_read_only = c.stdout_read_only,
+                              .close_stdout = c.close_stdout,
+                              .close_stderr = c.close_stderr,
                               .memory_mib = c.memory_mib,
                               .cpu_seconds = c.cpu_seconds,
                               .open_files = c.open_files});

@@ -51,6 +51,11 @@ struct CliCase {
   long memory_mib = 0;
   long cpu_seconds = 0;
   long open_files = 0;
+  // How the run's standard output and error differ from pipes (RunOptions).
+  std::string stdout_file;
+  bool stdout_read_only = false;
+  bool close_stdout = false;
+  bool close_stderr = false;
 };
 
 // Runs one case with "--endpoint <cloud>" put first and the cloud's client

@@ -54,7 +54,9 @@ ssize_t WriteWithoutSigpipe(int fd, const char* data, size_t size) {
 // How the child's standard output and bounds differ from a plain run.
 struct ChildSetup {
   std::string stdout_file;
+  bool stdout_read_only = false;
   bool close_stdout = false;
+  bool close_stderr = false;
   long memory_mib = 0;
   long cpu_seconds = 0;
   long open_files = 0;
@@ -96,10 +98,11 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
     if (setup.close_stdout) {
       close(1);
     } else if (!setup.stdout_file.empty()) {
-      int fd = open(setup.stdout_file.c_str(), O_WRONLY);
+      int fd = open(setup.stdout_file.c_str(), setup.stdout_read_only ? O_RDONLY : O_WRONLY);
       if (fd < 0 || dup2(fd, 1) < 0) _exit(126);
       close(fd);
     }
+    if (setup.close_stderr) close(2);
 #ifndef __SANITIZE_ADDRESS__
     if (setup.memory_mib > 0) {
       const rlim_t bytes = static_cast<rlim_t>(setup.memory_mib) << 20;
@@ -373,7 +376,9 @@ RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options
   TraceLogWatch watch(args, env);
   RunResult r = RunProcess(argv, env, options.stdin_text,
                            {.stdout_file = options.stdout_file,
+                            .stdout_read_only = options.stdout_read_only,
                             .close_stdout = options.close_stdout,
+                            .close_stderr = options.close_stderr,
                             .memory_mib = options.memory_mib,
                             .cpu_seconds = options.cpu_seconds,
                             .open_files = options.open_files,

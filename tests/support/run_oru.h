@@ -35,9 +35,12 @@ struct RunOptions {
   // least kMinSecretLength characters long.
   std::vector<tests::testcloud::Secret> secrets;
   // Standard output: a pipe collected into RunResult::out, unless the run's
-  // standard output is this file (such as /dev/full) or closed.
+  // standard output is this file (such as /dev/full; opened read-only with
+  // `stdout_read_only`) or closed. Standard error, closed, collects nothing.
   std::string stdout_file;
+  bool stdout_read_only = false;
   bool close_stdout = false;
+  bool close_stderr = false;
   // Bounds of the run, each unbounded when 0: its address space in MiB (not
   // applied in an AddressSanitizer build, whose shadow memory needs more)
   // and its processor time in seconds (four times as much in that build). A

@@ -30,8 +30,10 @@ namespace alog = api::log;
 
 namespace {
 
+// A FIFO waits here for its writer, as any reader of it does: a process or
+// a person that gives the profiles a moment later.
 Result<std::unique_ptr<pkg::fs::File>> OpenReadOnly(const std::string& path) {
-  return pkg::fs::OpenForReading(pkg::fs::OsFileSystem::Instance(), path);
+  return pkg::fs::OsFileSystem::Instance().OpenFile(path, O_RDONLY, 0);
 }
 
 Error RemoveFile(const std::string& path) { return pkg::fs::OsFileSystem::Instance().Remove(path); }
@@ -48,6 +50,19 @@ Result<std::string> JoinHome(const std::string& relative) {
 
 // The lock wait's failure and the like, as a user error.
 Error UserError(const Error& err) { return clierrors::New(fendral::errors::TextOf(err)); }
+
+// A pipe (a shell's <(...), a FIFO, standard input) or a socket gives the
+// profiles once and holds no file that a write could rewrite; refused
+// before any lock, with the path the user gave.
+Error RefuseStream(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return nullptr;
+  const char* kind = S_ISFIFO(st.st_mode) ? "a pipe" : S_ISSOCK(st.st_mode) ? "a socket" : nullptr;
+  if (kind == nullptr) return nullptr;
+  return clierrors::WithMessage(
+      clierrors::New(fmt::format("'{}' is {}, which holds no profiles file to rewrite", path, kind)),
+      fmt::format("could not load config from '{}'", path));
+}
 
 // What a stream gave when it was read whole: its bytes, or the error the
 // reading ended with, handed out again to each reader.
@@ -246,6 +261,8 @@ Error Loader::SaveProfiles(const std::string& path, const Profiles& profiles) co
   Error err;
   if (profiles_lock_ && path == locked_path_) {
     err = profiles_lock_->Replace(data, replace);
+  } else if (Error refused = RefuseStream(path)) {
+    return refused;
   } else if (auto lock = pkg::fs::FileLock::Acquire(path, {.make_dir = 0755}); lock.ok()) {
     err = lock->Replace(data, replace);
   } else {
@@ -262,6 +279,7 @@ Error Loader::SaveProfiles(const std::string& path, const Profiles& profiles) co
 Result<Loader> Loader::LockProfiles() const {
   ORU_ASSIGN_OR_RETURN(std::string path, ConfigPath());
   if (profiles_lock_ && path == locked_path_) return *this;
+  ORU_RETURN_IF_ERROR(RefuseStream(path));
   auto lock = pkg::fs::FileLock::Acquire(path, {.make_dir = 0755});
   if (!lock.ok()) {
     return clierrors::WithMessage(UserError(lock.error()), fmt::format("could not load config from '{}'", path));

@@ -32,8 +32,9 @@ namespace cli::config {
 using fendral::errors::Error;
 using fendral::errors::Result;
 
-// Opens a path for reading, without waiting on it; a missing file gives an
-// error that pkg::fs::IsNotExist recognises.
+// Opens a path for reading, as open(2) opens it read-only: a FIFO waits for
+// its writer; a missing file gives an error that pkg::fs::IsNotExist
+// recognises.
 using OpenFunc = std::function<Result<std::unique_ptr<pkg::fs::File>>(const std::string& path)>;
 // Writes the bytes whole to the path.
 using SaveFunc = std::function<Error(const std::string& path, const std::string& data)>;

@@ -1,6 +1,7 @@
 #include "cli/pkg/config/loader.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/fs/path_error.h"
+#include "tests/support/late_fifo_writer.h"
 #include "tests/support/run_oru.h"
 
 namespace cli::config {
@@ -277,6 +279,47 @@ TEST_F(LoaderTest, TheProfilesFileIsReadAsOpened) {
   ::close(pipe_fds[0]);
   ASSERT_FALSE(piped.error) << fendral::errors::TextOf(piped.error);
   EXPECT_EQ(piped.config.FolderID, "f1");
+
+  // A FIFO is waited for until its writer opens it, as any reader waits.
+  const std::string fifo = home_ + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  LoadResult from_fifo;
+  {
+    oru::testing::LateFifoWriter late(fifo, "profiles:\n  default:\n    folder-id: f2\n",
+                                      std::chrono::milliseconds(300));
+    from_fifo = NewLoader({File(fifo), Open(StreamsReadOnce())}).Load();
+  }
+  ASSERT_FALSE(from_fifo.error) << fendral::errors::TextOf(from_fifo.error);
+  EXPECT_EQ(from_fifo.config.FolderID, "f2");
+}
+
+// A pipe gives the profiles once and holds no file to rewrite: a write is
+// refused, naming the path, before any lock or byte goes anywhere.
+TEST_F(LoaderTest, APipeHoldsNoProfilesFileToRewrite) {
+  const std::string fifo = home_ + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Held open at both ends, so that nothing would wait for a reader.
+  const int held = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe2(pipe_fds, O_NONBLOCK), 0);
+  const std::string piped = "/proc/self/fd/" + std::to_string(pipe_fds[0]);
+  auto refusal = [](const std::string& path) {
+    return std::vector<std::string>{"could not load config from '" + path + "'",
+                                    "'" + path + "' is a pipe, which holds no profiles file to rewrite"};
+  };
+  for (const std::string& path : {fifo, piped}) {
+    EXPECT_EQ(Messages(NewLoader({File(path)}).SaveProfilesToConfigPath(NewProfiles())), refusal(path)) << path;
+  }
+  EXPECT_EQ(Messages(NewLoader({File(piped)}).UpdateProfiles([](Profiles&) -> Error { return nullptr; })),
+            refusal(piped));
+  char byte;
+  EXPECT_EQ(::read(held, &byte, 1), -1) << "the FIFO took a write";
+  EXPECT_EQ(::read(pipe_fds[0], &byte, 1), -1) << "the pipe took a write";
+  EXPECT_EQ(oru::testing::DirEntries(home_), std::vector<std::string>{"fifo"});
+  ::close(held);
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
 }
 
 TEST_F(LoaderTest, FailuresCarryThePath) {

@@ -131,7 +131,7 @@ class DepsImpl : public Deps {
         config::Logger(log_),
         config::File(params_->ConfigPath),
         config::UseEnv(params_->UseEnv),
-        config::Open(open_),
+        config::Open(params_->ConfigOpen),
     };
   }
 
@@ -264,9 +264,6 @@ class DepsImpl : public Deps {
   bool interactive_ = false;
   config::Config config_;
   Error config_error_;
-  // Shared by every loader of the run: a profiles file that is a stream is
-  // read once.
-  config::OpenFunc open_ = config::StreamsReadOnce();
   std::shared_ptr<std::once_flag> sdk_once_ = std::make_shared<std::once_flag>();
   std::shared_ptr<sdk::SDK> sdk_;
   Error sdk_error_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/pkg/config/flags.h"
+#include "cli/pkg/config/loader.h"
 #include "fendral/errors/error.h"
 #include "pkg/cmdline/command.h"
 
@@ -30,6 +31,10 @@ struct GlobalParams {
   bool UseEnv = false;
   config::FlagsConfig Flags;
   std::vector<std::string> ArgsWithoutFlags;
+  // Opens the profiles file for every loader of the run, those of a repeated
+  // execution included: a profiles file that is a stream (a pipe, a FIFO)
+  // gives its bytes once, and is read once (see config::StreamsReadOnce).
+  config::OpenFunc ConfigOpen = config::StreamsReadOnce();
 
   // Binds the global flags into the set, pointing at this record's fields.
   void BindGlobalFlags(pkg::cmdline::FlagSet& flags);

@@ -101,14 +101,16 @@ class ORUInit : public framework::BindRunner {
     return nullptr;
   }
 
+  // The run's loader (its logger, and its opener, which gives again a
+  // profiles file that is a stream and was read already), with the
+  // --config path as its home.
   cfg::Loader MakeLoader() {
-    std::vector<cfg::Option> options;
+    cfg::Loader loader = deps_->ConfigLoader();
     if (auto path = GlobalFlag("config")) {
       std::string p = *path;
-      options.push_back(cfg::HomeDir([p](const std::string&) -> Result<std::string> { return p; }));
+      cfg::HomeDir([p](const std::string&) -> Result<std::string> { return p; })(loader);
     }
-    options.push_back(cfg::Logger(deps_->Log()));
-    return cfg::NewLoader(options);
+    return loader;
   }
 
   std::string EndpointAddress() const {

@@ -22,17 +22,24 @@ namespace {
 
 namespace clierrors = framework::clierrors;
 
-// The failure of `op` on `path`, the file the user asked for.
+// A failure to write `path`, the file the user asked for.
+fendral::errors::Error WriteFail(const std::string& path, fendral::errors::Error cause) {
+  return clierrors::WithMessage(std::move(cause), fmt::format("file '{}' write fail", path));
+}
+
+// The failure of `op` on `path`.
 fendral::errors::Error WriteFail(const std::string& path, const std::string& op, int err) {
-  return clierrors::WithMessage(pkg::fs::MakePathError(op, path, err), fmt::format("file '{}' write fail", path));
+  return WriteFail(path, pkg::fs::MakePathError(op, path, err));
 }
 
 }  // namespace
 
 fendral::errors::Result<std::unique_ptr<KeyFileOutput>> KeyFileOutput::Open(const std::string& path) {
   // The process's own standard output or error is written through its
-  // descriptor (a copy of it), in order with what the run prints there.
+  // descriptor (a copy of it), in order with what the run prints there; one
+  // that takes no bytes is refused before the key exists.
   if (std::optional<int> stream = pkg::fs::StandardStreamAt(path)) {
+    if (fendral::errors::Error err = pkg::fs::CheckStandardStream(*stream, path)) return WriteFail(path, err);
     const int fd = ::fcntl(*stream, F_DUPFD_CLOEXEC, 3);
     if (fd < 0) return WriteFail(path, "open", errno);
     return std::unique_ptr<KeyFileOutput>(new KeyFileOutput(path, "", fd));
@@ -56,7 +63,7 @@ fendral::errors::Result<std::unique_ptr<KeyFileOutput>> KeyFileOutput::Open(cons
   // A new file, through a dangling link the file that the link names: made
   // now, empty, and written by Write.
   auto target = pkg::fs::ResolveLinks(path);
-  if (!target.ok()) return clierrors::WithMessage(target.error(), fmt::format("file '{}' write fail", path));
+  if (!target.ok()) return WriteFail(path, target.error());
   int fd = ::open(target->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return WriteFail(path, "open", errno);
   ::close(fd);
@@ -81,7 +88,7 @@ fendral::errors::Error KeyFileOutput::Write(const sdk::iamkey::Key& key) {
     const int closed = ::close(fd_);
     fd_ = -1;
     if (!err && closed != 0) err = pkg::fs::MakePathError("close", path_, errno);
-    if (err) return clierrors::WithMessage(err, fmt::format("file '{}' write fail", path_));
+    if (err) return WriteFail(path_, err);
   }
   written_ = true;
   return nullptr;

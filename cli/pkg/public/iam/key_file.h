@@ -21,8 +21,9 @@ class KeyFileOutput {
   // path names (a FIFO, a device, a descriptor path) is opened for writing
   // here, so that a FIFO waits for its reader before the key exists; the
   // process's own standard output or error is taken at its descriptor (see
-  // pkg::fs::StandardStreamAt); a directory cannot be written. A link is
-  // followed. User errors.
+  // pkg::fs::StandardStreamAt), and refused when it is closed or not open
+  // for writing; a directory cannot be written. A link is followed. User
+  // errors.
   static fendral::errors::Result<std::unique_ptr<KeyFileOutput>> Open(const std::string& path);
 
   KeyFileOutput(const KeyFileOutput&) = delete;

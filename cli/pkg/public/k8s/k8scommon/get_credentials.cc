@@ -233,15 +233,18 @@ Result<std::unique_ptr<KubeConfigLock>> KubeConfigLock::Acquire(const std::strin
       ::close(fd);
       return std::unique_ptr<KubeConfigLock>(new KubeConfigLock(path, std::move(remove_on_signal)));
     }
-    // A directory that takes no new file: an existing kubeconfig is locked
-    // itself, and written in place.
-    if (open_errno == EACCES || open_errno == EPERM || open_errno == EROFS) {
+    // A directory that takes no new file, or a name too long to take
+    // ".lock": an existing kubeconfig is locked itself, and written in place.
+    const bool too_long = open_errno == ENAMETOOLONG;
+    if (open_errno == EACCES || open_errno == EPERM || open_errno == EROFS || too_long) {
       auto in_place = pkg::fs::FileLock::AcquireInPlace(kubeconfig, std::chrono::milliseconds(wait_ms));
       if (in_place.ok()) {
         return std::unique_ptr<KubeConfigLock>(new KubeConfigLock(std::move(in_place).value()));
       }
-      if (!pkg::fs::IsNotExist(in_place.error())) {
-        return clierrors::WithMessagef(in_place.error(), "lock kubeconfig '{}'", kubeconfig);
+      const bool missing = pkg::fs::IsNotExist(in_place.error());
+      if (too_long || !missing) {
+        return clierrors::WithMessagef(missing ? pkg::fs::NoLockFileRoom(kubeconfig) : in_place.error(),
+                                       "lock kubeconfig '{}'", kubeconfig);
       }
     }
     if (open_errno != EEXIST) {
