@@ -344,14 +344,21 @@ void Server::Join() {
 Error Server::Shutdown(const pkg::context::Context& ctx) {
   if (stopped_) return nullptr;
   stopped_ = true;
+  // A context that has already ended while the serving task still runs ended
+  // before that task's result, however soon the task answers the stop.
+  bool context_first = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    context_first = !serve_result_ && ctx.Done();
+  }
   if (!Stop()) {
     Error err = fendral::errors::Plain(ErrnoError("cannot tell the token server to stop"));
     logger_->Error("failed to shutdown server", {api::log::Err(err)});
     return err;
   }
   std::unique_lock<std::mutex> lock(mu_);
-  while (!serve_result_) {
-    if (ctx.Done()) {
+  while (context_first || !serve_result_) {
+    if (context_first || ctx.Done()) {
       lock.unlock();
       Error err = ctx.Err();
       logger_->Error("context is done", {api::log::Err(err)});
