@@ -4,6 +4,7 @@
 // make one larger than the bound it is read with is not written, so that no
 // run locks the next ones out of it. The old file stays byte for byte, and
 // no temporary or lock file is left beside it.
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -71,33 +72,31 @@ std::vector<std::string> Leftovers(const std::string& dir) {
   return found;
 }
 
-TEST(FileLimitsTest, NoWriteLeavesAFileItsReaderRefuses) {
-  auto cloud = TestCloud::Start();
-  auto k8s = KubernetesHandlers::Install(*cloud);
-  k8s->SeedCluster("cluster-1", "alpha", "folder-1");
-  const std::string config_dir = ".config/zarvok-cloud";
-  const std::string refused =
-      ": it would be larger than the limit of 16 MiB that it is read with; the file is left as it was";
+const std::string kConfigDir = ".config/zarvok-cloud";
+const std::string kRefused =
+    ": it would be larger than the limit of 16 MiB that it is read with; the file is left as it was";
 
-  struct Row {
-    const char* name;
-    std::string file;  // under the home
-    std::function<std::string()> content;
-    // The run that would write it ("{home}" stands for the home), or else a
-    // write of more than the limit by the file's writer in this process.
-    std::vector<std::string> args;
-    std::function<fendral::errors::Error(const std::string& path)> write;
-    int exit_code;
-    std::vector<std::string> reported;  // each with "{file}" for the file's path
-  };
-  const std::vector<Row> rows = {
+struct Row {
+  const char* name;
+  std::string file;  // under the home
+  std::function<std::string()> content;
+  // The run that would write it ("{home}" stands for the home, "{endpoint}"
+  // for the cloud's address), or else a write of more than the limit by the
+  // file's writer in this process.
+  std::vector<std::string> args;
+  std::function<fendral::errors::Error(const std::string& path)> write;
+  int exit_code;
+  std::vector<std::string> reported;  // each with "{file}" for the file's path
+};
+const std::vector<Row>& Rows() {
+  static const std::vector<Row> rows = {
       {"profiles file",
-       config_dir + "/config.yaml",
+       kConfigDir + "/config.yaml",
        TwoSpaceProfiles,
        {"config", "set", "folder-id", "f2"},
        {},
        1,
-       {"ERROR: cannot write {file}" + refused + "\n"}},
+       {"ERROR: cannot write {file}" + kRefused + "\n"}},
       {"docker's file",
        "docker/config.json",
        CompactDockerConfig,
@@ -105,37 +104,37 @@ TEST(FileLimitsTest, NoWriteLeavesAFileItsReaderRefuses) {
         "--hostname", "new.example"},
        {},
        1,
-       {"unable to save docker config: cannot write {file}" + refused}},
+       {"unable to save docker config: cannot write {file}" + kRefused}},
       // A warning, as every failure to save the table gives; docker's file
       // is written.
       {"credential helper's profile table",
-       config_dir + "/credhelper-config.yaml",
+       kConfigDir + "/credhelper-config.yaml",
        FullProfileTable,
        {"container", "registry", "configure-docker", "--skip-version-check", "--docker-config-dir", "{home}/docker",
         "--hostname", "new.example"},
        {},
        0,
        {"docker configured to use oru --profile \"default\" for authenticating \"new.example\"",
-        "WARN: could not save the per-registry profile file: cannot write {file}" + refused}},
+        "WARN: could not save the per-registry profile file: cannot write {file}" + kRefused}},
       {"kubeconfig",
        "kube/config",
        FullKubeconfig,
-       {"--endpoint", cloud->address(), "--folder-id", "folder-1", "k8s", "cluster", "get-credentials", "alpha",
+       {"--endpoint", "{endpoint}", "--folder-id", "folder-1", "k8s", "cluster", "get-credentials", "alpha",
         "--external", "--kubeconfig", "{home}/kube/config"},
        {},
        1,
-       {"save modified kubeconfig '{file}'", "cannot write {file}" + refused}},
+       {"save modified kubeconfig '{file}'", "cannot write {file}" + kRefused}},
       {"federation token cache",
-       config_dir + "/credentials/default",
+       kConfigDir + "/credentials/default",
        [] { return std::string("{}"); },
        {},
        [](const std::string& path) {
          return api::cliutil::fedcreds::WriteSecretFile(path, std::string(kLimit + 1, 'x'));
        },
        0,
-       {"file '{file}' write fail: cannot write {file}" + refused}},
+       {"file '{file}' write fail: cannot write {file}" + kRefused}},
       {"update-check record",
-       config_dir + "/.last_update_check.json",
+       kConfigDir + "/.last_update_check.json",
        [] { return std::string("{\"check-timestamp\":\"2024-05-01T10:00:00Z\"}"); },
        {},
        [](const std::string& path) {
@@ -143,44 +142,63 @@ TEST(FileLimitsTest, NoWriteLeavesAFileItsReaderRefuses) {
          return loader.SaveFile(pkg::fs::Base(path), std::string(kLimit + 1, 'x'));
        },
        0,
-       {"cannot write {file}" + refused}},
+       {"cannot write {file}" + kRefused}},
   };
-  const std::string program = ScratchOru();
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    const std::string home = MakeTempDir();
-    const std::string path = home + "/" + row.file;
-    auto fill = [&](std::string text, const std::string& from, const std::string& to) {
-      for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-      }
-      return text;
-    };
-    const std::string before = row.content();
-    ASSERT_LE(before.size(), kLimit);
-    stdfs::create_directories(stdfs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << before;
-
-    std::string reported;
-    if (row.write) {
-      fendral::errors::Error err = row.write(path);
-      EXPECT_NE(err, nullptr) << "written";
-      if (err) reported = fendral::errors::TextOf(err);
-    } else {
-      std::vector<std::string> args;
-      for (const auto& a : row.args) args.push_back(fill(a, "{home}", home));
-      auto r = RunOru(args, {.env = cloud->ClientEnvironment(), .home = home, .program = program});
-      EXPECT_EQ(r.exit_code, row.exit_code) << r.err;
-      reported = r.err;
-    }
-    for (const auto& part : row.reported) {
-      EXPECT_NE(reported.find(fill(part, "{file}", path)), std::string::npos) << fill(part, "{file}", path) << "\n"
-                                                                              << reported;
-    }
-    EXPECT_TRUE(ReadWholeFile(path) == before) << "the file changed";
-    EXPECT_EQ(Leftovers(stdfs::path(path).parent_path()), std::vector<std::string>{});
-  }
+  return rows;
 }
+
+class FileLimitsTest : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(FileLimitsTest, NoWriteLeavesAFileItsReaderRefuses) {
+  const Row& row = Rows()[GetParam()];
+  auto cloud = TestCloud::Start();
+  auto k8s = KubernetesHandlers::Install(*cloud);
+  k8s->SeedCluster("cluster-1", "alpha", "folder-1");
+  const std::string home = MakeTempDir();
+  const std::string path = home + "/" + row.file;
+  auto fill = [](std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+      text.replace(at, from.size(), to);
+    }
+    return text;
+  };
+  const std::string before = row.content();
+  ASSERT_LE(before.size(), kLimit);
+  stdfs::create_directories(stdfs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << before;
+
+  std::string reported;
+  if (row.write) {
+    fendral::errors::Error err = row.write(path);
+    EXPECT_NE(err, nullptr) << "written";
+    if (err) reported = fendral::errors::TextOf(err);
+  } else {
+    std::vector<std::string> args;
+    for (const auto& a : row.args) args.push_back(fill(fill(a, "{home}", home), "{endpoint}", cloud->address()));
+    auto r = RunOru(args, {.env = cloud->ClientEnvironment(), .home = home, .program = ScratchOru()});
+    EXPECT_EQ(r.exit_code, row.exit_code) << r.err;
+    reported = r.err;
+  }
+  for (const auto& part : row.reported) {
+    EXPECT_NE(reported.find(fill(part, "{file}", path)), std::string::npos) << fill(part, "{file}", path) << "\n"
+                                                                            << reported;
+  }
+  EXPECT_TRUE(ReadWholeFile(path) == before) << "the file changed";
+  EXPECT_EQ(Leftovers(stdfs::path(path).parent_path()), std::vector<std::string>{});
+}
+
+// One case per file, so that each runs beside the others.
+INSTANTIATE_TEST_SUITE_P(Files, FileLimitsTest, ::testing::Range<size_t>(0, Rows().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           std::string name;
+                           for (char c : std::string(Rows()[info.param].name)) {
+                             if (std::isalnum(static_cast<unsigned char>(c)))
+                               name += c;
+                             else if (c == ' ')
+                               name += '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace oru::testing
