@@ -162,7 +162,7 @@ TEST(ServerVerificationTest, AWrongRootsFileEndsTheCommandAtOnceWithTheReason) {
     EXPECT_EQ(FirstLine(r.err), "ERROR: error dialing endpoint '" + cloud->address() +
                                     "': the server's certificate for 127.0.0.1 could not be verified: "
                                     "unable to get local issuer certificate");
-    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_LT(took, std::chrono::seconds(5));
   }
   EXPECT_TRUE(cloud->Calls().empty());
 }

@@ -240,15 +240,14 @@ TEST_F(ServerlessFunctionTest, Invoke) {
   const std::string file = dir + "/body.json";
   std::ofstream(file) << "{\"from\": \"file\"}";
   // A data file is read as it is, whatever its kind or size: a FIFO fed by
-  // a writer that waits (a while at most) for the reader, joined when the
-  // test ends however it ends, and a sparse file past 100 MiB.
+  // a writer that waits for the reader however long the cases before it
+  // take, and stops when the test ends however it ends; and a sparse file
+  // past 100 MiB.
   const std::string fifo = dir + "/body.fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::jthread writer([&fifo] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::jthread writer([&fifo](std::stop_token stop) {
     int fd = -1;
-    while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
-           std::chrono::steady_clock::now() < deadline) {
+    while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && !stop.stop_requested()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (fd < 0) return;
