@@ -279,11 +279,12 @@ Error ReadExactly(Link& link, std::string* buf, BodyOut& out, uint64_t want, con
   }
 }
 
-Error ClosedInChunks() {
-  return fendral::errors::Plain("the connection closed before the last chunk of the response body");
-}
-
-Error ReadChunked(Link& link, std::string buf, BodyOut& out) {
+// `closed` is set when the connection closed before the body's end.
+Error ReadChunked(Link& link, std::string buf, BodyOut& out, bool* closed) {
+  auto closed_in_chunks = [closed] {
+    *closed = true;
+    return fendral::errors::Plain("the connection closed before the last chunk of the response body");
+  };
   for (;;) {
     size_t eol;
     while ((eol = buf.find("\r\n")) == std::string::npos) {
@@ -291,7 +292,7 @@ Error ReadChunked(Link& link, std::string buf, BodyOut& out) {
         return fendral::errors::Newf("a chunk size line of the response body is longer than {} bytes", kMaxChunkLine);
       }
       ORU_ASSIGN_OR_RETURN(size_t n, link.Read(&buf, kReadingBody));
-      if (n == 0) return ClosedInChunks();
+      if (n == 0) return closed_in_chunks();
     }
     if (eol > kMaxChunkLine) {
       return fendral::errors::Newf("a chunk size line of the response body is longer than {} bytes", kMaxChunkLine);
@@ -300,11 +301,11 @@ Error ReadChunked(Link& link, std::string buf, BodyOut& out) {
     buf.erase(0, eol + 2);
     // The trailer after the last chunk is not needed: the connection closes.
     if (size == 0) return nullptr;
-    ORU_RETURN_IF_ERROR(ReadExactly(link, &buf, out, size, ClosedInChunks));
+    ORU_RETURN_IF_ERROR(ReadExactly(link, &buf, out, size, closed_in_chunks));
     if (out.cut()) return nullptr;
     while (buf.size() < 2) {
       ORU_ASSIGN_OR_RETURN(size_t n, link.Read(&buf, kReadingBody));
-      if (n == 0) return ClosedInChunks();
+      if (n == 0) return closed_in_chunks();
     }
     if (buf.compare(0, 2, "\r\n") != 0) {
       return fendral::errors::Newf("a chunk of {} bytes of the response body does not end with a line end", size);
@@ -313,15 +314,18 @@ Error ReadChunked(Link& link, std::string buf, BodyOut& out) {
   }
 }
 
-Error ReadBody(Link& link, std::string buf, const Framing& framing, BodyOut& out) {
+// Reads the body as its framing says; `closed` is set when the connection
+// closed before the body's end.
+Error ReadBody(Link& link, std::string buf, const Framing& framing, BodyOut& out, bool* closed) {
   switch (framing.kind) {
     case Framing::kNone:
       return nullptr;
     case Framing::kChunked:
-      return ReadChunked(link, std::move(buf), out);
+      return ReadChunked(link, std::move(buf), out, closed);
     case Framing::kLength:
       if (framing.length > out.announceable()) return out.TooLarge();
       return ReadExactly(link, &buf, out, framing.length, [&] {
+        *closed = true;
         return fendral::errors::Newf("the connection closed after {} of the {} bytes of the response body",
                                      out.taken(), framing.length);
       });
@@ -426,7 +430,8 @@ Result<std::string> OpenTunnel(Link& link, const ProxyURL& proxy, const std::str
   std::string body;
   BodyOut out(&body, kMaxResponseHead);
   auto framing = FramingOf(*answer, "CONNECT");
-  if (!framing.ok() || ReadBody(link, std::move(buf), *framing, out)) {
+  bool closed = false;
+  if (!framing.ok() || ReadBody(link, std::move(buf), *framing, out, &closed)) {
     return fendral::errors::Newf("failed to do connect handshake, status code: {}", Visible(answer->status_text));
   }
   return fendral::errors::Newf("failed to do connect handshake, response: {}",
@@ -644,9 +649,17 @@ Result<HttpResponse> Exchange(const pkg::context::Context& ctx, const URL& u, co
     return resp;
   }
   BodySink sink = options.body_sink ? options.body_sink(resp.status) : nullptr;
+  const bool keeps_broken = !sink && options.keep_broken_body;
   BodyOut out = sink ? BodyOut(std::move(sink)) : BodyOut(&resp.body, options.max_body, options.cut_long_body);
-  if (Error err = ReadBody(link, buf.substr(head_end), *framing, out)) {
-    resp.body.clear();
+  bool closed = false;
+  if (Error err = ReadBody(link, buf.substr(head_end), *framing, out, &closed)) {
+    if (keeps_broken) {
+      resp.broken_off = HttpResponse::BrokenOff{
+          .closed = closed,
+          .length = framing->kind == Framing::kLength ? std::optional<uint64_t>(framing->length) : std::nullopt};
+    } else {
+      resp.body.clear();
+    }
     resp.body_error = err;
   }
   resp.body_cut = out.cut();
@@ -676,7 +689,7 @@ Result<HttpResponse> HttpDo(const pkg::context::Context& ctx, const std::string&
     const bool resends = resp->status == 307 || resp->status == 308;
     if (options.max_redirects <= 0 || !IsRedirect(resp->status) || location.empty() ||
         (resends && current.body && !current.rewind)) {
-      if (resp->body_error) return failed(resp->body_error);
+      if (resp->body_error && !resp->broken_off) return failed(resp->body_error);
       return resp;
     }
     if (followed == options.max_redirects) {

@@ -88,6 +88,11 @@ struct HttpOptions {
   // A longer body that goes to `body` is cut instead: its first max_body
   // bytes are kept, `body_cut` is set and the rest is left unread.
   bool cut_long_body = false;
+  // A body that goes to `body` and cannot be read whole (the connection
+  // closes before its end or fails, a chunk is malformed, a wait runs out)
+  // is kept as far as it arrived: the answer is the result, with
+  // `body_error` and `broken_off` set, rather than the error.
+  bool keep_broken_body = false;
   // Whether the body of an answer with this status is read; null reads all.
   std::function<bool(int status)> read_body;
   // Where the body of an answer with this status goes instead of `body`:
@@ -135,9 +140,19 @@ struct HttpResponse {
   // The body was longer than max_body and holds its first max_body bytes
   // (only with the options' cut_long_body).
   bool body_cut = false;
-  // Exchange only: why the body could not be read whole, after the head
-  // arrived (the sink's own error among them); `body` is then empty.
+  // Exchange only, or with the options' keep_broken_body: why the body
+  // could not be read whole, after the head arrived (the sink's own error
+  // among them); `body` is then empty, unless `broken_off` is set.
   fendral::errors::Error body_error;
+  // With the options' keep_broken_body, how a body that went to `body`
+  // broke off; `body` holds what arrived of it.
+  struct BrokenOff {
+    // The connection closed before the body's end (rather than failing).
+    bool closed = false;
+    // The length the head announced, when it gave one.
+    std::optional<uint64_t> length;
+  };
+  std::optional<BrokenOff> broken_off;
 };
 
 // The request's head as it goes on the wire, blank line included.
@@ -151,9 +166,9 @@ fendral::errors::Result<HttpResponse> Exchange(const pkg::context::Context& ctx,
                                                const HttpRequest& request, const HttpOptions& options);
 
 // Sends the request and reads the whole answer, following redirects as the
-// options say; any failure, the body's included, reads like
-// `GET <url>: <cause>`, with the method and address of the request that
-// failed.
+// options say; any failure, the body's included (unless the options keep a
+// broken body), reads like `GET <url>: <cause>`, with the method and
+// address of the request that failed.
 fendral::errors::Result<HttpResponse> HttpDo(const pkg::context::Context& ctx, const std::string& url,
                                              const HttpRequest& request, const HttpOptions& options);
 fendral::errors::Result<HttpResponse> HttpGet(const pkg::context::Context& ctx, const std::string& url,

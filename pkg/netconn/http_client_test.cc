@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "pkg/fs/fs.h"
@@ -309,6 +310,67 @@ TEST(HttpClientTest, CutsALongBodyWhereAsked) {
     EXPECT_EQ(r->body, c.body);
     EXPECT_EQ(r->body_cut, c.cut);
   }
+}
+
+// Where the caller asks, a body that breaks off is kept as far as it
+// arrived, beside the answer's status: why it ended, whether the connection
+// closed early, the length the head announced. A body that went to a sink
+// still fails the request.
+TEST(HttpClientTest, KeepsABrokenBodyWhereAsked) {
+  const std::string failed = "HTTP/1.1 503 Service Unavailable\r\n";
+  const std::string chunked = failed + "Transfer-Encoding: chunked\r\n\r\n";
+  TestingHttpServer srv({
+      {"/short", {.raw = failed + "Content-Length: 1000\r\n\r\n" + std::string(100, 'u')}},
+      {"/mid-chunk", {.raw = chunked + "3\r\nabc\r\n64\r\n" + std::string(40, 'c')}},
+      {"/bad-chunk", {.raw = chunked + "3\r\nabc\r\nZZ\r\n"}},
+      {"/reset", {.raw = failed + "Content-Length: 1000\r\n\r\n" + std::string(100, 'r'), .reset = true}},
+      {"/held", {.raw = failed + "Content-Length: 10\r\n\r\nab", .hold = true}},
+      {"/whole", {503, "Service Unavailable", "whole"}},
+  });
+  struct Case {
+    const char* path;
+    std::string body;
+    std::string error;  // empty for a body read whole
+    bool closed = false;
+    std::optional<uint64_t> length;
+  };
+  const Case cases[] = {
+      {"/short", std::string(100, 'u'), "the connection closed after 100 of the 1000 bytes of the response body", true,
+       1000},
+      {"/mid-chunk", "abc" + std::string(40, 'c'), "the connection closed before the last chunk of the response body",
+       true},
+      {"/bad-chunk", "abc", "the chunk size line \"ZZ\" is not a hexadecimal number"},
+      {"/reset", std::string(100, 'r'),
+       "cannot read from 127.0.0.1:" + std::to_string(srv.port()) + ": connection reset by peer", false, 1000},
+      {"/held", "ab", "timed out reading the response body", false, 10},
+      {"/whole", "whole", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto r = HttpGet(pkg::context::Context::Background(), srv.URL() + c.path,
+                     {.request_timeout = std::chrono::milliseconds(500), .keep_broken_body = true});
+    ASSERT_TRUE(r.ok()) << TextOf(r.error());
+    EXPECT_EQ(r->status_text, "503 Service Unavailable");
+    EXPECT_EQ(r->body, c.body);
+    EXPECT_EQ(r->body_error ? TextOf(r->body_error) : "", c.error);
+    ASSERT_EQ(r->broken_off.has_value(), !c.error.empty());
+    if (r->broken_off) {
+      EXPECT_EQ(r->broken_off->closed, c.closed);
+      EXPECT_EQ(r->broken_off->length, c.length);
+    }
+  }
+  std::string taken;
+  auto sunk = HttpGet(pkg::context::Context::Background(), srv.URL() + "/short",
+                      {.keep_broken_body = true, .body_sink = [&](int) -> BodySink {
+                         return [&](std::string_view piece) -> fendral::errors::Error {
+                           taken.append(piece);
+                           return nullptr;
+                         };
+                       }});
+  ASSERT_FALSE(sunk.ok());
+  EXPECT_EQ(TextOf(sunk.error()),
+            "GET " + srv.URL() + "/short: the connection closed after 100 of the 1000 bytes of the response body");
+  EXPECT_EQ(taken, std::string(100, 'u'));
 }
 
 // An https request goes through the environment's proxy by the one proxy

@@ -228,6 +228,14 @@ TEST_F(ServerlessFunctionTest, Invoke) {
       // Past the 16 MiB that bounds every other answer of the HTTP client.
       {"/large?integration=raw", Answer{200, "OK", std::string(20'000'000, 'r')}},
       {"/large-failure?integration=raw", Answer{500, "Internal Server Error", std::string(20'000'000, 'e')}},
+      // Failed and successful replies whose bodies break off.
+      {"/short-failure?integration=raw",
+       Answer{.raw = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 1000\r\n\r\n" + std::string(100, 'u')}},
+      {"/chunked-failure?integration=raw",
+       Answer{.raw = "HTTP/1.1 502 Bad Gateway\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nfirst\r\n64\r\n" +
+                     std::string(40, 'g')}},
+      {"/short-success?integration=raw",
+       Answer{.raw = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(100, 's')}},
   });
   ASSERT_TRUE(server.listening());
   AddFunction("fn3", "function-c", {}, server.URL() + "/fn?x=1");
@@ -236,6 +244,9 @@ TEST_F(ServerlessFunctionTest, Invoke) {
   AddFunction("fn6", "function-f", {}, "http://10.1.2.3/fn");
   AddFunction("fn7", "function-g", {}, server.URL() + "/large");
   AddFunction("fn8", "function-h", {}, server.URL() + "/large-failure");
+  AddFunction("fn9", "function-i", {}, server.URL() + "/short-failure");
+  AddFunction("fn10", "function-j", {}, server.URL() + "/chunked-failure");
+  AddFunction("fn11", "function-k", {}, server.URL() + "/short-success");
   const std::string dir = MakeTempDir();
   const std::string file = dir + "/body.json";
   std::ofstream(file) << "{\"from\": \"file\"}";
@@ -331,6 +342,25 @@ TEST_F(ServerlessFunctionTest, Invoke) {
        .err = "ERROR: non-OK response from function: 500 Internal Server Error, " + std::string(16777216, 'e') +
               " (the body is cut at 16777216 bytes)\n",
        .request_line = "POST /large-failure?integration=raw HTTP/1.1"},
+      {.name = "a failed reply whose body breaks off short of its length: its status, what arrived, the break",
+       .args = {"fn9"},
+       .exit_code = 1,
+       .err = "ERROR: non-OK response from function: 503 Service Unavailable, " + std::string(100, 'u') +
+              " (the body broke off after 100 of 1000 bytes)\n",
+       .request_line = "POST /short-failure?integration=raw HTTP/1.1"},
+      {.name = "a failed reply whose chunks break off inside one",
+       .args = {"fn10"},
+       .exit_code = 1,
+       .err = "ERROR: non-OK response from function: 502 Bad Gateway, first" + std::string(40, 'g') +
+              " (the body broke off after 45 bytes)\n",
+       .request_line = "POST /chunked-failure?integration=raw HTTP/1.1"},
+      {.name = "a successful reply that breaks off: what arrived is printed, then the break",
+       .args = {"fn11"},
+       .exit_code = 1,
+       .out = std::string(100, 's'),
+       .err = "POST " + server.URL() +
+              "/short-success?integration=raw: the connection closed after 100 of the 1000 bytes of the response body",
+       .request_line = "POST /short-success?integration=raw HTTP/1.1"},
       {.name = "two data flags, before any lookup",
        .args = {"fn3", "-d", "x", "--data-stdin"},
        .exit_code = 1,

@@ -3,8 +3,8 @@
 // recorded. An answer may also be raw bytes of the test's own making, then
 // an endless flood of bytes or a connection held open in silence: a hostile
 // peer, or a tunnel to another address that goes silent after some bytes;
-// and any answer may come after a pause (a slow peer). Connections are
-// served one after the other. Header-only; not part of the
+// and any answer may come after a pause (a slow peer) or end in a reset.
+// Connections are served one after the other. Header-only; not part of the
 // program.
 //
 //   TestingHttpServer srv({{"/release/stable", {200, "OK", "0.123.0\n"}}});
@@ -53,6 +53,9 @@ class TestingHttpServer {
     // the client goes away or the server stops. With no `raw` reply nothing
     // at all is sent.
     bool hold = false;
+    // After the reply (and any flood), the connection is reset rather than
+    // closed: the client's next read fails.
+    bool reset = false;
     // When set ("host:port" of an IPv4 address), a tunnel after the reply:
     // the bytes are copied both ways between the client and that address,
     // `tunnel_bytes` of them in all (both ways together), and then nothing
@@ -187,6 +190,11 @@ class TestingHttpServer {
         }
       }
       if (up >= 0) ::close(up);
+      if (a.reset) {
+        // A close with no lingering sends a reset in place of the end.
+        linger off{.l_onoff = 1, .l_linger = 0};
+        ::setsockopt(c, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+      }
       ::close(c);
     }
   }

@@ -83,6 +83,9 @@ TEST_F(UpdateCheckTest, AsksAtMostOncePerDay) {
       {R"({"check-timestamp":"2024-05-01T12:00:00+02:00"})", false, false},  // just now, in another zone
       {R"({"check-timestamp":"2024-04-30T11:00:00Z"})", true, true},    // forced
       {R"({"check-timestamp":"yesterday"})", false, true},
+      // Beyond the clock's range: kept at its ends, far ahead or far back.
+      {R"({"check-timestamp":"9999-12-31T00:00:00Z"})", false, false},
+      {R"({"check-timestamp":"1600-01-01T00:00:00Z"})", false, true},
       {"not json", false, true},
   };
   for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -210,6 +211,34 @@ TEST_F(FedSignInTest, BadCallbacksFailAndLeaveCacheAlone) {
     EXPECT_NE(core_->Text(), "");
     EXPECT_THAT(core_->Text(), Not(HasSubstr("t1.secret"))) << c.query;
     EXPECT_FALSE(std::ifstream(dir_ + "/credentials/default").good());
+  }
+}
+
+// An expiry beyond the clock's range is kept at its nearest end: one far
+// ahead keeps the token for the runs after, one far back has it signed in
+// for again.
+TEST_F(FedSignInTest, ExpiryBeyondTheClockIsKeptAtItsEnds) {
+  struct Case {
+    const char* expires;
+    bool next_run_signs_in;
+  };
+  const Case cases[] = {
+      {"9999-12-31T00:00:00Z", false}, {"2262-04-12T00:00:00Z", false}, {"1677-09-21T00:00:00Z", true},
+      {"1600-01-01T00:00:00Z", true},  {"0001-01-01T00:00:00Z", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expires);
+    std::remove((dir_ + "/credentials/default").c_str());
+    auto first = NewCredentials(MakeParams(Browser(std::string("token=t1.first&expiresAt=") + c.expires)));
+    ASSERT_TRUE(first.ok());
+    ASSERT_TRUE((*first)->IAMToken(pkg::context::Context::Background()).ok());
+    browser_calls_ = 0;
+    auto next = NewCredentials(MakeParams(Browser("token=t2.next&expiresAt=2027-01-15T10:00:00Z")));
+    ASSERT_TRUE(next.ok()) << TextOf(next.error());
+    auto token = (*next)->IAMToken(pkg::context::Context::Background());
+    ASSERT_TRUE(token.ok()) << TextOf(token.error());
+    EXPECT_EQ(token->value, c.next_run_signs_in ? "t2.next" : "t1.first");
+    EXPECT_EQ(browser_calls_, c.next_run_signs_in ? 1 : 0);
   }
 }
 

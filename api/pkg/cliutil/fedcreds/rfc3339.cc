@@ -60,8 +60,11 @@ std::optional<pkg::clock::Time> ParseRFC3339(std::string_view s) {
     return std::nullopt;
   }
   if (pos != s.size()) return std::nullopt;
-  auto t = sys_days(ymd) + hours(hour) + minutes(minute) + seconds(second) - minutes(offset_minutes);
-  return time_point_cast<pkg::clock::Duration>(t) + duration_cast<pkg::clock::Duration>(nanoseconds(nanos));
+  // Years 0000 to 9999 in seconds fit 64 bits many times over; the clock's
+  // time does not hold all of them, and one beyond it becomes its nearest end.
+  const int64_t days = sys_days(ymd).time_since_epoch().count();
+  const int64_t secs = days * 86400 + hour * 3600 + minute * 60 + second - int64_t{offset_minutes} * 60;
+  return pkg::clock::FromUnix(secs, nanos);
 }
 
 std::string FormatRFC3339UTC(pkg::clock::Time t) {

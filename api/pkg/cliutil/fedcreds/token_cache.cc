@@ -1,5 +1,6 @@
 #include "api/pkg/cliutil/fedcreds/token_cache.h"
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -49,6 +50,30 @@ Json ExpiryToJson(const std::optional<pkg::clock::Time>& t) {
   return j;
 }
 
+// The whole number of seconds `j` holds, within the 64 bits it is kept in
+// (a larger one at their nearest end); false for a fraction or no number.
+bool WholeSeconds(const Json& j, int64_t* out) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  if (j.is_number_unsigned()) {
+    const uint64_t v = j.get<uint64_t>();
+    *out = v > static_cast<uint64_t>(kMax) ? kMax : static_cast<int64_t>(v);
+    return true;
+  }
+  if (j.is_number_integer()) {
+    *out = j.get<int64_t>();
+    return true;
+  }
+  // More digits than 64 bits hold arrive as a floating-point number.
+  if (!j.is_number_float()) return false;
+  const double v = j.get<double>();
+  if (!std::isfinite(v) || std::trunc(v) != v) return false;
+  // 2^63 as a double: the first value past the largest int64.
+  constexpr double kLimit = 9223372036854775808.0;
+  *out = v >= kLimit ? kMax : v < -kLimit ? kMin : static_cast<int64_t>(v);
+  return true;
+}
+
 // Decodes the file's JSON; false for anything that is not its shape.
 bool FromJson(const Json& j, CredentialsData* out) {
   if (!j.is_object()) return false;
@@ -81,20 +106,15 @@ bool FromJson(const Json& j, CredentialsData* out) {
       int64_t seconds = 0, nanos = 0;
       auto s = e->find("seconds");
       auto n = e->find("nanos");
-      if (s != e->end() && !s->is_null()) {
-        if (!s->is_number_integer()) return false;
-        seconds = s->get<int64_t>();
-      }
+      if (s != e->end() && !s->is_null() && !WholeSeconds(*s, &seconds)) return false;
       if (n != e->end() && !n->is_null()) {
         if (!n->is_number_integer()) return false;
         nanos = n->get<int64_t>();
       }
-      // What this file holds is an instant in nanoseconds of 64 bits; a
-      // time beyond that is no expiry this tool wrote.
-      constexpr int64_t kMaxSeconds = std::numeric_limits<int64_t>::max() / 1000000000 - 1;
-      if (seconds < -kMaxSeconds || seconds > kMaxSeconds || nanos < 0 || nanos >= 1000000000) return false;
-      token.expires_at = pkg::clock::Time(std::chrono::duration_cast<pkg::clock::Duration>(
-          std::chrono::seconds(seconds) + std::chrono::nanoseconds(nanos)));
+      if (nanos < 0 || nanos >= 1000000000) return false;
+      // An expiry beyond the clock's range, such as one a sign-in gave as
+      // year 9999 or a hand-edited file holds, is kept at its nearest end.
+      token.expires_at = pkg::clock::FromUnix(seconds, nanos);
     }
     data.token = std::move(token);
   }

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -142,6 +144,56 @@ TEST_F(FedTokenCacheTest, DamagedFileIsAnError) {
     EXPECT_EQ(TextOf(loaded.error()), "credentials unmarshal fail") << c.name;
     EXPECT_EQ(ReadFile(path_), c.content) << c.name;
   }
+}
+
+// A cached expiry beyond the clock's range, written by an older run or by
+// hand, is kept at its nearest end, as a sign-in's is; one that is no whole
+// number of seconds, or nanoseconds outside a second, is no expiry.
+TEST_F(FedTokenCacheTest, ExpiryBeyondTheClockIsKeptAtItsEnds) {
+  Store(pkg::clock::Time(std::chrono::seconds(1700000000)), FixedKey('a'));
+  const std::string good = ReadFile(path_);
+  const pkg::clock::Time earliest = pkg::clock::FromUnix(std::numeric_limits<int64_t>::min(), 0);
+  const pkg::clock::Time latest = pkg::clock::FromUnix(std::numeric_limits<int64_t>::max(), 0);
+  struct Case {
+    const char* seconds;  // in place of 1700000000
+    std::optional<pkg::clock::Time> want;
+  };
+  const Case cases[] = {
+      {"253402214400", latest},              // 9999-12-31
+      {"9223372036", latest},                // past the last nanosecond of 64 bits
+      {"9223372036854775807", latest},       // the largest of 64 bits
+      {"18446744073709551615", latest},      // the largest unsigned
+      {"100000000000000000000000", latest},  // more digits than 64 bits hold
+      {"-11676096000", earliest},            // 1600-01-01
+      {"-62135596800", earliest},            // 0001-01-01
+      {"-9223372036854775808", earliest},    // the smallest of 64 bits
+      {"-100000000000000000000000", earliest},
+      {"9191836035", pkg::clock::Time(std::chrono::seconds(9191836035))},  // inside the range: as it is
+      {"1.5", std::nullopt},
+      {"\"1700000000\"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    std::string edited = good;
+    edited.replace(edited.find("1700000000"), 10, c.seconds);
+    std::ofstream(path_, std::ios::trunc) << edited;
+    auto loaded = LoadCredentials(fs_, path_, kDefaultEndpoint, *log_, FixedKey('a'));
+    if (!c.want) {
+      ASSERT_FALSE(loaded.ok());
+      EXPECT_EQ(TextOf(loaded.error()), "credentials unmarshal fail");
+      continue;
+    }
+    ASSERT_TRUE(loaded.ok()) << TextOf(loaded.error());
+    ASSERT_TRUE(loaded->federation_credentials && loaded->federation_credentials->token);
+    EXPECT_EQ(loaded->federation_credentials->token->expires_at, c.want);
+  }
+  const std::string seconds = "\"seconds\": 1700000000";
+  std::string past_second = good;
+  past_second.replace(past_second.find(seconds), seconds.size(), seconds + ", \"nanos\": 1000000000");
+  std::ofstream(path_, std::ios::trunc) << past_second;
+  auto refused = LoadCredentials(fs_, path_, kDefaultEndpoint, *log_, FixedKey('a'));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(TextOf(refused.error()), "credentials unmarshal fail");
 }
 
 TEST_F(FedTokenCacheTest, TokenFromAnotherMachineFailsToDecrypt) {

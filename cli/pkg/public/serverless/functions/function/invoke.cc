@@ -142,7 +142,8 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
                        {"X-Request-Id", request_id}};
     // A successful reply goes to standard output as it arrives, whatever its
     // size; of any other the first part of the body is read to be quoted in
-    // the error, the status kept however long the body is.
+    // the error, the status kept however long the body is and wherever it
+    // breaks off.
     Error write_err;
     auto to_stdout = [&](int status) -> ::pkg::netconn::BodySink {
       if (status != 200) return nullptr;
@@ -158,6 +159,7 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
                                          .max_redirects = kMaxRedirects,
                                          .max_body = kMaxQuotedBody,
                                          .cut_long_body = true,
+                                         .keep_broken_body = true,
                                          .body_sink = to_stdout});
     cancel();
     if (write_err) return write_err;
@@ -165,9 +167,17 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
     deps.Log()->Debug("Response Function/HTTP/Invoke",
                       {api::log::String("status", reply->status_text), api::log::String("header", reply->header)});
     if (reply->status != 200) {
-      const std::string cut = reply->body_cut ? fmt::format(" (the body is cut at {} bytes)", kMaxQuotedBody) : "";
+      std::string note;
+      if (reply->body_cut) note = fmt::format(" (the body is cut at {} bytes)", kMaxQuotedBody);
+      if (const auto& broken = reply->broken_off) {
+        note = fmt::format(" (the body broke off after {}", reply->body.size());
+        if (broken->length) note += fmt::format(" of {}", *broken->length);
+        note += " bytes";
+        if (!broken->closed) note += ": " + fendral::errors::TextOf(reply->body_error);
+        note += ")";
+      }
       return fendral::errors::Plain(
-          fmt::format("non-OK response from function: {}, {}{}", reply->status_text, reply->body, cut));
+          fmt::format("non-OK response from function: {}, {}{}", reply->status_text, reply->body, note));
     }
     ORU_RETURN_IF_ERROR(deps.Stdout().Write("\n"));
     return encoder::Value();
