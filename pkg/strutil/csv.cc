@@ -12,11 +12,14 @@ namespace {
 constexpr std::string_view kBareQuote = "a double quote inside an unquoted value";
 constexpr std::string_view kLoneQuote = "a lone double quote inside a quoted value";
 constexpr std::string_view kUnclosed = "the text ends inside a quoted value";
+constexpr std::string_view kLineEnd = "a line end outside a quoted value";
 
 // Reads lines the way the record reader sees them: "\r\n" ends as "\n".
 class Lines {
  public:
   explicit Lines(std::string_view text) : text_(text) {}
+  // Whether nothing but line ends is left.
+  bool OnlyLineEndsLeft() const { return text_.find_first_not_of("\r\n") == std::string_view::npos; }
   bool Next(std::string* line) {
     if (text_.empty()) return false;
     size_t nl = text_.find('\n');
@@ -68,7 +71,11 @@ Result<std::vector<std::string>> ReadCSVRecord(std::string_view text) {
         return ParseError(start_line, line_no, col + j, kBareQuote);
       }
       fields.emplace_back(field);
-      if (i == std::string_view::npos) break;
+      if (i == std::string_view::npos) {
+        // Text after the record's line end would be dropped unread.
+        if (!lines.OnlyLineEndsLeft()) return ParseError(start_line, line_no, col + field.size(), kLineEnd);
+        break;
+      }
       line.remove_prefix(i + 1);
       col += i + 1;
       continue;
@@ -93,6 +100,7 @@ Result<std::vector<std::string>> ReadCSVRecord(std::string_view text) {
           col += 1;
           break;
         } else if (LengthNL(line) == line.size()) {
+          if (!lines.OnlyLineEndsLeft()) return ParseError(start_line, line_no, col, kLineEnd);
           fields.push_back(std::move(field));
           return fields;
         } else {

@@ -11,11 +11,12 @@
 
 namespace pkg::strutil {
 
-// The first record of the text (later lines are ignored; empty lines before
-// it are skipped). Quoted fields may hold commas, line ends and doubled
-// quotes; a quote inside an unquoted field, a lone quote inside a quoted one
-// and a quoted field left open fail with what was found and where ("a double
-// quote inside an unquoted value at line 1, column 2").
+// The one record of the text (empty lines before and after it are skipped).
+// Quoted fields may hold commas, line ends and doubled quotes; a quote inside
+// an unquoted field, a lone quote inside a quoted one, a quoted field left
+// open and a line end outside quotes with more text after it (a second
+// record, which would be dropped unread) fail with what was found and where
+// ("a double quote inside an unquoted value at line 1, column 2").
 fendral::errors::Result<std::vector<std::string>> ReadCSVRecord(std::string_view text);
 
 // The fields as one record without the final line end; a field is quoted when

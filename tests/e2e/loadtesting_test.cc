@@ -436,6 +436,11 @@ TEST_F(LoadtestingTest, TestWait) {
        .exit_code = 1,
        .err_contains = "test (id=t3) didn't start: test failed",
        .check_calls = false},
+      {.name = "an empty idle time-out is no duration, not one of none",
+       .args = Lt({"test", "wait", "t3", "--idle-timeout="}),
+       .exit_code = 1,
+       .err_contains = R"(invalid argument "" for "--idle-timeout" flag: invalid duration "")",
+       .calls = {}},
   });
 }
 

@@ -230,6 +230,12 @@ TEST_F(VpcTest, Networks) {
            .args = Vpc({"network", "update", "--id", "net-2", "--new-name", "b2", "--labels", ""}),
            .out_contains = "name: b2\n",
            .calls = {{"NetworkService/Update", R"({"network_id":"net-2","update_mask":"labels,name","name":"b2"})"}}},
+          {.name = "update: labels on a second line are refused, not dropped under the mask",
+           .args = Vpc({"network", "update", "nw1", "--labels", "a=1\nb=2"}),
+           .exit_code = 1,
+           .err_contains = "invalid argument \"a=1\\nb=2\" for \"--labels\" flag: a line end outside a quoted "
+                           "value at line 1, column 4",
+           .calls = {}},
           {.name = "list-subnets prints the folder and the blocks, IPv4 before IPv6",
            .args = Vpc({"network", "list-subnets", "--id", "net-1", "--limit", "7"}),
            .out = "+----------+-------+-----------+------------+----------------+--------+--------------------------------+\n"

@@ -126,10 +126,11 @@ TEST_F(ZedoradeduveTest, Transfers) {
            .out_contains = "done: true",
            .calls = {{"TransferService/Update",
                       R"({"transfer_id":"transfer-a","description":"d","name":"n","update_mask":"name,description"})"}}},
-          {.name = "update: nothing given still goes out",
+          {.name = "update: nothing given, no update with an empty mask",
            .args = Cmd({"transfer", "update", "transfer-a"}),
-           .out_contains = "done: true",
-           .calls = {{"TransferService/Update", R"({"transfer_id":"transfer-a"})"}}},
+           .exit_code = 1,
+           .err_contains = "ERROR: no fields to update\n",
+           .calls = {}},
           {.name = "update: an empty id",
            .args = Cmd({"transfer", "update", ""}),
            .exit_code = 1,
@@ -318,10 +319,11 @@ TEST_F(ZedoradeduveTest, PostgresSourceUpdate) {
                       R"({"view":"AFTER_DATA"}}},"update_mask":"settings.postgresSource.slotByteLagLimit,)"
                       R"(settings.postgresSource.objectTransferSettings.view,)"
                       R"(settings.postgresSource.objectTransferSettings.view"})"}}},
-          {.name = "an id and nothing else",
+          {.name = "an id and nothing else: no update with an empty mask",
            .args = update({"endpoint-a"}),
-           .out_contains = "done: true",
-           .calls = {{"EndpointService/Update", R"({"endpoint_id":"endpoint-a","settings":{},"update_mask":""})"}}},
+           .exit_code = 1,
+           .err_contains = "ERROR: no fields to update\n",
+           .calls = {}},
           {.name = "a value is still checked",
            .args = update({"endpoint-a", "--port", "0"}),
            .exit_code = 1,
@@ -592,6 +594,11 @@ TEST_F(ZedoradeduveTest, ClickhouseKinds) {
                 R"({"endpoint_id":"endpoint-a","settings":{"clickhouse_target":{"connection":{"connection_options":)"
                 R"({"user":"u2"}}}},"update_mask":"settings.clickhouseTarget.connection.connectionOptions.user,)"
                 R"(settings.clickhouseTarget.clickhouseClusterName"})"),
+          Fails("update with nothing to change", Kind("update", "clickhouse-target", {"endpoint-a"}),
+                "ERROR: no fields to update\n"),
+          Fails("update: a false switch fills nothing, so nothing is to change",
+                Kind("update", "clickhouse-target", {"endpoint-a", "--shard-by-transfer-id=false"}),
+                "ERROR: no fields to update\n"),
       });
 }
 

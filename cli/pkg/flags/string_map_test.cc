@@ -20,9 +20,9 @@ TEST(CSVTest, ReadRecord) {
       {"\"c=x,y\",d", {"c=x,y", "d"}},
       {"\"q=\"\"x\"\"\"", {"q=\"x\""}},
       {" a, b", {" a", " b"}},  // leading blanks stay
-      {"a=1\nb=2", {"a=1"}},  // only the first record
       {"\"multi\nline\",x", {"multi\nline", "x"}},
-      {"\n\na,b", {"a", "b"}},
+      {"\n\na,b\r\n\n", {"a", "b"}},  // line ends around the record drop nothing
+      {"\"a\nb\"\n", {"a\nb"}},
       {"a,", {"a", ""}},
   };
   for (const auto& c : cases) {
@@ -41,6 +41,10 @@ TEST(CSVTest, ReadRecord) {
       {"\n\"a\nbc\"d",
        "a lone double quote inside a quoted value at line 3, column 3 of the record that starts on line 2"},
       {"x,\"a\nb", "the text ends inside a quoted value at line 2, column 2 of the record that starts on line 1"},
+      // A second record would be dropped unread.
+      {"a=1\nb=2", "a line end outside a quoted value at line 1, column 4"},
+      {"a=1\r\n\r\nb=2", "a line end outside a quoted value at line 1, column 4"},
+      {"\"a\nb\"\nc", "a line end outside a quoted value at line 2, column 3 of the record that starts on line 1"},
   };
   for (const auto& c : bad) {
     auto got = ReadCSVRecord(c.text);

@@ -41,6 +41,8 @@ TEST(SpecReaderTest, KeysAndValues) {
       {",", ""},
       {",,", ": <none> | <none>"},
       {",a", ": <none>; a: <none>"},
+      // A line end is a character of its value: nothing after it is dropped.
+      {"a=1\nb=2,c=3", "a: 1\nb=2; c: 3"},
       // Double quotes in pairs are ordinary characters, also around a value
       // at the end and around commas inside brackets.
       {"q=say \"hi\" now,a=1", "q: say \"hi\" now; a: 1"},

@@ -24,7 +24,8 @@ enum class ValueType {
   kStringMap,     // KEY=VALUE pairs into a map<string, string> field
   kCommaList,     // comma-separated values into a repeated string field
   kEnum,          // an enumeration value by name
-  kDuration,      // google.protobuf.Duration
+  kDuration,      // google.protobuf.Duration; an empty value is no duration
+                  // and is refused (empty_unset: leaves the field absent)
   kBytes,         // a byte size with units; a bare number counts bytes
   kTimestamp,     // google.protobuf.Timestamp: RFC 3339, HH:MM:SS or a duration
                   // counted back from now ("2h", "2h ago"); empty leaves it absent
@@ -121,6 +122,10 @@ struct Field {
   // For a duration: 0 leaves the field unset (the update mask still names
   // it when the flag was given).
   bool zero_unset = false;
+  // For a duration: the empty value leaves the field absent (the update
+  // mask still names it when the flag was given), where a row without it
+  // refuses the empty value as no duration.
+  bool empty_unset = false;
   // The row's value is checked and set before the other rows', so that its
   // error is the one reported when several values are wrong; its flag keeps
   // its place.

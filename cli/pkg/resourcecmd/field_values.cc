@@ -71,6 +71,23 @@ class AnyBaseInt64Value : public pkg::cmdline::FlagValue {
   std::optional<gp::Int64Value>* out_;
 };
 
+// A duration the user writes out: the empty text is no duration and fails
+// as the duration reader fails it; any other text is read as the optional
+// duration reads it.
+class PlainDurationValue : public pkg::cmdline::FlagValue {
+ public:
+  explicit PlainDurationValue(std::shared_ptr<flags::DurationValue> value) : value_(std::move(value)) {}
+  Error Set(const std::string& text) override {
+    if (text.empty()) return pkg::timeutil::ParseDuration(text).error();
+    return value_->Set(text);
+  }
+  std::string String() const override { return value_->String(); }
+  std::string Type() const override { return value_->Type(); }
+
+ private:
+  std::shared_ptr<flags::DurationValue> value_;
+};
+
 }  // namespace
 
 void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method,
@@ -181,7 +198,12 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
           def->set_seconds(*ns / 1000000000);
           def->set_nanos(static_cast<int32_t>(*ns % 1000000000));
         }
-        flags::DurationVar(fs, flags::MessageSlot::Of(&s->duration), row.flag, def ? &*def : nullptr, row.usage);
+        auto value = flags::NewDurationValue(flags::MessageSlot::Of(&s->duration), def ? &*def : nullptr);
+        if (row.empty_unset) {
+          fs.Var(std::move(value), row.flag, "", row.usage);
+        } else {
+          fs.Var(std::make_shared<PlainDurationValue>(std::move(value)), row.flag, "", row.usage);
+        }
         break;
       }
     }

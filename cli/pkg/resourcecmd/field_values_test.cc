@@ -104,6 +104,30 @@ TEST(ResourceCmdFieldRows, IntegersOutOfTheFieldsRange) {
   }
 }
 
+// An empty duration: refused as no duration by a plain row, so that it can
+// neither clear a field under an update's mask nor drop a row's default;
+// left absent by a row that takes it as unset.
+TEST(ResourceCmdFieldRows, AnEmptyDurationIsNoneUnlessTheRowTakesItAsUnset) {
+  const std::vector<Field> fields = {{.flag = "timeout", .type = ValueType::kDuration, .def = "72h"},
+                                     {.flag = "period", .type = ValueType::kDuration, .empty_unset = true}};
+  {
+    FieldValues rows(fields);
+    pkg::cmdline::FlagSet fs;
+    rows.BindFlags(fs, "");
+    auto err = fs.Parse({"--timeout="});
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->Text(), R"(invalid argument "" for "--timeout" flag: invalid duration "")");
+  }
+  FieldValues rows(fields);
+  pkg::cmdline::FlagSet fs;
+  rows.BindFlags(fs, "");
+  ASSERT_FALSE(fs.Parse({"--period", "1s", "--period="}));
+  oru::testing::Rules request;
+  ASSERT_FALSE(rows.Apply(request));
+  EXPECT_EQ(request.timeout().seconds(), 72 * 3600);
+  EXPECT_FALSE(request.has_period());
+}
+
 // The names of a cluster's parts by the positional names or --name: which
 // names a command over several objects and one over one object take, and
 // what kind of error a missing name or a name given both ways is.

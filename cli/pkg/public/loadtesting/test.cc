@@ -1,16 +1,14 @@
 // The test commands beyond the shared rows: create (with --wait), wait and
 // the report table.
-#include <google/protobuf/duration.pb.h>
-#include <google/protobuf/util/time_util.h>
-
-#include <optional>
+#include <chrono>
+#include <memory>
 
 #include "cli/pkg/argname/arg_name.h"
 #include "cli/pkg/flags/key_value_flag.h"
-#include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
+#include "cli/pkg/keyvalue/values.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/loadtesting/commands.h"
 #include "cli/pkg/public/loadtesting/internal/test_specs.h"
@@ -30,24 +28,21 @@ namespace lt = ::zarvok::cloud::loadtesting::api::v1;
 namespace rc = resourcecmd;
 using fendral::errors::Error;
 using fendral::errors::Result;
-using google::protobuf::util::TimeUtil;
 
 constexpr const char* kTestService = "zarvok.cloud.loadtesting.api.v1.TestService";
 constexpr const char* kIdleUsage = "The timeout to interrupt the command if test is stuck.";
 
-// The idle time-out flag of the waits, 300 seconds unless given.
+// The idle time-out flag of the waits, 300 seconds unless given; an empty
+// value is no duration.
 class IdleTimeout {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs, std::string_view name, std::string_view usage) {
-    google::protobuf::Duration def = TimeUtil::SecondsToDuration(300);
-    flags::DurationVar(fs, flags::MessageSlot::Of(&value_), name, &def, usage);
+    fs.Var(std::make_shared<keyvalue::DurationValue>(&value_), name, "", usage);
   }
-  std::chrono::nanoseconds Value() const {
-    return std::chrono::nanoseconds(value_ ? TimeUtil::DurationToNanoseconds(*value_) : 0);
-  }
+  std::chrono::nanoseconds Value() const { return value_; }
 
  private:
-  std::optional<google::protobuf::Duration> value_;
+  std::chrono::nanoseconds value_ = std::chrono::seconds(300);
 };
 
 // Follows the test through the waiter; the result is the test it ends with.

@@ -7,6 +7,7 @@
 #include "cli/pkg/config/config.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/enum_flags.h"
+#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
@@ -131,6 +132,8 @@ class TransferUpdate : public framework::BindRunner, public rc::Described {
       for (const char* flag : {"name", "description"}) {
         if (fs_->Changed(flag)) request.mutable_update_mask()->add_paths(flag);
       }
+      // An empty mask would name every field of the transfer.
+      if (request.update_mask().paths().empty()) return flags::ErrNoFieldsToUpdate();
     }
     ORU_ASSIGN_OR_RETURN(auto op, Client(*sdk).Update(ctx, request));
     return encoder::Value::Of(op);

@@ -205,7 +205,7 @@ class InstanceUpdate : public framework::BindRunner, public rc::Described, publi
   bool MetadataOptionsChanged() const { return AnyChanged(*fs_, metadataOptionsSpecFlags); }
 
   // The sorted table paths, then resources_spec, then the metadata options
-  // set, never re-sorted.
+  // set, never re-sorted; none is "no fields to update".
   Result<google::protobuf::FieldMask> Mask(const v1::UpdateInstanceRequest& request) const {
     google::protobuf::FieldMask mask;
     auto from_flags = mask_.UpdateMaskFromFlags(UpdateMaskTable(), request);
@@ -219,6 +219,9 @@ class InstanceUpdate : public framework::BindRunner, public rc::Described, publi
     if (MetadataOptionsChanged()) {
       for (const auto& path : metadata_options_->UpdateMask()) mask.add_paths(path);
     }
+    // Options that are all unspecified name no path, and an empty mask would
+    // name every field of the instance.
+    if (mask.paths().empty()) return flags::ErrNoFieldsToUpdate();
     return mask;
   }
 

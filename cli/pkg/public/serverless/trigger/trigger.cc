@@ -119,7 +119,7 @@ struct Rows {
         {.flag = Flag("batch-size"), .type = size_type, .usage = size_usage, .path = Path("batch_settings.size"),
          .mask = mask, .def = "1"},
         {.flag = Flag("batch-cutoff"), .type = rc::ValueType::kDuration, .usage = cutoff_usage,
-         .path = Path("batch_settings.cutoff"), .mask = mask, .def = cutoff},
+         .path = Path("batch_settings.cutoff"), .mask = mask, .def = cutoff, .empty_unset = true},
     };
   }
   // The usual batch of ten in a second.

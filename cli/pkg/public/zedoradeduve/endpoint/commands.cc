@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/resourcecmd/described.h"
@@ -146,6 +147,8 @@ Result<encoder::Value> UpdateEndpoint::Run(const framework::Context& ctx, framew
       const std::string kind = Settings::descriptor()->FindFieldByNumber(settings->settings_case())->name();
       for (const auto& p : paths) mask->add_paths(fmt::format("settings.{}.{}", kind, p));
     }
+    // An empty mask would name every field of the endpoint.
+    if (mask->paths().empty()) return flags::ErrNoFieldsToUpdate();
   }
   ORU_ASSIGN_OR_RETURN(auto op, sdk->ZedoRadeduve().Endpoint().Update(ctx, request));
   return encoder::Value::Of(op);
