@@ -474,8 +474,6 @@ class RefusedValue : public pkg::cmdline::FlagValue, public keyvalue::NoValue {
 
 }  // namespace
 
-void Bind(keyvalue::FlagSet& fs, gp::Message& target, const std::vector<Field>& rows) { Bind(fs, target, rows, {}); }
-
 void Bind(keyvalue::FlagSet& fs, gp::Message& target, const std::vector<Field>& rows,
           const std::vector<std::pair<std::string, std::string>>& refused) {
   for (const Field& row : rows) {

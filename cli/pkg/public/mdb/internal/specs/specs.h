@@ -54,13 +54,11 @@ std::string FieldOf(const resourcecmd::Field& row);
 
 // Declares every row on a key=value spec's property set, writing into
 // `target`, which must outlive the set. Booleans take the spec's forms
-// (yes and no besides the command line's).
-void Bind(keyvalue::FlagSet& fs, google::protobuf::Message& target, const std::vector<resourcecmd::Field>& rows);
-// The same, except that the key of a row named in `refused` is listed as its
-// row says but never taken: given, with a value or bare, it fails with the
-// reason paired with it.
+// (yes and no besides the command line's). The key of a row named in
+// `refused` is listed as its row says but never taken: given, with a value
+// or bare, it fails with the reason paired with it.
 void Bind(keyvalue::FlagSet& fs, google::protobuf::Message& target, const std::vector<resourcecmd::Field>& rows,
-          const std::vector<std::pair<std::string, std::string>>& refused);
+          const std::vector<std::pair<std::string, std::string>>& refused = {});
 // The same as flags of a command, with the command line's boolean forms.
 void Bind(pkg::cmdline::FlagSet& fs, google::protobuf::Message& target, const std::vector<resourcecmd::Field>& rows);
 
