@@ -278,10 +278,10 @@ TEST_F(ClickhouseTest, ClusterUpdate) {
            .exit_code = 1,
            .err_contains = "maximum one of",
            .check_calls = false},
-          {.name = "a window day without a type is an unknown type, not a cleared window",
+          {.name = "a window day without a type is refused, not a cleared window",
            .args = Cmd({"cluster", "update", "--id", "cluster-1", "--maintenance-window", "day=mon,hour=3"}),
            .exit_code = 1,
-           .err_contains = "Unknown maintenance window type '', need to be 'anytime' or 'weekly'",
+           .err_contains = "ERROR: a maintenance window given a day or an hour needs type=weekly\n",
            .calls = {}},
           {.name = "a weekly window with hour 0",
            .args =
@@ -941,6 +941,25 @@ TEST_F(ClickhouseTest, UserSettingsAndQuotas) {
             "cluster_id: \"cluster-1\" user_name: \"carol\" update_mask { paths: \"quotas\" } quotas { "
             "interval_duration { value: 60000 } queries { } errors { } read_rows { value: 500 } } "
             "quotas { interval_duration { value: 5400000 } errors { value: 1 } }");
+}
+
+// The four quota counts are 64-bit in the command tree, as command flags
+// (add-quota, update-quota) and as keys of --quota (create, update).
+TEST(ClickhouseCommandTreeTest, QuotaCountsAreInt64) {
+  auto r = RunOru({"command-tree"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const size_t from = r.out.find("\nmanaged-clickhouse|");
+  ASSERT_NE(from, std::string::npos);
+  const std::string group = r.out.substr(from, r.out.find("\nmanaged-", from + 1) - from);
+  for (size_t indent : {12, 16}) {
+    std::string counts;
+    for (const char* key : {"queries", "errors", "result-rows", "read-rows"}) {
+      counts += "\n" + std::string(indent, ' ') + "--" + key + ": int64";
+    }
+    int found = 0;
+    for (size_t at = group.find(counts); at != std::string::npos; at = group.find(counts, at + 1)) ++found;
+    EXPECT_EQ(found, 2) << "indent " << indent;
+  }
 }
 
 TEST_F(ClickhouseTest, ExternalDictionaries) {

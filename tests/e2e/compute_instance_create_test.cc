@@ -296,6 +296,11 @@ TEST_F(ComputeInstanceCreateTest, ZoneAndDefaultSubnet) {
        .err_contains = "flag --public-ip cannot be used together with --network-interface. Use "
                        "'--network-interface' option 'nat-ip-version=ipv4' to get public address",
        .calls = {}},
+      {.name = "--public-ip=false is given too: it fails beside an interface before any call",
+       .args = CreateA({"--public-ip=false", "--network-interface", "subnet-id=subnet-a"}),
+       .exit_code = 1,
+       .err_contains = "flag --public-ip cannot be used together with --network-interface.",
+       .calls = {}},
       {.name = "--public-address with an interface fails before any call",
        .args = CreateA({"--public-address", "203.0.113.5", "--network-interface", "subnet-id=subnet-a"}),
        .exit_code = 1,

@@ -283,7 +283,7 @@ TEST_F(ElasticsearchTest, ClusterUpdate) {
       {.name = "a window without a type is refused, not sent empty",
        .args = Cmd({"cluster", "update", "--id", "cluster-1", "--maintenance-window", "hour=3"}),
        .exit_code = 1,
-       .err_contains = "ERROR: Unknown maintenance window type '', it cat be 'anytime' or 'weekly'",
+       .err_contains = "ERROR: a maintenance window given a day or an hour needs type=weekly\n",
        .check_calls = false},
       {.name = "a weekly window at hour 0",
        .args = Cmd({"cluster", "update", "--id", "cluster-1", "--maintenance-window", "type=weekly,day=mon"}),

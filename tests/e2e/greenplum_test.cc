@@ -211,7 +211,7 @@ TEST_F(GreenplumTest, Clusters) {
           {.name = "update: a window without a type",
            .args = Cmd({"cluster", "update", "--id", "cluster-1", "--maintenance-window", "hour=3"}),
            .exit_code = 1,
-           .err_contains = "Unknown maintenance window type '', need to be 'anytime' or 'weekly'.",
+           .err_contains = "ERROR: a maintenance window given a day or an hour needs type=weekly\n",
            .check_calls = false},
           {.name = "update-config on 6.19",
            .args = Cmd({"cluster", "update-config", "--id", "cluster-1", "--set", "max_connections=500,log_statement=ddl",

@@ -201,6 +201,13 @@ TEST_F(K8sCredentialsTest, ContextNeedsForce) {
                                       "contexts.oru-alpha'"))
       << again.err;
   EXPECT_EQ(ReadWholeFile(kubeconfig_), kept);
+  // --force given as false keeps the context, and the refusal says so.
+  auto not_forced = GetCredentials({"--force=false"});
+  EXPECT_EQ(not_forced.exit_code, 1);
+  EXPECT_TRUE(Contains(not_forced.err, "'kubectl config unset contexts.oru-alpha' ('--force' was given as false, "
+                                       "which keeps the context)\n"))
+      << not_forced.err;
+  EXPECT_EQ(ReadWholeFile(kubeconfig_), kept);
   auto forced = GetCredentials({"--force"});
   EXPECT_EQ(forced.exit_code, 0) << forced.err;
   EXPECT_EQ(Kubectl(R"(config view -o jsonpath='{.contexts[?(@.name=="oru-alpha")].context.namespace}')").out, "");

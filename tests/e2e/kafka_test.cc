@@ -279,7 +279,20 @@ TEST_F(KafkaTest, MaintenanceWindow) {
             {.name = "an hour without a type: refused",
              .args = update({"hour=3"}),
              .exit_code = 1,
-             .err_contains = "Unknown maintenance window type '', need to be 'anytime' or 'weekly'",
+             .err_contains = "ERROR: a maintenance window given a day or an hour needs type=weekly\n",
+             .calls = {}},
+            // The hour of an earlier use carries over: the refusal names that use.
+            {.name = "a last use that names nothing after an hour",
+             .args = update({"type=weekly,day=MON", "hour=3", "type="}),
+             .exit_code = 1,
+             .err_contains = "ERROR: a maintenance window given a day or an hour needs type=weekly (its hour 3 "
+                             "carries over from use 2 of --maintenance-window)\n",
+             .calls = {}},
+            {.name = "a last use with a day only after an hour",
+             .args = update({"hour=4", "day=SUN"}),
+             .exit_code = 1,
+             .err_contains = "ERROR: a maintenance window given a day or an hour needs type=weekly (its hour 4 "
+                             "carries over from use 1 of --maintenance-window)\n",
              .calls = {}},
             {.name = "the cluster is looked up before the window is read",
              .args = Cmd({"cluster", "update", "nosuch", "--maintenance-window", "type=weekly,day=MON"}),

@@ -141,7 +141,8 @@ TEST_F(MdbEnginesTest, UpdateWindowThatNamesNothing) {
 
     r = update("day=mon");
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.err.find("Unknown maintenance window type ''"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("ERROR: a maintenance window given a day or an hour needs type=weekly\n"), std::string::npos)
+        << r.err;
   }
 }
 

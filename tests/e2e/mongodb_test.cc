@@ -326,7 +326,7 @@ TEST_F(MongodbTest, ClusterUpdate) {
           {.name = "a window with a day and an hour but no type is refused, not sent empty",
            .args = Cmd({"cluster", "update", "--id", "cluster-1", "--maintenance-window", "day=MON,hour=3"}),
            .exit_code = 1,
-           .err_contains = "Unknown maintenance window type '', need to be 'anytime' or 'weekly'",
+           .err_contains = "ERROR: a maintenance window given a day or an hour needs type=weekly\n",
            .calls = {{"ClusterService/Get", ""}}},
           {.name = "the type is compared exactly",
            .args = Cmd({"cluster", "update", "--id", "cluster-1", "--maintenance-window", "type=Anytime"}),

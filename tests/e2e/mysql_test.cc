@@ -251,7 +251,7 @@ TEST_F(MysqlTest, ClusterUpdate) {
       {"an hour without a type does not clear the window",
        {"--maintenance-window", "hour=3"},
        "",
-       "Unknown maintenance window type '', need to be 'anytime' or 'weekly'"},
+       "a maintenance window given a day or an hour needs type=weekly"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

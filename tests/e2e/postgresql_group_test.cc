@@ -396,7 +396,7 @@ TEST_F(PostgresqlGroupTest, ClusterUpdate) {
       {"a day and an hour without a type",
        {"--maintenance-window", "day=mon,hour=3"},
        "",
-       "Unknown maintenance window type '', need to be 'anytime' or 'weekly'"},
+       "a maintenance window given a day or an hour needs type=weekly"},
       {"a type given empty and no day or hour: the mask names the window, none is sent",
        {"--maintenance-window", "type="},
        head + R"(paths: "maintenance_window" } config_spec { access { } })"},

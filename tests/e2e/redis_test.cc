@@ -297,6 +297,13 @@ TEST_F(RedisTest, ClusterUpdate) {
        "Turning off persistence is a dangerous action that can lead to full data loss. For reference, see "
        "https://redis.io/docs/management/persistence/ (you are going to set RDB = off, AOF = off). You may call this "
        "command with '--force' flag to override this check, if you are sure that is necessary and safe."},
+      {"persistence off with --force=false: refused, saying how --force was given",
+       {"--persistence-mode", "off", "--force=false"},
+       "",
+       "Turning off persistence is a dangerous action that can lead to full data loss. For reference, see "
+       "https://redis.io/docs/management/persistence/ (you are going to set RDB = off, AOF = off). You may call this "
+       "command with '--force' flag to override this check, if you are sure that is necessary and safe. '--force' "
+       "was given as false, which keeps the check."},
       {"weekly hour out of range", {"--maintenance-window", "type=weekly,day=mon,hour=25"}, "",
        "Weekly hour need to be between 1 and 24 but used 25"},
       {"weekly without a day", {"--maintenance-window", "type=weekly,hour=3"}, "", "Weekly day need to be specified"},
@@ -305,7 +312,7 @@ TEST_F(RedisTest, ClusterUpdate) {
       {"a type in capitals", {"--maintenance-window", "type=Weekly,day=mon,hour=3"}, "",
        "Unknown maintenance window type 'Weekly', need to be 'anytime' or 'weekly'"},
       {"keys without a type", {"--maintenance-window", "day=mon,hour=3"}, "",
-       "Unknown maintenance window type '', need to be 'anytime' or 'weekly'"},
+       "a maintenance window given a day or an hour needs type=weekly"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -566,6 +573,9 @@ TEST_F(RedisTest, HelpOfEverySubgroup) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("Usage:"), std::string::npos) << r.out;
   }
+  // A shard's hosts list replica-priority among the --host keys, though they
+  // refuse it.
+  ExpectHelp({{{"redis", "shards", "add"}, "managed-redis_shards_add"}});
   auto r = RunCase(*cloud_, {.args = {"redis", "cluster", "update-config", "--help"}});
   EXPECT_NE(r.out.find("client_output_buffer_limit_normal.soft_seconds\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("https://redis.io/docs/reference/eviction/"), std::string::npos) << r.out;

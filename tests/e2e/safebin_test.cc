@@ -99,6 +99,16 @@ TEST_F(SafebinTest, PayloadInput) {
 TEST_F(SafebinTest, VersionsAndPayloadGet) {
   const std::string id = Create("s", R"([{"key":"user","text_value":"mireva"},{"key":"pass","text_value":"q1w2e3r4"}])");
   ASSERT_FALSE(id.empty());
+  // No period, or a zero one, leaves the service its default: none is sent.
+  auto default_period = [&](std::string name, std::vector<std::string> period) {
+    std::vector<std::string> args = {"schedule-version-destruction", "--id", id, "--version-id", id + "-version-1"};
+    args.insert(args.end(), period.begin(), period.end());
+    return CliCase{.name = std::move(name),
+                   .args = Secret(args),
+                   .out_contains = "status: SCHEDULED_FOR_DESTRUCTION",
+                   .calls = {{"SecretService/ScheduleVersionDestruction",
+                              R"({"secret_id":")" + id + R"(","version_id":")" + id + R"(-version-1"})"}}};
+  };
   RunCases(*cloud_, {
       {.name = "a version from changes to the current one: a key alone removes its entry",
        .args = Secret({"add-version", "s", "--payload", R"([{"key":"pass","text_value":"renewed"},{"key":"user"}])",
@@ -132,11 +142,9 @@ TEST_F(SafebinTest, VersionsAndPayloadGet) {
        .args = Secret({"list-versions", "--id", id, "--limit", "5"}),
        .out_contains = "| " + id + "-version-2 |",
        .calls = {{"SecretService/ListVersions", R"({"secret_id":")" + id + R"(","page_size":"5"})"}}},
-      {.name = "destruction after the default period",
-       .args = Secret({"schedule-version-destruction", "--id", id, "--version-id", id + "-version-1"}),
-       .out_contains = "status: SCHEDULED_FOR_DESTRUCTION",
-       .calls = {{"SecretService/ScheduleVersionDestruction",
-                  R"({"secret_id":")" + id + R"(","version_id":")" + id + R"(-version-1"})"}}},
+      default_period("destruction after the default period", {}),
+      default_period("a zero period given is the default period too", {"--pending-period", "0"}),
+      default_period("and so is 0s", {"--pending-period", "0s"}),
       {.name = "one and a half hours",
        .args = Secret({"schedule-version-destruction", "--id", id, "--version-id", id + "-version-1",
                        "--pending-period", "1h30m"}),

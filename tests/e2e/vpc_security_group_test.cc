@@ -132,14 +132,13 @@ TEST_F(VpcSecurityGroupTest, CreateAndUpdate) {
            .exit_code = 1,
            .err_contains = "no fields to update",
            .calls = {}},
-          {.name = "update --clear-rules=false with a rule is no conflict and names the path once",
-           .args = Groups({"update", "sg-1", "--clear-rules=false", "--rule", kRule, "--async", "--format", "json"}),
-           .out_contains = "\"done\"",
-           .calls = {{"SecurityGroupService/Get", ""},
-                     {"SecurityGroupService/List", ""},
-                     {"SecurityGroupService/Update",
-                      std::string(R"({"security_group_id":"sg-1","update_mask":"ruleSpecs","rule_specs":[)") +
-                          kRuleJSON + "]}"}}},
+          // Given at all, even as false, --clear-rules is refused beside a
+          // rule (a route table's --clear-routes=false is not).
+          {.name = "update --clear-rules=false with a rule fails before anything is read",
+           .args = Groups({"update", "sg-1", "--clear-rules=false", "--rule", kRule}),
+           .exit_code = 1,
+           .err_contains = "can't use --clear-rules and --rule flags together",
+           .calls = {}},
           {.name = "update with both rule flags fails before anything is read",
            .args = Groups({"update", "web", "--clear-rules", "--rule", kRule}),
            .exit_code = 1,

@@ -253,14 +253,34 @@ TEST_F(ZvdbTest, DatabaseCreateAndUpdate) {
                       R"({"folder_id":"folder-1","update_mask":"serverlessDatabase.storageSizeLimit",)"
                       R"("database_id":"db-4","storage_config":{},"scale_policy":{"fixed_scale":{"size":"1"}},)"
                       R"("serverless_database":{"storage_size_limit":"21474836480"},"backup_config":{}})"}}},
-          {.name = "--deletion-protection=false sends false; an empty description is a change",
+          // --deletion-protection turns protection on when given; given as
+          // false it asks for nothing, as --no-deletion-protection=false.
+          {.name = "--deletion-protection sends true under its path",
+           .args = Cmd({"database", "update", "--id", "db-1", "--deletion-protection", "--async"}),
+           .out_contains = "id:",
+           .calls = {{"DatabaseService/Update",
+                      R"({"folder_id":"folder-1","update_mask":"deletionProtection","database_id":"db-1",)"
+                      R"("storage_config":{},"scale_policy":{"fixed_scale":{"size":"1"}},"backup_config":{},)"
+                      R"("deletion_protection":true})"}}},
+          {.name = "--deletion-protection=false alone",
+           .args = Cmd({"database", "update", "--id", "db-1", "--deletion-protection=false"}),
+           .exit_code = 1,
+           .err_contains = "no fields to update",
+           .calls = {}},
+          {.name = "--deletion-protection=false changes no protection; an empty description is a change",
            .args = Cmd({"database", "update", "--id", "db-1", "--deletion-protection=false", "--description", "",
                         "--async"}),
            .out_contains = "id:",
            .calls = {{"DatabaseService/Update",
-                      R"({"folder_id":"folder-1","update_mask":"deletionProtection,description",)"
+                      R"({"folder_id":"folder-1","update_mask":"description",)"
                       R"("database_id":"db-1","storage_config":{},"scale_policy":{"fixed_scale":{"size":"1"}},)"
                       R"("backup_config":{}})"}}},
+          {.name = "--deletion-protection=false beside --no-deletion-protection counts in the rule",
+           .args = Cmd({"database", "update", "--id", "db-1", "--deletion-protection=false",
+                        "--no-deletion-protection"}),
+           .exit_code = 1,
+           .err_contains = "maximum one of '--deletion-protection' or '--no-deletion-protection' should be set",
+           .calls = {}},
           {.name = "--no-deletion-protection sends false; --dedicated=false names no type",
            .args = Cmd({"database", "update", "--id", "db-1", "--no-deletion-protection", "--dedicated=false",
                         "--async"}),

@@ -31,6 +31,10 @@ bool SwitchOn(const pkg::cmdline::FlagSet& fs, std::string_view name) {
   return flag != nullptr && flag->changed && flag->value->String() == "true";
 }
 
+bool GivenFalse(const pkg::cmdline::FlagSet& fs, std::string_view name) {
+  return fs.Changed(name) && !SwitchOn(fs, name);
+}
+
 bool FlagActs(const pkg::cmdline::FlagSet& fs, std::string_view name, const std::vector<std::string>& switches) {
   if (std::find(switches.begin(), switches.end(), name) != switches.end()) return SwitchOn(fs, name);
   return fs.Changed(name);

@@ -42,6 +42,9 @@ using MaskTable = std::map<std::string, std::string>;
 
 // Whether the switch was given as true: whether a presence switch acts.
 bool SwitchOn(const pkg::cmdline::FlagSet& fs, std::string_view name);
+// Whether the switch was given, as false: a refusal that tells the user to
+// give it says so.
+bool GivenFalse(const pkg::cmdline::FlagSet& fs, std::string_view name);
 
 // Whether the flag asks for its effect: a flag among `switches` only when
 // given as true (SwitchOn), any other when given.

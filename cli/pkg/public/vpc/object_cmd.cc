@@ -53,7 +53,7 @@ void UpdateCmd::BindUpdate(pkg::cmdline::FlagSet& fs, const resolver::Descriptio
 
 Result<google::protobuf::FieldMask> UpdateCmd::Mask(const ClearableList& list, bool clear, bool setter_given,
                                                     const google::protobuf::Message& request) const {
-  if (clear && setter_given) {
+  if ((clear || (list.refused_when_given && mask_.Changed(list.clear))) && setter_given) {
     return fendral::errors::Plain(fmt::format("can't use --{} and --{} flags together", list.clear, list.setter));
   }
   flags::MaskTable table = rows_.MaskTable();

@@ -38,10 +38,13 @@ class OneObject {
 };
 
 // A list field that a repeatable flag replaces and a switch empties.
+//   refused_when_given: the switch beside the setter is refused whenever it
+//     is given, as false too; otherwise only when true.
 struct ClearableList {
   const char* setter;  // "rule"
   const char* clear;   // "clear-rules"
   const char* path;    // "rule_specs"
+  bool refused_when_given = false;
 };
 
 class UpdateCmd : protected OneObject {
@@ -62,7 +65,8 @@ class UpdateCmd : protected OneObject {
 
   // The mask of the changed flags of the rows. The list setter and the
   // clear switch name the list's path; the switch given as false names
-  // nothing, and given as true beside a setter it is refused.
+  // nothing, and beside a setter it is refused when true (or, with
+  // `refused_when_given`, when given at all).
   fendral::errors::Result<google::protobuf::FieldMask> Mask(const ClearableList& list, bool clear, bool setter_given,
                                                             const google::protobuf::Message& request) const;
   // Mask paths by flag, for the self-check.

@@ -65,7 +65,8 @@ struct SecurityGroupRules {
   using Request = v1::UpdateSecurityGroupRequest;
   using CreateRequest = v1::CreateSecurityGroupRequest;
   using Specs = ruleSpecs;
-  static constexpr ClearableList kList{.setter = "rule", .clear = "clear-rules", .path = "rule_specs"};
+  static constexpr ClearableList kList{
+      .setter = "rule", .clear = "clear-rules", .path = "rule_specs", .refused_when_given = true};
   static constexpr UpdateCmd::Usages kUsages{
       .new_name = "New name for the security group.",
       .description = "New description for the security group.",

@@ -111,7 +111,7 @@ class DatabaseWriteCmd : public framework::BindRunner, public rc::Described {
       flags::CommandLineFlags flags(fs);
       database_ = DatabaseDescription().BindArg(flags);
       // Given as false these set nothing: no protection change, no type.
-      mask_ = flags::MaskFlagSet(fs, {"no-deletion-protection", "dedicated", "serverless"});
+      mask_ = flags::MaskFlagSet(fs, {"deletion-protection", "no-deletion-protection", "dedicated", "serverless"});
     }
   }
 
@@ -145,7 +145,9 @@ class DatabaseWriteCmd : public framework::BindRunner, public rc::Described {
       u.set_database_id(database_->ID());
       *u.mutable_update_mask() = mask;
       u.set_name(new_name_);
-      u.set_deletion_protection(no_deletion_protection_ ? false : deletion_protection_);
+      // --deletion-protection turns protection on, --no-deletion-protection
+      // off; given as false either asks for nothing.
+      u.set_deletion_protection(mask_.Acts("deletion-protection"));
       ORU_RETURN_IF_ERROR(UpdateType(u));
     } else {
       auto& c = static_cast<v1::CreateDatabaseRequest&>(*request);

@@ -155,7 +155,8 @@ void InstanceCreate::BindFlags(pkg::cmdline::FlagSet& fs) {
 
 Error InstanceCreate::Validate() const {
   const bool interfaces = !NetworkInterface->specs().empty();
-  if (PublicIP && interfaces) {
+  // Given at all, even as false, --public-ip is refused beside an interface.
+  if (flagSet->Changed("public-ip") && interfaces) {
     return clierrors::New(
         "flag --public-ip cannot be used together with --network-interface. Use '--network-interface' option "
         "'nat-ip-version=ipv4' to get public address");

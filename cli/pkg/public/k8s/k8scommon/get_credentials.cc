@@ -16,6 +16,7 @@
 #include "cli/pkg/components/install.h"
 #include "cli/pkg/config/loader.h"
 #include "cli/pkg/flags/flag_groups.h"
+#include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
@@ -113,8 +114,9 @@ Error addContext(Node& doc, const std::string& name, const std::string& key, con
   if (FindNamed(*list, name) != nullptr && !opts.force) {
     return clierrors::Newf(
         "Context with name '{}' already exists in kubeconfig '{}'. You may call this command with '--force' flag to "
-        "overwrite existing context or remove manually it using 'kubectl config unset {}'",
-        name, opts.path, "contexts." + name);
+        "overwrite existing context or remove manually it using 'kubectl config unset {}'{}",
+        name, opts.path, "contexts." + name,
+        opts.force_given_false ? " ('--force' was given as false, which keeps the context)" : "");
   }
   Node body = Node::Map();
   body.Add("cluster", Node::String(key));
@@ -316,6 +318,7 @@ Error GetCredentialsCommon::Finish(framework::Deps& deps, const Cluster& cluster
                                                 .contextName = ContextName,
                                                 .profile = profile,
                                                 .force = Force,
+                                                .force_given_false = flags::GivenFalse(*Fs, "force"),
                                                 .path = KubeConfig,
                                                 .binName = bin,
                                             }));

@@ -42,7 +42,8 @@ struct UpdateKubeConfigOpts {
   std::string contextName;  // asked for; empty for the default
   std::string profile;
   bool force = false;
-  std::string path;     // for messages only
+  bool force_given_false = false;  // --force=false: the refusal says so
+  std::string path;                // for messages only
   std::string binName;  // "oru" whatever the edition
   // The running executable; ExecPath when empty.
   std::string executable;

@@ -24,6 +24,7 @@
 #include "cli/pkg/resourcecmd/field.h"
 #include "cli/pkg/resourcecmd/kind.h"
 #include "cli/pkg/resourcecmd/pieces.h"
+#include "pkg/cmdline/flag_values.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/numbers.h"
 #include "pkg/strutil/quote.h"
@@ -72,20 +73,6 @@ class DurationValue : public pkg::cmdline::FlagValue {
   int64_t* ns_;
 };
 
-class Int64Text : public pkg::cmdline::FlagValue {
- public:
-  explicit Int64Text(int64_t* v) : v_(v) {}
-  std::string String() const override { return std::to_string(*v_); }
-  Error Set(const std::string& text) override {
-    ORU_ASSIGN_OR_RETURN(*v_, pkg::strutil::ParseInt(text, 0, 64));
-    return nullptr;
-  }
-  std::string Type() const override { return "int"; }
-
- private:
-  int64_t* v_;
-};
-
 // The six quota fields, bound on a command's flags or on one --quota spec.
 struct QuotaField {
   const char* name;
@@ -118,7 +105,7 @@ class UserQuota {
       if (q.duration) {
         v = std::make_shared<DurationValue>(&values_[i]);
       } else {
-        v = std::make_shared<Int64Text>(&values_[i]);
+        v = std::make_shared<pkg::cmdline::IntValue<int64_t>>(&values_[i], "int64");
       }
       set.Var(std::move(v), q.name, q.usage);
     }

@@ -25,33 +25,38 @@ constexpr char kUntilUsage[] =
     "End timestamp for the logs request. Format: timestamp in HH:MM:SS format or RFC-3339, or duration since "
     "now.\nExamples: '10:30:00', '2026-01-15T10:30:00Z', '2h', '3h30m ago'";
 
-std::vector<resourcecmd::Field> HostKeys(bool priority) {
+std::vector<resourcecmd::Field> HostKeys() {
   std::vector<resourcecmd::Field> rows = {
-      {.flag = "zone-id", .usage = "ID of the availability zone where the host resides."},
-      {.flag = "assign-public-ip",
-       .type = ValueType::kBool,
-       .usage = "Whether the host should get a public IP address."}};
-  if (priority)
-    rows.push_back({.flag = "replica-priority",
-                    .type = ValueType::kInt64Value,
-                    .usage = "Replica priority (100 by default)",
-                    .any_base = true});
+      {.flag = "zone-id", .usage = "ID of the availability zone where the host resides."}};
+  rows.insert(rows.end(), HostSettingRows().begin(), HostSettingRows().end());
   return rows;
 }
 
 }  // namespace
 
+const std::vector<resourcecmd::Field>& HostSettingRows() {
+  static const auto* const kRows =
+      new std::vector<resourcecmd::Field>{{.flag = "assign-public-ip",
+                                           .type = ValueType::kBool,
+                                           .usage = "Whether the host should get a public IP address."},
+                                          {.flag = "replica-priority",
+                                           .type = ValueType::kInt64Value,
+                                           .usage = "Replica priority (100 by default)",
+                                           .any_base = true}};
+  return *kRows;
+}
+
 const hostspec::HostRows& HostRows(bool shard_name) {
   static const auto* const kWith = new hostspec::HostRows{
-      .before = HostKeys(true), .after = {{.flag = "shard-name", .usage = "Shard name host belong to."}}};
-  static const auto* const kWithout = new hostspec::HostRows{.before = HostKeys(true)};
+      .before = HostKeys(), .after = {{.flag = "shard-name", .usage = "Shard name host belong to."}}};
+  static const auto* const kWithout = new hostspec::HostRows{.before = HostKeys()};
   return shard_name ? *kWith : *kWithout;
 }
 
 const hostspec::HostRows& ShardHostRows() {
   // A shard's hosts take the shard's priority rules: a priority would not be sent.
   static const auto* const kRows = new hostspec::HostRows{
-      .before = HostKeys(false),
+      .before = HostKeys(),
       .refused = {{"replica-priority",
                    "'replica-priority' cannot be set for the hosts of a sharded cluster: it would not be applied"}}};
   return *kRows;

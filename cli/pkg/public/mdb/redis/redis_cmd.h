@@ -3,10 +3,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/public/mdb/internal/engine/engine.h"
 #include "cli/pkg/resolver/arg.h"
+#include "cli/pkg/resourcecmd/field.h"
 
 namespace cli::public_::mdb::redis {
 
@@ -35,8 +37,11 @@ std::shared_ptr<framework::BindRunner> ClusterUpdateConfig();
 std::shared_ptr<framework::BindRunner> HostsUpdate();
 
 // The keys of `--host`: with the shard name (create, hosts add) or without
-// it (restore); shards add takes neither the shard name nor a priority.
+// it (restore); shards add takes no shard name and refuses a priority.
 const hostspec::HostRows& HostRows(bool shard_name);
 const hostspec::HostRows& ShardHostRows();
+// What a host's owner sets on it, as keys of `--host` and as flags of
+// hosts update: its public address and its replica priority.
+const std::vector<resourcecmd::Field>& HostSettingRows();
 
 }  // namespace cli::public_::mdb::redis

@@ -81,17 +81,7 @@ class HostsUpdateCmd : public PairCmd {
   }
 
  private:
-  static const std::vector<resourcecmd::Field>& Rows() {
-    static const auto* const kRows =
-        new std::vector<resourcecmd::Field>{{.flag = "assign-public-ip",
-                                             .type = ValueType::kBool,
-                                             .usage = "Whether the host should get a public IP address."},
-                                            {.flag = "replica-priority",
-                                             .type = ValueType::kInt64Value,
-                                             .usage = "Replica priority (100 by default)",
-                                             .any_base = true}};
-    return *kRows;
-  }
+  static const std::vector<resourcecmd::Field>& Rows() { return HostSettingRows(); }
   static std::map<std::string, std::string> Table(bool sharded) {
     std::map<std::string, std::string> table = {{"assign-public-ip", "assign_public_ip"}};
     if (!sharded) table["replica-priority"] = "replica_priority";

@@ -341,12 +341,15 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
     ORU_ASSIGN_OR_RETURN(std::unique_ptr<gp::Message> window, window_->UpdateWindow());
     if (window) SetMessage(request, "maintenance_window", *window);
     std::string mode = pkg::strutil::ToUpper(persistence_);
+    // --force given as false keeps the check: it is no override.
     if (mode == "OFF" && !force_) {
       return framework::clierrors::Newf(
           "Turning off persistence is a dangerous action that can lead to full data loss. For reference, see {} (you "
           "are going to set RDB = off, AOF = off). You may call this command with '--force' flag to override this "
-          "check, if you are sure that is necessary and safe.",
-          kPersistencePage);
+          "check, if you are sure that is necessary and safe.{}",
+          kPersistencePage,
+          flags::GivenFalse(mask_flags_.flags(), "force") ? " '--force' was given as false, which keeps the check."
+                                                          : "");
     }
     if (!mode.empty()) ORU_RETURN_IF_ERROR(SetPersistence(request, persistence_));
     auto waiter = syncer_.Sync(ctx, deps);

@@ -17,23 +17,6 @@ namespace cli::public_::mdb::hostspec {
 
 namespace gp = google::protobuf;
 
-namespace {
-
-// A key that fails with its reason whenever it is given.
-class RefusedKey : public pkg::cmdline::FlagValue, public keyvalue::NoValue {
- public:
-  explicit RefusedKey(std::string reason) : reason_(std::move(reason)) {}
-  fendral::errors::Error Set(const std::string&) override { return SetNoValue(); }
-  fendral::errors::Error SetNoValue() override { return fendral::errors::Plain(reason_); }
-  std::string String() const override { return ""; }
-  std::string Type() const override { return "string"; }
-
- private:
-  std::string reason_;
-};
-
-}  // namespace
-
 HostSpecs::HostSpecs(std::string spec_type, const HostRows& rows)
     : type_(std::move(spec_type)),
       rows_(rows),
@@ -42,20 +25,16 @@ HostSpecs::HostSpecs(std::string spec_type, const HostRows& rows)
 void HostSpecs::BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) {
   host_.reset(pkg::protoregistry::Prototype(type_)->New());
   if (!rows_.type || rows_.type->last) {
-    specs::Bind(*fs, *host_, rows_.before);
+    specs::Bind(*fs, *host_, rows_.before, rows_.refused);
   } else {
     const size_t at = std::min(rows_.type->at, rows_.before.size());
-    specs::Bind(*fs, *host_, {rows_.before.begin(), rows_.before.begin() + at});
+    specs::Bind(*fs, *host_, {rows_.before.begin(), rows_.before.begin() + at}, rows_.refused);
     fs->StringVar(&type_text_, rows_.type->name, rows_.type->def, rows_.type->usage);
-    specs::Bind(*fs, *host_, {rows_.before.begin() + at, rows_.before.end()});
+    specs::Bind(*fs, *host_, {rows_.before.begin() + at, rows_.before.end()}, rows_.refused);
   }
   pair_ = subnet_->BindFlag(*fs);
-  specs::Bind(*fs, *host_, rows_.after);
+  specs::Bind(*fs, *host_, rows_.after, rows_.refused);
   if (rows_.type && rows_.type->last) fs->StringVar(&type_text_, rows_.type->name, rows_.type->def, rows_.type->usage);
-  for (const auto& [key, reason] : rows_.refused) {
-    fs->Var(std::make_shared<RefusedKey>(reason), key, "");
-    (void)fs->MarkHidden(key);
-  }
 }
 
 void HostSpecs::FlagsParsed() {
@@ -106,11 +85,18 @@ fendral::errors::Error HostSpecs::Resolve(const pkg::context::Context& ctx, cons
 
 std::vector<std::string> Fields(const HostRows& rows) {
   std::vector<std::string> out;
-  for (const auto& row : rows.before) out.push_back(specs::FieldOf(row));
+  auto add = [&](const std::vector<resourcecmd::Field>& keys) {
+    for (const auto& row : keys) {
+      const bool refused =
+          std::any_of(rows.refused.begin(), rows.refused.end(), [&](const auto& r) { return r.first == row.flag; });
+      if (!refused) out.push_back(specs::FieldOf(row));
+    }
+  };
+  add(rows.before);
   if (rows.type) out.push_back(rows.type->field);
   if (!rows.fixed_type.empty()) out.push_back("type");
   out.push_back(rows.subnet_field);
-  for (const auto& row : rows.after) out.push_back(specs::FieldOf(row));
+  add(rows.after);
   return out;
 }
 

@@ -52,9 +52,9 @@ struct TypeKey {
 // `after`. Other engines add keys (a shard name, a backup priority) as rows.
 //   subnets_each_alone: every host's subnet is looked up in a resolution
 //     pass of its own, one after another, instead of all in one pass.
-//   refused: keys that are known but never taken, each with the reason the
-//     user is told when giving it (with or without a value); they are left
-//     out of the usage.
+//   refused: the keys of rows that are listed as their rows say but never
+//     taken, each with the reason the user is told when giving it (with or
+//     without a value); they set no field.
 struct HostRows {
   std::vector<resourcecmd::Field> before;
   std::vector<resourcecmd::Field> after;

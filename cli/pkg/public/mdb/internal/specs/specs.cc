@@ -1,5 +1,6 @@
 #include "cli/pkg/public/mdb/internal/specs/specs.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -114,9 +115,12 @@ void MaintenanceWindowSpec::FlagsParsed() {
   parsed_type_ = type_;
   parsed_weekly_.reset(weekly_->New());
   parsed_weekly_->CopyFrom(*weekly_);
-  named_day_or_hour_ = fs_->Changed("day") || fs_->Changed("hour");
-  if (fs_->Changed("hour")) {
+  ++uses_;
+  named_hour_ = fs_->Changed("hour");
+  named_day_or_hour_ = fs_->Changed("day") || named_hour_;
+  if (named_hour_) {
     hour_given_ = true;
+    hour_use_ = uses_;
     last_hour_ = parsed_weekly_->GetReflection()->GetInt64(*parsed_weekly_,
                                                           parsed_weekly_->GetDescriptor()->FindFieldByName("hour"));
   }
@@ -152,8 +156,13 @@ fendral::errors::Result<std::unique_ptr<gp::Message>> MaintenanceWindowSpec::Win
 }
 
 fendral::errors::Result<std::unique_ptr<gp::Message>> MaintenanceWindowSpec::UpdateWindow() const {
-  if (parsed_weekly_ && parsed_type_.empty() && (named_day_or_hour_ || (sticky_hour_ && hour_given_))) {
-    return UnknownType();
+  const bool carried = sticky_hour_ && hour_given_ && !named_hour_;
+  if (parsed_weekly_ && parsed_type_.empty() && (named_day_or_hour_ || carried)) {
+    std::string text = "a maintenance window given a day or an hour needs type=weekly";
+    if (carried) {
+      text += fmt::format(" (its hour {} carries over from use {} of --maintenance-window)", last_hour_, hour_use_);
+    }
+    return framework::clierrors::New(text);
   }
   return Window();
 }
@@ -445,10 +454,34 @@ std::string UsageOf(const gp::Descriptor* type, const Field& row) {
 
 }  // namespace
 
-void Bind(keyvalue::FlagSet& fs, gp::Message& target, const std::vector<Field>& rows) {
+namespace {
+
+// A key shown as its row's value is (its type, its default) that fails with
+// its reason whenever it is given.
+class RefusedValue : public pkg::cmdline::FlagValue, public keyvalue::NoValue {
+ public:
+  RefusedValue(std::shared_ptr<pkg::cmdline::FlagValue> shown, std::string reason)
+      : shown_(std::move(shown)), reason_(std::move(reason)) {}
+  Error Set(const std::string&) override { return SetNoValue(); }
+  Error SetNoValue() override { return fendral::errors::Plain(reason_); }
+  std::string String() const override { return shown_->String(); }
+  std::string Type() const override { return shown_->Type(); }
+
+ private:
+  std::shared_ptr<pkg::cmdline::FlagValue> shown_;
+  std::string reason_;
+};
+
+}  // namespace
+
+void Bind(keyvalue::FlagSet& fs, gp::Message& target, const std::vector<Field>& rows,
+          const std::vector<std::pair<std::string, std::string>>& refused) {
   for (const Field& row : rows) {
     CheckRow(row);
-    fs.Var(ValueOf(target, row, /*spec_forms=*/true), row.flag, UsageOf(target.GetDescriptor(), row));
+    std::shared_ptr<pkg::cmdline::FlagValue> value = ValueOf(target, row, /*spec_forms=*/true);
+    auto it = std::find_if(refused.begin(), refused.end(), [&](const auto& r) { return r.first == row.flag; });
+    if (it != refused.end()) value = std::make_shared<RefusedValue>(std::move(value), it->second);
+    fs.Var(std::move(value), row.flag, UsageOf(target.GetDescriptor(), row));
     if (row.secret) (void)fs.MarkSecret(row.flag);
   }
 }

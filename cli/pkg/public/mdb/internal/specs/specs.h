@@ -54,8 +54,11 @@ std::string FieldOf(const resourcecmd::Field& row);
 
 // Declares every row on a key=value spec's property set, writing into
 // `target`, which must outlive the set. Booleans take the spec's forms
-// (yes and no besides the command line's).
-void Bind(keyvalue::FlagSet& fs, google::protobuf::Message& target, const std::vector<resourcecmd::Field>& rows);
+// (yes and no besides the command line's). The key of a row named in
+// `refused` is listed as its row says but never taken: given, with a value
+// or bare, it fails with the reason paired with it.
+void Bind(keyvalue::FlagSet& fs, google::protobuf::Message& target, const std::vector<resourcecmd::Field>& rows,
+          const std::vector<std::pair<std::string, std::string>>& refused = {});
 // The same as flags of a command, with the command line's boolean forms.
 void Bind(pkg::cmdline::FlagSet& fs, google::protobuf::Message& target, const std::vector<resourcecmd::Field>& rows);
 
@@ -138,8 +141,9 @@ class MaintenanceWindowSpec : public flags::KeyValueCallback {
   // The same for an update, whose mask names the window once the flag is
   // given. A last occurrence that names a day or an hour but no type (or,
   // with `sticky_hour`, one after an hour was given) asks for a window the
-  // update would clear instead, so it is refused as an unknown type; one
-  // that names none of them (`type=`) sets no window.
+  // update would clear instead, so it is refused as a weekly window without
+  // its type, naming the use whose hour carries over; one that names none
+  // of them (`type=`) sets no window.
   fendral::errors::Result<std::unique_ptr<google::protobuf::Message>> UpdateWindow() const;
 
  private:
@@ -152,11 +156,15 @@ class MaintenanceWindowSpec : public flags::KeyValueCallback {
   std::vector<resourcecmd::Field> weekly_rows_;
   std::string type_, parsed_type_;
   std::unique_ptr<google::protobuf::Message> weekly_, parsed_weekly_;
-  // The last occurrence named `day` or `hour`.
+  // The last occurrence named `day` or `hour`; `hour`.
   bool named_day_or_hour_ = false;
+  bool named_hour_ = false;
   bool sticky_hour_ = false;
   bool hour_given_ = false;
   int64_t last_hour_ = 0;
+  // The occurrences parsed, and the one (from 1) that gave the hour last.
+  int uses_ = 0;
+  int hour_use_ = 0;
   std::shared_ptr<keyvalue::FlagSet> fs_;
 };
 
