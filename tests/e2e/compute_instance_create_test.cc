@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+#include <yaml-cpp/yaml.h>
+
 #include "tests/support/cli_cases.h"
 #include "tests/testcloud/compute_instance_handlers.h"
 #include "tests/testcloud/compute_seeds.h"
@@ -604,6 +606,15 @@ TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
   const std::string openssh =
       File("id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----\n" + pem_body + "\n-----END OPENSSH PRIVATE KEY-----\n");
   const std::string prose = File("note.pub", "ssh-rsa AAAAB3 mentions -----BEGIN RSA PRIVATE KEY----- inline\n");
+  const std::string putty = File("key.ppk",
+                                 "PuTTY-User-Key-File-3: ssh-ed25519\nEncryption: none\nPublic-Lines: 1\n"
+                                 "AAAAC3Nza\nPrivate-Lines: 1\n" +
+                                     pem_body + "\n");
+  const std::string one_line = "-----BEGIN OPENSSH PRIVATE KEY----- " + pem_body + " -----END OPENSSH PRIVATE KEY-----";
+  const std::string login_lines = File("ssh-keys",
+                                       "oru-user:ssh-ed25519 AAAAC3Nzakey a@b\noru-user:-----BEGIN OPENSSH "
+                                       "PRIVATE KEY-----\n" +
+                                           pem_body + "\n-----END OPENSSH PRIVATE KEY-----\n");
   RunMetadata({
       {.name = "a key in both --metadata and --metadata-from-file takes the file's text, variables expanded",
        .args = CreateA({"--metadata", "a=1,b=2", "--metadata-from-file", "b=" + File("b.txt", "v=${ORU_TEST_VALUE}")}),
@@ -653,7 +664,66 @@ TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
        .metadata = {{"ssh-keys", "oru-user:ssh-ed25519 AAAA a: b #c\r\n"},
                     {"user-data", user_data.substr(0, user_data.find("  - ")) +
                                       "  - \"ssh-ed25519 AAAA a: b #c\"\r\n\n"}}},
+      {.name = "a PuTTY private key file is refused",
+       .args = CreateA({"--ssh-key", putty}),
+       .error = "--ssh-key file '" + putty + "' holds a private key",
+       .secrets = {{"private key", pem_body}}},
+      // "ssh-keys" holds authorized-keys lines: a private key there is as readable.
+      {.name = "a private key under ssh-keys in --metadata, pasted on one line",
+       .args = CreateA({"--metadata", "ssh-keys=oru-user:" + one_line}),
+       .error = "--metadata entry 'ssh-keys' holds a private key, which would be readable on the instance; give its "
+                "public key instead\n",
+       .secrets = {{"private key", pem_body}}},
+      {.name = "a private key under ssh-keys from --metadata-from-file",
+       .args = CreateA({"--metadata-from-file", "ssh-keys=" + login_lines}),
+       .error = "--metadata-from-file entry 'ssh-keys' file '" + login_lines +
+                "' holds a private key, which would be readable on the instance; give its public key instead\n",
+       .secrets = {{"private key", pem_body}}},
+      {.name = "other metadata may hold a private key (a cloud-config's host keys)",
+       .args = CreateA({"--metadata-from-file", "user-data=" + openssh}),
+       .metadata = {{"user-data",
+                     "-----BEGIN OPENSSH PRIVATE KEY-----\n" + pem_body + "\n-----END OPENSSH PRIVATE KEY-----\n"}}},
   });
+}
+
+// A key whose text YAML cannot hold as it is goes double-quoted with
+// escapes: a YAML reader loads the user data and finds the key's exact text.
+TEST_F(ComputeInstanceCreateTest, SSHKeyUserDataReadsBack) {
+  struct Row {
+    std::string name, inside, item;
+  } rows[] = {
+      {"a control character", "\x01", "\"ssh-ed25519 AAAAC3Nzakey a\\x01b\""},
+      {"a tab", "\t", "\"ssh-ed25519 AAAAC3Nzakey a\\tb\""},
+      {"an escape", "\x1b", "\"ssh-ed25519 AAAAC3Nzakey a\\eb\""},
+      {"DEL", "\x7f", "\"ssh-ed25519 AAAAC3Nzakey a\\x7Fb\""},
+      {"a C1 control", "\xc2\x9b", "\"ssh-ed25519 AAAAC3Nzakey a\\x9Bb\""},
+      {"the next-line character", "\xc2\x85", "\"ssh-ed25519 AAAAC3Nzakey a\\x85b\""},
+      {"the line separator", "\xe2\x80\xa8", "\"ssh-ed25519 AAAAC3Nzakey a\\Lb\""},
+      {"the paragraph separator", "\xe2\x80\xa9", "\"ssh-ed25519 AAAAC3Nzakey a\\Pb\""},
+      {"a byte order mark", "\xef\xbb\xbf", "\"ssh-ed25519 AAAAC3Nzakey a\\uFEFFb\""},
+      {"a non-character", "\xef\xbf\xbe", "\"ssh-ed25519 AAAAC3Nzakey a\\uFFFEb\""},
+      {"nothing YAML minds stays plain", "\xc3\xa9",
+       "ssh-ed25519 AAAAC3Nzakey a\xc3\xa9"
+       "b"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string key = "ssh-ed25519 AAAAC3Nzakey a" + row.inside + "b";
+    cloud_->ClearCalls();
+    RunResult r = RunCase(*cloud_, {.args = CreateA({"--ssh-key", File("odd.pub", key + "\n")})});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    auto created = cloud_->Calls("/zarvok.cloud.compute.v1.InstanceService/Create");
+    ASSERT_EQ(created.size(), 1u);
+    v1::CreateInstanceRequest request;
+    request.CopyFrom(created[0].request());
+    const std::string user_data = request.metadata().at("user-data");
+    EXPECT_TRUE(user_data.ends_with("  ssh_authorized_keys:\n  - " + row.item + "\n\n")) << user_data;
+    EXPECT_EQ(request.metadata().at("ssh-keys"), "oru-user:" + key + "\n");
+    YAML::Node doc;
+    ASSERT_NO_THROW(doc = YAML::Load(user_data)) << user_data;
+    EXPECT_EQ(doc["users"][0]["ssh_authorized_keys"][0].as<std::string>(), key) << user_data;
+    EXPECT_EQ(doc["users"][0]["name"].as<std::string>(), "oru-user");
+  }
 }
 
 TEST_F(ComputeInstanceCreateTest, ContainerDeclaration) {

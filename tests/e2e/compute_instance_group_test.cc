@@ -243,6 +243,8 @@ TEST_F(ComputeInstanceGroupTest, TraceLogHoldsNoSpecification) {
 
 TEST_F(ComputeInstanceGroupTest, UpdateFromFlags) {
   const std::string data = WriteFile(dir_, "data.txt", "from-file");
+  const std::string private_key =
+      WriteFile(dir_, "ssh-keys", "u:-----BEGIN RSA PRIVATE KEY-----\nMIIEsecretbody\n-----END RSA PRIVATE KEY-----\n");
   const std::string spec = WriteFile(dir_, "spec.yaml", kSpec);
   RunCases(
       *cloud_,
@@ -299,6 +301,13 @@ TEST_F(ComputeInstanceGroupTest, UpdateFromFlags) {
            .exit_code = 1,
            .err_contains = "unable to read file '" + dir_ + "/none'",
            .calls = {}},
+          {.name = "a private key under ssh-keys sends nothing",
+           .args = Groups({"update", "--id", "group-1", "--template-metadata-files", "ssh-keys=" + private_key}),
+           .exit_code = 1,
+           .err_contains = "--template-metadata-files entry 'ssh-keys' file '" + private_key +
+                           "' holds a private key, which would be readable on the group's instances",
+           .calls = {},
+           .secrets = {{"private key", "MIIEsecretbody"}}},
           {.name = "variables become a list; the template's own account is sent by id",
            .args = Groups({"update", "--id", "group-1", "--variables", "k=v", "--template-service-account-id", "sa-2",
                            "--template-cores", "2", "--async"}),
@@ -452,6 +461,14 @@ TEST_F(ComputeInstanceGroupTest, LabelsMetadataAndAccessBindings) {
                      {"InstanceGroupService/Update",
                       R"({"instance_group_id":"group-2","update_mask":"instanceTemplate.metadata",)"
                       R"("instance_template":{"metadata":{"a":"0","b":"2","c":"3"}}})"}}},
+          {.name = "add-metadata refuses a private key under ssh-keys after reading the group",
+           .args = Groups({"add-metadata", "--id", "group-2", "--metadata",
+                           "ssh-keys=u:-----BEGIN RSA PRIVATE KEY----- MIIEsecretbody -----END RSA PRIVATE KEY-----"}),
+           .exit_code = 1,
+           .err_contains = "--metadata entry 'ssh-keys' holds a private key, which would be readable on the group's "
+                           "instances; give its public key instead\n",
+           .calls = {{"InstanceGroupService/Get", R"({"instance_group_id":"group-2","view":"FULL"})"}},
+           .secrets = {{"private key", "MIIEsecretbody"}}},
           {.name = "remove-metadata of keys from what add-metadata left",
            .args = Groups({"remove-metadata", "--id", "group-2", "--keys", "a", "--async"}),
            .out_contains = "done: true",

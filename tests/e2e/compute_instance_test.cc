@@ -114,6 +114,8 @@ TEST_F(ComputeInstanceTest, Metadata) {
   // A script's own references are expanded too: the file's text is a
   // template of the environment.
   std::ofstream(dir + "/script.sh") << "#!/bin/sh\necho ${GREETING} $1\n";
+  std::ofstream(dir + "/ssh-keys") << "oru-user:-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEsecret\n"
+                                      "-----END OPENSSH PRIVATE KEY-----\n";
   RunCases(
       *cloud_,
       {
@@ -131,6 +133,13 @@ TEST_F(ComputeInstanceTest, Metadata) {
            .exit_code = 1,
            .err_contains = "unable to read file '" + dir + "/missing'",
            .calls = {}},
+          {.name = "add-metadata: a private key under ssh-keys is refused before anything is looked up",
+           .args = Instances({"add-metadata", "web", "--metadata-from-file", "ssh-keys=" + dir + "/ssh-keys"}),
+           .exit_code = 1,
+           .err_contains = "--metadata-from-file entry 'ssh-keys' file '" + dir +
+                           "/ssh-keys' holds a private key, which would be readable on the instance",
+           .calls = {},
+           .secrets = {{"private key", "b3BlbnNzaC1rZXktdjEsecret"}}},
           {.name = "remove-metadata --keys deletes those keys",
            .args = Instances({"remove-metadata", "--id", "instance-1", "--keys", "b,a", "--format", "json"}),
            .out_contains = "\"user-data\"",
@@ -415,6 +424,13 @@ TEST_F(ComputeInstanceTest, Update) {
            .exit_code = 1,
            .err_contains = "no fields to update",
            .calls = {}},
+          {.name = "a private key under ssh-keys",
+           .args = Instances({"update", "--id", "instance-4", "--metadata",
+                              "ssh-keys=u:-----BEGIN PRIVATE KEY----- MIIEsecret -----END PRIVATE KEY-----"}),
+           .exit_code = 1,
+           .err_contains = "--metadata entry 'ssh-keys' holds a private key",
+           .calls = {},
+           .secrets = {{"private key", "MIIEsecret"}}},
           {.name = "one resource: the others come from the instance",
            .args = Instances({"update", "--id", "instance-4", "--cores", "4", "--async"}),
            .out_contains = "done: true",

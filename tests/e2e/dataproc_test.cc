@@ -174,6 +174,9 @@ TEST_F(DataprocTest, ClusterCreate) {
   const std::string dir = MakeTempDir();
   const std::string keys = dir + "/keys";
   std::ofstream(keys) << "ssh-key one\n\nssh-key two\n";
+  const std::string private_key = dir + "/id_ed25519";
+  std::ofstream(private_key) << "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEsecret\n"
+                                "-----END OPENSSH PRIVATE KEY-----\n";
   const std::vector<std::string> common = {"cluster", "create", "big", "--zone", "zone-a", "--service-account-id",
                                            "sa-1"};
   auto with = [&](std::vector<std::string> more) {
@@ -225,6 +228,14 @@ TEST_F(DataprocTest, ClusterCreate) {
            .exit_code = 1,
            .err_contains = "Unable to read ssh keys file",
            .calls = {}},
+          {.name = "a keys file holding a private key",
+           .args = with({"--ssh-public-keys-file", private_key}),
+           .exit_code = 1,
+           .err_contains = "--ssh-public-keys-file file '" + private_key +
+                           "' holds a private key, which would be readable on every host of the cluster; give its "
+                           "public key instead, such as '" + private_key + ".pub'",
+           .calls = {},
+           .secrets = {{"private key", "b3BlbnNzaC1rZXktdjEsecret"}}},
       });
 }
 

@@ -3,6 +3,8 @@
 // help of each subgroup.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "tests/support/cli_cases.h"
 #include "tests/testcloud/kubernetes_handlers.h"
 #include "zarvok/cloud/iam/v1/service_account.pb.h"
@@ -201,6 +203,10 @@ TEST_F(K8sTest, ClusterUpdate) {
 }
 
 TEST_F(K8sTest, NodeGroupVerbs) {
+  const std::string private_key = MakeTempDir() + "/ssh-keys";
+  std::ofstream(private_key) << "u:-----BEGIN EC PRIVATE KEY-----\nMIIEsecretbody\n-----END EC PRIVATE KEY-----\n";
+  const std::string one_line = "u:-----BEGIN EC PRIVATE KEY----- MIIEsecretbody -----END EC PRIVATE KEY-----";
+  const std::string kByName = R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"workers\""})";
   RunCases(
       *cloud_,
       {
@@ -238,6 +244,29 @@ TEST_F(K8sTest, NodeGroupVerbs) {
            .args = K8s({"node-group", "add-metadata", "workers", "--metadata", "k=v", "--async"}),
            .out_contains = "metadata:\n",
            .check_calls = false},
+          // The nodes' "ssh-keys" holds authorized-keys lines: never a private key.
+          {.name = "create: a private key under ssh-keys",
+           .args = K8s({"node-group", "create", "pool", "--cluster-id", "cluster-1", "--metadata-from-file",
+                        "ssh-keys=" + private_key}),
+           .exit_code = 1,
+           .err_contains = "--metadata-from-file entry 'ssh-keys' file '" + private_key +
+                           "' holds a private key, which would be readable on the group's instances",
+           .calls = {},
+           .secrets = {{"private key", "MIIEsecretbody"}}},
+          {.name = "update: a private key under ssh-keys, after the node group is looked up",
+           .args = K8s({"node-group", "update", "workers", "--metadata", "ssh-keys=" + one_line}),
+           .exit_code = 1,
+           .err_contains = "--metadata entry 'ssh-keys' holds a private key",
+           .calls = {{"NodeGroupService/List", kByName}, {"NodeGroupService/Get", R"({"node_group_id":"workers"})"}},
+           .secrets = {{"private key", "MIIEsecretbody"}}},
+          {.name = "add-metadata: a private key under ssh-keys, after the node group is read",
+           .args = K8s({"node-group", "add-metadata", "workers", "--metadata", "ssh-keys=" + one_line}),
+           .exit_code = 1,
+           .err_contains = "--metadata entry 'ssh-keys' holds a private key",
+           .calls = {{"NodeGroupService/Get", R"({"node_group_id":"workers"})"},
+                     {"NodeGroupService/List", kByName},
+                     {"NodeGroupService/Get", R"({"node_group_id":"node-group-1"})"}},
+           .secrets = {{"private key", "MIIEsecretbody"}}},
       });
   // The request of one run, as JSON.
   auto request_of = [this](const CliCase& c, const std::string& method) {

@@ -245,6 +245,13 @@ TEST_F(LoadtestingTest, AgentInstanceSpecErrors) {
        .exit_code = 1,
        .err_contains = "unable to read file '/nonexistent/file'",
        .calls = {}},
+      {.name = "a private key under the agent's ssh-keys",
+       .args = create({"--metadata", "ssh-keys=u:-----BEGIN OPENSSH PRIVATE KEY----- b3BlbnNzaC1rZXktdjEsecret "
+                                     "-----END OPENSSH PRIVATE KEY-----"}),
+       .exit_code = 1,
+       .err_contains = "--metadata entry 'ssh-keys' holds a private key, which would be readable on the instance",
+       .calls = {},
+       .secrets = {{"private key", "b3BlbnNzaC1rZXktdjEsecret"}}},
   });
 }
 

@@ -168,6 +168,15 @@ TEST_F(OsLoginCommandsTest, KeyChanges) {
                     "--format", "json"}),
        .out_contains = "\"done\": true",
        .calls = {{"UserSshKeyService/Create", R"({"organization_id":"org1","subject_id":"u3","data":"ssh-rsa B"})"}}},
+      {.name = "a private key given as the key is never sent",
+       .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3",
+                    "--data=-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEsecret\n"
+                    "-----END OPENSSH PRIVATE KEY-----"}),
+       .exit_code = 1,
+       .err_contains = "--data holds a private key, which would be stored as a login key of the organization; give "
+                       "its public key instead\n",
+       .calls = {},
+       .secrets = {{"private key", "b3BlbnNzaC1rZXktdjEsecret"}}},
       {.name = "a bad --expires-at is refused while parsing",
        .args = Key({"create", "--organization-id", "org1", "--expires-at", "soon"}),
        .exit_code = 1,

@@ -232,7 +232,9 @@ Analysis Analyze(Bytes value) {
     }
     if (c == '\t') {
       tab_characters = true;
-    } else if (!IsPrintable(value, i)) {
+    } else if (!IsPrintable(value, i) || (c != '\n' && IsBreak(value, i))) {
+      // U+0085, U+2028 and U+2029 end a line for some readers and not for
+      // others: only their escapes read back the same everywhere.
       special_characters = true;
     }
     if (IsSpace(value, i)) {
@@ -610,6 +612,8 @@ void BlockEmitter::WriteDoubleQuoted(Bytes value) {
       int32_t v = pkg::protojson::DecodeCodePoint(value, i, &size);
       i += size;
       Put('\\');
+      // U+0085 goes as \x85, never \N, which some readers take for the
+      // lone byte 0x85 and so for text that is not UTF-8.
       switch (v) {
         case 0x00: Put('0'); break;
         case 0x07: Put('a'); break;
@@ -622,8 +626,6 @@ void BlockEmitter::WriteDoubleQuoted(Bytes value) {
         case 0x1B: Put('e'); break;
         case 0x22: Put('"'); break;
         case 0x5C: Put('\\'); break;
-        case 0x85: Put('N'); break;
-        case 0xA0: Put('_'); break;
         case 0x2028: Put('L'); break;
         case 0x2029: Put('P'); break;
         default: {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "api/pkg/yamlutil/parse.h"
+#include "pkg/strutil/quote.h"
+
 namespace api::yamlutil {
 namespace {
 
@@ -60,6 +63,11 @@ TEST(JSONToYAMLTest, StringQuoting) {
       {R"({"v":"*x"})", "v: '*x'\n"},
       {R"({"v":"trail:"})", "v: 'trail:'\n"},
       {R"({"v":"a\tb"})", "v: \"a\\tb\"\n"},
+      // The breaks some readers count and others do not go escaped, in a
+      // block's text too; U+0085 as \x85.
+      {R"({"v":"a\u0085b"})", "v: \"a\\x85b\"\n"},
+      {R"({"v":"a\u2028b"})", "v: \"a\\Lb\"\n"},
+      {R"({"v":"a\n\u2029b"})", "v: \"a\\n\\Pb\"\n"},
       {R"({"v":"caf\u00e9"})", "v: caf\xC3\xA9\n"},
       {"{\"v\":\"\xF0\x9F\x98\x80\"}", "v: \"\\U0001F600\"\n"},
       // Direction and zero-width controls are escaped, wherever they stand
@@ -222,6 +230,24 @@ TEST(EmitYAMLTest, WordsWithAColonAtEveryPlace) {
       const std::string got = EmitYAML(Node::Map().Add("v", Node::String(text)));
       EXPECT_EQ(got == "v: " + text + "\n", inside && row.plain_inside) << got;
     }
+  }
+}
+
+// Each text that needs quotes or escapes reads back as itself through the
+// YAML reader, as a value and as an item of a list.
+TEST(EmitYAMLTest, EscapedTextReadsBack) {
+  for (std::string inner : {"\x01", "\t", "\x7f", "\xc2\x85", "\xc2\x9b", "\xe2\x80\xa8", "\xe2\x80\xa9",
+                            "\xef\xbb\xbf", "\xef\xbf\xbe", ": ", " #", "\n"}) {
+    const std::string text = "a" + inner + "b";
+    SCOPED_TRACE(pkg::strutil::Quote(text));
+    const std::string yaml =
+        EmitYAML(Node::Map().Add("v", Node::String(text)).Add("l", Node::Seq().Append(Node::String(text))));
+    auto back = ParseYAML(yaml);
+    ASSERT_TRUE(back.ok()) << yaml;
+    ASSERT_NE(back->Find("v"), nullptr);
+    EXPECT_EQ(back->Find("v")->value(), text) << yaml;
+    ASSERT_EQ(back->Find("l")->content().size(), 1u);
+    EXPECT_EQ(back->Find("l")->content()[0].value(), text) << yaml;
   }
 }
 

@@ -4,6 +4,7 @@
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/metadata/metadata.h"
+#include "cli/pkg/public/metadata/public_key.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "sdk/sdk.h"
 
@@ -62,7 +63,9 @@ void AddMetadata::BindFlags(pkg::cmdline::FlagSet& flags) {
 }
 
 fendral::errors::Error AddMetadata::PrepareMetadata(const MetadataMap* current) {
-  ORU_ASSIGN_OR_RETURN(MetadataMap joined, metadata::JoinMetadata(metadata_, metadata_files_));
+  ORU_ASSIGN_OR_RETURN(
+      MetadataMap joined,
+      metadata::JoinInstanceMetadata(metadata_, metadata_files_, {.exposure = metadata::kOnTheGroupsInstances}));
   MetadataMap prepared = current ? *current : MetadataMap{};
   for (auto& [k, v] : joined) prepared[k] = std::move(v);
   prepared_ = std::move(prepared);

@@ -14,6 +14,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/dataproc/dataproc_cmd.h"
 #include "cli/pkg/public/dataproc/specs.h"
+#include "cli/pkg/public/metadata/public_key.h"
 #include "cli/pkg/public/names.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "pkg/fs/fs.h"
@@ -211,6 +212,9 @@ class ClusterCreateCmd : public framework::BindRunner, public resourcecmd::Descr
       return framework::clierrors::WithMessage(framework::clierrors::New(content.error()->Text()),
                                                "Unable to read ssh keys file");
     }
+    ORU_RETURN_IF_ERROR(metadata::RefusePrivateKey(
+        *content,
+        {.flag = "ssh-public-keys-file", .path = ssh_keys_file_, .exposure = "readable on every host of the cluster"}));
     size_t start = 0;
     while (start <= content->size()) {
       size_t end = content->find('\n', start);

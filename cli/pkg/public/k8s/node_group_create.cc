@@ -16,6 +16,7 @@
 #include "cli/pkg/public/k8s/names.h"
 #include "cli/pkg/public/k8s/node_group_parts.h"
 #include "cli/pkg/public/metadata/metadata.h"
+#include "cli/pkg/public/metadata/public_key.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "cli/pkg/resourcecmd/field.h"
@@ -138,7 +139,8 @@ class NodeGroupCreate : public framework::BindRunner, public rc::Described {
     v1::NodeTemplate* tmpl = req.mutable_node_template();
     if (!placement_group_.empty()) tmpl->mutable_placement_policy()->set_placement_group_id(placement_group_);
 
-    ORU_ASSIGN_OR_RETURN(auto metadata, metadata::JoinMetadata(metadata_, metadata_files_));
+    ORU_ASSIGN_OR_RETURN(auto metadata, metadata::JoinInstanceMetadata(metadata_, metadata_files_,
+                                                                       {.exposure = metadata::kOnTheGroupsInstances}));
     tmpl->mutable_metadata()->insert(metadata.begin(), metadata.end());
     ORU_ASSIGN_OR_RETURN(auto template_labels, metadata::JoinMetadata(template_labels_, template_label_files_));
     tmpl->mutable_labels()->insert(template_labels.begin(), template_labels.end());

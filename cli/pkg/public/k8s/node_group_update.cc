@@ -13,6 +13,7 @@
 #include "cli/pkg/public/k8s/names.h"
 #include "cli/pkg/public/k8s/node_group_parts.h"
 #include "cli/pkg/public/metadata/metadata.h"
+#include "cli/pkg/public/metadata/public_key.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "cli/pkg/resourcecmd/field.h"
 #include "cli/pkg/resourcecmd/pieces.h"
@@ -145,7 +146,8 @@ class NodeGroupUpdate : public framework::BindRunner,
     group.push_back(Resolver(config, args));
     ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, group));
     ORU_ASSIGN_OR_RETURN(auto interfaces, interfaces_.resolve(ctx, *sdk, config.FolderID));
-    ORU_ASSIGN_OR_RETURN(auto metadata, metadata::JoinMetadata(metadata_, metadata_files_));
+    ORU_ASSIGN_OR_RETURN(auto metadata, metadata::JoinInstanceMetadata(metadata_, metadata_files_,
+                                                                       {.exposure = metadata::kOnTheGroupsInstances}));
     ORU_ASSIGN_OR_RETURN(auto template_labels, metadata::JoinMetadata(template_labels_, template_label_files_));
 
     req.set_node_group_id(ID());

@@ -6,17 +6,15 @@
 #include <string_view>
 
 #include "api/pkg/yamlutil/node.h"
-#include "api/pkg/yamlutil/parse.h"
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
-#include "cli/pkg/keyvalue/spec_reader.h"
 #include "cli/pkg/public/compute/disk/size.h"
 #include "cli/pkg/public/compute/instance/instance.h"
 #include "cli/pkg/public/compute/instance/names.h"
 #include "cli/pkg/public/metadata/metadata.h"
+#include "cli/pkg/public/metadata/public_key.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/protojson/utf8.h"
-#include "pkg/strutil/quote.h"
 #include "sdk/gen/compute/compute.h"
 #include "sdk/gen/vpc/vpc.h"
 #include "zarvok/cloud/compute/v1/disk_service.oru.pb.h"
@@ -26,27 +24,19 @@
 namespace cli::public_::compute::instance {
 namespace {
 
-// Whether the text holds the armour line of a private key, in PEM or OpenSSH
-// form ("-----BEGIN OPENSSH PRIVATE KEY-----").
-bool HoldsPrivateKey(std::string_view text) {
-  while (!text.empty()) {
-    size_t end = text.find('\n');
-    std::string_view line = keyvalue::TrimSpace(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (line.starts_with("-----BEGIN ") && line.ends_with("PRIVATE KEY-----")) return true;
-  }
-  return false;
-}
-
-// Whether `text` as an item of a YAML list, without quotes, reads back as
-// that same string.
-bool ReadsBackAsPlainText(std::string_view text) {
-  if (text.empty() || api::yamlutil::Node::String(text).style() != api::yamlutil::Node::Style::kAny) return false;
-  auto doc = api::yamlutil::ParseYAML("- " + std::string(text) + "\n");
-  if (!doc.ok() || doc->kind() != api::yamlutil::Node::Kind::kSequence || doc->content().size() != 1) return false;
-  const api::yamlutil::Node& item = doc->content()[0];
-  return item.kind() == api::yamlutil::Node::Kind::kScalar && item.tag() == api::yamlutil::Node::Tag::kNone &&
-         item.value() == text && api::yamlutil::ResolvePlain(text) == api::yamlutil::Node::Tag::kStr;
+// The key as one item of a YAML list, on one line: as it is where the YAML
+// writer leaves it plain, else double-quoted with escapes, so that every
+// YAML reader takes it back as the same text.
+std::string KeyItem(std::string_view key) {
+  auto scalar = [](const api::yamlutil::Node& node) {
+    std::string text = api::yamlutil::EmitYAML(node, {.indent = 2});
+    text.pop_back();  // the document's line end
+    return text;
+  };
+  std::string plain = scalar(api::yamlutil::Node::String(key));
+  if (plain == key) return plain;
+  return scalar(api::yamlutil::Node::Scalar(std::string(key), api::yamlutil::Node::Tag::kStr,
+                                            api::yamlutil::Node::Style::kDoubleQuoted));
 }
 
 }  // namespace
@@ -67,8 +57,7 @@ Result<std::string> ExecuteSSHKeyTemplate(const std::string& ssh_key) {
     return failed("the key file holds more than one line; give the one public key to authorise");
   }
   if (!pkg::protojson::ValidUTF8(key)) return failed("the key file is not UTF-8 text");
-  std::string item(key);
-  if (!ReadsBackAsPlainText(key)) item = pkg::strutil::Quote(key);
+  const std::string item = KeyItem(key);
   return "#cloud-config\n"
          "datasource:\n"
          " Ec2:\n"
@@ -86,15 +75,11 @@ Result<std::string> ExecuteSSHKeyTemplate(const std::string& ssh_key) {
 Result<std::map<std::string, std::string>> ParseMetadata(const std::map<std::string, std::string>& values,
                                                          const std::map<std::string, std::string>& files,
                                                          const std::string& ssh_key_path) {
-  ORU_ASSIGN_OR_RETURN(metadata::Metadata joined, metadata::JoinMetadata(values, files));
+  ORU_ASSIGN_OR_RETURN(metadata::Metadata joined, metadata::JoinInstanceMetadata(values, files));
   if (ssh_key_path.empty()) return joined;
   ORU_ASSIGN_OR_RETURN(std::string key, metadata::LoadFileString(ssh_key_path));
-  if (HoldsPrivateKey(key)) {
-    return clierrors::Newf(
-        "--ssh-key file '{}' holds a private key, which would be readable on the instance; give its public key "
-        "instead, such as '{}.pub'",
-        ssh_key_path, ssh_key_path);
-  }
+  ORU_RETURN_IF_ERROR(
+      metadata::RefusePrivateKey(key, {.flag = "ssh-key", .path = ssh_key_path, .exposure = metadata::kOnTheInstance}));
   ORU_ASSIGN_OR_RETURN(std::string user_data, ExecuteSSHKeyTemplate(key));
   for (const char* conflict : {"user-data", "ssh-keys"}) {
     if (joined.count(conflict)) {

@@ -26,8 +26,9 @@ fendral::errors::Result<std::string> ExecuteSSHKeyTemplate(const std::string& ss
 
 // --metadata joined with --metadata-from-file (file texts with environment
 // references expanded), then with `ssh_key_path` non-empty the key file's
-// text as "ssh-keys" and its cloud-config as "user-data". A key file that
-// holds a private key is refused: its text would be readable on the VM.
+// text as "ssh-keys" and its cloud-config as "user-data". A private key in
+// the key file or under "ssh-keys" is refused: its text would be readable
+// on the VM.
 fendral::errors::Result<std::map<std::string, std::string>> ParseMetadata(
     const std::map<std::string, std::string>& values, const std::map<std::string, std::string>& files,
     const std::string& ssh_key_path);

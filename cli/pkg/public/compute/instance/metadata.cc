@@ -8,6 +8,7 @@
 #include "cli/pkg/public/compute/instance/instance.h"
 #include "cli/pkg/public/compute/instance/names.h"
 #include "cli/pkg/public/metadata/metadata.h"
+#include "cli/pkg/public/metadata/public_key.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "cli/pkg/resourcecmd/labels.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
@@ -35,7 +36,7 @@ class InstanceAddMetadata : public framework::BindRunner, public rc::Described, 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
     // The files are read before anything is looked up.
-    ORU_ASSIGN_OR_RETURN(auto joined, metadata::JoinMetadata(metadata_, metadata_files_));
+    ORU_ASSIGN_OR_RETURN(auto joined, metadata::JoinInstanceMetadata(metadata_, metadata_files_));
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     ORU_RETURN_IF_ERROR(Resolve(ctx, deps, args));

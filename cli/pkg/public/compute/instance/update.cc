@@ -21,6 +21,7 @@
 #include "cli/pkg/public/compute/instance/settings.h"
 #include "cli/pkg/public/compute/placementgroup/placementgroup.h"
 #include "cli/pkg/public/metadata/metadata.h"
+#include "cli/pkg/public/metadata/public_key.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "cli/pkg/resourcecmd/field.h"
 #include "cli/pkg/resourcecmd/pieces.h"
@@ -135,7 +136,7 @@ class InstanceUpdate : public framework::BindRunner, public rc::Described, publi
                              const framework::Args& args) override {
     v1::UpdateInstanceRequest request;
     ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), Mask(request));
-    ORU_ASSIGN_OR_RETURN(auto joined, metadata::JoinMetadata(metadata_, metadata_files_));
+    ORU_ASSIGN_OR_RETURN(auto joined, metadata::JoinInstanceMetadata(metadata_, metadata_files_));
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     std::vector<resolver::ResolverPtr> resolvers;

@@ -12,6 +12,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/compute/instancegroup/internal.h"
 #include "cli/pkg/public/metadata/metadata.h"
+#include "cli/pkg/public/metadata/public_key.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "pkg/fs/fs.h"
@@ -217,7 +218,10 @@ class InstanceGroupUpdate : public framework::BindRunner, public rc::Described {
     }
 
     ig::UpdateInstanceGroupRequest request;
-    ORU_ASSIGN_OR_RETURN(auto metadata, metadata::JoinMetadata(template_metadata_, template_metadata_files_));
+    ORU_ASSIGN_OR_RETURN(auto metadata, metadata::JoinInstanceMetadata(template_metadata_, template_metadata_files_,
+                                                                       {.values = "template-metadata",
+                                                                        .files = "template-metadata-files",
+                                                                        .exposure = metadata::kOnTheGroupsInstances}));
     ig::ScalePolicy* scale = request.mutable_scale_policy();
     if (mask_.Changed("scale-policy-fixed-scale-size")) scale->mutable_fixed_scale()->set_size(fixed_size_);
     // The same choice of the policy: an automatic scale replaces a fixed one.

@@ -9,6 +9,7 @@
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/public/compute/common/spec.h"
 #include "cli/pkg/public/metadata/metadata.h"
+#include "cli/pkg/public/metadata/public_key.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
@@ -110,7 +111,7 @@ void ComputeInstanceSpec::BindFlags(pkg::cmdline::FlagSet& fs) {
 }
 
 Result<ParsedInstance> ComputeInstanceSpec::Parse(const std::string& folder_id) const {
-  ORU_ASSIGN_OR_RETURN(metadata::Metadata metadata, metadata::JoinMetadata(metadata_, metadataFiles_));
+  ORU_ASSIGN_OR_RETURN(metadata::Metadata metadata, metadata::JoinInstanceMetadata(metadata_, metadataFiles_));
   ParsedInstance out{.instance = std::make_unique<CreateComputeInstance>()};
   CreateComputeInstance& instance = *out.instance;
   bootDisk_->Disk().Parse(folder_id, *instance.mutable_boot_disk_spec(), out.resolvers);

@@ -11,6 +11,7 @@
 #include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/metadata/public_key.h"
 #include "cli/pkg/public/organizationmanager/oslogin/oslogin.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
@@ -69,6 +70,8 @@ class UserSSHKeyCreate : public framework::BindRunner, public rc::Described {
     om::CreateUserSshKeyRequest request;
     request.set_organization_id(organization_.GetOrganizationID(config));
     ORU_RETURN_IF_ERROR(rows_.Apply(request));
+    ORU_RETURN_IF_ERROR(metadata::RefusePrivateKey(
+        request.data(), {.flag = "data", .exposure = "stored as a login key of the organization"}));
     return waiter.Wait(sdk->OrganizationManager().UserSshKey().Create(ctx, request));
   }
 

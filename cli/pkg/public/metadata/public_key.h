@@ -1,0 +1,59 @@
+// Public SSH keys as the user gives them: a private key given in their place
+// is refused before anything is sent, wherever a public key is wanted (a key
+// file or value to authorise, and the "ssh-keys" entry of a virtual
+// machine's metadata, lines of a login, a colon and an authorized_keys line).
+//
+//   ORU_RETURN_IF_ERROR(RefusePrivateKey(text, {.flag = "ssh-key", .path = path, .exposure = kOnTheInstance}));
+//   ORU_ASSIGN_OR_RETURN(auto md, JoinInstanceMetadata(values, files, {.exposure = kOnTheGroupsInstances}));
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cli/pkg/public/metadata/metadata.h"
+#include "fendral/errors/error.h"
+
+namespace cli::metadata {
+
+inline constexpr const char* kOnTheInstance = "readable on the instance";
+inline constexpr const char* kOnTheGroupsInstances = "readable on the group's instances";
+
+// Whether the text holds a private key in one of its common forms, anywhere
+// in it: a PEM or OpenSSH armour ("-----BEGIN OPENSSH PRIVATE KEY-----",
+// "-----BEGIN PRIVATE KEY-----", any label before "PRIVATE KEY", and the
+// four-dash "---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----") that starts a line
+// or is closed by its end armour further on; a PuTTY key file's first line
+// ("PuTTY-User-Key-File-") that starts a line or is followed by its private
+// lines; or the base64 of the OpenSSH private key format's opening bytes.
+// Words of an armour inside a line of prose are not a key.
+bool HoldsPrivateKey(std::string_view text);
+
+// Where a public key was wanted, and what a private one given there would
+// become.
+struct PublicKeyInput {
+  std::string flag;      // without its dashes
+  std::string path;      // the file the text was read from; empty for a value
+  std::string entry;     // the metadata key the text stands under; empty for none
+  std::string exposure;  // such as kOnTheInstance
+};
+
+// Nothing, or the user error "--<flag>[ entry '<entry>'][ file '<path>']
+// holds a private key, which would be <exposure>; give its public key
+// instead", followed for a key file by ", such as '<path>.pub'". The text
+// itself is never shown.
+fendral::errors::Error RefusePrivateKey(std::string_view text, const PublicKeyInput& input);
+
+// The flags a virtual machine's metadata comes from.
+struct MetadataFlags {
+  std::string values = "metadata";
+  std::string files = "metadata-from-file";
+  std::string exposure = kOnTheInstance;
+};
+
+// JoinMetadata for the metadata of virtual machines: its "ssh-keys" entry
+// holding a private key is refused (RefusePrivateKey), naming the flag it
+// came from.
+fendral::errors::Result<Metadata> JoinInstanceMetadata(const Metadata& metadata, const Metadata& metadata_files,
+                                                       const MetadataFlags& flags = {});
+
+}  // namespace cli::metadata
