@@ -236,7 +236,13 @@ void StripUnknownFlagValue(Rest& rest) {
 
 Error FlagSet::ParseLong(const std::string& s, Rest& rest) {
   std::string name = s.substr(2);
-  if (name.empty() || name[0] == '-' || name[0] == '=') return Plain("malformed flag " + pkg::strutil::Quote(s));
+  if (name.empty() || name[0] == '-' || name[0] == '=') {
+    // Where undefined flags are skipped, such a word may be the value of one
+    // (a key's "-----BEGIN …" after --data): it is left to the parse that
+    // knows the flag.
+    if (skip_unknown_flags) return nullptr;
+    return Plain("malformed flag " + pkg::strutil::Quote(s));
+  }
   auto eq = name.find('=');
   bool has_value = eq != std::string::npos;
   std::string value = has_value ? name.substr(eq + 1) : "";

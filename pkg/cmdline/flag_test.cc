@@ -125,6 +125,12 @@ TEST(FlagSetTest, UndefinedFlagsAreSkippedWithTheirValues) {
   b.fs.skip_unknown_flags = true;
   ASSERT_EQ(b.fs.Parse({"--zone", "z1", "get", "--other=1", "-q", "--flag", "-x", "name"}), nullptr);
   EXPECT_EQ(b.fs.Args(), (std::vector<std::string>{"get"}));
+  // A word that is no flag at all, such as a value of an undefined flag
+  // that begins with dashes, is skipped too: the command's own parse reads it.
+  Bound c;
+  c.fs.skip_unknown_flags = true;
+  ASSERT_EQ(c.fs.Parse({"--data", "-----BEGIN KEY-----", "--=x", "get"}), nullptr);
+  EXPECT_EQ(c.fs.Args(), (std::vector<std::string>{"get"}));
 }
 
 TEST(FlagSetTest, ListsAccumulateAndReplaceTheDefault) {

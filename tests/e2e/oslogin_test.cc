@@ -177,6 +177,15 @@ TEST_F(OsLoginCommandsTest, KeyChanges) {
                        "its public key instead\n",
        .calls = {},
        .secrets = {{"private key", "b3BlbnNzaC1rZXktdjEsecret"}}},
+      {.name = "a private key given as the word after --data is never sent nor shown",
+       .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3", "--data",
+                    "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEsecret\n"
+                    "-----END OPENSSH PRIVATE KEY-----"}),
+       .exit_code = 1,
+       .err_contains = "--data holds a private key, which would be stored as a login key of the organization; give "
+                       "its public key instead\n",
+       .calls = {},
+       .secrets = {{"private key", "b3BlbnNzaC1rZXktdjEsecret"}}},
       {.name = "a bad --expires-at is refused while parsing",
        .args = Key({"create", "--organization-id", "org1", "--expires-at", "soon"}),
        .exit_code = 1,
