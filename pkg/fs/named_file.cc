@@ -100,7 +100,7 @@ Result<std::string> ReadNamedFile(FileSystem& fs, const std::string& path, int64
   ORU_ASSIGN_OR_RETURN(FileInfo info, file->Stat());
   Result<std::string> data = info.is_regular && info.size > limit
                                  ? Result<std::string>(pkg::ioutil2::LimitError(path, limit))
-                                 : pkg::ioutil2::ReadAll(*file, limit, path);
+                                 : pkg::ioutil2::ReadAll(*file, limit, path, info.is_regular ? info.size : 0);
   (void)file->Close();
   return data;
 }

@@ -161,8 +161,9 @@ fendral::errors::Result<size_t> StringReader::Read(std::span<char> buf) {
   return n;
 }
 
-fendral::errors::Result<std::string> ReadAll(Reader& r, int64_t limit, std::string_view name) {
+fendral::errors::Result<std::string> ReadAll(Reader& r, int64_t limit, std::string_view name, int64_t expected) {
   std::string out;
+  if (expected > 0) out.reserve(static_cast<size_t>(std::min(expected, limit)));
   char chunk[8192];
   for (;;) {
     auto n = r.Read(chunk);

@@ -174,7 +174,9 @@ class StringReader : public Reader {
 // Reads the whole input, failing as soon as it has given more than `limit`
 // bytes ("cannot read the input: it is larger than the limit of 100 MiB",
 // `name` naming the input), so an endless source costs no more than the limit.
-fendral::errors::Result<std::string> ReadAll(Reader& r, int64_t limit, std::string_view name);
+// Room for `expected` bytes (at most the limit) is made at the start: an
+// input of known size is read into one buffer, without growing it.
+fendral::errors::Result<std::string> ReadAll(Reader& r, int64_t limit, std::string_view name, int64_t expected = 0);
 // The error of an input over its limit, as ReadAll gives it.
 fendral::errors::Error LimitError(std::string_view name, int64_t limit);
 // A byte count for messages: whole MiB or KiB as such ("4 MiB"), else bytes.

@@ -113,7 +113,10 @@ std::string Ms(Millis d) { return fmt::format("{}ms", d.count()); }
 struct Pending {
   PacketType kind = PacketType::kPublish;
   uint16_t id = 0;  // 0 for a qos 0 publication
+  // The packet; for a publication, all of it before its payload, which is
+  // written after it from where it is.
   std::string packet;
+  std::string payload;
   // What the debug log says when the packet goes out.
   std::string what;
   std::string filter;  // subscriptions
@@ -605,32 +608,71 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
     rbuf.swap(grown);
   }
 
-  // What one connection has taken from the queue and not yet written.
-  struct Written {
-    size_t end;
-    std::shared_ptr<Pending> pending;  // null for control packets
+  // What one connection has taken from the queue and not yet written: the
+  // bytes of control packets, or a publication or subscription, whose packet
+  // and then payload are written from where they are.
+  struct Outgoing {
+    std::string control;
+    std::shared_ptr<Pending> pending;
+    bool in_payload = false;
+    size_t written = 0;  // of the part being written
+    std::string_view Rest() const {
+      std::string_view part = !pending ? std::string_view(control)
+                              : in_payload ? std::string_view(pending->payload)
+                                           : std::string_view(pending->packet);
+      return part.substr(written);
+    }
   };
+
+  // Writes what the socket takes, in order, and notes when bytes went out;
+  // a qos 0 publication completes once it is all written. kDone once
+  // everything is, else what stopped the writing.
+  IO WriteOut(Conn& conn, std::deque<Outgoing>& out, Clock::time_point* wrote) {
+    while (!out.empty()) {
+      Outgoing& o = out.front();
+      if (std::string_view rest = o.Rest(); !rest.empty()) {
+        IO io = conn.TryWrite(rest);
+        if (io.status != IO::kDone) return io;
+        o.written += io.bytes;
+        *wrote = Clock::now();
+        continue;
+      }
+      if (o.pending && !o.in_payload) {
+        o.in_payload = true;
+        o.written = 0;
+        continue;
+      }
+      if (o.pending && o.pending->id == 0) {
+        std::lock_guard lock(mu);
+        Finish(o.pending, nullptr);
+      }
+      out.pop_front();
+    }
+    return {IO::kDone};
+  }
 
   // Serves one connection until it is lost (the error) or Disconnect asked
   // for the end (null). Qos 0 publications cut off fail with the reason.
   Error Serve(Conn& conn) {
-    std::vector<Written> writing;
-    Error err = ServeLoop(conn, writing);
+    std::deque<Outgoing> out;
+    Error err = ServeLoop(conn, out);
     std::lock_guard lock(mu);
     if (err) last_lost = err;
-    for (auto& w : writing) {
-      if (w.pending && w.pending->id == 0) {
-        Finish(w.pending, fendral::errors::Plain(err ? LostText() : "the client was disconnected"));
+    for (auto& o : out) {
+      if (o.pending && o.pending->id == 0) {
+        Finish(o.pending, fendral::errors::Plain(err ? LostText() : "the client was disconnected"));
       }
     }
     return err;
   }
 
-  Error ServeLoop(Conn& conn, std::vector<Written>& writing) {
-    std::string wbuf;
-    size_t wpos = 0;
+  Error ServeLoop(Conn& conn, std::deque<Outgoing>& out) {
     auto last_sent = Clock::now();
-    auto ping_sent = Clock::now();
+    // Since when what is to be written has waited, when the broker was last
+    // heard from, and when the oldest unanswered PINGREQ went out.
+    auto waiting_since = last_sent;
+    auto heard = last_sent;
+    auto ping_sent = last_sent;
     ping_outstanding = false;
     std::optional<Clock::time_point> quiesce_until;
     for (;;) {
@@ -638,57 +680,29 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
       {
         std::lock_guard lock(mu);
         if (stop && !quiesce_until) quiesce_until = now + quiesce;
-        if (quiesce_until && (now >= *quiesce_until || (queue.empty() && inflight.empty() && wpos == wbuf.size()))) {
+        if (quiesce_until && (now >= *quiesce_until || (queue.empty() && inflight.empty() && out.empty()))) {
           break;
         }
+        if (out.empty()) waiting_since = now;
         if (!control.empty()) {
-          wbuf += control;
-          writing.push_back({wbuf.size(), nullptr});
+          out.push_back({.control = std::move(control)});
           control.clear();
         }
         while (!queue.empty()) {
           auto p = std::move(queue.front());
           queue.pop_front();
-          wbuf += p->packet;
           Logf(LogLevel::kDebug, "sent {}", p->what);
           // Qos 1 publications and subscriptions keep their bytes for a
           // resend after a reconnect.
-          if (p->id) {
-            inflight[p->id] = p;
-          } else {
-            p->packet.clear();
-          }
-          writing.push_back({wbuf.size(), std::move(p)});
+          if (p->id) inflight[p->id] = p;
+          out.push_back({.pending = std::move(p)});
         }
       }
 
-      bool write_wants_read = false;
-      while (wpos < wbuf.size()) {
-        IO io = conn.TryWrite(std::string_view(wbuf).substr(wpos));
-        if (io.status == IO::kDone) {
-          wpos += io.bytes;
-          last_sent = Clock::now();
-          continue;
-        }
-        if (io.status == IO::kFailed) return io.err;
-        if (io.status == IO::kClosed) return fendral::errors::Plain("connection closed by the broker");
-        write_wants_read = io.status == IO::kWantRead;
-        break;
-      }
-      {
-        std::lock_guard lock(mu);
-        size_t done = 0;
-        while (done < writing.size() && writing[done].end <= wpos) {
-          auto& p = writing[done].pending;
-          if (p && p->id == 0) Finish(p, nullptr);
-          ++done;
-        }
-        writing.erase(writing.begin(), writing.begin() + static_cast<long>(done));
-      }
-      if (wpos == wbuf.size()) {
-        wbuf.clear();
-        wpos = 0;
-      }
+      IO wrote = WriteOut(conn, out, &last_sent);
+      if (wrote.status == IO::kFailed) return wrote.err;
+      if (wrote.status == IO::kClosed) return fendral::errors::Plain("connection closed by the broker");
+      const bool write_wants_read = wrote.status == IO::kWantRead;
 
       // Packets already received go first, and wait while a message waits
       // for its handler: the buffer holds no more than one packet being read.
@@ -703,6 +717,7 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
         GrowReadBuffer();
         IO io = conn.TryRead(&rbuf);
         if (io.status == IO::kDone) {
+          heard = Clock::now();
           Error lost;
           if (!ParseReceived(&lost)) return lost;
           paused = Delivering();
@@ -716,33 +731,53 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
 
       now = Clock::now();
       std::optional<Clock::time_point> next;
+      auto soonest = [&](Clock::time_point t) { next = next ? std::min(*next, t) : t; };
       if (options.keepalive.count() > 0) {
-        if (!ping_outstanding && now - last_sent >= options.keepalive) {
-          std::lock_guard lock(mu);
-          control += EncodePingreq();
-          Logf(LogLevel::kDebug, "sent PINGREQ");
-          ping_outstanding = true;
-          ping_sent = now;
-          continue;
+        // While a handler holds the reading back, what has arrived unread may
+        // hold the PINGRESP behind it: the broker counts as heard from.
+        if (paused && (!rbuf.empty() || conn.HasInput())) heard = now;
+        // A ping on schedule, also while one is unanswered: the broker must
+        // hear from the client within its keep-alive, whatever the client
+        // reads meanwhile.
+        if (out.empty()) {
+          if (now - last_sent >= options.keepalive) {
+            std::lock_guard lock(mu);
+            control += EncodePingreq();
+            Logf(LogLevel::kDebug, "sent PINGREQ");
+            if (!ping_outstanding) ping_sent = now;
+            ping_outstanding = true;
+            continue;
+          }
+          soonest(last_sent + options.keepalive);
         }
-        next = last_sent + options.keepalive;
-        // Unread packets cannot answer a ping: the time-out counts only
-        // while the client reads.
-        if (ping_outstanding && !paused) {
-          if (now - ping_sent >= options.ping_timeout) {
+        // Nothing from the broker since a ping, and nothing unread that could
+        // hold its answer back: the connection is dead.
+        if (ping_outstanding) {
+          const auto since = std::max(ping_sent, heard);
+          if (now - since >= options.ping_timeout) {
             return fendral::errors::Plain(fmt::format("no PINGRESP within {}", Ms(options.ping_timeout)));
           }
-          next = std::min(*next, ping_sent + options.ping_timeout);
+          soonest(since + options.ping_timeout);
+        }
+        // A broker that takes none of what is written for as long as a
+        // ping may go unsent and then unanswered.
+        if (!out.empty()) {
+          const auto since = std::max(last_sent, waiting_since);
+          const Millis bound = options.keepalive + options.ping_timeout;
+          if (now - since >= bound) {
+            return fendral::errors::Plain(fmt::format("the broker took nothing written for {}", Ms(bound)));
+          }
+          soonest(since + bound);
         }
       }
-      if (quiesce_until) next = next ? std::min(*next, *quiesce_until) : *quiesce_until;
+      if (quiesce_until) soonest(*quiesce_until);
       {
         std::lock_guard lock(mu);
         if (!control.empty() || !queue.empty()) continue;
       }
       short events = 0;
       if (!paused || write_wants_read) events |= POLLIN;
-      if ((wpos < wbuf.size() && !write_wants_read) || read_wants_write) events |= POLLOUT;
+      if ((!out.empty() && !write_wants_read) || read_wants_write) events |= POLLOUT;
       pollfd fds[2] = {{conn.fd(), events, 0}, {wake_fd, POLLIN, 0}};
       int timeout = 1000;
       if (next) {
@@ -752,24 +787,17 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
       ::poll(fds, 2, timeout);
       if (fds[1].revents) Drain();
     }
-    // The end asked for: DISCONNECT, written as far as the socket takes it.
-    std::string bye = wbuf.substr(wpos) + EncodeDisconnect();
-    auto until = Clock::now() + Millis(100);
-    std::string_view rest = bye;
-    while (!rest.empty() && Clock::now() < until) {
-      IO io = conn.TryWrite(rest);
-      if (io.status == IO::kDone) {
-        rest.remove_prefix(io.bytes);
-        continue;
-      }
+    // The end asked for: what is left and DISCONNECT, written as far as the
+    // socket takes them.
+    out.push_back({.control = EncodeDisconnect()});
+    const auto until = Clock::now() + Millis(100);
+    while (Clock::now() < until) {
+      IO io = WriteOut(conn, out, &last_sent);
       if (io.status != IO::kWantRead && io.status != IO::kWantWrite) break;
       pollfd p{conn.fd(), static_cast<short>(io.status == IO::kWantRead ? POLLIN : POLLOUT), 0};
       ::poll(&p, 1, 20);
     }
-    if (rest.empty()) {
-      writing.clear();
-      Logf(LogLevel::kDebug, "sent DISCONNECT");
-    }
+    if (out.empty()) Logf(LogLevel::kDebug, "sent DISCONNECT");
     return nullptr;
   }
 
@@ -940,12 +968,20 @@ std::shared_ptr<Token> Client::Publish(const std::string& topic, uint8_t qos, bo
     p->token->Complete(fendral::errors::Plain(fmt::format("invalid topic {}", pkg::strutil::Quote(topic))));
     return p->token;
   }
+  if (const size_t most = MaxPublishPayload(topic, qos); qos <= 1 && payload.size() > most) {
+    p->token->Complete(fendral::errors::Plain(
+        fmt::format("a payload of {} bytes is larger than one MQTT message can carry: at most {} bytes to topic {} at qos {}",
+                    payload.size(), most, pkg::strutil::Quote(topic), qos)));
+    return p->token;
+  }
   auto& impl = *impl_;
   std::lock_guard lock(impl.mu);
   if (!impl.Admit(*p, qos, qos > 0)) return p->token;
   p->what = fmt::format("PUBLISH (id {}, qos {}, topic {}, {} bytes{})", p->id, qos, pkg::strutil::Quote(topic),
                         payload.size(), retained ? ", retained" : "");
-  p->packet = EncodePublish({.topic = topic, .qos = qos, .retained = retained, .id = p->id, .payload = std::move(payload)});
+  pkg::mqtt::Publish packet{.topic = topic, .qos = qos, .retained = retained, .id = p->id, .payload = std::move(payload)};
+  p->packet = EncodePublishHeader(packet);
+  p->payload = std::move(packet.payload);
   impl.Enqueue(p);
   return p->token;
 }

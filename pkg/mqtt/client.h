@@ -119,7 +119,12 @@ struct ClientOptions {
   // Bounds the network connection and the TLS handshake of one attempt,
   // and then the wait for its CONNACK.
   Millis connect_timeout{30000};
-  // A PINGREQ unanswered this long loses the connection.
+  // A PINGREQ goes out whenever nothing was written for the keep-alive,
+  // answered or not. One left this long without its PINGRESP or any other
+  // bytes from the broker loses the connection; while a handler holds the
+  // reading back, only when nothing received waits unread, since the answer
+  // may be behind it. A write the broker takes nothing of for the keep-alive
+  // and this long loses it too.
   Millis ping_timeout{10000};
   bool clean_session = true;
   // After a successful connect, a lost connection is made again, with a
@@ -158,7 +163,9 @@ class Client {
   // Starts connecting; a client connects once.
   std::shared_ptr<ConnectToken> Connect();
   // At qos 0 the token completes when the packet is written, at qos 1 when
-  // the broker acknowledges it.
+  // the broker acknowledges it. A payload larger than one packet to the
+  // topic carries (MaxPublishPayload) is refused at once. The payload is
+  // written from where it is kept, never copied.
   std::shared_ptr<Token> Publish(const std::string& topic, uint8_t qos, bool retained, std::string payload);
   // Completes when the broker grants the subscription.
   std::shared_ptr<Token> Subscribe(const std::string& filter, uint8_t qos, MessageHandler handler);

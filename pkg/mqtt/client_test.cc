@@ -54,6 +54,17 @@ ClientOptions Options(const FakeMqttBroker& broker) {
   return {.broker = broker.address(), .client_id = "client-1", .connect_timeout = milliseconds(300)};
 }
 
+// Answers the CONNECT and grants the first SUBSCRIBE at qos 0; false when
+// the client went away before subscribing.
+bool ConnectAndGrant(FakeMqttConn& conn) {
+  conn.Read();
+  conn.Write(FakeConnack(0));
+  auto subscribe = conn.Read();
+  if (!subscribe) return false;
+  conn.Write(std::string("\x90\x03", 2) + subscribe->body.substr(0, 2) + std::string("\x00", 1));
+  return true;
+}
+
 TEST(MqttFrameTest, RemainingLengths) {
   struct Case {
     const char* name;
@@ -169,11 +180,7 @@ TEST(MqttClientTest, APacketLargerThanTakenEndsTheClient) {
     SCOPED_TRACE(c.name);
     Captured log;
     FakeMqttBroker broker([&](FakeMqttConn& conn, int) {
-      conn.Read();
-      conn.Write(FakeConnack(0));
-      auto subscribe = conn.Read();
-      if (!subscribe) return;
-      conn.Write(std::string("\x90\x03", 2) + subscribe->body.substr(0, 2) + std::string("\x00", 1));
+      if (!ConnectAndGrant(conn)) return;
       conn.Read();  // the PUBLISH, left without its PUBACK
       conn.Write(std::string("\x30\x08\x00\x01t", 5) + "first" + c.packet);
       conn.WaitClosed();
@@ -257,6 +264,110 @@ TEST(MqttClientTest, ResendsUnacknowledgedPublicationAfterReconnect) {
   EXPECT_NE(text.find("PUBLISH (id 1, qos 1, topic \"t/1\", 13 bytes) again"), std::string::npos) << text;
   EXPECT_EQ(text.find("password-of-user-1"), std::string::npos) << text;
   EXPECT_EQ(text.find("payload-bytes"), std::string::npos) << text;
+}
+
+// A payload too large for one PUBLISH to its topic at its qos (the packet
+// id counts above qos 0) is refused, naming the limit, and nothing of it is
+// sent.
+TEST(MqttClientTest, APayloadNoPacketCarriesIsRefused) {
+  std::atomic<int> publishes{0};
+  FakeMqttBroker broker([&](FakeMqttConn& conn, int) {
+    conn.Read();
+    conn.Write(FakeConnack(0));
+    while (auto p = conn.Read(seconds(10))) {
+      if (p->type() == 3) ++publishes;
+      if (p->type() == 14) return;
+    }
+  });
+  Client client(Options(broker));
+  auto connect = client.Connect();
+  ASSERT_TRUE(connect->WaitFor(seconds(5)));
+  ASSERT_EQ(connect->Error(), nullptr);
+  struct Case {
+    uint8_t qos;
+    size_t size;
+    std::string err;
+  };
+  for (const Case& c : {Case{0, 268435453,
+                             "a payload of 268435453 bytes is larger than one MQTT message can carry: at most "
+                             "268435452 bytes to topic \"t\" at qos 0"},
+                        Case{1, 268435451,
+                             "a payload of 268435451 bytes is larger than one MQTT message can carry: at most "
+                             "268435450 bytes to topic \"t\" at qos 1"}}) {
+    auto publish = client.Publish("t", c.qos, false, std::string(c.size, 'x'));
+    ASSERT_TRUE(publish->Done()) << "refused before it is queued";
+    ASSERT_NE(publish->Error(), nullptr);
+    EXPECT_EQ(publish->Error()->Text(), c.err);
+  }
+  auto small = client.Publish("t", 0, false, "x");
+  ASSERT_TRUE(small->WaitFor(seconds(5)));
+  EXPECT_EQ(small->Error(), nullptr);
+  client.Disconnect(milliseconds(100));
+  EXPECT_EQ(publishes, 1);
+}
+
+// A dead broker is found while a handler holds the reading back: one that
+// falls silent leaves a ping unanswered with nothing unread that could hold
+// the answer back; one that reads nothing more stalls a large publication.
+TEST(MqttClientTest, ADeadBrokerIsFoundWhileAHandlerWaits) {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool released = false;
+  auto wait_released = [&] {
+    std::unique_lock lock(mu);
+    cv.wait(lock, [&] { return released; });
+  };
+  // Lets the handler and the broker go before the client is disconnected,
+  // also when an assertion ends the case.
+  struct Release {
+    std::function<void()> release;
+    ~Release() { release(); }
+  };
+  struct Case {
+    const char* name;
+    // What the broker does once it has granted the subscription and sent
+    // the message that holds the handler.
+    std::function<void(FakeMqttConn&)> then;
+    uint8_t qos;
+    size_t payload;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"silent", [](FakeMqttConn& conn) { conn.WaitClosed(seconds(10)); }, 1, 1, "no PINGRESP within 300ms"},
+      {"reading nothing", [&](FakeMqttConn&) { wait_released(); }, 0, 64 << 20,
+       "the broker took nothing written for 500ms"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    released = false;
+    FakeMqttBroker broker([&](FakeMqttConn& conn, int) {
+      if (!ConnectAndGrant(conn)) return;
+      conn.Write(std::string("\x30\x04\x00\x01tm", 6));
+      c.then(conn);
+    });
+    auto options = Options(broker);
+    options.keepalive = milliseconds(200);
+    options.ping_timeout = milliseconds(300);
+    std::atomic<bool> holding{false};
+    Client client(options);
+    Release release{[&] {
+      std::lock_guard lock(mu);
+      released = true;
+      cv.notify_all();
+    }};
+    auto connect = client.Connect();
+    ASSERT_TRUE(connect->WaitFor(seconds(5)));
+    ASSERT_EQ(connect->Error(), nullptr);
+    client.Subscribe("t", 0, [&](Message) {
+      holding = true;
+      wait_released();
+    });
+    auto publish = client.Publish("t/1", c.qos, false, std::string(c.payload, 'x'));
+    EXPECT_TRUE(publish->WaitFor(seconds(5)));
+    EXPECT_TRUE(holding);
+    ASSERT_NE(publish->Error(), nullptr);
+    EXPECT_EQ(publish->Error()->Text(), "the connection to the broker was lost: " + c.why);
+  }
 }
 
 TEST(MqttClientTest, PublicationFailsWhenNoReconnectSucceedsInTime) {

@@ -20,18 +20,25 @@ void PutString(std::string& out, std::string_view s) {
   out.append(s);
 }
 
-// The fixed header (type and flags, remaining length) before the body.
-std::string Packet(PacketType type, uint8_t flags, std::string_view body) {
+// The fixed header (type and flags, remaining length) of a packet whose
+// body has `body_size` bytes, reserving room for `room` bytes after it.
+std::string FixedHeader(PacketType type, uint8_t flags, size_t body_size, size_t room) {
   std::string out;
-  out.reserve(body.size() + 5);
+  out.reserve(room + 5);
   out.push_back(static_cast<char>((static_cast<uint8_t>(type) << 4) | flags));
-  size_t len = body.size();
+  size_t len = body_size;
   do {
     uint8_t b = len % 128;
     len /= 128;
     if (len > 0) b |= 0x80;
     out.push_back(static_cast<char>(b));
   } while (len > 0);
+  return out;
+}
+
+// The fixed header before the body.
+std::string Packet(PacketType type, uint8_t flags, std::string_view body) {
+  std::string out = FixedHeader(type, flags, body.size(), body.size());
   out.append(body);
   return out;
 }
@@ -39,6 +46,10 @@ std::string Packet(PacketType type, uint8_t flags, std::string_view body) {
 fendral::errors::Error Malformed(const Frame& f, std::string_view why) {
   return fendral::errors::Plain(fmt::format("malformed {} packet: {}", PacketName(f.type()), why));
 }
+
+// The bytes of a PUBLISH between its fixed header and its payload: the
+// topic with its length and, above qos 0, the packet id.
+size_t PublishVariableHeader(std::string_view topic, uint8_t qos) { return 2 + topic.size() + (qos > 0 ? 2 : 0); }
 
 uint16_t U16(std::string_view s, size_t at) {
   return static_cast<uint16_t>((static_cast<uint8_t>(s[at]) << 8) | static_cast<uint8_t>(s[at + 1]));
@@ -69,14 +80,18 @@ std::string EncodeConnect(const Connect& c) {
   return Packet(PacketType::kConnect, 0, body);
 }
 
-std::string EncodePublish(const Publish& p) {
-  std::string body;
-  body.reserve(p.topic.size() + p.payload.size() + 4);
-  PutString(body, p.topic);
-  if (p.qos > 0) PutU16(body, p.id);
-  body.append(p.payload);
+std::string EncodePublishHeader(const Publish& p) {
+  const size_t variable = PublishVariableHeader(p.topic, p.qos);
   uint8_t flags = static_cast<uint8_t>((p.dup ? 0x08 : 0) | (p.qos << 1) | (p.retained ? 0x01 : 0));
-  return Packet(PacketType::kPublish, flags, body);
+  std::string out = FixedHeader(PacketType::kPublish, flags, variable + p.payload.size(), variable);
+  PutString(out, p.topic);
+  if (p.qos > 0) PutU16(out, p.id);
+  return out;
+}
+
+size_t MaxPublishPayload(std::string_view topic, uint8_t qos) {
+  const size_t variable = PublishVariableHeader(topic, qos);
+  return variable < kMaxRemainingLength ? kMaxRemainingLength - variable : 0;
 }
 
 std::string EncodePuback(uint16_t id) {

@@ -3,7 +3,7 @@
 // bytes (refusing remaining lengths larger than taken), and decoders
 // for what it reads.
 //
-//   std::string bytes = EncodePublish({.topic = "t", .qos = 1, .id = 7, .payload = "x"});
+//   std::string bytes = EncodePublishHeader({.topic = "t", .qos = 1, .id = 7, .payload = "x"}) + "x";
 //   Frame frame;
 //   switch (NextFrame(received, kMaxRemainingLength, &frame, &why)) { ... }
 #pragma once
@@ -69,7 +69,13 @@ struct Suback {
 };
 
 std::string EncodeConnect(const Connect& c);
-std::string EncodePublish(const Publish& p);
+// The bytes of the PUBLISH before its payload, announcing the length of
+// p.payload, which goes after them as it is, never copied into them.
+std::string EncodePublishHeader(const Publish& p);
+// The largest payload one PUBLISH to the topic carries at the qos: the
+// largest remaining length less the topic with its length and, above qos 0,
+// the packet id.
+size_t MaxPublishPayload(std::string_view topic, uint8_t qos);
 std::string EncodePuback(uint16_t id);
 std::string EncodeSubscribe(uint16_t id, std::string_view filter, uint8_t qos);
 std::string EncodePingreq();

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -217,6 +218,9 @@ Error Conn::StartTLS(const pkg::context::Context& ctx, const TLSConfig& config, 
   }
   ssl_ = SSL_new(tls_ctx_);
   if (!ssl_) return TLSError("TLS setup failed");
+  // A write answers as each record goes out, as a socket's does, and may be
+  // taken up again from a buffer that moved.
+  SSL_set_mode(ssl_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   X509_VERIFY_PARAM* param = SSL_get0_param(ssl_);
   if (IsIPAddress(config.server_name)) {
     X509_VERIFY_PARAM_set1_ip_asc(param, config.server_name.c_str());
@@ -313,6 +317,12 @@ IO Conn::TryWrite(std::string_view data) {
   if (n >= 0) return {IO::kDone, static_cast<size_t>(n)};
   if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return {IO::kWantWrite};
   return {IO::kFailed, 0, fendral::errors::Newf("cannot send to {}: {}", remote_, pkg::fs::ErrnoText(errno))};
+}
+
+bool Conn::HasInput() const {
+  if (!unread_.empty() || (ssl_ && SSL_has_pending(ssl_) == 1)) return true;
+  int n = 0;
+  return ::ioctl(fd_, FIONREAD, &n) == 0 && n > 0;
 }
 
 Error Conn::WriteAll(const pkg::context::Context& ctx, std::string_view data) {

@@ -80,8 +80,14 @@ class Conn {
 
   // One non-blocking read, appended to buf; kClosed at the end of the stream.
   IO TryRead(std::string* buf);
-  // One non-blocking write of a prefix of data.
+  // One non-blocking write of a prefix of data (over TLS too, a record at a
+  // time); after kWantRead or kWantWrite, the next write starts with the
+  // same bytes, wherever they are held by then.
   IO TryWrite(std::string_view data);
+  // Whether bytes have arrived that no read has taken yet: in the socket,
+  // in the TLS layer, or put back by Unread. The end of the stream alone
+  // is none.
+  bool HasInput() const;
 
   // Blocking forms that wait while the context lives.
   fendral::errors::Error WriteAll(const pkg::context::Context& ctx, std::string_view data);

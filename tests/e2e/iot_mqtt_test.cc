@@ -30,6 +30,10 @@ constexpr const char* kTraceID = "11111111-2222-4333-8444-555555555555";
 // subscribe is given where it must not grow.
 constexpr size_t kMaxMessage = 262144;
 constexpr long kMemoryMib = 1024;
+// The address space a publish of the largest file is given: the program's
+// own and room for the file read once (grown from a pipe), not for copies
+// of it in its packet.
+constexpr long kPublishMemoryMib = 768;
 constexpr const char* kGoodPassword = "Passw0rd-Passw0rd";
 constexpr const char* kRuleLine =
     "Invalid password: password should be at least 14 characters long and contain at least 3 of 4 ASCII character "
@@ -73,10 +77,12 @@ class IotMqttTest : public ::testing::Test {
 
   // A mosquitto_sub that prints each message as topic, qos and payload in
   // hex, started once the broker has its subscription.
-  std::unique_ptr<BackgroundProcess> MosquittoSub(const std::vector<std::string>& topics, int count) {
+  // `format` is mosquitto_sub's (%l: the payload's length).
+  std::unique_ptr<BackgroundProcess> MosquittoSub(const std::vector<std::string>& topics, int count,
+                                                  const std::string& format = "%t %q %x") {
     auto argv = broker_->ClientArgs("mosquitto_sub");
     const std::string id = "observer-" + std::to_string(observers_++);
-    argv.insert(argv.end(), {"-i", id, "-q", "1", "-C", std::to_string(count), "-W", "30", "-F", "%t %q %x"});
+    argv.insert(argv.end(), {"-i", id, "-q", "1", "-C", std::to_string(count), "-W", "30", "-F", format});
     for (const auto& t : topics) argv.insert(argv.end(), {"-t", t});
     auto sub = std::make_unique<BackgroundProcess>(argv, std::map<std::string, std::string>{},
                                                    dir_ + "/" + id + ".out", dir_ + "/" + id + ".err");
@@ -247,6 +253,55 @@ TEST_F(IotMqttTest, OverlongStdinLineEndsTheCommand) {
   EXPECT_EQ(r.err, "ERROR: unable to publish telemetry\na line of standard input is longer than 262143 bytes\n");
   ASSERT_EQ(sub->Wait(seconds(20)), 0) << sub->Err();
   EXPECT_EQ(sub->Out(), "tele/long 1 " + Hex("short") + "\ntele/long 1 " + Hex(fits) + "\n");
+}
+
+// A file is taken up to what one PUBLISH packet carries with the topic at
+// the qos (a packet id only at qos 1), whatever its source, and held once in
+// memory; one byte more is refused, naming that limit, before it is read.
+TEST_F(IotMqttTest, PublishesAFileAsLargeAsOnePacketCarries) {
+  const std::string topic = "tele/file";
+  constexpr size_t kAtQos1 = 268435455 - 2 - 9 - 2;
+  auto sparse = [&](const std::string& name, size_t size) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path).close();
+    EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
+    return path;
+  };
+  const std::string over = sparse("over", kAtQos1 + 1);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    // A command whose output is the publish's standard input.
+    std::string input;
+    int exit_code;
+    std::string err;
+    std::string delivered;
+  };
+  const std::vector<Case> cases = {
+      {"a file of the most a packet carries at qos 1", {"-q", "1", "-f", sparse("full", kAtQos1)}, "", 0, "",
+       "tele/file 1 " + std::to_string(kAtQos1) + "\n"},
+      {"one byte more", {"-q", "1", "-f", over}, "", 1,
+       "ERROR: unable to publish telemetry\ncannot read " + over + ": it is larger than the limit of 268435442 bytes\n",
+       ""},
+      {"standard input by its path, past 100 MiB", {"-f", "/dev/stdin"}, "head -c 157286400 /dev/zero", 0, "",
+       "tele/file 0 157286400\n"},
+  };
+  auto env = Env();
+  env["HOME"] = broker_->Home(broker_->cert_port());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto sub = MosquittoSub({"$ORU_CLI_Details", topic}, c.delivered.empty() ? 1 : 2, "%t %q %l");
+    std::string script = c.input.empty() ? "exec" : c.input + " | exec";
+    std::vector<std::string> argv = {ORU_BINARY, "iot", "mqtt", "publish", "-t", topic};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    for (const auto& f : CertFlags()) argv.push_back(f);
+    for (const auto& a : argv) script += " '" + a + "'";
+    RunResult r = RunBash(script, env, kPublishMemoryMib);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    ASSERT_EQ(sub->Wait(seconds(30)), 0) << sub->Err();
+    EXPECT_EQ(sub->Out(), "$ORU_CLI_Details 1 38\n" + c.delivered);
+  }
 }
 
 TEST_F(IotMqttTest, PublishesWithUserNameAndPassword) {

@@ -10,6 +10,7 @@
 #include "cli/pkg/public/iot/mqtt_commands.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
+#include "pkg/mqtt/packets.h"
 
 namespace cli::public_::iot {
 
@@ -58,8 +59,10 @@ class MqttPublish : public framework::BindRunner, public mqttBase {
     };
     if (useStdin) return PublishLines(deps.Stdin(), send);
     if (!file.empty()) {
+      // Whatever one message to the topic can carry, and no more.
+      const auto most = static_cast<int64_t>(pkg::mqtt::MaxPublishPayload(topicName, qosCalculated));
       ORU_ASSIGN_OR_RETURN(std::string content,
-                           pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), file, pkg::fs::kInputFileLimit));
+                           pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), file, most));
       return send(std::move(content));
     }
     return send(payload);

@@ -10,6 +10,8 @@
 
 #include "cli/pkg/public/iot/iot.h"
 #include "tests/support/fake_mqtt_broker.h"
+#include "tests/support/mosquitto_fixture.h"
+#include "tests/support/run_oru.h"
 
 namespace cli::public_::iot::mqtt {
 namespace {
@@ -101,6 +103,42 @@ TEST(TopicMqttTest, FullQueueHoldsDeliveryBack) {
     EXPECT_EQ((*message)->payload, std::to_string(i));
   }
   (*session)->Close();
+}
+
+// A reader that takes nothing for several keep-alive periods keeps its
+// session with a real broker: the pings go on while delivery is held back,
+// their answers wait behind the messages not read yet, and every message
+// arrives once, in order, over the one connection.
+TEST(TopicMqttTest, AHeldReaderKeepsItsSession) {
+  using oru::testing::MosquittoFixture;
+  constexpr int kMessages = 400;
+  auto broker = MosquittoFixture::Start();
+  ASSERT_NE(broker, nullptr);
+  auto ca = LoadCaCert(oru::testing::ReadWholeFile(broker->ca_file()));
+  ASSERT_TRUE(ca.ok());
+  auto pool = std::make_shared<pkg::netconn::CertPool>();
+  pool->Add(*ca);
+  const AuthCreds creds{.Username = MosquittoFixture::kUser, .Password = MosquittoFixture::kPassword};
+  auto session = NewTopicMqtt(pkg::context::Context::Background(),
+                              {AddBroker("127.0.0.1:" + std::to_string(broker->password_port())), SetCertPool(pool),
+                               SetAuthCreds(&creds), SetKeepalive(seconds(1)), SetConnectTimeout(seconds(2)),
+                               [](clientOptions& o) { o.options.ping_timeout = milliseconds(500); }});
+  ASSERT_TRUE(session.ok()) << session.error()->Text();
+  ASSERT_EQ((*session)->SubscribeAndWait(pkg::context::Context::Background(), "tele/held", 1), nullptr);
+  std::string publish = "seq 1 " + std::to_string(kMessages) + " | exec";
+  for (const auto& a : broker->ClientArgs("mosquitto_pub")) publish += " '" + a + "'";
+  auto published = oru::testing::RunBash(publish + " -t tele/held -q 1 -l");
+  ASSERT_EQ(published.exit_code, 0) << published.err;
+  // The broker drops a client it has not heard from in 1.5 s.
+  std::this_thread::sleep_for(seconds(6));
+  for (int i = 1; i <= kMessages; ++i) {
+    auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(seconds(5));
+    auto message = (*session)->Messages().Receive(ctx);
+    ASSERT_TRUE(message.ok() && *message) << "message " << i << "\n" << broker->Log();
+    ASSERT_EQ((*message)->payload, std::to_string(i));
+  }
+  (*session)->Close();
+  EXPECT_EQ(broker->Subscriptions("AAMXzeCtgo"), 1u) << broker->Log();
 }
 
 // Large messages fill the queue by their bytes long before its 64: the
