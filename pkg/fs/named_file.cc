@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "pkg/fs/file_lock.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/fs/rewrite.h"
@@ -228,6 +230,14 @@ Error CheckStandardStream(int fd, const std::string& path) {
                   : fd == STDERR_FILENO ? "standard error"
                                         : "standard output") +
           " is closed or not open for writing");
+}
+
+Error RefuseRewritingStream(const std::string& path, std::string_view what) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return nullptr;
+  const char* kind = S_ISFIFO(st.st_mode) ? "a pipe" : S_ISSOCK(st.st_mode) ? "a socket" : nullptr;
+  if (kind == nullptr) return nullptr;
+  return fendral::errors::Plain(fmt::format("'{}' is {}, which holds no {} to rewrite", path, kind, what));
 }
 
 Error WriteNamedFile(const std::string& path, std::string_view data, Mode mode) {

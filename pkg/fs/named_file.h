@@ -52,6 +52,13 @@ std::optional<int> StandardStreamAt(const std::string& path);
 // read-only, so that what is written to it is refused rather than lost.
 fendral::errors::Error CheckStandardStream(int fd, const std::string& path);
 
+// The refusal to rewrite what `path` leads to, links followed, when it is a
+// pipe (a FIFO, a shell's <(...), standard input from a pipe) or a socket:
+// it gives its bytes once and holds no file that a write could replace
+// ("'x' is a pipe, which holds no kubeconfig to rewrite", `what` naming the
+// file meant); nothing for anything else, a missing path included.
+fendral::errors::Error RefuseRewritingStream(const std::string& path, std::string_view what);
+
 // Writes data as the whole content of what the path names, links followed.
 // The process's own standard input, output or error (see StandardStreamAt)
 // takes the bytes through its descriptor, at its place in what the process

@@ -258,6 +258,8 @@ TEST_F(NamedFileTest, AStandardStreamThatTakesNoBytes) {
        "cannot write /dev/./stdout: standard output is closed or not open for writing"},
       {"/proc/self/../self/fd/2 reading a file", "/proc/self/../self/fd/2", 2, Stream::kReadsFile,
        "cannot write /proc/self/../self/fd/2: standard error is closed or not open for writing"},
+      {"/proc/thread-self/fd/1 on /dev/null", "/proc/thread-self/fd/1", 1, Stream::kNull,
+       "cannot write /proc/thread-self/fd/1: standard output is closed or not open for writing"},
       {"/dev/stdin on /dev/null", "/dev/stdin", 0, Stream::kNull,
        "cannot write /dev/stdin: standard input is closed or not open for writing"},
       {"/dev/fd/0 reading a file", "/dev/fd/0", 0, Stream::kReadsFile,
