@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -165,7 +167,8 @@ Result<FileLock> FileLock::Acquire(const std::string& path, const LockOptions& o
       // lock file's prefix and suffix: an existing file is locked itself.
       if (TakesNoNewFile(open_errno) || open_errno == ENAMETOOLONG) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        auto in_place = AcquireInPlace(target, std::max(left, std::chrono::milliseconds(0)));
+        auto in_place = AcquireInPlace(target, std::max(left, std::chrono::milliseconds(0)),
+                                       options.create && open_errno == ENAMETOOLONG);
         const auto* failed = in_place.ok() ? nullptr : fendral::errors::As<PathError>(in_place.error());
         if (failed == nullptr || failed->op() != "open") return in_place;
         // The file's own name is too long, or it is missing: nothing at the
@@ -187,13 +190,34 @@ Result<FileLock> FileLock::Acquire(const std::string& path, const LockOptions& o
   }
 }
 
-Result<FileLock> FileLock::AcquireInPlace(const std::string& path, std::chrono::milliseconds wait) {
+Result<FileLock> FileLock::AcquireInPlace(const std::string& path, std::chrono::milliseconds wait, bool create) {
   const auto deadline = Clock::now() + wait;
+  // The file this call made, by device and inode.
+  std::optional<std::pair<dev_t, ino_t>> made;
   while (true) {
     int fd;
     do {
       fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
+    // Missing: made exclusively, so that of runs making it at once one makes
+    // it and all lock it; a name another run made meanwhile is opened again.
+    if (fd < 0 && errno == ENOENT && create) {
+      const int new_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (new_fd >= 0) {
+        struct stat st;
+        // The umask may have narrowed the mode.
+        if (::fchmod(new_fd, 0600) == 0 && ::fstat(new_fd, &st) == 0) made.emplace(st.st_dev, st.st_ino);
+        ::close(new_fd);
+        continue;
+      }
+      if (errno != EEXIST) return MakePathError("open", path, errno);
+      // A name that is there yet opens as missing: a link to nothing.
+      struct stat link;
+      if ((::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) || Clock::now() >= deadline) {
+        return MakePathError("open", path, ENOENT);
+      }
+      continue;
+    }
     if (fd < 0) return MakePathError("open", path, errno);
     if (Error err = TakeLock(fd, path, deadline, wait, path, "it holds a lock on the file")) {
       ::close(fd);
@@ -201,19 +225,29 @@ Result<FileLock> FileLock::AcquireInPlace(const std::string& path, std::chrono::
     }
     // A run that replaced the file meanwhile made a new one under the name:
     // that one is locked instead.
-    if (SameFile(fd, path)) return FileLock(fd, path, "", pkg::interrupt::GuardedCleanup());
+    if (SameFile(fd, path)) {
+      struct stat st;
+      const bool is_made = made && ::fstat(fd, &st) == 0 && made->first == st.st_dev && made->second == st.st_ino;
+      return FileLock(fd, path, "", pkg::interrupt::GuardedCleanup(), is_made);
+    }
     ::close(fd);
   }
 }
 
-FileLock::FileLock(int fd, std::string path, std::string lock_path, pkg::interrupt::GuardedCleanup on_signal)
-    : fd_(fd), path_(std::move(path)), lock_path_(std::move(lock_path)), remove_on_signal_(std::move(on_signal)) {}
+FileLock::FileLock(int fd, std::string path, std::string lock_path, pkg::interrupt::GuardedCleanup on_signal,
+                   bool made)
+    : fd_(fd),
+      path_(std::move(path)),
+      lock_path_(std::move(lock_path)),
+      remove_on_signal_(std::move(on_signal)),
+      made_(made) {}
 
 FileLock::FileLock(FileLock&& other) noexcept
     : fd_(other.fd_),
       path_(std::move(other.path_)),
       lock_path_(std::move(other.lock_path_)),
-      remove_on_signal_(std::move(other.remove_on_signal_)) {
+      remove_on_signal_(std::move(other.remove_on_signal_)),
+      made_(other.made_) {
   other.fd_ = -1;
 }
 
@@ -224,6 +258,7 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
     path_ = std::move(other.path_);
     lock_path_ = std::move(other.lock_path_);
     remove_on_signal_ = std::move(other.remove_on_signal_);
+    made_ = other.made_;
     other.fd_ = -1;
   }
   return *this;
@@ -237,6 +272,9 @@ void FileLock::Release() {
   if (fd_ < 0) return;
   remove_on_signal_.Reset();
   if (!lock_path_.empty() && SameFile(fd_, lock_path_)) (void)::unlink(lock_path_.c_str());
+  // A file made for a write that never came goes as it came.
+  struct stat st;
+  if (made_ && SameFile(fd_, path_) && ::fstat(fd_, &st) == 0 && st.st_size == 0) (void)::unlink(path_.c_str());
   ::close(fd_);
   fd_ = -1;
 }

@@ -35,6 +35,10 @@ struct LockOptions {
   // so that a replacement takes the place of the link instead of writing
   // through it; the lock file is beside the path.
   bool follow_links = true;
+  // For a writer that writes the file whole: a missing file whose name
+  // leaves no room for the lock file beside it is made (mode 0600,
+  // exclusively) and locked itself (see AcquireInPlace).
+  bool create = false;
 };
 
 struct ReplaceOptions {
@@ -71,13 +75,18 @@ class FileLock {
   // locked itself (AcquireInPlace); a missing one gives the lock file's
   // error, since it could not be made either. So is an existing file whose
   // name is too long to take the lock file's "." and ".lock"; a missing one
-  // is refused, naming `path` and saying so.
+  // is made with options.create, and otherwise refused, naming `path` and
+  // saying so.
   static fendral::errors::Result<FileLock> Acquire(const std::string& path, const LockOptions& options = {});
-  // The lock of the existing file at `path` itself, for a file whose
-  // directory takes no lock file: it is written in place there, so the
-  // locked file stays the one at the name. Waits up to `wait`.
+  // The lock of the file at `path` itself, for a file whose directory takes
+  // no lock file beside it: it is written in place there, so the locked file
+  // stays the one at the name. Waits up to `wait`. With `create`, a missing
+  // file is made first (mode 0600, exclusively, so that runs making it at
+  // once all lock the one file); one this lock made that is still empty
+  // when the lock goes (its write never came) is removed again.
   static fendral::errors::Result<FileLock> AcquireInPlace(const std::string& path,
-                                                          std::chrono::milliseconds wait = kDefaultLockWait);
+                                                          std::chrono::milliseconds wait = kDefaultLockWait,
+                                                          bool create = false);
 
   FileLock(FileLock&& other) noexcept;
   FileLock& operator=(FileLock&& other) noexcept;
@@ -92,13 +101,16 @@ class FileLock {
   fendral::errors::Error Replace(std::string_view data, const ReplaceOptions& options = {}) const;
 
  private:
-  FileLock(int fd, std::string path, std::string lock_path, pkg::interrupt::GuardedCleanup on_signal);
+  FileLock(int fd, std::string path, std::string lock_path, pkg::interrupt::GuardedCleanup on_signal,
+           bool made = false);
   void Release();
 
   int fd_ = -1;
   std::string path_;
   std::string lock_path_;
   pkg::interrupt::GuardedCleanup remove_on_signal_;
+  // The locked file is one that AcquireInPlace made.
+  bool made_ = false;
 };
 
 // Replaces `target` whole: removes what an interrupted write left under the

@@ -444,48 +444,51 @@ TEST(FileLockTest, LinksAreFollowedToAnExistingDirectory) {
 }
 
 // A name that leaves no room for the lock file's "." and ".lock" beside it:
-// an existing file is locked itself, and a missing one is refused, naming
-// it; where the temporary file's "." and ".tmp" do not fit either, a file
-// that keeps what it has is written in place, and a replacement is refused
-// with the file as it was.
+// an existing file is locked itself, and a missing one is made (0600) for a
+// writer, refused otherwise, naming it; where the temporary file's "." and
+// ".tmp" do not fit either, a file that keeps what it has is written in
+// place, and a replacement is refused with the file as it was.
 TEST(FileLockTest, ANameWithNoRoomBesideIt) {
   struct Case {
     size_t length;  // of the file's name
     bool exists;
+    bool create;           // LockOptions::create
     std::string refused;   // the lock's refusal, {path} for the path; empty: locked
     std::string replaced;  // the refusal of a Replace that keeps nothing; empty: written
   } cases[] = {
-      {249, false, "", ""},  // ".<name>.lock" is 255 bytes: beside it
-      {250, true, "", ""},   // locked itself; ".<name>.tmp" still fits
-      {250, false,
+      {249, false, false, "", ""},  // ".<name>.lock" is 255 bytes: beside it
+      {250, true, false, "", ""},   // locked itself; ".<name>.tmp" still fits
+      {250, false, false,
        "cannot lock {path}: its name is too long for a lock file beside it, and there is no file yet to lock itself",
        ""},
-      {251, true, "",
+      {250, false, true, "", ""},  // made, then locked itself
+      {251, true, false, "",
        "cannot write {path}: its name is too long for a temporary file beside it; the file is left as it was"},
-      {256, false, "cannot open {path}: file name too long", ""},  // the name itself is too long
+      {256, false, false, "cannot open {path}: file name too long", ""},  // the name itself is too long
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.length) + (c.exists ? ", existing" : ", missing"));
+    SCOPED_TRACE(std::to_string(c.length) + (c.exists ? ", existing" : ", missing") + (c.create ? ", made" : ""));
     const std::string dir = MakeTempDir();
     const std::string path = dir + "/" + std::string(c.length, 'n');
     auto fill = [&](std::string text) { return text.replace(text.find("{path}"), 6, path); };
     if (c.exists) WriteText(path, "old", 0640);
+    const LockOptions options = {.wait = std::chrono::milliseconds(50), .create = c.create};
     if (!c.refused.empty()) {
-      auto lock = FileLock::Acquire(path, {.wait = std::chrono::milliseconds(50)});
+      auto lock = FileLock::Acquire(path, options);
       ASSERT_FALSE(lock.ok());
       EXPECT_EQ(TextOf(lock.error()), fill(c.refused));
       EXPECT_TRUE(DirEntries(dir).empty());
       continue;
     }
     {
-      auto lock = FileLock::Acquire(path, {.wait = std::chrono::milliseconds(50)});
+      auto lock = FileLock::Acquire(path, options);
       ASSERT_TRUE(lock.ok()) << TextOf(lock.error());
-      auto second = FileLock::Acquire(path, {.wait = std::chrono::milliseconds(50)});
+      auto second = FileLock::Acquire(path, options);
       ASSERT_FALSE(second.ok()) << "a second holder got in";
       EXPECT_NE(TextOf(second.error()).find("timed out"), std::string::npos) << TextOf(second.error());
       ASSERT_EQ(lock->Replace("kept", {.keep_mode = true}), nullptr);
       EXPECT_EQ(ReadWholeFile(path), "kept");
-      if (c.exists) EXPECT_EQ(FileMode(path), 0640);
+      EXPECT_EQ(FileMode(path), c.exists ? 0640 : 0600);
       Error replaced = lock->Replace("new");
       if (c.replaced.empty()) {
         ASSERT_EQ(replaced, nullptr) << TextOf(replaced);
@@ -497,6 +500,49 @@ TEST(FileLockTest, ANameWithNoRoomBesideIt) {
     }
     EXPECT_EQ(DirEntries(dir), std::vector<std::string>{Base(path)});
   }
+
+  // A file made for a write that never came goes with the lock.
+  const std::string dir = MakeTempDir();
+  const std::string path = dir + "/" + std::string(250, 'n');
+  ASSERT_TRUE(FileLock::Acquire(path, {.create = true}).ok());
+  EXPECT_TRUE(DirEntries(dir).empty());
+}
+
+// Writers that all find the long-named file missing at once: one makes it,
+// all lock that one file in turn, and no update is lost.
+TEST(FileLockTest, WritersMakingTheLongNamedFileAtOnceShareIt) {
+  const std::string dir = MakeTempDir();
+  const std::string path = dir + "/" + std::string(251, 'n');
+  constexpr int kWriters = 6;
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<pid_t> pids;
+  for (int i = 0; i < kWriters; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(go[1]);
+      char c;
+      if (::read(go[0], &c, 1) != 0) ::_exit(2);
+      int code = 3;
+      if (auto lock = FileLock::Acquire(path, {.create = true}); lock.ok()) {
+        const std::string old = ReadWholeFile(path);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        code = lock->Replace(old + "x", {.keep_mode = true}) == nullptr ? 0 : 4;
+      }
+      ::_exit(code);
+    }
+    pids.push_back(pid);
+  }
+  ::close(go[0]);
+  ::close(go[1]);  // all start at once
+  for (pid_t pid : pids) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  EXPECT_EQ(ReadWholeFile(path), std::string(kWriters, 'x'));
+  EXPECT_EQ(FileMode(path), 0600);
+  EXPECT_EQ(DirEntries(dir), std::vector<std::string>{Base(path)});
 }
 
 }  // namespace

@@ -4,11 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <deque>
 #include <optional>
 #include <utility>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "pkg/fs/file_lock.h"
 #include "pkg/fs/path_error.h"
@@ -86,6 +92,95 @@ bool OpenForWriting(int fd) {
   return flags != -1 && ((flags & O_ACCMODE) == O_WRONLY || (flags & O_ACCMODE) == O_RDWR);
 }
 
+// This process's entry in /proc as /proc/self names it (a /proc of another
+// pid namespace numbers the process otherwise than getpid(2)); none where
+// /proc cannot be read.
+std::optional<std::string> OwnProcEntry() {
+  char buf[64];
+  const ssize_t n = ::readlink("/proc/self", buf, sizeof buf);
+  if (n <= 0 || static_cast<size_t>(n) == sizeof buf) return std::nullopt;
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+// The number that `text` is, written in decimal digits only; none for
+// anything else.
+std::optional<int> Number(std::string_view text) {
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  int n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return n;
+}
+
+// The descriptor whose entry `parts` is: /proc/<this process>/fd/N or a
+// thread's /proc/<this process>/task/T/fd/N.
+std::optional<int> DescriptorEntry(const std::vector<std::string>& parts, const std::string& self) {
+  if (parts.size() < 4 || parts[0] != "proc" || parts[1] != self || parts[parts.size() - 2] != "fd") {
+    return std::nullopt;
+  }
+  if (parts.size() == 6 && (parts[2] != "task" || !Number(parts[3]))) return std::nullopt;
+  if (parts.size() != 4 && parts.size() != 6) return std::nullopt;
+  return Number(parts.back());
+}
+
+// The descriptor of this process whose open file `path` opens: the path
+// followed as the kernel follows it, link by link (/dev/stdout, /dev/fd and
+// /proc/self are links), until it ends at the descriptor's entry under
+// /proc, which is not read; none when it ends anywhere else or cannot be
+// followed.
+std::optional<int> DescriptorAt(const std::string& path) {
+  const std::optional<std::string> self = OwnProcEntry();
+  if (!self || path.empty()) return std::nullopt;
+  std::vector<std::string> done;  // the path so far, with no link in it
+  std::deque<std::string> todo;
+  auto put_first = [&todo](std::string_view text) {
+    std::vector<std::string> parts;
+    for (size_t at = 0; at <= text.size();) {
+      const size_t end = std::min(text.find('/', at), text.size());
+      if (end > at) parts.emplace_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    todo.insert(todo.begin(), parts.begin(), parts.end());
+  };
+  if (path[0] != '/') {
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return std::nullopt;
+    put_first(cwd);
+  }
+  put_first(path);
+  for (int links = 0; !todo.empty();) {
+    std::string part = std::move(todo.front());
+    todo.pop_front();
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!done.empty()) done.pop_back();
+      continue;
+    }
+    done.push_back(std::move(part));
+    if (std::optional<int> fd = DescriptorEntry(done, *self)) {
+      if (todo.empty()) return fd;
+      return std::nullopt;
+    }
+    std::string joined;
+    for (const std::string& p : done) joined += "/" + p;
+    struct stat st;
+    if (::lstat(joined.c_str(), &st) != 0) return std::nullopt;
+    if (!S_ISLNK(st.st_mode)) {
+      if (!todo.empty() && !S_ISDIR(st.st_mode)) return std::nullopt;
+      continue;
+    }
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(joined.c_str(), buf, sizeof buf);
+    if (n <= 0 || static_cast<size_t>(n) == sizeof buf || ++links > 40) return std::nullopt;
+    done.pop_back();
+    if (buf[0] == '/') done.clear();
+    put_first(std::string_view(buf, static_cast<size_t>(n)));
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<File>> OpenNamedFile(FileSystem& fs, const std::string& path) {
@@ -106,12 +201,18 @@ Result<std::string> ReadNamedFile(FileSystem& fs, const std::string& path, int64
 }
 
 std::optional<int> StandardStreamAt(const std::string& path) {
-  static constexpr std::pair<std::string_view, int> kNames[] = {
-      {"/dev/stdout", STDOUT_FILENO}, {"/dev/fd/1", STDOUT_FILENO}, {"/proc/self/fd/1", STDOUT_FILENO},
-      {"/dev/stderr", STDERR_FILENO}, {"/dev/fd/2", STDERR_FILENO}, {"/proc/self/fd/2", STDERR_FILENO},
-  };
-  for (const auto& [name, fd] : kNames) {
-    if (path == name) return fd;
+  if (std::optional<int> fd = DescriptorAt(path); fd && *fd <= STDERR_FILENO) return fd;
+  // Where /proc cannot be read, no path opens a descriptor's file through
+  // it: the names Linux gives the three streams stand for them.
+  if (!OwnProcEntry()) {
+    static constexpr std::pair<std::string_view, int> kNames[] = {
+        {"/dev/stdin", STDIN_FILENO},   {"/dev/fd/0", STDIN_FILENO},   {"/proc/self/fd/0", STDIN_FILENO},
+        {"/dev/stdout", STDOUT_FILENO}, {"/dev/fd/1", STDOUT_FILENO}, {"/proc/self/fd/1", STDOUT_FILENO},
+        {"/dev/stderr", STDERR_FILENO}, {"/dev/fd/2", STDERR_FILENO}, {"/proc/self/fd/2", STDERR_FILENO},
+    };
+    for (const auto& [name, fd] : kNames) {
+      if (path == name) return fd;
+    }
   }
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
@@ -125,7 +226,18 @@ Error CheckStandardStream(int fd, const std::string& path) {
   if (OpenForWriting(fd)) return nullptr;
   return MakePathError(
       "write", path,
-      std::string(fd == STDERR_FILENO ? "standard error" : "standard output") + " is closed or not open for writing");
+      std::string(fd == STDIN_FILENO    ? "standard input"
+                  : fd == STDERR_FILENO ? "standard error"
+                                        : "standard output") +
+          " is closed or not open for writing");
+}
+
+Error RefuseRewritingStream(const std::string& path, std::string_view what) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return nullptr;
+  const char* kind = S_ISFIFO(st.st_mode) ? "a pipe" : S_ISSOCK(st.st_mode) ? "a socket" : nullptr;
+  if (kind == nullptr) return nullptr;
+  return fendral::errors::Plain(fmt::format("'{}' is {}, which holds no {} to rewrite", path, kind, what));
 }
 
 Error WriteNamedFile(const std::string& path, std::string_view data, Mode mode) {

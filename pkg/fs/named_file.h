@@ -1,8 +1,8 @@
 // The files a user names on a command line, read and written as the path
 // says: a symbolic link is followed, and a pipe, a FIFO, a device or a
 // descriptor path (/dev/stdin, /dev/stdout, a shell's <(...) or >(...)) is
-// read or written as it is; the process's own standard output is written
-// at its descriptor. The tool's own files (caches, locks, the profiles file)
+// read or written as it is; the process's own standard streams are written
+// at their descriptors. The tool's own files (caches, locks, the profiles file)
 // go through FileLock and ReadFile instead, which lock them; ReadFile never
 // waits for a FIFO's writer (the profiles file's loader opens it itself).
 //
@@ -32,24 +32,37 @@ fendral::errors::Result<std::unique_ptr<File>> OpenNamedFile(FileSystem& fs, con
 // read.
 fendral::errors::Result<std::string> ReadNamedFile(FileSystem& fs, const std::string& path, int64_t limit);
 
-// The standard stream that `path` names, 1 for standard output and 2 for
-// standard error: /dev/stdout, /dev/fd/1 or /proc/self/fd/1 (and their
-// twins of descriptor 2), whatever is open there, or any path that leads to
-// the very file open for writing at descriptor 1 or 2 (the same device and
-// inode, such as the file a shell sent standard output to); none otherwise.
-// A file that a stream only reads is not where the process prints.
+// The standard stream that `path` names: 0, 1 or 2 when the path, its
+// links followed as the kernel follows them, opens the file open at that
+// descriptor through the descriptor's own entry under /proc, whatever is
+// open there (/dev/stdout, /dev/fd/1, /proc/self/fd/1, a link to any of
+// them, /dev/./stdout); or, for 1 and 2, when it leads to the very file open
+// for writing there (the same device and inode, such as the file a shell
+// sent standard output to); none otherwise. A file that a stream only reads
+// is not where the process prints, and /dev/null is no stream however a
+// stream is opened on it. Where /proc cannot be read, the names Linux gives
+// the streams (/dev/stdin, /dev/fd/0, /proc/self/fd/0 and their twins) stand
+// for them.
 std::optional<int> StandardStreamAt(const std::string& path);
 
 // Nothing when the standard stream `fd` (see StandardStreamAt) is open for
 // writing; else the refusal, naming `path` ("cannot write /dev/stdout:
-// standard output is closed or not open for writing"). The program opens a
-// stream it was started without on /dev/null, read-only.
+// standard output is closed or not open for writing"; "standard input" for
+// 0). The program opens a stream it was started without on /dev/null,
+// read-only, so that what is written to it is refused rather than lost.
 fendral::errors::Error CheckStandardStream(int fd, const std::string& path);
 
+// The refusal to rewrite what `path` leads to, links followed, when it is a
+// pipe (a FIFO, a shell's <(...), standard input from a pipe) or a socket:
+// it gives its bytes once and holds no file that a write could replace
+// ("'x' is a pipe, which holds no kubeconfig to rewrite", `what` naming the
+// file meant); nothing for anything else, a missing path included.
+fendral::errors::Error RefuseRewritingStream(const std::string& path, std::string_view what);
+
 // Writes data as the whole content of what the path names, links followed.
-// The process's own standard output or error (see StandardStreamAt) takes
-// the bytes through its descriptor, at its place in what the process prints
-// there, once CheckStandardStream finds it open for writing. A FIFO, a
+// The process's own standard input, output or error (see StandardStreamAt)
+// takes the bytes through its descriptor, at its place in what the process
+// prints there, once CheckStandardStream finds it open for writing. A FIFO, a
 // device or another descriptor path takes the bytes in place. An existing
 // regular file keeps everything it has but its content (see
 // RewriteExisting): replaced through a temporary file beside it and a rename

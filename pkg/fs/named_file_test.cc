@@ -203,6 +203,7 @@ TEST_F(NamedFileTest, TheProcessesOwnStreamsTakeTheBytesInOrder) {
       {"the file standard output goes to, by its name", "{file}", 1},
       {"/dev/stderr", "/dev/stderr", 2},
       {"/dev/fd/2", "/dev/fd/2", 2},
+      {"/dev/stdin, open for writing", "/dev/stdin", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -228,44 +229,67 @@ TEST_F(NamedFileTest, TheProcessesOwnStreamsTakeTheBytesInOrder) {
   ExpectNoLeftovers();
 }
 
-// A standard stream that takes no bytes (closed, or open only for reading)
-// is refused when it is named, naming the path as given; a file that a
-// stream only reads is no stream, and is written by its name.
+// A standard stream that takes no bytes (closed, open only for reading, or
+// opened on /dev/null read-only as the program opens one it was started
+// without) is refused when a path opens it, however the path spells it,
+// naming the path as given; a file that a stream only reads is no stream,
+// and is written by its name, as /dev/null is.
 TEST_F(NamedFileTest, AStandardStreamThatTakesNoBytes) {
+  enum class Stream { kClosed, kNull, kReadsFile };
   struct Case {
     std::string name;
-    std::string path;   // {file} for the file the stream reads
+    std::string path;   // {file} for the file the stream reads, {link} for a link to /dev/stdout
     int fd;             // the stream
-    bool closed;        // else open read-only on the file
-    std::string error;  // empty: the file holds the bytes
+    Stream stream;
+    std::string error;  // empty: the path takes the bytes
   };
+  const std::string link = Path("out.json");
+  ASSERT_EQ(::symlink("/dev/stdout", link.c_str()), 0);
   const std::vector<Case> cases = {
-      {"/dev/stdout closed", "/dev/stdout", 1, true,
+      {"/dev/stdout closed", "/dev/stdout", 1, Stream::kClosed,
        "cannot write /dev/stdout: standard output is closed or not open for writing"},
-      {"/dev/fd/1 reading a file", "/dev/fd/1", 1, false,
+      {"/dev/fd/1 reading a file", "/dev/fd/1", 1, Stream::kReadsFile,
        "cannot write /dev/fd/1: standard output is closed or not open for writing"},
-      {"/dev/stderr reading a file", "/dev/stderr", 2, false,
+      {"/dev/stderr reading a file", "/dev/stderr", 2, Stream::kReadsFile,
        "cannot write /dev/stderr: standard error is closed or not open for writing"},
-      {"the file standard output reads, by its name", "{file}", 1, false, ""},
+      {"a link to /dev/stdout, on /dev/null", "{link}", 1, Stream::kNull,
+       "cannot write {link}: standard output is closed or not open for writing"},
+      {"/dev/./stdout on /dev/null", "/dev/./stdout", 1, Stream::kNull,
+       "cannot write /dev/./stdout: standard output is closed or not open for writing"},
+      {"/proc/self/../self/fd/2 reading a file", "/proc/self/../self/fd/2", 2, Stream::kReadsFile,
+       "cannot write /proc/self/../self/fd/2: standard error is closed or not open for writing"},
+      {"/proc/thread-self/fd/1 on /dev/null", "/proc/thread-self/fd/1", 1, Stream::kNull,
+       "cannot write /proc/thread-self/fd/1: standard output is closed or not open for writing"},
+      {"/dev/stdin on /dev/null", "/dev/stdin", 0, Stream::kNull,
+       "cannot write /dev/stdin: standard input is closed or not open for writing"},
+      {"/dev/fd/0 reading a file", "/dev/fd/0", 0, Stream::kReadsFile,
+       "cannot write /dev/fd/0: standard input is closed or not open for writing"},
+      {"the file standard output reads, by its name", "{file}", 1, Stream::kReadsFile, ""},
+      {"/dev/null by its name while standard output is on it", "/dev/null", 1, Stream::kNull, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = Path("read");
     Write("read", "old", 0644);
-    const std::string path = c.path == "{file}" ? file : c.path;
+    auto fill = [&](std::string text) {
+      if (size_t at = text.find("{file}"); at != std::string::npos) text.replace(at, 6, file);
+      if (size_t at = text.find("{link}"); at != std::string::npos) text.replace(at, 6, link);
+      return text;
+    };
+    const std::string path = fill(c.path);
     const std::string got = oru::testing::InChild([&]() -> std::string {
-      if (c.closed) {
-        ::close(c.fd);
-      } else {
-        const int fd = ::open(file.c_str(), O_RDONLY);
+      ::close(c.fd);
+      if (c.stream != Stream::kClosed) {
+        const int fd = ::open(c.stream == Stream::kNull ? "/dev/null" : file.c_str(), O_RDONLY);
         if (fd < 0 || ::dup2(fd, c.fd) < 0) return "no stream";
       }
       Error err = WriteNamedFile(path, "the key", 0600);
       return err ? err->Text() : "";
     });
-    EXPECT_EQ(got, c.error);
-    EXPECT_EQ(Read(file), c.error.empty() ? "the key" : "old");
+    EXPECT_EQ(got, fill(c.error));
+    EXPECT_EQ(Read(file), c.path == "{file}" && c.error.empty() ? "the key" : "old");
   }
+  ::unlink(link.c_str());
   ExpectNoLeftovers();
 }
 

@@ -460,18 +460,18 @@ TEST_F(ConfigE2ETest, TheProfilesFileIsReadAsItOpens) {
 }
 
 // A profiles file whose name leaves no room for its lock file's "." and
-// ".lock" is locked itself; a missing one is refused, naming it.
+// ".lock" is locked itself; a missing one is made (0600) by a command that
+// writes it, and by nothing that only reads it or fails before its write.
 TEST_F(ConfigE2ETest, AProfilesFileWithALongName) {
   const std::string path = home_ + "/" + std::string(250, 'p');
-  Fails({"--config", path, "config", "set", "folder-id", "f1"}, "could not load config from '" + path + "'");
-  auto r = Oru({"--config", path, "config", "set", "folder-id", "f1"});
-  EXPECT_NE(r.err.find("\ncannot lock " + path +
-                       ": its name is too long for a lock file beside it, and there is no file yet to lock itself\n"),
-            std::string::npos)
-      << r.err;
-  std::ofstream(path) << "profiles: {}\n";
+  Oru({"--config", path, "config", "get", "folder-id"});
+  EXPECT_EQ(Oru({"--config", path, "config", "profile", "activate", "nosuch"}).exit_code, 1);
+  EXPECT_FALSE(std::filesystem::exists(path)) << "made by a read or a failed change";
   Ok({"--config", path, "config", "set", "folder-id", "f1"}, "");
+  EXPECT_EQ(FileMode(path), 0600);
   Ok({"--config", path, "config", "get", "folder-id"}, "f1\n");
+  Ok({"--config", path, "config", "set", "cloud-id", "c1"}, "");
+  Ok({"--config", path, "config", "list"}, "cloud-id: c1\nfolder-id: f1\n");
   for (const auto& name : DirEntries(home_)) EXPECT_FALSE(name.starts_with(".")) << name << " left behind";
 }
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -17,6 +18,7 @@
 #include "cli/pkg/public/container/credhelper/credhelper.h"
 #include "pkg/exec/look_path.h"
 #include "pkg/fs/fs.h"
+#include "tests/support/late_fifo_writer.h"
 #include "tests/support/other_user.h"
 #include "tests/support/run_oru.h"
 #include "tests/support/secret_scan.h"
@@ -371,6 +373,32 @@ TEST_F(ConfigureDockerTest, DockerMissingAndMalformedProfiles) {
   EXPECT_NE(Docker().find("\"h.example\": \"oru\""), std::string::npos) << Docker();
   EXPECT_NE(Docker().find("\"kept.example\": \"other\""), std::string::npos) << Docker();
   EXPECT_EQ(ReadWholeFile(target), R"({"credHelpers": {"kept.example": "other"}})");
+}
+
+// Docker's file given as a FIFO is read as any reader reads it (waiting for
+// its writer) and refused as no file, once: neither the enabling run nor
+// the disabling one, which reads it twice for a regular file, waits on it
+// again, and the profile table stays.
+TEST_F(ConfigureDockerTest, DockersFileAsAFifo) {
+  const std::string fifo = docker_dir() + "/config.json";
+  std::filesystem::create_directories(docker_dir());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  WriteProfiles("default: p2\n");
+  for (const std::string& verb : {std::string("configured"), std::string("disabled")}) {
+    SCOPED_TRACE(verb);
+    LateFifoWriter late(fifo, R"({"credHelpers": {"other.example": "other"}})", std::chrono::seconds(1));
+    const auto start = std::chrono::steady_clock::now();
+    auto r = Configure(verb == "disabled" ? std::vector<std::string>{"--disable"}
+                                          : std::vector<std::string>{"--skip-version-check"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("credential helper is not " + verb + ": unable to save docker config: " + fifo +
+                         " is not file\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << "waited on the FIFO again";
+    EXPECT_EQ(Profiles(), "default: p2\n");
+  }
+  EXPECT_EQ(DirEntries(docker_dir()), std::vector<std::string>{"config.json"});
 }
 
 std::string Sha256Digest(const std::string& data) {

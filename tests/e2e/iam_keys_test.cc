@@ -229,6 +229,7 @@ TEST_F(IamKeysTest, CreateTakesOnePositionalWordAndIgnoresIt) {
 
 TEST_F(IamKeysTest, CreateRefusals) {
   const std::string file = dir_ + "/k.json";
+  ASSERT_EQ(::symlink("/dev/stdout", (dir_ + "/out.json").c_str()), 0);
   const std::string read_only = dir_ + "/read-only.json";
   std::ofstream(read_only) << "kept";
   RunCases(*cloud_, {
@@ -305,6 +306,35 @@ TEST_F(IamKeysTest, CreateRefusals) {
        .calls = {},
        .stdout_file = read_only,
        .stdout_read_only = true},
+      // The stream a path opens, however the path is spelled: standard
+      // output closed (so opened on /dev/null, read-only) behind a link or a
+      // name with "." in it, standard input likewise.
+      {.name = "a link to /dev/stdout while standard output is closed",
+       .args = Iam({"key", "create", "-o", dir_ + "/out.json", "--service-account-id", "sa1"}),
+       .exit_code = 1,
+       .err_contains = "ERROR: file '" + dir_ + "/out.json' write fail\ncannot write " + dir_ +
+                       "/out.json: standard output is closed or not open for writing\n",
+       .calls = {},
+       .close_stdout = true},
+      {.name = "/dev/./stdout while standard output is closed",
+       .args = Iam({"key", "create", "-o", "/dev/./stdout", "--service-account-id", "sa1"}),
+       .exit_code = 1,
+       .err_contains = "cannot write /dev/./stdout: standard output is closed or not open for writing\n",
+       .calls = {},
+       .close_stdout = true},
+      {.name = "/dev/stdin while standard input is closed",
+       .args = Iam({"key", "create", "-o", "/dev/stdin", "--service-account-id", "sa1"}),
+       .exit_code = 1,
+       .err_contains = "ERROR: file '/dev/stdin' write fail\ncannot write /dev/stdin: standard input is closed or "
+                       "not open for writing\n",
+       .calls = {},
+       .close_stdin = true},
+      {.name = "/dev/fd/0 while standard input is closed",
+       .args = Iam({"key", "create", "-o", "/dev/fd/0", "--service-account-id", "sa1"}),
+       .exit_code = 1,
+       .err_contains = "cannot write /dev/fd/0: standard input is closed or not open for writing\n",
+       .calls = {},
+       .close_stdin = true},
       {.name = "standard error closed: the report is lost with it, the key is not made",
        .args = Iam({"key", "create", "-o", "/dev/stderr", "--service-account-id", "sa1"}),
        .exit_code = 1,
@@ -654,6 +684,38 @@ TEST_F(IamStaticKeysTest, GetListAndDelete) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(Contains(r.err, "no such api key")) << r.err;
   EXPECT_EQ(cloud_->Calls("/zarvok.cloud.iam.v1.ApiKeyService/Delete").size(), 2u);
+}
+
+// A created key whose record or secret cannot be printed (standard output
+// closed): the error names the key and how to delete it.
+TEST_F(IamStaticKeysTest, APrintFailureAfterCreateNamesTheNewKey) {
+  const std::string file = dir_ + "/k.json";
+  struct Row {
+    std::vector<std::string> args;
+    std::string before_id;  // the note up to the key's id
+    std::string after_id;   // from the id to the delete command's id
+  };
+  for (const Row& row : std::vector<Row>{
+           {Iam({"key", "create", "--service-account-id", "sa1", "-o", file}), "ERROR: key '",
+            "' was created and written to '" + file +
+                "', but its record was not printed; delete the key with 'oru iam key delete "},
+           {Iam({"api-key", "create", "--service-account-id", "sa1"}), "ERROR: api key '",
+            "' was created, but its secret was not printed; delete the key with 'oru iam api-key delete "},
+           {Iam({"access-key", "create", "--service-account-id", "sa1"}), "ERROR: access key '",
+            "' was created, but its secret was not printed; delete the key with 'oru iam access-key delete "},
+       }) {
+    SCOPED_TRACE(row.args[1]);
+    auto r = RunCase(*cloud_, {.args = row.args, .close_stdout = true});
+    EXPECT_EQ(r.exit_code, 1);
+    const size_t at = r.err.find(row.before_id);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const size_t start = at + row.before_id.size();
+    const std::string id = r.err.substr(start, r.err.find('\'', start) - start);
+    EXPECT_FALSE(id.empty()) << r.err;
+    EXPECT_TRUE(Contains(r.err, row.before_id + id + row.after_id + id + "'")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "\noutput write failed: cannot write the output: bad file descriptor\n")) << r.err;
+  }
+  EXPECT_TRUE(Contains(Read(file), "PRIVATE KEY"));
 }
 
 // The secret is printed once, whatever the format, and the trace log holds

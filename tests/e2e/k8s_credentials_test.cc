@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/late_fifo_writer.h"
 #include "tests/support/mosquitto_fixture.h"
 #include "tests/support/other_user.h"
 #include "tests/testcloud/https_files.h"
@@ -248,23 +249,58 @@ TEST_F(K8sCredentialsTest, ModesLinksAndLock) {
   EXPECT_EQ(ReadWholeFile(kubeconfig_), kept);
   EXPECT_TRUE(std::filesystem::exists(kubeconfig_ + ".lock")) << "another writer's lock stays";
 
-  // A name that leaves no room for ".lock": an existing kubeconfig is locked
-  // itself, a missing one is refused, naming it.
-  const std::string long_name = MakeTempDir() + "/" + std::string(251, 'k');
-  const std::vector<std::string> args = {"k8s",        "cluster",      "get-credentials", "alpha",
-                                         "--external", "--kubeconfig", long_name};
+  // A name that leaves no room for ".lock": the kubeconfig is locked itself,
+  // a missing one made (0600) to be locked; a run that fails before its
+  // write leaves none behind.
+  const std::string long_dir = MakeTempDir();
+  const std::string long_name = long_dir + "/" + std::string(251, 'k');
+  std::vector<std::string> args = {"k8s", "cluster", "get-credentials", "nosuch", "--external", "--kubeconfig",
+                                   long_name};
+  auto failed = Oru(args);
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_TRUE(Contains(failed.err, "cluster with id or name \"nosuch\" not found")) << failed.err;
+  EXPECT_TRUE(DirEntries(long_dir).empty());
+  args[3] = "alpha";
   auto missing = Oru(args);
-  EXPECT_EQ(missing.exit_code, 1);
-  EXPECT_TRUE(Contains(missing.err, "ERROR: lock kubeconfig '" + long_name + "'\ncannot lock " + long_name +
-                                        ": its name is too long for a lock file beside it, and there is no file yet "
-                                        "to lock itself\n"))
-      << missing.err;
-  WriteFile(long_name, "apiVersion: v1\nkind: Config\n", 0600);
+  ASSERT_EQ(missing.exit_code, 0) << missing.err;
+  EXPECT_TRUE(Contains(ReadWholeFile(long_name), "oru-managed-k8s-cluster-1"));
+  EXPECT_EQ(FileMode(long_name), 0600);
+  args.push_back("--force");
   auto existing = Oru(args);
   ASSERT_EQ(existing.exit_code, 0) << existing.err;
-  EXPECT_TRUE(Contains(ReadWholeFile(long_name), "oru-managed-k8s-cluster-1"));
-  EXPECT_EQ(DirEntries(std::filesystem::path(long_name).parent_path().string()),
-            std::vector<std::string>{std::string(251, 'k')});
+  EXPECT_EQ(DirEntries(long_dir), std::vector<std::string>{std::string(251, 'k')});
+}
+
+// A kubeconfig given as a pipe is read as any reader reads it (a FIFO waits
+// for its writer), and its rewrite refused with the path as given, before
+// the cluster is asked for; a reader's failure comes first.
+TEST_F(K8sCredentialsTest, AKubeconfigGivenAsAPipe) {
+  std::filesystem::create_directories(home_ + "/kube");
+  ASSERT_EQ(::mkfifo(kubeconfig_.c_str(), 0600), 0);
+  const std::string refused = "ERROR: save modified kubeconfig '" + kubeconfig_ + "'\n'" + kubeconfig_ +
+                              "' is a pipe, which holds no kubeconfig to rewrite\n";
+  {
+    LateFifoWriter late(kubeconfig_, "apiVersion: v1\nkind: Config\n", std::chrono::seconds(1));
+    auto r = GetCredentials();
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(Contains(r.err, refused)) << r.err;
+  }
+  {
+    LateFifoWriter late(kubeconfig_, "clusters: [unclosed\n", std::chrono::milliseconds(200));
+    auto r = GetCredentials();
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(Contains(r.err, "ERROR: load kube config '" + kubeconfig_ + "'\n")) << r.err;
+  }
+  for (const char* method : {"List", "Get"}) {
+    EXPECT_TRUE(cloud_->Calls(std::string("/zarvok.cloud.k8s.v1.ClusterService/") + method).empty()) << method;
+  }
+  EXPECT_EQ(DirEntries(home_ + "/kube"), std::vector<std::string>{"config"}) << "no lock beside it";
+
+  // Standard input from a pipe, by the name that leads there.
+  auto piped = RunOru({"k8s", "cluster", "get-credentials", "alpha", "--external", "--kubeconfig", "/dev/stdin"},
+                      {.stdin_text = "apiVersion: v1\nkind: Config\n", .env = Env(), .home = home_});
+  EXPECT_EQ(piped.exit_code, 1);
+  EXPECT_TRUE(Contains(piped.err, "'/dev/stdin' is a pipe, which holds no kubeconfig to rewrite\n")) << piped.err;
 }
 
 // An existing kubeconfig keeps everything it has but its content: its access

@@ -51,7 +51,8 @@ struct CliCase {
   long memory_mib = 0;
   long cpu_seconds = 0;
   long open_files = 0;
-  // How the run's standard output and error differ from pipes (RunOptions).
+  // How the run's standard streams differ from pipes (RunOptions).
+  bool close_stdin = false;
   std::string stdout_file;
   bool stdout_read_only = false;
   bool close_stdout = false;

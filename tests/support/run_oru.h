@@ -37,6 +37,8 @@ struct RunOptions {
   // Standard output: a pipe collected into RunResult::out, unless the run's
   // standard output is this file (such as /dev/full; opened read-only with
   // `stdout_read_only`) or closed. Standard error, closed, collects nothing.
+  // Standard input, closed, gives nothing.
+  bool close_stdin = false;
   std::string stdout_file;
   bool stdout_read_only = false;
   bool close_stdout = false;

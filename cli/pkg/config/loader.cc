@@ -20,6 +20,7 @@
 #include "fendral/errors/multi.h"
 #include "pkg/fs/file_lock.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/named_file.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/logutil/hide.h"
 
@@ -51,17 +52,12 @@ Result<std::string> JoinHome(const std::string& relative) {
 // The lock wait's failure and the like, as a user error.
 Error UserError(const Error& err) { return clierrors::New(fendral::errors::TextOf(err)); }
 
-// A pipe (a shell's <(...), a FIFO, standard input) or a socket gives the
-// profiles once and holds no file that a write could rewrite; refused
-// before any lock, with the path the user gave.
+// A pipe or a socket holds no profiles file that a write could rewrite:
+// refused before any lock, with the path the user gave.
 Error RefuseStream(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return nullptr;
-  const char* kind = S_ISFIFO(st.st_mode) ? "a pipe" : S_ISSOCK(st.st_mode) ? "a socket" : nullptr;
-  if (kind == nullptr) return nullptr;
-  return clierrors::WithMessage(
-      clierrors::New(fmt::format("'{}' is {}, which holds no profiles file to rewrite", path, kind)),
-      fmt::format("could not load config from '{}'", path));
+  Error refused = pkg::fs::RefuseRewritingStream(path, "profiles file");
+  if (!refused) return nullptr;
+  return clierrors::WithMessage(UserError(refused), fmt::format("could not load config from '{}'", path));
 }
 
 // What a stream gave when it was read whole: its bytes, or the error the
@@ -195,7 +191,8 @@ Loader NewLoader(const std::vector<Option>& options) {
   // A file the loader rewrites keeps everything it has but its content, as
   // the profiles file does.
   l.save_ = [](const std::string& path, const std::string& data) -> Error {
-    ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock lock, pkg::fs::FileLock::Acquire(path, {.make_dir = 0755}));
+    ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock lock,
+                         pkg::fs::FileLock::Acquire(path, {.make_dir = 0755, .create = true}));
     return lock.Replace(data, {.keep_mode = true});
   };
   l.delete_ = RemoveFile;
@@ -263,7 +260,7 @@ Error Loader::SaveProfiles(const std::string& path, const Profiles& profiles) co
     err = profiles_lock_->Replace(data, replace);
   } else if (Error refused = RefuseStream(path)) {
     return refused;
-  } else if (auto lock = pkg::fs::FileLock::Acquire(path, {.make_dir = 0755}); lock.ok()) {
+  } else if (auto lock = pkg::fs::FileLock::Acquire(path, {.make_dir = 0755, .create = true}); lock.ok()) {
     err = lock->Replace(data, replace);
   } else {
     err = UserError(lock.error());
@@ -280,7 +277,7 @@ Result<Loader> Loader::LockProfiles() const {
   ORU_ASSIGN_OR_RETURN(std::string path, ConfigPath());
   if (profiles_lock_ && path == locked_path_) return *this;
   ORU_RETURN_IF_ERROR(RefuseStream(path));
-  auto lock = pkg::fs::FileLock::Acquire(path, {.make_dir = 0755});
+  auto lock = pkg::fs::FileLock::Acquire(path, {.make_dir = 0755, .create = true});
   if (!lock.ok()) {
     return clierrors::WithMessage(UserError(lock.error()), fmt::format("could not load config from '{}'", path));
   }
@@ -308,13 +305,13 @@ Result<std::string> Loader::LoadFile(const std::string& name) const {
 }
 
 Error Loader::SaveFile(const std::string& name, const std::string& data) const {
-  ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock lock, LockFile(name));
+  ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock lock, LockFile(name, /*for_write=*/true));
   return lock.Replace(data, {.keep_mode = true});
 }
 
-Result<pkg::fs::FileLock> Loader::LockFile(const std::string& name) const {
+Result<pkg::fs::FileLock> Loader::LockFile(const std::string& name, bool for_write) const {
   ORU_ASSIGN_OR_RETURN(std::string dir, ConfigDir());
-  return pkg::fs::FileLock::Acquire(pkg::fs::Join(dir, name), {.make_dir = 0755});
+  return pkg::fs::FileLock::Acquire(pkg::fs::Join(dir, name), {.make_dir = 0755, .create = for_write});
 }
 
 Result<std::string> Loader::GetHomeFilePath(const std::string& relative) const {

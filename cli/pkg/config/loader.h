@@ -111,8 +111,10 @@ class Loader {
   Error SaveFile(const std::string& name, const std::string& data) const;
   // The lock of a file beside the profiles file, for a read-modify-write of
   // it: the configuration directory is created (0755); write the file with
-  // Replace of the lock (mode 0600).
-  Result<pkg::fs::FileLock> LockFile(const std::string& name) const;
+  // Replace of the lock (mode 0600). `for_write`: the file is written whole
+  // under the lock, so a missing one with no room for a lock file beside it
+  // is made to be locked itself (see pkg::fs::LockOptions::create).
+  Result<pkg::fs::FileLock> LockFile(const std::string& name, bool for_write = false) const;
   // Files named relative to the home directory.
   Result<std::string> GetHomeFilePath(const std::string& relative) const;
   Result<std::string> LoadHomeFile(const std::string& relative) const;

@@ -111,6 +111,14 @@ class Value {
     received_ = true;
     return *this;
   }
+  // What the error says first when the value cannot be printed: what the
+  // run leaves behind without its output (a key made whose secret was to be
+  // printed, with the way to delete it).
+  const std::string& lost_output_note() const { return lost_output_note_; }
+  Value& WithLostOutputNote(std::string note) {
+    lost_output_note_ = std::move(note);
+    return *this;
+  }
   // The command's results arrive one by one through the stream.
   static Value Streamed(std::shared_ptr<Stream> stream);
   const std::shared_ptr<Stream>& stream() const { return stream_; }
@@ -128,6 +136,7 @@ class Value {
   bool need_newline_ = true;
   bool secret_ = false;
   bool received_ = false;
+  std::string lost_output_note_;
   std::shared_ptr<Stream> stream_;
 };
 

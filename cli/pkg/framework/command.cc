@@ -180,6 +180,10 @@ Error OutputRun(const Context& ctx, Deps& deps, const encoder::Value& value, boo
   if (Error err = logged     ? pkg::ioutil2::WriteSecret(deps.Stdout(), out, *logged)
                   : received ? encoder::WriteReceived(deps.Stdout(), out)
                              : deps.Stdout().Write(out)) {
+    // A note makes the report a user error, whose lines carry no log fields.
+    if (!value.lost_output_note().empty()) {
+      return clierrors::WithMessage(fendral::errors::WithMessage(err, "output write failed"), value.lost_output_note());
+    }
     return fendral::errors::WithMessage(err, "output write failed",
                                         {api::log::String("type", encoder::ShownTypeName(value.type()))});
   }

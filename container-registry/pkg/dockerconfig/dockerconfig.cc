@@ -8,6 +8,7 @@
 #include "cli/pkg/config/loader.h"
 #include "pkg/fs/file_lock.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/named_file.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/protojson/json_text.h"
 
@@ -109,7 +110,8 @@ Result<std::string> ConfigPath(const std::string& dir) {
 }
 
 Result<Config> LoadConfig(const std::string& path) {
-  auto text = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
+  // Read as it opens: a FIFO waits for its writer, as any reader of it does.
+  auto text = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
   if (!text.ok()) {
     if (pkg::fs::IsNotExist(text.error())) return Error(std::make_shared<ErrNotExist>(path));
     return text.error();
@@ -164,13 +166,18 @@ Error SaveConfig(const pkg::fs::FileLock& lock, Config& config) {
   ORU_ASSIGN_OR_RETURN(std::string compact, pkg::protojson::Compact(ObjectText(config.Raw()), /*escape_html=*/true));
   ORU_ASSIGN_OR_RETURN(std::string data, pkg::protojson::Indent(compact, "", "  "));
   const std::string& path = lock.Path();
+  ORU_RETURN_IF_ERROR(CheckReplaceable(path));
+  return lock.Replace(data, {.temporary = path + ".tmp"});
+}
+
+Error CheckReplaceable(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return fendral::errors::Plain(path + " is not file");
   } else if (errno != ENOENT) {
     return pkg::fs::MakePathError("stat", path, errno);
   }
-  return lock.Replace(data, {.temporary = path + ".tmp"});
+  return nullptr;
 }
 
 }  // namespace containerregistry::dockerconfig

@@ -63,8 +63,8 @@ class ErrMalformed : public fendral::errors::ErrorValue {
 // else in .docker under the home directory.
 fendral::errors::Result<std::string> ConfigPath(const std::string& dir);
 
-// The file's configuration; JSON null (the whole file or a member) reads as
-// an empty object.
+// The file's configuration, read as it opens (a FIFO waits for its writer);
+// JSON null (the whole file or a member) reads as an empty object.
 fendral::errors::Result<Config> LoadConfig(const std::string& path);
 
 // The lock that runs changing the file take turns on (see pkg::fs::FileLock),
@@ -82,5 +82,10 @@ fendral::errors::Result<pkg::fs::FileLock> LockConfig(const std::string& path);
 // file's lock for the write; the second writes under a lock already held.
 fendral::errors::Error SaveConfig(const std::string& path, Config& config);
 fendral::errors::Error SaveConfig(const pkg::fs::FileLock& lock, Config& config);
+
+// The save's refusal of what is at `path` ("<path> is not file" for a
+// directory, a FIFO, a socket or a device, links followed); nothing for a
+// regular file or a missing one.
+fendral::errors::Error CheckReplaceable(const std::string& path);
 
 }  // namespace containerregistry::dockerconfig

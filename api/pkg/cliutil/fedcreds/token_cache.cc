@@ -241,7 +241,7 @@ Error ExpireCurrentCredentials(pkg::fs::FileSystem& fs, const std::string& path,
 }
 
 Error WriteSecretFile(const std::string& path, std::string_view data) {
-  auto lock = pkg::fs::FileLock::Acquire(path);
+  auto lock = pkg::fs::FileLock::Acquire(path, {.create = true});
   if (!lock.ok()) return WriteFailure(path, lock.error());
   if (Error err = lock->Replace(data)) return WriteFailure(path, err);
   return nullptr;

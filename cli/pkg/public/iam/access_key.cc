@@ -25,6 +25,8 @@ struct AccessKeyTraits {
   using DeleteRequest = aws::DeleteAccessKeyRequest;
   static constexpr char kService[] = "zarvok.cloud.iam.v1.awscompatibility.AccessKeyService";
   static constexpr char kWord[] = "access key";
+  static constexpr char kGroup[] = "access-key";
+  static std::string CreatedID(const aws::CreateAccessKeyResponse& response) { return response.access_key().id(); }
   static constexpr char kIdField[] = "access_key_id";
   static constexpr char kIdUsage[] =
       "Access key id. This is id of key resource in cloud, but not key id that is used for authentication.";

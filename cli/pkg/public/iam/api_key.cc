@@ -25,6 +25,8 @@ struct ApiKeyTraits {
   using DeleteRequest = v1::DeleteApiKeyRequest;
   static constexpr char kService[] = "zarvok.cloud.iam.v1.ApiKeyService";
   static constexpr char kWord[] = "api key";
+  static constexpr char kGroup[] = "api-key";
+  static std::string CreatedID(const v1::CreateApiKeyResponse& response) { return response.api_key().id(); }
   static constexpr char kIdField[] = "api_key_id";
   static constexpr char kIdUsage[] = "API key id.";
   static constexpr char kDescriptionUsage[] = "Specifies a textual description of API key.";

@@ -156,10 +156,11 @@ class KeyCreate : public framework::BindRunner, public rc::Described {
     ORU_ASSIGN_OR_RETURN(::zarvok::cloud::iam::v1::CreateKeyResponse response,
                          sdk->IAM().Key().Create(ctx, request));
     const std::string& id = response.key().id();
+    const std::string& bin = buildtype::GetParams().BinName;
     const std::string lost = fmt::format(
         "key '{}' was created, but its private key was not saved; delete the key with '{} iam key delete {}' and "
         "create a new one",
-        id, buildtype::GetParams().BinName, id);
+        id, bin, id);
     // A signal that ends the run before the file holds the key (a FIFO whose
     // reader takes nothing) still says which key to delete.
     auto saved = std::make_shared<bool>(false);
@@ -171,7 +172,12 @@ class KeyCreate : public framework::BindRunner, public rc::Described {
     report.Step([&] { *saved = true; });
     Key key = response.key();
     key.clear_public_key();
-    return encoder::Value::Of(key);
+    // The record printed after the file was written: a run that cannot
+    // print it still says that the key exists.
+    return encoder::Value::Of(key).WithLostOutputNote(fmt::format(
+        "key '{}' was created and written to '{}', but its record was not printed; delete the key with "
+        "'{} iam key delete {}' if it is not wanted",
+        id, output_, bin, id));
   }
 
   std::vector<rc::MethodUse> Uses() const override {

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
 
+#include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/cmdcommon/descriptions/account_description.h"
 #include "cli/pkg/encoder/value.h"
 #include "cli/pkg/flags/binding.h"
@@ -30,7 +31,8 @@ namespace cli::public_::iam::internal {
 // What a traits type gives (see api_key.cc):
 //   Client, Resource, GetRequest, CreateRequest, DeleteRequest;
 //   ClientOf(sdk), the client from the SDK's IAM group;
-//   kService (full name), kWord ("api key"), kIdField ("api_key_id"),
+//   CreatedID(create response), the new key's id;
+//   kService (full name), kWord ("api key"), kGroup ("api-key"), kIdField ("api_key_id"),
 //   kIdUsage, kDescriptionUsage, kItemsField ("api_keys") and
 //   kServiceAccountOptional.
 
@@ -143,7 +145,13 @@ class StaticKeyCreate : public framework::BindRunner, public resourcecmd::Descri
     request.set_service_account_id(account);
     request.set_description(description_);
     ORU_ASSIGN_OR_RETURN(auto response, T::ClientOf(*sdk).Create(ctx, request));
-    return encoder::Value::Of(response).AsSecret();
+    // The secret is only ever printed: a run that cannot print it leaves a
+    // key that nobody can use, and says so.
+    const std::string id = T::CreatedID(response);
+    return encoder::Value::Of(response).AsSecret().WithLostOutputNote(
+        fmt::format("{} '{}' was created, but its secret was not printed; delete the key with '{} iam {} delete {}' "
+                    "and create a new one",
+                    T::kWord, id, buildtype::GetParams().BinName, T::kGroup, id));
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {

@@ -113,7 +113,7 @@ Result<std::string> Enable(framework::Deps& deps, const ConfigureOptions& option
   // The profile table is read and written under its own lock; without it
   // the table is left alone, and the run warns as for any other failure to
   // save it.
-  auto table_lock = loader.LockFile(kCredHelperConfigName);
+  auto table_lock = loader.LockFile(kCredHelperConfigName, /*for_write=*/true);
   std::map<std::string, std::string> table;
   if (table_lock.ok()) {
     if (auto profiles = LoadCredHelperConfig(loader); profiles.ok()) table = std::move(*profiles);
@@ -173,6 +173,12 @@ Result<std::string> Disable(framework::Deps& deps, const ConfigureOptions& optio
   auto loaded = LoadDockerConfig(*path);
   if (IsMissing(loaded)) return *path;
   ORU_RETURN_IF_ERROR(loaded.error());
+  // What is no file, such as a FIFO that gave its bytes above, is refused
+  // now as the save would refuse it, rather than waited on for a second
+  // reading.
+  if (Error err = dockerconfig::CheckReplaceable(*path)) {
+    return framework::clierrors::Newf("unable to save docker config: {}", Messages(err));
+  }
   ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock docker_lock, LockDockerConfig(*path));
   loaded = LoadDockerConfig(*path);
   if (IsMissing(loaded)) return *path;

@@ -24,6 +24,7 @@
 #include "pkg/exec/look_path.h"
 #include "pkg/fs/file_lock.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/named_file.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/strutil/base64.h"
 
@@ -149,7 +150,8 @@ Result<std::string> UpdateKubeConfig(const UpdateKubeConfigOpts& opts) {
 }
 
 Result<Node> loadKubeConfig(const std::string& path) {
-  auto text = pkg::fs::ReadFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
+  // Read as it opens: a FIFO waits for its writer, as any reader of it does.
+  auto text = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
   if (!text.ok()) {
     if (pkg::fs::IsNotExist(text.error())) return EmptyKubeConfig();
     return clierrors::WithMessagef(text.error(), "load kube config '{}'", path);
@@ -236,10 +238,13 @@ Result<std::unique_ptr<KubeConfigLock>> KubeConfigLock::Acquire(const std::strin
       return std::unique_ptr<KubeConfigLock>(new KubeConfigLock(path, std::move(remove_on_signal)));
     }
     // A directory that takes no new file, or a name too long to take
-    // ".lock": an existing kubeconfig is locked itself, and written in place.
+    // ".lock": an existing kubeconfig is locked itself, and written in place;
+    // a missing one with that long a name is made to be locked, since the
+    // write makes it anyway.
     const bool too_long = open_errno == ENAMETOOLONG;
     if (open_errno == EACCES || open_errno == EPERM || open_errno == EROFS || too_long) {
-      auto in_place = pkg::fs::FileLock::AcquireInPlace(kubeconfig, std::chrono::milliseconds(wait_ms));
+      auto in_place =
+          pkg::fs::FileLock::AcquireInPlace(kubeconfig, std::chrono::milliseconds(wait_ms), /*create=*/too_long);
       if (in_place.ok()) {
         return std::unique_ptr<KubeConfigLock>(new KubeConfigLock(std::move(in_place).value()));
       }
@@ -296,6 +301,14 @@ Error GetCredentialsCommon::Prepare(framework::Deps& deps) {
   }
   if (!Fs->Changed("kubeconfig")) {
     ORU_ASSIGN_OR_RETURN(KubeConfig, deps.ConfigLoader().GetHomeFilePath(".kube/config"));
+  }
+  // A pipe or a socket gives its bytes once and holds no kubeconfig to
+  // rewrite: what it gives is read (a reader's failure comes first, as for a
+  // file), and the write refused before the cluster is asked for, with no
+  // lock taken beside it.
+  if (Error refused = pkg::fs::RefuseRewritingStream(KubeConfig, "kubeconfig")) {
+    if (auto loaded = loadKubeConfig(KubeConfig); !loaded.ok()) return loaded.error();
+    return clierrors::WithMessagef(refused, "save modified kubeconfig '{}'", KubeConfig);
   }
   // The lock file sits beside the kubeconfig: its directory must be there.
   if (Error err = pkg::fs::OsFileSystem::Instance().MkdirAll(pkg::fs::Dir(KubeConfig), 0755)) {

@@ -53,8 +53,9 @@ struct UpdateKubeConfigOpts {
 // gives the context's name. Writes nothing to disk.
 fendral::errors::Result<std::string> UpdateKubeConfig(const UpdateKubeConfigOpts& opts);
 
-// The kubeconfig at `path` as a tree; a missing or empty file is an empty
-// kubeconfig (a mapping with apiVersion v1 and kind Config). JSON is YAML.
+// The kubeconfig at `path` as a tree, read as it opens (a FIFO waits for its
+// writer); a missing or empty file is an empty kubeconfig (a mapping with
+// apiVersion v1 and kind Config). JSON is YAML.
 fendral::errors::Result<api::yamlutil::Node> loadKubeConfig(const std::string& path);
 
 // The kubectl version check: warns on standard error about a kubectl older
@@ -68,7 +69,8 @@ int VersionNumber(const std::string& text);
 // "<kubeconfig>.lock", created exclusively and removed when the holder goes,
 // also when a SIGINT, SIGTERM or SIGHUP ends the run meanwhile; where the
 // directory takes no new file, a lock on the existing kubeconfig itself
-// (see pkg::fs::FileLock::AcquireInPlace).
+// (see pkg::fs::FileLock::AcquireInPlace), and so where the name leaves no
+// room for ".lock", a missing kubeconfig then made (mode 0600) to be locked.
 class KubeConfigLock {
  public:
   // Tries for up to `wait_ms`; a user error naming the lock file when it
