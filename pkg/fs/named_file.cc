@@ -144,12 +144,13 @@ std::optional<int> DescriptorAt(const std::string& path) {
     }
     todo.insert(todo.begin(), parts.begin(), parts.end());
   };
+  put_first(path);
+  // A relative path starts at the working directory, which goes before it.
   if (path[0] != '/') {
     char cwd[PATH_MAX];
     if (::getcwd(cwd, sizeof cwd) == nullptr) return std::nullopt;
     put_first(cwd);
   }
-  put_first(path);
   for (int links = 0; !todo.empty();) {
     std::string part = std::move(todo.front());
     todo.pop_front();

@@ -254,6 +254,8 @@ TEST_F(NamedFileTest, AStandardStreamThatTakesNoBytes) {
        "cannot write /dev/stderr: standard error is closed or not open for writing"},
       {"a link to /dev/stdout, on /dev/null", "{link}", 1, Stream::kNull,
        "cannot write {link}: standard output is closed or not open for writing"},
+      {"a link to /dev/stdout by a name relative to the working directory, on /dev/null", "out.json", 1,
+       Stream::kNull, "cannot write out.json: standard output is closed or not open for writing"},
       {"/dev/./stdout on /dev/null", "/dev/./stdout", 1, Stream::kNull,
        "cannot write /dev/./stdout: standard output is closed or not open for writing"},
       {"/proc/self/../self/fd/2 reading a file", "/proc/self/../self/fd/2", 2, Stream::kReadsFile,
@@ -278,6 +280,8 @@ TEST_F(NamedFileTest, AStandardStreamThatTakesNoBytes) {
     };
     const std::string path = fill(c.path);
     const std::string got = oru::testing::InChild([&]() -> std::string {
+      // Relative paths start where the link is.
+      if (::chdir(Path("").c_str()) != 0) return "no working directory";
       ::close(c.fd);
       if (c.stream != Stream::kClosed) {
         const int fd = ::open(c.stream == Stream::kNull ? "/dev/null" : file.c_str(), O_RDONLY);
