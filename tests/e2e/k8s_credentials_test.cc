@@ -286,7 +286,7 @@ TEST_F(K8sCredentialsTest, AKubeconfigGivenAsAPipe) {
     EXPECT_TRUE(Contains(r.err, refused)) << r.err;
   }
   {
-    LateFifoWriter late(kubeconfig_, "clusters: [unclosed\n", std::chrono::milliseconds(200));
+    LateFifoWriter late(kubeconfig_, "clusters: [unclosed\n", std::chrono::seconds(1));
     auto r = GetCredentials();
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_TRUE(Contains(r.err, "ERROR: load kube config '" + kubeconfig_ + "'\n")) << r.err;
