@@ -201,6 +201,10 @@ Result<std::string> ReadNamedFile(FileSystem& fs, const std::string& path, int64
   return data;
 }
 
+Result<std::string> ReadNamedFile(FileSystem& fs, const std::string& path, InputKind kind) {
+  return ReadNamedFile(fs, path, InputLimit(kind));
+}
+
 std::optional<int> StandardStreamAt(const std::string& path) {
   if (std::optional<int> fd = DescriptorAt(path); fd && *fd <= STDERR_FILENO) return fd;
   // Where /proc cannot be read, no path opens a descriptor's file through

@@ -6,7 +6,7 @@
 // go through FileLock and ReadFile instead, which lock them; ReadFile never
 // waits for a FIFO's writer (the profiles file's loader opens it itself).
 //
-//   ORU_ASSIGN_OR_RETURN(std::string spec, pkg::fs::ReadNamedFile(fs, path, pkg::fs::kInputFileLimit));
+//   ORU_ASSIGN_OR_RETURN(std::string spec, pkg::fs::ReadNamedFile(fs, path, pkg::fs::InputKind::kData));
 //   ORU_RETURN_IF_ERROR(pkg::fs::WriteNamedFile(path, key_json, 0600));
 #pragma once
 
@@ -17,6 +17,7 @@
 
 #include "fendral/errors/error.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/input_kind.h"
 
 namespace pkg::fs {
 
@@ -31,6 +32,16 @@ fendral::errors::Result<std::unique_ptr<File>> OpenNamedFile(FileSystem& fs, con
 // is larger than the limit of 100 MiB"), a regular file before any of it is
 // read.
 fendral::errors::Result<std::string> ReadNamedFile(FileSystem& fs, const std::string& path, int64_t limit);
+
+// The bound of a file of that kind read whole: kSmallFileLimit for keys and
+// certificates, kInputFileLimit for data.
+constexpr int64_t InputLimit(InputKind kind) {
+  return kind == InputKind::kKeyOrCertificate ? kSmallFileLimit : kInputFileLimit;
+}
+
+// ReadNamedFile up to the bound of what the file holds; every flag that
+// names a file to read whole reads it so, by the kind of its content.
+fendral::errors::Result<std::string> ReadNamedFile(FileSystem& fs, const std::string& path, InputKind kind);
 
 // The standard stream that `path` names: 0, 1 or 2 when the path, its
 // links followed as the kernel follows them, opens the file open at that

@@ -81,8 +81,8 @@ Result<Certificate> ParseCertificate(std::string_view der) {
 
 Result<KeyPair> LoadX509KeyPair(const std::string& cert_file, const std::string& key_file) {
   auto& fs = fs::OsFileSystem::Instance();
-  ORU_ASSIGN_OR_RETURN(std::string cert_text, fs::ReadNamedFile(fs, cert_file, fs::kSmallFileLimit));
-  ORU_ASSIGN_OR_RETURN(std::string key_text, fs::ReadNamedFile(fs, key_file, fs::kSmallFileLimit));
+  ORU_ASSIGN_OR_RETURN(std::string cert_text, fs::ReadNamedFile(fs, cert_file, fs::InputKind::kKeyOrCertificate));
+  ORU_ASSIGN_OR_RETURN(std::string key_text, fs::ReadNamedFile(fs, key_file, fs::InputKind::kKeyOrCertificate));
   crypto::InitOpenSSL();
   KeyPair pair;
   BioPtr certs = MemBio(cert_text);

@@ -223,23 +223,34 @@ Result<std::string> MarshalJSON(const Key& key) {
 
 namespace {
 
+// The index in kMembers of a member name (proto or camel-case), or
+// std::size(kMembers) for a name the key does not have.
+size_t MemberIndex(std::string_view name) {
+  for (size_t i = 0; i < std::size(kMembers); ++i) {
+    if (name == kMembers[i].proto_name || name == kMembers[i].json_name) return i;
+  }
+  return std::size(kMembers);
+}
+
 // What the key file's text gets wrong, in this tool's words; none when its
 // members are what the key file holds: known names (proto or camel-case),
 // each given once, strings where strings belong, at most one subject, the
 // algorithm by name or number and `created_at` an RFC 3339 text of a time
-// the key file can hold. Null stands for a member left out.
-Error CheckKeyText(const nlohmann::ordered_json& doc) {
+// the key file can hold. Null stands for a member left out. `names` are the
+// object's member names as the text gives them, repeats included, which the
+// parsed object no longer shows.
+Error CheckKeyText(const nlohmann::ordered_json& doc, const std::vector<std::string>& names) {
   if (!doc.is_object()) return ParseError("the key is " + doc.dump() + ", not a JSON object");
   bool seen[std::size(kMembers)] = {};
-  bool has_subject = false;
-  for (const auto& [name, value] : doc.items()) {
-    size_t index = std::size(kMembers);
-    for (size_t i = 0; i < std::size(kMembers); ++i) {
-      if (name == kMembers[i].proto_name || name == kMembers[i].json_name) index = i;
-    }
+  for (const std::string& name : names) {
+    const size_t index = MemberIndex(name);
     if (index == std::size(kMembers)) return ParseError(fmt::format("unknown field \"{}\"", name));
     if (seen[index]) return ParseError(fmt::format("duplicate field \"{}\"", name));
     seen[index] = true;
+  }
+  bool has_subject = false;
+  for (const auto& [name, value] : doc.items()) {
+    const size_t index = MemberIndex(name);
     if (value.is_null()) continue;
     const char* proto_name = kMembers[index].proto_name;
     switch (index) {
@@ -298,15 +309,22 @@ Key FromMessage(const zarvok::cloud::sdk::v1::Key& m) {
 
 Result<Key> UnmarshalJSON(std::string_view data) {
   if (Error err = pkg::protojson::CheckNesting(data)) return ParseError(err->Text());
+  // The parsed object keeps one member of a name given twice, so the names
+  // are gathered as the parser meets them: those of the outermost object.
+  std::vector<std::string> names;
+  auto gather = [&names](int depth, nlohmann::ordered_json::parse_event_t event, nlohmann::ordered_json& parsed) {
+    if (event == nlohmann::ordered_json::parse_event_t::key && depth == 1) names.push_back(parsed.get<std::string>());
+    return true;
+  };
   nlohmann::ordered_json doc;
   try {
-    doc = nlohmann::ordered_json::parse(data);
+    doc = nlohmann::ordered_json::parse(data, gather);
   } catch (const nlohmann::json::parse_error& e) {
     return ParseError(fmt::format("not valid JSON at byte {}", e.byte));
   } catch (const nlohmann::json::exception&) {
     return ParseError("not valid JSON");
   }
-  ORU_RETURN_IF_ERROR(CheckKeyText(doc));
+  ORU_RETURN_IF_ERROR(CheckKeyText(doc, names));
   // The values themselves are read by the protobuf JSON mapping with its
   // default options, into the key file's message.
   pkg::protoregistry::EnsureRegistered(kKeyMessage);
@@ -333,7 +351,7 @@ Result<Key> ReadFromJSONFile(const std::string& path) {
   auto fail = [&](Error cause) {
     return sdkerrors::WithMessage(std::move(cause), fmt::format("key file '{}' read fail", path));
   };
-  auto data = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
+  auto data = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::InputKind::kKeyOrCertificate);
   if (!data.ok()) return fail(data.error());
   return ReadFromJSONBytes(*data);
 }

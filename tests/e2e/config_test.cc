@@ -142,6 +142,8 @@ TEST_F(ConfigE2ETest, KeyFilesAreReadByTheKeysJSONMapping) {
        "key unmarshal fail: key_algorithm: unknown algorithm \"RSA_9999\"", ""},
       {"both members of the subject", R"("user_account_id": "u1", "service_account_id": "sa-1")",
        "key unmarshal fail: service_account_id: the key's subject is already set", ""},
+      {"a member given twice", R"("id": "key-2", "service_account_id": "sa-1", "private_key": "x")",
+       "key unmarshal fail: duplicate field \"id\"", ""},
       {"an offset time", R"("service_account_id": "sa-1", "created_at": "2026-01-02T03:04:05.1+03:00")", "",
        "    service_account_id: sa-1\n    created_at: \"2026-01-02T00:04:05.100Z\"\n"},
       {"fractional digits in threes", R"("serviceAccountId": "sa-1", "createdAt": "2026-01-02T03:04:05.5Z")", "",

@@ -211,11 +211,46 @@ TEST_F(HostileInputTest, FilesReadWholeAreBounded) {
   std::filesystem::resize_file(Write("big-key.json", ""), (16 << 20) + 1);
   const std::string big_request = dir_ + "/big-request.yaml";
   std::filesystem::resize_file(Write("big-request.yaml", ""), (100 << 20) + 1);
+  // One byte over the bound of keys and certificates, which is far below
+  // that of data.
+  const std::string over_key_bound = "cannot read " + big_key + ": it is larger than the limit of 16 MiB";
+  auto refused_key = [&](std::string name, std::vector<std::string> args) {
+    return RefusedCase{std::move(name), std::move(args), over_key_bound};
+  };
   RunRefused({
+      // Every flag that names a key, a certificate, a password file or SSH
+      // public keys reads it up to the bound of those.
+      refused_key("a certificate chain",
+                  {"certificate-manager", "certificate", "create", "--name", "c", "--chain", big_key, "--folder-id",
+                   "folder-1"}),
+      refused_key("a certificate's private key on update",
+                  {"certificate-manager", "certificate", "update", "--id", "cert-1", "--key", big_key}),
+      refused_key("a device registry's certificate",
+                  {"iot", "registry", "create", "reg-1", "--folder-id", "folder-1", "--certificate-file", big_key}),
+      refused_key("a certificate added to a registry",
+                  {"iot", "registry", "certificate", "add", "--registry-id", "reg-1", "--certificate-file", big_key}),
+      refused_key("a federation's certificate",
+                  {"organization-manager", "federation", "saml", "certificate", "create", "cert-1", "--federation-id",
+                   "fed-1", "--certificate-file", big_key}),
+      refused_key("a backend's trusted CA",
+                  {"application-load-balancer", "backend-group", "add-stream-backend", "--backend-group-id", "bg-1",
+                   "--name", "s1", "--target-group-id", "tg-1", "--enable-tls", "--tls-trusted-ca-from-file",
+                   big_key}),
+      refused_key("an instance's SSH public key",
+                  {"compute", "instance", "create", "--zone", "zone-a", "--folder-id", "folder-1", "--ssh-key",
+                   big_key}),
+      refused_key("a cluster's SSH public keys",
+                  {"dataproc", "cluster", "create", "dp-1", "--zone", "zone-a", "--service-account-id", "sa-1",
+                   "--ssh-public-keys-file", big_key, "--folder-id", "folder-1"}),
+      refused_key("an endpoint's password file",
+                  {"zedoradeduve", "endpoint", "create", "postgres-source", "pg-1", "--port", "1", "--database", "d",
+                   "--user", "u", "--password-file", big_key, "--folder-id", "folder-1"}),
+      // A data file of that size is read on: its first byte is what is wrong.
+      {"a request file over the bound of keys", {"audit-trails", "trail", "create", "--file", big_key},
+       "invalid YAML at line 1, column 1: a NUL byte"},
       {"a key file linked to /dev/zero is read up to its bound", {"config", "set", "service-account-key", zero},
        "cannot read " + zero + ": it is larger than the limit of 16 MiB"},
-      {"a key file over the limit", {"config", "set", "service-account-key", big_key},
-       "cannot read " + big_key + ": it is larger than the limit of 16 MiB"},
+      {"a key file over the limit", {"config", "set", "service-account-key", big_key}, over_key_bound},
       {"a key file that is a directory", {"config", "set", "service-account-key", dir_},
        "cannot read " + dir_ + ": is a directory"},
       {"a request file that is an endless device", {"audit-trails", "trail", "create", "--file", "/dev/zero"},

@@ -156,7 +156,7 @@ void RequestLoader::BindFlags(pkg::cmdline::FlagSet& fs, std::string_view usage)
 }
 
 Error RequestLoader::LoadRequest(google::protobuf::Message* request, pkg::fs::FileSystem& fs) const {
-  auto data = pkg::fs::ReadNamedFile(fs, filepath, pkg::fs::kInputFileLimit);
+  auto data = pkg::fs::ReadNamedFile(fs, filepath, pkg::fs::InputKind::kData);
   if (!data.ok()) return cli::framework::clierrors::WithMessagef(data.error(), "request file '{}' read failed", filepath);
   const std::string what = "request file '" + filepath + "'";
   ORU_ASSIGN_OR_RETURN(std::string text, YAMLToJSON(*data, what, "{}"));
@@ -167,7 +167,7 @@ Result<std::vector<std::unique_ptr<google::protobuf::Message>>> LoadMessageList(
     const std::string& path, const google::protobuf::Message& prototype, pkg::fs::FileSystem& fs) {
   std::vector<std::unique_ptr<google::protobuf::Message>> out;
   if (path.empty()) return out;
-  auto data = pkg::fs::ReadNamedFile(fs, path, pkg::fs::kInputFileLimit);
+  auto data = pkg::fs::ReadNamedFile(fs, path, pkg::fs::InputKind::kData);
   if (!data.ok()) return cli::framework::clierrors::New("Can't read file " + path);
   ORU_ASSIGN_OR_RETURN(std::string text, YAMLToJSON(*data, "file '" + path + "'"));
   nlohmann::json list = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "pkg/fs/input_kind.h"
+
 namespace cli::resolver {
 struct Description;
 }  // namespace cli::resolver
@@ -99,6 +101,8 @@ std::string WordNames(const WordTable& table);
 //     it is.
 //   read_empty: for a kFileText row, an empty path given on the command
 //     line is read like any other, and so fails.
+//   file_kind: for a kFileText row, what the file holds, which bounds how
+//     much of it is read (a key or a certificate less than data).
 //   trimmed: an enumeration also takes its names without the prefix common
 //     to all of them (read-committed for TRANSACTION_ISOLATION_READ_COMMITTED).
 struct Field {
@@ -117,6 +121,7 @@ struct Field {
   bool any_base = false;
   std::string file_error;
   bool read_empty = false;
+  pkg::fs::InputKind file_kind = pkg::fs::InputKind::kData;
   bool mask_only = false;
   const WordTable* words = nullptr;  // kWords: the table, which outlives the row
   // For a duration: 0 leaves the field unset (the update mask still names

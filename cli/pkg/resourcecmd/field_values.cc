@@ -303,7 +303,7 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
       case ValueType::kFileText: {
         // An empty path sets nothing, so a field of a oneof stays unchosen.
         if (s.text.empty() && !(row.read_empty && fs_ != nullptr && fs_->Changed(row.flag))) break;
-        auto read = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), s.text, pkg::fs::kInputFileLimit);
+        auto read = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), s.text, row.file_kind);
         if (!read.ok()) {
           if (row.file_error.empty()) return read.error();
           return framework::clierrors::WithMessage(read.error(), row.file_error);

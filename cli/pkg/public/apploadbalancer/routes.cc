@@ -178,7 +178,7 @@ class HTTPRouteParams {
       std::string body;
       if (fs_->Changed("direct-response-body-file")) {
         auto text =
-            pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), direct_body_file_, pkg::fs::kInputFileLimit);
+            pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), direct_body_file_, pkg::fs::InputKind::kData);
         if (!text.ok()) {
           return clierrors::WithMessage(clierrors::New(text.error()->Text()),
                                         "Unable to read the file with direct response body");

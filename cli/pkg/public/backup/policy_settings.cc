@@ -33,7 +33,7 @@ void SetMaxAge(Settings& s, Interval::Type type, int64_t count) {
 }  // namespace
 
 fendral::errors::Result<Settings> LoadSettings(const std::string& path) {
-  ORU_ASSIGN_OR_RETURN(std::string text, ::cli::metadata::LoadFileString(path));
+  ORU_ASSIGN_OR_RETURN(std::string text, ::cli::metadata::LoadFileString(path, pkg::fs::InputKind::kData));
   Settings settings;
   if (std::string problem = cmdcommon::JSONToMessage(text, &settings); !problem.empty()) {
     return framework::clierrors::New("settings file '" + path + "': " + problem);

@@ -69,10 +69,12 @@ Command CertificateCommand() {
   std::vector<rc::Field> create_rows = NewCertificateRows();
   create_rows.push_back({.flag = "chain", .type = rc::ValueType::kFileText,
                          .usage = "Path to PEM file with a chain of the certificate.",
-                         .file_error = "Unable to read the file with certificate chain"});
+                         .file_error = "Unable to read the file with certificate chain",
+                         .file_kind = pkg::fs::InputKind::kKeyOrCertificate});
   create_rows.push_back({.flag = "key", .type = rc::ValueType::kFileText,
                          .usage = "Path to PEM file with a private key of the certificate.", .path = "private_key",
-                         .file_error = "Unable to read the file with certificate private key"});
+                         .file_error = "Unable to read the file with certificate private key",
+                         .file_kind = pkg::fs::InputKind::kKeyOrCertificate});
   create_rows.push_back(deletion_protection);
 
   std::vector<rc::Field> request_rows = NewCertificateRows();
@@ -88,10 +90,11 @@ Command CertificateCommand() {
       {.flag = "description", .usage = "Specifies the new description of the certificate."},
       {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = "A list of new label KEY=VALUE pairs to update."},
       {.flag = "chain", .type = rc::ValueType::kFileText,
-       .usage = "Path to the PEM file with the new certificate chain. Only for imported certificates."},
+       .usage = "Path to the PEM file with the new certificate chain. Only for imported certificates.",
+       .file_kind = pkg::fs::InputKind::kKeyOrCertificate},
       {.flag = "key", .type = rc::ValueType::kFileText,
        .usage = "Path to the PEM file with the new private key. Only for imported certificates.",
-       .path = "private_key"},
+       .path = "private_key", .file_kind = pkg::fs::InputKind::kKeyOrCertificate},
       deletion_protection,
       {.flag = "no-deletion-protection", .type = rc::ValueType::kBool,
        .usage = "Remove deletion protection of certificate.", .path = "deletion_protection", .mask_only = true},

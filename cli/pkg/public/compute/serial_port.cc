@@ -214,7 +214,7 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
   }
 
   Result<sp::Key> LoadSSHPrivateKey(framework::Deps& deps, const std::string& path) {
-    auto text = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
+    auto text = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::InputKind::kKeyOrCertificate);
     if (!text.ok()) return clierrors::WithMessagef(text.error(), "failed to load private key {}", path);
     // The file's text, its key block and the passphrase are wiped once the
     // key is parsed.

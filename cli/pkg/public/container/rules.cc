@@ -104,7 +104,7 @@ Result<std::vector<cr::LifecycleRule>> ParseRules(std::string_view text) {
 
 Result<std::vector<cr::LifecycleRule>> ReadRulesFile(const std::string& path) {
   ORU_ASSIGN_OR_RETURN(std::string text,
-                       pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit));
+                       pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::InputKind::kData));
   return ParseRules(text);
 }
 

@@ -207,7 +207,8 @@ class ClusterCreateCmd : public framework::BindRunner, public resourcecmd::Descr
   Result<std::vector<std::string>> ReadSSHKeys() const {
     std::vector<std::string> keys;
     if (ssh_keys_file_.empty()) return keys;
-    auto content = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), ssh_keys_file_, pkg::fs::kSmallFileLimit);
+    auto content = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), ssh_keys_file_,
+                                          pkg::fs::InputKind::kKeyOrCertificate);
     if (!content.ok()) {
       return framework::clierrors::WithMessage(framework::clierrors::New(content.error()->Text()),
                                                "Unable to read ssh keys file");

@@ -33,7 +33,8 @@ class CertificateFileExtra : public resourcecmd::Extra {
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
               gp::Message& request) override {
     if (path_.empty()) return {};
-    ORU_ASSIGN_OR_RETURN(std::string text, ::cli::metadata::LoadFileString(path_));
+    ORU_ASSIGN_OR_RETURN(std::string text,
+                         ::cli::metadata::LoadFileString(path_, pkg::fs::InputKind::kKeyOrCertificate));
     if (text.empty()) return {};
     gp::Message* cert =
         request.GetReflection()->AddMessage(&request, request.GetDescriptor()->FindFieldByName("certificates"));
@@ -73,7 +74,7 @@ class CertificateDataExtra : public resourcecmd::Extra {
  private:
   Error Read() {
     ORU_RETURN_IF_ERROR(flags::FlagMustBeChanged(*fs_, "certificate-file"));
-    ORU_ASSIGN_OR_RETURN(text_, ::cli::metadata::LoadFileString(path_));
+    ORU_ASSIGN_OR_RETURN(text_, ::cli::metadata::LoadFileString(path_, pkg::fs::InputKind::kKeyOrCertificate));
     return {};
   }
 

@@ -73,7 +73,7 @@ std::string EncodeData(const std::string& data, DataFormat format) {
 }
 
 Result<std::string> LoadFile(const std::string& path) {
-  auto read = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit);
+  auto read = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::InputKind::kData);
   if (!read.ok()) return clierrors::WithMessage(read.error(), fmt::format("unable to read file '{}'", path));
   return read;
 }

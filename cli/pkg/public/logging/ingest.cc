@@ -87,7 +87,7 @@ class LogIngest : public framework::BindRunner, public resourcecmd::Described {
     }
     if (fs_->Changed("json-file")) {
       ORU_ASSIGN_OR_RETURN(std::string text, pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), json_file_,
-                                                                    pkg::fs::kInputFileLimit));
+                                                                    pkg::fs::InputKind::kData));
       ORU_ASSIGN_OR_RETURN(*entry.mutable_json_payload(), ParsePayload(text));
     }
     if (timestamp_) *entry.mutable_timestamp() = *timestamp_;

@@ -15,20 +15,20 @@ Error ReadError(const Error& cause, const std::string& path) {
   return cli::framework::clierrors::WithMessage(cause, "unable to read file '" + path + "'");
 }
 
-Result<std::string> ReadFile(const std::string& path) {
-  return pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit);
+Result<std::string> ReadFile(const std::string& path, pkg::fs::InputKind kind) {
+  return pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, kind);
 }
 
 }  // namespace
 
-Result<std::string> LoadFileString(const std::string& path) {
-  auto data = ReadFile(path);
+Result<std::string> LoadFileString(const std::string& path, pkg::fs::InputKind kind) {
+  auto data = ReadFile(path, kind);
   if (!data.ok()) return ReadError(data.error(), path);
   return data;
 }
 
 Result<std::string> LoadFileStringEnvSubs(const std::string& path) {
-  auto data = ReadFile(path);
+  auto data = ReadFile(path, pkg::fs::InputKind::kData);
   if (!data.ok()) return ReadError(data.error(), path);
   auto text = SubstituteEnv(*data, ProcessEnv());
   if (!text.ok()) return ReadError(text.error(), path);

@@ -8,16 +8,18 @@
 #include <string>
 
 #include "fendral/errors/error.h"
+#include "pkg/fs/input_kind.h"
 
 namespace cli::metadata {
 
 using Metadata = std::map<std::string, std::string>;
 
-// The whole file as text, unchanged. A failure is the user error
-// "unable to read file '<path>'" followed by the cause.
-fendral::errors::Result<std::string> LoadFileString(const std::string& path);
+// The whole file as text, unchanged, read up to the bound of what it holds
+// (`kind`). A failure is the user error "unable to read file '<path>'"
+// followed by the cause.
+fendral::errors::Result<std::string> LoadFileString(const std::string& path, pkg::fs::InputKind kind);
 
-// The whole file as text with environment variables substituted (see
+// The whole data file as text with environment variables substituted (see
 // envsubst.h); read and substitution failures as for LoadFileString.
 fendral::errors::Result<std::string> LoadFileStringEnvSubs(const std::string& path);
 

@@ -34,7 +34,7 @@ class MetadataTest : public ::testing::Test {
 TEST_F(MetadataTest, LoadsFilesWithAndWithoutSubstitution) {
   setenv("ORU_METADATA_TEST_USER", "alice", 1);
   std::string path = Write("user-data", "user: ${ORU_METADATA_TEST_USER}\nprice: $$5\n");
-  auto raw = LoadFileString(path);
+  auto raw = LoadFileString(path, pkg::fs::InputKind::kData);
   ASSERT_TRUE(raw.ok());
   EXPECT_EQ(*raw, "user: ${ORU_METADATA_TEST_USER}\nprice: $$5\n");
   auto subst = LoadFileStringEnvSubs(path);

@@ -176,7 +176,8 @@ class CertificateCreate : public FederationFlagCommand, public resourcecmd::Desc
     ORU_RETURN_IF_ERROR(name_.Parse(args));
     saml::CreateCertificateRequest req;
     if (!certificate_file_.empty()) {
-      ORU_ASSIGN_OR_RETURN(*req.mutable_data(), metadata::LoadFileString(certificate_file_));
+      ORU_ASSIGN_OR_RETURN(*req.mutable_data(),
+                           metadata::LoadFileString(certificate_file_, pkg::fs::InputKind::kKeyOrCertificate));
     }
     req.set_federation_id(federation_->ID());
     req.set_name(name_.Value());
@@ -215,7 +216,8 @@ class CertificateUpdate : public CertificateArgCommand, public resourcecmd::Desc
     ORU_ASSIGN_OR_RETURN(*req.mutable_update_mask(), mask_.UpdateMaskFromFlags(MaskTable(), req));
     ORU_RETURN_IF_ERROR(StartAndResolve(ctx, deps, args));
     if (!certificate_file_.empty()) {
-      ORU_ASSIGN_OR_RETURN(*req.mutable_data(), metadata::LoadFileString(certificate_file_));
+      ORU_ASSIGN_OR_RETURN(*req.mutable_data(),
+                           metadata::LoadFileString(certificate_file_, pkg::fs::InputKind::kKeyOrCertificate));
     }
     req.set_certificate_id(certificate_->ID());
     ORU_RETURN_IF_ERROR(rows_.Apply(req));

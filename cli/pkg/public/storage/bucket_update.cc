@@ -44,7 +44,7 @@ constexpr char kTagsUsage[] =
 Result<std::optional<std::string>> TextOrFile(const std::string& text, const std::string& path) {
   if (!text.empty()) return std::optional<std::string>(text);
   if (path.empty()) return std::optional<std::string>();
-  ORU_ASSIGN_OR_RETURN(std::string loaded, metadata::LoadFileString(path));
+  ORU_ASSIGN_OR_RETURN(std::string loaded, metadata::LoadFileString(path, pkg::fs::InputKind::kData));
   return std::optional<std::string>(std::move(loaded));
 }
 

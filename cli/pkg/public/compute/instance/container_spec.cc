@@ -310,7 +310,7 @@ Result<std::vector<Env>> ParseContainerEnv(const std::map<std::string, std::stri
 }
 
 Result<std::string> ReadContainerFile(const std::string& path) {
-  return pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit);
+  return pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::InputKind::kData);
 }
 
 bool ContainerFlagsUsedWithFileConfig(const pkg::cmdline::FlagSet& fs) {

@@ -77,7 +77,7 @@ Result<std::map<std::string, std::string>> ParseMetadata(const std::map<std::str
                                                          const std::string& ssh_key_path) {
   ORU_ASSIGN_OR_RETURN(metadata::Metadata joined, metadata::JoinInstanceMetadata(values, files));
   if (ssh_key_path.empty()) return joined;
-  ORU_ASSIGN_OR_RETURN(std::string key, metadata::LoadFileString(ssh_key_path));
+  ORU_ASSIGN_OR_RETURN(std::string key, metadata::LoadFileString(ssh_key_path, pkg::fs::InputKind::kKeyOrCertificate));
   ORU_RETURN_IF_ERROR(
       metadata::RefusePrivateKey(key, {.flag = "ssh-key", .path = ssh_key_path, .exposure = metadata::kOnTheInstance}));
   ORU_ASSIGN_OR_RETURN(std::string user_data, ExecuteSSHKeyTemplate(key));

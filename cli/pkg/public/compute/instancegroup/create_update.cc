@@ -34,7 +34,7 @@ constexpr const char* kFileUsage = "A specification will be loaded from specifie
 // The specification file whole, unchanged; it is never parsed here, but it
 // must be text.
 Result<std::string> ReadSpecification(const std::string& path) {
-  auto data = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit);
+  auto data = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::InputKind::kData);
   if (!data.ok()) return framework::clierrors::WithMessagef(data.error(), "file {} read fail", pkg::strutil::Quote(path));
   ORU_RETURN_IF_ERROR(cmdcommon::CheckFileText("file " + pkg::strutil::Quote(path), *data));
   return data;

@@ -42,7 +42,7 @@ Result<PemBlock> FirstPemBlock(const std::string& text) {
 
 Result<Certificate> LoadSSHCertificate(const std::string& key_path) {
   const std::string path = key_path + "-cert.pub";
-  auto text = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
+  auto text = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::InputKind::kKeyOrCertificate);
   if (!text.ok()) return clierrors::WithMessagef(text.error(), "failed to load certificate {}", path);
   auto key = oslogin::ParseAuthorizedKey(*text);
   if (!key.ok()) return clierrors::WithMessagef(key.error(), "failed to parse certificate {}", path);

@@ -18,7 +18,7 @@ using fendral::errors::Result;
 using framework::Command;
 
 Result<std::string> ReadFile(const std::string& path) {
-  return pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit);
+  return pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::InputKind::kData);
 }
 
 class FromBindFile : public framework::BindRunner {

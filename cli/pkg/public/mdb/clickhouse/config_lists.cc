@@ -209,7 +209,7 @@ class ClearCompressionCmd : public ListCmd {
 // into JSON, JSON into the message (JSON and schema names, no unknown field).
 Result<std::unique_ptr<gp::Message>> LoadRollup(const std::string& path) {
   const std::string quoted = pkg::strutil::Quote(path);
-  auto text = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kInputFileLimit);
+  auto text = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::InputKind::kData);
   if (!text.ok()) {
     return framework::clierrors::New(fmt::format("{} failed to load configuration: {}", quoted, text.error()->Text()));
   }

@@ -261,7 +261,7 @@ Result<std::set<std::string>> LoadFiles(const PxfKind& kind, const std::vector<s
                                         gp::Message& m) {
   std::set<std::string> paths;
   for (const std::string& file : files) {
-    auto text = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), file, pkg::fs::kInputFileLimit);
+    auto text = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), file, pkg::fs::InputKind::kData);
     if (!text.ok()) return Newf("Can not open file {}: {}", file, text.error()->Text());
     XmlReader reader;
     if (!reader.Read(*text)) return Newf("Can not parce file {}: {}", file, reader.error);

@@ -145,7 +145,8 @@ void IndirectStringFlag::Bind(pkg::cmdline::FlagSet& fs, const std::string& name
 }
 
 Error IndirectStringFlag::Validate() {
-  auto content = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), file_path_, pkg::fs::kSmallFileLimit);
+  auto content =
+      pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), file_path_, pkg::fs::InputKind::kKeyOrCertificate);
   if (!content.ok()) {
     const auto* e = fendral::errors::As<pkg::fs::PathError>(content.error());
     const std::string why = !e ? content.error()->Text() : e->errnum() ? pkg::fs::ErrnoText(e->errnum()) : e->reason();

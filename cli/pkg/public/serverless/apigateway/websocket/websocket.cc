@@ -76,7 +76,7 @@ class ConnectionSend : public framework::BindRunner, public rc::Described {
       return Reply(client.Send(ctx, request));
     }
     if (!file_.empty()) {
-      auto bytes = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), file_, pkg::fs::kInputFileLimit);
+      auto bytes = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), file_, pkg::fs::InputKind::kData);
       if (!bytes.ok()) return SendFailed(bytes.error());
       request.set_data(*bytes);
       return Reply(client.Send(ctx, request));
