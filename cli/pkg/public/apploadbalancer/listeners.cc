@@ -381,9 +381,8 @@ class UpdateListener : public ListenerBase {
   Error CheckMaskedKinds(const google::protobuf::FieldMask& mask, const v1::Listener& listener) const {
     auto names = [&mask](const std::string& part) {
       const std::string prefix = "listener_spec." + part;
-      return std::any_of(mask.paths().begin(), mask.paths().end(), [&](const std::string& path) {
-        return path == prefix || path.starts_with(prefix + ".");
-      });
+      return std::any_of(mask.paths().begin(), mask.paths().end(),
+                         [&](const std::string& path) { return path == prefix || path.starts_with(prefix + "."); });
     };
     if (!listener.has_tls() && !enable_tls_ && names("tls")) {
       return clierrors::Newf("tls is not enabled for the listener {}", listener_name_);
