@@ -573,6 +573,19 @@ TEST_F(AlbTest, LoadBalancers) {
        .exit_code = 1,
        .err_contains = "tls is not enabled for the listener l1",
        .calls = {{"LoadBalancerService/Get", ""}}},
+      // The request carries no TLS part for a listener without TLS, so these
+      // paths would replace the stored listener with an empty TLS one.
+      {.name = "certificates of a listener without TLS",
+       .args = Alb({"load-balancer", "update-listener", "--id", "lb-1", "--listener-name", "l1", "--certificate-id",
+                    "c1"}),
+       .exit_code = 1,
+       .err_contains = "tls is not enabled for the listener l1",
+       .calls = {{"LoadBalancerService/Get", ""}}},
+      {.name = "SNI matches of a listener without TLS",
+       .args = Alb({"load-balancer", "update-listener", "--id", "lb-1", "--listener-name", "l1", "--clear-sni-matches"}),
+       .exit_code = 1,
+       .err_contains = "tls is not enabled for the listener l1",
+       .calls = {{"LoadBalancerService/Get", ""}}},
       {.name = "a listener the balancer lacks",
        .args = Alb({"load-balancer", "update-listener", "--id", "lb-1", "--listener-name", "zz", "--allow-http10"}),
        .exit_code = 1,
@@ -634,7 +647,8 @@ TEST_F(AlbTest, LoadBalancers) {
 }
 
 TEST_F(AlbTest, SNIMatchesAndLogging) {
-  // lb-1 with a TLS listener t1 that has the SNI match s.
+  // lb-1 with a TLS listener t1 that has the SNI match s, and a plain
+  // stream listener st1.
   auto lb = cloud_->Find(std::string(kALB) + "LoadBalancerService", "lb-1");
   auto typed = std::make_unique<v1::LoadBalancer>();
   typed->ParseFromString(lb->SerializeAsString());
@@ -642,6 +656,9 @@ TEST_F(AlbTest, SNIMatchesAndLogging) {
   t1->set_name("t1");
   t1->mutable_tls()->mutable_default_handler()->add_certificate_ids("c0");
   t1->mutable_tls()->add_sni_handlers()->set_name("s");
+  auto* st1 = typed->add_listeners();
+  st1->set_name("st1");
+  st1->mutable_stream()->mutable_handler()->set_backend_group_id("bg-3");
   cloud_->Remove(std::string(kALB) + "LoadBalancerService", "lb-1");
   cloud_->Put(std::string(kALB) + "LoadBalancerService", std::move(typed));
   RunCases(*cloud_, {
@@ -654,6 +671,38 @@ TEST_F(AlbTest, SNIMatchesAndLogging) {
                   R"({"load_balancer_id":"lb-1","update_mask":"listenerSpec.tls.defaultHandler.certificateIds",)"
                   R"("listener_spec":{"name":"t1","tls":{"default_handler":{"certificate_ids":["c1"]},)"
                   R"("sni_handlers":[{"name":"s"}]}}})"}}},
+      {.name = "a redirect of a listener with TLS",
+       .args = Alb({"load-balancer", "update-listener", "--id", "lb-1", "--listener-name", "t1",
+                    "--redirect-to-https"}),
+       .exit_code = 1,
+       .err_contains = "tls is enabled for the listener t1: a redirect needs '--disable-tls'",
+       .calls = {{"LoadBalancerService/Get", ""}}},
+      {.name = "certificates of a stream listener without TLS",
+       .args = Alb({"load-balancer", "update-stream-listener", "--id", "lb-1", "--listener-name", "st1",
+                    "--certificate-id", "c1", "--clear-sni-matches"}),
+       .exit_code = 1,
+       .err_contains = "tls is not enabled for the listener st1",
+       .calls = {{"LoadBalancerService/Get", ""}}},
+      {.name = "an HTTP handler of a stream listener",
+       .args = Alb({"load-balancer", "update-listener", "--id", "lb-1", "--listener-name", "st1", "--http-router-id",
+                    "r-2"}),
+       .exit_code = 1,
+       .err_contains = "tls is not enabled for the listener st1",
+       .calls = {{"LoadBalancerService/Get", ""}}},
+      {.name = "a redirect of a stream listener",
+       .args = Alb({"load-balancer", "update-listener", "--id", "lb-1", "--listener-name", "st1",
+                    "--redirect-to-https"}),
+       .exit_code = 1,
+       .err_contains = "the listener st1 is not an http listener",
+       .calls = {{"LoadBalancerService/Get", ""}}},
+      {.name = "update-stream-listener of a stream listener's backend group",
+       .args = Alb({"load-balancer", "update-stream-listener", "--id", "lb-1", "--listener-name", "st1",
+                    "--backend-group-id", "bg-1", "--async", "--format", "json"}),
+       .out_contains = "\"id\"",
+       .calls = {{"LoadBalancerService/Get", ""},
+                 {"LoadBalancerService/UpdateListener",
+                  R"({"load_balancer_id":"lb-1","update_mask":"listenerSpec.stream.handler.backendGroupId",)"
+                  R"("listener_spec":{"name":"st1","stream":{"handler":{"backend_group_id":"bg-1"}}}})"}}},
       {.name = "add-sni without a router",
        .args = Alb({"load-balancer", "add-sni", "lb-1", "--listener-name", "l1"}),
        .exit_code = 1,

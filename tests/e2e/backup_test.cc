@@ -303,10 +303,19 @@ TEST_F(BackupTest, PolicySettings) {
                  {"PolicyService/Update",
                   R"({"policy_id":"policy-plain","settings":{"compression":"NORMAL","retention":{"rules":)"
                   R"([{"max_count":"10"}]}}})"}}},
-      {.name = "a policy without settings: nothing to update",
-       .args = Backup({"policy", "update", "policy-bare", "--set-retention-max-count", "10"}),
+      {.name = "a policy without settings: a setter is refused",
+       .args = Backup({"policy", "update", "policy-bare", "--set-retention-max-hours", "7"}),
+       .exit_code = 1,
        .out = "",
+       .err_contains = "policy 'policy-bare' has no settings to change; --settings-from-file sets them",
        .calls = {{"PolicyService/Get", R"({"policy_id":"policy-bare"})"}}},
+      {.name = "a policy without settings takes the file's",
+       .args = Backup({"policy", "update", "policy-bare", "--settings-from-file", merged}),
+       .out_contains = "name: bare",
+       .calls = {{"PolicyService/Get", R"({"policy_id":"policy-bare"})"},
+                 {"PolicyService/Update",
+                  R"({"policy_id":"policy-bare","settings":{"compression":"MAX","retention":{"rules":)"
+                  R"([{"max_count":"9"}]}}})"}}},
   });
 }
 

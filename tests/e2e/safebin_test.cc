@@ -84,6 +84,8 @@ TEST_F(SafebinTest, PayloadInput) {
              R"({"folder_id":"folder-1","name":"s","version_payload_entries":[{"key":"b","binary_value":"AAEC"}]})"),
       refused("a bare word", {"--payload", "secrets.yaml"}, "--payload must be a YAML or JSON array"),
       refused("a mapping", {"--payload", "key: user"}, "--payload must be a YAML or JSON array"),
+      refused("null is no array either", {"--payload", "null"}, "--payload must be a YAML or JSON array"),
+      refused("nor is ~", {"--payload", "~"}, "--payload must be a YAML or JSON array"),
       refused("both values of an entry", {"--payload", R"([{"key":"k","text_value":"a","binary_value":"AA=="}])"},
               "value"),
       refused("an unknown field", {"--payload", R"([{"key":"k","text":"a"}])"}, "text"),

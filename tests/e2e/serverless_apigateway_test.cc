@@ -258,10 +258,19 @@ TEST_F(ServerlessApiGatewayTest, UpdateAndSpec) {
        .args = Gw({"update", "--id", "gw1", "--no-logging=false", "--async"}),
        .out_contains = "done: true",
        .calls = {{"ApiGatewayService/Update", R"({"api_gateway_id":"gw1","update_mask":"logOptions"})"}}},
-      {.name = "a weight alone masks the canary and sends none",
+      // The weight builds no canary: alone it would mask the canary with
+      // nothing under it and remove the stored one.
+      {.name = "a weight alone is refused",
        .args = Gw({"update", "--id", "gw1", "--canary-weight", "20", "--async"}),
+       .exit_code = 1,
+       .err_contains = "'--canary-variables' should be set with '--canary-weight'",
+       .calls = {}},
+      {.name = "a weight with canary variables sends the canary",
+       .args = Gw({"update", "--id", "gw1", "--canary-weight", "20", "--canary-variables", "x=3", "--async"}),
        .out_contains = "done: true",
-       .calls = {{"ApiGatewayService/Update", R"({"api_gateway_id":"gw1","update_mask":"canary"})"}}},
+       .calls = {{"ApiGatewayService/Update",
+                  R"({"api_gateway_id":"gw1","update_mask":"canary",)"
+                  R"("canary":{"weight":"20","variables":{"x":{"int_value":"3"}}}})"}}},
       {.name = "the spec, log options and connectivity by name",
        .args = Gw({"update", "gateway-a", "--spec", spec_, "--new-name", "gateway-z", "--subnet-name", "sub-a",
                    "--min-log-level", "warn", "--variables", "y=s", "--format", "json"}),

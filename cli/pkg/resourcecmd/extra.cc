@@ -1,4 +1,5 @@
-// The extras that only check flags: Conflicting, Required and MustBeGiven.
+// The extras that only check flags: Conflicting, Required, MustBeGiven and
+// NeededWith.
 #include "cli/pkg/resourcecmd/extra.h"
 
 #include <fmt/format.h>
@@ -81,6 +82,16 @@ class GivenFlags : public FlagCheck {
   std::vector<std::string> flags_;
 };
 
+class NeededFlags : public FlagCheck {
+ public:
+  NeededFlags(std::vector<std::string> builders, std::vector<std::string> dependents)
+      : builders_(std::move(builders)), dependents_(std::move(dependents)) {}
+  fendral::errors::Error Before() override { return flags::NeededWith(*fs_, builders_, dependents_); }
+
+ private:
+  std::vector<std::string> builders_, dependents_;
+};
+
 }  // namespace
 
 std::vector<std::string> ExtraSwitches(const std::vector<std::shared_ptr<Extra>>& extras) {
@@ -101,6 +112,10 @@ std::shared_ptr<Extra> Required(std::string flag, std::string message) {
 
 std::shared_ptr<Extra> MustBeGiven(std::vector<std::string> flags) {
   return std::make_shared<GivenFlags>(std::move(flags));
+}
+
+std::shared_ptr<Extra> NeededWith(std::vector<std::string> builders, std::vector<std::string> dependents) {
+  return std::make_shared<NeededFlags>(std::move(builders), std::move(dependents));
 }
 
 }  // namespace cli::resourcecmd

@@ -1,7 +1,7 @@
 // A group's own steps and flags inside a create, update or action: a
 // `Prepare` run on the filled request, and `Extra`s that bind flags of their
 // own beside the rows and set what a row cannot say; the log options and
-// three flag checks are extras every group can take.
+// four flag checks are extras every group can take.
 //
 //   Update(kind, {.fields = rows, .extras = {Conflicting("deletion-protection", "no-deletion-protection")}})
 #pragma once
@@ -92,5 +92,11 @@ std::shared_ptr<Extra> Required(std::string flag, std::string message);
 // the call, refuses the first of the flags left out: "flag '<flag>' should
 // be set".
 std::shared_ptr<Extra> MustBeGiven(std::vector<std::string> flags);
+// An extra that binds nothing and, before anything else of the run, refuses
+// the first of `dependents` given while none of `builders` was: in an update
+// a flag that only shapes a message the builders make would put that
+// message's path into the mask with nothing under it, and clear what is
+// stored ("'--b' should be set with '--d'").
+std::shared_ptr<Extra> NeededWith(std::vector<std::string> builders, std::vector<std::string> dependents);
 
 }  // namespace cli::resourcecmd

@@ -1,6 +1,7 @@
 // The listeners of an application load balancer: HTTP, stream and TLS
 // listeners added, changed (the current listener read, its endpoints and
 // handler edited and sent under a mask of the given flags) and removed.
+#include <algorithm>
 #include <map>
 
 #include "cli/pkg/flags/flag_groups.h"
@@ -312,6 +313,7 @@ class UpdateListener : public ListenerBase {
     ORU_ASSIGN_OR_RETURN(
         *request.mutable_update_mask(),
         given_.UpdateMaskFromFlags(MaskTable(Acts("disable-tls") || (is_plain && !Acts("enable-tls"))), request));
+    ORU_RETURN_IF_ERROR(CheckMaskedKinds(request.update_mask(), listener));
     if (enable_tls_ || (is_tls && !disable_tls_)) {
       v1::TlsListener tls = listener.tls();
       if (enable_tls_) {
@@ -369,6 +371,31 @@ class UpdateListener : public ListenerBase {
   }
 
  private:
+  // The request carries the TLS part only for a listener with TLS (or one
+  // --enable-tls turns it on), and the plain HTTP part only for a plain HTTP
+  // listener (or one --disable-tls turns plain). A mask path under a part
+  // the request leaves out would make the stored listener an empty one of
+  // that kind: the certificates or SNI matches of a listener without TLS,
+  // the handler of a listener of the other kind, a redirect of a listener
+  // with TLS.
+  Error CheckMaskedKinds(const google::protobuf::FieldMask& mask, const v1::Listener& listener) const {
+    auto names = [&mask](const std::string& part) {
+      const std::string prefix = "listener_spec." + part;
+      return std::any_of(mask.paths().begin(), mask.paths().end(),
+                         [&](const std::string& path) { return path == prefix || path.starts_with(prefix + "."); });
+    };
+    if (!listener.has_tls() && !enable_tls_ && names("tls")) {
+      return clierrors::Newf("tls is not enabled for the listener {}", listener_name_);
+    }
+    if (http_ && !listener.has_http() && !disable_tls_ && names("http")) {
+      if (listener.has_tls()) {
+        return clierrors::Newf("tls is enabled for the listener {}: a redirect needs '--disable-tls'", listener_name_);
+      }
+      return clierrors::Newf("the listener {} is not an http listener", listener_name_);
+    }
+    return {};
+  }
+
   Error UpdateEndpoints(v1::ListenerSpec& spec) const {
     for (size_t k = 0; k < EndpointKinds().size(); ++k) {
       const std::string& kind = EndpointKinds()[k];

@@ -208,8 +208,11 @@ class PolicyUpdate : public framework::BindRunner, public rc::Described {
     bk::GetPolicyRequest get;
     get.set_policy_id(id);
     ORU_ASSIGN_OR_RETURN(bk::Policy policy, client.Get(ctx, get));
-    // A policy without settings has nothing to merge into.
-    if (!policy.has_settings()) return encoder::Value();
+    // The setters change settings the policy has; a policy without them
+    // takes the file's over none.
+    if (!policy.has_settings() && !settings_.settings()) {
+      return clierrors::Newf("policy '{}' has no settings to change; --settings-from-file sets them", id);
+    }
     Settings merged = policy.settings();
     if (settings_.settings()) {
       MergeFile(*settings_.settings(), merged);

@@ -102,10 +102,11 @@ Result<std::vector<sb::PayloadEntryChange>> DeserializePayloadChanges(const std:
     }
     ORU_ASSIGN_OR_RETURN(source, pkg::ioutil2::ReadAll(input, pkg::fs::kInputFileLimit, "standard input"));
   }
-  ORU_ASSIGN_OR_RETURN(std::string json, cmdcommon::YAMLToJSON(source));
+  // A text with no document (empty, blanks, comments) is no entries; an
+  // explicit null ("null", "~") is no array, as a scalar is not.
+  ORU_ASSIGN_OR_RETURN(std::string json, cmdcommon::YAMLToJSON(source, "the document", "[]"));
   const nlohmann::json parsed = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
   std::vector<sb::PayloadEntryChange> changes;
-  if (parsed.is_null()) return changes;
   if (!parsed.is_array()) return framework::clierrors::New(kNotAnArray);
   for (const auto& element : parsed) {
     sb::PayloadEntryChange change;

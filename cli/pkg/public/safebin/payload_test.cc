@@ -48,6 +48,9 @@ TEST(SafebinPayloadInput, Values) {
   } cases[] = {
       {"[]", true, 0},
       {"", true, 0},
+      {"# no document, only a comment\n", true, 0},
+      {"null", false, 0},
+      {"~", false, 0},
       {"[{\"key\": \"gone\"}]", true, 1},
       {"- key: a\n  text_value: '123'\n", true, 1},
       {"word", false, 0},

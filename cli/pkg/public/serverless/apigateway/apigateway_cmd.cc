@@ -86,7 +86,10 @@ std::vector<framework::Command> SubCommands() {
                                                 .type = rc::ValueType::kStringMap,
                                                 .usage = "New list of label KEY=VALUE pairs to replace existing list."},
                                                spec_row("New api-gateway specification file name.", false)},
-                                    .extras = {ConnectivityFlags(true), rc::LogOptions(kNoLogging), VariableFlags()},
+                                    .extras = {ConnectivityFlags(true), rc::LogOptions(kNoLogging), VariableFlags(),
+                                               // The weight alone would name the canary in the
+                                               // mask and send none, removing the stored one.
+                                               rc::NeededWith({"canary-variables"}, {"canary-weight"})},
                                     .object_first = true}),
                   {"id", "name", "async"})),
           rc::DeleteLeaf(words, "Delete API Gateway", rc::Delete(kind), rc::kAllFlags),
