@@ -137,8 +137,8 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
         break;
       case ValueType::kInt64Value:
         if (row.any_base) {
-          fs.Var(std::make_shared<flags::AnyBaseInt64WrapperValue>(flags::MessageSlot::Of(&s->int64_value)), row.flag, "",
-                 row.usage);
+          fs.Var(std::make_shared<flags::AnyBaseInt64WrapperValue>(flags::MessageSlot::Of(&s->int64_value)), row.flag,
+                 "", row.usage);
         } else {
           std::optional<gp::Int64Value> def;
           if (!row.def.empty()) def.emplace().set_value(std::stoll(row.def));
