@@ -956,5 +956,24 @@ TEST_F(AlbTest, Help) {
   });
 }
 
+// An HTTP route's response code and redirect port are "int" in the command
+// tree, in each of the four commands that build a route.
+TEST(AlbCommandTreeTest, RouteCodeAndPortAreInt) {
+  auto r = RunOru({"command-tree"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const char* command : {"append-http-route", "prepend-http-route", "insert-http-route", "update-http-route"}) {
+    SCOPED_TRACE(command);
+    const std::string head = std::string("\n        ") + command + ":\n";
+    const size_t from = r.out.find(head);
+    ASSERT_NE(from, std::string::npos);
+    // The command's flags: its lines indented deeper than its own.
+    size_t to = from + head.size() - 1;
+    while (r.out.compare(to, 13, "\n            ") == 0) to = r.out.find('\n', to + 1);
+    const std::string flags = r.out.substr(from, to - from + 1);
+    EXPECT_NE(flags.find("\n            --direct-response-code: int\n"), std::string::npos) << flags;
+    EXPECT_NE(flags.find("\n            --redirect-port: int\n"), std::string::npos) << flags;
+  }
+}
+
 }  // namespace
 }  // namespace oru::testing

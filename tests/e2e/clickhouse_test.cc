@@ -191,6 +191,15 @@ TEST_F(ClickhouseTest, ClusterCreateAndRestore) {
                       R"("clickhouse":{"resources":{"disk_size":"10737418240"}},)"
                       R"("zookeeper":{"resources":{"disk_size":"10737418240"}},"access":{},)"
                       R"("cloud_storage":{"move_factor":0.5}},"network_id":"network-1"})"}}},
+          {.name = "create: --cloud-storage= is the switch given false; an empty keeper switch sends none",
+           .args = Cmd({"cluster", "create", "c3", "--network-id", "network-1", "--cloud-storage=",
+                        "--cloud-storage-data-cache", "--embedded-keeper=", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/Create",
+                      R"({"folder_id":"folder-1","name":"c3","environment":"PRODUCTION","config_spec":{)"
+                      R"("clickhouse":{"resources":{"disk_size":"10737418240"}},)"
+                      R"("zookeeper":{"resources":{"disk_size":"10737418240"}},"access":{},)"
+                      R"("cloud_storage":{"data_cache_enabled":true}},"network_id":"network-1"})"}}},
       });
   // Restore: the first backup restored, the others additional; no network;
   // the folder only from --folder-id; disks of 0.
@@ -246,6 +255,35 @@ TEST_F(ClickhouseTest, ClusterUpdate) {
            .calls = {{"ClusterService/Update",
                       R"({"cluster_id":"cluster-1","update_mask":"configSpec.cloudStorage.moveFactor",)"
                       R"("config_spec":{"access":{},"cloud_storage":{"move_factor":0.25}}})"}}},
+          // An optional switch or size given empty names its path and leaves
+          // its field unset; given false it sends false; bare it is true.
+          {.name = "optional switches and the cache size given empty",
+           .args = Cmd({"cluster", "update", "--id", "cluster-1", "--cloud-storage-data-cache=",
+                        "--cloud-storage-prefer-not-to-merge=", "--cloud-storage-data-cache-max-size=",
+                        "--enable-sql-user-management=", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/Update",
+                      R"({"cluster_id":"cluster-1","update_mask":"configSpec.cloudStorage.dataCacheEnabled,)"
+                      R"(configSpec.cloudStorage.dataCacheMaxSize,configSpec.cloudStorage.preferNotToMerge,)"
+                      R"(configSpec.sqlUserManagement","config_spec":{"access":{},"cloud_storage":{}}})"}}},
+          {.name = "optional switches given false or bare, the cache size with a unit",
+           .args = Cmd({"cluster", "update", "--id", "cluster-1", "--cloud-storage-data-cache=false",
+                        "--cloud-storage-prefer-not-to-merge", "--cloud-storage-data-cache-max-size=2KB",
+                        "--enable-sql-database-management=false", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/Update",
+                      R"({"cluster_id":"cluster-1","update_mask":"configSpec.cloudStorage.dataCacheEnabled,)"
+                      R"(configSpec.cloudStorage.dataCacheMaxSize,configSpec.cloudStorage.preferNotToMerge,)"
+                      R"(configSpec.sqlDatabaseManagement","config_spec":{"access":{},"cloud_storage":{)"
+                      R"("data_cache_enabled":false,"data_cache_max_size":"2048","prefer_not_to_merge":true},)"
+                      R"("sql_database_management":false}})"}}},
+          {.name = "a cache size that is no byte size",
+           .args = Cmd({"cluster", "update", "--id", "cluster-1", "--cloud-storage-data-cache-max-size=abc"}),
+           .exit_code = 1,
+           .err_contains = "invalid argument \"abc\" for \"--cloud-storage-data-cache-max-size\" flag: invalid byte "
+                           "size: \"abc\"\nExpect byte size as number with a unit suffix, example: 640KB\nError: "
+                           "cannot parse \"abc\" as a byte size: invalid syntax\n",
+           .calls = {}},
           {.name = "a hexadecimal move factor needs its binary exponent",
            .args = Cmd({"cluster", "update", "--id", "cluster-1", "--cloud-storage-move-factor", "0x10"}),
            .exit_code = 1,

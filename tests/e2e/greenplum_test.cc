@@ -198,6 +198,20 @@ TEST_F(GreenplumTest, Clusters) {
                       R"(configSpec.pxfConfig.xms,configSpec.pxfConfig.xmx","config":{"access":{}},)"
                       R"("config_spec":{"pool":{},"pxf_config":{"max_threads":"8","xmx":"2048",)"
                       R"("xms":"512"}}})"}}},
+          {.name = "update: the core-thread switch given empty names its path and sets nothing",
+           .args = Cmd({"cluster", "update", "--id", "cluster-1", "--pxf-pool-allow-core-thread-timeout=", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/Update",
+                      R"({"cluster_id":"cluster-1","update_mask":"configSpec.pxfConfig.poolAllowCoreThreadTimeout",)"
+                      R"("config":{"access":{}},"config_spec":{"pool":{},"pxf_config":{}}})"}}},
+          {.name = "update: the core-thread switch given false sends false",
+           .args = Cmd({"cluster", "update", "--id", "cluster-1", "--pxf-pool-allow-core-thread-timeout=false",
+                        "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/Update",
+                      R"({"cluster_id":"cluster-1","update_mask":"configSpec.pxfConfig.poolAllowCoreThreadTimeout",)"
+                      R"("config":{"access":{}},"config_spec":{"pool":{},"pxf_config":)"
+                      R"({"pool_allow_core_thread_timeout":false}}})"}}},
           {.name = "update: a byte size that does not read",
            .args = Cmd({"cluster", "update", "--id", "cluster-1", "--pxf-xmx", "2Gb"}),
            .exit_code = 1,
@@ -407,6 +421,34 @@ TEST_F(GreenplumTest, DataSources) {
                       R"("password":"jdbc-secret-1","pool_maximum_size":"5"}}})"}},
            .env = {{"ORU_CLI_DEBUG", "1"}},
            .secrets = {{"the password", "jdbc-secret-1"}}},
+          // The integers are decimal and optional, the switches optional:
+          // given empty either sets nothing (an update still names its path).
+          {.name = "create jdbc: a leading zero is decimal, empty values set nothing",
+           .args = Cmd({"pxf", "create", "jdbc", "db2", "--cluster-id", "cluster-1", "--statement-batch-size", "010",
+                        "--statement-fetch-size=", "--pool-enabled=", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"PXFDatasourceService/Create",
+                      R"({"cluster_id":"cluster-1","datasource":{"name":"db2","jdbc":{"statement_batch_size":"10"}}})"}}},
+          {.name = "a prefixed integer is no decimal",
+           .args = Cmd({"pxf", "create", "jdbc", "db2", "--cluster-id", "cluster-1", "--pool-idle-timeout", "0x10"}),
+           .exit_code = 1,
+           .err_contains = "invalid argument \"0x10\" for \"--pool-idle-timeout\" flag: cannot parse \"0x10\" as an "
+                           "integer: invalid syntax",
+           .calls = {}},
+          {.name = "update jdbc: an empty integer names its path, a switch given false sends false",
+           .args = Cmd({"pxf", "update", "jdbc", "db2", "--cluster-id", "cluster-1", "--statement-batch-size=",
+                        "--pool-enabled=false", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"PXFDatasourceService/Update",
+                      R"({"cluster_id":"cluster-1","update_mask":"datasource.jdbc.poolEnabled,)"
+                      R"(datasource.jdbc.statementBatchSize","datasource":{"name":"db2","jdbc":{"pool_enabled":false}}})"}}},
+          {.name = "update s3: --fast-upload given false sends false",
+           .args = Cmd({"pxf", "update", "s3", "files", "--cluster-id", "cluster-1", "--fast-upload=false",
+                        "--endpoint", "storage.example", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"PXFDatasourceService/Update",
+                      R"({"cluster_id":"cluster-1","update_mask":"datasource.s3.endpoint,datasource.s3.fastUpload",)"
+                      R"("datasource":{"name":"files","s3":{"fast_upload":false,"endpoint":"storage.example"}}})"}}},
           {.name = "the listing's trace log holds no secret",
            .args = Cmd({"pxf", "list", "--cluster-id", "cluster-1", "--format", "json"}),
            .out_contains = "jdbc-secret-1",

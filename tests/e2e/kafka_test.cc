@@ -534,6 +534,10 @@ TEST_F(KafkaTest, VersionedSettingsAndMasks) {
        "TopicService/Update",
        "update_mask { paths: \"topic_spec.partitions\" paths: \"topic_spec.topic_config_2_8.retention_ms\" } "
        "topic_spec { partitions { value: 2 } topic_config_2_8 { retention_ms { value: 1000 } } }"},
+      {"topic update on 2.8: an empty --preallocate names its path and sets nothing",
+       Cmd({"topic", "update", "clicks", "--cluster-id", "cluster-1", "--preallocate=", "--async"}),
+       "TopicService/Update",
+       "update_mask { paths: \"topic_spec.topic_config_2_8.preallocate\" } topic_spec { topic_config_2_8 { } }"},
       {"SASL mechanisms of a 3.5 create, first occurrences in order",
        Cmd({"cluster", "create", "new", "--network-id", "network-1", "--version", "3.5", "--sasl-enabled-mechanisms",
             "scram-sha-512,SCRAM_SHA_256,scram-sha-512", "--async"}),
@@ -558,6 +562,15 @@ TEST_F(KafkaTest, VersionedSettingsAndMasks) {
        "ClusterService/Update",
        "update_mask { paths: \"config_spec.kafka.kafka_config_3.log_retention_hours\" } config_spec { kafka { "
        "resources { } kafka_config_3 { log_retention_hours { value: 24 } } }"},
+      // An optional switch given empty names its path and sets nothing;
+      // given false it sends false.
+      {"update of a 3.5 cluster: an empty switch sets nothing, a false one sends false",
+       Cmd({"cluster", "update", "--id", "cluster-2", "--log-preallocate=", "--auto-create-topics-enable=false",
+            "--async"}),
+       "ClusterService/Update",
+       "update_mask { paths: \"config_spec.kafka.kafka_config_3.auto_create_topics_enable\" paths: "
+       "\"config_spec.kafka.kafka_config_3.log_preallocate\" } config_spec { kafka { resources { } kafka_config_3 { "
+       "auto_create_topics_enable { } } }"},
       {"mirrormaker update ingress: this cluster's path always, the alias on this side, properties, sorted",
        Cmd({"mirrormaker", "update", "mirror", "--cluster-id", "cluster-1", "--direction", "ingress", "--topics", "t1",
             "--this-cluster-alias", "me", "--properties", "b=2,a=1", "--async"}),

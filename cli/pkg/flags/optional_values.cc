@@ -109,6 +109,21 @@ Error Int64WrapperValue::Set(const std::string& text) {
   return nullptr;
 }
 
+AnyBaseInt64WrapperValue::AnyBaseInt64WrapperValue(MessageSlot out) : out_(std::move(out)) {
+  out_.ExpectType("google.protobuf.Int64Value");
+}
+
+std::string AnyBaseInt64WrapperValue::String() const {
+  const Message* m = out_.Get();
+  return m ? std::to_string(GetInt(*m, "value")) : "";
+}
+
+Error AnyBaseInt64WrapperValue::Set(const std::string& text) {
+  ORU_ASSIGN_OR_RETURN(int64_t v, ParseInt(text, 0, 64));
+  SetInt(out_.Replace(), "value", v);
+  return nullptr;
+}
+
 DoubleWrapperValue::DoubleWrapperValue(MessageSlot out) : out_(std::move(out)) {}
 
 std::string DoubleWrapperValue::String() const {

@@ -43,6 +43,21 @@ class Int64WrapperValue : public pkg::cmdline::FlagValue {
   MessageSlot out_;
 };
 
+// google.protobuf.Int64Value from an integer in any base: decimal, or 0x,
+// 0o, 0b or a leading 0 before the digits, "_" between digits. Unlike
+// Int64WrapperValue the empty text is no number and is refused; a failed use
+// keeps what the slot held.
+class AnyBaseInt64WrapperValue : public pkg::cmdline::FlagValue {
+ public:
+  explicit AnyBaseInt64WrapperValue(MessageSlot out);
+  std::string String() const override;
+  fendral::errors::Error Set(const std::string& text) override;
+  std::string Type() const override { return "int64"; }
+
+ private:
+  MessageSlot out_;
+};
+
 // google.protobuf.DoubleValue: a 64-bit floating-point number.
 class DoubleWrapperValue : public pkg::cmdline::FlagValue {
  public:

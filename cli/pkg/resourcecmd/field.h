@@ -37,6 +37,8 @@ enum class ValueType {
                   // the prefix, 0x, 0o, 0b or a leading 0); set only when given,
                   // an empty value leaves it absent (any_base: is refused)
   kBoolValue,     // google.protobuf.BoolValue holding the switch
+  kOptionalBool,  // google.protobuf.BoolValue, set only when given: the bare
+                  // flag is true, an empty value leaves it absent
   kBytesValue,    // google.protobuf.Int64Value holding a byte size with units,
                   // a bare number counting bytes; set only when given, an
                   // empty value leaves it absent

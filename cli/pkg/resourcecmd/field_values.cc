@@ -54,23 +54,6 @@ const gp::FieldDescriptor* FieldAt(const gp::Descriptor* type, const std::string
   return nullptr;
 }
 
-// An optional 64-bit integer whose base comes from its prefix, set only when
-// given; the empty text is no number and fails like any other bad text.
-class AnyBaseInt64Value : public pkg::cmdline::FlagValue {
- public:
-  explicit AnyBaseInt64Value(std::optional<gp::Int64Value>* out) : out_(out) {}
-  Error Set(const std::string& text) override {
-    ORU_ASSIGN_OR_RETURN(int64_t v, pkg::strutil::ParseInt(text, 0, 64));
-    out_->emplace().set_value(v);
-    return {};
-  }
-  std::string String() const override { return out_->has_value() ? std::to_string((*out_)->value()) : ""; }
-  std::string Type() const override { return "int64"; }
-
- private:
-  std::optional<gp::Int64Value>* out_;
-};
-
 // A duration the user writes out: the empty text is no duration and fails
 // as the duration reader fails it; any other text is read as the optional
 // duration reads it.
@@ -149,9 +132,13 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
       case ValueType::kBoolValue:
         fs.Bool(&s->flag, row.flag, "", row.def == "true", row.usage);
         break;
+      case ValueType::kOptionalBool:
+        flags::BoolWrapperVar(fs, flags::MessageSlot::Of(&s->bool_value), row.flag, nullptr, row.usage);
+        break;
       case ValueType::kInt64Value:
         if (row.any_base) {
-          fs.Var(std::make_shared<AnyBaseInt64Value>(&s->int64_value), row.flag, "", row.usage);
+          fs.Var(std::make_shared<flags::AnyBaseInt64WrapperValue>(flags::MessageSlot::Of(&s->int64_value)), row.flag,
+                 "", row.usage);
         } else {
           std::optional<gp::Int64Value> def;
           if (!row.def.empty()) def.emplace().set_value(std::stoll(row.def));
@@ -338,6 +325,9 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
         break;
       case ValueType::kTimeOfDay:
         SetOrClear(*parent, f, s.time_of_day);
+        break;
+      case ValueType::kOptionalBool:
+        SetOrClear(*parent, f, s.bool_value);
         break;
       case ValueType::kBoolValue: {
         gp::BoolValue value;

@@ -62,6 +62,7 @@ class FieldValues {
     std::optional<google::protobuf::Duration> duration;
     std::optional<google::protobuf::Timestamp> timestamp;
     std::optional<google::protobuf::Int64Value> int64_value;
+    std::optional<google::protobuf::BoolValue> bool_value;
     std::optional<google::type::TimeOfDay> time_of_day;
   };
   std::vector<Field> rows_;

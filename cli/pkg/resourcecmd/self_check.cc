@@ -81,6 +81,7 @@ bool Fits(const gp::FieldDescriptor* f, ValueType type) {
       return !f->is_repeated() && f->message_type() != nullptr &&
              f->message_type()->full_name() == "google.protobuf.Int64Value";
     case ValueType::kBoolValue:
+    case ValueType::kOptionalBool:
       return !f->is_repeated() && f->message_type() != nullptr &&
              f->message_type()->full_name() == "google.protobuf.BoolValue";
     case ValueType::kTimeOfDay:

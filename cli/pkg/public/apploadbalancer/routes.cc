@@ -101,7 +101,7 @@ class HTTPRouteParams {
               "this value");
     fs.String(&prefix_rewrite_, "path-prefix-rewrite", "", "",
               "Specifies path prefix rewrite for the route. Its value will be prepended to the request path.");
-    fs.Int64(&direct_code_, "direct-response-code", "", 0, "Specifies direct response http status code for the route.");
+    fs.Int(&direct_code_, "direct-response-code", "", 0, "Specifies direct response http status code for the route.");
     fs.String(&direct_body_, "direct-response-body", "", "", "Specifies direct response body for the route.");
     fs.String(&direct_body_file_, "direct-response-body-file", "", "",
               "Specifies path to a file containing direct response body.");
@@ -112,9 +112,9 @@ class HTTPRouteParams {
               "Specifies redirect scheme rewrite for the route. If not specified, http scheme remains unchanged");
     fs.String(&redirect_host_, "redirect-host", "", "",
               "Specifies redirect authority/host rewrite for the route. If not specified, header remains unchanged");
-    fs.Int64(&redirect_port_, "redirect-port", "", 0,
-             "Specifies redirect port rewrite for the route. If not specified, port either is rewritten according "
-             "to well-known rules (80 -> 443 for http -> https redirect) or remains unchanged.");
+    fs.Int(&redirect_port_, "redirect-port", "", 0,
+           "Specifies redirect port rewrite for the route. If not specified, port either is rewritten according "
+           "to well-known rules (80 -> 443 for http -> https redirect) or remains unchanged.");
     fs.String(&redirect_path_, "redirect-path", "", "", "Specifies redirect path rewrite for the route.");
     fs.String(&redirect_prefix_, "redirect-prefix", "", "",
               "Specifies path prefix to be appended to the request uri for the redirect.");

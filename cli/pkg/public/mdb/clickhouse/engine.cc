@@ -109,15 +109,15 @@ std::vector<Field> Settings(bool keeper) {
       {.flag = "backup-window-start", .type = ValueType::kTimeOfDay,
        .usage = "Start time for the daily backup in UTC timezone. Format: HH:MM:SS",
        .path = "config_spec.backup_window_start"},
-      {.flag = "enable-sql-database-management", .type = ValueType::kBoolValue,
+      {.flag = "enable-sql-database-management", .type = ValueType::kOptionalBool,
        .usage = "Whether database management through SQL commands is enabled.",
        .path = "config_spec.sql_database_management"},
-      {.flag = "enable-sql-user-management", .type = ValueType::kBoolValue,
+      {.flag = "enable-sql-user-management", .type = ValueType::kOptionalBool,
        .usage = "Whether user management through SQL commands is enabled.",
        .path = "config_spec.sql_user_management"},
   };
   if (keeper) {
-    rows.push_back({.flag = "embedded-keeper", .type = ValueType::kBoolValue,
+    rows.push_back({.flag = "embedded-keeper", .type = ValueType::kOptionalBool,
                     .usage = "Whether cluster should use embedded Keeper instead of Zookeeper.",
                     .path = "config_spec.embedded_keeper"});
   }

@@ -80,13 +80,16 @@ class CloudStorageExtra : public resourcecmd::Extra {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
-    fs.Bool(&enabled_, "cloud-storage", "", false, "Whether to use Zarvok Object Storage for storing ClickHouse data.");
+    flags::BoolWrapperVar(fs, flags::MessageSlot::Of(&enabled_), "cloud-storage", nullptr,
+                          "Whether to use Zarvok Object Storage for storing ClickHouse data.");
     flags::DoubleWrapperVar(fs, flags::MessageSlot::Of(&move_factor_), kStorageSettings[0].flag, nullptr,
                             kStorageSettings[0].usage);
-    fs.Bool(&data_cache_, kStorageSettings[1].flag, "", false, kStorageSettings[1].usage);
-    fs.Var(flags::NewByteSizeValue(0, "", &data_cache_max_size_), kStorageSettings[2].flag, "",
-           kStorageSettings[2].usage);
-    fs.Bool(&prefer_not_to_merge_, kStorageSettings[3].flag, "", false, kStorageSettings[3].usage);
+    flags::BoolWrapperVar(fs, flags::MessageSlot::Of(&data_cache_), kStorageSettings[1].flag, nullptr,
+                          kStorageSettings[1].usage);
+    flags::ByteSizeWrappedVar(fs, flags::MessageSlot::Of(&data_cache_max_size_), kStorageSettings[2].flag, nullptr,
+                              kStorageSettings[2].usage);
+    flags::BoolWrapperVar(fs, flags::MessageSlot::Of(&prefer_not_to_merge_), kStorageSettings[3].flag, nullptr,
+                          kStorageSettings[3].usage);
   }
 
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
@@ -105,18 +108,16 @@ class CloudStorageExtra : public resourcecmd::Extra {
     gp::Message* storage = Mutable(request, kCloudStorage);
     const gp::Descriptor* d = storage->GetDescriptor();
     const gp::Reflection* r = storage->GetReflection();
-    if (given) r->SetBool(storage, d->FindFieldByName("enabled"), enabled_);
-    auto wrapper = [&](const StorageSetting& s) { return r->MutableMessage(storage, d->FindFieldByName(s.field)); };
-    if (fs_->Changed(kStorageSettings[0].flag) && move_factor_) wrapper(kStorageSettings[0])->CopyFrom(*move_factor_);
-    if (fs_->Changed(kStorageSettings[1].flag)) {
-      static_cast<gp::BoolValue*>(wrapper(kStorageSettings[1]))->set_value(data_cache_);
-    }
-    if (fs_->Changed(kStorageSettings[2].flag)) {
-      static_cast<gp::Int64Value*>(wrapper(kStorageSettings[2]))->set_value(data_cache_max_size_);
-    }
-    if (fs_->Changed(kStorageSettings[3].flag)) {
-      static_cast<gp::BoolValue*>(wrapper(kStorageSettings[3]))->set_value(prefer_not_to_merge_);
-    }
+    // Given with an empty value the switch is false.
+    if (given) r->SetBool(storage, d->FindFieldByName("enabled"), enabled_ && enabled_->value());
+    // A setting given a value is sent; given empty it stays unset.
+    const auto set = [&](const StorageSetting& s, const auto& value) {
+      if (value) r->MutableMessage(storage, d->FindFieldByName(s.field))->CopyFrom(*value);
+    };
+    set(kStorageSettings[0], move_factor_);
+    set(kStorageSettings[1], data_cache_);
+    set(kStorageSettings[2], data_cache_max_size_);
+    set(kStorageSettings[3], prefer_not_to_merge_);
     return nullptr;
   }
 
@@ -135,11 +136,11 @@ class CloudStorageExtra : public resourcecmd::Extra {
  private:
   bool update_;
   pkg::cmdline::FlagSet* fs_ = nullptr;
-  bool enabled_ = false;
+  std::optional<gp::BoolValue> enabled_;
   std::optional<gp::DoubleValue> move_factor_;
-  bool data_cache_ = false;
-  int64_t data_cache_max_size_ = 0;
-  bool prefer_not_to_merge_ = false;
+  std::optional<gp::BoolValue> data_cache_;
+  std::optional<gp::Int64Value> data_cache_max_size_;
+  std::optional<gp::BoolValue> prefer_not_to_merge_;
 };
 
 class BackupIdsExtra : public resourcecmd::Extra {

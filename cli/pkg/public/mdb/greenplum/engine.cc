@@ -52,7 +52,7 @@ std::vector<Field> UpdateConfig() {
       Optional("pxf-max-threads", "The maximum number of PXF tomcat threads.", pxf + "max_threads"),
       Optional("pxf-pool-allow-core-thread-timeout",
                "Identifies whether or not core streaming threads are allowed to time out.",
-               pxf + "pool_allow_core_thread_timeout", ValueType::kBoolValue),
+               pxf + "pool_allow_core_thread_timeout", ValueType::kOptionalBool),
       // The flag reads "poll" where its field reads "pool".
       Optional("pxf-poll-core-size", "The number of core streaming threads.", pxf + "pool_core_size"),
       Optional("pxf-pool-queue-capacity", "The capacity of the core streaming thread pool queue.",

@@ -11,12 +11,13 @@
 
 #include "cli/pkg/encoder/table.h"
 #include "cli/pkg/flags/mask_flag_set.h"
+#include "cli/pkg/flags/message_slot.h"
+#include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/mdb/greenplum/greenplum_cmd.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
-#include "cli/pkg/public/mdb/internal/wrappers/wrappers.h"
 #include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "cli/pkg/resourcecmd/kind.h"
@@ -96,29 +97,6 @@ const PxfKind& JDBC() {
 }
 
 std::string MaskPath(const PxfKind& kind, const PxfVar& var) { return "datasource." + kind.member + "." + var.field; }
-
-// An optional bool of the settings message, set only when given.
-class BoolValueField : public pkg::cmdline::FlagValue {
- public:
-  BoolValueField(gp::Message* m, const gp::FieldDescriptor* f) : m_(m), f_(f) {}
-  std::string String() const override {
-    if (!m_->GetReflection()->HasField(*m_, f_)) return "";
-    const gp::Message& w = m_->GetReflection()->GetMessage(*m_, f_);
-    return w.GetReflection()->GetBool(w, w.GetDescriptor()->FindFieldByName("value")) ? "true" : "false";
-  }
-  Error Set(const std::string& text) override {
-    bool v = false;
-    ORU_RETURN_IF_ERROR(pkg::cmdline::BoolValue(&v).Set(text));
-    gp::Message* w = m_->GetReflection()->MutableMessage(m_, f_);
-    w->GetReflection()->SetBool(w, w->GetDescriptor()->FindFieldByName("value"), v);
-    return nullptr;
-  }
-  std::string Type() const override { return "bool"; }
-
- private:
-  gp::Message* m_;
-  const gp::FieldDescriptor* f_;
-};
 
 // One property's value written into the settings message, as a flag or a
 // file gives it.
@@ -337,18 +315,19 @@ class PxfWriteCmd : public PxfCmd {
     syncer_ = opwait::Syncer::Named(GP "PXFDatasource");
     syncer_.BindFlags(fs);
     config_msg_.reset(pkg::protoregistry::Prototype(kind_.type)->New());
-    const gp::Descriptor* d = config_msg_->GetDescriptor();
     for (const PxfVar& var : kind_.vars) {
-      const gp::FieldDescriptor* f = d->FindFieldByName(var.field);
-      std::shared_ptr<pkg::cmdline::FlagValue> value;
       switch (var.kind) {
-        case VarKind::kString: fs.String(&strings_[var.field], var.flag, "", "", var.usage); break;
-        case VarKind::kBool: value = std::make_shared<BoolValueField>(config_msg_.get(), f); break;
-        case VarKind::kInt64: value = std::make_shared<wrappers::Int64Wrapper>(config_msg_.get(), var.field); break;
-      }
-      if (value) {
-        pkg::cmdline::Flag* flag = fs.Var(value, var.flag, "", var.usage);
-        if (var.kind == VarKind::kBool) flag->no_opt_def_val = "true";
+        case VarKind::kString:
+          fs.String(&strings_[var.field], var.flag, "", "", var.usage);
+          break;
+        case VarKind::kBool:
+          flags::BoolWrapperVar(fs, flags::MessageSlot::Field(config_msg_.get(), var.field), var.flag, nullptr,
+                                var.usage);
+          break;
+        case VarKind::kInt64:
+          flags::Int64WrapperVar(fs, flags::MessageSlot::Field(config_msg_.get(), var.field), var.flag, nullptr,
+                                 var.usage);
+          break;
       }
     }
     for (const char* secret : {"secret-key", "password"}) {

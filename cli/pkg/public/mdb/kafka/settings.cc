@@ -49,9 +49,9 @@ const std::vector<RecordField>& KafkaConfigRecord() {
        Broker("log.retention.ms", "The number of milliseconds to keep a log file before deleting it.")},
       {"LogSegmentBytes", ValueType::kInt64Value,
        Broker("log.segment.bytes", "The maximum size of a single log file.")},
-      {"LogPreallocate", ValueType::kBoolValue,
+      {"LogPreallocate", ValueType::kOptionalBool,
        Broker("log.preallocate", "Should pre allocate file when create new segment?")},
-      {"AutoCreateTopicsEnable", ValueType::kBoolValue,
+      {"AutoCreateTopicsEnable", ValueType::kOptionalBool,
        Broker("auto.create.topics.enable", "Enable auto creation of topic on the server.")},
       {"NumPartitions", ValueType::kInt64Value,
        Broker("num.partitions", "Default number of partitions per topic on the whole cluster.")},
@@ -118,7 +118,7 @@ const std::vector<RecordField>& TopicConfigRecord() {
              "This configuration controls the segment file size for the log. Retention and cleaning is always done "
              "a file at a time so a larger segment size means fewer files but less granular control over "
              "retention.")},
-      {"Preallocate", ValueType::kBoolValue,
+      {"Preallocate", ValueType::kOptionalBool,
        Topic("preallocate", "True if we should preallocate the file on disk when creating a new log segment.")},
   };
   return *kRows;

@@ -9,26 +9,19 @@
 
 #include <google/protobuf/message.h>
 
-#include "pkg/cmdline/flag.h"
+#include "cli/pkg/flags/optional_values.h"
 
 namespace cli::public_::mdb::wrappers {
 
-class Int64Wrapper : public pkg::cmdline::FlagValue {
+// The integer parser's error unchanged on bad syntax or range, the empty
+// text included; the field then keeps what it held. A later use replaces an
+// earlier one. "" while unset, else the number in decimal.
+class Int64Wrapper : public flags::AnyBaseInt64WrapperValue {
  public:
   // `field` names a google.protobuf.Int64Value field of `parent`, which must
   // outlive the value.
-  Int64Wrapper(google::protobuf::Message* parent, const std::string& field);
-
-  // The integer parser's error unchanged on bad syntax or range; the field then keeps
-  // what it held. A later use replaces an earlier one.
-  fendral::errors::Error Set(const std::string& text) override;
-  std::string Type() const override { return "int64"; }
-  // "" while unset, else the number in decimal.
-  std::string String() const override;
-
- private:
-  google::protobuf::Message* parent_;
-  const google::protobuf::FieldDescriptor* field_;
+  Int64Wrapper(google::protobuf::Message* parent, const std::string& field)
+      : AnyBaseInt64WrapperValue(flags::MessageSlot::Field(parent, field)) {}
 };
 
 }  // namespace cli::public_::mdb::wrappers
