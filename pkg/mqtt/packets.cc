@@ -19,7 +19,9 @@ void PutU16(std::string& out, uint16_t v) {
 
 void PutString(std::string& out, std::string_view s) {
   // A longer one would go out with a wrapped length: callers check first.
-  if (s.size() > kMaxStringLength) pkg::fatal::Abort(fmt::format("mqtt: a string of {} bytes in a packet", s.size()));
+  if (s.size() > kMaxStringLength) {
+    pkg::fatal::Abort(fmt::format("mqtt: a string of {} bytes is longer than a packet carries", s.size()));
+  }
   PutU16(out, static_cast<uint16_t>(s.size()));
   out.append(s);
 }

@@ -23,11 +23,11 @@ TEST(InstanceGroupCells, Size) {
     int64_t target, actual, outdated, processing;
     std::string want;
   } cases[] = {
-      {3, 3, 0, 0, "3"},       // settled
-      {3, 3, 1, 0, "3 -> 3"},  // one instance outdated
-      {3, 3, 0, 1, "3 -> 3"},  // one being processed
-      {5, 3, 0, 0, "3 -> 5"},  // growing
-      {0, 0, 0, 0, "0"},
+      {3, 3, 0, 0, "3"},             // settled
+      {3, 3, 1, 0, "3 -> 3"},        // one instance outdated
+      {3, 3, 0, 1, "3 -> 3"},        // one being processed
+      {5, 3, 0, 0, "3 -> 5"},        // growing
+      {0, 0, 0, 0, "0"},             // empty
       {3, 3, kMin, kMin, "3 -> 3"},  // counts whose sum wraps to 0 in 64 bits
       {3, 3, -1, 1, "3"},            // counts that do sum to 0
   };
