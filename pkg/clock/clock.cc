@@ -25,6 +25,14 @@ Time FromUnix(int64_t seconds, int64_t nanos) {
   return Time(std::chrono::duration_cast<Duration>(std::chrono::seconds(seconds) + std::chrono::nanoseconds(nanos)));
 }
 
+Duration AddSaturating(Duration a, Duration d) {
+  Duration::rep sum;
+  if (!__builtin_add_overflow(a.count(), d.count(), &sum)) return Duration(sum);
+  return d > Duration::zero() ? Duration::max() : Duration::min();
+}
+
+Time AddSaturating(Time t, Duration d) { return Time(AddSaturating(t.time_since_epoch(), d)); }
+
 Time SystemNow() {
   struct timespec ts;
   ::clock_gettime(CLOCK_REALTIME, &ts);

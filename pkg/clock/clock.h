@@ -46,6 +46,11 @@ class Ticker {
 // so that a day or a month added to it or taken from it still fits.
 Time FromUnix(int64_t seconds, int64_t nanos);
 
+// a + d, or the latest (the earliest) time there is when the sum would not
+// fit: a deadline set too far for the clock to hold never comes.
+Duration AddSaturating(Duration a, Duration d);
+Time AddSaturating(Time t, Duration d);
+
 // The system clock's current reading, as FromUnix keeps it. Needs no
 // object, so a task may call it while the process exits.
 Time SystemNow();

@@ -105,6 +105,15 @@ TEST(RealClockTest, TimersFireOnTheSystemClock) {
 
 TEST(ClockDeathTest, TickerNeedsAPositivePeriod) { EXPECT_DEATH(FakeClock().NewTicker(Duration::zero()), "period"); }
 
+TEST(AddSaturatingTest, ASumBeyondTheRangeIsItsEnd) {
+  const Time now = At(1700000000);
+  EXPECT_EQ(AddSaturating(now, seconds(5)), At(1700000005));
+  EXPECT_EQ(AddSaturating(now, -seconds(5)), At(1699999995));
+  EXPECT_EQ(AddSaturating(now, Duration::max()), Time::max());
+  EXPECT_EQ(AddSaturating(Time::min() + seconds(1), -seconds(2)), Time::min());
+  EXPECT_EQ(AddSaturating(Time::max(), Duration::min()), Time(Duration(-1)));
+}
+
 // The UTC date of a time, as YYYY-MM-DD.
 std::string DateOf(Time t) {
   std::time_t secs = std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count();

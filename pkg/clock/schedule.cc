@@ -20,7 +20,7 @@ bool Schedule::Disarm(Slot& slot) {
 
 Duration DueAfter(Duration now, Duration after) {
   if (after <= Duration::zero()) return now;
-  return now > Duration::zero() && after > Duration::max() - now ? Duration::max() : now + after;
+  return AddSaturating(now, after);
 }
 
 void Schedule::FireDue(Duration now, Time (*stamp)(Duration due)) {

@@ -209,6 +209,14 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
     }
   }
 
+  // Each string the CONNECT carries fits into its packet: refused before
+  // any connection is made.
+  Error CheckConnectStrings() const {
+    ORU_RETURN_IF_ERROR(CheckStringLength("client id", options.client_id));
+    ORU_RETURN_IF_ERROR(CheckStringLength("user name", options.username));
+    return CheckStringLength("password", options.password);
+  }
+
   Error ParseBroker() {
     std::string rest;
     if (options.broker.starts_with("tcps://") || options.broker.starts_with("ssl://") ||
@@ -949,7 +957,9 @@ std::shared_ptr<ConnectToken> Client::Connect() {
     token->CompleteConnect(kNoAnswer, false, fendral::errors::Plain("the client connects only once"));
     return token;
   }
-  if (Error err = impl_->ParseBroker()) {
+  Error err = impl_->ParseBroker();
+  if (!err) err = impl_->CheckConnectStrings();
+  if (err) {
     impl_->state = Impl::State::kClosed;
     token->CompleteConnect(kNetworkError, false, err);
     return token;
@@ -964,6 +974,10 @@ std::shared_ptr<Token> Client::Publish(const std::string& topic, uint8_t qos, bo
   auto p = std::make_shared<Pending>();
   p->kind = PacketType::kPublish;
   p->token = std::make_shared<Token>();
+  if (Error err = CheckStringLength("topic", topic)) {
+    p->token->Complete(err);
+    return p->token;
+  }
   if (!ValidTopic(topic)) {
     p->token->Complete(fendral::errors::Plain(fmt::format("invalid topic {}", pkg::strutil::Quote(topic))));
     return p->token;
@@ -991,6 +1005,10 @@ std::shared_ptr<Token> Client::Subscribe(const std::string& filter, uint8_t qos,
   p->kind = PacketType::kSubscribe;
   p->token = std::make_shared<Token>();
   p->filter = filter;
+  if (Error err = CheckStringLength("topic filter", filter)) {
+    p->token->Complete(err);
+    return p->token;
+  }
   if (!ValidFilter(filter)) {
     p->token->Complete(fendral::errors::Plain(fmt::format("invalid topic filter {}", pkg::strutil::Quote(filter))));
     return p->token;

@@ -35,7 +35,9 @@ inline constexpr uint8_t kServerUnavailable = 3;
 inline constexpr uint8_t kBadUserNameOrPassword = 4;
 inline constexpr uint8_t kNotAuthorized = 5;
 // The network connection or the TLS handshake failed, or the broker closed
-// the connection or broke the protocol before it answered.
+// the connection or broke the protocol before it answered; also a connect
+// refused before any connection (a broker address it cannot use, a string
+// longer than a packet carries).
 inline constexpr uint8_t kNetworkError = 254;
 // No CONNACK within the connect time-out, or the client was disconnected
 // while it waited for one.
@@ -160,7 +162,8 @@ class Client {
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
-  // Starts connecting; a client connects once.
+  // Starts connecting; a client connects once. A client id, user name or
+  // password longer than kMaxStringLength is refused at once.
   std::shared_ptr<ConnectToken> Connect();
   // At qos 0 the token completes when the packet is written, at qos 1 when
   // the broker acknowledges it. A payload larger than one packet to the

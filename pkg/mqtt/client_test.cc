@@ -306,6 +306,58 @@ TEST(MqttClientTest, APayloadNoPacketCarriesIsRefused) {
   EXPECT_EQ(publishes, 1);
 }
 
+// A string longer than its two length bytes can announce is refused before
+// anything is sent: the CONNECT's before any connection, a topic or filter
+// before its packet. Strings of the longest length go out whole.
+TEST(MqttClientTest, StringsLongerThanAPacketCarriesAreRefused) {
+  std::atomic<size_t> connect_body{0};
+  FakeMqttBroker broker([&](FakeMqttConn& conn, int) {
+    auto connect = conn.Read();
+    if (!connect) return;
+    connect_body = connect->body.size();
+    conn.Write(FakeConnack(0));
+    while (auto p = conn.Read(seconds(10))) {
+      if (p->type() == 14) return;
+    }
+  });
+  const std::string longest(kMaxStringLength, 'x');
+  const std::string over(kMaxStringLength + 1, 'x');
+  struct Case {
+    std::string ClientOptions::*field;
+    std::string err;
+  };
+  for (const Case& c : {Case{&ClientOptions::client_id, "client id is too long for MQTT: 65536 bytes, at most 65535"},
+                        Case{&ClientOptions::username, "user name is too long for MQTT: 65536 bytes, at most 65535"},
+                        Case{&ClientOptions::password, "password is too long for MQTT: 65536 bytes, at most 65535"}}) {
+    ClientOptions options = Options(broker);
+    options.*c.field = over;
+    Client client(options);
+    auto token = client.Connect();
+    ASSERT_TRUE(token->Done()) << c.err;
+    EXPECT_EQ(token->ReturnCode(), kNetworkError) << c.err;
+    ASSERT_NE(token->Error(), nullptr) << c.err;
+    EXPECT_EQ(token->Error()->Text(), c.err);
+  }
+  EXPECT_EQ(broker.connections(), 0);
+
+  ClientOptions options = Options(broker);
+  options.client_id = options.username = options.password = longest;
+  Client client(options);
+  auto connect = client.Connect();
+  ASSERT_TRUE(connect->WaitFor(seconds(5)));
+  ASSERT_EQ(connect->Error(), nullptr);
+  // The protocol name and level, the flags and the keep-alive, then the
+  // three strings, each with its two length bytes.
+  EXPECT_EQ(connect_body, 10 + 3 * (2 + kMaxStringLength));
+  auto publish = client.Publish(over, 0, false, "x");
+  ASSERT_TRUE(publish->Done());
+  EXPECT_EQ(publish->Error()->Text(), "topic is too long for MQTT: 65536 bytes, at most 65535");
+  auto subscribe = client.Subscribe(over, 0, [](Message) {});
+  ASSERT_TRUE(subscribe->Done());
+  EXPECT_EQ(subscribe->Error()->Text(), "topic filter is too long for MQTT: 65536 bytes, at most 65535");
+  client.Disconnect(milliseconds(100));
+}
+
 // A dead broker is found while a handler holds the reading back: one that
 // falls silent leaves a ping unanswered with nothing unread that could hold
 // the answer back; one that reads nothing more stalls a large publication.

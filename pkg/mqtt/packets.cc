@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "pkg/fatal/fatal.h"
+
 namespace pkg::mqtt {
 
 namespace {
@@ -16,6 +18,10 @@ void PutU16(std::string& out, uint16_t v) {
 }
 
 void PutString(std::string& out, std::string_view s) {
+  // A longer one would go out with a wrapped length: callers check first.
+  if (s.size() > kMaxStringLength) {
+    pkg::fatal::Abort(fmt::format("mqtt: a string of {} bytes is longer than a packet carries", s.size()));
+  }
   PutU16(out, static_cast<uint16_t>(s.size()));
   out.append(s);
 }
@@ -56,6 +62,12 @@ uint16_t U16(std::string_view s, size_t at) {
 }
 
 }  // namespace
+
+fendral::errors::Error CheckStringLength(std::string_view what, std::string_view value) {
+  if (value.size() <= kMaxStringLength) return nullptr;
+  return fendral::errors::Plain(
+      fmt::format("{} is too long for MQTT: {} bytes, at most {}", what, value.size(), kMaxStringLength));
+}
 
 std::string_view PacketName(uint8_t type) {
   static constexpr std::array<std::string_view, 16> kNames = {
@@ -214,12 +226,12 @@ Result<Suback> DecodeSuback(const Frame& f) {
 }
 
 bool ValidTopic(std::string_view topic) {
-  return !topic.empty() && topic.size() <= 65535 &&
+  return !topic.empty() && topic.size() <= kMaxStringLength &&
          topic.find_first_of(std::string_view("+#\0", 3)) == std::string_view::npos;
 }
 
 bool ValidFilter(std::string_view filter) {
-  if (filter.empty() || filter.size() > 65535 || filter.find('\0') != std::string_view::npos) return false;
+  if (filter.empty() || filter.size() > kMaxStringLength || filter.find('\0') != std::string_view::npos) return false;
   size_t start = 0;
   for (;;) {
     size_t end = filter.find('/', start);

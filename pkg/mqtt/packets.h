@@ -41,6 +41,14 @@ std::string_view PacketName(uint8_t type);
 // The largest remaining length the protocol can express (four length bytes).
 inline constexpr size_t kMaxRemainingLength = 268'435'455;
 
+// The longest string a packet carries (a topic or filter, the client id, the
+// user name, the password): its length goes in two bytes.
+inline constexpr size_t kMaxStringLength = 65'535;
+
+// Null when `value` fits into a packet's string; else an error that names
+// `what` and the limit. The encoders below take only strings that fit.
+fendral::errors::Error CheckStringLength(std::string_view what, std::string_view value);
+
 struct Connect {
   std::string client_id;
   std::optional<std::string> username;
@@ -111,8 +119,8 @@ fendral::errors::Result<Publish> TakePublish(const Frame& f, std::string* buf);
 fendral::errors::Result<uint16_t> DecodeAck(const Frame& f);
 fendral::errors::Result<Suback> DecodeSuback(const Frame& f);
 
-// Whether a topic may be published to: not empty, at most 65,535 bytes, no
-// wildcard and no NUL.
+// Whether a topic may be published to: not empty, at most kMaxStringLength
+// bytes, no wildcard and no NUL.
 bool ValidTopic(std::string_view topic);
 // Whether a topic filter is well formed: '+' alone in its level, '#' alone
 // in the last level.

@@ -322,6 +322,18 @@ TEST_F(IamGroupTest, ServiceAccountCreateInAFolderNamed) {
        .out_contains = "\"folder_id\": \"folder-2\"",
        .calls = {create("folder-2", "sa-8")},
        .home = HomeWithProfile("    cloud-id: cloud-1\n    folder-name: prod\n")},
+      // An empty name (an unset variable in --folder-name="$F") is given all
+      // the same: the run has no folder, as with --folder-id=, rather than
+      // the profile's.
+      {.name = "an empty --folder-name still drops the profile's id",
+       .args = Sa({"create", "sa-9", "--folder-name="}),
+       .out_contains = "name: sa-9\n",
+       .calls = {{"ServiceAccountService/Create", R"({"name":"sa-9"})"}},
+       .home = HomeWithProfile("    cloud-id: cloud-1\n    folder-id: folder-2\n")},
+      {.name = "an empty --folder-name still beats --folder-id",
+       .args = Sa({"create", "sa-10", "--folder-id", "folder-2", "--folder-name", ""}),
+       .out_contains = "name: sa-10\n",
+       .calls = {{"ServiceAccountService/Create", R"({"name":"sa-10"})"}}},
   });
 }
 

@@ -165,6 +165,15 @@ TEST_F(IotMqttTest, ValidationFailsBeforeAnyConnection) {
        publish + "one of [stdin, file, message] flags should be used\n"},
       {"subscribe has its own line", {"subscribe", "-q", "2"},
        "ERROR: unable to subscribe telemetry\ninvalid --qos value\n"},
+      // Longer than the two length bytes of an MQTT string announce.
+      {"a topic too long for MQTT", {"subscribe", "-t", std::string(65536, 't'), "--cert", broker_->client_cert(), "--key", broker_->client_key()},
+       "ERROR: unable to subscribe telemetry\n--topic is too long for MQTT: 65536 bytes, at most 65535\n"},
+      {"a user name too long for MQTT",
+       {"publish", "-t", "a", "-m", "x", "-u", std::string(65536, 'u'), "-P", kGoodPassword},
+       publish + "can't connect to MQTT broker\nuser name is too long for MQTT: 65536 bytes, at most 65535\n"},
+      {"a password too long for MQTT",
+       {"publish", "-t", "a", "-m", "x", "-u", "u", "-P", kGoodPassword + std::string(65536 - 17, 'p')},
+       publish + "can't connect to MQTT broker\npassword is too long for MQTT: 65536 bytes, at most 65535\n"},
       // The tests' own trust anchor, when it cannot be had, ends the run as
       // an error (it used to abort the program).
       {"a test CA file that does not exist",

@@ -430,7 +430,9 @@ TEST_F(LoadtestingTest, TestCommands) {
 TEST_F(LoadtestingTest, TestWait) {
   lt_->ScriptTest("t1", {.not_found_first = 1, .statuses = {lt::test::RUNNING, lt::test::FAILED}});
   lt_->ScriptTest("t3", {.statuses = {lt::test::CREATED}});
+  lt_->ScriptTest("t5", {.statuses = {lt::test::CREATED, lt::test::DONE}});
   AddTest("t3", lt::test::CREATED);
+  AddTest("t5", lt::test::CREATED);
   RunCases(*cloud_, {
       {.name = "a test not yet visible, then finished as failed: its last state, no error",
        .args = Lt({"test", "wait", "t1"}),
@@ -442,6 +444,10 @@ TEST_F(LoadtestingTest, TestWait) {
        .args = Lt({"test", "wait", "t3", "--idle-timeout", "1s"}),
        .exit_code = 1,
        .err_contains = "test (id=t3) didn't start: test failed",
+       .check_calls = false},
+      {.name = "an idle time-out past the end of the clock's range never strikes",
+       .args = Lt({"test", "wait", "t5", "--idle-timeout=2562047h"}),
+       .out_contains = "status: DONE\n",
        .check_calls = false},
       {.name = "an empty idle time-out is no duration, not one of none",
        .args = Lt({"test", "wait", "t3", "--idle-timeout="}),

@@ -55,13 +55,19 @@ FlagsConfig BindGlobalFlags(pkg::cmdline::FlagSet& flags) {
 
 void BindAllFlags(Config& config, pkg::cmdline::FlagSet& flags) { BindFlags(config, flags, true); }
 
+bool FlagsConfig::Given(const std::string& name) const {
+  if (!flags_) return false;
+  const pkg::cmdline::Flag* flag = flags_->Lookup(name);
+  return flag && flag->changed;
+}
+
 fendral::errors::Error FlagsConfig::Apply(Config& config) const {
   if (!flags_) return nullptr;
   pkg::cmdline::FlagSet target("apply");
   BindFlags(config, target, false);
   for (const auto& flag : target.Ordered()) {
+    if (!Given(flag->name)) continue;
     pkg::cmdline::Flag* given = flags_->Lookup(flag->name);
-    if (!given || !given->changed) continue;
     ORU_RETURN_IF_ERROR(flag->value->Set(given->value->String()));
   }
   return nullptr;

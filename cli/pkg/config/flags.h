@@ -25,6 +25,9 @@ class FlagsConfig {
   // command line; a flag's default never touches the profile. The error of a
   // value that does not parse ends the call.
   fendral::errors::Error Apply(Config& config) const;
+  // Whether the user gave the global flag on the command line, whatever its
+  // value: "--folder-name=" is given, with the empty name.
+  bool Given(const std::string& name) const;
   pkg::cmdline::FlagSet* flags() const { return flags_; }
 
  private:

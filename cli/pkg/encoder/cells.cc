@@ -21,12 +21,16 @@ void CivilFromDays(int64_t z, int64_t* y, unsigned* m, unsigned* d) {
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-// "YYYY-MM-DD HH:MM:SS" of the instant, and its milliseconds.
+// "YYYY-MM-DD HH:MM:SS" of the instant, and its milliseconds. Whole seconds
+// of `nanos` are carried into the time of day, not into `secs`, so that a
+// stamp at either end of the seconds' range does not wrap.
 std::string DateTime(int64_t secs, int64_t nanos, int* millis) {
-  secs += FloorDiv(nanos, 1000000000);
-  nanos -= FloorDiv(nanos, 1000000000) * 1000000000;
+  const int64_t carry = FloorDiv(nanos, 1000000000);
+  nanos -= carry * 1000000000;
   int64_t days = FloorDiv(secs, 86400);
-  int64_t rem = secs - days * 86400;
+  int64_t rem = secs - days * 86400 + carry;
+  days += FloorDiv(rem, 86400);
+  rem -= FloorDiv(rem, 86400) * 86400;
   int64_t year;
   unsigned month, day;
   CivilFromDays(days, &year, &month, &day);

@@ -1,5 +1,6 @@
 #include "cli/pkg/encoder/cells.h"
 
+#include <limits>
 #include <map>
 
 #include <google/protobuf/type.pb.h>
@@ -41,6 +42,20 @@ TEST(CellsTest, Timestamps) {
   Timestamp before_epoch;
   before_epoch.set_seconds(-1);
   EXPECT_EQ(PrintTimestamp(before_epoch), "1969-12-31 23:59:59");
+  // A server's stamp at the ends of the seconds' range, its nanoseconds past
+  // a whole second, is that many seconds on, not a wrapped time.
+  Timestamp last;
+  last.set_seconds(std::numeric_limits<int64_t>::max());
+  last.set_nanos(2000000000);
+  EXPECT_EQ(PrintTimestamp(last), "292277026596-12-04 15:30:09");
+  Timestamp first;
+  first.set_seconds(std::numeric_limits<int64_t>::min());
+  first.set_nanos(-1000000000);
+  EXPECT_EQ(PrintTimestamp(first), "-292277022657-01-27 08:29:51");
+  Timestamp midnight;
+  midnight.set_seconds(86399);
+  midnight.set_nanos(1500000000);
+  EXPECT_EQ(PrintTimestampISO8601(&midnight), "1970-01-02 00:00:00.500+00") << "the carry crosses midnight";
 }
 
 TEST(CellsTest, Int64Value) {

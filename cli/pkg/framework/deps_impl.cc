@@ -165,7 +165,8 @@ class DepsImpl : public Deps {
   Result<std::string> ResolveFolderID(const pkg::context::Context& ctx) {
     config::Config given;
     ORU_RETURN_IF_ERROR(params_->Flags.Apply(given));
-    std::string folder_id = given.FolderName.empty() ? config_.FolderID : "";
+    // Given empty, the name still clears the id, as "--folder-id=" does.
+    std::string folder_id = params_->Flags.Given("folder-name") ? "" : config_.FolderID;
     if (!folder_id.empty()) return folder_id;
     if (config_.FolderName.empty()) return FolderIDFromMetadata(ctx);
     ORU_ASSIGN_OR_RETURN(sdk::SDK * s, SDK(ctx));

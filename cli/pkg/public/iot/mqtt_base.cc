@@ -7,6 +7,7 @@
 #include "cli/pkg/password/password.h"
 #include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/iot/mqtt_commands.h"
+#include "pkg/mqtt/packets.h"
 
 namespace cli::public_::iot {
 
@@ -67,6 +68,9 @@ Result<std::unique_ptr<mqtt::AuthCreds>> mqttBase::validate(framework::Deps& dep
     return fendral::errors::Plain("invalid --qos value");
   }
   if (topicName.empty()) return fendral::errors::Plain("--topic is required");
+  // Refused here, before the session is opened, rather than at the first
+  // publication or the subscription.
+  ORU_RETURN_IF_ERROR(pkg::mqtt::CheckStringLength("--topic", topicName));
   auto creds = std::make_unique<mqtt::AuthCreds>();
   if (!username.empty()) {
     if (!certFileName.empty()) return fendral::errors::Plain("--cert isn't used with password authentication");

@@ -61,7 +61,9 @@ std::string TrimSpace(const std::string& s) {
 std::string SizeCell(const ig::InstanceGroup& group) {
   const ig::ManagedInstancesState& s = group.managed_instances_state();
   std::string text = std::to_string(s.running_actual_count());
-  if (s.running_actual_count() != s.target_size() || s.processing_count() + s.running_outdated_count() != 0) {
+  // Summed wider than the counts: two that are each -2^63 do not make 0.
+  const __int128 busy = static_cast<__int128>(s.processing_count()) + s.running_outdated_count();
+  if (s.running_actual_count() != s.target_size() || busy != 0) {
     text += " -> " + std::to_string(s.target_size());
   }
   return text;

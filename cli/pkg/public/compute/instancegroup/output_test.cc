@@ -18,15 +18,18 @@ using std::chrono::minutes;
 using std::chrono::seconds;
 
 TEST(InstanceGroupCells, Size) {
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
   struct Case {
     int64_t target, actual, outdated, processing;
     std::string want;
   } cases[] = {
-      {3, 3, 0, 0, "3"},       // settled
-      {3, 3, 1, 0, "3 -> 3"},  // one instance outdated
-      {3, 3, 0, 1, "3 -> 3"},  // one being processed
-      {5, 3, 0, 0, "3 -> 5"},  // growing
-      {0, 0, 0, 0, "0"},
+      {3, 3, 0, 0, "3"},             // settled
+      {3, 3, 1, 0, "3 -> 3"},        // one instance outdated
+      {3, 3, 0, 1, "3 -> 3"},        // one being processed
+      {5, 3, 0, 0, "3 -> 5"},        // growing
+      {0, 0, 0, 0, "0"},             // empty
+      {3, 3, kMin, kMin, "3 -> 3"},  // counts whose sum wraps to 0 in 64 bits
+      {3, 3, -1, 1, "3"},            // counts that do sum to 0
   };
   for (const Case& c : cases) {
     ig::InstanceGroup g;

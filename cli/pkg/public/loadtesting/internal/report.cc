@@ -44,13 +44,14 @@ std::pair<std::vector<int64_t>, Row> makeHeaderRowFromMap(const Row& prefix, con
 Row makeCodesRow(const std::string& name, const CodeMap& codes, const std::vector<int64_t>& list) {
   Row row{encoder::VisibleText(name), "0"};
   row.resize(2 + list.size(), "0");
-  int64_t total = 0;
+  // Wider than the counts, so that no sum of them wraps.
+  __int128 total = 0;
   for (const auto& [code, count] : codes) {
     total += count;
     auto it = std::find(list.begin(), list.end(), code);
     if (it != list.end()) row[2 + (it - list.begin())] = std::to_string(count);
   }
-  row[1] = std::to_string(total);
+  row[1] = fmt::format("{}", total);
   return row;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace cli::public_::loadtesting::internal {
 namespace {
 
@@ -66,6 +68,22 @@ TEST(RenderTableReportResponse, AnEmptyReplyRendersZeros) {
             "   overall     0     0     0     0     0     0     0     0      0\n"
             "\n\nNet Codes (count):\n\n      case   total\n------------------\n   overall       0\n"
             "\n\nHttp Codes (count):\n\n      case   total\n------------------\n   overall       0\n");
+}
+
+// The total of counts whose sum no 64-bit number holds is still their sum.
+TEST(RenderTableReportResponse, TotalsPastSixtyFourBits) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  lt::GetTableReportResponse response;
+  *response.mutable_overall() = Report({}, {{0, kMax}, {1, kMax}}, {{200, kMin}, {500, kMin}});
+  auto text = RenderTableReportResponse(response);
+  ASSERT_TRUE(text.ok());
+  EXPECT_NE(text->find("   overall   18446744073709551614   9223372036854775807   9223372036854775807\n"),
+            std::string::npos)
+      << *text;
+  EXPECT_NE(text->find("   overall   -18446744073709551616   -9223372036854775808   -9223372036854775808\n"),
+            std::string::npos)
+      << *text;
 }
 
 // A status the schema does not name shows its number, as a table cell does.

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/framework/deps.h"
+#include "pkg/clock/clock.h"
 #include "pkg/grpcstatus/status.h"
 #include "sdk/gen/loadtesting/loadtesting.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
@@ -113,7 +114,8 @@ Result<Test> TestWaiter::waitInterval(const pkg::context::Context& ctx, sdk::SDK
 
 Result<Time> TestWaiter::checkTestHasTimedOut(const Test& test, Time last_active) const {
   const Time now = timeNow();
-  const bool idle = last_active + maxIdleTimeout < now;
+  // A time-out beyond the clock's range never strikes.
+  const bool idle = pkg::clock::AddSaturating(last_active, maxIdleTimeout) < now;
   if (test.has_summary() && test.summary().status() != lt::test::CREATED &&
       test.summary().status() != lt::test::LOST) {
     return now;
