@@ -159,12 +159,30 @@ class Inside {
   size_t next_ = 0;
 };
 
+// Whether the text holds a word that every form of a key is found from.
+// Nearly every text holds none: each word is looked for by a letter that
+// ordinary text (times, ids, names) seldom holds, with no set-up per search.
+bool HoldsKeyWord(std::string_view text) {
+  constexpr size_t kYInArmour = kPrivateKey.size() - 1;  // "PRIVATE KEY"
+  constexpr size_t kYInPuTTY = 4;                        // "PuTTY"
+  constexpr size_t kXInMagic = 13;                       // "b3BlbnNzaC1rZX"
+  for (size_t at = text.find('Y'); at != kNone; at = text.find('Y', at + 1)) {
+    if (at >= kYInArmour && text.substr(at - kYInArmour, kPrivateKey.size()) == kPrivateKey) return true;
+    if (at >= kYInPuTTY && text.substr(at - kYInPuTTY, kPuTTYHeader.size()) == kPuTTYHeader) return true;
+  }
+  for (size_t at = text.find('X'); at != kNone; at = text.find('X', at + 1)) {
+    if (at >= kXInMagic && text.substr(at - kXInMagic, kOpenSSHKeyMagic.size()) == kOpenSSHKeyMagic) return true;
+  }
+  return false;
+}
+
 // The keys of the text, each from its first character to its last, in the
 // order of their starts; a key found inside another is not looked at again,
 // so the text is read a bounded number of times. With `first_only`, at most
 // the first one found.
 std::vector<Span> FindKeys(std::string_view text, bool first_only) {
   std::vector<Span> keys;
+  if (!HoldsKeyWord(text)) return keys;
   if (text.find(kPrivateKey) != kNone) {
     const std::vector<Armour> armours = FindArmours(text);
     // For each opening, the end of the first closing of its form after it.
