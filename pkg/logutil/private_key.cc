@@ -133,8 +133,8 @@ Span KeyFileAround(std::string_view text, Span key) {
   if (at == 0 || text[at - 1] != ':') return key;
   --at;
   blanks();
-  if (!quote() || at < kKeyFileMember.size() || text.substr(at - kKeyFileMember.size(), kKeyFileMember.size()) !=
-                                                     kKeyFileMember) {
+  if (!quote() || at < kKeyFileMember.size() ||
+      text.substr(at - kKeyFileMember.size(), kKeyFileMember.size()) != kKeyFileMember) {
     return key;
   }
   const size_t from = at > kKeyFileReach ? at - kKeyFileReach : 0;

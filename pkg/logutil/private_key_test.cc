@@ -36,8 +36,8 @@ TEST(PrivateKeyTest, PrivateKeyForms) {
       {"an OpenSSH body after a login", "u:b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQ\n", true},
       {"an OpenSSH body on an escaped line", "x\\nb3BlbnNzaC1rZXktdjEAAAAABG5vbmU", true},
       {"a public key", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIA a@b\n", false},
-      {"a public key whose comment holds the OpenSSH magic", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIA note-b3BlbnNzaC1rZXktdjE\n",
-       false},
+      {"a public key whose comment holds the OpenSSH magic",
+       "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIA note-b3BlbnNzaC1rZXktdjE\n", false},
       {"the magic as a later word of a line", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIA b3BlbnNzaC1rZXktdjE\n", false},
       {"a PEM public key", "-----BEGIN PUBLIC KEY-----\nMIIB\n-----END PUBLIC KEY-----\n", false},
       {"an armour's words inside a line", "ssh-rsa AAAA mentions -----BEGIN RSA PRIVATE KEY----- here\n", false},
@@ -54,8 +54,9 @@ TEST(PrivateKeyTest, PrivateKeyForms) {
 // gave in one of the forms a message or a log line takes: the key and the
 // word it is part of go, the rest of the text stays.
 TEST(PrivateKeyTest, HiddenInMessagesAndLogLines) {
-  const std::string openssh = "-----BEGIN OPENSSH PRIVATE KEY-----\\nb3BlbnNzaC1rZXktdjEAAAA\\nQyNTUx\\n"
-                              "-----END OPENSSH PRIVATE KEY-----";
+  const std::string openssh =
+      "-----BEGIN OPENSSH PRIVATE KEY-----\\nb3BlbnNzaC1rZXktdjEAAAA\\nQyNTUx\\n"
+      "-----END OPENSSH PRIVATE KEY-----";
   struct Row {
     std::string name, text, want;
   } rows[] = {
@@ -63,8 +64,8 @@ TEST(PrivateKeyTest, HiddenInMessagesAndLogLines) {
        "invalid argument \"ssh-keys=u:" + openssh + "\" for \"--metadata\" flag: a line end outside a quoted value",
        "invalid argument \"ssh-keys=*** hidden ***\" for \"--metadata\" flag: a line end outside a quoted value"},
       {"a later item of a record, its own quotes escaped",
-       "invalid argument \"subnet-id=s1,\\\"foo=" + openssh + "\\\"\" for \"--network-interface\" flag: unknown "
-       "property '\"foo'",
+       "invalid argument \"subnet-id=s1,\\\"foo=" + openssh +
+           "\\\"\" for \"--network-interface\" flag: unknown property '\"foo'",
        "invalid argument \"subnet-id=s1,\\\"foo=*** hidden ***\\\"\" for \"--network-interface\" flag: unknown "
        "property '\"foo'"},
       {"a key cut short ends with its quoted value",

@@ -58,11 +58,11 @@ fendral::errors::Error RefuseTemplatePrivateKey(const std::string& path, const s
       for (const auto* entries : ValuesUnder(*instance_template, "metadata")) {
         for (const auto* keys : ValuesUnder(*entries, "ssh-keys")) {
           if (keys->kind() != api::yamlutil::Node::Kind::kScalar) continue;
-          ORU_RETURN_IF_ERROR(metadata::RefusePrivateKey(keys->value(),
-                                                         {.flag = "file",
-                                                          .path = path,
-                                                          .entry = std::string(name) + ".metadata.ssh-keys",
-                                                          .exposure = metadata::kOnTheGroupsInstances}));
+          ORU_RETURN_IF_ERROR(
+              metadata::RefusePrivateKey(keys->value(), {.flag = "file",
+                                                         .path = path,
+                                                         .entry = std::string(name) + ".metadata.ssh-keys",
+                                                         .exposure = metadata::kOnTheGroupsInstances}));
         }
       }
     }
