@@ -114,8 +114,8 @@ constexpr size_t kKeyFileReach = 16 * 1024;
 
 // A PEM key that is the value of a key file's private key member stands for
 // the whole key file: the JSON object around it, whose members hold no
-// braces.
-Span KeyFileAround(std::string_view text, Span key) {
+// braces, opening after `floor` (the end of the key found before).
+Span KeyFileAround(std::string_view text, Span key, size_t floor) {
   size_t at = key.begin;
   // Back over the value's opening quote, the colon and the member's name,
   // each quote escaped or not.
@@ -137,10 +137,12 @@ Span KeyFileAround(std::string_view text, Span key) {
       text.substr(at - kKeyFileMember.size(), kKeyFileMember.size()) != kKeyFileMember) {
     return key;
   }
-  const size_t from = at > kKeyFileReach ? at - kKeyFileReach : 0;
+  const size_t from = std::max(floor, at > kKeyFileReach ? at - kKeyFileReach : 0);
+  if (from >= at) return key;
   const size_t open = text.substr(from, at - from).rfind('{');
-  const size_t close = text.substr(key.end, kKeyFileReach).find('}');
-  if (open == kNone || close == kNone) return key;
+  if (open == kNone) return key;
+  const size_t close = text.substr(key.end, kKeyFileReach).find_first_of("{}");
+  if (close == kNone || text[key.end + close] != '}') return key;
   return {from + open, key.end + close + 1};
 }
 
@@ -200,7 +202,8 @@ std::vector<Span> FindKeys(std::string_view text, bool first_only) {
       const Armour& a = armours[i];
       if (!a.begins || (!keys.empty() && a.start < keys.back().end)) continue;
       if (closed_at[i] == kNone && !StartsValue(text, a.start)) continue;
-      keys.push_back(KeyFileAround(text, {a.start, closed_at[i] != kNone ? closed_at[i] : OpenEnd(text, a.end)}));
+      const Span armoured{a.start, closed_at[i] != kNone ? closed_at[i] : OpenEnd(text, a.end)};
+      keys.push_back(KeyFileAround(text, armoured, keys.empty() ? 0 : keys.back().end));
       if (first_only) return keys;
     }
   }
