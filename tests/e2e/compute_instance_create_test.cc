@@ -193,13 +193,15 @@ class ComputeInstanceCreateTest : public ::testing::Test {
     std::string boot_image;
     std::map<std::string, std::string> env;
     std::vector<tests::testcloud::Secret> secrets;
+    // The file the run's standard input is opened on; none when empty.
+    std::string stdin_file;
   };
 
   void RunMetadata(const std::vector<MetadataCase>& cases) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
       cloud_->ClearCalls();
-      RunResult r = RunCase(*cloud_, {.args = c.args, .env = c.env, .secrets = c.secrets});
+      RunResult r = RunCase(*cloud_, {.args = c.args, .env = c.env, .secrets = c.secrets, .stdin_file = c.stdin_file});
       auto created = cloud_->Calls("/zarvok.cloud.compute.v1.InstanceService/Create");
       if (!c.error.empty()) {
         EXPECT_EQ(r.exit_code, 1) << r.out;
@@ -636,6 +638,13 @@ TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
                 "public key instead, such as '" +
                 pem + ".pub'",
        .secrets = {{"private key", pem_body}}},
+      // Standard input has no name of its own beside which a public key may lie.
+      {.name = "a private key on standard input suggests no name",
+       .args = CreateA({"--ssh-key", "/dev/stdin"}),
+       .error = "--ssh-key file '/dev/stdin' holds a private key, which would be readable on the instance; give its "
+                "public key instead\n",
+       .secrets = {{"private key", pem_body}},
+       .stdin_file = pem},
       {.name = "an OpenSSH private key is refused",
        .args = CreateA({"--ssh-key", openssh}),
        .error = "--ssh-key file '" + openssh + "' holds a private key",

@@ -188,6 +188,24 @@ TEST_F(ComputeInstanceGroupTest, Logs) {
 
 TEST_F(ComputeInstanceGroupTest, CreateAndUpdateFromFile) {
   const std::string spec = WriteFile(dir_, "spec.yaml", kSpec);
+  // Only the template's "ssh-keys" entry is read for a private key: a
+  // cloud-config may carry the instances' host keys.
+  const std::string keyed = WriteFile(dir_, "keyed.yaml",
+                                      "name: web-group\n"
+                                      "instance_template:\n"
+                                      "  metadata:\n"
+                                      "    ssh-keys: |\n"
+                                      "      u:-----BEGIN OPENSSH PRIVATE KEY-----\n"
+                                      "      b3BlbnNzaC1rZXktdjEsecretbody\n"
+                                      "      -----END OPENSSH PRIVATE KEY-----\n");
+  const std::string host_keys = "name: web-group\n"
+                                "instance_template:\n"
+                                "  metadata:\n"
+                                "    ssh-keys: \"u:ssh-ed25519 AAAAC3Nza u@h\"\n"
+                                "    user-data: \"#cloud-config\\nssh_keys:\\n  ed25519_private: |\\n"
+                                "    -----BEGIN OPENSSH PRIVATE KEY-----\\n    b3BlbnNzaC1rZXktdjEhostbody\\n"
+                                "    -----END OPENSSH PRIVATE KEY-----\\n\"\n";
+  const std::string with_host_keys = WriteFile(dir_, "host-keys.yaml", host_keys);
   RunCases(
       *cloud_,
       {
@@ -216,7 +234,30 @@ TEST_F(ComputeInstanceGroupTest, CreateAndUpdateFromFile) {
                            R"({"instance_group_id":"group-1","instance_group_yaml":"name: web-group\ninstance_template:\n)"
                            R"(  platform_id: platform-1\n  metadata:\n    user-data: \"#cloud-config\\npackages: [web-server]\"\n)"
                            R"(scale_policy:\n  fixed_scale:\n    size: 3\n"})"}})},
+          {.name = "create refuses a private key under the template's ssh-keys",
+           .args = Groups({"create", "--file", keyed}),
+           .exit_code = 1,
+           .err_contains = "ERROR: --file entry 'instance_template.metadata.ssh-keys' file '" + keyed +
+                           "' holds a private key, which would be readable on the group's instances; give its "
+                           "public key instead\n",
+           .calls = {},
+           .secrets = {{"private key", "b3BlbnNzaC1rZXktdjEsecretbody"}}},
+          {.name = "update from a file refuses it too, after finding the group",
+           .args = Groups({"update", "--id", "group-1", "--file", keyed}),
+           .exit_code = 1,
+           .err_contains = "holds a private key, which would be readable on the group's instances",
+           .calls = {},
+           .secrets = {{"private key", "b3BlbnNzaC1rZXktdjEsecretbody"}}},
+          // The last case: its request is read below.
+          {.name = "host keys in the user data go as written",
+           .args = Groups({"create", "--file", with_host_keys, "--async"}),
+           .out_contains = "done: true",
+           .check_calls = false},
       });
+  EXPECT_EQ(SentRequest<ig::CreateInstanceGroupFromYamlRequest>(
+                *cloud_, "/zarvok.cloud.compute.v1.instancegroup.InstanceGroupService/CreateFromYaml")
+                .instance_group_yaml(),
+            host_keys);
   EXPECT_EQ(groups_->Yaml("instance-group-1"), kSpec);
   EXPECT_EQ(groups_->Yaml("group-1"), kSpec);
 }

@@ -179,6 +179,66 @@ TEST_F(HostileInputTest, KeyValueRecordsWithSecrets) {
   });
 }
 
+// A private key pasted where it does not belong is refused without being
+// shown: each message quoting the word shows "*** hidden ***" where the key
+// (a key file's whole JSON) was, and the scan of every run finds no line of
+// it on standard error or in the trace log, whose command line is logged
+// too.
+TEST_F(HostileInputTest, PrivateKeysInRefusedWords) {
+  const std::string body1 = "b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQAAAAAAAAABAAAAMwAAAAtzc2gtZW";
+  const std::string body2 = "QyNTUxOQAAACBzZWNyZXQtYm9keS1vZi10aGUta2V5LWluLXRoZS10ZXN0AAAAAAAAAA";
+  const std::string key =
+      "-----BEGIN OPENSSH PRIVATE KEY-----\n" + body1 + "\n" + body2 + "\n-----END OPENSSH PRIVATE KEY-----";
+  const std::string file_body = "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCsecretkeyfilebody";
+  const std::string key_file = R"({"id":"key-1","service_account_id":"sa-1","key_algorithm":"RSA_2048",)"
+                               R"("private_key":"-----BEGIN PRIVATE KEY-----\n)" +
+                               file_body + R"(\n-----END PRIVATE KEY-----\n"})";
+  auto refused = [&](std::string name, std::vector<std::string> args, std::string err) {
+    return CliCase{.name = std::move(name),
+                   .args = std::move(args),
+                   .exit_code = 1,
+                   .err_contains = std::move(err),
+                   .calls = {},
+                   .env = {{"ORU_CLI_DEBUG", "1"}},
+                   .secrets = {{"private key", body1}, {"private key", body2}, {"private key", file_body}}};
+  };
+  auto create = [](std::vector<std::string> flags) {
+    flags.insert(flags.begin(), {"compute", "instance", "create", "--folder-id", "folder-1"});
+    return flags;
+  };
+  Run({
+      refused("a map item over a line end", create({"--metadata", "ssh-keys=u:" + key}),
+              "ERROR: invalid argument \"ssh-keys=*** hidden ***\" for \"--metadata\" flag: a line end outside a "
+              "quoted value at line 1, column 47\n"),
+      refused("a label", {"vpc", "network", "update", "net-1", "--labels", "a=" + key},
+              "ERROR: invalid argument \"a=*** hidden ***\" for \"--labels\" flag: a line end outside a quoted value"),
+      refused("a key file's quotes in a map item", create({"--metadata", "sa-key=" + key_file}),
+              "ERROR: invalid argument \"sa-key=*** hidden ***\" for \"--metadata\" flag: a double quote inside an "
+              "unquoted value at line 1, column 9\n"),
+      refused("a quoted key the quoting breaks", create({"--metadata", "ssh-keys=\"u:" + key + "\"x"}),
+              "ERROR: invalid argument \"ssh-keys=\\\"*** hidden ***\\\"x\" for \"--metadata\" flag: a double quote "
+              "inside an unquoted value"),
+      refused("a key file's quotes in a record", create({"--network-interface", "subnet-id=s1,foo=" + key_file}),
+              "ERROR: invalid argument \"subnet-id=s1,foo=*** hidden ***\" for \"--network-interface\" flag: "
+              "unexpected double quote at pos 29: a double quote right before a comma\n"),
+      refused("an unknown property", create({"--network-interface", "subnet-id=s1,\"foo=" + key + "\""}),
+              "ERROR: invalid argument \"subnet-id=s1,\\\"foo=*** hidden ***\\\"\" for \"--network-interface\" flag: "
+              "unknown property '\"foo'\n"),
+      refused("a key as a word where --data was forgotten",
+              {"organization-manager", "oslogin", "user-ssh-key", "create", "--organization-id", "o1", "--subject-id",
+               "u1", "--name", "k1", key},
+              "ERROR: malformed flag \"*** hidden ***\"\n"),
+      refused("a key as the value of config set", {"config", "set", "token", key},
+              "ERROR: malformed flag \"*** hidden ***\"\n"),
+      refused("a key as the topic of help", {"help", key}, "ERROR: malformed flag \"*** hidden ***\"\n"),
+      refused("a key after --", {"--", key}, "ERROR: Unknown command '*** hidden ***' for 'oru'\n"),
+      refused("a key's body alone after a group's --", {"compute", "--", body1 + "\n" + body2},
+              "ERROR: Unknown command '*** hidden ***' for 'oru compute'\n"),
+      refused("the debug output too", create({"--debug", "--metadata", "ssh-keys=u:" + key}),
+              "ERROR: invalid argument \"ssh-keys=*** hidden ***\" for \"--metadata\" flag"),
+  });
+}
+
 TEST_F(HostileInputTest, GeneratedText) {
   const std::string zone = MakeTempDir() + "/zone.db";
   std::ofstream(zone) << "$TTL 60\nweb A 192.0.2.1\n";

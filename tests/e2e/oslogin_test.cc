@@ -168,6 +168,12 @@ TEST_F(OsLoginCommandsTest, KeyChanges) {
                     "--format", "json"}),
        .out_contains = "\"done\": true",
        .calls = {{"UserSshKeyService/Create", R"({"organization_id":"org1","subject_id":"u3","data":"ssh-rsa B"})"}}},
+      {.name = "a public key whose comment holds the private key format's magic is sent",
+       .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3", "--data",
+                    "ssh-ed25519 AAAAC3Nza note-b3BlbnNzaC1rZXktdjE", "--async", "--format", "json"}),
+       .out_contains = "\"done\": true",
+       .calls = {{"UserSshKeyService/Create",
+                  R"({"organization_id":"org1","subject_id":"u3","data":"ssh-ed25519 AAAAC3Nza note-b3BlbnNzaC1rZXktdjE"})"}}},
       {.name = "a private key given as the key is never sent",
        .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3",
                     "--data=-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEsecret\n"

@@ -118,6 +118,7 @@ RunResult RunCase(tests::testcloud::TestCloud& cloud, const CliCase& c) {
                               .home = c.home,
                               .secrets = c.secrets,
                               .close_stdin = c.close_stdin,
+                              .stdin_file = c.stdin_file,
                               .stdout_file = c.stdout_file,
                               .stdout_read_only = c.stdout_read_only,
                               .close_stdout = c.close_stdout,

@@ -53,6 +53,7 @@ struct CliCase {
   long open_files = 0;
   // How the run's standard streams differ from pipes (RunOptions).
   bool close_stdin = false;
+  std::string stdin_file;
   std::string stdout_file;
   bool stdout_read_only = false;
   bool close_stdout = false;

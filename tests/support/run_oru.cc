@@ -54,6 +54,7 @@ ssize_t WriteWithoutSigpipe(int fd, const char* data, size_t size) {
 // How the child's standard output and bounds differ from a plain run.
 struct ChildSetup {
   bool close_stdin = false;
+  std::string stdin_file;
   std::string stdout_file;
   bool stdout_read_only = false;
   bool close_stdout = false;
@@ -96,7 +97,13 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    if (setup.close_stdin) close(0);
+    if (setup.close_stdin) {
+      close(0);
+    } else if (!setup.stdin_file.empty()) {
+      int fd = open(setup.stdin_file.c_str(), O_RDONLY);
+      if (fd < 0 || dup2(fd, 0) < 0) _exit(126);
+      close(fd);
+    }
     if (setup.close_stdout) {
       close(1);
     } else if (!setup.stdout_file.empty()) {
@@ -378,6 +385,7 @@ RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options
   TraceLogWatch watch(args, env);
   RunResult r = RunProcess(argv, env, options.stdin_text,
                            {.close_stdin = options.close_stdin,
+                            .stdin_file = options.stdin_file,
                             .stdout_file = options.stdout_file,
                             .stdout_read_only = options.stdout_read_only,
                             .close_stdout = options.close_stdout,

@@ -37,8 +37,10 @@ struct RunOptions {
   // Standard output: a pipe collected into RunResult::out, unless the run's
   // standard output is this file (such as /dev/full; opened read-only with
   // `stdout_read_only`) or closed. Standard error, closed, collects nothing.
-  // Standard input, closed, gives nothing.
+  // Standard input, closed, gives nothing; opened on `stdin_file`, that
+  // file (read-only) instead of a pipe of `stdin_text`.
   bool close_stdin = false;
+  std::string stdin_file;
   std::string stdout_file;
   bool stdout_read_only = false;
   bool close_stdout = false;

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <typeinfo>
 
@@ -41,6 +42,7 @@
 #include "pkg/exec/child_signals.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/private_dir.h"
+#include "pkg/logutil/private_key.h"
 #include "pkg/strutil/numbers.h"
 
 namespace cli::cmd::oru {
@@ -83,6 +85,25 @@ class TeeWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::SecretWriter
       }
     }
   }
+};
+
+// Standard error as every message, warning and debug line reaches it: a
+// private key in what is written (a refused value quoted in an error) is
+// shown as "*** hidden ***". The bytes a command passes as received (a job's
+// output) go unchanged.
+class KeyHidingWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::ControlWriter {
+ public:
+  explicit KeyHidingWriter(std::shared_ptr<pkg::ioutil2::Writer> out) : out_(std::move(out)) {}
+  Error Write(std::string_view data) override {
+    if (auto hidden = pkg::logutil::HidePrivateKeys(data)) return out_->Write(*hidden);
+    return out_->Write(data);
+  }
+  Error WriteControl(std::string_view controls) override { return pkg::ioutil2::WriteControl(*out_, controls); }
+  Error Sync() override { return out_->Sync(); }
+  bool Terminal() const override { return out_->Terminal(); }
+
+ private:
+  std::shared_ptr<pkg::ioutil2::Writer> out_;
 };
 
 // Standard output as the run writes it. The first failed write is kept, so
@@ -382,6 +403,9 @@ void HandleError(framework::Deps& deps, const std::string& file_name, const Erro
 
 Error TraceLogLines::Write(const void* source, std::string_view prefix, std::string_view data) {
   if (data.empty()) return nullptr;
+  // No private key reaches the file, whichever writer's text holds it.
+  const std::optional<std::string> hidden = pkg::logutil::HidePrivateKeys(data);
+  if (hidden) data = *hidden;
   std::lock_guard lock(mu_);
   const void* open = open_.load();
   open_.store(data.back() == '\n' ? nullptr : source);
@@ -463,6 +487,7 @@ int MainRetCode(RunEnvironment& env, const RootMaker& make_root) {
   pkg::crypto::InitOpenSSL();
   auto output = std::make_shared<OutputWatch>(env.Stdout);
   env.Stdout = output;
+  env.Stderr = std::make_shared<KeyHidingWriter>(env.Stderr);
   auto params = framework::NewGlobalParams(env.Args);
   if (!params.ok()) {
     (void)env.Stderr->Write(InitialiseError(params.error()) + "\n");

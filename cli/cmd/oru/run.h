@@ -33,7 +33,9 @@ int MainRetCode(RunEnvironment& env, const RootMaker& make_root);
 // The trace-log file as its writers share it: the loggers' entries and the
 // copies of the two streams. Every entry starts on its own line: a line that
 // one writer left open (output without a line end, such as raw bytes) is
-// ended before another writer's text.
+// ended before another writer's text. A private key in any of them is
+// written as "*** hidden ***" (pkg::logutil::HidePrivateKeys); standard
+// output itself keeps it.
 class TraceLogLines {
  public:
   explicit TraceLogLines(std::shared_ptr<pkg::ioutil2::Writer> file) : file_(std::move(file)) {}

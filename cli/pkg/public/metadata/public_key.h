@@ -18,16 +18,6 @@ namespace cli::metadata {
 inline constexpr const char* kOnTheInstance = "readable on the instance";
 inline constexpr const char* kOnTheGroupsInstances = "readable on the group's instances";
 
-// Whether the text holds a private key in one of its common forms, anywhere
-// in it: a PEM or OpenSSH armour ("-----BEGIN OPENSSH PRIVATE KEY-----",
-// "-----BEGIN PRIVATE KEY-----", any label before "PRIVATE KEY", and the
-// four-dash "---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----") that starts a line
-// or is closed by its end armour further on; a PuTTY key file's first line
-// ("PuTTY-User-Key-File-") that starts a line or is followed by its private
-// lines; or the base64 of the OpenSSH private key format's opening bytes.
-// Words of an armour inside a line of prose are not a key.
-bool HoldsPrivateKey(std::string_view text);
-
 // Where a public key was wanted, and what a private one given there would
 // become.
 struct PublicKeyInput {
@@ -37,10 +27,11 @@ struct PublicKeyInput {
   std::string exposure;  // such as kOnTheInstance
 };
 
-// Nothing, or the user error "--<flag>[ entry '<entry>'][ file '<path>']
-// holds a private key, which would be <exposure>; give its public key
-// instead", followed for a key file by ", such as '<path>.pub'". The text
-// itself is never shown.
+// Nothing, or, where the text holds a private key (pkg::logutil::
+// HoldsPrivateKey), the user error "--<flag>[ entry '<entry>'][ file
+// '<path>'] holds a private key, which would be <exposure>; give its public
+// key instead", followed for a regular file of its own (not a stream such as
+// /dev/stdin) by ", such as '<path>.pub'". The text itself is never shown.
 fendral::errors::Error RefusePrivateKey(std::string_view text, const PublicKeyInput& input);
 
 // The flags a virtual machine's metadata comes from.

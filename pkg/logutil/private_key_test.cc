@@ -1,0 +1,111 @@
+#include "pkg/logutil/private_key.h"
+
+#include <gtest/gtest.h>
+
+namespace pkg::logutil {
+namespace {
+
+// Every common form of a private key, wherever it stands in the text, and
+// the public texts that only mention one.
+TEST(PrivateKeyTest, PrivateKeyForms) {
+  const std::string body = "MIIEowIBAAKCAQEAs\n";
+  struct Row {
+    std::string name, text;
+    bool holds;
+  } rows[] = {
+      {"PEM RSA", "-----BEGIN RSA PRIVATE KEY-----\n" + body + "-----END RSA PRIVATE KEY-----\n", true},
+      {"PEM EC, CRLF", "-----BEGIN EC PRIVATE KEY-----\r\n" + body + "-----END EC PRIVATE KEY-----\r\n", true},
+      {"PEM DSA", "-----BEGIN DSA PRIVATE KEY-----\n" + body, true},
+      {"PKCS #8", "-----BEGIN PRIVATE KEY-----\n" + body + "-----END PRIVATE KEY-----\n", true},
+      {"PKCS #8 encrypted", "-----BEGIN ENCRYPTED PRIVATE KEY-----\n" + body, true},
+      {"OpenSSH", "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n-----END OPENSSH PRIVATE KEY-----\n",
+       true},
+      {"SSH2", "---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----\nComment: \"k\"\n" + body, true},
+      {"after a public key line, indented", "ssh-ed25519 AAAA a@b\n  -----BEGIN RSA PRIVATE KEY-----\n" + body, true},
+      {"after a login, closed further on",
+       "u:-----BEGIN RSA PRIVATE KEY-----\n" + body + "-----END RSA PRIVATE KEY-----\n", true},
+      {"after a login, cut short", "u:-----BEGIN RSA PRIVATE KEY-----\n" + body, true},
+      {"pasted on one line", "u:-----BEGIN PRIVATE KEY----- MIIE -----END PRIVATE KEY-----", true},
+      {"quoted, its line ends escaped", "\"-----BEGIN RSA PRIVATE KEY-----\\nMIIE\"", true},
+      {"a key file", R"({"id":"key-1","private_key":"-----BEGIN PRIVATE KEY-----\nMIIE\n-----END PRIVATE KEY-----\n"})",
+       true},
+      {"PuTTY", "PuTTY-User-Key-File-3: ssh-ed25519\nEncryption: none\n", true},
+      {"PuTTY after a login", "u:PuTTY-User-Key-File-2: ssh-rsa\nPublic-Lines: 1\nAAAA\nPrivate-Lines: 1\nAAAA\n",
+       true},
+      {"an OpenSSH body without its armour", "b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQ\n", true},
+      {"an OpenSSH body after a login", "u:b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQ\n", true},
+      {"an OpenSSH body on an escaped line", "x\\nb3BlbnNzaC1rZXktdjEAAAAABG5vbmU", true},
+      {"a public key", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIA a@b\n", false},
+      {"a public key whose comment holds the OpenSSH magic",
+       "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIA note-b3BlbnNzaC1rZXktdjE\n", false},
+      {"the magic as a later word of a line", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIA b3BlbnNzaC1rZXktdjE\n", false},
+      {"a PEM public key", "-----BEGIN PUBLIC KEY-----\nMIIB\n-----END PUBLIC KEY-----\n", false},
+      {"an armour's words inside a line", "ssh-rsa AAAA mentions -----BEGIN RSA PRIVATE KEY----- here\n", false},
+      {"an opening closed by another label", "x -----BEGIN RSA PRIVATE KEY----- -----END EC PRIVATE KEY-----", false},
+      {"an opening closed only before it", "-----END RSA PRIVATE KEY----- x -----BEGIN RSA PRIVATE KEY-----", false},
+      {"PuTTY's name inside a line", "ssh-rsa AAAA made with PuTTY-User-Key-File-3 once\n", false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(HoldsPrivateKey(row.text), row.holds) << row.name;
+  }
+}
+
+// Messages and log lines as the tool writes them, each quoting a key the user
+// gave in one of the forms a message or a log line takes: the key and the
+// word it is part of go, the rest of the text stays.
+TEST(PrivateKeyTest, HiddenInMessagesAndLogLines) {
+  const std::string openssh =
+      "-----BEGIN OPENSSH PRIVATE KEY-----\\nb3BlbnNzaC1rZXktdjEAAAA\\nQyNTUx\\n"
+      "-----END OPENSSH PRIVATE KEY-----";
+  struct Row {
+    std::string name, text, want;
+  } rows[] = {
+      {"a map item, Go-quoted",
+       "invalid argument \"ssh-keys=u:" + openssh + "\" for \"--metadata\" flag: a line end outside a quoted value",
+       "invalid argument \"ssh-keys=*** hidden ***\" for \"--metadata\" flag: a line end outside a quoted value"},
+      {"a later item of a record, its own quotes escaped",
+       "invalid argument \"subnet-id=s1,\\\"foo=" + openssh +
+           "\\\"\" for \"--network-interface\" flag: unknown property '\"foo'",
+       "invalid argument \"subnet-id=s1,\\\"foo=*** hidden ***\\\"\" for \"--network-interface\" flag: unknown "
+       "property '\"foo'"},
+      {"a key cut short ends with its quoted value",
+       "malformed flag \"-----BEGIN RSA PRIVATE KEY-----\\nMIIEowIBAAKCAQEA\\n\" here",
+       "malformed flag \"*** hidden ***\" here"},
+      {"a key file's JSON goes whole",
+       "invalid argument \"sa-key={\\\"id\\\":\\\"key-1\\\",\\\"private_key\\\":\\\"-----BEGIN PRIVATE KEY-----\\\\n"
+       "MIIE\\\\n-----END PRIVATE KEY-----\\\\n\\\"}\" for \"--metadata\" flag",
+       "invalid argument \"sa-key=*** hidden ***\" for \"--metadata\" flag"},
+      {"raw between single quotes, on several lines",
+       "Unknown command '-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAA\n"
+       "-----END OPENSSH PRIVATE KEY-----' for 'oru'\n",
+       "Unknown command '*** hidden ***' for 'oru'\n"},
+      {"a bare body between single quotes", "Unknown command 'b3BlbnNzaC1rZXktdjEAAAA\nQyNTUx' for 'oru'",
+       "Unknown command '*** hidden ***' for 'oru'"},
+      {"a word of a command line in a log line's list",
+       "Command line args\t{\"args\": [\"oru\", \"--data=" + openssh + "\", \"--name\", \"k1\"]}\n",
+       "Command line args\t{\"args\": [\"oru\", \"--data=*** hidden ***\", \"--name\", \"k1\"]}\n"},
+      {"a message inside a JSON log line",
+       "{\"error\":\"invalid argument \\\"a=-----BEGIN RSA PRIVATE KEY-----\\\\nMIIE\\\\n-----END RSA PRIVATE "
+       "KEY-----\\\" for \\\"--labels\\\" flag\"}\n",
+       "{\"error\":\"invalid argument \\\"a=*** hidden ***\\\" for \\\"--labels\\\" flag\"}\n"},
+      {"a PuTTY file up to its MAC",
+       "'PuTTY-User-Key-File-3: ssh-ed25519\nPrivate-Lines: 1\nAAAA\nPrivate-MAC: 0a1b2c\n' given",
+       "'*** hidden ***\n' given"},
+      {"two keys", "'b3BlbnNzaC1rZXktdjEA' and '-----BEGIN EC PRIVATE KEY-----\nMHcC'",
+       "'*** hidden ***' and '*** hidden ***'"},
+      {"a key unquoted hides its word and what follows to the end",
+       "ERROR: -----BEGIN EC PRIVATE KEY-----\nMHcC\nmore\n", "ERROR: *** hidden ***\n"},
+  };
+  for (const Row& row : rows) {
+    auto hidden = HidePrivateKeys(row.text);
+    ASSERT_TRUE(hidden.has_value()) << row.name;
+    EXPECT_EQ(*hidden, row.want) << row.name;
+  }
+  for (const char* text : {"ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIA note-b3BlbnNzaC1rZXktdjE",
+                           "a line of prose about a -----BEGIN RSA PRIVATE KEY----- armour", "plain text"}) {
+    EXPECT_FALSE(HidePrivateKeys(text).has_value()) << text;
+  }
+}
+
+}  // namespace
+}  // namespace pkg::logutil
