@@ -6,7 +6,6 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include "pkg/fs/path_error.h"
 #include "tests/support/other_user.h"
 #include "tests/support/run_oru.h"
+#include "tests/support/socket_file.h"
 
 namespace pkg::fs {
 namespace {
@@ -348,11 +348,8 @@ bool PutStream(int fd, Put put, const std::string& fifo, const std::string& file
 TEST_F(NamedFileTest, WhatHoldsNoFileToRewrite) {
   ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
   Write("file", "apiVersion: v1\n", 0600);
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
-  ASSERT_LT(Path("socket").size(), sizeof address.sun_path);
-  Path("socket").copy(address.sun_path, sizeof address.sun_path - 1);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const oru::testing::SocketFile listening(Path("socket"));
+  ASSERT_TRUE(listening.ok());
   ASSERT_EQ(::symlink("/dev/stdout", Path("out").c_str()), 0);
   struct Case {
     std::string name;
@@ -387,7 +384,6 @@ TEST_F(NamedFileTest, WhatHoldsNoFileToRewrite) {
     });
     EXPECT_EQ(got, c.kind.empty() ? "" : "'" + c.path + "' is " + c.kind + ", which holds no kubeconfig to rewrite");
   }
-  ::close(listener);
 }
 
 // Neither reader (of the files the user names, of the tool's own) takes
