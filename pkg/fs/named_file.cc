@@ -185,10 +185,10 @@ std::optional<int> DescriptorAt(const std::string& path) {
 }
 
 // Whether opening `path` opens the file open at descriptor fd. The words
-// of the path lead there as DescriptorAt reads them; only the kernel knows
-// whether each step names an entry it has (a thread that is gone, "/" after
-// what is no directory). A closed descriptor has no entry to open, and
-// counts as the stream the path names.
+// of the path lead there as DescriptorAt reads them; the kernel has the
+// last word on what they open ("/" after what is no directory opens
+// nothing). A closed descriptor has no entry to open, and counts as the
+// stream the path names.
 bool KernelOpensAt(const std::string& path, int fd) {
   struct stat open;
   if (::fstat(fd, &open) != 0) return errno == EBADF;
