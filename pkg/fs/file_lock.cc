@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "pkg/fs/named_file.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/fs/rewrite.h"
 
@@ -130,6 +131,7 @@ Result<std::string> ResolveLinks(const std::string& path) {
 }
 
 Result<FileLock> FileLock::Acquire(const std::string& path, const LockOptions& options) {
+  ORU_RETURN_IF_ERROR(RefuseRewritingStream(path, options.what));
   if (options.make_dir != 0) ORU_RETURN_IF_ERROR(OsFileSystem::Instance().MkdirAll(Dir(path), options.make_dir));
   std::string target = path;
   if (options.follow_links) {

@@ -39,6 +39,10 @@ struct LockOptions {
   // leaves no room for the lock file beside it is made (mode 0600,
   // exclusively) and locked itself (see AcquireInPlace).
   bool create = false;
+  // What the file is, for the refusal of a path that holds no file to
+  // rewrite (see RefuseRewritingStream): "'x' is a pipe, which holds no
+  // <what> to rewrite".
+  std::string_view what = "file";
 };
 
 struct ReplaceOptions {
@@ -68,8 +72,11 @@ struct ReplaceOptions {
 // more than one holder.
 class FileLock {
  public:
-  // Waits up to options.wait; past it the error names the file and says
-  // another run holds it. A link whose target's directory is missing is
+  // A path that holds no file a write could replace (a pipe, a socket, a
+  // closed standard stream, see RefuseRewritingStream) is refused first,
+  // before any directory or lock file is made, and so before the caller
+  // reads the file. Waits up to options.wait; past it the error names the
+  // file and says another run holds it. A link whose target's directory is missing is
   // refused (see ResolveLinks). Where the directory takes no lock file (it
   // is not the process's to write, or read-only) an existing file is
   // locked itself (AcquireInPlace); a missing one gives the lock file's

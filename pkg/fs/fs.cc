@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "pkg/fs/named_file.h"
 #include "pkg/fs/path_error.h"
 
 namespace pkg::fs {
@@ -227,7 +228,10 @@ std::string OsFileSystem::TempDir() const {
 Result<std::unique_ptr<File>> OpenForReading(FileSystem& fs, const std::string& path) {
   // Opening a FIFO for reading would wait for a writer: non-blocking, the
   // open returns at once, and reads wait for the bytes a writer gives.
-  return fs.OpenFile(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  ORU_ASSIGN_OR_RETURN(std::unique_ptr<File> file, fs.OpenFile(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0));
+  ORU_ASSIGN_OR_RETURN(FileInfo info, file->Stat());
+  ORU_RETURN_IF_ERROR(RefuseReadingOwnOutput(*file, info));
+  return file;
 }
 
 Error CheckWhole(const File& file, int64_t limit) {

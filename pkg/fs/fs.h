@@ -157,7 +157,9 @@ inline constexpr int64_t kInputFileLimit = int64_t{100} << 20;
 // Reading one of the tool's own files whole (the files the user names on a
 // command line are read as given, see named_file.h), in steps for callers
 // that report opening and reading apart: OpenForReading never waits (a FIFO
-// without a writer opens at once, and then reads as empty); CheckWhole then
+// without a writer opens at once, and then reads as empty), and refuses this
+// run's own standard output or error (see RefuseReadingOwnOutput in
+// named_file.h), which would give no bytes until the run ends; CheckWhole then
 // refuses, without reading a byte, a directory and a regular file over
 // `limit` bytes, naming the path ("cannot read x: is a directory", "cannot
 // read x: it is larger than the limit of 16 MiB"); ReadWhole checks and

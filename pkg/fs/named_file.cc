@@ -102,10 +102,12 @@ std::optional<std::string> OwnProcEntry() {
   return std::string(buf, static_cast<size_t>(n));
 }
 
-// The number that `text` is, written in decimal digits only; none for
-// anything else.
+// The number that `text` names as an entry under /proc (a process, a
+// thread, a descriptor): decimal digits with no leading zero, as the kernel
+// names them ("01" names nothing there); none for anything else.
 std::optional<int> Number(std::string_view text) {
-  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+      (text.size() > 1 && text[0] == '0')) {
     return std::nullopt;
   }
   int n = 0;
@@ -182,12 +184,37 @@ std::optional<int> DescriptorAt(const std::string& path) {
   return std::nullopt;
 }
 
+// Whether opening `path` opens the file open at descriptor fd. The words
+// of the path lead there as DescriptorAt reads them; the kernel has the
+// last word on what they open ("/" after what is no directory opens
+// nothing). A closed descriptor has no entry to open, and counts as the
+// stream the path names.
+bool KernelOpensAt(const std::string& path, int fd) {
+  struct stat open;
+  if (::fstat(fd, &open) != 0) return errno == EBADF;
+  struct stat named;
+  return ::stat(path.c_str(), &named) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+// The name of a standard stream in messages.
+const char* StreamName(int fd) {
+  return fd == STDIN_FILENO ? "standard input" : fd == STDERR_FILENO ? "standard error" : "standard output";
+}
+
+// "a pipe" for a pipe or a FIFO, "a socket" for a socket: a file that gives
+// its bytes once and holds none that a write could replace; none for
+// anything else.
+const char* PipeKind(const struct stat& st) {
+  return S_ISFIFO(st.st_mode) ? "a pipe" : S_ISSOCK(st.st_mode) ? "a socket" : nullptr;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<File>> OpenNamedFile(FileSystem& fs, const std::string& path) {
   ORU_ASSIGN_OR_RETURN(std::unique_ptr<File> file, fs.OpenFile(path, O_RDONLY | O_CLOEXEC, 0));
   ORU_ASSIGN_OR_RETURN(FileInfo info, file->Stat());
   if (info.is_dir) return MakePathError("read", path, EISDIR);
+  ORU_RETURN_IF_ERROR(RefuseReadingOwnOutput(*file, info));
   return file;
 }
 
@@ -206,7 +233,7 @@ Result<std::string> ReadNamedFile(FileSystem& fs, const std::string& path, Input
 }
 
 std::optional<int> StandardStreamAt(const std::string& path) {
-  if (std::optional<int> fd = DescriptorAt(path); fd && *fd <= STDERR_FILENO) return fd;
+  if (std::optional<int> fd = DescriptorAt(path); fd && *fd <= STDERR_FILENO && KernelOpensAt(path, *fd)) return fd;
   // Where /proc cannot be read, no path opens a descriptor's file through
   // it: the names Linux gives the three streams stand for them.
   if (!OwnProcEntry()) {
@@ -229,20 +256,39 @@ std::optional<int> StandardStreamAt(const std::string& path) {
 
 Error CheckStandardStream(int fd, const std::string& path) {
   if (OpenForWriting(fd)) return nullptr;
-  return MakePathError(
-      "write", path,
-      std::string(fd == STDIN_FILENO    ? "standard input"
-                  : fd == STDERR_FILENO ? "standard error"
-                                        : "standard output") +
-          " is closed or not open for writing");
+  return MakePathError("write", path, std::string(StreamName(fd)) + " is closed or not open for writing");
 }
 
 Error RefuseRewritingStream(const std::string& path, std::string_view what) {
+  std::string kind;
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return nullptr;
-  const char* kind = S_ISFIFO(st.st_mode) ? "a pipe" : S_ISSOCK(st.st_mode) ? "a socket" : nullptr;
-  if (kind == nullptr) return nullptr;
+  if (std::optional<int> fd = StandardStreamAt(path)) {
+    const bool open = ::fstat(*fd, &st) == 0;
+    if (open && S_ISREG(st.st_mode)) return nullptr;
+    if (const char* pipe = open ? PipeKind(st) : nullptr) {
+      kind = pipe;
+    } else if (!OpenForWriting(*fd)) {
+      kind = fmt::format("{}, closed or open only for reading", StreamName(*fd));
+    } else if (*fd != STDIN_FILENO && ::isatty(*fd)) {
+      kind = fmt::format("this run's {}, a terminal", StreamName(*fd));
+    }
+  } else if (::stat(path.c_str(), &st) == 0 && PipeKind(st) != nullptr) {
+    kind = PipeKind(st);
+  }
+  if (kind.empty()) return nullptr;
   return fendral::errors::Plain(fmt::format("'{}' is {}, which holds no {} to rewrite", path, kind, what));
+}
+
+Error RefuseReadingOwnOutput(const File& file, const FileInfo& info) {
+  // What opens as a regular file or a directory is no stream: reading the
+  // tool's own files looks at nothing more.
+  if (info.is_regular || info.is_dir) return nullptr;
+  const std::optional<int> fd = StandardStreamAt(file.Name());
+  struct stat st;
+  if (!fd || *fd == STDIN_FILENO || ::fstat(*fd, &st) != 0) return nullptr;
+  if (PipeKind(st) == nullptr && !(S_ISCHR(st.st_mode) && ::isatty(*fd))) return nullptr;
+  return MakePathError("read", file.Name(),
+                       fmt::format("it is this run's own {}, which gives no input", StreamName(*fd)));
 }
 
 Error WriteNamedFile(const std::string& path, std::string_view data, Mode mode) {

@@ -23,8 +23,9 @@ namespace pkg::fs {
 
 // Opens the path for reading as given, for a reader that streams: a FIFO
 // waits for its writer as any reader of it does. A directory is refused
-// ("cannot read x: is a directory"); other failures give the system's reason
-// ("cannot open x: no such file or directory").
+// ("cannot read x: is a directory"), and so is this run's own standard
+// output or error (see RefuseReadingOwnOutput); other failures give the
+// system's reason ("cannot open x: no such file or directory").
 fendral::errors::Result<std::unique_ptr<File>> OpenNamedFile(FileSystem& fs, const std::string& path);
 
 // All of what the path gives, opened as OpenNamedFile does, up to `limit`
@@ -53,7 +54,8 @@ fendral::errors::Result<std::string> ReadNamedFile(FileSystem& fs, const std::st
 // is not where the process prints, and /dev/null is no stream however a
 // stream is opened on it. Where /proc cannot be read, the names Linux gives
 // the streams (/dev/stdin, /dev/fd/0, /proc/self/fd/0 and their twins) stand
-// for them.
+// for them. A path is a stream only where the kernel opens one by it:
+// /proc/self/fd/01, or /dev/stdout/ with a trailing slash, names none.
 std::optional<int> StandardStreamAt(const std::string& path);
 
 // Nothing when the standard stream `fd` (see StandardStreamAt) is open for
@@ -63,12 +65,28 @@ std::optional<int> StandardStreamAt(const std::string& path);
 // read-only, so that what is written to it is refused rather than lost.
 fendral::errors::Error CheckStandardStream(int fd, const std::string& path);
 
-// The refusal to rewrite what `path` leads to, links followed, when it is a
-// pipe (a FIFO, a shell's <(...), standard input from a pipe) or a socket:
-// it gives its bytes once and holds no file that a write could replace
-// ("'x' is a pipe, which holds no kubeconfig to rewrite", `what` naming the
-// file meant); nothing for anything else, a missing path included.
+// The refusal to rewrite what `path` opens, links followed, checked before
+// the file is read (and before a program that reads it runs): a pipe (a
+// FIFO, a shell's <(...), standard input from a pipe) or a socket, which
+// gives its bytes once and holds no file that a write could replace ("'x'
+// is a pipe, which holds no kubeconfig to rewrite", `what` naming the file
+// meant); a standard stream (see StandardStreamAt) that is closed or open
+// only for reading, which the program opened on /dev/null if it was closed
+// ("'/dev/stdout' is standard output, closed or open only for reading,
+// which holds no ..."); and this run's own standard output or error as a
+// terminal. Nothing for anything else: a missing path, a regular file (a
+// standard stream that opens one is that file), another device.
 fendral::errors::Error RefuseRewritingStream(const std::string& path, std::string_view what);
+
+// The refusal to read `file`, just opened by its name, as input when it is
+// this run's own standard output or error (see StandardStreamAt) and that
+// is a pipe, a FIFO, a socket or a terminal: its bytes would have to come
+// from the run itself, or from a person typing at no prompt, so a read
+// would wait for ever ("cannot read /dev/stdout: it is this run's own
+// standard output, which gives no input"). Nothing for a regular file, a
+// directory or a device such as /dev/null, however a stream is opened on
+// it; `info` is what the open file is.
+fendral::errors::Error RefuseReadingOwnOutput(const File& file, const FileInfo& info);
 
 // Writes data as the whole content of what the path names, links followed.
 // The process's own standard input, output or error (see StandardStreamAt)

@@ -1,8 +1,10 @@
 #include "pkg/fs/named_file.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "pkg/fs/path_error.h"
 #include "tests/support/other_user.h"
 #include "tests/support/run_oru.h"
+#include "tests/support/socket_file.h"
 
 namespace pkg::fs {
 namespace {
@@ -297,6 +300,137 @@ TEST_F(NamedFileTest, AStandardStreamThatTakesNoBytes) {
   ExpectNoLeftovers();
 }
 
+// What a test's child puts at one of its standard streams: the stream's
+// other end (a pipe's reader, a socket's peer, a terminal's master) stays
+// open in the child, as `| cat` keeps a pipe's.
+enum class Put { kPipe, kSocket, kTerminal, kFifo, kFile, kNullReadOnly, kNullWritable };
+
+// Makes descriptor fd of this process the stream `put`; `fifo` and `file`
+// are the FIFO and the regular file it may open. False when it cannot.
+bool PutStream(int fd, Put put, const std::string& fifo, const std::string& file) {
+  int made = -1;
+  int ends[2];
+  switch (put) {
+    case Put::kPipe:
+      made = ::pipe(ends) == 0 ? ends[1] : -1;
+      break;
+    case Put::kSocket:
+      made = ::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) == 0 ? ends[0] : -1;
+      break;
+    case Put::kTerminal: {
+      const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+      if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return false;
+      made = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+      break;
+    }
+    case Put::kFifo:
+      made = ::open(fifo.c_str(), O_RDWR);
+      break;
+    case Put::kFile:
+      made = ::open(file.c_str(), O_WRONLY | O_APPEND);
+      break;
+    case Put::kNullReadOnly:
+      made = ::open("/dev/null", O_RDONLY);
+      break;
+    case Put::kNullWritable:
+      made = ::open("/dev/null", O_WRONLY);
+      break;
+  }
+  return made >= 0 && ::dup2(made, fd) == fd;
+}
+
+// A file that a write cannot replace is refused before anything reads it,
+// naming the path as given: a pipe or a FIFO, a socket, a standard stream
+// that is closed (the program opens it on /dev/null, read-only) or open
+// only for reading, and the run's own output as a terminal. A standard
+// stream that opens a regular file is that file, and a device takes the
+// bytes in place.
+TEST_F(NamedFileTest, WhatHoldsNoFileToRewrite) {
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  Write("file", "apiVersion: v1\n", 0600);
+  const oru::testing::SocketFile listening(Path("socket"));
+  ASSERT_TRUE(listening.ok());
+  ASSERT_EQ(::symlink("/dev/stdout", Path("out").c_str()), 0);
+  struct Case {
+    std::string name;
+    std::string path;
+    int fd;  // the standard stream the child sets, or -1
+    Put put;
+    std::string kind;  // empty: no refusal
+  };
+  const std::vector<Case> cases = {
+      {"a FIFO", Path("fifo"), -1, Put::kPipe, "a pipe"},
+      {"a socket", Path("socket"), -1, Put::kPipe, "a socket"},
+      {"/dev/stdout on a pipe", "/dev/stdout", 1, Put::kPipe, "a pipe"},
+      {"/dev/stderr on a pipe", "/dev/stderr", 2, Put::kPipe, "a pipe"},
+      {"a link to /dev/stdout on a socket", Path("out"), 1, Put::kSocket, "a socket"},
+      {"/proc/self/fd/1 closed", "/proc/self/fd/1", 1, Put::kNullReadOnly,
+       "standard output, closed or open only for reading"},
+      {"/dev/stdin closed", "/dev/stdin", 0, Put::kNullReadOnly, "standard input, closed or open only for reading"},
+      {"/dev/stderr a terminal", "/dev/stderr", 2, Put::kTerminal, "this run's standard error, a terminal"},
+      {"/dev/stdin a terminal, which is no output of the run", "/dev/stdin", 0, Put::kTerminal, ""},
+      {"/dev/stdout a regular file: that file", "/dev/stdout", 1, Put::kFile, ""},
+      {"/dev/stdout on /dev/null for writing", "/dev/stdout", 1, Put::kNullWritable, ""},
+      {"a regular file", Path("file"), -1, Put::kPipe, ""},
+      {"a missing file", Path("missing"), -1, Put::kPipe, ""},
+      {"/dev/null", "/dev/null", -1, Put::kPipe, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string got = oru::testing::InChild([&]() -> std::string {
+      if (c.fd >= 0 && !PutStream(c.fd, c.put, Path("fifo"), Path("file"))) return "no stream";
+      Error err = RefuseRewritingStream(c.path, "kubeconfig");
+      return err ? err->Text() : "";
+    });
+    EXPECT_EQ(got, c.kind.empty() ? "" : "'" + c.path + "' is " + c.kind + ", which holds no kubeconfig to rewrite");
+  }
+}
+
+// Neither reader (of the files the user names, of the tool's own) takes
+// the run's own standard output or error as input where it is a pipe, a
+// FIFO, a socket or a terminal: its bytes would come from the run itself, so
+// the read would never end. A regular file there is read, and a device
+// gives what it gives.
+TEST_F(NamedFileTest, TheRunsOwnOutputIsNoInput) {
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  Write("file", "the profiles", 0600);
+  struct Case {
+    std::string name;
+    std::string path;
+    int fd;
+    Put put;
+    std::string want;  // what is read, or the refusal
+  };
+  const auto refused = [](const std::string& path, const std::string& stream) {
+    return "cannot read " + path + ": it is this run's own " + stream + ", which gives no input";
+  };
+  const std::vector<Case> cases = {
+      {"/dev/stdout on a pipe", "/dev/stdout", 1, Put::kPipe, refused("/dev/stdout", "standard output")},
+      {"/proc/self/fd/2 on a pipe", "/proc/self/fd/2", 2, Put::kPipe, refused("/proc/self/fd/2", "standard error")},
+      {"the FIFO standard output writes, by its name", Path("fifo"), 1, Put::kFifo,
+       refused(Path("fifo"), "standard output")},
+      {"/dev/stderr a terminal", "/dev/stderr", 2, Put::kTerminal, refused("/dev/stderr", "standard error")},
+      {"/dev/stdout a regular file", "/dev/stdout", 1, Put::kFile, "the profiles"},
+      {"/dev/stdout on /dev/null", "/dev/stdout", 1, Put::kNullWritable, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string got = oru::testing::InChild([&]() -> std::string {
+      // A read that waits on the run itself ends the child, and so fails the
+      // row, rather than holding the test.
+      ::alarm(10);
+      if (!PutStream(c.fd, c.put, Path("fifo"), Path("file"))) return "no stream";
+      std::vector<std::string> texts;
+      for (auto read : {ReadNamedFile, ReadFile}) {
+        auto text = read(OsFileSystem::Instance(), c.path, 100);
+        texts.push_back(text.ok() ? *text : fendral::errors::TextOf(text.error()));
+      }
+      return texts[0] + "; " + texts[1];
+    });
+    EXPECT_EQ(got, c.want + "; " + c.want);
+  }
+}
+
 TEST_F(NamedFileTest, SpecialFilesTakeTheBytesInPlace) {
   ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
   std::string from_fifo;
@@ -336,6 +470,12 @@ TEST_F(NamedFileTest, WriteFailuresNameThePath) {
   const std::vector<Case> cases = {
       {"a missing directory", Path("missing/f"), "cannot open " + Path("missing/f") + ": no such file or directory"},
       {"a directory", root_, "cannot open " + root_ + ": is a directory"},
+      // Names the kernel has no entry for, though their words read as a
+      // descriptor's: it names descriptors with no leading zero, and a
+      // trailing slash asks for a directory.
+      {"a descriptor number with a leading zero", "/proc/self/fd/01",
+       "cannot open /proc/self/fd/01: no such file or directory"},
+      {"a standard stream with a trailing slash", "/dev/stdout/", "cannot open /dev/stdout/: is a directory"},
   };
   for (const Case& c : cases) {
     Error err = WriteNamedFile(c.path, "x", 0600);

@@ -461,6 +461,48 @@ TEST_F(ConfigE2ETest, TheProfilesFileIsReadAsItOpens) {
   EXPECT_EQ(File(), "profiles:\n  default:\n    folder-id: f1\n");
 }
 
+// The run's own standard output or error is no profiles file: a run that
+// only reads the profiles goes on without them rather than wait on itself
+// (the output here is a pipe, as with `| cat`), and its reading refusal is
+// what a command that needs them reports. A closed standard stream, which
+// the run opens on /dev/null, holds no profiles file to rewrite.
+TEST_F(ConfigE2ETest, TheRunsOwnStreamsAreNoProfilesFile) {
+  auto version = RunOru({"--config", "/dev/stdout", "version"}, {.home = home_});
+  EXPECT_EQ(version.exit_code, 0) << version.err;
+  EXPECT_NE(version.out, "");
+  struct Row {
+    std::string name;
+    std::vector<std::string> args;
+    RunOptions options;
+    std::string err;
+  };
+  const std::vector<Row> rows = {
+      {"read from standard error, a pipe",
+       {"--config", "/dev/stderr", "config", "get", "folder-id"},
+       {},
+       "ERROR: config file '/dev/stderr' open failed\ncannot read /dev/stderr: it is this run's own standard error, "
+       "which gives no input\n"},
+      {"written to standard output, closed",
+       {"--config", "/dev/stdout", "config", "set", "folder-id", "f2"},
+       {.close_stdout = true},
+       "ERROR: could not load config from '/dev/stdout'\n'/dev/stdout' is standard output, closed or open only for "
+       "reading, which holds no profiles file to rewrite\n"},
+      {"written to standard input, closed",
+       {"--config", "/dev/stdin", "config", "set", "folder-id", "f2"},
+       {.close_stdin = true},
+       "ERROR: could not load config from '/dev/stdin'\n'/dev/stdin' is standard input, closed or open only for "
+       "reading, which holds no profiles file to rewrite\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RunOptions options = row.options;
+    options.home = home_;
+    auto r = RunOru(row.args, options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, row.err);
+  }
+}
+
 // A profiles file whose name leaves no room for its lock file's "." and
 // ".lock" is locked itself; a missing one is made (0600) by a command that
 // writes it, and by nothing that only reads it or fails before its write.

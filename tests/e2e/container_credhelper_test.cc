@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -22,6 +23,7 @@
 #include "tests/support/other_user.h"
 #include "tests/support/run_oru.h"
 #include "tests/support/secret_scan.h"
+#include "tests/support/socket_file.h"
 #include "tests/testcloud/https_files.h"
 #include "tests/testcloud/iam_tokens.h"
 #include "tests/testcloud/test_cloud.h"
@@ -143,6 +145,18 @@ TEST_F(CredentialHelperTest, ProfileFilePinsRegistries) {
     auto r = Helper("get", c.input);
     EXPECT_EQ(r.exit_code, 0) << c.name << "\n" << r.err;
     EXPECT_EQ(AccountOfOutput(r.out), c.account) << c.name;
+  }
+  // A table that leads to the helper's own output, which docker reads
+  // through a pipe, is no table: the active profile serves, and the run
+  // does not wait on itself.
+  const std::string table = home_ + "/.config/zarvok-cloud/credhelper-config.yaml";
+  for (const char* stream : {"/dev/stdout", "/dev/stderr"}) {
+    SCOPED_TRACE(stream);
+    std::filesystem::remove(table);
+    std::filesystem::create_symlink(stream, table);
+    auto r = Helper("get", "registry-2.zarvok.example");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(AccountOfOutput(r.out), "user-1") << r.out;
   }
 }
 
@@ -375,30 +389,72 @@ TEST_F(ConfigureDockerTest, DockerMissingAndMalformedProfiles) {
   EXPECT_EQ(ReadWholeFile(target), R"({"credHelpers": {"kept.example": "other"}})");
 }
 
-// Docker's file given as a FIFO is read as any reader reads it (waiting for
-// its writer) and refused as no file, once: neither the enabling run nor
-// the disabling one, which reads it twice for a regular file, waits on it
-// again, and the profile table stays.
-TEST_F(ConfigureDockerTest, DockersFileAsAFifo) {
-  const std::string fifo = docker_dir() + "/config.json";
-  std::filesystem::create_directories(docker_dir());
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+// Docker's file where it holds no file to rewrite is refused, naming its
+// path, before anything reads it: docker's own version check (which reads
+// the file DOCKER_CONFIG names) included. A FIFO with one writer, which the
+// version check used to take before the run waited for a second one, is
+// left to that writer; nothing of either file changes.
+TEST_F(ConfigureDockerTest, WhatHoldsNoDockerConfigIsRefusedBeforeAnythingReadsIt) {
+  const std::string file = docker_dir() + "/config.json";
   WriteProfiles("default: p2\n");
-  for (const std::string& verb : {std::string("configured"), std::string("disabled")}) {
-    SCOPED_TRACE(verb);
-    LateFifoWriter late(fifo, R"({"credHelpers": {"other.example": "other"}})", std::chrono::seconds(1));
+  enum class Kind { kFifo, kSocket, kLinkToStdout };
+  struct Row {
+    std::string name;
+    Kind kind;
+    std::vector<std::string> args;
+    std::string refused;  // what the path is
+    bool close_stdout = false;
+  };
+  const std::vector<Row> rows = {
+      {"a FIFO, docker's version check to come", Kind::kFifo, {}, "a pipe"},
+      {"a FIFO, without the version check", Kind::kFifo, {"--skip-version-check"}, "a pipe"},
+      {"a FIFO, disabling", Kind::kFifo, {"--disable"}, "a pipe"},
+      {"a socket", Kind::kSocket, {}, "a socket"},
+      {"a link to standard output, the pipe the output goes to", Kind::kLinkToStdout, {}, "a pipe"},
+      {"a link to standard output, closed", Kind::kLinkToStdout, {"--disable"},
+       "standard output, closed or open only for reading", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(docker_dir());
+    std::filesystem::create_directories(docker_dir());
+    std::optional<SocketFile> listening;
+    if (row.kind == Kind::kFifo) ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    if (row.kind == Kind::kSocket) ASSERT_TRUE(listening.emplace(file).ok());
+    if (row.kind == Kind::kLinkToStdout) std::filesystem::create_symlink("/dev/stdout", file);
+    std::map<std::string, std::string> env = Env();
+    env["DOCKER_CONFIG"] = docker_dir();
+    std::vector<std::string> args = {"container", "registry", "configure-docker"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    std::optional<LateFifoWriter> late;
+    if (row.kind == Kind::kFifo) late.emplace(file, R"({"credHelpers": {"other.example": "other"}})", std::chrono::seconds(1));
     const auto start = std::chrono::steady_clock::now();
-    auto r = Configure(verb == "disabled" ? std::vector<std::string>{"--disable"}
-                                          : std::vector<std::string>{"--skip-version-check"});
+    auto r = RunOru(args, {.env = env, .home = home_, .close_stdout = row.close_stdout, .program = oru_});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << "waited on the file";
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.err.find("credential helper is not " + verb + ": unable to save docker config: " + fifo +
-                         " is not file\n"),
+    const std::string verb = row.args == std::vector<std::string>{"--disable"} ? "disabled" : "configured";
+    EXPECT_NE(r.err.find("credential helper is not " + verb + ": unable to load docker config: '" + file + "' is " +
+                         row.refused + ", which holds no docker config to rewrite\n"),
               std::string::npos)
         << r.err;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << "waited on the FIFO again";
     EXPECT_EQ(Profiles(), "default: p2\n");
+    EXPECT_EQ(DirEntries(docker_dir()), std::vector<std::string>{"config.json"});
   }
-  EXPECT_EQ(DirEntries(docker_dir()), std::vector<std::string>{"config.json"});
+
+  // The profile table where it holds none to rewrite: docker's file is
+  // configured, and the run says the hosts are not pinned.
+  std::filesystem::remove_all(docker_dir());
+  const std::string table = home_ + "/.config/zarvok-cloud/credhelper-config.yaml";
+  std::filesystem::remove(table);
+  std::filesystem::create_symlink("/dev/stdout", table);
+  auto r = Configure({"--skip-version-check"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("WARN: could not save the per-registry profile file: '" + table +
+                       "' is a pipe, which holds no file to rewrite; the credential helper will use the active "
+                       "profile for these registries\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(Docker().find("\"zarvok-registry.example\": \"oru\""), std::string::npos) << Docker();
 }
 
 std::string Sha256Digest(const std::string& data) {

@@ -232,6 +232,8 @@ TEST_F(IamKeysTest, CreateRefusals) {
   ASSERT_EQ(::symlink("/dev/stdout", (dir_ + "/out.json").c_str()), 0);
   const std::string read_only = dir_ + "/read-only.json";
   std::ofstream(read_only) << "kept";
+  const std::string stdout_file = dir_ + "/stdout";
+  std::ofstream(stdout_file).close();
   RunCases(*cloud_, {
       {.name = "the output path comes first",
        .args = Iam({"key", "create", "--user-account", "--service-account-id", "sa1"}),
@@ -335,6 +337,15 @@ TEST_F(IamKeysTest, CreateRefusals) {
        .err_contains = "cannot write /dev/fd/0: standard input is closed or not open for writing\n",
        .calls = {},
        .close_stdin = true},
+      // The kernel names descriptors with no leading zero: this path opens
+      // nothing, and standard output (here a file) takes no key.
+      {.name = "/proc/self/fd/01 is no descriptor's name",
+       .args = Iam({"key", "create", "-o", "/proc/self/fd/01", "--service-account-id", "sa1"}),
+       .exit_code = 1,
+       .err_contains = "ERROR: file '/proc/self/fd/01' write fail\ncannot open /proc/self/fd/01: no such file or "
+                       "directory\n",
+       .calls = {},
+       .stdout_file = stdout_file},
       {.name = "standard error closed: the report is lost with it, the key is not made",
        .args = Iam({"key", "create", "-o", "/dev/stderr", "--service-account-id", "sa1"}),
        .exit_code = 1,
@@ -357,6 +368,7 @@ TEST_F(IamKeysTest, CreateRefusals) {
   });
   EXPECT_FALSE(std::filesystem::exists(file)) << "no file is left by a refused command";
   EXPECT_EQ(Read(read_only), "kept");
+  EXPECT_EQ(Read(stdout_file), "");
 
   // A failed create leaves a file already at the path as it was.
   cloud_->SetHandler("/zarvok.cloud.iam.v1.KeyService/Create",

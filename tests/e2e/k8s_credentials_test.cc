@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstring>
@@ -17,9 +18,9 @@
 #include <utility>
 
 #include "tests/support/cli_cases.h"
-#include "tests/support/late_fifo_writer.h"
 #include "tests/support/mosquitto_fixture.h"
 #include "tests/support/other_user.h"
+#include "tests/support/socket_file.h"
 #include "tests/testcloud/https_files.h"
 #include "tests/testcloud/iam_tokens.h"
 #include "tests/testcloud/kubernetes_handlers.h"
@@ -271,36 +272,72 @@ TEST_F(K8sCredentialsTest, ModesLinksAndLock) {
   EXPECT_EQ(DirEntries(long_dir), std::vector<std::string>{std::string(251, 'k')});
 }
 
-// A kubeconfig given as a pipe is read as any reader reads it (a FIFO waits
-// for its writer), and its rewrite refused with the path as given, before
-// the cluster is asked for; a reader's failure comes first.
-TEST_F(K8sCredentialsTest, AKubeconfigGivenAsAPipe) {
+// A kubeconfig path that holds no file to rewrite is refused, naming the
+// path as given, before anything reads it: kubectl does not run, the
+// cluster is not asked for, no lock is made beside it. Each row that waited
+// for ever before (a FIFO with no writer, the run's own output as a pipe)
+// is held by RunOru's bound. A standard stream that opens a regular file is
+// that file.
+TEST_F(K8sCredentialsTest, WhatHoldsNoKubeconfigIsRefusedBeforeAnythingReadsIt) {
   std::filesystem::create_directories(home_ + "/kube");
-  ASSERT_EQ(::mkfifo(kubeconfig_.c_str(), 0600), 0);
-  const std::string refused = "ERROR: save modified kubeconfig '" + kubeconfig_ + "'\n'" + kubeconfig_ +
-                              "' is a pipe, which holds no kubeconfig to rewrite\n";
-  {
-    LateFifoWriter late(kubeconfig_, "apiVersion: v1\nkind: Config\n", std::chrono::seconds(1));
-    auto r = GetCredentials();
+  const std::string fifo = home_ + "/kube/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socket = home_ + "/kube/socket";
+  const SocketFile listening(socket);
+  ASSERT_TRUE(listening.ok());
+  const std::string link = home_ + "/kube/out";
+  std::filesystem::create_symlink("/dev/stdout", link);
+  // A kubectl that leaves a mark when it runs.
+  const std::string kubectl_dir = MakeTempDir();
+  WriteFile(kubectl_dir + "/kubectl", "#!/bin/sh\ntouch '" + kubectl_dir + "/ran'\necho '" + kVersionBody + "'\n",
+            0755);
+  struct Row {
+    std::string name;
+    std::string path;
+    std::string kind;
+    RunOptions options;  // the run's streams
+  };
+  const std::vector<Row> rows = {
+      {"a FIFO that no writer opens", fifo, "a pipe", {}},
+      {"a socket", socket, "a socket", {}},
+      {"/dev/stdout on the pipe the output goes to", "/dev/stdout", "a pipe", {}},
+      {"/proc/self/fd/1 likewise", "/proc/self/fd/1", "a pipe", {}},
+      {"/dev/stderr on the pipe standard error goes to", "/dev/stderr", "a pipe", {}},
+      {"/dev/stdin from a pipe", "/dev/stdin", "a pipe", {.stdin_text = "apiVersion: v1\nkind: Config\n"}},
+      {"/dev/stdout closed", "/dev/stdout", "standard output, closed or open only for reading",
+       {.close_stdout = true}},
+      {"a link to /dev/stdout closed", link, "standard output, closed or open only for reading",
+       {.close_stdout = true}},
+      {"/dev/stdin closed", "/dev/stdin", "standard input, closed or open only for reading", {.close_stdin = true}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RunOptions options = row.options;
+    options.env = Env();
+    options.env["PATH"] = kubectl_dir + ":/usr/bin:/bin";
+    options.home = home_;
+    auto r = RunOru({"k8s", "cluster", "get-credentials", "alpha", "--external", "--kubeconfig", row.path}, options);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_TRUE(Contains(r.err, refused)) << r.err;
-  }
-  {
-    LateFifoWriter late(kubeconfig_, "clusters: [unclosed\n", std::chrono::seconds(1));
-    auto r = GetCredentials();
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_TRUE(Contains(r.err, "ERROR: load kube config '" + kubeconfig_ + "'\n")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "ERROR: save modified kubeconfig '" + row.path + "'\n'" + row.path + "' is " +
+                                    row.kind + ", which holds no kubeconfig to rewrite\n"))
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(kubectl_dir + "/ran")) << "kubectl ran";
   }
   for (const char* method : {"List", "Get"}) {
     EXPECT_TRUE(cloud_->Calls(std::string("/zarvok.cloud.k8s.v1.ClusterService/") + method).empty()) << method;
   }
-  EXPECT_EQ(DirEntries(home_ + "/kube"), std::vector<std::string>{"config"}) << "no lock beside it";
+  std::vector<std::string> entries = DirEntries(home_ + "/kube");
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"fifo", "out", "socket"})) << "no lock beside them";
 
-  // Standard input from a pipe, by the name that leads there.
-  auto piped = RunOru({"k8s", "cluster", "get-credentials", "alpha", "--external", "--kubeconfig", "/dev/stdin"},
-                      {.stdin_text = "apiVersion: v1\nkind: Config\n", .env = Env(), .home = home_});
-  EXPECT_EQ(piped.exit_code, 1);
-  EXPECT_TRUE(Contains(piped.err, "'/dev/stdin' is a pipe, which holds no kubeconfig to rewrite\n")) << piped.err;
+  // Standard output sent to a file: the kubeconfig is that file.
+  const std::string file = home_ + "/kc.yaml";
+  WriteFile(file, "");
+  auto r = RunOru({"k8s", "cluster", "get-credentials", "alpha", "--external", "--kubeconfig", "/dev/stdout"},
+                  {.env = Env(), .home = home_, .stdout_file = file});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(Contains(r.err, "Context 'oru-alpha' was added as default to kubeconfig '/dev/stdout'.")) << r.err;
+  EXPECT_TRUE(Contains(ReadWholeFile(file), "oru-managed-k8s-cluster-1")) << ReadWholeFile(file);
 }
 
 // An existing kubeconfig keeps everything it has but its content: its access

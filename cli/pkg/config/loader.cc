@@ -32,9 +32,14 @@ namespace alog = api::log;
 namespace {
 
 // A FIFO waits here for its writer, as any reader of it does: a process or
-// a person that gives the profiles a moment later.
+// a person that gives the profiles a moment later. The run's own standard
+// output or error would give nothing until the run ends, and is refused.
 Result<std::unique_ptr<pkg::fs::File>> OpenReadOnly(const std::string& path) {
-  return pkg::fs::OsFileSystem::Instance().OpenFile(path, O_RDONLY, 0);
+  ORU_ASSIGN_OR_RETURN(std::unique_ptr<pkg::fs::File> file,
+                       pkg::fs::OsFileSystem::Instance().OpenFile(path, O_RDONLY, 0));
+  ORU_ASSIGN_OR_RETURN(pkg::fs::FileInfo info, file->Stat());
+  ORU_RETURN_IF_ERROR(pkg::fs::RefuseReadingOwnOutput(*file, info));
+  return file;
 }
 
 Error RemoveFile(const std::string& path) { return pkg::fs::OsFileSystem::Instance().Remove(path); }
@@ -52,13 +57,10 @@ Result<std::string> JoinHome(const std::string& relative) {
 // The lock wait's failure and the like, as a user error.
 Error UserError(const Error& err) { return clierrors::New(fendral::errors::TextOf(err)); }
 
-// A pipe or a socket holds no profiles file that a write could rewrite:
-// refused before any lock, with the path the user gave.
-Error RefuseStream(const std::string& path) {
-  Error refused = pkg::fs::RefuseRewritingStream(path, "profiles file");
-  if (!refused) return nullptr;
-  return clierrors::WithMessage(UserError(refused), fmt::format("could not load config from '{}'", path));
-}
+// The lock of the profiles file, taken before it is read for a change: a
+// path that holds no file to rewrite (a pipe, a socket, a closed standard
+// stream) is refused there, with the path the user gave.
+constexpr pkg::fs::LockOptions kProfilesLock = {.make_dir = 0755, .create = true, .what = "profiles file"};
 
 // What a stream gave when it was read whole: its bytes, or the error the
 // reading ended with, handed out again to each reader.
@@ -258,9 +260,7 @@ Error Loader::SaveProfiles(const std::string& path, const Profiles& profiles) co
   Error err;
   if (profiles_lock_ && path == locked_path_) {
     err = profiles_lock_->Replace(data, replace);
-  } else if (Error refused = RefuseStream(path)) {
-    return refused;
-  } else if (auto lock = pkg::fs::FileLock::Acquire(path, {.make_dir = 0755, .create = true}); lock.ok()) {
+  } else if (auto lock = pkg::fs::FileLock::Acquire(path, kProfilesLock); lock.ok()) {
     err = lock->Replace(data, replace);
   } else {
     err = UserError(lock.error());
@@ -276,8 +276,7 @@ Error Loader::SaveProfiles(const std::string& path, const Profiles& profiles) co
 Result<Loader> Loader::LockProfiles() const {
   ORU_ASSIGN_OR_RETURN(std::string path, ConfigPath());
   if (profiles_lock_ && path == locked_path_) return *this;
-  ORU_RETURN_IF_ERROR(RefuseStream(path));
-  auto lock = pkg::fs::FileLock::Acquire(path, {.make_dir = 0755, .create = true});
+  auto lock = pkg::fs::FileLock::Acquire(path, kProfilesLock);
   if (!lock.ok()) {
     return clierrors::WithMessage(UserError(lock.error()), fmt::format("could not load config from '{}'", path));
   }

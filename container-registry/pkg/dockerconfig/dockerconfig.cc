@@ -20,6 +20,9 @@ using fendral::errors::Error;
 using fendral::errors::Result;
 using pkg::protojson::JsonNode;
 
+// What the file is, in the refusal of a path that holds none to rewrite.
+constexpr std::string_view kFileKind = "docker config";
+
 // A parsed value as compact JSON text, scalars exactly as written.
 std::string NodeText(const JsonNode& node) {
   switch (node.kind) {
@@ -110,7 +113,6 @@ Result<std::string> ConfigPath(const std::string& dir) {
 }
 
 Result<Config> LoadConfig(const std::string& path) {
-  // Read as it opens: a FIFO waits for its writer, as any reader of it does.
   auto text = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
   if (!text.ok()) {
     if (pkg::fs::IsNotExist(text.error())) return Error(std::make_shared<ErrNotExist>(path));
@@ -153,8 +155,10 @@ Result<Config> LoadConfig(const std::string& path) {
   return config;
 }
 
+Error RefuseStream(const std::string& path) { return pkg::fs::RefuseRewritingStream(path, kFileKind); }
+
 Result<pkg::fs::FileLock> LockConfig(const std::string& path) {
-  return pkg::fs::FileLock::Acquire(path, {.make_dir = 0755, .follow_links = false});
+  return pkg::fs::FileLock::Acquire(path, {.make_dir = 0755, .follow_links = false, .what = kFileKind});
 }
 
 Error SaveConfig(const std::string& path, Config& config) {

@@ -63,9 +63,17 @@ class ErrMalformed : public fendral::errors::ErrorValue {
 // else in .docker under the home directory.
 fendral::errors::Result<std::string> ConfigPath(const std::string& dir);
 
-// The file's configuration, read as it opens (a FIFO waits for its writer);
+// The file's configuration, read as it opens (a device, a standard stream
+// that opens a file; a FIFO would wait for its writer, see RefuseStream);
 // JSON null (the whole file or a member) reads as an empty object.
 fendral::errors::Result<Config> LoadConfig(const std::string& path);
+
+// The refusal of a path that holds no docker config to rewrite: a pipe, a
+// FIFO, a socket, a closed standard stream ("'x' is a pipe, which holds no
+// docker config to rewrite", see pkg::fs::RefuseRewritingStream). Checked
+// before anything reads the file, docker's own version check included, and
+// again by LockConfig.
+fendral::errors::Error RefuseStream(const std::string& path);
 
 // The lock that runs changing the file take turns on (see pkg::fs::FileLock),
 // held from the load to the save; creates the file's directory (0755). It

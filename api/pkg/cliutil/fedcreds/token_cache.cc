@@ -24,6 +24,8 @@ using fendral::errors::Result;
 using Json = nlohmann::ordered_json;
 
 constexpr std::string_view kTokenPrefix = "orutkn";
+// What the file is, in the refusal of a path that holds none to rewrite.
+constexpr std::string_view kFileKind = "token cache";
 
 Error WriteFailure(const std::string& path, const Error& cause) {
   return Newf("file '{}' write fail: {}", path, fendral::errors::TextOf(cause));
@@ -230,7 +232,7 @@ Error ExpireCurrentCredentials(pkg::fs::FileSystem& fs, const std::string& path,
   if (auto st = fs.Stat(path); !st.ok() && pkg::fs::IsNotExist(st.error())) return Newf("file '{}' invalid", path);
   // Held from the read to the write, so a token another run stored in the
   // meantime is not overwritten with the old one.
-  auto lock = pkg::fs::FileLock::Acquire(path);
+  auto lock = pkg::fs::FileLock::Acquire(path, {.what = kFileKind});
   if (!lock.ok()) return WriteFailure(path, lock.error());
   ORU_ASSIGN_OR_RETURN(CredentialsData data, LoadCredentials(fs, path, default_endpoint, logger, key));
   if (!data.federation_credentials || !data.federation_credentials->token) return Newf("file '{}' invalid", path);
@@ -241,7 +243,7 @@ Error ExpireCurrentCredentials(pkg::fs::FileSystem& fs, const std::string& path,
 }
 
 Error WriteSecretFile(const std::string& path, std::string_view data) {
-  auto lock = pkg::fs::FileLock::Acquire(path, {.create = true});
+  auto lock = pkg::fs::FileLock::Acquire(path, {.create = true, .what = kFileKind});
   if (!lock.ok()) return WriteFailure(path, lock.error());
   if (Error err = lock->Replace(data)) return WriteFailure(path, err);
   return nullptr;

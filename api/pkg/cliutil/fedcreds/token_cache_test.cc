@@ -233,6 +233,21 @@ TEST_F(FedTokenCacheTest, ForcedExpiryRewritesTokenOneMinuteInThePast) {
             "file '" + missing + "' invalid");
 }
 
+// A cache path that holds no file to rewrite (here a FIFO) is refused
+// before the cache is read or a lock made beside it; it stays as it is.
+TEST_F(FedTokenCacheTest, APipeHoldsNoTokenCacheToRewrite) {
+  ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+  const std::string refused =
+      "file '" + path_ + "' write fail: '" + path_ + "' is a pipe, which holds no token cache to rewrite";
+  EXPECT_EQ(TextOf(WriteSecretFile(path_, "{}")), refused);
+  pkg::clock::FakeClock clock(pkg::clock::Time(std::chrono::seconds(1800000000)));
+  EXPECT_EQ(TextOf(ExpireCurrentCredentials(fs_, path_, kDefaultEndpoint, *log_, clock, FixedKey('a'))), refused);
+  struct stat st {};
+  ASSERT_EQ(::lstat(path_.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(oru::testing::DirEntries(dir_), std::vector<std::string>{"default"});
+}
+
 TEST_F(FedTokenCacheTest, MissingEndpointMeansDefault) {
   std::ofstream(path_) << R"({"federation-credentials": {"federation-id": "fed-a", "token": null}})";
   auto loaded = LoadCredentials(fs_, path_, kDefaultEndpoint, *log_, FixedKey('a'));

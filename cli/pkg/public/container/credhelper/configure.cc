@@ -88,6 +88,18 @@ Result<dockerconfig::Config> LoadDockerConfig(const std::string& path) {
   return loaded;
 }
 
+// Docker's file, found, and refused at once where the path holds no file to
+// rewrite (a pipe, a socket, a closed standard stream): before anything
+// reads it, docker's own version check included.
+Result<std::string> DockerConfigPath(const ConfigureOptions& options) {
+  auto path = dockerconfig::ConfigPath(options.docker_config_dir);
+  if (!path.ok()) return framework::clierrors::Newf("unable to load docker config: {}", Messages(path.error()));
+  if (Error refused = dockerconfig::RefuseStream(*path)) {
+    return framework::clierrors::Newf("unable to load docker config: {}", Messages(refused));
+  }
+  return path;
+}
+
 // The lock of docker's file, held from its load to its save so that runs
 // configuring at once keep each other's hosts.
 Result<pkg::fs::FileLock> LockDockerConfig(const std::string& path) {
@@ -98,15 +110,14 @@ Result<pkg::fs::FileLock> LockDockerConfig(const std::string& path) {
 
 Result<std::string> Enable(framework::Deps& deps, const ConfigureOptions& options) {
   auto debug = [&](const std::string& message) { deps.Log()->Debug(message); };
+  ORU_ASSIGN_OR_RETURN(const std::string path, DockerConfigPath(options));
   if (!options.skip_docker_version_check) {
     auto supported = IsDockerVersionSupported();
     if (!supported.ok()) return framework::clierrors::WithMessage(supported.error(), "unable to check docker version");
     if (!*supported) return framework::clierrors::New("Docker version is not supported, minimal version is 1.13");
   }
-  auto path = dockerconfig::ConfigPath(options.docker_config_dir);
-  if (!path.ok()) return framework::clierrors::Newf("unable to load docker config: {}", Messages(path.error()));
-  ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock docker_lock, LockDockerConfig(*path));
-  auto loaded = LoadDockerConfig(*path);
+  ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock docker_lock, LockDockerConfig(path));
+  auto loaded = LoadDockerConfig(path);
   if (!loaded.ok() && !IsMissing(loaded)) return loaded.error();
   dockerconfig::Config docker = loaded.ok() ? std::move(*loaded) : dockerconfig::Config{};
   const config::Loader loader = deps.ConfigLoader();
@@ -162,26 +173,24 @@ Result<std::string> Enable(framework::Deps& deps, const ConfigureOptions& option
                                "will not find the credential helper");
     }
   }
-  return *path;
+  return path;
 }
 
 Result<std::string> Disable(framework::Deps& deps, const ConfigureOptions& options) {
-  auto path = dockerconfig::ConfigPath(options.docker_config_dir);
-  if (!path.ok()) return framework::clierrors::Newf("unable to load docker config: {}", Messages(path.error()));
+  ORU_ASSIGN_OR_RETURN(const std::string path, DockerConfigPath(options));
   // Without a file there is nothing to change, so no lock (nor directory
   // for it) is made; with one, it is read again under the lock.
-  auto loaded = LoadDockerConfig(*path);
-  if (IsMissing(loaded)) return *path;
+  auto loaded = LoadDockerConfig(path);
+  if (IsMissing(loaded)) return path;
   ORU_RETURN_IF_ERROR(loaded.error());
-  // What is no file, such as a FIFO that gave its bytes above, is refused
-  // now as the save would refuse it, rather than waited on for a second
-  // reading.
-  if (Error err = dockerconfig::CheckReplaceable(*path)) {
+  // What is no file (a device) is refused now as the save would refuse it,
+  // before the profile file is deleted.
+  if (Error err = dockerconfig::CheckReplaceable(path)) {
     return framework::clierrors::Newf("unable to save docker config: {}", Messages(err));
   }
-  ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock docker_lock, LockDockerConfig(*path));
-  loaded = LoadDockerConfig(*path);
-  if (IsMissing(loaded)) return *path;
+  ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock docker_lock, LockDockerConfig(path));
+  loaded = LoadDockerConfig(path);
+  if (IsMissing(loaded)) return path;
   ORU_RETURN_IF_ERROR(loaded.error());
   // Any failure to delete the profile file, one that is not there
   // included, stops before docker's file is touched.
@@ -195,7 +204,7 @@ Result<std::string> Disable(framework::Deps& deps, const ConfigureOptions& optio
   if (Error err = dockerconfig::SaveConfig(docker_lock, *loaded)) {
     return framework::clierrors::Newf("unable to save docker config: {}", Messages(err));
   }
-  return *path;
+  return path;
 }
 
 class RegistryConfigureDocker : public framework::BindRunner {

@@ -150,7 +150,7 @@ Result<std::string> UpdateKubeConfig(const UpdateKubeConfigOpts& opts) {
 }
 
 Result<Node> loadKubeConfig(const std::string& path) {
-  // Read as it opens: a FIFO waits for its writer, as any reader of it does.
+  // Read as it opens (a device, a standard stream that opens a file).
   auto text = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
   if (!text.ok()) {
     if (pkg::fs::IsNotExist(text.error())) return EmptyKubeConfig();
@@ -292,23 +292,22 @@ void GetCredentialsCommon::BindFlags(pkg::cmdline::FlagSet& fs) {
 
 Error GetCredentialsCommon::Prepare(framework::Deps& deps) {
   ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(*Fs, {"internal", "external", "external-ipv6"}));
+  if (!Fs->Changed("kubeconfig")) {
+    ORU_ASSIGN_OR_RETURN(KubeConfig, deps.ConfigLoader().GetHomeFilePath(".kube/config"));
+  }
+  // A path that holds no kubeconfig to rewrite (a pipe, a socket, a closed
+  // standard stream, the run's own terminal) is refused before anything
+  // reads it, kubectl included (its own kubeconfig may be this one), and
+  // before any lock is taken beside it.
+  if (Error refused = pkg::fs::RefuseRewritingStream(KubeConfig, "kubeconfig")) {
+    return clierrors::WithMessagef(refused, "save modified kubeconfig '{}'", KubeConfig);
+  }
   if (Error err = checkKubectlVersion(deps)) {
     ORU_RETURN_IF_ERROR(pkg::ioutil2::Warn(
         deps.Stderr(),
         fmt::format("Could not determine the kubectl version, make sure that version is 1.11 or higher.  "
                     "Details: {}.",
                     fendral::errors::TextOf(err))));
-  }
-  if (!Fs->Changed("kubeconfig")) {
-    ORU_ASSIGN_OR_RETURN(KubeConfig, deps.ConfigLoader().GetHomeFilePath(".kube/config"));
-  }
-  // A pipe or a socket gives its bytes once and holds no kubeconfig to
-  // rewrite: what it gives is read (a reader's failure comes first, as for a
-  // file), and the write refused before the cluster is asked for, with no
-  // lock taken beside it.
-  if (Error refused = pkg::fs::RefuseRewritingStream(KubeConfig, "kubeconfig")) {
-    if (auto loaded = loadKubeConfig(KubeConfig); !loaded.ok()) return loaded.error();
-    return clierrors::WithMessagef(refused, "save modified kubeconfig '{}'", KubeConfig);
   }
   // The lock file sits beside the kubeconfig: its directory must be there.
   if (Error err = pkg::fs::OsFileSystem::Instance().MkdirAll(pkg::fs::Dir(KubeConfig), 0755)) {

@@ -96,8 +96,9 @@ class GetCredentialsCommon {
   // --external-ipv6 and --force, in that order.
   void BindFlags(pkg::cmdline::FlagSet& fs);
 
-  // Before the cluster is looked up: the endpoint switches, the kubectl
-  // check, the kubeconfig path, its lock and its content.
+  // Before the cluster is looked up: the endpoint switches, the kubeconfig
+  // path and whether it holds a file to rewrite, the kubectl check, the
+  // kubeconfig's lock and its content.
   fendral::errors::Error Prepare(framework::Deps& deps);
   // With the cluster fetched: the entries, the write and the final message.
   fendral::errors::Error Finish(framework::Deps& deps, const Cluster& cluster);
