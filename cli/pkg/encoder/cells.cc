@@ -28,7 +28,11 @@ std::string DateTime(int64_t secs, int64_t nanos, int* millis) {
   const int64_t carry = FloorDiv(nanos, 1000000000);
   nanos -= carry * 1000000000;
   int64_t days = FloorDiv(secs, 86400);
-  int64_t rem = secs - days * 86400 + carry;
+  // The remainder is taken directly: days * 86400 leaves the range for the
+  // earliest seconds.
+  int64_t rem = secs % 86400;
+  if (rem < 0) rem += 86400;
+  rem += carry;
   days += FloorDiv(rem, 86400);
   rem -= FloorDiv(rem, 86400) * 86400;
   int64_t year;
