@@ -8,18 +8,29 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include <fmt/format.h>
 
 #include "fendral/errors/wrapper.h"
 #include "pkg/exec/child_signals.h"
 #include "pkg/fs/path_error.h"
+#include "pkg/interrupt/interrupt.h"
 
 extern char** environ;
 
 namespace pkg::exec {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a program past its time bound has to end once asked.
+constexpr std::chrono::seconds kGrace{2};
+
+}  // namespace
 
 Captured Capture(const std::string& path, const std::vector<std::string>& args, Stream keep, const Limits& limits) {
   int pipefd[2];
@@ -36,7 +47,14 @@ Captured Capture(const std::string& path, const std::vector<std::string>& args, 
   argv.push_back(nullptr);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  SetChildSignals(&attr);
+  // Its own group (its id the program's): the group ends together.
+  SetChildSignals(&attr, {}, POSIX_SPAWN_SETPGROUP);
+  // Made before the program starts, so that no signal finds it running
+  // without the cleanup; the group is ended only while it may still exist.
+  auto group = std::make_shared<std::atomic<pid_t>>(0);
+  auto end_group = pkg::interrupt::OnSignalExit([group](int) {
+    if (const pid_t g = group->load(); g > 0) ::kill(-g, SIGKILL);
+  });
   pid_t pid = 0;
   int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -46,24 +64,43 @@ Captured Capture(const std::string& path, const std::vector<std::string>& args, 
     ::close(pipefd[0]);
     return {"", fendral::errors::Newf("cannot start {}: {}", path, pkg::fs::ErrnoText(rc))};
   }
+  group->store(pid);
   std::string captured;
   char buf[4096];
-  const auto deadline = std::chrono::steady_clock::now() + limits.time;
+  auto deadline = Clock::now() + limits.time;
   fendral::errors::Error stopped;
+  // Past the time bound the group is asked to end and what it writes
+  // meanwhile is still read, for a short grace: a program held by a peer
+  // may print what it has only when it is asked to stop. True once the
+  // grace is over too.
+  bool asked = false;
+  const auto past_deadline = [&] {
+    if (asked) return true;
+    asked = true;
+    stopped = fendral::errors::Newf("stopped after running for {} s", limits.time.count() / 1000.0);
+    ::kill(-pid, SIGTERM);
+    deadline = Clock::now() + kGrace;
+    return false;
+  };
+  // Output past its bound, or a pipe that cannot be read: the group is
+  // ended at once.
+  bool at_once = false;
   for (;;) {
-    int wait_ms = -1;
-    if (limits.time.count() > 0) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) {
-        stopped = fendral::errors::Newf("stopped after running for {} s", limits.time.count() / 1000.0);
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      if (past_deadline()) {
+        at_once = true;
         break;
       }
-      wait_ms = static_cast<int>(std::min<int64_t>(left.count(), 1000));
+      continue;
     }
     pollfd p{pipefd[0], POLLIN, 0};
-    int ready = ::poll(&p, 1, wait_ms);
+    int ready = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 1000)));
     if (ready < 0 && errno != EINTR) {
-      stopped = fendral::errors::Newf("cannot read the output of {}: {}", path, pkg::fs::ErrnoText(errno));
+      if (!stopped) {
+        stopped = fendral::errors::Newf("cannot read the output of {}: {}", path, pkg::fs::ErrnoText(errno));
+      }
+      at_once = true;
       break;
     }
     if (ready <= 0) continue;
@@ -71,32 +108,29 @@ Captured Capture(const std::string& path, const std::vector<std::string>& args, 
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     captured.append(buf, static_cast<size_t>(n));
-    if (limits.output > 0 && captured.size() > limits.output) {
+    if (captured.size() > limits.output) {
       captured.resize(limits.output);
-      stopped = fendral::errors::Newf("stopped after writing more than {} bytes", limits.output);
+      if (!stopped) stopped = fendral::errors::Newf("stopped after writing more than {} bytes", limits.output);
+      at_once = true;
       break;
     }
   }
   ::close(pipefd[0]);
-  int status = 0;
-  bool reaped = false;
   // A program may close its output and go on running: the time limit holds
-  // until it has ended, not only while it writes.
-  while (!stopped && limits.time.count() > 0) {
-    pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid || (done < 0 && errno != EINTR)) {
-      reaped = done == pid;
-      break;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      stopped = fendral::errors::Newf("stopped after running for {} s", limits.time.count() / 1000.0);
-      break;
-    }
+  // until it has ended, not only while it writes. It is left unreaped here,
+  // so that the group's id stays its own until the group is ended.
+  while (!at_once) {
+    siginfo_t info{};
+    const int r = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    if ((r == 0 && info.si_pid == pid) || (r < 0 && errno != EINTR)) break;
+    if (Clock::now() >= deadline && past_deadline()) break;
     ::usleep(10000);
   }
-  if (stopped) ::kill(pid, SIGKILL);
-  while (!reaped && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  if (stopped) ::kill(-pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  group->store(0);
   if (stopped) return {captured, stopped};
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
     return {captured, fendral::errors::Newf("exit status {}", WEXITSTATUS(status))};

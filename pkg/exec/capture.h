@@ -1,5 +1,6 @@
-// Runs an external program to completion and keeps one of its output
-// streams: its standard input and the other stream are /dev/null.
+// Runs an external program whose short answer the tool waits for and keeps
+// one of its output streams: its standard input and the other stream are
+// /dev/null. Every run is bounded in time and output.
 //
 //   ORU_ASSIGN_OR_RETURN(std::string out, pkg::exec::Output(kubectl, {"version", "--client=true"}));
 #pragma once
@@ -22,16 +23,20 @@ struct Captured {
   fendral::errors::Error err;
 };
 
-// Bounds of a run; the program is killed when it passes one, and the
-// failure says which. Zero bounds nothing.
+// Bounds of a run: the program, with every process it started, is killed
+// when it passes one, and the failure says which. The defaults bound a
+// program that answers a question of the tool's (a version check) as the
+// tool's other set-up steps are bounded.
 struct Limits {
-  std::chrono::milliseconds time{0};
+  std::chrono::milliseconds time = std::chrono::seconds(30);
   // Bytes on the kept stream.
-  size_t output = 0;
+  size_t output = size_t{1} << 20;
 };
 
 // `path` is run as it stands (give an absolute one, from LookPath), with
-// the process's environment.
+// the process's environment, in a process group of its own, so that what
+// it started ends with it when a bound passes or a signal ends the tool
+// meanwhile. What it wrote before a bound passed is kept in `text`.
 Captured Capture(const std::string& path, const std::vector<std::string>& args, Stream keep,
                  const Limits& limits = {});
 

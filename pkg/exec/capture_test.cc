@@ -1,9 +1,12 @@
 #include "pkg/exec/capture.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +40,38 @@ TEST(CaptureTest, BoundsHoldWhateverTheProgramDoes) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(got.text, c.text);
     EXPECT_EQ(got.err ? got.err->Text() : "", c.err);
+  }
+}
+
+// Whether the process is gone or only waits to be reaped by whoever
+// inherited it.
+bool Ended(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return true;
+  const size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+// A program that passes its bound ends with what it started: a process
+// left behind would hold the output, or whatever the program held, open.
+TEST(CaptureTest, WhatTheProgramStartedEndsWithIt) {
+  const char* scripts[] = {
+      // Waits on a child that never ends.
+      "sleep 60 & echo $!; wait",
+      // Ends at once, its child keeping the output open.
+      "sleep 60 & echo $!",
+  };
+  for (const char* script : scripts) {
+    SCOPED_TRACE(script);
+    Captured got = Capture("/bin/sh", {"-c", script}, Stream::kStdout, {.time = milliseconds(300), .output = 64});
+    ASSERT_TRUE(got.err);
+    EXPECT_EQ(got.err->Text(), "stopped after running for 0.3 s");
+    const std::string child = got.text.substr(0, got.text.find('\n'));
+    ASSERT_FALSE(child.empty());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!Ended(child) && std::chrono::steady_clock::now() < until) ::usleep(10000);
+    EXPECT_TRUE(Ended(child)) << child;
   }
 }
 

@@ -265,6 +265,27 @@ TEST_F(ConfigureDockerTest, EnableAndDisable) {
   EXPECT_EQ(Docker(), by_hand);
 }
 
+// A docker client whose daemon takes the connection and never answers
+// prints its own version and then waits: the check ends it and reads what
+// it printed.
+TEST_F(ConfigureDockerTest, AHungDockerDaemonHoldsTheCheckNoLongerThanItsBound) {
+  auto docker = pkg::exec::LookPath("docker");
+  if (!docker.ok()) GTEST_SKIP() << "no docker client on the search path";
+  SocketFile daemon(home_ + "/docker.sock");
+  ASSERT_TRUE(daemon.ok());
+  std::map<std::string, std::string> env = Env();
+  env["PATH"] = pkg::fs::Dir(*docker) + ":/usr/bin:/bin";
+  env["DOCKER_HOST"] = "unix://" + home_ + "/docker.sock";
+  const auto start = std::chrono::steady_clock::now();
+  auto r = RunOru({"container", "registry", "configure-docker", "--docker-config-dir", docker_dir()},
+                  {.env = env, .home = home_, .program = oru_});
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "Credential helper is configured in '" + docker_dir() + "/config.json'\n");
+  EXPECT_GE(took, std::chrono::seconds(30));
+  EXPECT_LT(took, std::chrono::seconds(60));
+}
+
 // The profile table, rewritten, keeps the mode, the group (where the run
 // may give it: always as root), every name the user gave it and its mount.
 TEST_F(ConfigureDockerTest, TheProfileTableKeepsWhatTheUserGaveIt) {

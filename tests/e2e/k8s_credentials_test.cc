@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -42,6 +43,18 @@ void WriteFile(const std::string& path, const std::string& text, int mode = 0644
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Whether the process `pid` (a line of text) has ended, waiting at most
+// five seconds: gone, or only waiting for whoever inherited it to reap it.
+bool Ended(const std::string& pid) {
+  const std::string path = "/proc/" + pid.substr(0, pid.find('\n')) + "/stat";
+  for (int i = 0; i < 500; ++i) {
+    const std::string stat = ReadWholeFile(path);
+    if (stat.empty() || Contains(stat, ") Z ")) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
 
 // A fake kubectl that prints `json` for its version, first on the search path.
 std::string FakeKubectlDir(const std::string& json) {
@@ -480,6 +493,29 @@ TEST_F(K8sCredentialsTest, ASignalEndingTheRunRemovesItsLock) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 }
 
+// kubectl runs in a process group of its own, out of reach of the
+// terminal's signals: a signal that ends the run ends kubectl and what it
+// started too.
+TEST_F(K8sCredentialsTest, ASignalEndingTheRunEndsKubectl) {
+  const std::string hung = MakeTempDir();
+  WriteFile(hung + "/kubectl", "#!/bin/sh\nsleep 600 &\necho $! > '" + hung + "/child'\nwait\n", 0755);
+  auto env = Env();
+  env["HOME"] = home_;
+  env["PATH"] = hung + ":/usr/bin:/bin";
+  BackgroundProcess oru({ORU_BINARY, "k8s", "cluster", "get-credentials", "alpha", "--external", "--kubeconfig",
+                         kubeconfig_},
+                        env, home_ + "/out", home_ + "/err");
+  for (int i = 0; i < 2000 && ReadWholeFile(hung + "/child").empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::string child = ReadWholeFile(hung + "/child");
+  ASSERT_FALSE(child.empty()) << ReadWholeFile(home_ + "/err");
+  oru.Signal(SIGINT);
+  EXPECT_EQ(oru.Wait(std::chrono::seconds(10)), 128 + SIGINT) << oru.Err();
+  EXPECT_FALSE(std::filesystem::exists(kubeconfig_ + ".lock"));
+  EXPECT_TRUE(Ended(child)) << "kubectl's child outlived the run";
+}
+
 TEST_F(K8sCredentialsTest, Errors) {
   struct Case {
     std::vector<std::string> args;
@@ -544,6 +580,25 @@ TEST_F(K8sCredentialsTest, KubectlVersionCheck) {
   EXPECT_TRUE(Contains(none.err, "WARN: Could not determine the kubectl version, make sure that version is 1.11 or "
                                  "higher.  Details: cannot find program \"kubectl\" on the search path.\n"))
       << none.err;
+
+  // A kubectl that never ends (one waiting on its own output, say) is
+  // ended with what it started, and the command goes on.
+  std::string hung = MakeTempDir();
+  WriteFile(hung + "/kubectl", "#!/bin/sh\necho '" + std::string(kVersionBody) + "'\nsleep 600 &\necho $! > '" + hung +
+                                   "/child'\nwait\n",
+            0755);
+  std::filesystem::remove(kubeconfig_);
+  const auto start = std::chrono::steady_clock::now();
+  auto never = GetCredentials({}, {{"PATH", hung + ":" + path}});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  EXPECT_EQ(never.exit_code, 0) << never.err;
+  EXPECT_TRUE(Contains(never.err, "WARN: Could not determine the kubectl version, make sure that version is 1.11 or "
+                                  "higher.  Details: stopped after running for 30 s.\n"))
+      << never.err;
+  EXPECT_TRUE(Contains(ReadWholeFile(kubeconfig_), "current-context: oru-alpha")) << ReadWholeFile(kubeconfig_);
+  const std::string child = ReadWholeFile(hung + "/child");
+  ASSERT_FALSE(child.empty());
+  EXPECT_TRUE(Ended(child)) << "kubectl's child outlived it";
 }
 
 TEST_F(K8sCredentialsTest, CreateToken) {
