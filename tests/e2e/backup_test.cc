@@ -84,6 +84,20 @@ class BackupTest : public ::testing::Test {
     plain->set_folder_id("folder-1");
     plain->mutable_settings()->set_compression(Settings::NORMAL);
     cloud_->Put("zarvok.cloud.backup.v1.PolicyService", std::move(plain));
+    // A count rule only, no scheduling.
+    auto count = std::make_unique<bk::Policy>();
+    count->set_id("policy-count");
+    count->set_folder_id("folder-1");
+    count->mutable_settings()->mutable_retention()->add_rules()->set_max_count(4);
+    cloud_->Put("zarvok.cloud.backup.v1.PolicyService", std::move(count));
+    // An age rule only, and scheduling with no backup set by time.
+    auto since = std::make_unique<bk::Policy>();
+    since->set_id("policy-since");
+    since->set_folder_id("folder-1");
+    Settings* ss = since->mutable_settings();
+    ss->mutable_retention()->add_rules()->mutable_max_age()->set_count(3);
+    ss->mutable_scheduling()->add_backup_sets()->mutable_since_last_exec_time()->mutable_delay()->set_count(1);
+    cloud_->Put("zarvok.cloud.backup.v1.PolicyService", std::move(since));
     auto bare = std::make_unique<bk::Policy>();
     bare->set_id("policy-bare");
     bare->set_folder_id("folder-1");
@@ -295,14 +309,61 @@ TEST_F(BackupTest, PolicySettings) {
                  {"PolicyService/Update",
                   R"({"policy_id":"policy-1","settings":{"compression":"MAX","retention":{"rules":)"
                   R"([{"max_count":"9"}]},)" + current_scheduling + "}}"}}},
-      {.name = "a count on settings without retention makes one count rule, which hours then leave alone",
+      {.name = "a count on settings without retention makes one count rule, which hours then find no age rule in",
        .args = Backup({"policy", "update", "policy-plain", "--set-retention-max-count", "10",
                        "--set-retention-max-hours", "12"}),
+       .exit_code = 1,
+       .out = "",
+       .err_contains = "policy 'policy-plain' has no retention rule by age to change; --settings-from-file sets it",
+       .calls = {{"PolicyService/Get", R"({"policy_id":"policy-plain"})"}}},
+      {.name = "a count alone on settings without retention makes one count rule",
+       .args = Backup({"policy", "update", "policy-plain", "--set-retention-max-count", "10"}),
        .out_contains = "id: policy-plain",
        .calls = {{"PolicyService/Get", R"({"policy_id":"policy-plain"})"},
                  {"PolicyService/Update",
                   R"({"policy_id":"policy-plain","settings":{"compression":"NORMAL","retention":{"rules":)"
                   R"([{"max_count":"10"}]}}})"}}},
+      {.name = "hours on a retention of a count rule only: nothing to change, nothing sent",
+       .args = Backup({"policy", "update", "policy-count", "--set-retention-max-hours", "7"}),
+       .exit_code = 1,
+       .out = "",
+       .err_contains = "policy 'policy-count' has no retention rule by age to change; --settings-from-file sets it",
+       .calls = {{"PolicyService/Get", R"({"policy_id":"policy-count"})"}}},
+      {.name = "the count rule of that policy is reached",
+       .args = Backup({"policy", "update", "policy-count", "--set-retention-max-count", "9"}),
+       .out_contains = "id: policy-count",
+       .calls = {{"PolicyService/Get", R"({"policy_id":"policy-count"})"},
+                 {"PolicyService/Update",
+                  R"({"policy_id":"policy-count","settings":{"retention":{"rules":[{"max_count":"9"}]}}})"}}},
+      {.name = "a period without scheduling",
+       .args = Backup({"policy", "update", "policy-count", "--set-period", "daily"}),
+       .exit_code = 1,
+       .err_contains = "policy 'policy-count' has no scheduling to change; --settings-from-file sets it",
+       .calls = {{"PolicyService/Get", R"({"policy_id":"policy-count"})"}}},
+      {.name = "a backup type without scheduling",
+       .args = Backup({"policy", "update", "policy-count", "--set-backup-type", "simple"}),
+       .exit_code = 1,
+       .err_contains = "policy 'policy-count' has no scheduling to change; --settings-from-file sets it",
+       .calls = {{"PolicyService/Get", R"({"policy_id":"policy-count"})"}}},
+      {.name = "a count on a retention of an age rule only",
+       .args = Backup({"policy", "update", "policy-since", "--set-retention-max-count", "3"}),
+       .exit_code = 1,
+       .err_contains = "policy 'policy-since' has no retention rule by count to change; --settings-from-file sets it",
+       .calls = {{"PolicyService/Get", R"({"policy_id":"policy-since"})"}}},
+      {.name = "a period on scheduling with no backup set by time",
+       .args = Backup({"policy", "update", "policy-since", "--set-period", "daily"}),
+       .exit_code = 1,
+       .err_contains =
+           "policy 'policy-since' has no backup set scheduled by time to change; --settings-from-file sets it",
+       .calls = {{"PolicyService/Get", R"({"policy_id":"policy-since"})"}}},
+      {.name = "a backup type on that scheduling is reached",
+       .args = Backup({"policy", "update", "policy-since", "--set-backup-type", "simple", "--format", "json"}),
+       .out_contains = "\"policy-since\"",
+       .calls = {{"PolicyService/Get", R"({"policy_id":"policy-since"})"},
+                 {"PolicyService/Update",
+                  R"({"policy_id":"policy-since","settings":{"retention":{"rules":[{"max_age":{"count":"3"}}]},)"
+                  R"("scheduling":{"backup_sets":[{"since_last_exec_time":{"delay":{"count":"1"}}}],)"
+                  R"("scheme":"SIMPLE"}}})"}}},
       {.name = "a policy without settings: a setter is refused",
        .args = Backup({"policy", "update", "policy-bare", "--set-retention-max-hours", "7"}),
        .exit_code = 1,

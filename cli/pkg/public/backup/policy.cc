@@ -217,7 +217,7 @@ class PolicyUpdate : public framework::BindRunner, public rc::Described {
     if (settings_.settings()) {
       MergeFile(*settings_.settings(), merged);
     } else {
-      ApplySetters(set_, *fs_, merged);
+      ORU_RETURN_IF_ERROR(ApplySetters(set_, *fs_, id, merged));
     }
     bk::UpdatePolicyRequest req;
     req.set_policy_id(id);

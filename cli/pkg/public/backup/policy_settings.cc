@@ -1,5 +1,8 @@
 #include "cli/pkg/public/backup/policy_settings.h"
 
+#include <string_view>
+#include <tuple>
+
 #include "cli/pkg/cmdcommon/request_loader.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/metadata/metadata.h"
@@ -20,7 +23,6 @@ void EnsureRetention(Settings& s, Make make) {
 }
 
 void SetMaxAge(Settings& s, Interval::Type type, int64_t count) {
-  EnsureRetention(s, [](Rule* r) { r->mutable_max_age(); });
   for (Rule& r : *s.mutable_retention()->mutable_rules()) {
     if (r.condition_case() != Rule::kMaxAge) continue;
     Interval age;
@@ -82,22 +84,48 @@ void MergeFile(const Settings& file, Settings& current) {
   if (file.compression() != Settings::COMPRESSION_UNSPECIFIED) current.set_compression(file.compression());
 }
 
-void ApplySetters(const SettingSetters& set, const pkg::cmdline::FlagSet& fs, Settings& s) {
+fendral::errors::Error ApplySetters(const SettingSetters& set, const pkg::cmdline::FlagSet& fs, const std::string& id,
+                                    Settings& s) {
+  // A setter whose rule the settings lack would send them as they were.
+  const auto lacks = [&](std::string_view what) {
+    return framework::clierrors::Newf("policy '{}' has no {} to change; --settings-from-file sets it", id, what);
+  };
+  const auto has_rule = [&](Rule::ConditionCase condition) {
+    for (const Rule& r : s.retention().rules()) {
+      if (r.condition_case() == condition) return true;
+    }
+    return false;
+  };
   if (fs.Changed("set-retention-max-count")) {
     EnsureRetention(s, [](Rule* r) { r->set_max_count(0); });
+    if (!has_rule(Rule::kMaxCount)) return lacks("retention rule by count");
     for (Rule& r : *s.mutable_retention()->mutable_rules()) {
       if (r.condition_case() == Rule::kMaxCount) r.set_max_count(set.max_count);
     }
   }
-  if (fs.Changed("set-retention-max-hours")) SetMaxAge(s, Interval::HOURS, set.max_hours);
-  if (fs.Changed("set-retention-max-days")) SetMaxAge(s, Interval::DAYS, set.max_days);
-  if (fs.Changed("set-period") && s.has_scheduling()) {
+  for (const auto& [flag, type, count] : {std::tuple{"set-retention-max-hours", Interval::HOURS, set.max_hours},
+                                          std::tuple{"set-retention-max-days", Interval::DAYS, set.max_days}}) {
+    if (!fs.Changed(flag)) continue;
+    EnsureRetention(s, [](Rule* r) { r->mutable_max_age(); });
+    if (!has_rule(Rule::kMaxAge)) return lacks("retention rule by age");
+    SetMaxAge(s, type, count);
+  }
+  if (fs.Changed("set-period")) {
+    if (!s.has_scheduling()) return lacks("scheduling");
+    bool timed = false;
     for (auto& backup_set : *s.mutable_scheduling()->mutable_backup_sets()) {
-      if (backup_set.has_time()) backup_set.mutable_time()->set_type(set.period);
+      if (!backup_set.has_time()) continue;
+      backup_set.mutable_time()->set_type(set.period);
+      timed = true;
     }
+    if (!timed) return lacks("backup set scheduled by time");
   }
   if (fs.Changed("set-compression")) s.set_compression(set.compression);
-  if (fs.Changed("set-backup-type") && s.has_scheduling()) s.mutable_scheduling()->set_scheme(set.backup_type);
+  if (fs.Changed("set-backup-type")) {
+    if (!s.has_scheduling()) return lacks("scheduling");
+    s.mutable_scheduling()->set_scheme(set.backup_type);
+  }
+  return nullptr;
 }
 
 }  // namespace cli::public_::backup

@@ -34,7 +34,11 @@ struct SettingSetters {
 // The file's scheduling, retention and compression, where it has them,
 // over `current`.
 void MergeFile(const Settings& file, Settings& current);
-// The setter flags the user gave (by flag name in `fs`), applied to `current`.
-void ApplySetters(const SettingSetters& set, const pkg::cmdline::FlagSet& fs, Settings& current);
+// The setter flags the user gave (by flag name in `fs`), applied to
+// `current`, the settings of the policy `id`. A setter that finds no rule,
+// backup set or scheduling of its kind to change (where it makes none) is
+// refused, naming what the policy lacks; `current` is then not to be sent.
+fendral::errors::Error ApplySetters(const SettingSetters& set, const pkg::cmdline::FlagSet& fs, const std::string& id,
+                                    Settings& current);
 
 }  // namespace cli::public_::backup
