@@ -206,6 +206,71 @@ TEST_F(ComputeInstanceGroupTest, CreateAndUpdateFromFile) {
                                 "    -----BEGIN OPENSSH PRIVATE KEY-----\\n    b3BlbnNzaC1rZXktdjEhostbody\\n"
                                 "    -----END OPENSSH PRIVATE KEY-----\\n\"\n";
   const std::string with_host_keys = WriteFile(dir_, "host-keys.yaml", host_keys);
+  // The "ssh-keys" entry as a YAML reader resolves it: through merge keys at
+  // every level, in every document.
+  const std::string private_key =
+      R"("u:-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEsecretbody\n-----END OPENSSH PRIVATE KEY-----\n")";
+  const std::string public_key = R"("u:ssh-ed25519 AAAAC3Nza u@h")";
+  const std::string metadata_merged = WriteFile(dir_, "metadata-merged.yaml",
+                                                "keys: &m {ssh-keys: " + private_key + "}\n"
+                                                "instance_template:\n"
+                                                "  metadata: {<<: *m}\n");
+  const std::string template_merged = WriteFile(dir_, "template-merged.yaml",
+                                                "base: &t\n"
+                                                "  metadata: {ssh-keys: " + private_key + "}\n"
+                                                "instance_template:\n"
+                                                "  <<: *t\n"
+                                                "  platform_id: platform-1\n");
+  const std::string top_merged = WriteFile(dir_, "top-merged.yaml",
+                                           "base: &b\n"
+                                           "  instance_template: {metadata: {ssh-keys: " + private_key + "}}\n"
+                                           "<<: *b\n"
+                                           "name: web-group\n");
+  // Of a list of merged mappings the first that has the key wins.
+  const std::string merge_list = WriteFile(dir_, "merge-list.yaml",
+                                           "private: &p {ssh-keys: " + private_key + "}\n"
+                                           "public: &u {ssh-keys: " + public_key + "}\n"
+                                           "instance_template:\n"
+                                           "  metadata:\n"
+                                           "    <<: [*p, *u]\n");
+  const std::string second_document = WriteFile(dir_, "second-document.yaml",
+                                                "name: web-group\n"
+                                                "---\n"
+                                                "instance_template:\n"
+                                                "  metadata:\n"
+                                                "    ssh-keys: " + private_key + "\n");
+  const std::string too_deep = WriteFile(dir_, "too-deep.yaml",
+                                         "instance_template:\n"
+                                         "  metadata:\n"
+                                         "    ssh-keys: " + private_key + "\n"
+                                         "deep: " + std::string(300, '[') + std::string(300, ']') + "\n");
+  // The template's own metadata replaces the merged one, whose key is public.
+  const std::string explicit_over_merged = WriteFile(dir_, "explicit-over-merged.yaml",
+                                                     "base: &t\n"
+                                                     "  metadata: {ssh-keys: " + public_key + "}\n"
+                                                     "keys: &m {ssh-keys: " + private_key + "}\n"
+                                                     "instance_template:\n"
+                                                     "  <<: *t\n"
+                                                     "  metadata: {<<: *m}\n");
+  // A merged private key that the metadata's own public one replaces.
+  const std::string merged_overridden = WriteFile(dir_, "merged-overridden.yaml",
+                                                  "keys: &m {ssh-keys: " + private_key + "}\n"
+                                                  "instance_template:\n"
+                                                  "  metadata:\n"
+                                                  "    <<: *m\n"
+                                                  "    ssh-keys: " + public_key + "\n");
+  // A case of a file refused for the private key it resolves to, nothing sent.
+  auto refused = [](std::string name, std::vector<std::string> args, const std::string& path) {
+    args.insert(args.end(), {"--file", path});
+    return CliCase{.name = std::move(name),
+                   .args = Groups(std::move(args)),
+                   .exit_code = 1,
+                   .err_contains = "ERROR: --file entry 'instance_template.metadata.ssh-keys' file '" + path +
+                                   "' holds a private key, which would be readable on the group's instances; give "
+                                   "its public key instead\n",
+                   .calls = {},
+                   .secrets = {{"private key", "b3BlbnNzaC1rZXktdjEsecretbody"}}};
+  };
   RunCases(
       *cloud_,
       {
@@ -248,6 +313,24 @@ TEST_F(ComputeInstanceGroupTest, CreateAndUpdateFromFile) {
            .err_contains = "holds a private key, which would be readable on the group's instances",
            .calls = {},
            .secrets = {{"private key", "b3BlbnNzaC1rZXktdjEsecretbody"}}},
+          refused("a private key merged into the metadata", {"create"}, metadata_merged),
+          refused("a private key in metadata merged into the template", {"create"}, template_merged),
+          refused("a private key in a template merged into the top level", {"create"}, top_merged),
+          refused("a private key first in a list of merges", {"update", "--id", "group-1"}, merge_list),
+          refused("a private key in the second document", {"create"}, second_document),
+          {.name = "a file nested deeper than the reader follows is refused with its reason",
+           .args = Groups({"create", "--file", too_deep}),
+           .exit_code = 1,
+           .err_contains = "ERROR: file \"" + too_deep +
+                           "\": invalid YAML at line 4, column 262: document nested deeper than 256 levels\n",
+           .calls = {},
+           .secrets = {{"private key", "b3BlbnNzaC1rZXktdjEsecretbody"}}},
+          refused("explicit metadata holding a merged private key replaces a merged public one", {"create"},
+                  explicit_over_merged),
+          {.name = "an explicit public key replaces a merged private one",
+           .args = Groups({"create", "--file", merged_overridden, "--async"}),
+           .out_contains = "done: true",
+           .check_calls = false},
           // The last case: its request is read below.
           {.name = "host keys in the user data go as written",
            .args = Groups({"create", "--file", with_host_keys, "--async"}),

@@ -122,6 +122,14 @@ void CheckBytes(const std::string& text) {
                                            : "the control byte 0x04, which a YAML text cannot hold");
 }
 
+// Follows the next document's events through a BoundsCheck of its own (an
+// anchor names a node of its own document only); false at the end of the
+// text.
+bool CheckNextDocument(YAML::Parser& parser) {
+  BoundsCheck check;
+  return parser.HandleNextDocument(check);
+}
+
 }  // namespace
 
 YAML::Node LoadDocument(const std::string& text) {
@@ -133,10 +141,18 @@ YAML::Node LoadDocument(const std::string& text, bool* found) {
   CheckBytes(text);
   std::istringstream in(text);
   YAML::Parser parser(in);
-  BoundsCheck check;
-  *found = parser.HandleNextDocument(check);
+  *found = CheckNextDocument(parser);
   if (!*found) return YAML::Node();
   return YAML::Load(text);
+}
+
+std::vector<YAML::Node> LoadDocuments(const std::string& text) {
+  CheckBytes(text);
+  std::istringstream in(text);
+  YAML::Parser parser(in);
+  while (CheckNextDocument(parser)) {
+  }
+  return YAML::LoadAll(text);
 }
 
 }  // namespace api::yamlutil

@@ -1,13 +1,14 @@
-// The one way a YAML text becomes a yaml-cpp document in this tool: the
-// first document, refused before it is built when it holds a byte the parser
-// would misread, nests too deep or its aliases would expand into too many
-// nodes.
+// The one way a YAML text becomes yaml-cpp documents in this tool: the
+// first document, or every one, refused before it is built when the text
+// holds a byte the parser would misread, or a document nests too deep or its
+// aliases would expand into too many nodes.
 //
 //   YAML::Node doc = api::yamlutil::LoadDocument(text);  // throws YAML::Exception
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <yaml-cpp/yaml.h>
 
@@ -44,5 +45,10 @@ YAML::Node LoadDocument(const std::string& text);
 // As above; `found` tells whether the text holds a document at all: false
 // for a text of nothing but blanks, line ends and comments.
 YAML::Node LoadDocument(const std::string& text, bool* found);
+
+// YAML::LoadAll: every document of the text, each checked as LoadDocument
+// checks the first, the whole text read before any is built; none for a text
+// of nothing but blanks, line ends and comments.
+std::vector<YAML::Node> LoadDocuments(const std::string& text);
 
 }  // namespace api::yamlutil

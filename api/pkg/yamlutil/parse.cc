@@ -6,6 +6,7 @@
 
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "api/pkg/yamlutil/load.h"
 #include "fendral/errors/wrapper.h"
@@ -93,6 +94,17 @@ fendral::errors::Result<Node> ParseYAML(std::string_view text) {
   } catch (const YAML::Exception& e) {
     return fendral::errors::Plain(ErrorText(e));
   }
+}
+
+fendral::errors::Error ForEachYAMLDocument(std::string_view text, const std::function<void(const Node&)>& each) {
+  std::vector<YAML::Node> docs;
+  try {
+    docs = LoadDocuments(std::string(text));
+  } catch (const YAML::Exception& e) {
+    return fendral::errors::Plain(ErrorText(e));
+  }
+  for (const YAML::Node& doc : docs) each(FromYamlCpp(doc));
+  return nullptr;
 }
 
 bool IsNull(const Node& node) {

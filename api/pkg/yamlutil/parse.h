@@ -8,6 +8,7 @@
 //   std::string out = EmitYAML(doc, {.indent = 2});
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,12 @@ namespace api::yamlutil {
 // The first document; an empty text (or one of comments only) is a null
 // scalar. A syntax error names its line and column.
 fendral::errors::Result<Node> ParseYAML(std::string_view text);
+
+// Every document of the text handed to `each` in order, once the whole text
+// has been read without an error (an error as ParseYAML's, of whichever
+// document holds it). Each tree is built when its turn comes and dropped
+// after it, so no more than one document's aliases are expanded at a time.
+fendral::errors::Error ForEachYAMLDocument(std::string_view text, const std::function<void(const Node&)>& each);
 
 // The text of an error of reading a YAML document, with its line and column
 // and the parser's reason put in this tool's words:

@@ -1,9 +1,11 @@
 // create and update: a YAML specification sent as it is read (refused only
-// for a private key under its template's "ssh-keys"), or an update built
-// from flags whose mask names the flags given.
+// for a private key under its template's "ssh-keys", or for a text that does
+// not read as YAML to its end), or an update built from flags whose mask
+// names the flags given.
 
 #include <fmt/format.h>
 
+#include "api/pkg/yamlutil/lookup.h"
 #include "api/pkg/yamlutil/parse.h"
 #include "cli/pkg/cmdcommon/descriptions/account_description.h"
 #include "cli/pkg/cmdcommon/request_loader.h"
@@ -33,45 +35,32 @@ using internal::MethodOf;
 
 constexpr const char* kFileUsage = "A specification will be loaded from specified file in yaml format";
 
-// The values of a mapping under `key`: more than one where the key is
-// given twice.
-std::vector<const api::yamlutil::Node*> ValuesUnder(const api::yamlutil::Node& node, std::string_view key) {
-  std::vector<const api::yamlutil::Node*> found;
-  if (node.kind() != api::yamlutil::Node::Kind::kMapping) return found;
-  const auto& content = node.content();
-  for (size_t i = 0; i + 1 < content.size(); i += 2) {
-    if (content[i].kind() == api::yamlutil::Node::Kind::kScalar && content[i].value() == key) {
-      found.push_back(&content[i + 1]);
-    }
-  }
-  return found;
-}
-
 // The template's "ssh-keys" metadata holding a private key, which would
-// reach every instance of the group, is refused; it is the one entry read.
-// A text that does not read as YAML is left to the service.
+// reach every instance of the group, is refused; it is the one entry read,
+// in every document of the text and as a YAML reader resolves it, merge keys
+// included. A text that cannot be read to its end is refused with the
+// reader's reason: unread, it could carry such a key past this check.
 fendral::errors::Error RefuseTemplatePrivateKey(const std::string& path, const std::string& yaml) {
-  auto doc = api::yamlutil::ParseYAML(yaml);
-  if (!doc.ok()) return nullptr;
-  for (std::string_view name : {"instance_template", "instanceTemplate"}) {
-    for (const auto* instance_template : ValuesUnder(*doc, name)) {
-      for (const auto* entries : ValuesUnder(*instance_template, "metadata")) {
-        for (const auto* keys : ValuesUnder(*entries, "ssh-keys")) {
-          if (keys->kind() != api::yamlutil::Node::Kind::kScalar) continue;
-          ORU_RETURN_IF_ERROR(
-              metadata::RefusePrivateKey(keys->value(), {.flag = "file",
-                                                         .path = path,
-                                                         .entry = std::string(name) + ".metadata.ssh-keys",
-                                                         .exposure = metadata::kOnTheGroupsInstances}));
-        }
+  fendral::errors::Error refused;
+  auto check = [&](const api::yamlutil::Node& doc) {
+    for (std::string_view name : {"instance_template", "instanceTemplate"}) {
+      for (const auto* keys : api::yamlutil::ValuesAt(doc, {name, "metadata", "ssh-keys"})) {
+        if (refused || keys->kind() != api::yamlutil::Node::Kind::kScalar) continue;
+        refused = metadata::RefusePrivateKey(keys->value(), {.flag = "file",
+                                                             .path = path,
+                                                             .entry = std::string(name) + ".metadata.ssh-keys",
+                                                             .exposure = metadata::kOnTheGroupsInstances});
       }
     }
+  };
+  if (auto unread = api::yamlutil::ForEachYAMLDocument(yaml, check)) {
+    return framework::clierrors::Newf("file {}: {}", pkg::strutil::Quote(path), unread->Text());
   }
-  return nullptr;
+  return refused;
 }
 
 // The specification file whole, unchanged; it must be text, and it is
-// parsed here only to find a private key under the template's "ssh-keys".
+// read here only to find a private key under the template's "ssh-keys".
 Result<std::string> ReadSpecification(const std::string& path) {
   auto data = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::InputKind::kData);
   if (!data.ok()) return framework::clierrors::WithMessagef(data.error(), "file {} read fail", pkg::strutil::Quote(path));

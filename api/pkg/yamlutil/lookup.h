@@ -1,0 +1,26 @@
+// Reading a value out of a parsed document as a YAML reader resolves it: a
+// merge key ("<<: *base", or "<<: [*first, *second]") lends the keys of its
+// mappings to the mapping it stands in, unless that mapping gives them itself.
+//
+//   for (const Node* v : ValuesAt(doc, {"spec", "metadata", "owner"})) Check(*v);
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+#include "api/pkg/yamlutil/node.h"
+
+namespace api::yamlutil {
+
+// The values of `key` in a mapping: those the mapping gives itself (more
+// than one where the key is given twice); failing those, the ones its merge
+// keys bring in, each merged mapping read the same way and, in a list of
+// them, the first that has the key winning over later ones. None for a node
+// that is not a mapping. The pointers point into `mapping`.
+std::vector<const Node*> ValuesOf(const Node& mapping, std::string_view key);
+
+// The values at the end of a path of keys, each step read as ValuesOf.
+std::vector<const Node*> ValuesAt(const Node& node, std::initializer_list<std::string_view> path);
+
+}  // namespace api::yamlutil
