@@ -319,7 +319,14 @@ Error ReplaceUnderLock(const std::string& target, std::string_view data, const R
   // is gone, and the cleanup finds nothing.
   pkg::interrupt::GuardedCleanup remove_on_signal([tmp] { (void)::unlink(tmp.c_str()); });
   struct stat st;
-  if (options.keep_mode && ::stat(target.c_str(), &st) == 0) {
+  // A file open as this run's standard stream is rewritten in place by
+  // RewriteExisting even where it need not keep the rest: a rename would
+  // take it from under the stream. A link at the target is what a rename
+  // replaces, leaving the file it leads to alone.
+  const bool existing = options.keep_mode
+                            ? ::stat(target.c_str(), &st) == 0
+                            : ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && OpenAsStandardStream(st);
+  if (existing) {
     // A device or a FIFO takes the bytes; a rename would put a file in its
     // place.
     if (!S_ISREG(st.st_mode)) return WriteInPlace(target, data, options.mode);

@@ -73,7 +73,7 @@ struct ReplaceOptions {
 class FileLock {
  public:
   // A path that holds no file a write could replace (a pipe, a socket, a
-  // closed standard stream, see RefuseRewritingStream) is refused first,
+  // closed standard stream, a terminal, see RefuseRewritingStream) is refused first,
   // before any directory or lock file is made, and so before the caller
   // reads the file. Waits up to options.wait; past it the error names the
   // file and says another run holds it. A link whose target's directory is missing is
@@ -129,7 +129,8 @@ class FileLock {
 // earlier versions of the tool ("." + name + ".tmp-" and six characters)
 // are removed after a successful write. A file that keeps what it has
 // (ReplaceOptions::keep_mode) is replaced only where the new one can be it
-// in all else, and written in place otherwise (see RewriteExisting).
+// in all else, and written in place otherwise (see RewriteExisting); so is
+// any regular file open as this run's standard input, output or error.
 // Data over the options' limit is refused before any of it is written,
 // naming the target and the limit; the target and its directory are left as
 // they were. So is a target whose name is too long to take the temporary

@@ -1,5 +1,6 @@
 #include "pkg/fs/file_lock.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -245,6 +246,52 @@ TEST(FileLockTest, AFileWithTwoNamesKeepsBoth) {
   EXPECT_EQ(after.st_mode & 07777, 0640u);
   EXPECT_EQ(after.st_gid, before.st_gid);
   EXPECT_EQ(Sorted(DirEntries(dir)), (std::vector<std::string>{"config.yaml", "hard.yaml"}));
+}
+
+// A file open as the run's standard input, output or error is one more name
+// of it: it is written in place, whether or not it keeps what it has, so
+// that the stream still leads to it. What the run printed there before is
+// overwritten, and what it prints afterwards follows the new content, an
+// output opened without O_APPEND included.
+TEST(FileLockTest, AFileOpenAsAStandardStreamIsWrittenInPlace) {
+  struct Row {
+    std::string name;
+    int fd;
+    int flags;
+    bool keep_mode;
+    std::string content;  // the file's afterwards
+  };
+  const std::vector<Row> rows = {
+      {"standard output appended to", STDOUT_FILENO, O_WRONLY | O_APPEND, true, "new, then later\n"},
+      {"standard output written from its start", STDOUT_FILENO, O_WRONLY, true, "new, then later\n"},
+      {"standard error, the file replaced whole otherwise", STDERR_FILENO, O_WRONLY | O_APPEND, false,
+       "new, then later\n"},
+      {"standard input", STDIN_FILENO, O_RDONLY, true, "new, then "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string dir = MakeTempDir();
+    const std::string path = dir + "/config.yaml";
+    WriteText(path, "", 0600);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const std::string got = oru::testing::InChild([&]() -> std::string {
+      const int fd = ::open(path.c_str(), row.flags);
+      if (fd < 0 || ::dup2(fd, row.fd) != row.fd) return "no stream";
+      if (row.fd != STDIN_FILENO && ::write(row.fd, "printed before the write\n", 25) != 25) return "no write";
+      auto lock = FileLock::Acquire(path);
+      if (!lock.ok()) return TextOf(lock.error());
+      if (Error err = lock->Replace("new, then ", {.keep_mode = row.keep_mode})) return err->Text();
+      if (row.fd != STDIN_FILENO && ::write(row.fd, "later\n", 6) != 6) return "no write";
+      return "";
+    });
+    EXPECT_EQ(got, "");
+    EXPECT_EQ(ReadWholeFile(path), row.content);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(DirEntries(dir), std::vector<std::string>{"config.yaml"});
+  }
 }
 
 // A file that keeps what it has is replaced only where the new file can be

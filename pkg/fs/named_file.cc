@@ -81,12 +81,6 @@ std::optional<Error> Create(const std::string& name, const std::string& shown, s
   return err;
 }
 
-// Whether the open file at descriptor fd is the file `st` describes.
-bool OpenAt(int fd, const struct stat& st) {
-  struct stat open;
-  return ::fstat(fd, &open) == 0 && open.st_dev == st.st_dev && open.st_ino == st.st_ino;
-}
-
 bool OpenForWriting(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
   return flags != -1 && ((flags & O_ACCMODE) == O_WRONLY || (flags & O_ACCMODE) == O_RDWR);
@@ -208,6 +202,21 @@ const char* PipeKind(const struct stat& st) {
   return S_ISFIFO(st.st_mode) ? "a pipe" : S_ISSOCK(st.st_mode) ? "a socket" : nullptr;
 }
 
+// Whether the character device at `path` is a terminal. It is opened to be
+// asked, without waiting for a line and without becoming the run's
+// controlling terminal; one that cannot be opened for reading is left to
+// the reader, which fails on it.
+bool IsTerminal(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  const bool terminal = ::isatty(fd) == 1;
+  ::close(fd);
+  return terminal;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<File>> OpenNamedFile(FileSystem& fs, const std::string& path) {
@@ -269,11 +278,15 @@ Error RefuseRewritingStream(const std::string& path, std::string_view what) {
       kind = pipe;
     } else if (!OpenForWriting(*fd)) {
       kind = fmt::format("{}, closed or open only for reading", StreamName(*fd));
-    } else if (*fd != STDIN_FILENO && ::isatty(*fd)) {
+    } else if (::isatty(*fd)) {
       kind = fmt::format("this run's {}, a terminal", StreamName(*fd));
     }
-  } else if (::stat(path.c_str(), &st) == 0 && PipeKind(st) != nullptr) {
-    kind = PipeKind(st);
+  } else if (::stat(path.c_str(), &st) == 0) {
+    if (const char* pipe = PipeKind(st)) {
+      kind = pipe;
+    } else if (S_ISCHR(st.st_mode) && IsTerminal(path)) {
+      kind = "a terminal";
+    }
   }
   if (kind.empty()) return nullptr;
   return fendral::errors::Plain(fmt::format("'{}' is {}, which holds no {} to rewrite", path, kind, what));
@@ -289,6 +302,13 @@ Error RefuseReadingOwnOutput(const File& file, const FileInfo& info) {
   if (PipeKind(st) == nullptr && !(S_ISCHR(st.st_mode) && ::isatty(*fd))) return nullptr;
   return MakePathError("read", file.Name(),
                        fmt::format("it is this run's own {}, which gives no input", StreamName(*fd)));
+}
+
+Error RefuseReadingTerminal(const File& file, const FileInfo& info) {
+  if (info.is_regular || info.is_dir) return nullptr;
+  struct stat st;
+  if (::stat(file.Name().c_str(), &st) != 0 || !S_ISCHR(st.st_mode) || !IsTerminal(file.Name())) return nullptr;
+  return MakePathError("read", file.Name(), "it is a terminal, not a file");
 }
 
 Error WriteNamedFile(const std::string& path, std::string_view data, Mode mode) {

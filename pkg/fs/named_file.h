@@ -73,9 +73,12 @@ fendral::errors::Error CheckStandardStream(int fd, const std::string& path);
 // meant); a standard stream (see StandardStreamAt) that is closed or open
 // only for reading, which the program opened on /dev/null if it was closed
 // ("'/dev/stdout' is standard output, closed or open only for reading,
-// which holds no ..."); and this run's own standard output or error as a
-// terminal. Nothing for anything else: a missing path, a regular file (a
-// standard stream that opens one is that file), another device.
+// which holds no ..."); and a terminal by any name: /dev/tty, a terminal's
+// own device, this run's standard input, output or error on one ("'/dev/tty'
+// is a terminal, which holds no ..."), where a read would wait for typing
+// and a write would show the file on the screen. Nothing for anything else:
+// a missing path, a regular file (a standard stream that opens one is that
+// file), another device.
 fendral::errors::Error RefuseRewritingStream(const std::string& path, std::string_view what);
 
 // The refusal to read `file`, just opened by its name, as input when it is
@@ -87,6 +90,14 @@ fendral::errors::Error RefuseRewritingStream(const std::string& path, std::strin
 // directory or a device such as /dev/null, however a stream is opened on
 // it; `info` is what the open file is.
 fendral::errors::Error RefuseReadingOwnOutput(const File& file, const FileInfo& info);
+
+// The refusal to read `file`, just opened by its name, as one of the files
+// the tool keeps and rewrites (the profiles file and those beside it) when
+// it is a terminal by any name (/dev/tty, /dev/stdin on one): it holds no
+// such file, and a read would wait for typing at no prompt ("cannot read
+// /dev/tty: it is a terminal, not a file"). Nothing for anything else; a
+// file the user hands a command, read with ReadNamedFile, may well be typed.
+fendral::errors::Error RefuseReadingTerminal(const File& file, const FileInfo& info);
 
 // Writes data as the whole content of what the path names, links followed.
 // The process's own standard input, output or error (see StandardStreamAt)

@@ -342,7 +342,7 @@ bool PutStream(int fd, Put put, const std::string& fifo, const std::string& file
 // A file that a write cannot replace is refused before anything reads it,
 // naming the path as given: a pipe or a FIFO, a socket, a standard stream
 // that is closed (the program opens it on /dev/null, read-only) or open
-// only for reading, and the run's own output as a terminal. A standard
+// only for reading, and a terminal by any name. A standard
 // stream that opens a regular file is that file, and a device takes the
 // bytes in place.
 TEST_F(NamedFileTest, WhatHoldsNoFileToRewrite) {
@@ -351,6 +351,9 @@ TEST_F(NamedFileTest, WhatHoldsNoFileToRewrite) {
   const oru::testing::SocketFile listening(Path("socket"));
   ASSERT_TRUE(listening.ok());
   ASSERT_EQ(::symlink("/dev/stdout", Path("out").c_str()), 0);
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_TRUE(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+  const std::string terminal = ::ptsname(master);
   struct Case {
     std::string name;
     std::string path;
@@ -368,7 +371,8 @@ TEST_F(NamedFileTest, WhatHoldsNoFileToRewrite) {
        "standard output, closed or open only for reading"},
       {"/dev/stdin closed", "/dev/stdin", 0, Put::kNullReadOnly, "standard input, closed or open only for reading"},
       {"/dev/stderr a terminal", "/dev/stderr", 2, Put::kTerminal, "this run's standard error, a terminal"},
-      {"/dev/stdin a terminal, which is no output of the run", "/dev/stdin", 0, Put::kTerminal, ""},
+      {"/dev/stdin a terminal", "/dev/stdin", 0, Put::kTerminal, "this run's standard input, a terminal"},
+      {"a terminal by its own name, no stream of the run", terminal, -1, Put::kPipe, "a terminal"},
       {"/dev/stdout a regular file: that file", "/dev/stdout", 1, Put::kFile, ""},
       {"/dev/stdout on /dev/null for writing", "/dev/stdout", 1, Put::kNullWritable, ""},
       {"a regular file", Path("file"), -1, Put::kPipe, ""},
@@ -384,6 +388,7 @@ TEST_F(NamedFileTest, WhatHoldsNoFileToRewrite) {
     });
     EXPECT_EQ(got, c.kind.empty() ? "" : "'" + c.path + "' is " + c.kind + ", which holds no kubeconfig to rewrite");
   }
+  ::close(master);
 }
 
 // Neither reader (of the files the user names, of the tool's own) takes

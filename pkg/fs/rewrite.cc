@@ -84,7 +84,27 @@ bool CanStandFor(int fd, const std::string& target, const struct stat& old) {
   return had && has && *had == *has;
 }
 
+// Moves this run's standard output and error that are open on the file
+// `st` describes to its end: written in place from its start, it holds the
+// new content, and what the run prints afterwards follows that content
+// rather than overwriting it (a stream opened with O_APPEND goes there
+// anyway).
+void MoveStreamsToEnd(const struct stat& st) {
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    if (OpenAt(fd, st)) (void)::lseek(fd, 0, SEEK_END);
+  }
+}
+
 }  // namespace
+
+bool OpenAt(int fd, const struct stat& st) {
+  struct stat open;
+  return ::fstat(fd, &open) == 0 && open.st_dev == st.st_dev && open.st_ino == st.st_ino;
+}
+
+bool OpenAsStandardStream(const struct stat& st) {
+  return OpenAt(STDIN_FILENO, st) || OpenAt(STDOUT_FILENO, st) || OpenAt(STDERR_FILENO, st);
+}
 
 Error RewriteExisting(const std::string& path, const std::string& target, const struct stat& old,
                       std::string_view data, const MakeTemporary& make_temporary,
@@ -93,8 +113,11 @@ Error RewriteExisting(const std::string& path, const std::string& target, const 
   // would take a new one.
   if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return MakePathError("open", path, errno);
   const Mode mode = old.st_mode & 07777;
-  // A rename would leave any other name with the old content.
-  if (old.st_nlink == 1) {
+  // A rename would leave any other name with the old content; a standard
+  // stream of this run open on the file is one more name of it, which would
+  // go on writing to the old file, unlinked.
+  const bool streamed = OpenAsStandardStream(old);
+  if (old.st_nlink == 1 && !streamed) {
     if (std::optional<Temporary> tmp = make_temporary()) {
       if (!CanStandFor(tmp->fd, target, old)) {
         ::close(tmp->fd);
@@ -107,7 +130,9 @@ Error RewriteExisting(const std::string& path, const std::string& target, const 
       }
     }
   }
-  return WriteInPlace(path, data, mode);
+  ORU_RETURN_IF_ERROR(WriteInPlace(path, data, mode));
+  if (streamed) MoveStreamsToEnd(old);
+  return nullptr;
 }
 
 }  // namespace pkg::fs

@@ -29,19 +29,32 @@ struct Temporary {
 // place.
 using MakeTemporary = std::function<std::optional<Temporary>()>;
 
+// Whether the open file at descriptor fd is the file `st` describes (the
+// same device and inode).
+bool OpenAt(int fd, const struct stat& st);
+
+// Whether the file `st` describes (its device and inode) is open at this
+// run's standard input, output or error: a rename over it would leave the
+// stream with the old file, unlinked, and what the run prints there lost.
+bool OpenAsStandardStream(const struct stat& st);
+
 // Writes data as the whole content of the regular file `target`, the end of
 // the links of `path` (which may be `target` itself), that `old` describes.
 // A file the process may not write is refused as open(2) refuses it
 // ("cannot open x: permission denied"). The file is replaced through a
 // temporary file and a rename only where the new file is the old one in
-// everything but its content: the file has one name, the temporary file
-// takes its owner, group and mode and has the same extended attributes (an
-// access control list is one), and the rename can take the name (a mount
-// point, such as a file bound into a container, cannot be renamed over).
-// Otherwise the file is written in place through `path` (see WriteInPlace),
-// keeping its inode and so all of these. With `guard`, the rename is a step
-// of it (see CommitTemporary). Errors of the temporary file name `shown_as`,
-// or the temporary file when that is empty; the others name `path`.
+// everything but its content: the file has one name, and no descriptor of
+// this run's standard streams is one more (see OpenAsStandardStream); the
+// temporary file takes its owner, group and mode and has the same extended
+// attributes (an access control list is one); and the rename can take the
+// name (a mount point, such as a file bound into a container, cannot be
+// renamed over). Otherwise the file is written in place through `path` (see
+// WriteInPlace), keeping its inode and so all of these; this run's standard
+// output and error open on it then stand at its new end, so that what the
+// run prints later follows the new content. With `guard`, the rename is a
+// step of it (see CommitTemporary). Errors of the temporary file name
+// `shown_as`, or the temporary file when that is empty; the others name
+// `path`.
 fendral::errors::Error RewriteExisting(const std::string& path, const std::string& target, const struct stat& old,
                                        std::string_view data, const MakeTemporary& make_temporary,
                                        const pkg::interrupt::GuardedCleanup* guard = nullptr,

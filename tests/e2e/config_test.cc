@@ -14,6 +14,7 @@
 
 #include "tests/support/late_fifo_writer.h"
 #include "tests/support/other_user.h"
+#include "tests/support/pty_run.h"
 #include "tests/support/run_oru.h"
 
 namespace oru::testing {
@@ -465,7 +466,9 @@ TEST_F(ConfigE2ETest, TheProfilesFileIsReadAsItOpens) {
 // only reads the profiles goes on without them rather than wait on itself
 // (the output here is a pipe, as with `| cat`), and its reading refusal is
 // what a command that needs them reports. A closed standard stream, which
-// the run opens on /dev/null, holds no profiles file to rewrite.
+// the run opens on /dev/null, holds no profiles file to rewrite; nor does a
+// terminal, by any name, for a run under one: it is not read, so that no
+// run waits for typing.
 TEST_F(ConfigE2ETest, TheRunsOwnStreamsAreNoProfilesFile) {
   auto version = RunOru({"--config", "/dev/stdout", "version"}, {.home = home_});
   EXPECT_EQ(version.exit_code, 0) << version.err;
@@ -475,6 +478,7 @@ TEST_F(ConfigE2ETest, TheRunsOwnStreamsAreNoProfilesFile) {
     std::vector<std::string> args;
     RunOptions options;
     std::string err;
+    bool terminal = false;  // standard input and output on a terminal
   };
   const std::vector<Row> rows = {
       {"read from standard error, a pipe",
@@ -492,14 +496,32 @@ TEST_F(ConfigE2ETest, TheRunsOwnStreamsAreNoProfilesFile) {
        {.close_stdin = true},
        "ERROR: could not load config from '/dev/stdin'\n'/dev/stdin' is standard input, closed or open only for "
        "reading, which holds no profiles file to rewrite\n"},
+      {"read from the terminal by its own name",
+       {"--config", "/dev/tty", "config", "get", "folder-id"},
+       {},
+       "ERROR: config file '/dev/tty' open failed\ncannot read /dev/tty: it is a terminal, not a file\n",
+       true},
+      {"written to the terminal by its own name",
+       {"--config", "/dev/tty", "config", "set", "folder-id", "f2"},
+       {},
+       "ERROR: could not load config from '/dev/tty'\n'/dev/tty' is a terminal, which holds no profiles file to "
+       "rewrite\n",
+       true},
+      {"written to standard input, the terminal",
+       {"--config", "/dev/stdin", "config", "set", "folder-id", "f2"},
+       {},
+       "ERROR: could not load config from '/dev/stdin'\n'/dev/stdin' is this run's standard input, a terminal, "
+       "which holds no profiles file to rewrite\n",
+       true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     RunOptions options = row.options;
     options.home = home_;
-    auto r = RunOru(row.args, options);
+    auto r = row.terminal ? PtyRun(row.args, options).Wait(std::chrono::seconds(10)) : RunOru(row.args, options);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(r.out, "");
   }
 }
 

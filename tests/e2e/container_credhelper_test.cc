@@ -21,6 +21,7 @@
 #include "pkg/fs/fs.h"
 #include "tests/support/late_fifo_writer.h"
 #include "tests/support/other_user.h"
+#include "tests/support/pty_run.h"
 #include "tests/support/run_oru.h"
 #include "tests/support/secret_scan.h"
 #include "tests/support/socket_file.h"
@@ -318,6 +319,21 @@ TEST_F(ConfigureDockerTest, TheProfileTableKeepsWhatTheUserGaveIt) {
   EXPECT_EQ(linked.exit_code, 0) << linked.err;
   EXPECT_EQ(linked.err.find("WARN"), std::string::npos) << linked.err;
   EXPECT_EQ(ReadWholeFile(long_name), "default: p2\nl.example: p1\n");
+
+  // A table that links to the run's standard output, appended to a file:
+  // the run's descriptor is one more name of that file, which is written
+  // where it is, and the run's line follows the table there.
+  const std::string out = home_ + "/out.txt";
+  std::ofstream(out) << "default: p2\n";
+  std::filesystem::remove(table);
+  std::filesystem::create_symlink("/dev/stdout", table);
+  auto appended = RunBash(oru_ + " container registry configure-docker --skip-version-check --hostname h.example " +
+                              "--docker-config-dir '" + docker_dir() + "' >> '" + out + "'",
+                          Env());
+  EXPECT_EQ(appended.exit_code, 0) << appended.err;
+  EXPECT_EQ(appended.err.find("WARN"), std::string::npos) << appended.err;
+  EXPECT_EQ(ReadWholeFile(out),
+            "default: p2\nh.example: p1\nCredential helper is configured in '" + docker_dir() + "/config.json'\n");
   std::filesystem::remove(table);
   std::ofstream(table) << "default: p2\n";
 
@@ -418,13 +434,14 @@ TEST_F(ConfigureDockerTest, DockerMissingAndMalformedProfiles) {
 TEST_F(ConfigureDockerTest, WhatHoldsNoDockerConfigIsRefusedBeforeAnythingReadsIt) {
   const std::string file = docker_dir() + "/config.json";
   WriteProfiles("default: p2\n");
-  enum class Kind { kFifo, kSocket, kLinkToStdout };
+  enum class Kind { kFifo, kSocket, kLinkToStdout, kLinkToTerminal };
   struct Row {
     std::string name;
     Kind kind;
     std::vector<std::string> args;
     std::string refused;  // what the path is
     bool close_stdout = false;
+    bool terminal = false;  // standard input and output on a terminal
   };
   const std::vector<Row> rows = {
       {"a FIFO, docker's version check to come", Kind::kFifo, {}, "a pipe"},
@@ -434,6 +451,7 @@ TEST_F(ConfigureDockerTest, WhatHoldsNoDockerConfigIsRefusedBeforeAnythingReadsI
       {"a link to standard output, the pipe the output goes to", Kind::kLinkToStdout, {}, "a pipe"},
       {"a link to standard output, closed", Kind::kLinkToStdout, {"--disable"},
        "standard output, closed or open only for reading", true},
+      {"a link to the terminal", Kind::kLinkToTerminal, {"--skip-version-check"}, "a terminal", false, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -443,6 +461,7 @@ TEST_F(ConfigureDockerTest, WhatHoldsNoDockerConfigIsRefusedBeforeAnythingReadsI
     if (row.kind == Kind::kFifo) ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
     if (row.kind == Kind::kSocket) ASSERT_TRUE(listening.emplace(file).ok());
     if (row.kind == Kind::kLinkToStdout) std::filesystem::create_symlink("/dev/stdout", file);
+    if (row.kind == Kind::kLinkToTerminal) std::filesystem::create_symlink("/dev/tty", file);
     std::map<std::string, std::string> env = Env();
     env["DOCKER_CONFIG"] = docker_dir();
     std::vector<std::string> args = {"container", "registry", "configure-docker"};
@@ -450,7 +469,8 @@ TEST_F(ConfigureDockerTest, WhatHoldsNoDockerConfigIsRefusedBeforeAnythingReadsI
     std::optional<LateFifoWriter> late;
     if (row.kind == Kind::kFifo) late.emplace(file, R"({"credHelpers": {"other.example": "other"}})", std::chrono::seconds(1));
     const auto start = std::chrono::steady_clock::now();
-    auto r = RunOru(args, {.env = env, .home = home_, .close_stdout = row.close_stdout, .program = oru_});
+    const RunOptions options = {.env = env, .home = home_, .close_stdout = row.close_stdout, .program = oru_};
+    auto r = row.terminal ? PtyRun(args, options).Wait(std::chrono::seconds(10)) : RunOru(args, options);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << "waited on the file";
     EXPECT_EQ(r.exit_code, 1);
     const std::string verb = row.args == std::vector<std::string>{"--disable"} ? "disabled" : "configured";
@@ -471,8 +491,8 @@ TEST_F(ConfigureDockerTest, WhatHoldsNoDockerConfigIsRefusedBeforeAnythingReadsI
   auto r = Configure({"--skip-version-check"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.err.find("WARN: could not save the per-registry profile file: '" + table +
-                       "' is a pipe, which holds no file to rewrite; the credential helper will use the active "
-                       "profile for these registries\n"),
+                       "' is a pipe, which holds no per-registry profile file to rewrite; the credential helper will "
+                       "use the active profile for these registries\n"),
             std::string::npos)
       << r.err;
   EXPECT_NE(Docker().find("\"zarvok-registry.example\": \"oru\""), std::string::npos) << Docker();

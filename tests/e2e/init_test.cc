@@ -111,20 +111,28 @@ TEST_F(InitTest, InvalidProfileNameIsNotAskedAgain) {
   EXPECT_NE(r.err.find("Invalid profile name 'a'."), std::string::npos) << r.err;
 }
 
-// A profiles file that is a FIFO gives its bytes once: the run reads it as
-// its writer comes, and the dialogue offers the profiles it held, without
-// waiting for a second writer that never comes.
-TEST_F(InitTest, AProfilesFileFromAFifoIsReadOnce) {
+// A profiles file that is a pipe (a FIFO, a shell's <(...)) gives its bytes
+// once and holds none that a save could replace, and every way through the
+// dialogue saves: it is refused before the first question, naming the path.
+TEST_F(InitTest, AProfilesFileThatIsAPipeIsRefusedBeforeAnyQuestion) {
   const std::string fifo = home_ + "/fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string refused = "' is a pipe, which holds no profiles file to rewrite\n";
   RunResult r;
   {
     LateFifoWriter writer(fifo, "current: work\nprofiles:\n  work:\n    folder-id: f1\n", std::chrono::seconds(1));
-    r = Init("", {"--config", fifo});
+    r = Init("1\n", {"--config", fifo});
   }
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.out.find("Pick desired action:"), std::string::npos) << r.out << r.err;
-  EXPECT_NE(r.out.find("'work'"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "ERROR: could not load config from '" + fifo + "'\n'" + fifo + refused);
+
+  r = RunBash(
+      std::string(ORU_BINARY) + " --config <(printf 'profiles: {}\\n') init --endpoint " + cloud_->address() + " <<< 1",
+      {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", cloud_->ca_file()}, {"HOME", home_}, {"TMPDIR", home_}});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find(refused), std::string::npos) << r.err;
 }
 
 }  // namespace

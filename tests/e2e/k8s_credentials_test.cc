@@ -21,6 +21,7 @@
 #include "tests/support/cli_cases.h"
 #include "tests/support/mosquitto_fixture.h"
 #include "tests/support/other_user.h"
+#include "tests/support/pty_run.h"
 #include "tests/support/socket_file.h"
 #include "tests/testcloud/https_files.h"
 #include "tests/testcloud/iam_tokens.h"
@@ -309,6 +310,7 @@ TEST_F(K8sCredentialsTest, WhatHoldsNoKubeconfigIsRefusedBeforeAnythingReadsIt) 
     std::string path;
     std::string kind;
     RunOptions options;  // the run's streams
+    bool terminal = false;  // standard input and output on a terminal
   };
   const std::vector<Row> rows = {
       {"a FIFO that no writer opens", fifo, "a pipe", {}},
@@ -322,6 +324,8 @@ TEST_F(K8sCredentialsTest, WhatHoldsNoKubeconfigIsRefusedBeforeAnythingReadsIt) 
       {"a link to /dev/stdout closed", link, "standard output, closed or open only for reading",
        {.close_stdout = true}},
       {"/dev/stdin closed", "/dev/stdin", "standard input, closed or open only for reading", {.close_stdin = true}},
+      {"the terminal by its own name", "/dev/tty", "a terminal", {}, true},
+      {"/dev/stdin on the terminal", "/dev/stdin", "this run's standard input, a terminal", {}, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -329,7 +333,9 @@ TEST_F(K8sCredentialsTest, WhatHoldsNoKubeconfigIsRefusedBeforeAnythingReadsIt) 
     options.env = Env();
     options.env["PATH"] = kubectl_dir + ":/usr/bin:/bin";
     options.home = home_;
-    auto r = RunOru({"k8s", "cluster", "get-credentials", "alpha", "--external", "--kubeconfig", row.path}, options);
+    std::vector<std::string> args = {"k8s", "cluster", "get-credentials", "alpha", "--external", "--kubeconfig"};
+    args.push_back(row.path);
+    auto r = row.terminal ? PtyRun(args, options).Wait(std::chrono::seconds(10)) : RunOru(args, options);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_TRUE(Contains(r.err, "ERROR: save modified kubeconfig '" + row.path + "'\n'" + row.path + "' is " +
                                     row.kind + ", which holds no kubeconfig to rewrite\n"))
@@ -343,14 +349,25 @@ TEST_F(K8sCredentialsTest, WhatHoldsNoKubeconfigIsRefusedBeforeAnythingReadsIt) 
   std::sort(entries.begin(), entries.end());
   EXPECT_EQ(entries, (std::vector<std::string>{"fifo", "out", "socket"})) << "no lock beside them";
 
-  // Standard output sent to a file: the kubeconfig is that file.
+  // Standard output sent to a file, from its start or appended to: the
+  // kubeconfig is that file, written where it is, so that the stream still
+  // leads to it (a rename would leave the stream with the old file).
   const std::string file = home_ + "/kc.yaml";
   WriteFile(file, "");
-  auto r = RunOru({"k8s", "cluster", "get-credentials", "alpha", "--external", "--kubeconfig", "/dev/stdout"},
-                  {.env = Env(), .home = home_, .stdout_file = file});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(Contains(r.err, "Context 'oru-alpha' was added as default to kubeconfig '/dev/stdout'.")) << r.err;
-  EXPECT_TRUE(Contains(ReadWholeFile(file), "oru-managed-k8s-cluster-1")) << ReadWholeFile(file);
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  const std::string get =
+      std::string(ORU_BINARY) + " k8s cluster get-credentials alpha --external --force --kubeconfig /dev/stdout";
+  for (const std::string& script : {get + " 1<> '" + file + "'", get + " >> '" + file + "'"}) {
+    SCOPED_TRACE(script);
+    auto r = RunBash(script, {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", cloud_->ca_file()}, {"HOME", home_}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Context 'oru-alpha' was added as default to kubeconfig '/dev/stdout'.")) << r.err;
+    EXPECT_TRUE(Contains(ReadWholeFile(file), "oru-managed-k8s-cluster-1")) << ReadWholeFile(file);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+  }
 }
 
 // An existing kubeconfig keeps everything it has but its content: its access

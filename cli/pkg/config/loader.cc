@@ -33,12 +33,14 @@ namespace {
 
 // A FIFO waits here for its writer, as any reader of it does: a process or
 // a person that gives the profiles a moment later. The run's own standard
-// output or error would give nothing until the run ends, and is refused.
+// output or error would give nothing until the run ends, and is refused; so
+// is a terminal, which holds no file for a later write to replace.
 Result<std::unique_ptr<pkg::fs::File>> OpenReadOnly(const std::string& path) {
   ORU_ASSIGN_OR_RETURN(std::unique_ptr<pkg::fs::File> file,
                        pkg::fs::OsFileSystem::Instance().OpenFile(path, O_RDONLY, 0));
   ORU_ASSIGN_OR_RETURN(pkg::fs::FileInfo info, file->Stat());
   ORU_RETURN_IF_ERROR(pkg::fs::RefuseReadingOwnOutput(*file, info));
+  ORU_RETURN_IF_ERROR(pkg::fs::RefuseReadingTerminal(*file, info));
   return file;
 }
 
@@ -59,8 +61,13 @@ Error UserError(const Error& err) { return clierrors::New(fendral::errors::TextO
 
 // The lock of the profiles file, taken before it is read for a change: a
 // path that holds no file to rewrite (a pipe, a socket, a closed standard
-// stream) is refused there, with the path the user gave.
+// stream, a terminal) is refused there, with the path the user gave.
 constexpr pkg::fs::LockOptions kProfilesLock = {.make_dir = 0755, .create = true, .what = "profiles file"};
+
+// Why the profiles file at `path` could not be locked, as a user error.
+Error NotLocked(const Error& err, const std::string& path) {
+  return clierrors::WithMessage(UserError(err), fmt::format("could not load config from '{}'", path));
+}
 
 // What a stream gave when it was read whole: its bytes, or the error the
 // reading ended with, handed out again to each reader.
@@ -277,13 +284,17 @@ Result<Loader> Loader::LockProfiles() const {
   ORU_ASSIGN_OR_RETURN(std::string path, ConfigPath());
   if (profiles_lock_ && path == locked_path_) return *this;
   auto lock = pkg::fs::FileLock::Acquire(path, kProfilesLock);
-  if (!lock.ok()) {
-    return clierrors::WithMessage(UserError(lock.error()), fmt::format("could not load config from '{}'", path));
-  }
+  if (!lock.ok()) return NotLocked(lock.error(), path);
   Loader locked = *this;
   locked.profiles_lock_ = std::make_shared<const pkg::fs::FileLock>(std::move(lock).value());
   locked.locked_path_ = path;
   return locked;
+}
+
+Error Loader::CheckProfilesRewritable() const {
+  ORU_ASSIGN_OR_RETURN(std::string path, ConfigPath());
+  if (Error refused = pkg::fs::RefuseRewritingStream(path, kProfilesLock.what)) return NotLocked(refused, path);
+  return nullptr;
 }
 
 Error Loader::UpdateProfiles(const std::function<Error(Profiles&)>& change) const {
@@ -308,9 +319,9 @@ Error Loader::SaveFile(const std::string& name, const std::string& data) const {
   return lock.Replace(data, {.keep_mode = true});
 }
 
-Result<pkg::fs::FileLock> Loader::LockFile(const std::string& name, bool for_write) const {
+Result<pkg::fs::FileLock> Loader::LockFile(const std::string& name, bool for_write, std::string_view what) const {
   ORU_ASSIGN_OR_RETURN(std::string dir, ConfigDir());
-  return pkg::fs::FileLock::Acquire(pkg::fs::Join(dir, name), {.make_dir = 0755, .create = for_write});
+  return pkg::fs::FileLock::Acquire(pkg::fs::Join(dir, name), {.make_dir = 0755, .create = for_write, .what = what});
 }
 
 Result<std::string> Loader::GetHomeFilePath(const std::string& relative) const {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/types.h>
@@ -100,6 +101,11 @@ class Loader {
   // interleaves with. Creates the configuration directory. Past the lock's
   // wait, the error names the file.
   Result<Loader> LockProfiles() const;
+  // The refusal that LockProfiles gives a path at ConfigPath that holds no
+  // profiles file to rewrite (see pkg::fs::RefuseRewritingStream), without
+  // the lock: for a command that writes the file only after its questions,
+  // so that it stops before the first.
+  Error CheckProfilesRewritable() const;
   // Loads the profiles file, hands it to `change` and saves what it left,
   // under the file's lock. A change that fails writes nothing.
   Error UpdateProfiles(const std::function<Error(Profiles&)>& change) const;
@@ -113,8 +119,11 @@ class Loader {
   // it: the configuration directory is created (0755); write the file with
   // Replace of the lock (mode 0600). `for_write`: the file is written whole
   // under the lock, so a missing one with no room for a lock file beside it
-  // is made to be locked itself (see pkg::fs::LockOptions::create).
-  Result<pkg::fs::FileLock> LockFile(const std::string& name, bool for_write = false) const;
+  // is made to be locked itself (see pkg::fs::LockOptions::create). `what`
+  // names the file in the refusal of a path that holds none to rewrite (see
+  // pkg::fs::LockOptions::what).
+  Result<pkg::fs::FileLock> LockFile(const std::string& name, bool for_write = false,
+                                     std::string_view what = "file") const;
   // Files named relative to the home directory.
   Result<std::string> GetHomeFilePath(const std::string& relative) const;
   Result<std::string> LoadHomeFile(const std::string& relative) const;

@@ -69,7 +69,7 @@ fendral::errors::Result<std::string> ConfigPath(const std::string& dir);
 fendral::errors::Result<Config> LoadConfig(const std::string& path);
 
 // The refusal of a path that holds no docker config to rewrite: a pipe, a
-// FIFO, a socket, a closed standard stream ("'x' is a pipe, which holds no
+// FIFO, a socket, a closed standard stream, a terminal ("'x' is a pipe, which holds no
 // docker config to rewrite", see pkg::fs::RefuseRewritingStream). Checked
 // before anything reads the file, docker's own version check included, and
 // again by LockConfig.

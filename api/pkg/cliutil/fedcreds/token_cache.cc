@@ -10,6 +10,7 @@
 #include "pkg/crypto/aes.h"
 #include "pkg/crypto/crc32c.h"
 #include "pkg/fs/file_lock.h"
+#include "pkg/fs/named_file.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/protojson/dump.h"
 #include "pkg/protojson/json_text.h"
@@ -204,8 +205,14 @@ Result<CredentialsData> LoadCredentials(pkg::fs::FileSystem& fs, const std::stri
                                         const std::string& default_endpoint, const api::log::Logger& logger,
                                         const KeySource& key) {
   if (auto st = fs.Stat(path); !st.ok() && pkg::fs::IsNotExist(st.error())) return CredentialsData{};
+  auto read_failure = [&](const Error& cause) {
+    return Newf("iam token file '{}' read fail: {}", path, fendral::errors::TextOf(cause));
+  };
+  // What holds no cache to rewrite would read as nothing (a FIFO opened
+  // without waiting) or not open at all (a socket): refused as such.
+  if (Error refused = pkg::fs::RefuseRewritingStream(path, kFileKind)) return read_failure(refused);
   auto bytes = pkg::fs::ReadFile(fs, path, pkg::fs::kSmallFileLimit);
-  if (!bytes.ok()) return Newf("iam token file '{}' read fail: {}", path, fendral::errors::TextOf(bytes.error()));
+  if (!bytes.ok()) return read_failure(bytes.error());
   CredentialsData data;
   Json j = pkg::protojson::CheckNesting(*bytes) ? Json(Json::value_t::discarded)
                                                 : Json::parse(bytes.value(), nullptr, /*allow_exceptions=*/false);

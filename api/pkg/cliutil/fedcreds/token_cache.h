@@ -47,7 +47,11 @@ std::string FormatTokenForStore(std::string_view sealed);
 fendral::errors::Result<std::string> ParseUnloadedToken(std::string_view stored);
 
 // Reads the cache at path. A missing file, and a file whose stored token
-// text is damaged (logged), give empty contents; a file that is not the
+// text is damaged (logged), give empty contents; a path that holds no cache
+// to rewrite (a FIFO, a socket, a terminal; see
+// pkg::fs::RefuseRewritingStream) is refused before it is read ("iam token
+// file 'x' read fail: 'x' is a pipe, which holds no token cache to
+// rewrite"); a file that is not the
 // cache's JSON is the error "credentials unmarshal fail", and a token that
 // does not decrypt under this machine's key "decrypt token fail: ...".
 // Stored credentials without an endpoint get `default_endpoint`.

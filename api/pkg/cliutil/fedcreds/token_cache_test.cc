@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "api/pkg/cliutil/fedcreds/testing_log.h"
 #include "pkg/crypto/crc32c.h"
 #include "tests/support/run_oru.h"
+#include "tests/support/socket_file.h"
 
 namespace api::cliutil::fedcreds {
 namespace {
@@ -233,19 +235,31 @@ TEST_F(FedTokenCacheTest, ForcedExpiryRewritesTokenOneMinuteInThePast) {
             "file '" + missing + "' invalid");
 }
 
-// A cache path that holds no file to rewrite (here a FIFO) is refused
-// before the cache is read or a lock made beside it; it stays as it is.
+// A cache path that holds no file to rewrite (a FIFO, a socket) is refused,
+// naming it, before the cache is read or a lock made beside it, by the read
+// of every run as by the writes; it stays as it is.
 TEST_F(FedTokenCacheTest, APipeHoldsNoTokenCacheToRewrite) {
-  ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
-  const std::string refused =
-      "file '" + path_ + "' write fail: '" + path_ + "' is a pipe, which holds no token cache to rewrite";
-  EXPECT_EQ(TextOf(WriteSecretFile(path_, "{}")), refused);
-  pkg::clock::FakeClock clock(pkg::clock::Time(std::chrono::seconds(1800000000)));
-  EXPECT_EQ(TextOf(ExpireCurrentCredentials(fs_, path_, kDefaultEndpoint, *log_, clock, FixedKey('a'))), refused);
-  struct stat st {};
-  ASSERT_EQ(::lstat(path_.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISFIFO(st.st_mode));
-  EXPECT_EQ(oru::testing::DirEntries(dir_), std::vector<std::string>{"default"});
+  for (const std::string kind : {"a pipe", "a socket"}) {
+    SCOPED_TRACE(kind);
+    std::filesystem::remove(path_);
+    std::optional<oru::testing::SocketFile> listening;
+    if (kind == "a pipe") {
+      ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    } else {
+      ASSERT_TRUE(listening.emplace(path_).ok());
+    }
+    const std::string refused = "'" + path_ + "' is " + kind + ", which holds no token cache to rewrite";
+    auto loaded = LoadCredentials(fs_, path_, kDefaultEndpoint, *log_, FixedKey('a'));
+    EXPECT_EQ(loaded.ok() ? "" : TextOf(loaded.error()), "iam token file '" + path_ + "' read fail: " + refused);
+    EXPECT_EQ(TextOf(WriteSecretFile(path_, "{}")), "file '" + path_ + "' write fail: " + refused);
+    pkg::clock::FakeClock clock(pkg::clock::Time(std::chrono::seconds(1800000000)));
+    EXPECT_EQ(TextOf(ExpireCurrentCredentials(fs_, path_, kDefaultEndpoint, *log_, clock, FixedKey('a'))),
+              "file '" + path_ + "' write fail: " + refused);
+    struct stat st {};
+    ASSERT_EQ(::lstat(path_.c_str(), &st), 0);
+    EXPECT_TRUE(kind == "a pipe" ? S_ISFIFO(st.st_mode) : S_ISSOCK(st.st_mode));
+    EXPECT_EQ(oru::testing::DirEntries(dir_), std::vector<std::string>{"default"});
+  }
 }
 
 TEST_F(FedTokenCacheTest, MissingEndpointMeansDefault) {

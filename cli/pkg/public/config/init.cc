@@ -56,6 +56,9 @@ class ORUInit : public framework::BindRunner {
     ui_ = std::make_unique<initutil::UI>(*prompts_);
     ORU_RETURN_IF_ERROR(ValidateFlags());
     loader_ = std::make_unique<cfg::Loader>(MakeLoader());
+    // Every way through the questions saves the file: one that holds none to
+    // rewrite is refused before the first of them.
+    ORU_RETURN_IF_ERROR(loader_->CheckProfilesRewritable());
     ORU_ASSIGN_OR_RETURN(profiles_, loader_->LoadProfilesFromConfigPath());
     ORU_ASSIGN_OR_RETURN(auto probe, BuildSDK(std::make_shared<sdk::NoCredentials>(), EndpointAddress()));
     Error err = CheckEndpoints(ctx, *probe);

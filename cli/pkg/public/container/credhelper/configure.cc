@@ -89,7 +89,7 @@ Result<dockerconfig::Config> LoadDockerConfig(const std::string& path) {
 }
 
 // Docker's file, found, and refused at once where the path holds no file to
-// rewrite (a pipe, a socket, a closed standard stream): before anything
+// rewrite (a pipe, a socket, a closed standard stream, a terminal): before anything
 // reads it, docker's own version check included.
 Result<std::string> DockerConfigPath(const ConfigureOptions& options) {
   auto path = dockerconfig::ConfigPath(options.docker_config_dir);
@@ -124,7 +124,7 @@ Result<std::string> Enable(framework::Deps& deps, const ConfigureOptions& option
   // The profile table is read and written under its own lock; without it
   // the table is left alone, and the run warns as for any other failure to
   // save it.
-  auto table_lock = loader.LockFile(kCredHelperConfigName, /*for_write=*/true);
+  auto table_lock = loader.LockFile(kCredHelperConfigName, /*for_write=*/true, kCredHelperConfigKind);
   std::map<std::string, std::string> table;
   if (table_lock.ok()) {
     if (auto profiles = LoadCredHelperConfig(loader); profiles.ok()) table = std::move(*profiles);
@@ -196,7 +196,8 @@ Result<std::string> Disable(framework::Deps& deps, const ConfigureOptions& optio
   // included, stops before docker's file is touched.
   const config::Loader loader = deps.ConfigLoader();
   ORU_ASSIGN_OR_RETURN(std::string dir, loader.ConfigDir());
-  ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock table_lock, loader.LockFile(kCredHelperConfigName));
+  ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock table_lock,
+                       loader.LockFile(kCredHelperConfigName, /*for_write=*/false, kCredHelperConfigKind));
   if (::unlink(pkg::fs::Join(dir, kCredHelperConfigName).c_str()) != 0) {
     return pkg::fs::MakePathError("remove", pkg::fs::Join(dir, kCredHelperConfigName), errno);
   }

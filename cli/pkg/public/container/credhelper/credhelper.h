@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "cli/pkg/config/loader.h"
 #include "cli/pkg/framework/command.h"
@@ -21,6 +22,8 @@ framework::Command ConfigureCMD();
 // The per-registry profile file, "credhelper-config.yaml" in the
 // configuration directory: registry host (or "default") to profile name.
 inline constexpr const char* kCredHelperConfigName = "credhelper-config.yaml";
+// What the file is, in the refusal of a path that holds none to rewrite.
+inline constexpr std::string_view kCredHelperConfigKind = "per-registry profile file";
 fendral::errors::Result<std::map<std::string, std::string>> LoadCredHelperConfig(const config::Loader& loader);
 
 // "docker version --format ..."'s output as major and minor; anything but

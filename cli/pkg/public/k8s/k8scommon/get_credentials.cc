@@ -216,6 +216,9 @@ Error checkKubectlVersion(framework::Deps& deps) {
 }
 
 Result<std::unique_ptr<KubeConfigLock>> KubeConfigLock::Acquire(const std::string& kubeconfig, int wait_ms) {
+  if (Error refused = pkg::fs::RefuseRewritingStream(kubeconfig, "kubeconfig")) {
+    return clierrors::WithMessagef(refused, "save modified kubeconfig '{}'", kubeconfig);
+  }
   const std::string path = kubeconfig + ".lock";
   // Registered before the file can exist, so that a signal ending the run
   // at any point from here on leaves no lock of its own; another writer's
@@ -295,13 +298,14 @@ Error GetCredentialsCommon::Prepare(framework::Deps& deps) {
   if (!Fs->Changed("kubeconfig")) {
     ORU_ASSIGN_OR_RETURN(KubeConfig, deps.ConfigLoader().GetHomeFilePath(".kube/config"));
   }
-  // A path that holds no kubeconfig to rewrite (a pipe, a socket, a closed
-  // standard stream, the run's own terminal) is refused before anything
-  // reads it, kubectl included (its own kubeconfig may be this one), and
-  // before any lock is taken beside it.
-  if (Error refused = pkg::fs::RefuseRewritingStream(KubeConfig, "kubeconfig")) {
-    return clierrors::WithMessagef(refused, "save modified kubeconfig '{}'", KubeConfig);
+  // The lock file sits beside the kubeconfig: its directory must be there.
+  if (Error err = pkg::fs::OsFileSystem::Instance().MkdirAll(pkg::fs::Dir(KubeConfig), 0755)) {
+    return clierrors::WithMessagef(err, "save modified kubeconfig '{}'", KubeConfig);
   }
+  // Taken before kubectl runs: a path that holds no kubeconfig to rewrite
+  // is refused there before anything reads it, kubectl included (its own
+  // kubeconfig may be this one).
+  ORU_ASSIGN_OR_RETURN(lock_, KubeConfigLock::Acquire(KubeConfig));
   if (Error err = checkKubectlVersion(deps)) {
     ORU_RETURN_IF_ERROR(pkg::ioutil2::Warn(
         deps.Stderr(),
@@ -309,11 +313,6 @@ Error GetCredentialsCommon::Prepare(framework::Deps& deps) {
                     "Details: {}.",
                     fendral::errors::TextOf(err))));
   }
-  // The lock file sits beside the kubeconfig: its directory must be there.
-  if (Error err = pkg::fs::OsFileSystem::Instance().MkdirAll(pkg::fs::Dir(KubeConfig), 0755)) {
-    return clierrors::WithMessagef(err, "save modified kubeconfig '{}'", KubeConfig);
-  }
-  ORU_ASSIGN_OR_RETURN(lock_, KubeConfigLock::Acquire(KubeConfig));
   ORU_ASSIGN_OR_RETURN(loaded_, loadKubeConfig(KubeConfig));
   return nullptr;
 }

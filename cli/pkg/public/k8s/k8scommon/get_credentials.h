@@ -73,8 +73,11 @@ int VersionNumber(const std::string& text);
 // room for ".lock", a missing kubeconfig then made (mode 0600) to be locked.
 class KubeConfigLock {
  public:
-  // Tries for up to `wait_ms`; a user error naming the lock file when it
-  // stays held.
+  // A path that holds no kubeconfig to rewrite (a pipe, a socket, a closed
+  // standard stream, a terminal; see pkg::fs::RefuseRewritingStream) is
+  // refused first, before any lock file is made, and so before the caller
+  // reads the file. Tries for up to `wait_ms`; a user error naming the lock
+  // file when it stays held.
   static fendral::errors::Result<std::unique_ptr<KubeConfigLock>> Acquire(const std::string& kubeconfig,
                                                                          int wait_ms = 5000);
   ~KubeConfigLock();
@@ -97,8 +100,8 @@ class GetCredentialsCommon {
   void BindFlags(pkg::cmdline::FlagSet& fs);
 
   // Before the cluster is looked up: the endpoint switches, the kubeconfig
-  // path and whether it holds a file to rewrite, the kubectl check, the
-  // kubeconfig's lock and its content.
+  // path, the kubeconfig's lock (which refuses a path that holds no file to
+  // rewrite), the kubectl check and the kubeconfig's content.
   fendral::errors::Error Prepare(framework::Deps& deps);
   // With the cluster fetched: the entries, the write and the final message.
   fendral::errors::Error Finish(framework::Deps& deps, const Cluster& cluster);
