@@ -25,6 +25,7 @@ constexpr std::string_view kKeyFileMember = "private_key";
 bool Blank(char c) { return c == ' ' || c == '\t'; }
 bool LineEnd(char c) { return c == '\n' || c == '\r'; }
 bool Quote(char c) { return c == '"' || c == '\''; }
+bool Base64Char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '='; }
 
 // Whether the two characters before `at` are an escaped line end or tab
 // ("\n", "\r", "\t"), as a quoted or JSON text writes them.
@@ -34,6 +35,21 @@ bool EscapedSpaceBefore(std::string_view text, size_t at) {
   return c == 'n' || c == 'r' || c == 't';
 }
 
+bool EscapedLineEndBefore(std::string_view text, size_t at) {
+  return EscapedSpaceBefore(text, at) && text[at - 1] != 't';
+}
+
+// The length of the line end at `at`, a line feed or carriage return or
+// one escaped (backslashes, then "n" or "r"); 0 where none is.
+size_t LineEndAt(std::string_view text, size_t at) {
+  if (at >= text.size()) return 0;
+  if (LineEnd(text[at])) return 1;
+  size_t after = at;
+  while (after < text.size() && text[after] == '\\') ++after;
+  if (after == at || after == text.size() || (text[after] != 'n' && text[after] != 'r')) return 0;
+  return after + 1 - at;
+}
+
 // Whether a value starts at `at`: at the start of the text or of a line (a
 // line end escaped or not), or after a quote, "=" or ":", blanks between
 // allowed.
@@ -41,8 +57,75 @@ bool StartsValue(std::string_view text, size_t at) {
   while (at > 0 && Blank(text[at - 1])) --at;
   if (at == 0) return true;
   const char c = text[at - 1];
-  return LineEnd(c) || Quote(c) || c == '=' || c == ':' || (EscapedSpaceBefore(text, at) && c != 't');
+  return LineEnd(c) || Quote(c) || c == '=' || c == ':' || EscapedLineEndBefore(text, at);
 }
+
+// Whether a word names the key type of an authorized_keys line, a login or
+// flag before it ("u:ssh-ed25519", "--data=ssh-rsa") allowed.
+bool NamesKeyType(std::string_view word) {
+  if (size_t cut = word.find_last_of("\"'=:"); cut != kNone) word.remove_prefix(cut + 1);
+  constexpr std::string_view kCertificate = "-cert-v01@openssh.com";
+  if (word.ends_with(kCertificate)) word.remove_suffix(kCertificate.size());
+  constexpr std::string_view kECDSA = "ecdsa-sha2-";
+  constexpr std::string_view kSecurityKey = "sk-";
+  return word == "ssh-ed25519" || word == "ssh-rsa" || word == "ssh-dss" ||
+         (word.starts_with(kECDSA) && word.size() > kECDSA.size()) ||
+         (word.starts_with(kSecurityKey) && word.size() > kSecurityKey.size());
+}
+
+// Whether a key's base64 field begins at positions asked in increasing
+// order. On a line that names a key type, right after the first such word
+// (blanks between): what follows that field is a public key's comment. On
+// any other line, where a value starts. Each line is read once.
+class KeyFieldStarts {
+ public:
+  explicit KeyFieldStarts(std::string_view text) : text_(text) {}
+  bool operator()(size_t at) {
+    if (!read_ || at >= line_end_) ReadLine(at);
+    if (type_end_ != kNone && type_end_ <= at) return at == field_;
+    return StartsValue(text_, at);
+  }
+
+ private:
+  // Finds the line around `at`, its end and its first key type word.
+  void ReadLine(size_t at) {
+    read_ = true;
+    size_t p = at;
+    while (p > 0 && !LineEnd(text_[p - 1]) && !EscapedLineEndBefore(text_, p)) --p;
+    type_end_ = field_ = kNone;
+    while (p < text_.size()) {
+      if (Blank(text_[p])) {
+        ++p;
+        continue;
+      }
+      const size_t word = p;
+      size_t line_end = 0;
+      while (p < text_.size() && !Blank(text_[p]) && (line_end = LineEndAt(text_, p)) == 0) {
+        // A run of backslashes that ends no line is passed at once, so that
+        // it is read once.
+        if (text_[p] != '\\') {
+          ++p;
+        } else {
+          while (p < text_.size() && text_[p] == '\\') ++p;
+        }
+      }
+      if (type_end_ == kNone && p > word && NamesKeyType(text_.substr(word, p - word))) {
+        type_end_ = p;
+        size_t field = p;
+        while (field < text_.size() && Blank(text_[field])) ++field;
+        if (field > p) field_ = field;
+      }
+      if (line_end != 0) break;
+    }
+    line_end_ = p;
+  }
+
+  std::string_view text_;
+  bool read_ = false;
+  size_t line_end_ = 0;      // where the line read last ends
+  size_t type_end_ = kNone;  // just past its first key type word
+  size_t field_ = kNone;     // where that word's base64 field begins
+};
 
 bool LabelChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' '; }
 // Longer than any armour's word and label ("BEGIN SSH2 ENCRYPTED "), so
@@ -97,15 +180,59 @@ struct Span {
   size_t end = 0;
 };
 
+using Open = PrivateKeyHider::Open;
+
 // Where a key that nothing marks the end of ends: before the next quote (the
 // backslashes of an escaped one included) or at the end of the text, the
-// blanks and line ends before it left out.
-size_t OpenEnd(std::string_view text, size_t from) {
+// blanks and line ends before it left out. `open` tells the end of the text.
+size_t OpenEnd(std::string_view text, size_t from, bool* open) {
   size_t end = text.find_first_of("\"'", from);
+  *open = end == kNone;
   if (end == kNone) end = text.size();
   while (end > from && text[end - 1] == '\\') --end;
   while (end > from && (Blank(text[end - 1]) || LineEnd(text[end - 1]))) --end;
   return end;
+}
+
+// Just past a PuTTY key file's MAC line, whose name is at `mac`: its value
+// is in hexadecimal digits.
+size_t MACEnd(std::string_view text, size_t mac) {
+  size_t end = mac + kPuTTYMAC.size();
+  while (end < text.size() && (Blank(text[end]) || std::isxdigit(static_cast<unsigned char>(text[end])))) ++end;
+  return end;
+}
+
+// Where an OpenSSH body without its armour ends, after its last base64
+// character. It goes on over line ends onto each line that starts with
+// base64 characters. A text that goes on with a body the text before ended
+// a line of (`after_line_end`) goes on with it only by a line of base64
+// characters alone (up to a line end, a quote or the end of the text), as a
+// key's line stands and the next message ("If you are going…") does not.
+// `open` when the text ends inside the body or right after a line end of
+// it, which `after_line_end` then tells.
+struct BodyEnd {
+  size_t end = 0;
+  bool open = false;
+  bool after_line_end = false;
+};
+BodyEnd FindBodyEnd(std::string_view text, size_t at, bool after_line_end) {
+  size_t end = at;
+  // Whether `at` goes on with a line of the body, which may end right here.
+  bool in_line = !after_line_end;
+  for (bool first = true;; first = false) {
+    size_t run = at;
+    while (run < text.size() && Base64Char(text[run])) ++run;
+    if (run == at && !in_line) return {end, at == text.size(), true};
+    if (first && after_line_end && run < text.size() && !LineEnd(text[run]) && !Quote(text[run]) && text[run] != '\\') {
+      return {end, false, false};
+    }
+    end = run;
+    if (run == text.size()) return {end, true, false};
+    at = run;
+    while (size_t line_end = LineEndAt(text, at)) at += line_end;
+    if (at == run) return {end, false, false};
+    in_line = false;
+  }
 }
 
 // How far before its private key a key file's object may open: further than
@@ -178,13 +305,57 @@ bool HoldsKeyWord(std::string_view text) {
   return false;
 }
 
+// What the keys are looked for for: the check of a public key counts only
+// keys where a key would stand; hiding takes every key there is.
+enum class Use { kCheck, kHide };
+
+struct Found {
+  std::vector<Span> keys;  // in the order of their starts
+  Open open;               // the key that the text ends inside of
+};
+
+// Where the key `carried`, left open by the text before, ends in this one,
+// which goes on with it from its start; `still` gets it where it goes on
+// past this text too.
+size_t CarriedEnd(std::string_view text, const Open& carried, Open* still) {
+  bool goes_on = false;
+  size_t end = 0;
+  switch (carried.kind) {
+    case Open::Kind::kNone:
+      return 0;
+    case Open::Kind::kArmour:
+      if (text.find(kPrivateKey) != kNone) {
+        for (const Armour& a : FindArmours(text)) {
+          if (!a.begins && a.form.first == carried.five_dashes && a.form.second == carried.label) return a.end;
+        }
+      }
+      end = OpenEnd(text, 0, &goes_on);
+      break;
+    case Open::Kind::kPuTTY:
+      if (size_t mac = text.find(kPuTTYMAC); mac != kNone) return MACEnd(text, mac);
+      end = OpenEnd(text, 0, &goes_on);
+      break;
+    case Open::Kind::kBody: {
+      const BodyEnd body = FindBodyEnd(text, 0, carried.after_line_end);
+      if (body.open) *still = {.kind = Open::Kind::kBody, .after_line_end = body.after_line_end};
+      return body.end;
+    }
+  }
+  if (goes_on) *still = carried;
+  return end;
+}
+
 // The keys of the text, each from its first character to its last, in the
-// order of their starts; a key found inside another is not looked at again,
-// so the text is read a bounded number of times. With `first_only`, at most
-// the first one found.
-std::vector<Span> FindKeys(std::string_view text, bool first_only) {
-  std::vector<Span> keys;
-  if (!HoldsKeyWord(text)) return keys;
+// order of their starts, the first the rest of a key `carried` in from the
+// text before; a key found inside another is not looked at again, so the
+// text is read a bounded number of times. With `first_only`, at most the
+// first one found.
+Found FindKeys(std::string_view text, Use use, bool first_only, const Open& carried = {}) {
+  Found found;
+  std::vector<Span>& keys = found.keys;
+  if (size_t end = CarriedEnd(text, carried, &found.open); end > 0) keys.push_back({0, end});
+  if (!HoldsKeyWord(text)) return found;
+  const bool hide = use == Use::kHide;
   if (text.find(kPrivateKey) != kNone) {
     const std::vector<Armour> armours = FindArmours(text);
     // For each opening, the end of the first closing of its form after it.
@@ -201,17 +372,21 @@ std::vector<Span> FindKeys(std::string_view text, bool first_only) {
     for (size_t i = 0; i < armours.size(); ++i) {
       const Armour& a = armours[i];
       if (!a.begins || (!keys.empty() && a.start < keys.back().end)) continue;
-      if (closed_at[i] == kNone && !StartsValue(text, a.start)) continue;
-      const Span armoured{a.start, closed_at[i] != kNone ? closed_at[i] : OpenEnd(text, a.end)};
+      if (!hide && closed_at[i] == kNone && !StartsValue(text, a.start)) continue;
+      bool open = false;
+      const Span armoured{a.start, closed_at[i] != kNone ? closed_at[i] : OpenEnd(text, a.end, &open)};
+      if (open) {
+        found.open = {.kind = Open::Kind::kArmour, .five_dashes = a.form.first, .label = std::string(a.form.second)};
+      }
       keys.push_back(KeyFileAround(text, armoured, keys.empty() ? 0 : keys.back().end));
-      if (first_only) return keys;
+      if (first_only) return found;
     }
   }
   // Each later kind is looked for outside the keys found before it.
   auto add = [&keys](const std::vector<Span>& more) {
-    const size_t found = keys.size();
+    const size_t before = keys.size();
     keys.insert(keys.end(), more.begin(), more.end());
-    std::inplace_merge(keys.begin(), keys.begin() + found, keys.end(),
+    std::inplace_merge(keys.begin(), keys.begin() + before, keys.end(),
                        [](const Span& a, const Span& b) { return a.begin < b.begin; });
   };
   if (size_t header = text.find(kPuTTYHeader); header != kNone) {
@@ -222,30 +397,35 @@ std::vector<Span> FindKeys(std::string_view text, bool first_only) {
     for (size_t at = header; at != kNone; at = text.find(kPuTTYHeader, at + 1)) {
       if ((!files.empty() && at < files.back().end) || in_key(at)) continue;
       if (!StartsValue(text, at) && (private_lines == kNone || private_lines < at)) continue;
-      // Its last line is the MAC, in hexadecimal digits.
-      size_t end = last_mac != kNone && last_mac > at ? text.find(kPuTTYMAC, at) : kNone;
-      if (end != kNone) {
-        end += kPuTTYMAC.size();
-        while (end < text.size() && (Blank(text[end]) || std::isxdigit(static_cast<unsigned char>(text[end])))) ++end;
+      // Its last line is the MAC.
+      size_t end;
+      if (last_mac != kNone && last_mac > at) {
+        end = MACEnd(text, text.find(kPuTTYMAC, at));
       } else {
-        end = OpenEnd(text, at + kPuTTYHeader.size());
+        bool open = false;
+        end = OpenEnd(text, at + kPuTTYHeader.size(), &open);
+        if (open) found.open = {.kind = Open::Kind::kPuTTY};
       }
       files.push_back({at, end});
-      if (first_only) return files;
+      if (first_only) break;
     }
     add(files);
+    if (first_only && !files.empty()) return found;
   }
   if (size_t magic = text.find(kOpenSSHKeyMagic); magic != kNone) {
     std::vector<Span> bodies;
     Inside in_key(keys);
+    KeyFieldStarts key_field(text);
     for (size_t at = magic; at != kNone; at = text.find(kOpenSSHKeyMagic, at + 1)) {
-      if ((!bodies.empty() && at < bodies.back().end) || in_key(at) || !StartsValue(text, at)) continue;
-      bodies.push_back({at, OpenEnd(text, at + kOpenSSHKeyMagic.size())});
-      if (first_only) return bodies;
+      if ((!bodies.empty() && at < bodies.back().end) || in_key(at) || (!hide && !key_field(at))) continue;
+      const BodyEnd body = FindBodyEnd(text, at, false);
+      if (body.open) found.open = {.kind = Open::Kind::kBody, .after_line_end = body.after_line_end};
+      bodies.push_back({at, body.end});
+      if (first_only) break;
     }
     add(bodies);
   }
-  return keys;
+  return found;
 }
 
 // What bounds the word a key is part of, before it and after it.
@@ -260,24 +440,26 @@ bool WordEndsAt(std::string_view text, size_t at) {
   return Blank(c) || LineEnd(c) || Quote(c) || c == ',' || c == '\\';
 }
 
-}  // namespace
-
-bool HoldsPrivateKey(std::string_view text) { return !FindKeys(text, true).empty(); }
-
-std::optional<std::string> HidePrivateKeys(std::string_view text) {
-  std::vector<Span> keys = FindKeys(text, false);
-  if (keys.empty()) return std::nullopt;
+// The text with each of its keys, and the word it is part of, hidden.
+// `joined` when the text goes on with a word hidden at the end of the text
+// before: the rest of that word, and a key from the text's start, are hidden
+// with it under its one kHiddenText. `ends_hidden` gets whether a hidden
+// word runs to the end of the text.
+std::string Hidden(std::string_view text, const std::vector<Span>& keys, bool joined, bool* ends_hidden) {
   std::string out;
   out.reserve(text.size());
-  size_t done = 0;      // the end of what is copied or hidden so far
-  bool hiding = false;  // whether a hidden word ends at `done`
+  size_t done = 0;       // the end of what is copied or hidden so far
+  bool hiding = joined;  // whether a hidden word ends at `done`
+  if (joined) {
+    while (!WordEndsAt(text, done)) ++done;
+  }
   for (const Span& key : keys) {
     // The word around the key; what is hidden already is not read again.
     size_t begin = key.begin;
     size_t end = std::max(key.end, done);
     while (begin > done && !WordStartsAt(text, begin)) --begin;
     while (!WordEndsAt(text, end)) ++end;
-    const bool joins = hiding && (key.begin < done || (begin == done && !WordStartsAt(text, begin)));
+    const bool joins = hiding && (key.begin < done || (begin == done && (begin == 0 || !WordStartsAt(text, begin))));
     if (!joins) {
       out.append(text.substr(done, begin - done));
       out.append(kHiddenText);
@@ -285,8 +467,25 @@ std::optional<std::string> HidePrivateKeys(std::string_view text) {
     done = end;
     hiding = true;
   }
+  *ends_hidden = hiding && done == text.size();
   out.append(text.substr(done));
   return out;
+}
+
+}  // namespace
+
+bool HoldsPrivateKey(std::string_view text) { return !FindKeys(text, Use::kCheck, true).keys.empty(); }
+
+std::optional<std::string> HidePrivateKeys(std::string_view text) { return PrivateKeyHider().Hide(text); }
+
+std::optional<std::string> PrivateKeyHider::Hide(std::string_view piece) {
+  if (piece.empty() || (open_.kind == Open::Kind::kNone && !in_word_ && !HoldsKeyWord(piece))) return std::nullopt;
+  Found found = FindKeys(piece, Use::kHide, false, open_);
+  open_ = std::move(found.open);
+  const bool joined = in_word_;
+  in_word_ = false;
+  if (found.keys.empty() && (!joined || WordEndsAt(piece, 0))) return std::nullopt;
+  return Hidden(piece, found.keys, joined, &in_word_);
 }
 
 }  // namespace pkg::logutil

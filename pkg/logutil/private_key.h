@@ -3,7 +3,7 @@
 // one (each key, and the word it stands in, becomes "*** hidden ***").
 //
 //   if (pkg::logutil::HoldsPrivateKey(text)) return refusal;
-//   if (auto hidden = pkg::logutil::HidePrivateKeys(line)) line = *hidden;
+//   if (auto hidden = hider.Hide(piece)) piece = *hidden;  // one hider per stream
 #pragma once
 
 #include <optional>
@@ -12,29 +12,60 @@
 
 namespace pkg::logutil {
 
-// Whether the text holds a private key in one of its common forms, anywhere
-// in it: a PEM or OpenSSH armour ("-----BEGIN OPENSSH PRIVATE KEY-----",
-// "-----BEGIN PRIVATE KEY-----", any label before "PRIVATE KEY", and the
-// four-dash "---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----") that starts a
-// value or is closed by its end armour further on; a PuTTY key file's first
-// line ("PuTTY-User-Key-File-") that starts a value or is followed by its
-// private lines; or the base64 of the OpenSSH private key format's opening
-// bytes where a value starts. A value starts at the start of the text or of
-// a line, or after a quote, "=" or ":", blanks between allowed; a line end
-// written as an escape ("\n" in a quoted or JSON text) counts as one. Words
-// of an armour inside a line of prose are not a key, nor is the base64 magic
-// inside a word (a public key's comment "note-b3Bl…").
+// Whether the text holds a private key in one of its common forms, where a
+// key would stand in it: a PEM or OpenSSH armour ("-----BEGIN OPENSSH
+// PRIVATE KEY-----", "-----BEGIN PRIVATE KEY-----", any label before
+// "PRIVATE KEY", and the four-dash "---- BEGIN SSH2 ENCRYPTED PRIVATE KEY
+// ----") that starts a value or is closed by its end armour further on; a
+// PuTTY key file's first line ("PuTTY-User-Key-File-") that starts a value or
+// is followed by its private lines; or the base64 of the OpenSSH private key
+// format's opening bytes where a key's base64 field begins. A value starts
+// at the start of the text or of a line, or after a quote, "=" or ":",
+// blanks between allowed; a line end written as an escape ("\n" in a quoted
+// or JSON text) counts as one. On a line that names a key type
+// ("ssh-ed25519", "ssh-rsa", "ssh-dss", "ecdsa-sha2-…", "sk-…", each also
+// with "-cert-v01@openssh.com"), a key's base64 field begins only right after
+// the first such word: the rest of the line is a public key's comment. Words
+// of an armour inside a line of prose are not a key.
 bool HoldsPrivateKey(std::string_view text);
 
-// The text with every private key it holds hidden: the key with the word it
-// is part of, up to the blanks, quotes, commas and "=" around it, becomes
-// kHiddenText, so that a quoted value (`"ssh-keys=u:<key>"`, `'<key>'`, an
-// item of a JSON list) keeps its key and quotes and the rest of the text
-// stays as it was. A key's end is its end armour, a PuTTY file's MAC line or,
-// where none follows, the next quote (the end of the quoted value it is in)
-// or the end of the text. A key file's JSON object goes whole. Texts of the
-// escaped forms (Go-quoted, JSON-escaped at any depth) are read as they are.
-// Nothing when the text holds no key, which is told by a few searches.
+// The text with every private key it holds hidden: a BEGIN armour, the
+// OpenSSH magic and a PuTTY key file as above, the armour and the magic
+// wherever they stand. The key with the word it is part of, up to the
+// blanks, quotes, commas and "=" around it, becomes kHiddenText, so that a
+// quoted value (`"ssh-keys=u:<key>"`, `'<key>'`, an item of a JSON list)
+// keeps its key and quotes and the rest of the text stays as it was. A key's
+// end is its end armour or a PuTTY file's MAC line; where none follows, the
+// next quote (the end of the quoted value it is in) or the end of the text.
+// An OpenSSH body without its armour ends with its base64 lines. A key
+// file's JSON object goes whole. Texts of the escaped forms
+// (Go-quoted, JSON-escaped at any depth) are read as they are. Nothing when
+// the text holds no key, which is told by a few searches.
 std::optional<std::string> HidePrivateKeys(std::string_view text);
+
+// HidePrivateKeys for the pieces of one stream, written one after the other:
+// a key that a piece begins and does not end (no end armour, MAC line or
+// quote before the piece's end; a body whose base64 runs to it) is hidden in
+// the pieces after it as well, up to its end. Where a hidden word runs from
+// one piece into the next, the next shows no kHiddenText of its own for it.
+// Not safe for concurrent use.
+class PrivateKeyHider {
+ public:
+  std::optional<std::string> Hide(std::string_view piece);
+
+  // A key that the pieces so far began and did not end, and what ends it.
+  struct Open {
+    enum class Kind { kNone, kArmour, kPuTTY, kBody };
+    Kind kind = Kind::kNone;
+    bool five_dashes = true;      // an armour's: its end armour has five dashes or four,
+    std::string label;            // and this label
+    bool after_line_end = false;  // a body's: the pieces so far end with a line end of it
+  };
+
+ private:
+  Open open_;
+  // Whether the pieces so far end inside a hidden word.
+  bool in_word_ = false;
+};
 
 }  // namespace pkg::logutil

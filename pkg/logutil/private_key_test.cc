@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace pkg::logutil {
 namespace {
 
@@ -35,7 +38,18 @@ TEST(PrivateKeyTest, PrivateKeyForms) {
       {"an OpenSSH body without its armour", "b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQ\n", true},
       {"an OpenSSH body after a login", "u:b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQ\n", true},
       {"an OpenSSH body on an escaped line", "x\\nb3BlbnNzaC1rZXktdjEAAAAABG5vbmU", true},
+      {"an OpenSSH body where a public key line's base64 stands", "ssh-ed25519 b3BlbnNzaC1rZXktdjEAAAAABG5vbmU\n",
+       true},
+      {"an OpenSSH body after a login and a certificate's key type",
+       "u:ssh-rsa-cert-v01@openssh.com b3BlbnNzaC1rZXktdjEAAAAABG5vbmU", true},
+      {"an OpenSSH body after an ECDSA key type", "ecdsa-sha2-nistp256\tb3BlbnNzaC1rZXktdjEAAAAABG5vbmU", true},
+      {"an OpenSSH body after a security key's type", "sk-ssh-ed25519@openssh.com b3BlbnNzaC1rZXktdjEAAAAABG5vbmU",
+       true},
       {"a public key", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIA a@b\n", false},
+      {"a public key whose comment is a login and the magic",
+       "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIA backup:b3BlbnNzaC1rZXktdjEAAAA\n", false},
+      {"a public key whose comment is a key and the magic", "u:ssh-rsa AAAAB3NzaC1yc2E k=b3BlbnNzaC1rZXktdjEAAAA",
+       false},
       {"a public key whose comment holds the OpenSSH magic",
        "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIA note-b3BlbnNzaC1rZXktdjE\n", false},
       {"the magic as a later word of a line", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIA b3BlbnNzaC1rZXktdjE\n", false},
@@ -95,15 +109,80 @@ TEST(PrivateKeyTest, HiddenInMessagesAndLogLines) {
        "'*** hidden ***' and '*** hidden ***'"},
       {"a key unquoted hides its word and what follows to the end",
        "ERROR: -----BEGIN EC PRIVATE KEY-----\nMHcC\nmore\n", "ERROR: *** hidden ***\n"},
+      {"an armour after other words of a value, its end armour cut off",
+       "invalid argument \"a=note=see -----BEGIN RSA PRIVATE KEY-----\\nMIIEowIBAAKCAQEA\\n\" for \"--labels\" flag: a "
+       "line end outside a quoted value",
+       "invalid argument \"a=note=see *** hidden ***\" for \"--labels\" flag: a line end outside a quoted value"},
+      {"an armour inside a path, the message going on past the key",
+       "ERROR: cannot create the directory /tmp/d/long-name-----BEGIN RSA PRIVATE KEY-----\nMIIEowIBAAKCAQEA: file "
+       "name too long\n",
+       "ERROR: cannot create the directory *** hidden ***\n"},
+      {"an armour in a text table, its end armour wrapped over two rows",
+       "| d1 | -----BEGIN OPENSSH PRIVATE KEY-----       |\n|    | b3BlbnNzaC1rZXktdjEAAAAABG5vbmU |\n"
+       "|    | QyNTUx -----END OPENSSH PRIVATE |\n|    | KEY-----                        |\n+----+\n",
+       "| d1 | *** hidden ***\n"},
+      {"a bare body after a flag's dashes", "ERROR: unknown flag: --b3BlbnNzaC1rZXktdjEAAAA\nQyNTUx\n",
+       "ERROR: unknown flag: *** hidden ***\n"},
+      {"a bare body inside a server's message in a log line",
+       "{\"error\": \"rpc error: code = NotFound desc = Instance ssh-ed25519 b3BlbnNzaC1rZXktdjEAAAA\\nQyNTUx not "
+       "found\"}\n",
+       "{\"error\": \"rpc error: code = NotFound desc = Instance ssh-ed25519 *** hidden *** not found\"}\n"},
+      {"a bare body in a public key's comment", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIA note-b3BlbnNzaC1rZXktdjE",
+       "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIA *** hidden ***"},
+      {"an armour's words inside a line of prose", "a line of prose about a -----BEGIN RSA PRIVATE KEY----- armour",
+       "a line of prose about a *** hidden ***"},
   };
   for (const Row& row : rows) {
     auto hidden = HidePrivateKeys(row.text);
     ASSERT_TRUE(hidden.has_value()) << row.name;
     EXPECT_EQ(*hidden, row.want) << row.name;
   }
-  for (const char* text : {"ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIA note-b3BlbnNzaC1rZXktdjE",
-                           "a line of prose about a -----BEGIN RSA PRIVATE KEY----- armour", "plain text"}) {
+  for (const char* text :
+       {"ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIA a@b", "-----BEGIN PUBLIC KEY-----\nMIIB\n", "plain text"}) {
     EXPECT_FALSE(HidePrivateKeys(text).has_value()) << text;
+  }
+}
+
+// The pieces of one stream, each written on its own: a key that one piece
+// leaves open is hidden in the pieces after it up to its end, and the text
+// after that end is shown. A hidden word that a piece ends inside of goes on
+// in the next without a marker of its own.
+TEST(PrivateKeyTest, KeyCarriedAcrossPieces) {
+  struct Row {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> pieces;  // each written, and what shows of it
+  } rows[] = {
+      {"a table's rows, one a piece",
+       {{"| d1 | -----BEGIN RSA PRIVATE KEY----- |\n", "| d1 | *** hidden ***\n"},
+        {"|    | MIIEowIBAAKCAQEA                |\n", "*** hidden ***\n"},
+        {"\n", "\n"},
+        {"|    | -----END RSA PRIVATE KEY-----   |\n", "*** hidden ***   |\n"},
+        {"| d2 | data |\n", "| d2 | data |\n"}}},
+      {"a reply in chunks cut inside a line of the key",
+       {{"-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXkt", "*** hidden ***"},
+        {"djEAAAAABG5vbmU\n-----END OPENSSH PRIVATE KEY-----\ndone\n", "\ndone\n"}}},
+      {"a bare body cut inside a line, then at a line end",
+       {{"b3BlbnNzaC1rZXktdjEAAAAABG5v", "*** hidden ***"},
+        {"", ""},
+        {"bmUAAAAEbm9uZQ\n", "\n"},
+        {"QyNTUx\n", "*** hidden ***\n"},
+        {"If you are going to ask for help\n", "If you are going to ask for help\n"}}},
+      {"a bare body whose line the next piece ends",
+       {{"Unknown command 'b3BlbnNzaC1rZXktdjEAAAA", "Unknown command '*** hidden ***"},
+        {"\nQyNTUx' for 'oru'\n", "' for 'oru'\n"}}},
+      {"an armour whose quoted value ends in the next piece",
+       {{"invalid \"-----BEGIN EC PRIVATE KEY-----\\nMHcC", "invalid \"*** hidden ***"},
+        {"AQEE\\n\" for \"--labels\"\n", "\" for \"--labels\"\n"},
+        {"-----END EC PRIVATE KEY-----\n", "-----END EC PRIVATE KEY-----\n"}}},
+      {"a key closed inside its piece leaves nothing open",
+       {{"'-----BEGIN EC PRIVATE KEY-----\nMHcC\n-----END EC PRIVATE KEY-----'\n", "'*** hidden ***'\n"},
+        {"MHcC\n", "MHcC\n"}}},
+  };
+  for (const Row& row : rows) {
+    PrivateKeyHider hider;
+    for (const auto& [piece, shown] : row.pieces) {
+      EXPECT_EQ(hider.Hide(piece).value_or(piece), shown) << row.name << ": " << piece;
+    }
   }
 }
 

@@ -289,5 +289,23 @@ TEST_F(ComputeDiskTest, AccessBindings) {
       });
 }
 
+// A name holding a private key ("--name \"$(cat key)\"") is wrapped by the
+// table over several rows, its end armour over two of them: standard output
+// shows it as it is, the trace log's copy of it no line of it.
+TEST_F(ComputeDiskTest, AKeyInANameIsHiddenInTheTraceLog) {
+  const std::vector<std::string> body = {"b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQAAAAAAAAABAAAAMwAAAAtzc2gtZW",
+                                         "QyNTUxOQAAACBzZWNyZXQtYm9keS1vZi10aGUta2V5LWluLXRoZS10ZXN0AAAAAAAAAA",
+                                         "c2VjcmV0LWtleS1sYXN0LWxpbmUtb2YtdGhlLWJvZHk="};
+  Seed("disk-9",
+       "-----BEGIN OPENSSH PRIVATE KEY-----\n" + body[0] + "\n" + body[1] + "\n" + body[2] +
+           "\n-----END OPENSSH PRIVATE KEY-----",
+       10, "", 0);
+  RunCases(*cloud_, {{.name = "list",
+                      .args = Disks({"list"}),
+                      .out_contains = "| " + body[2] + " -----END OPENSSH PRIVATE  |",
+                      .calls = {{"DiskService/List", R"({"folder_id":"folder-1","page_size":"1000"})"}},
+                      .secrets = {{"private key", body[0]}, {"private key", body[1]}, {"private key", body[2]}}}});
+}
+
 }  // namespace
 }  // namespace oru::testing

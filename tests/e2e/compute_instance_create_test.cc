@@ -613,6 +613,9 @@ TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
                                  "AAAAC3Nza\nPrivate-Lines: 1\n" +
                                      pem_body + "\n");
   const std::string one_line = "-----BEGIN OPENSSH PRIVATE KEY----- " + pem_body + " -----END OPENSSH PRIVATE KEY-----";
+  // An OpenSSH key's body where an authorized_keys line has its base64.
+  const std::string openssh_body = "b3BlbnNzaC1rZXktdjEAAAAABG5vbmUsecretbodyofthekey";
+  const std::string body_line = File("body.pub", "ssh-ed25519 " + openssh_body + "\n");
   const std::string login_lines = File("ssh-keys",
                                        "oru-user:ssh-ed25519 AAAAC3Nzakey a@b\noru-user:-----BEGIN OPENSSH "
                                        "PRIVATE KEY-----\n" +
@@ -683,6 +686,18 @@ TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
        .error = "--metadata entry 'ssh-keys' holds a private key, which would be readable on the instance; give its "
                 "public key instead\n",
        .secrets = {{"private key", pem_body}}},
+      {.name = "an OpenSSH key's body after a key type word under ssh-keys in --metadata",
+       .args = CreateA({"--metadata", "ssh-keys=oru-user:ssh-ed25519 " + openssh_body}),
+       .error = "--metadata entry 'ssh-keys' holds a private key, which would be readable on the instance; give its "
+                "public key instead\n",
+       .secrets = {{"private key", openssh_body}}},
+      {.name = "an OpenSSH key's body after a key type word in the --ssh-key file",
+       .args = CreateA({"--ssh-key", body_line}),
+       .error = "--ssh-key file '" + body_line + "' holds a private key",
+       .secrets = {{"private key", openssh_body}}},
+      {.name = "a public key whose comment is a login and the OpenSSH magic is sent",
+       .args = CreateA({"--metadata", "ssh-keys=oru-user:ssh-ed25519 AAAAC3Nzakey backup:b3BlbnNzaC1rZXktdjE"}),
+       .metadata = {{"ssh-keys", "oru-user:ssh-ed25519 AAAAC3Nzakey backup:b3BlbnNzaC1rZXktdjE"}}},
       {.name = "a private key under ssh-keys from --metadata-from-file",
        .args = CreateA({"--metadata-from-file", "ssh-keys=" + login_lines}),
        .error = "--metadata-from-file entry 'ssh-keys' file '" + login_lines +

@@ -193,6 +193,11 @@ TEST_F(HostileInputTest, PrivateKeysInRefusedWords) {
   const std::string key_file = R"({"id":"key-1","service_account_id":"sa-1","key_algorithm":"RSA_2048",)"
                                R"("private_key":"-----BEGIN PRIVATE KEY-----\n)" +
                                file_body + R"(\n-----END PRIVATE KEY-----\n"})";
+  // A PEM key cut before its end armour ("$(head -n -1 key.pem)").
+  const std::string rsa_body = "MIIEowIBAAKCAQEAsecretrsabodyofthekeyinthetest";
+  const std::string cut_key = "-----BEGIN RSA PRIVATE KEY-----\n" + rsa_body + "\n";
+  // An OpenSSH key's body where an authorized_keys line has its base64.
+  const std::string key_line = "ssh-ed25519 " + body1 + "\n" + body2;
   auto refused = [&](std::string name, std::vector<std::string> args, std::string err) {
     return CliCase{.name = std::move(name),
                    .args = std::move(args),
@@ -200,7 +205,10 @@ TEST_F(HostileInputTest, PrivateKeysInRefusedWords) {
                    .err_contains = std::move(err),
                    .calls = {},
                    .env = {{"ORU_CLI_DEBUG", "1"}},
-                   .secrets = {{"private key", body1}, {"private key", body2}, {"private key", file_body}}};
+                   .secrets = {{"private key", body1},
+                               {"private key", body2},
+                               {"private key", file_body},
+                               {"private key", rsa_body}}};
   };
   auto create = [](std::vector<std::string> flags) {
     flags.insert(flags.begin(), {"compute", "instance", "create", "--folder-id", "folder-1"});
@@ -236,6 +244,27 @@ TEST_F(HostileInputTest, PrivateKeysInRefusedWords) {
               "ERROR: Unknown command '*** hidden ***' for 'oru compute'\n"),
       refused("the debug output too", create({"--debug", "--metadata", "ssh-keys=u:" + key}),
               "ERROR: invalid argument \"ssh-keys=*** hidden ***\" for \"--metadata\" flag"),
+      refused("an armour after other words of a label, its end armour cut off",
+              {"vpc", "network", "update", "net-1", "--labels", "a=note=see " + cut_key},
+              "ERROR: invalid argument \"a=note=see *** hidden ***\" for \"--labels\" flag: a line end outside a "
+              "quoted value"),
+      refused("a body after a key type word in a map item", create({"--metadata", "ssh-keys=user:" + key_line}),
+              "ERROR: invalid argument \"ssh-keys=user:ssh-ed25519 *** hidden ***\" for \"--metadata\" flag: a line "
+              "end outside a quoted value"),
+      refused("a body after a key type word, in the debug output",
+              create({"--debug", "--metadata", "ssh-keys=user:" + key_line}),
+              "ERROR: invalid argument \"ssh-keys=user:ssh-ed25519 *** hidden ***\" for \"--metadata\" flag"),
+      refused("a body after a key type word as a command", {"compute", key_line},
+              "ERROR: Unknown command 'ssh-ed25519 *** hidden ***' for 'oru compute'\n"),
+      {.name = "a body after a key type word as a name the cloud does not know",
+       .args = {"compute", "instance", "get", key_line, "--folder-id", "folder-1"},
+       .exit_code = 1,
+       .err_contains = "ERROR: instance with id or name \"ssh-ed25519 *** hidden ***\" not found\n",
+       .check_calls = false,
+       .env = {{"ORU_CLI_DEBUG", "1"}},
+       .secrets = {{"private key", body1}, {"private key", body2}}},
+      refused("a body after a flag's dashes", {"compute", "instance", "list", "--" + body1 + "\n" + body2},
+              "ERROR: unknown flag: *** hidden ***\n"),
   });
 }
 

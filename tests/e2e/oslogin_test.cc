@@ -174,6 +174,21 @@ TEST_F(OsLoginCommandsTest, KeyChanges) {
        .out_contains = "\"done\": true",
        .calls = {{"UserSshKeyService/Create",
                   R"({"organization_id":"org1","subject_id":"u3","data":"ssh-ed25519 AAAAC3Nza note-b3BlbnNzaC1rZXktdjE"})"}}},
+      {.name = "a public key whose comment is a login and the magic is sent",
+       .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3", "--data",
+                    "ssh-ed25519 AAAAC3Nza backup:b3BlbnNzaC1rZXktdjE", "--async", "--format", "json"}),
+       .out_contains = "\"done\": true",
+       .calls = {{"UserSshKeyService/Create",
+                  R"({"organization_id":"org1","subject_id":"u3",)"
+                  R"("data":"ssh-ed25519 AAAAC3Nza backup:b3BlbnNzaC1rZXktdjE"})"}}},
+      {.name = "a private key's body after a key type word is never sent",
+       .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3", "--data",
+                    "ssh-ed25519 b3BlbnNzaC1rZXktdjEsecret"}),
+       .exit_code = 1,
+       .err_contains = "--data holds a private key, which would be stored as a login key of the organization; give "
+                       "its public key instead\n",
+       .calls = {},
+       .secrets = {{"private key", "b3BlbnNzaC1rZXktdjEsecret"}}},
       {.name = "a private key given as the key is never sent",
        .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3",
                     "--data=-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEsecret\n"

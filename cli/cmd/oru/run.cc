@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <uuid/uuid.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -89,13 +90,17 @@ class TeeWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::SecretWriter
 
 // Standard error as every message, warning and debug line reaches it: a
 // private key in what is written (a refused value quoted in an error) is
-// shown as "*** hidden ***". The bytes a command passes as received (a job's
-// output) go unchanged.
+// shown as "*** hidden ***", also where one write leaves it open for the
+// next. The bytes a command passes as received (a job's output) go
+// unchanged.
 class KeyHidingWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::ControlWriter {
  public:
   explicit KeyHidingWriter(std::shared_ptr<pkg::ioutil2::Writer> out) : out_(std::move(out)) {}
   Error Write(std::string_view data) override {
-    if (auto hidden = pkg::logutil::HidePrivateKeys(data)) return out_->Write(*hidden);
+    // Held over the write too, so that the writes go out in the order in
+    // which the hider read them.
+    std::lock_guard lock(mu_);
+    if (auto hidden = hider_.Hide(data)) return out_->Write(*hidden);
     return out_->Write(data);
   }
   Error WriteControl(std::string_view controls) override { return pkg::ioutil2::WriteControl(*out_, controls); }
@@ -104,6 +109,8 @@ class KeyHidingWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::Contro
 
  private:
   std::shared_ptr<pkg::ioutil2::Writer> out_;
+  std::mutex mu_;
+  pkg::logutil::PrivateKeyHider hider_;
 };
 
 // Standard output as the run writes it. The first failed write is kept, so
@@ -403,10 +410,13 @@ void HandleError(framework::Deps& deps, const std::string& file_name, const Erro
 
 Error TraceLogLines::Write(const void* source, std::string_view prefix, std::string_view data) {
   if (data.empty()) return nullptr;
-  // No private key reaches the file, whichever writer's text holds it.
-  const std::optional<std::string> hidden = pkg::logutil::HidePrivateKeys(data);
-  if (hidden) data = *hidden;
   std::lock_guard lock(mu_);
+  // No private key reaches the file, whichever writer's text holds it; a key
+  // that one write of a writer leaves open goes on in its next.
+  auto hider = std::find_if(hiders_.begin(), hiders_.end(), [&](const auto& h) { return h.first == source; });
+  if (hider == hiders_.end()) hider = hiders_.emplace(hiders_.end(), source, pkg::logutil::PrivateKeyHider());
+  const std::optional<std::string> hidden = hider->second.Hide(data);
+  if (hidden) data = *hidden;
   const void* open = open_.load();
   open_.store(data.back() == '\n' ? nullptr : source);
   // Another writer's unfinished line is ended; this writer's own goes on.

@@ -10,12 +10,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/pkg/framework/command.h"
 #include "cli/pkg/framework/deps_impl.h"
 #include "fendral/errors/error.h"
 #include "pkg/ioutil2/writer.h"
+#include "pkg/logutil/private_key.h"
 
 namespace cli::cmd::oru {
 
@@ -34,8 +36,8 @@ int MainRetCode(RunEnvironment& env, const RootMaker& make_root);
 // copies of the two streams. Every entry starts on its own line: a line that
 // one writer left open (output without a line end, such as raw bytes) is
 // ended before another writer's text. A private key in any of them is
-// written as "*** hidden ***" (pkg::logutil::HidePrivateKeys); standard
-// output itself keeps it.
+// written as "*** hidden ***" (pkg::logutil::PrivateKeyHider, one for each
+// writer); standard output itself keeps it.
 class TraceLogLines {
  public:
   explicit TraceLogLines(std::shared_ptr<pkg::ioutil2::Writer> file) : file_(std::move(file)) {}
@@ -52,6 +54,8 @@ class TraceLogLines {
   // The writer whose line is unfinished; none at the start of a line.
   std::atomic<const void*> open_{nullptr};
   std::string buf_;
+  // Each writer's key hider, by the writer.
+  std::vector<std::pair<const void*, pkg::logutil::PrivateKeyHider>> hiders_;
 };
 
 // Trace-log lines of a stream: every line gets the prefix, also when a line

@@ -34,29 +34,53 @@ TEST(PrefixWriterTest, OnePrefixPerLineAcrossWrites) {
   EXPECT_EQ(sink->str(), "out> abc\nout> d\nout> e\nout> \nout> f\nout> g");
 }
 
+// The trace-log file as a run's writers share it: the copies of the two
+// streams and the loggers' entries.
+struct SharedTraceLog {
+  std::shared_ptr<pkg::ioutil2::StringWriter> sink = std::make_shared<pkg::ioutil2::StringWriter>();
+  std::shared_ptr<TraceLogLines> lines = std::make_shared<TraceLogLines>(sink);
+  PrefixWriter out{"out> ", lines};
+  PrefixWriter err{"err> ", lines};
+  fendral::errors::Error Entry(std::string_view text) { return lines->Write(this, "", text); }
+};
+
 // Every entry of the trace log starts on its own line, whatever the output
 // before it held: a line left open is ended before another writer's text,
 // and the open line's writer starts a new prefixed line when it goes on.
 TEST(PrefixWriterTest, EntriesStartOnTheirOwnLines) {
-  auto sink = std::make_shared<pkg::ioutil2::StringWriter>();
-  auto lines = std::make_shared<TraceLogLines>(sink);
-  PrefixWriter out("out> ", lines);
-  PrefixWriter err("err> ", lines);
-  const int logger = 0;
-  ASSERT_EQ(out.Write("\x01\x02raw"), nullptr);
-  ASSERT_EQ(lines->Write(&logger, "", "2024-01-01 DEBUG entry\n"), nullptr);
-  ASSERT_EQ(out.Write("more"), nullptr);
-  ASSERT_EQ(err.Write("ERROR: e\n"), nullptr);
-  EXPECT_TRUE(lines->LineOpen() == false);
-  ASSERT_EQ(out.Write("tail"), nullptr);
-  EXPECT_TRUE(lines->LineOpen());
-  ASSERT_EQ(out.Write(" end\n"), nullptr);
-  EXPECT_EQ(sink->str(),
+  SharedTraceLog log;
+  ASSERT_EQ(log.out.Write("\x01\x02raw"), nullptr);
+  ASSERT_EQ(log.Entry("2024-01-01 DEBUG entry\n"), nullptr);
+  ASSERT_EQ(log.out.Write("more"), nullptr);
+  ASSERT_EQ(log.err.Write("ERROR: e\n"), nullptr);
+  EXPECT_TRUE(log.lines->LineOpen() == false);
+  ASSERT_EQ(log.out.Write("tail"), nullptr);
+  EXPECT_TRUE(log.lines->LineOpen());
+  ASSERT_EQ(log.out.Write(" end\n"), nullptr);
+  EXPECT_EQ(log.sink->str(),
             "out> \x01\x02raw\n"
             "2024-01-01 DEBUG entry\n"
             "out> more\n"
             "err> ERROR: e\n"
             "out> tail end\n");
+}
+
+// A private key that one write of a writer leaves open is hidden in that
+// writer's next writes up to its end; the others' texts are their own.
+TEST(PrefixWriterTest, AKeyLeftOpenGoesOnInItsWritersNextWrite) {
+  SharedTraceLog log;
+  ASSERT_EQ(log.out.Write("| d1 | -----BEGIN RSA PRIVATE KEY----- |\n"), nullptr);
+  ASSERT_EQ(log.Entry("entry MIIE\n"), nullptr);
+  ASSERT_EQ(log.err.Write("ERROR: MIIE\n"), nullptr);
+  ASSERT_EQ(log.out.Write("|    | MIIEowIBAAKCAQEA                |\n"), nullptr);
+  ASSERT_EQ(log.out.Write("|    | -----END RSA PRIVATE KEY-----   |\n| d2 | data |\n"), nullptr);
+  EXPECT_EQ(log.sink->str(),
+            "out> | d1 | *** hidden ***\n"
+            "entry MIIE\n"
+            "err> ERROR: MIIE\n"
+            "out> *** hidden ***\n"
+            "out> *** hidden ***   |\n"
+            "out> | d2 | data |\n");
 }
 
 TEST(RunTest, KeepLogFileNum) {
