@@ -510,6 +510,26 @@ TEST_F(K8sCredentialsTest, ASignalEndingTheRunRemovesItsLock) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 }
 
+// The machine's kubectl whose own kubeconfig is the run's standard output
+// reads the pipe it writes to and never ends: the check ends it, and the
+// kubeconfig, that same standard output opening a regular file, is written
+// in place there.
+TEST_F(K8sCredentialsTest, KubectlReadingItsOwnOutputIsEndedAndTheKubeconfigWritten) {
+  std::filesystem::create_directories(home_ + "/.kube");
+  std::filesystem::create_symlink("/dev/stdout", home_ + "/.kube/config");
+  auto env = Env();
+  env["HOME"] = home_;
+  const std::string out = home_ + "/kc.yaml";
+  auto r = RunBash("'" + std::string(ORU_BINARY) + "' k8s cluster get-credentials alpha --external > '" + out + "'",
+                   env);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(Contains(r.err, "WARN: Could not determine the kubectl version, make sure that version is 1.11 or "
+                              "higher.  Details: stopped after running for 30 s.\n"))
+      << r.err;
+  EXPECT_TRUE(Contains(ReadWholeFile(out), "current-context: oru-alpha")) << ReadWholeFile(out);
+  EXPECT_TRUE(std::filesystem::is_symlink(home_ + "/.kube/config"));
+}
+
 // kubectl runs in a process group of its own, out of reach of the
 // terminal's signals: a signal that ends the run ends kubectl and what it
 // started too.
