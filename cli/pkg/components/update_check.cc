@@ -64,7 +64,7 @@ std::string Encode(const Cache& cache) {
 }  // namespace
 
 void Cache::Save(const api::log::Logger& logger, const config::Loader& loader) const {
-  if (Error err = loader.SaveFile(kUpdateCheckFile, Encode(*this))) {
+  if (Error err = loader.SaveFile(kUpdateCheckFile, Encode(*this), kUpdateCheckKind)) {
     logger.Debug("unable to write update-check file", {api::log::Err(err)});
   }
 }
@@ -117,7 +117,7 @@ Result<CheckResult> PerformCheck(const pkg::context::Context& ctx, const api::lo
                                  const pkg::clock::Clock& clock, const version::SemVer& current) {
   Cache cache;
   {
-    auto lock = loader.LockFile(kUpdateCheckFile);
+    auto lock = loader.LockFile(kUpdateCheckFile, /*for_write=*/false, kUpdateCheckKind);
     cache.Put(ReadCache(logger, loader));
     if (!force && !cache.ShouldCheckVersion(clock)) {
       logger.Debug("Update check cached.",

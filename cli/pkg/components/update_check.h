@@ -21,6 +21,8 @@ namespace cli::components {
 inline constexpr auto kUpdateInterval = std::chrono::hours(24);
 // The record's name in the configuration directory.
 inline constexpr const char* kUpdateCheckFile = ".last_update_check.json";
+// What the record is, where a path that holds none to rewrite is refused.
+inline constexpr const char* kUpdateCheckKind = "update-check record";
 
 // The record of the last check: {"check-timestamp":"2024-05-01T10:00:00Z"}.
 struct Cache {

@@ -199,9 +199,9 @@ Loader NewLoader(const std::vector<Option>& options) {
   l.open_ = OpenReadOnly;
   // A file the loader rewrites keeps everything it has but its content, as
   // the profiles file does.
-  l.save_ = [](const std::string& path, const std::string& data) -> Error {
+  l.save_ = [](const std::string& path, const std::string& data, std::string_view what) -> Error {
     ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock lock,
-                         pkg::fs::FileLock::Acquire(path, {.make_dir = 0755, .create = true}));
+                         pkg::fs::FileLock::Acquire(path, {.make_dir = 0755, .create = true, .what = what}));
     return lock.Replace(data, {.keep_mode = true});
   };
   l.delete_ = RemoveFile;
@@ -314,8 +314,8 @@ Result<std::string> Loader::LoadFile(const std::string& name) const {
   return ReadWhole(pkg::fs::Join(dir, name));
 }
 
-Error Loader::SaveFile(const std::string& name, const std::string& data) const {
-  ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock lock, LockFile(name, /*for_write=*/true));
+Error Loader::SaveFile(const std::string& name, const std::string& data, std::string_view what) const {
+  ORU_ASSIGN_OR_RETURN(pkg::fs::FileLock lock, LockFile(name, /*for_write=*/true, what));
   return lock.Replace(data, {.keep_mode = true});
 }
 
@@ -335,9 +335,9 @@ Result<std::string> Loader::LoadHomeFile(const std::string& relative) const {
   return ReadWhole(path);
 }
 
-Error Loader::SaveHomeFile(const std::string& relative, const std::string& data) const {
+Error Loader::SaveHomeFile(const std::string& relative, const std::string& data, std::string_view what) const {
   ORU_ASSIGN_OR_RETURN(std::string path, GetHomeFilePath(relative));
-  return save_(path, data);
+  return save_(path, data, what);
 }
 
 Error Loader::DeleteCredentials(const std::string& profile) const {

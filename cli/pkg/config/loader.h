@@ -38,7 +38,7 @@ using fendral::errors::Result;
 // recognises.
 using OpenFunc = std::function<Result<std::unique_ptr<pkg::fs::File>>(const std::string& path)>;
 // Writes the bytes whole to the path.
-using SaveFunc = std::function<Error(const std::string& path, const std::string& data)>;
+using SaveFunc = std::function<Error(const std::string& path, const std::string& data, std::string_view what)>;
 using DeleteFunc = std::function<Error(const std::string& path)>;
 // The value of an environment variable, empty when unset.
 using GetEnvFunc = std::function<std::string(const std::string& name)>;
@@ -113,8 +113,9 @@ class Loader {
   // Files named relative to ConfigDir; the file system's errors unchanged.
   Result<std::string> LoadFile(const std::string& name) const;
   // Writes under the file's lock (with LockFile's directory); a new file is
-  // 0600, an existing one keeps its mode, group and names.
-  Error SaveFile(const std::string& name, const std::string& data) const;
+  // 0600, an existing one keeps its mode, group and names. `what` names the
+  // file as LockFile's does.
+  Error SaveFile(const std::string& name, const std::string& data, std::string_view what = "file") const;
   // The lock of a file beside the profiles file, for a read-modify-write of
   // it: the configuration directory is created (0755); write the file with
   // Replace of the lock (mode 0600). `for_write`: the file is written whole
@@ -129,7 +130,7 @@ class Loader {
   Result<std::string> LoadHomeFile(const std::string& relative) const;
   // Writes under the file's lock, making missing directories (0755), as
   // SaveFile does.
-  Error SaveHomeFile(const std::string& relative, const std::string& data) const;
+  Error SaveHomeFile(const std::string& relative, const std::string& data, std::string_view what = "file") const;
 
   // Removes the profile's federation token cache; a failed removal is
   // ignored.

@@ -363,6 +363,14 @@ TEST_F(LoaderTest, FilesBesideTheConfigAndCredentials) {
   }
   ASSERT_FALSE(loader.SaveFile("update.json", "{\"a\": 1}"));
   ASSERT_FALSE(loader.SaveHomeFile("x/y.txt", "z"));
+  // A path that holds no file to rewrite is refused naming what the file is.
+  const std::string fifo = std::filesystem::path(path_).parent_path().string() + "/fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(fendral::errors::TextOf(loader.SaveFile("fifo.json", "{}", "update-check record")),
+            "'" + fifo + "' is a pipe, which holds no update-check record to rewrite");
+  ASSERT_EQ(::mkfifo((home_file + ".fifo").c_str(), 0600), 0);
+  EXPECT_EQ(fendral::errors::TextOf(loader.SaveHomeFile("x/y.txt.fifo", "z", "known-hosts file")),
+            "'" + home_file + ".fifo' is a pipe, which holds no known-hosts file to rewrite");
   EXPECT_EQ(ReadText(update + ".other"), "{\"a\": 1}");
   EXPECT_EQ(ReadText(home_file + ".other"), "z");
   for (const std::string& file : {update, home_file}) {

@@ -86,7 +86,7 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
     if (!list.ok()) return clierrors::WithMessage(list.error(), "failed load known hosts from storage");
     auto host_keys = sp::AcceptedHostKeys(ssh_address_, *list);
     if (!host_keys.ok()) return clierrors::WithMessage(host_keys.error(), "failed process known hosts file");
-    if (Error err = SaveSSHFile(deps, kKnownHostsPath, *list)) {
+    if (Error err = SaveSSHFile(deps, kKnownHostsPath, *list, "known-hosts file")) {
       return clierrors::WithMessage(err, "failed to save known hosts file");
     }
 
@@ -165,11 +165,13 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
 
   // A file under the home directory at 0600. A missing .ssh is made 0700,
   // as compute ssh makes it: the loader would make it 0755.
-  Error SaveSSHFile(framework::Deps& deps, const std::string& relative, const std::string& data) {
+  // `what` names the file where a path that holds none to rewrite is refused.
+  Error SaveSSHFile(framework::Deps& deps, const std::string& relative, const std::string& data,
+                    std::string_view what) {
     config::Loader loader = deps.ConfigLoader();
     ORU_ASSIGN_OR_RETURN(std::string ssh_dir, loader.GetHomeFilePath(".ssh"));
     ORU_RETURN_IF_ERROR(pkg::fs::OsFileSystem::Instance().MkdirAll(ssh_dir, 0700));
-    return loader.SaveHomeFile(relative, data);
+    return loader.SaveHomeFile(relative, data, what);
   }
 
   Result<sp::Key> LoadSSHKeys(const framework::Context& ctx, framework::Deps& deps, sdk::SDK& sdk) {
@@ -233,11 +235,11 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
 
   Error StoreSSHPrivateKey(framework::Deps& deps, const sp::Key& key, const std::string& pem) {
     const sp::PublicKey public_key = sp::PublicKeyOf(key);
-    if (Error err = SaveSSHFile(deps, kDefaultKeyPath, pem)) {
+    if (Error err = SaveSSHFile(deps, kDefaultKeyPath, pem, "key file")) {
       return clierrors::WithMessagef(err, "failed to save generated default key {}", kDefaultKeyPath);
     }
     const std::string pub_path = std::string(kDefaultKeyPath) + ".pub";
-    if (Error err = SaveSSHFile(deps, pub_path, public_key.AuthorizedKey())) {
+    if (Error err = SaveSSHFile(deps, pub_path, public_key.AuthorizedKey(), "public key file")) {
       return clierrors::WithMessagef(err, "failed to save generated public key {}", pub_path);
     }
     return nullptr;
