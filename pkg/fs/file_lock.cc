@@ -306,6 +306,14 @@ Result<int> OpenTemporary(const std::string& tmp, Mode mode, const pkg::interrup
   return fd;
 }
 
+// Whether `target` is a regular file open as this run's standard stream,
+// which RewriteExisting writes in place even where the file need not keep
+// the rest: a rename would take it from under the stream. A link at the
+// target is what a rename replaces, leaving the file it leads to alone.
+bool StreamedFile(const std::string& target, struct stat* st) {
+  return ::lstat(target.c_str(), st) == 0 && S_ISREG(st->st_mode) && OpenAsStandardStream(*st);
+}
+
 }  // namespace
 
 Error ReplaceUnderLock(const std::string& target, std::string_view data, const ReplaceOptions& options) {
@@ -319,13 +327,7 @@ Error ReplaceUnderLock(const std::string& target, std::string_view data, const R
   // is gone, and the cleanup finds nothing.
   pkg::interrupt::GuardedCleanup remove_on_signal([tmp] { (void)::unlink(tmp.c_str()); });
   struct stat st;
-  // A file open as this run's standard stream is rewritten in place by
-  // RewriteExisting even where it need not keep the rest: a rename would
-  // take it from under the stream. A link at the target is what a rename
-  // replaces, leaving the file it leads to alone.
-  const bool existing = options.keep_mode
-                            ? ::stat(target.c_str(), &st) == 0
-                            : ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && OpenAsStandardStream(st);
+  const bool existing = options.keep_mode ? ::stat(target.c_str(), &st) == 0 : StreamedFile(target, &st);
   if (existing) {
     // A device or a FIFO takes the bytes; a rename would put a file in its
     // place.
@@ -364,6 +366,10 @@ std::string RandomTemporaryTemplate(const std::string& target) {
 
 Error ReplaceThroughTemporary(const std::string& target, std::string_view data, Mode mode,
                               const std::string& shown_as) {
+  if (struct stat st; StreamedFile(target, &st)) {
+    return RewriteExisting(
+        target, target, st, data, [] { return std::optional<Temporary>(); }, nullptr, shown_as);
+  }
   std::string tmp = RandomTemporaryTemplate(target);
   int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return MakePathError("open", shown_as.empty() ? tmp : shown_as, errno);

@@ -166,7 +166,9 @@ bool IsBesideName(std::string_view name);
 std::string RandomTemporaryTemplate(const std::string& target);
 
 // Replaces `target` whole, without a lock: a new temporary file beside it
-// (".<name>.tmp-XXXXXX") given `mode`, then CommitTemporary. The directory
+// (".<name>.tmp-XXXXXX") given `mode`, then CommitTemporary; a file open as
+// this run's standard stream is written in place instead, keeping its mode
+// (see RewriteExisting). The directory
 // must exist; a link at `target` is replaced, not followed. A failure to
 // make the temporary file names `shown_as`, or the temporary file when that
 // is empty.

@@ -260,6 +260,7 @@ TEST(FileLockTest, AFileOpenAsAStandardStreamIsWrittenInPlace) {
     int flags;
     bool keep_mode;
     std::string content;  // the file's afterwards
+    bool locked = true;   // written under its lock, or through a temporary file alone
   };
   const std::vector<Row> rows = {
       {"standard output appended to", STDOUT_FILENO, O_WRONLY | O_APPEND, true, "new, then later\n"},
@@ -267,6 +268,8 @@ TEST(FileLockTest, AFileOpenAsAStandardStreamIsWrittenInPlace) {
       {"standard error, the file replaced whole otherwise", STDERR_FILENO, O_WRONLY | O_APPEND, false,
        "new, then later\n"},
       {"standard input", STDIN_FILENO, O_RDONLY, true, "new, then "},
+      {"standard output, written without a lock", STDOUT_FILENO, O_WRONLY | O_APPEND, false, "new, then later\n",
+       false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -279,9 +282,13 @@ TEST(FileLockTest, AFileOpenAsAStandardStreamIsWrittenInPlace) {
       const int fd = ::open(path.c_str(), row.flags);
       if (fd < 0 || ::dup2(fd, row.fd) != row.fd) return "no stream";
       if (row.fd != STDIN_FILENO && ::write(row.fd, "printed before the write\n", 25) != 25) return "no write";
-      auto lock = FileLock::Acquire(path);
-      if (!lock.ok()) return TextOf(lock.error());
-      if (Error err = lock->Replace("new, then ", {.keep_mode = row.keep_mode})) return err->Text();
+      if (!row.locked) {
+        if (Error err = ReplaceThroughTemporary(path, "new, then ", 0600, "")) return err->Text();
+      } else {
+        auto lock = FileLock::Acquire(path);
+        if (!lock.ok()) return TextOf(lock.error());
+        if (Error err = lock->Replace("new, then ", {.keep_mode = row.keep_mode})) return err->Text();
+      }
       if (row.fd != STDIN_FILENO && ::write(row.fd, "later\n", 6) != 6) return "no write";
       return "";
     });
