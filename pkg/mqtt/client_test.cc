@@ -303,6 +303,9 @@ TEST(MqttClientTest, APayloadNoPacketCarriesIsRefused) {
   ASSERT_TRUE(small->WaitFor(seconds(5)));
   EXPECT_EQ(small->Error(), nullptr);
   client.Disconnect(milliseconds(100));
+  // The broker reads on its own task: the one PUBLISH may reach it after
+  // the client has let go.
+  for (int i = 0; i < 500 && publishes == 0; ++i) std::this_thread::sleep_for(milliseconds(10));
   EXPECT_EQ(publishes, 1);
 }
 
