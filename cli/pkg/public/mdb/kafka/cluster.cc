@@ -112,6 +112,7 @@ constexpr char kDeletionProtectionUsage[] = "Deletion Protection inhibits deleti
 class BrokerAndWindow {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method) {
+    fs_ = &fs;
     brokers_.BindFlags(fs, method);
     fs.StringSlice(&sasl_, kSaslFlag, "", {}, SaslUsage());
     window_ = std::make_shared<specs::MaintenanceWindowSpec>(KAFKA_PACKAGE "MaintenanceWindow", /*full_stops=*/false,
@@ -137,10 +138,21 @@ class BrokerAndWindow {
     gp::Message* spec = rc::pieces::ParentOf(request, "config_spec.kafka", &f);
     return *spec->GetReflection()->MutableMessage(spec, f);
   }
-  static bool HasSettings(gp::Message& request) {
+  // Whether the broker settings differ from none: a field of the record set
+  // (a flag given empty sets none), or a list flag of the record given, even
+  // empty.
+  bool Given(gp::Message& request) const {
+    if (HoldsSettings(Kafka(request), std::string(kBrokerMember) + "3")) return true;
+    for (const Field& row : brokers_.rows()) {
+      if (row.type == ValueType::kCommaList && fs_->Changed(row.flag)) return true;
+    }
+    return false;
+  }
+  // No settings: the version member, made as the parent of flags given
+  // empty, left unchosen.
+  static void DropSettings(gp::Message& request) {
     gp::Message& kafka = Kafka(request);
-    const gp::FieldDescriptor* f = kafka.GetDescriptor()->FindFieldByName(std::string(kBrokerMember) + "3");
-    return kafka.GetReflection()->HasField(kafka, f);
+    kafka.GetReflection()->ClearField(&kafka, kafka.GetDescriptor()->FindFieldByName(std::string(kBrokerMember) + "3"));
   }
 
   // The window of --maintenance-window into the request, none without a
@@ -188,6 +200,7 @@ class BrokerAndWindow {
     return "";
   }
 
+  const pkg::cmdline::FlagSet* fs_ = nullptr;
   rc::pieces::FieldValues brokers_{RecordRows(KafkaConfigRecord(), kBrokerPrefix, "SaslEnabledMechanisms")};
   std::vector<std::string> sasl_;
   std::shared_ptr<specs::MaintenanceWindowSpec> window_;
@@ -196,7 +209,6 @@ class BrokerAndWindow {
 class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    fs_ = &fs;
     name_.BindFlags(fs, "Name of the Kafka cluster.");
     head_.BindFlags(fs, Method());
     environment_.BindFlags(fs, "Environment to deploy the cluster in. Supported values: 'production', 'prestable'.");
@@ -235,7 +247,9 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
     for (const auto& z : zones_) spec->GetReflection()->AddString(spec, zones, z);
     BrokerAndWindow::AlwaysPresent(request);
     ORU_RETURN_IF_ERROR(settings_.ApplyBrokers(request));
-    if (BrokerAndWindow::HasSettings(request) || fs_->Changed("ssl-cipher-suites")) {
+    if (!settings_.Given(request)) {
+      BrokerAndWindow::DropSettings(request);
+    } else {
       const std::string version = Version(request);
       if (version.empty()) return framework::clierrors::New("Kafka cluster version should be specified explicitly");
       ORU_RETURN_IF_ERROR(CopyToVersion(BrokerAndWindow::Kafka(request), kBrokerMember, version));
@@ -266,7 +280,6 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
     return spec.GetReflection()->GetString(spec, spec.GetDescriptor()->FindFieldByName("version"));
   }
 
-  pkg::cmdline::FlagSet* fs_ = nullptr;
   argname::ArgName name_;
   rc::pieces::FieldValues head_{{{.flag = "description", .usage = "Description of the cluster."}}};
   rc::pieces::FieldValues labels_{{{.flag = "labels",

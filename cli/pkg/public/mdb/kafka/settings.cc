@@ -184,6 +184,16 @@ fendral::errors::Error CopyToVersion(gp::Message& holder, const std::string& mem
   return {};
 }
 
+bool HoldsSettings(const gp::Message& holder, const std::string& member) {
+  const gp::FieldDescriptor* f = holder.GetDescriptor()->FindFieldByName(member);
+  const gp::Reflection* r = holder.GetReflection();
+  if (!r->HasField(holder, f)) return false;
+  const gp::Message& record = r->GetMessage(holder, f);
+  std::vector<const gp::FieldDescriptor*> set;
+  record.GetReflection()->ListFields(record, &set);
+  return !set.empty();
+}
+
 void RenameConfigPaths(gp::FieldMask& mask, const std::string& prefix3, const std::string& version) {
   const std::string to = prefix3.substr(0, prefix3.size() - 1) + VersionToConfigVersion(version);
   for (std::string& path : *mask.mutable_paths()) {

@@ -45,6 +45,12 @@ std::string VersionToConfigVersion(const std::string& version);
 fendral::errors::Error CopyToVersion(google::protobuf::Message& holder, const std::string& member_prefix,
                                      const std::string& version, const std::string& by_name = "");
 
+// Whether `holder`'s member `member` ("kafka_config_3") holds a setting: an
+// enumeration other than unspecified, an optional value present (false or 0
+// too) or a list with an element. A member made only as the parent of
+// settings given empty holds none.
+bool HoldsSettings(const google::protobuf::Message& holder, const std::string& member);
+
 // Every path of the mask with `prefix3` ("config_spec.kafka.kafka_config_3")
 // rewritten for the version, in place, order kept.
 void RenameConfigPaths(google::protobuf::FieldMask& mask, const std::string& prefix3, const std::string& version);

@@ -61,7 +61,7 @@ class TopicVersion : public rc::Extra {
       }
     } else {
       // A record of zero values only (an unspecified policy) is none.
-      given = spec.GetReflection()->HasField(spec, v3) && spec.GetReflection()->GetMessage(spec, v3).ByteSizeLong() > 0;
+      given = HoldsSettings(spec, "topic_config_3");
     }
     if (!given) {
       if (!update_) spec.GetReflection()->ClearField(&spec, v3);
