@@ -475,6 +475,14 @@ std::string HeaderValue(const HttpHeaders& headers, std::string_view name) {
   return "";
 }
 
+// Whether HttpDo follows this answer to the request rather than take it
+// for the result: a redirect with somewhere to go that it may follow.
+bool Follows(const HttpResponse& resp, const HttpRequest& request, const HttpOptions& options) {
+  const bool resends = resp.status == 307 || resp.status == 308;
+  return options.max_redirects > 0 && IsRedirect(resp.status) && !HeaderValue(resp.headers, "location").empty() &&
+         !(resends && request.body && !request.rewind);
+}
+
 // "https://host" or "http://host:8080".
 std::string OriginOf(const URL& u) { return u.scheme + "://" + HostShown(u); }
 
@@ -617,8 +625,13 @@ std::string RequestHead(const URL& u, const HttpRequest& request) {
   return head + "\r\n";
 }
 
-Result<HttpResponse> Exchange(const pkg::context::Context& ctx, const URL& u, const HttpRequest& request,
-                              const HttpOptions& options) {
+namespace {
+
+// One exchange; `head_arrived` is told each answer's head before its body
+// is read.
+Result<HttpResponse> ExchangeOnce(const pkg::context::Context& ctx, const URL& u, const HttpRequest& request,
+                                  const HttpOptions& options,
+                                  const std::function<void(const HttpResponse&)>& head_arrived) {
   auto [bounded, cancel] = options.request_timeout.count() > 0 ? ctx.WithTimeout(options.request_timeout)
                                                                 : ctx.WithCancel();
   struct Cancel {
@@ -642,6 +655,7 @@ Result<HttpResponse> Exchange(const pkg::context::Context& ctx, const URL& u, co
   std::string buf;
   ORU_ASSIGN_OR_RETURN(size_t head_end, ReadHead(link, &buf));
   ORU_ASSIGN_OR_RETURN(HttpResponse resp, ParseHead(buf, head_end));
+  if (head_arrived) head_arrived(resp);
   if (options.read_body && !options.read_body(resp.status)) return resp;
   auto framing = FramingOf(resp, request.method);
   if (!framing.ok()) {
@@ -666,6 +680,13 @@ Result<HttpResponse> Exchange(const pkg::context::Context& ctx, const URL& u, co
   return resp;
 }
 
+}  // namespace
+
+Result<HttpResponse> Exchange(const pkg::context::Context& ctx, const URL& u, const HttpRequest& request,
+                              const HttpOptions& options) {
+  return ExchangeOnce(ctx, u, request, options, options.on_head);
+}
+
 Result<HttpResponse> HttpDo(const pkg::context::Context& ctx, const std::string& url, const HttpRequest& request,
                             const HttpOptions& options) {
   ORU_ASSIGN_OR_RETURN(const URL asked, ParseURL(url));
@@ -683,12 +704,17 @@ Result<HttpResponse> HttpDo(const pkg::context::Context& ctx, const std::string&
     auto failed = [&](const Error& err) {
       return fendral::errors::Newf("{} {}: {}", verb, address, fendral::errors::TextOf(err));
     };
-    auto resp = Exchange(ctx, at, current, options);
+    std::function<void(const HttpResponse&)> head_arrived;
+    if (options.on_head) {
+      head_arrived = [&](const HttpResponse& head) {
+        if (!Follows(head, current, options)) options.on_head(head);
+      };
+    }
+    auto resp = ExchangeOnce(ctx, at, current, options, head_arrived);
     if (!resp.ok()) return failed(resp.error());
     const std::string location = HeaderValue(resp->headers, "location");
     const bool resends = resp->status == 307 || resp->status == 308;
-    if (options.max_redirects <= 0 || !IsRedirect(resp->status) || location.empty() ||
-        (resends && current.body && !current.rewind)) {
+    if (!Follows(*resp, current, options)) {
       if (resp->body_error && !resp->broken_off) return failed(resp->body_error);
       return resp;
     }

@@ -59,6 +59,8 @@ inline constexpr size_t kMaxResponseHead = 64 * 1024;
 // while a run that meets a stalled one still ends in seconds.
 inline constexpr std::chrono::milliseconds kPeerSilence{13000};
 
+struct HttpResponse;  // below
+
 struct HttpOptions {
   // Connecting gives up after this long; zero sets no limit of its own.
   std::chrono::milliseconds connect_timeout{10000};
@@ -101,6 +103,11 @@ struct HttpOptions {
   // null sink for the status: the body goes to `body`, bounded by max_body.
   // Every answer is asked about, a redirect that is followed too.
   std::function<BodySink(int status)> body_sink;
+  // Shown the head of the answer that is the result (status, status text
+  // and headers; no body yet) as soon as it has arrived, before its body is
+  // read, however the body then ends. A redirect that is followed is not
+  // the result and is not shown.
+  std::function<void(const HttpResponse& head)> on_head;
 };
 
 // A request beyond a plain GET.

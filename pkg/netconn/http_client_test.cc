@@ -373,6 +373,52 @@ TEST(HttpClientTest, KeepsABrokenBodyWhereAsked) {
   EXPECT_EQ(taken, std::string(100, 'u'));
 }
 
+// The head of the answer that is the result is shown as it arrives, before
+// any of its body and however the body then ends; a redirect that is
+// followed is not shown, one that is not is the result.
+TEST(HttpClientTest, ShowsTheResultsHeadBeforeItsBody) {
+  TestingHttpServer srv({
+      {"/moved", {.raw = "HTTP/1.1 302 Found\r\nLocation: /short\r\nContent-Length: 0\r\n\r\n"}},
+      {"/short", {.raw = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(100, 's')}},
+      {"/whole", {200, "OK", "whole"}},
+      {"/failed", {500, "Boom", "no"}},
+  });
+  std::vector<std::string> events;
+  const auto sink = [&](int status) -> BodySink {
+    if (status != 200) return nullptr;
+    return [&](std::string_view piece) -> fendral::errors::Error {
+      if (events.empty() || !events.back().starts_with("body ")) events.push_back("body ");
+      events.back().append(piece);
+      return nullptr;
+    };
+  };
+  const auto shown = [&](const HttpResponse& head) {
+    events.push_back("head " + head.status_text + " [" + head.header + "]");
+  };
+  struct Case {
+    const char* path;
+    int max_redirects;
+    std::vector<std::string> events;
+    bool ok;
+  };
+  const std::string short_head = "head 200 OK [Content-Length: 1000\r\n]";
+  const Case cases[] = {
+      {"/whole", 0, {"head 200 OK [Content-Length: 5\r\nConnection: close\r\n]", "body whole"}, true},
+      {"/short", 0, {short_head, "body " + std::string(100, 's')}, false},
+      {"/moved", 1, {short_head, "body " + std::string(100, 's')}, false},
+      {"/moved", 0, {"head 302 Found [Location: /short\r\nContent-Length: 0\r\n]"}, true},
+      {"/failed", 0, {"head 500 Boom [Content-Length: 2\r\nConnection: close\r\n]"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " following " + std::to_string(c.max_redirects));
+    events.clear();
+    auto r = HttpGet(pkg::context::Context::Background(), srv.URL() + c.path,
+                     {.max_redirects = c.max_redirects, .body_sink = sink, .on_head = shown});
+    EXPECT_EQ(r.ok(), c.ok) << (r.ok() ? "" : TextOf(r.error()));
+    EXPECT_EQ(events, c.events);
+  }
+}
+
 // An https request goes through the environment's proxy by the one proxy
 // rule, with the proxy's user and password as Basic authorisation.
 TEST(HttpClientTest, TunnelsThroughTheEnvironmentsProxy) {

@@ -281,6 +281,9 @@ TEST_F(ServerlessFunctionTest, Invoke) {
     // The header that says where the body ends: a length (the server reads
     // that many bytes) or chunks.
     std::string framing = "Content-Length: 0";
+    // Texts standard error holds in this order (the reply's debug line
+    // before what comes after its body).
+    std::vector<std::string> err_in_order;
   };
   const std::string invoked = "POST /fn?integration=raw&x=1 HTTP/1.1";
   const std::string chunked = "Transfer-Encoding: chunked";
@@ -361,6 +364,13 @@ TEST_F(ServerlessFunctionTest, Invoke) {
        .err = "POST " + server.URL() +
               "/short-success?integration=raw: the connection closed after 100 of the 1000 bytes of the response body",
        .request_line = "POST /short-success?integration=raw HTTP/1.1"},
+      {.name = "--debug: the head of a successful reply that breaks off is logged, then the break",
+       .args = {"fn11", "--debug"},
+       .exit_code = 1,
+       .out = std::string(100, 's'),
+       .request_line = "POST /short-success?integration=raw HTTP/1.1",
+       .err_in_order = {"Response Function/HTTP/Invoke", "200 OK", "Content-Length: 1000",
+                        "ERROR: POST " + server.URL() + "/short-success?integration=raw: the connection closed"}},
       {.name = "two data flags, before any lookup",
        .args = {"fn3", "-d", "x", "--data-stdin"},
        .exit_code = 1,
@@ -405,6 +415,12 @@ TEST_F(ServerlessFunctionTest, Invoke) {
       EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err.substr(0, 1000);
       // The error is all that standard error holds, however long the reply.
       EXPECT_LT(r.err.size(), c.err.size() + 1024);
+    }
+    for (size_t at = 0; const auto& text : c.err_in_order) {
+      if ((at = r.err.find(text, at)) == std::string::npos) {
+        ADD_FAILURE() << "no \"" << text << "\" in order in\n" << r.err.substr(0, 4000);
+        break;
+      }
     }
     const auto requests = server.Requests();
     if (c.request_line.empty()) {

@@ -152,6 +152,12 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
         return write_err;
       };
     };
+    // The reply's head is logged when it arrives, before its body goes out
+    // and whether or not the body then arrives whole.
+    auto log_head = [&](const ::pkg::netconn::HttpResponse& head) {
+      deps.Log()->Debug("Response Function/HTTP/Invoke",
+                        {api::log::String("status", head.status_text), api::log::String("header", head.header)});
+    };
     auto [call_ctx, cancel] = ctx.WithTimeout(kFunctionRequestTimeout);
     auto reply = ::pkg::netconn::HttpDo(call_ctx, url, request,
                                         {.use_env_proxy = true,
@@ -160,12 +166,11 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
                                          .max_body = kMaxQuotedBody,
                                          .cut_long_body = true,
                                          .keep_broken_body = true,
-                                         .body_sink = to_stdout});
+                                         .body_sink = to_stdout,
+                                         .on_head = log_head});
     cancel();
     if (write_err) return write_err;
     ORU_RETURN_IF_ERROR(fendral::errors::ErrorOf(reply));
-    deps.Log()->Debug("Response Function/HTTP/Invoke",
-                      {api::log::String("status", reply->status_text), api::log::String("header", reply->header)});
     if (reply->status != 200) {
       std::string note;
       if (reply->body_cut) note = fmt::format(" (the body is cut at {} bytes)", kMaxQuotedBody);
