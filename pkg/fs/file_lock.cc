@@ -75,10 +75,6 @@ bool SameFile(int fd, const std::string& path) {
          held.st_ino == named.st_ino;
 }
 
-// Whether open(2) failed to make a file because its directory takes no new
-// one (not the process's to write, or on a read-only file system).
-bool TakesNoNewFile(int err) { return err == EACCES || err == EPERM || err == EROFS; }
-
 using Clock = std::chrono::steady_clock;
 
 // Takes the exclusive lock of the file open at fd, polled rather than
@@ -101,6 +97,12 @@ Error TakeLock(int fd, const std::string& shown, Clock::time_point deadline, std
 }
 
 }  // namespace
+
+bool LocksInPlace(const std::string& path, int open_errno) {
+  if (open_errno == EACCES || open_errno == EPERM || open_errno == EROFS || open_errno == ENAMETOOLONG) return true;
+  // A lock file that is there is another run's, wherever it stands.
+  return open_errno != EEXIST && UnderProc(path);
+}
 
 Error NoLockFileRoom(const std::string& path) {
   return MakePathError("lock", path,
@@ -165,9 +167,8 @@ Result<FileLock> FileLock::Acquire(const std::string& path, const LockOptions& o
     });
     if (fd < 0) {
       if (open_errno == EINTR) continue;
-      // A directory that takes no new file, or a name too long to take the
-      // lock file's prefix and suffix: an existing file is locked itself.
-      if (TakesNoNewFile(open_errno) || open_errno == ENAMETOOLONG) {
+      // No lock file beside it: an existing file is locked itself.
+      if (LocksInPlace(target, open_errno)) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         auto in_place = AcquireInPlace(target, std::max(left, std::chrono::milliseconds(0)),
                                        options.create && open_errno == ENAMETOOLONG);

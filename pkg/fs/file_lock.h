@@ -77,8 +77,8 @@ class FileLock {
   // before any directory or lock file is made, and so before the caller
   // reads the file. Waits up to options.wait; past it the error names the
   // file and says another run holds it. A link whose target's directory is missing is
-  // refused (see ResolveLinks). Where the directory takes no lock file (it
-  // is not the process's to write, or read-only) an existing file is
+  // refused (see ResolveLinks). Where the directory takes no lock file (see
+  // LocksInPlace) an existing file is
   // locked itself (AcquireInPlace); a missing one gives the lock file's
   // error, since it could not be made either. So is an existing file whose
   // name is too long to take the lock file's "." and ".lock"; a missing one
@@ -149,6 +149,15 @@ fendral::errors::Error ReplaceUnderLock(const std::string& target, std::string_v
 fendral::errors::Error CommitTemporary(int fd, const std::string& tmp, const std::string& target, std::string_view data,
                                        Mode mode, const pkg::interrupt::GuardedCleanup* guard = nullptr,
                                        const std::string& shown_as = "");
+
+// Whether the file at `path`, whose lock file beside it failed to open with
+// `open_errno`, is locked itself instead (see FileLock::AcquireInPlace):
+// where its directory takes no new file, as it is not the process's to
+// write, is read-only or holds a process's open descriptors rather than
+// files (see UnderProc: /dev/fd/1, /proc/self/fd/0), and where its name
+// leaves no room for the lock file's. Every lock kept beside a file asks
+// here.
+bool LocksInPlace(const std::string& path, int open_errno);
 
 // The refusal to lock the missing file at `path` whose name is too long for
 // its lock file's: neither the file nor a lock file beside it can be locked

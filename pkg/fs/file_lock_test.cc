@@ -261,6 +261,7 @@ TEST(FileLockTest, AFileOpenAsAStandardStreamIsWrittenInPlace) {
     bool keep_mode;
     std::string content;  // the file's afterwards
     bool locked = true;   // written under its lock, or through a temporary file alone
+    std::string named;    // the name locked, as it stands; the file's own when empty
   };
   const std::vector<Row> rows = {
       {"standard output appended to", STDOUT_FILENO, O_WRONLY | O_APPEND, true, "new, then later\n"},
@@ -270,6 +271,10 @@ TEST(FileLockTest, AFileOpenAsAStandardStreamIsWrittenInPlace) {
       {"standard input", STDIN_FILENO, O_RDONLY, true, "new, then "},
       {"standard output, written without a lock", STDOUT_FILENO, O_WRONLY | O_APPEND, false, "new, then later\n",
        false},
+      // A descriptor's own name has no directory to take a lock file.
+      {"standard output by its descriptor's name", STDOUT_FILENO, O_WRONLY | O_APPEND, true, "new, then later\n", true,
+       "/dev/fd/1"},
+      {"standard input by its descriptor's name", STDIN_FILENO, O_RDONLY, true, "new, then ", true, "/proc/self/fd/0"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -285,7 +290,7 @@ TEST(FileLockTest, AFileOpenAsAStandardStreamIsWrittenInPlace) {
       if (!row.locked) {
         if (Error err = ReplaceThroughTemporary(path, "new, then ", 0600, "")) return err->Text();
       } else {
-        auto lock = FileLock::Acquire(path);
+        auto lock = row.named.empty() ? FileLock::Acquire(path) : FileLock::Acquire(row.named, {.follow_links = false});
         if (!lock.ok()) return TextOf(lock.error());
         if (Error err = lock->Replace("new, then ", {.keep_mode = row.keep_mode})) return err->Text();
       }

@@ -26,16 +26,6 @@ namespace {
 using fendral::errors::Error;
 using fendral::errors::Result;
 
-// Whether the directory of `path` lies under /proc, where the entries of
-// /dev/stdout, /dev/fd/N and the like are a process's open files rather
-// than names in a directory.
-bool UnderProc(const std::string& path) {
-  char real[PATH_MAX];
-  if (::realpath(Dir(path).c_str(), real) == nullptr) return true;
-  std::string_view dir = real;
-  return dir == "/proc" || dir.starts_with("/proc/");
-}
-
 // The name a rename may put a new file at in place of the regular file `st`
 // that `path` leads to: the end of its chain of links, when that is the
 // file itself with no other name and no step of the chain is a descriptor
@@ -218,6 +208,13 @@ bool IsTerminal(const std::string& path) {
 }
 
 }  // namespace
+
+bool UnderProc(const std::string& path) {
+  char real[PATH_MAX];
+  if (::realpath(Dir(path).c_str(), real) == nullptr) return true;
+  std::string_view dir = real;
+  return dir == "/proc" || dir.starts_with("/proc/");
+}
 
 Result<std::unique_ptr<File>> OpenNamedFile(FileSystem& fs, const std::string& path) {
   ORU_ASSIGN_OR_RETURN(std::unique_ptr<File> file, fs.OpenFile(path, O_RDONLY | O_CLOEXEC, 0));

@@ -99,6 +99,12 @@ fendral::errors::Error RefuseReadingOwnOutput(const File& file, const FileInfo& 
 // file the user hands a command, read with ReadNamedFile, may well be typed.
 fendral::errors::Error RefuseReadingTerminal(const File& file, const FileInfo& info);
 
+// Whether the directory of `path`, its links followed, lies under /proc,
+// where the entries of /dev/stdout, /dev/fd/N, /proc/self/fd/N and the like
+// are a process's open files rather than names in a directory, and no file
+// can be made beside them; so too where the directory cannot be followed.
+bool UnderProc(const std::string& path);
+
 // Writes data as the whole content of what the path names, links followed.
 // The process's own standard input, output or error (see StandardStreamAt)
 // takes the bytes through its descriptor, at its place in what the process

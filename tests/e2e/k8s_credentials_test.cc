@@ -349,24 +349,34 @@ TEST_F(K8sCredentialsTest, WhatHoldsNoKubeconfigIsRefusedBeforeAnythingReadsIt) 
   std::sort(entries.begin(), entries.end());
   EXPECT_EQ(entries, (std::vector<std::string>{"fifo", "out", "socket"})) << "no lock beside them";
 
-  // Standard output sent to a file, from its start or appended to: the
-  // kubeconfig is that file, written where it is, so that the stream still
-  // leads to it (a rename would leave the stream with the old file).
-  const std::string file = home_ + "/kc.yaml";
+  // A standard stream that opens a file, by any of its names, from the
+  // file's start, appended to or read: the kubeconfig is that file, locked
+  // and written where it is, so that the stream still leads to it (a rename
+  // would leave the stream with the old file). Beside a descriptor's own
+  // name (/dev/fd/1) no lock file can be made: the file is locked itself.
+  const std::string dir = MakeTempDir();
+  const std::string file = dir + "/kc.yaml";
   WriteFile(file, "");
   struct stat before {};
   ASSERT_EQ(::stat(file.c_str(), &before), 0);
-  const std::string get =
-      std::string(ORU_BINARY) + " k8s cluster get-credentials alpha --external --force --kubeconfig /dev/stdout";
-  for (const std::string& script : {get + " 1<> '" + file + "'", get + " >> '" + file + "'"}) {
+  const std::vector<std::pair<std::string, std::string>> streams = {
+      {"/dev/stdout", "1<>"}, {"/dev/stdout", ">>"}, {"/dev/fd/1", ">>"}, {"/proc/self/fd/1", ">>"}, {"/dev/fd/0", "<"},
+  };
+  for (const auto& [path, redirection] : streams) {
+    const std::string script = std::string(ORU_BINARY) +
+                               " k8s cluster get-credentials alpha --external --force --kubeconfig " + path + " " +
+                               redirection + " '" + file + "'";
     SCOPED_TRACE(script);
     auto r = RunBash(script, {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", cloud_->ca_file()}, {"HOME", home_}});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_TRUE(Contains(r.err, "Context 'oru-alpha' was added as default to kubeconfig '/dev/stdout'.")) << r.err;
-    EXPECT_TRUE(Contains(ReadWholeFile(file), "oru-managed-k8s-cluster-1")) << ReadWholeFile(file);
+    EXPECT_TRUE(Contains(r.err, "Context 'oru-alpha' was added as default to kubeconfig '" + path + "'.")) << r.err;
     struct stat after {};
     ASSERT_EQ(::stat(file.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(DirEntries(dir), std::vector<std::string>{"kc.yaml"});
+    auto viewed =
+        RunBash("kubectl --kubeconfig '" + file + "' config view -o jsonpath='{.clusters[*].name}'", {{"HOME", home_}});
+    EXPECT_EQ(viewed.out, "oru-managed-k8s-cluster-1") << viewed.err;
   }
 }
 

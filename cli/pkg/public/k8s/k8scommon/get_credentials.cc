@@ -240,12 +240,12 @@ Result<std::unique_ptr<KubeConfigLock>> KubeConfigLock::Acquire(const std::strin
       ::close(fd);
       return std::unique_ptr<KubeConfigLock>(new KubeConfigLock(path, std::move(remove_on_signal)));
     }
-    // A directory that takes no new file, or a name too long to take
-    // ".lock": an existing kubeconfig is locked itself, and written in place;
-    // a missing one with that long a name is made to be locked, since the
-    // write makes it anyway.
+    // No lock file beside it (see pkg::fs::LocksInPlace): an existing
+    // kubeconfig is locked itself, and written in place; a missing one whose
+    // name is too long to take ".lock" is made to be locked, since the write
+    // makes it anyway.
     const bool too_long = open_errno == ENAMETOOLONG;
-    if (open_errno == EACCES || open_errno == EPERM || open_errno == EROFS || too_long) {
+    if (pkg::fs::LocksInPlace(kubeconfig, open_errno)) {
       auto in_place =
           pkg::fs::FileLock::AcquireInPlace(kubeconfig, std::chrono::milliseconds(wait_ms), /*create=*/too_long);
       if (in_place.ok()) {

@@ -68,9 +68,11 @@ int VersionNumber(const std::string& text);
 
 // "<kubeconfig>.lock", created exclusively and removed when the holder goes,
 // also when a SIGINT, SIGTERM or SIGHUP ends the run meanwhile; where the
-// directory takes no new file, a lock on the existing kubeconfig itself
-// (see pkg::fs::FileLock::AcquireInPlace), and so where the name leaves no
-// room for ".lock", a missing kubeconfig then made (mode 0600) to be locked.
+// directory takes no new file (a descriptor's name such as /dev/fd/1
+// included) or the name leaves no room for ".lock", a lock on the existing
+// kubeconfig itself (see pkg::fs::LocksInPlace and
+// pkg::fs::FileLock::AcquireInPlace), a missing one with too long a name
+// then made (mode 0600) to be locked.
 class KubeConfigLock {
  public:
   // A path that holds no kubeconfig to rewrite (a pipe, a socket, a closed
