@@ -6,6 +6,8 @@ namespace pkg::exec {
 
 void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
+void KeepChildStatuses() { ::signal(SIGCHLD, SIG_DFL); }
+
 void SetChildSignals(posix_spawnattr_t* attr, std::initializer_list<int> others, short flags) {
   sigset_t defaults;
   sigemptyset(&defaults);

@@ -1,9 +1,11 @@
 // The signal the tool ignores for itself, and the programs it starts get
 // back at its default, as they would from a shell: SIGXFSZ, so that a file
 // at the size limit (ulimit -f) fails its write, as on a full disk, instead
-// of ending the run.
+// of ending the run. SIGCHLD is at its default for the tool, whatever it
+// was started with, so that it reads how each program it starts ended.
 //
 //   pkg::exec::IgnoreFileSizeSignal();                        // at start-up
+//   pkg::exec::KeepChildStatuses();                           // at start-up
 //   pkg::exec::SetChildSignals(&attr, {SIGINT}, POSIX_SPAWN_SETPGROUP);
 #pragma once
 
@@ -14,6 +16,11 @@
 namespace pkg::exec {
 
 void IgnoreFileSizeSignal();
+
+// At start-up: SIGCHLD at its default. A run started with it ignored (a
+// parent's setting that passes through exec) would have every program it
+// starts reaped by the kernel as it ends, and no wait could read how it ended.
+void KeepChildStatuses();
 
 // Sets the spawn attributes so that the program gets SIGXFSZ and `others`
 // at their defaults; `flags` are set besides.

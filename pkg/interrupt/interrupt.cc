@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <map>
@@ -20,6 +21,13 @@ namespace pkg::interrupt {
 namespace {
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Marks a signal on the listener's pipe whose own handler has already done
+// what it does and hands the end of the run over (EndRunBySignal).
+constexpr unsigned kHandedOver = 0x80;
+
+// The listener pipe's write end once its task runs, for a handler to read.
+std::atomic<int> g_listening{-1};
 
 // The process's listener: a handler that writes the signal's number to a
 // pipe, and a task that reads it and either cancels the waits that listen
@@ -91,6 +99,7 @@ class InterruptListener {
       return false;
     }
     started_ = true;
+    g_listening.store(pipe_[1]);
     return true;
   }
 
@@ -142,13 +151,17 @@ class InterruptListener {
       ssize_t n = read(pipe_[0], &c, 1);
       if (n < 0 && errno == EINTR) continue;
       if (n != 1) return;
+      if (c & kHandedOver) {
+        mu_.lock();
+        EndBy(c & ~kHandedOver, true);
+      }
       const int signo = c;
       std::vector<pkg::context::CancelFunc> cancels;
       {
         std::lock_guard lock(mu_);
         const bool listened = !fired_ && std::any_of(registrations_.begin(), registrations_.end(),
                                                      [signo](const Registration& r) { return r.signals.count(signo); });
-        if (!listened) EndBy(signo);
+        if (!listened) EndBy(signo, false);
         fired_ = true;
         for (auto& r : registrations_) {
           if (r.signals.count(signo)) cancels.push_back(std::move(r.cancel));
@@ -168,10 +181,13 @@ class InterruptListener {
   }
 
   // Runs the cleanups, latest first, and ends the process by `signo` as its
-  // default handling does. Called with `mu_` held, which it never releases,
-  // so a cleanup's owner that goes away meanwhile waits for the end.
-  [[noreturn]] void EndBy(int signo) {
+  // default handling does, or, for a signal whose own handler `handed_over`
+  // the end, with the status 128 + `signo` of a process that signal ended.
+  // Called with `mu_` held, which it never releases, so a cleanup's owner
+  // that goes away meanwhile waits for the end.
+  [[noreturn]] void EndBy(int signo, bool handed_over) {
     for (auto it = cleanups_.rbegin(); it != cleanups_.rend(); ++it) it->fn(signo);
+    if (handed_over) _exit(128 + signo);
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -198,6 +214,14 @@ class InterruptListener {
 
 void CancelOnInterrupt(pkg::context::CancelFunc cancel, std::initializer_list<int> signals) {
   InterruptListener::Get().Register(std::move(cancel), std::set<int>(signals));
+}
+
+void EndRunBySignal(int signo) {
+  const int fd = g_listening.load();
+  const unsigned char c = static_cast<unsigned char>(static_cast<unsigned>(signo) | kHandedOver);
+  const int saved = errno;
+  if (fd < 0 || write(fd, &c, 1) != 1) _exit(128 + signo);
+  errno = saved;
 }
 
 InterruptSubscription& InterruptSubscription::operator=(InterruptSubscription&& other) noexcept {

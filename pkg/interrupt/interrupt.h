@@ -52,6 +52,14 @@ class InterruptSubscription {
 // ignored. Destroying the result while its cleanup runs waits for the end.
 [[nodiscard]] InterruptSubscription OnSignalExit(std::function<void(int signo)> cleanup);
 
+// For a signal handler of the process's own that ends the run once it has
+// done its part (written a report, say): the OnSignalExit cleanups run on
+// the listener's task, and the process then ends with the status 128 +
+// `signo`. The handler returns right after, letting go of what its thread
+// holds, and the process goes on until the cleanups are done; with no
+// listener running the process ends here. Safe in a signal handler.
+void EndRunBySignal(int signo);
+
 // An OnSignalExit cleanup of files that the owner makes, removes or renames
 // while the cleanup may run on the listener's task: each such step runs
 // under a lock that the cleanup takes first and keeps until the process

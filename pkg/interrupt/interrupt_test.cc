@@ -95,5 +95,31 @@ TEST_F(SignalExitTest, IgnoredSignalsStayIgnoredAndWaitsTakeTheFirstInterrupt) {
   EXPECT_EXIT(IgnoreHangUpThenInterruptTwice(), ::testing::KilledBySignal(SIGINT), "^wait cancelled\ncleanup 2\n$");
 }
 
+// A handler of the process's own that writes its report and ends the run
+// (SIGUSR1 here): the cleanups run after the report, and the status is the
+// one the signal gives; with no cleanup ever registered it ends at once.
+void ReportAndEnd(int signo) {
+  (void)!::write(STDERR_FILENO, "report\n", 7);
+  EndRunBySignal(signo);
+}
+
+void RaiseReportedSignal(bool with_cleanup) {
+  struct sigaction action = {};
+  action.sa_handler = ReportAndEnd;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGUSR1, &action, nullptr);
+  InterruptSubscription cleanup;
+  if (with_cleanup) cleanup = OnSignalExit(Say);
+  ::raise(SIGUSR1);
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  ::_exit(0);
+}
+
+TEST_F(SignalExitTest, AHandlerThatEndsTheRunRunsTheCleanupsFirst) {
+  EXPECT_EXIT(RaiseReportedSignal(true), ::testing::ExitedWithCode(128 + SIGUSR1),
+              "^report\ncleanup " + std::to_string(SIGUSR1) + "\n$");
+  EXPECT_EXIT(RaiseReportedSignal(false), ::testing::ExitedWithCode(128 + SIGUSR1), "^report\n$");
+}
+
 }  // namespace
 }  // namespace pkg::interrupt

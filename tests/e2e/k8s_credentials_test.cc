@@ -494,7 +494,7 @@ TEST_F(K8sCredentialsTest, ASignalEndingTheRunRemovesItsLock) {
   for (const char* method : {"List", "Get"}) cloud_->SetHook(std::string("/zarvok.cloud.k8s.v1.ClusterService/") + method, hold);
   auto env = Env();
   env["HOME"] = home_;
-  for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(::strsignal(signo));
     const int before = *entered;
     BackgroundProcess oru({ORU_BINARY, "k8s", "cluster", "get-credentials", "alpha", "--external", "--kubeconfig",
@@ -542,25 +542,29 @@ TEST_F(K8sCredentialsTest, KubectlReadingItsOwnOutputIsEndedAndTheKubeconfigWrit
 
 // kubectl runs in a process group of its own, out of reach of the
 // terminal's signals: a signal that ends the run ends kubectl and what it
-// started too.
+// started too. SIGQUIT ends it after the stacks of its threads.
 TEST_F(K8sCredentialsTest, ASignalEndingTheRunEndsKubectl) {
-  const std::string hung = MakeTempDir();
-  WriteFile(hung + "/kubectl", "#!/bin/sh\nsleep 600 &\necho $! > '" + hung + "/child'\nwait\n", 0755);
   auto env = Env();
   env["HOME"] = home_;
-  env["PATH"] = hung + ":/usr/bin:/bin";
-  BackgroundProcess oru({ORU_BINARY, "k8s", "cluster", "get-credentials", "alpha", "--external", "--kubeconfig",
-                         kubeconfig_},
-                        env, home_ + "/out", home_ + "/err");
-  for (int i = 0; i < 2000 && ReadWholeFile(hung + "/child").empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(::strsignal(signo));
+    const std::string hung = MakeTempDir();
+    WriteFile(hung + "/kubectl", "#!/bin/sh\nsleep 600 &\necho $! > '" + hung + "/child'\nwait\n", 0755);
+    env["PATH"] = hung + ":/usr/bin:/bin";
+    BackgroundProcess oru(
+        {ORU_BINARY, "k8s", "cluster", "get-credentials", "alpha", "--external", "--kubeconfig", kubeconfig_}, env,
+        hung + "/out", hung + "/err");
+    for (int i = 0; i < 2000 && ReadWholeFile(hung + "/child").empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string child = ReadWholeFile(hung + "/child");
+    ASSERT_FALSE(child.empty()) << oru.Err();
+    oru.Signal(signo);
+    EXPECT_EQ(oru.Wait(std::chrono::seconds(10)), 128 + signo) << oru.Err();
+    EXPECT_EQ(Contains(oru.Err(), "oru: stopped on request; the stacks of its threads:"), signo == SIGQUIT);
+    EXPECT_FALSE(std::filesystem::exists(kubeconfig_ + ".lock"));
+    EXPECT_TRUE(Ended(child)) << "kubectl's child outlived the run";
   }
-  const std::string child = ReadWholeFile(hung + "/child");
-  ASSERT_FALSE(child.empty()) << ReadWholeFile(home_ + "/err");
-  oru.Signal(SIGINT);
-  EXPECT_EQ(oru.Wait(std::chrono::seconds(10)), 128 + SIGINT) << oru.Err();
-  EXPECT_FALSE(std::filesystem::exists(kubeconfig_ + ".lock"));
-  EXPECT_TRUE(Ended(child)) << "kubectl's child outlived the run";
 }
 
 TEST_F(K8sCredentialsTest, Errors) {
@@ -646,6 +650,23 @@ TEST_F(K8sCredentialsTest, KubectlVersionCheck) {
   const std::string child = ReadWholeFile(hung + "/child");
   ASSERT_FALSE(child.empty());
   EXPECT_TRUE(Ended(child)) << "kubectl's child outlived it";
+
+  // A run started with SIGCHLD ignored still reads how kubectl ended.
+  const std::string failing = MakeTempDir();
+  WriteFile(failing + "/kubectl", "#!/bin/sh\necho '{\"clientVersion\":{\"major\":\"1\",\"minor\":\"30\"}}'\nexit 3\n",
+            0755);
+  WriteFile(failing + "/oru",
+            "#!/bin/sh\nexec /usr/bin/env --ignore-signal=CHLD '" + std::string(ORU_BINARY) + "' \"$@\"\n", 0755);
+  auto env = Env();
+  env["PATH"] = failing + ":" + path;
+  auto ignored = RunOru(
+      {"k8s", "cluster", "get-credentials", "alpha", "--external", "--kubeconfig", kubeconfig_, "--force"},
+      {.env = env, .home = home_, .secrets = {{"OAuth token", "oauth-token-of-user-1"}}, .program = failing + "/oru"});
+  EXPECT_EQ(ignored.exit_code, 0) << ignored.err;
+  EXPECT_TRUE(Contains(ignored.err,
+                       "WARN: Could not determine the kubectl version, make sure that version is 1.11 or "
+                       "higher.  Details: exit status 3.\n"))
+      << ignored.err;
 }
 
 TEST_F(K8sCredentialsTest, CreateToken) {

@@ -492,6 +492,9 @@ int MainRetCode(RunEnvironment& env, const RootMaker& make_root) {
   // Past the file-size limit a write fails as on a full disk instead of
   // ending the run: the trace log only warns, a profile keeps its old file.
   pkg::exec::IgnoreFileSizeSignal();
+  // A program the run starts is read for how it ended, whatever SIGCHLD's
+  // handling the run was started with.
+  pkg::exec::KeepChildStatuses();
   log::ReplaceGlobalLogger(log::NewNop());
   log::grpcbridge::Install();
   pkg::crypto::InitOpenSSL();

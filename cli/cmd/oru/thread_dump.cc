@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "fendral/errors/stack.h"
+#include "pkg/interrupt/interrupt.h"
 
 namespace cli::cmd::oru {
 
@@ -97,7 +98,9 @@ void OnQuit(int) {
       Say(": did not answer\n");
     }
   });
-  ::_exit(128 + SIGQUIT);
+  // The exit cleanups (a lock, the group of a program the run waits on) run
+  // on the listener's task while this thread lets go of what it holds.
+  pkg::interrupt::EndRunBySignal(SIGQUIT);
 }
 
 }  // namespace
