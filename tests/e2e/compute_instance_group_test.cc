@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "pkg/strutil/base64.h"
 #include "tests/support/cli_cases.h"
 #include "tests/support/cloud_sdk.h"
 #include "tests/testcloud/access_bindings.h"
@@ -259,6 +260,36 @@ TEST_F(ComputeInstanceGroupTest, CreateAndUpdateFromFile) {
                                                   "  metadata:\n"
                                                   "    <<: *m\n"
                                                   "    ssh-keys: " + public_key + "\n");
+  // A merge key is one whose tag resolves to the merge tag, however written.
+  const std::string keys_anchor = "keys: &m {ssh-keys: " + private_key + "}\n";
+  const std::string merge_tagged =
+      WriteFile(dir_, "merge-tagged.yaml", keys_anchor + "instance_template:\n  metadata:\n    !!merge <<: *m\n");
+  const std::string merge_verbatim =
+      WriteFile(dir_, "merge-verbatim.yaml",
+                keys_anchor + "instance_template:\n  metadata:\n    !<tag:yaml.org,2002:merge> <<: *m\n");
+  const std::string merge_handle = WriteFile(dir_, "merge-handle.yaml",
+                                             "%TAG !core! tag:yaml.org,2002:\n---\n" + keys_anchor +
+                                                 "instance_template:\n  metadata:\n    !core!merge <<: *m\n");
+  // A binary value, or key, is read as the bytes it decodes to.
+  const std::string key_text =
+      "u:-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEsecretbody\n-----END OPENSSH PRIVATE KEY-----\n";
+  const std::string binary_value =
+      WriteFile(dir_, "binary-value.yaml",
+                "instance_template:\n  metadata:\n    ssh-keys: !!binary " + pkg::strutil::Base64(key_text) + "\n");
+  const std::string binary_key = WriteFile(
+      dir_, "binary-key.yaml",
+      "instance_template:\n  metadata:\n    !!binary " + pkg::strutil::Base64("ssh-keys") + ": " + private_key + "\n");
+  const std::string binary_unread =
+      WriteFile(dir_, "binary-unread.yaml", "instance_template:\n  metadata:\n    ssh-keys: !!binary dTpzc2g\n");
+  // Aliases expanding to 600,600 nodes in each of three documents: the
+  // bound holds for the file, crossed at the 400th alias of the second.
+  std::string expanding = "a: &a [x";
+  for (int i = 0; i < 999; ++i) expanding += ", x";
+  expanding += "]\nb: [*a";
+  for (int i = 0; i < 599; ++i) expanding += ", *a";
+  expanding += "]\n";
+  const std::string aliases_over_documents =
+      WriteFile(dir_, "aliases-over-documents.yaml", expanding + "---\n" + expanding + "---\n" + expanding);
   // A case of a file refused for the private key it resolves to, nothing sent.
   auto refused = [](std::string name, std::vector<std::string> args, const std::string& path) {
     args.insert(args.end(), {"--file", path});
@@ -325,6 +356,23 @@ TEST_F(ComputeInstanceGroupTest, CreateAndUpdateFromFile) {
                            "\": invalid YAML at line 4, column 262: document nested deeper than 256 levels\n",
            .calls = {},
            .secrets = {{"private key", "b3BlbnNzaC1rZXktdjEsecretbody"}}},
+          refused("a merge key tagged so", {"create"}, merge_tagged),
+          refused("a merge key tagged verbatim", {"create"}, merge_verbatim),
+          refused("a merge key tagged through a %TAG handle", {"update", "--id", "group-1"}, merge_handle),
+          refused("a private key as a binary value", {"create"}, binary_value),
+          refused("a private key under a binary key", {"create"}, binary_key),
+          {.name = "a binary value that is not Base64 is refused with its place",
+           .args = Groups({"create", "--file", binary_unread}),
+           .exit_code = 1,
+           .err_contains = "ERROR: file \"" + binary_unread +
+                           "\": invalid YAML at line 3, column 15: a binary value that is not Base64\n",
+           .calls = {}},
+          {.name = "aliases are bound over all the documents of a file",
+           .args = Groups({"create", "--file", aliases_over_documents}),
+           .exit_code = 1,
+           .err_contains = "ERROR: file \"" + aliases_over_documents +
+                           "\": invalid YAML at line 5, column 1601: aliases expand to more than 1000000 nodes\n",
+           .calls = {}},
           refused("explicit metadata holding a merged private key replaces a merged public one", {"create"},
                   explicit_over_merged),
           {.name = "an explicit public key replaces a merged private one",

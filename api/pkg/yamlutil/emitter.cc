@@ -282,6 +282,7 @@ const char* TagName(Node::Tag tag) {
     case Node::Tag::kNull: return "!!null";
     case Node::Tag::kTimestamp: return "!!timestamp";
     case Node::Tag::kBinary: return "!!binary";
+    case Node::Tag::kMerge: return "!!merge";
     case Node::Tag::kNone: break;
   }
   return "";
@@ -470,7 +471,7 @@ void BlockEmitter::String(Place place, Bytes value) {
 
 void BlockEmitter::Scalar(Place place, Bytes value, Node::Tag tag, Node::Style style) {
   std::string binary;
-  if (!pkg::protojson::ValidText(value)) {
+  if (tag == Node::Tag::kBinary || !pkg::protojson::ValidText(value)) {
     binary = pkg::strutil::Base64(value);
     value = binary;
     // Base64 text, under its own tag.

@@ -14,11 +14,14 @@ namespace api::yamlutil {
 
 namespace {
 
-// Follows the parser's events and keeps, for every anchored node, how many
-// nodes and how many levels of nesting it stands for once its aliases are
-// expanded; nothing of the document is kept.
+// Follows the parser's events of one document and keeps, for every anchored
+// node, how many nodes and how many levels of nesting it stands for once its
+// aliases are expanded; nothing of the document is kept. The nodes aliases
+// add are counted into `alias_nodes`, which the documents of one text share.
 class BoundsCheck : public YAML::EventHandler {
  public:
+  explicit BoundsCheck(int64_t& alias_nodes) : alias_nodes_(alias_nodes) {}
+
   void OnDocumentStart(const YAML::Mark&) override {}
   void OnDocumentEnd() override {}
   void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override { Leaf(mark, anchor); }
@@ -105,7 +108,7 @@ class BoundsCheck : public YAML::EventHandler {
 
   std::vector<Container> open_;
   std::vector<Anchored> anchors_;
-  int64_t alias_nodes_ = 0;
+  int64_t& alias_nodes_;
 };
 
 // Throws ByteRefused at the first byte of the text that the parser would
@@ -123,10 +126,10 @@ void CheckBytes(const std::string& text) {
 }
 
 // Follows the next document's events through a BoundsCheck of its own (an
-// anchor names a node of its own document only); false at the end of the
-// text.
-bool CheckNextDocument(YAML::Parser& parser) {
-  BoundsCheck check;
+// anchor names a node of its own document only), adding to the text's count
+// of alias nodes; false at the end of the text.
+bool CheckNextDocument(YAML::Parser& parser, int64_t& alias_nodes) {
+  BoundsCheck check(alias_nodes);
   return parser.HandleNextDocument(check);
 }
 
@@ -141,7 +144,8 @@ YAML::Node LoadDocument(const std::string& text, bool* found) {
   CheckBytes(text);
   std::istringstream in(text);
   YAML::Parser parser(in);
-  *found = CheckNextDocument(parser);
+  int64_t alias_nodes = 0;
+  *found = CheckNextDocument(parser, alias_nodes);
   if (!*found) return YAML::Node();
   return YAML::Load(text);
 }
@@ -150,7 +154,8 @@ std::vector<YAML::Node> LoadDocuments(const std::string& text) {
   CheckBytes(text);
   std::istringstream in(text);
   YAML::Parser parser(in);
-  while (CheckNextDocument(parser)) {
+  int64_t alias_nodes = 0;
+  while (CheckNextDocument(parser, alias_nodes)) {
   }
   return YAML::LoadAll(text);
 }

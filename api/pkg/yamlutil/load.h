@@ -14,9 +14,9 @@
 
 namespace api::yamlutil {
 
-// The most nodes that the aliases of one document may add when the
-// document is walked as a tree: each use of an alias counts every node of
-// what it names.
+// The most nodes that the aliases of one text may add when its documents
+// are walked as trees, all of them together: each use of an alias counts
+// every node of what it names.
 inline constexpr int64_t kMaxAliasNodes = 1'000'000;
 
 // A document refused by a bound: the message is this tool's own.
@@ -47,8 +47,10 @@ YAML::Node LoadDocument(const std::string& text);
 YAML::Node LoadDocument(const std::string& text, bool* found);
 
 // YAML::LoadAll: every document of the text, each checked as LoadDocument
-// checks the first, the whole text read before any is built; none for a text
-// of nothing but blanks, line ends and comments.
+// checks the first but the nodes their aliases add counted over them all,
+// the whole text read before any is built (the check ends at the first
+// document refused); none for a text of nothing but blanks, line ends and
+// comments.
 std::vector<YAML::Node> LoadDocuments(const std::string& text);
 
 }  // namespace api::yamlutil

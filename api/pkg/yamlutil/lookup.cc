@@ -6,10 +6,13 @@ namespace api::yamlutil {
 
 namespace {
 
-// Only a plain "<<" merges; a quoted one is an ordinary key.
+// A key whose tag resolves to the merge tag: given so (the reader resolves
+// it however it was written), or implied by a plain "<<". A quoted "<<", or
+// one tagged otherwise, is an ordinary key.
 bool IsMergeKey(const Node& key) {
-  return key.kind() == Node::Kind::kScalar && key.tag() == Node::Tag::kNone && key.style() == Node::Style::kAny &&
-         key.value() == "<<";
+  if (key.kind() != Node::Kind::kScalar) return false;
+  if (key.tag() == Node::Tag::kMerge) return true;
+  return key.tag() == Node::Tag::kNone && key.style() == Node::Style::kAny && key.value() == "<<";
 }
 
 void Append(std::vector<const Node*>& to, const std::vector<const Node*>& more) {

@@ -1,6 +1,8 @@
 // Reading a value out of a parsed document as a YAML reader resolves it: a
-// merge key ("<<: *base", or "<<: [*first, *second]") lends the keys of its
-// mappings to the mapping it stands in, unless that mapping gives them itself.
+// merge key ("<<: *base", or "<<: [*first, *second]", the tag of "<<" implied
+// or given) lends the keys of its mappings to the mapping it stands in,
+// unless that mapping gives them itself. Keys are compared by the value the
+// reader gives them (a binary key by its bytes).
 //
 //   for (const Node* v : ValuesAt(doc, {"spec", "metadata", "owner"})) Check(*v);
 #pragma once

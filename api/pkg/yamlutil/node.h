@@ -18,8 +18,10 @@ namespace api::yamlutil {
 class Node {
  public:
   enum class Kind { kScalar, kMapping, kSequence };
-  // The type a scalar was given; kNone leaves it implicit.
-  enum class Tag { kNone, kStr, kInt, kFloat, kBool, kNull, kTimestamp, kBinary };
+  // The type a scalar was given; kNone leaves it implicit. A kBinary
+  // scalar's value is its bytes (written as Base64); a kMerge one is a merge
+  // key.
+  enum class Tag { kNone, kStr, kInt, kFloat, kBool, kNull, kTimestamp, kBinary, kMerge };
   // The requested scalar style; the emitter falls back to quotes where a
   // style is not allowed for the text.
   enum class Style { kAny, kDoubleQuoted, kSingleQuoted, kLiteral };

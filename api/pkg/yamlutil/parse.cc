@@ -10,6 +10,7 @@
 
 #include "api/pkg/yamlutil/load.h"
 #include "fendral/errors/wrapper.h"
+#include "pkg/strutil/base64.h"
 
 namespace api::yamlutil {
 
@@ -17,6 +18,15 @@ namespace {
 
 constexpr std::string_view kCoreTagPrefix = "tag:yaml.org,2002:";
 
+// A scalar whose text is not of the form its tag asks for; the message is
+// this tool's own.
+class ValueRefused : public YAML::ParserException {
+ public:
+  using YAML::ParserException::ParserException;
+};
+
+// The reader's tag names are resolved, however the text wrote them
+// ("!!binary", a %TAG handle or the verbatim "!<tag:yaml.org,2002:binary>").
 Node FromScalar(const YAML::Node& n) {
   const std::string& tag = n.Tag();
   const std::string& text = n.Scalar();
@@ -30,6 +40,14 @@ Node FromScalar(const YAML::Node& n) {
     if (name == "bool") return Node::Scalar(text, Node::Tag::kBool);
     if (name == "null") return Node::Null();
     if (name == "timestamp") return Node::Scalar(text, Node::Tag::kTimestamp);
+    if (name == "merge") return Node::Scalar(text, Node::Tag::kMerge);
+    if (name == "binary") {
+      // Base64 whose blanks and line breaks (a folded or block value's) are
+      // not part of it.
+      auto bytes = pkg::strutil::DecodeBase64(text, " \t\r\n");
+      if (!bytes.ok()) throw ValueRefused(n.Mark(), "a binary value that is not Base64");
+      return Node::Scalar(std::move(*bytes), Node::Tag::kBinary);
+    }
   }
   return Node::String(text);
 }
@@ -82,7 +100,8 @@ std::string Reason(const std::string& reason) {
 }  // namespace
 
 std::string ErrorText(const YAML::Exception& e) {
-  const bool own = dynamic_cast<const BoundExceeded*>(&e) != nullptr || dynamic_cast<const ByteRefused*>(&e) != nullptr;
+  const bool own = dynamic_cast<const BoundExceeded*>(&e) != nullptr ||
+                   dynamic_cast<const ByteRefused*>(&e) != nullptr || dynamic_cast<const ValueRefused*>(&e) != nullptr;
   const std::string reason = own ? e.msg : Reason(e.msg);
   if (e.mark.line < 0) return "invalid YAML: " + reason;
   return fmt::format("invalid YAML at line {}, column {}: {}", e.mark.line + 1, e.mark.column + 1, reason);
@@ -96,14 +115,15 @@ fendral::errors::Result<Node> ParseYAML(std::string_view text) {
   }
 }
 
-fendral::errors::Error ForEachYAMLDocument(std::string_view text, const std::function<void(const Node&)>& each) {
-  std::vector<YAML::Node> docs;
+fendral::errors::Error ForEachYAMLDocument(std::string_view text,
+                                           const std::function<fendral::errors::Error(const Node&)>& each) {
   try {
-    docs = LoadDocuments(std::string(text));
+    for (const YAML::Node& doc : LoadDocuments(std::string(text))) {
+      if (auto err = each(FromYamlCpp(doc))) return err;
+    }
   } catch (const YAML::Exception& e) {
     return fendral::errors::Plain(ErrorText(e));
   }
-  for (const YAML::Node& doc : docs) each(FromYamlCpp(doc));
   return nullptr;
 }
 

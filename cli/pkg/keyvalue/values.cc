@@ -45,49 +45,7 @@ Result<uint64_t> ParseUnsigned(const std::string& text, int bits) {
 
 }  // namespace
 
-Result<std::string> DecodeBase64(std::string_view text) {
-  auto index = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  auto illegal = [](size_t at) { return Plain(fmt::format("invalid Base64 at byte {}", at)); };
-  // Line ends are skipped, so that a value wrapped over lines still reads.
-  std::string s;
-  std::vector<size_t> at;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') continue;
-    s += text[i];
-    at.push_back(i);
-  }
-  std::string out;
-  for (size_t i = 0; i < s.size(); i += 4) {
-    int v[4];
-    size_t pad = 0;
-    for (size_t k = 0; k < 4; ++k) {
-      if (i + k >= s.size()) return illegal(at[i]);  // an incomplete quantum: where it starts
-      char c = s[i + k];
-      if (c == '=' && k >= 2) {
-        if (k == 2 && (i + 3 >= s.size() || s[i + 3] != '=')) return illegal(at[i + k]);
-        pad = 4 - k;
-        if (i + 4 != s.size()) return illegal(at[i + 4 < at.size() ? i + 4 : i + k]);
-        break;
-      }
-      v[k] = index(c);
-      if (v[k] < 0) return illegal(at[i + k]);
-    }
-    uint32_t n = (uint32_t(v[0]) << 18) | (uint32_t(v[1]) << 12);
-    if (pad < 2) n |= uint32_t(v[2]) << 6;
-    if (pad < 1) n |= uint32_t(v[3]);
-    out += static_cast<char>(n >> 16);
-    if (pad < 2) out += static_cast<char>((n >> 8) & 0xFF);
-    if (pad < 1) out += static_cast<char>(n & 0xFF);
-  }
-  return out;
-}
+Result<std::string> DecodeBase64(std::string_view text) { return pkg::strutil::DecodeBase64(text); }
 
 Error BoolValue::Set(const std::string& text) {
   if (text == "yes") {

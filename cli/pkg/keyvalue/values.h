@@ -150,7 +150,8 @@ class StringArrayValue : public pkg::cmdline::FlagValue {
   bool changed_ = false;
 };
 
-// Standard Base64 decoding; "invalid Base64 at byte N" (counted from 0) on failure.
+// Standard Base64 decoding, line ends skipped (pkg::strutil::DecodeBase64);
+// "invalid Base64 at byte N" (counted from 0) on failure.
 fendral::errors::Result<std::string> DecodeBase64(std::string_view text);
 
 }  // namespace cli::keyvalue

@@ -37,26 +37,29 @@ constexpr const char* kFileUsage = "A specification will be loaded from specifie
 
 // The template's "ssh-keys" metadata holding a private key, which would
 // reach every instance of the group, is refused; it is the one entry read,
-// in every document of the text and as a YAML reader resolves it, merge keys
-// included. A text that cannot be read to its end is refused with the
-// reader's reason: unread, it could carry such a key past this check.
+// in every document of the text up to the first refused and as a YAML
+// reader resolves it, its tags included (merge keys, binary values as their
+// bytes). A text that cannot be read to its end is refused with the reader's
+// reason: unread, it could carry such a key past this check.
 fendral::errors::Error RefuseTemplatePrivateKey(const std::string& path, const std::string& yaml) {
   fendral::errors::Error refused;
-  auto check = [&](const api::yamlutil::Node& doc) {
+  auto check = [&](const api::yamlutil::Node& doc) -> fendral::errors::Error {
     for (std::string_view name : {"instance_template", "instanceTemplate"}) {
       for (const auto* keys : api::yamlutil::ValuesAt(doc, {name, "metadata", "ssh-keys"})) {
-        if (refused || keys->kind() != api::yamlutil::Node::Kind::kScalar) continue;
+        if (keys->kind() != api::yamlutil::Node::Kind::kScalar) continue;
         refused = metadata::RefusePrivateKey(keys->value(), {.flag = "file",
                                                              .path = path,
                                                              .entry = std::string(name) + ".metadata.ssh-keys",
                                                              .exposure = metadata::kOnTheGroupsInstances});
+        if (refused) return refused;
       }
     }
+    return nullptr;
   };
-  if (auto unread = api::yamlutil::ForEachYAMLDocument(yaml, check)) {
-    return framework::clierrors::Newf("file {}: {}", pkg::strutil::Quote(path), unread->Text());
-  }
-  return refused;
+  auto unread = api::yamlutil::ForEachYAMLDocument(yaml, check);
+  if (refused) return refused;
+  if (unread) return framework::clierrors::Newf("file {}: {}", pkg::strutil::Quote(path), unread->Text());
+  return nullptr;
 }
 
 // The specification file whole, unchanged; it must be text, and it is
