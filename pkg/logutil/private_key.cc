@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "pkg/logutil/hide.h"
+#include "pkg/ssh/wire.h"
+#include "pkg/strutil/base64.h"
 
 namespace pkg::logutil {
 namespace {
@@ -60,72 +63,94 @@ bool StartsValue(std::string_view text, size_t at) {
   return LineEnd(c) || Quote(c) || c == '=' || c == ':' || EscapedLineEndBefore(text, at);
 }
 
-// Whether a word names the key type of an authorized_keys line, a login or
-// flag before it ("u:ssh-ed25519", "--data=ssh-rsa") allowed.
-bool NamesKeyType(std::string_view word) {
-  if (size_t cut = word.find_last_of("\"'=:"); cut != kNone) word.remove_prefix(cut + 1);
-  constexpr std::string_view kCertificate = "-cert-v01@openssh.com";
-  if (word.ends_with(kCertificate)) word.remove_suffix(kCertificate.size());
-  constexpr std::string_view kECDSA = "ecdsa-sha2-";
-  constexpr std::string_view kSecurityKey = "sk-";
-  return word == "ssh-ed25519" || word == "ssh-rsa" || word == "ssh-dss" ||
-         (word.starts_with(kECDSA) && word.size() > kECDSA.size()) ||
-         (word.starts_with(kSecurityKey) && word.size() > kSecurityKey.size());
+// The first bytes of the OpenSSH private key format, "openssh-key-v1" and
+// its terminating zero byte: the base64 of a key's body begins with their
+// five groups.
+constexpr std::string_view kOpenSSHKeyOpening{"openssh-key-v1\0", 15};
+
+bool Base64RunChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/'; }
+
+// Whether a run of base64 characters begins at `at`: after a character of
+// none (padding ends a run), or after a line end escaped as a quoted text
+// writes one.
+bool Base64RunBeginsAt(std::string_view text, size_t at) {
+  return Base64RunChar(text[at]) && (at == 0 || !Base64RunChar(text[at - 1]) || EscapedLineEndBefore(text, at));
 }
 
-// Whether a key's base64 field begins at positions asked in increasing
-// order. On a line that names a key type, right after the first such word
-// (blanks between): what follows that field is a public key's comment. On
-// any other line, where a value starts. Each line is read once.
-class KeyFieldStarts {
- public:
-  explicit KeyFieldStarts(std::string_view text) : text_(text) {}
-  bool operator()(size_t at) {
-    if (!read_ || at >= line_end_) ReadLine(at);
-    if (type_end_ != kNone && type_end_ <= at) return at == field_;
-    return StartsValue(text_, at);
-  }
+// Whether the base64 at the start of `run` opens an OpenSSH private key.
+bool OpensOpenSSHKey(std::string_view run) {
+  constexpr size_t kEncoded = kOpenSSHKeyOpening.size() / 3 * 4;
+  if (run.size() < kEncoded || !std::all_of(run.begin(), run.begin() + kEncoded, Base64RunChar)) return false;
+  const auto opening = pkg::strutil::DecodeBase64(run.substr(0, kEncoded), "");
+  return opening.ok() && opening.value() == kOpenSSHKeyOpening;
+}
 
- private:
-  // Finds the line around `at`, its end and its first key type word.
-  void ReadLine(size_t at) {
-    read_ = true;
-    size_t p = at;
-    while (p > 0 && !LineEnd(text_[p - 1]) && !EscapedLineEndBefore(text_, p)) --p;
-    type_end_ = field_ = kNone;
-    while (p < text_.size()) {
-      if (Blank(text_[p])) {
-        ++p;
-        continue;
-      }
-      const size_t word = p;
-      size_t line_end = 0;
-      while (p < text_.size() && !Blank(text_[p]) && (line_end = LineEndAt(text_, p)) == 0) {
-        // A run of backslashes that ends no line is passed at once, so that
-        // it is read once.
-        if (text_[p] != '\\') {
-          ++p;
-        } else {
-          while (p < text_.size() && text_[p] == '\\') ++p;
-        }
-      }
-      if (type_end_ == kNone && p > word && NamesKeyType(text_.substr(word, p - word))) {
-        type_end_ = p;
-        size_t field = p;
-        while (field < text_.size() && Blank(text_[field])) ++field;
-        if (field > p) field_ = field;
-      }
-      if (line_end != 0) break;
+// The next word of `s`, taken from it with the blanks after it. An options
+// word ends only at a blank outside double quotes, a backslash in them
+// escaping the next character.
+std::string_view TakeWord(std::string_view& s, bool options = false) {
+  size_t end = 0;
+  for (bool quoted = false; end < s.size() && (quoted || !Blank(s[end])); ++end) {
+    if (options && s[end] == '"') quoted = !quoted;
+    if (options && quoted && s[end] == '\\' && end + 1 < s.size()) ++end;
+  }
+  const std::string_view word = s.substr(0, end);
+  while (end < s.size() && Blank(s[end])) ++end;
+  s.remove_prefix(end);
+  return word;
+}
+
+// Whether `field` is the base64 of an SSH key's wire form: the key type
+// `type` first, the key's own fields after it.
+bool KeyOfType(std::string_view type, std::string_view field) {
+  auto blob = pkg::strutil::DecodeBase64(field, "");
+  if (type.empty() || !blob.ok()) return false;
+  pkg::ssh::Parser wire(*blob);
+  std::string_view named, first_field;
+  return wire.String(&named) && named == type && wire.String(&first_field);
+}
+
+// Whether a line is an authorized_keys line: options or none, a key type,
+// the base64 of a key of that type, and any comment. Which first word is
+// options is told by the key after it, not by a list of types.
+bool IsPublicKeyLine(std::string_view line) {
+  auto key_follows = [](std::string_view rest) {
+    const std::string_view type = TakeWord(rest);
+    return KeyOfType(type, TakeWord(rest));
+  };
+  std::string_view rest = line;
+  while (!rest.empty() && Blank(rest.front())) rest.remove_prefix(1);
+  if (key_follows(rest)) return true;
+  TakeWord(rest, true);
+  return key_follows(rest);
+}
+
+// Where the public key of a line stands: from its start when the line is
+// an authorized_keys line, from just past its first colon when the rest is
+// one (a login and its key); kNone when the line holds none.
+size_t PublicKeyAt(std::string_view line) {
+  if (IsPublicKeyLine(line)) return 0;
+  const size_t colon = line.find(':');
+  return colon != kNone && IsPublicKeyLine(line.substr(colon + 1)) ? colon + 1 : kNone;
+}
+
+// Whether the text opens an OpenSSH private key's body where a base64 run
+// begins, outside the public keys of its lines: a line's public key holds
+// none, whatever its options and comment hold.
+bool HoldsOpenSSHBody(std::string_view text) {
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == kNone) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    const size_t key = PublicKeyAt(line);
+    const size_t outside = key == kNone ? line.size() : key;
+    for (size_t at = 0; at < outside; ++at) {
+      if (Base64RunBeginsAt(text, start + at) && OpensOpenSSHKey(line.substr(at, outside - at))) return true;
     }
-    line_end_ = p;
+    start = end + 1;
   }
-
-  std::string_view text_;
-  bool read_ = false;
-  size_t line_end_ = 0;      // where the line read last ends
-  size_t type_end_ = kNone;  // just past its first key type word
-  size_t field_ = kNone;     // where that word's base64 field begins
-};
+  return false;
+}
 
 bool LabelChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' '; }
 // Longer than any armour's word and label ("BEGIN SSH2 ENCRYPTED "), so
@@ -412,12 +437,12 @@ Found FindKeys(std::string_view text, Use use, bool first_only, const Open& carr
     add(files);
     if (first_only && !files.empty()) return found;
   }
-  if (size_t magic = text.find(kOpenSSHKeyMagic); magic != kNone) {
+  // The check reads an OpenSSH body by the lines around it (HoldsOpenSSHBody).
+  if (size_t magic = text.find(kOpenSSHKeyMagic); hide && magic != kNone) {
     std::vector<Span> bodies;
     Inside in_key(keys);
-    KeyFieldStarts key_field(text);
     for (size_t at = magic; at != kNone; at = text.find(kOpenSSHKeyMagic, at + 1)) {
-      if ((!bodies.empty() && at < bodies.back().end) || in_key(at) || (!hide && !key_field(at))) continue;
+      if ((!bodies.empty() && at < bodies.back().end) || in_key(at)) continue;
       const BodyEnd body = FindBodyEnd(text, at, false);
       if (body.open) found.open = {.kind = Open::Kind::kBody, .after_line_end = body.after_line_end};
       bodies.push_back({at, body.end});
@@ -474,7 +499,9 @@ std::string Hidden(std::string_view text, const std::vector<Span>& keys, bool jo
 
 }  // namespace
 
-bool HoldsPrivateKey(std::string_view text) { return !FindKeys(text, Use::kCheck, true).keys.empty(); }
+bool HoldsPrivateKey(std::string_view text) {
+  return !FindKeys(text, Use::kCheck, true).keys.empty() || HoldsOpenSSHBody(text);
+}
 
 std::optional<std::string> HidePrivateKeys(std::string_view text) { return PrivateKeyHider().Hide(text); }
 

@@ -18,15 +18,15 @@ namespace pkg::logutil {
 // "PRIVATE KEY", and the four-dash "---- BEGIN SSH2 ENCRYPTED PRIVATE KEY
 // ----") that starts a value or is closed by its end armour further on; a
 // PuTTY key file's first line ("PuTTY-User-Key-File-") that starts a value or
-// is followed by its private lines; or the base64 of the OpenSSH private key
-// format's opening bytes where a key's base64 field begins. A value starts
-// at the start of the text or of a line, or after a quote, "=" or ":",
-// blanks between allowed; a line end written as an escape ("\n" in a quoted
-// or JSON text) counts as one. On a line that names a key type
-// ("ssh-ed25519", "ssh-rsa", "ssh-dss", "ecdsa-sha2-…", "sk-…", each also
-// with "-cert-v01@openssh.com"), a key's base64 field begins only right after
-// the first such word: the rest of the line is a public key's comment. Words
-// of an armour inside a line of prose are not a key.
+// is followed by its private lines; or, wherever a base64 run begins, the
+// base64 of the OpenSSH private key format's opening bytes ("openssh-key-v1"
+// and its zero byte). A value starts at the start of the text or of a line,
+// or after a quote, "=" or ":", blanks between allowed; a line end written as
+// an escape ("\n" in a quoted or JSON text) counts as one. A line that is a
+// public key holds no OpenSSH body, whatever its options and comment hold:
+// an authorized_keys line (options or none, a key type, the base64 of a key's
+// wire form that names that same type, any comment), alone or after a login
+// and a colon. Words of an armour inside a line of prose are not a key.
 bool HoldsPrivateKey(std::string_view text);
 
 // The text with every private key it holds hidden: a BEGIN armour, the

@@ -5,13 +5,24 @@
 #include <utility>
 #include <vector>
 
+#include "pkg/ssh/wire.h"
+#include "pkg/strutil/base64.h"
+
 namespace pkg::logutil {
 namespace {
+
+// The base64 of a key's wire form: its type, then a field of key bytes.
+std::string KeyField(std::string_view type) {
+  return strutil::Base64(ssh::Builder().String(type).String(std::string(32, 'k')).Take());
+}
 
 // Every common form of a private key, wherever it stands in the text, and
 // the public texts that only mention one.
 TEST(PrivateKeyTest, PrivateKeyForms) {
   const std::string body = "MIIEowIBAAKCAQEAs\n";
+  const std::string ed25519 = "ssh-ed25519 " + KeyField("ssh-ed25519");
+  const std::string magic = "b3BlbnNzaC1rZXktdjEA";
+  const std::string openssh_body = magic + "AAAABG5vbmU";
   struct Row {
     std::string name, text;
     bool holds;
@@ -46,13 +57,29 @@ TEST(PrivateKeyTest, PrivateKeyForms) {
       {"an OpenSSH body after a security key's type", "sk-ssh-ed25519@openssh.com b3BlbnNzaC1rZXktdjEAAAAABG5vbmU",
        true},
       {"a public key", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIA a@b\n", false},
-      {"a public key whose comment is a login and the magic",
-       "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIA backup:b3BlbnNzaC1rZXktdjEAAAA\n", false},
-      {"a public key whose comment is a key and the magic", "u:ssh-rsa AAAAB3NzaC1yc2E k=b3BlbnNzaC1rZXktdjEAAAA",
+      {"a public key whose comment is a login and the magic", ed25519 + " backup:" + openssh_body + "\n", false},
+      {"a login's public key whose comment is a key and the magic",
+       "u:ssh-rsa " + KeyField("ssh-rsa") + " k=" + openssh_body, false},
+      {"a public key whose comment holds the OpenSSH magic", ed25519 + " note-" + magic + "\n", false},
+      {"the magic as a later word of a public key's line", ed25519 + " " + magic + "\n", false},
+      {"a public key whose option value holds the magic", "environment=\"X=" + openssh_body + "\" " + ed25519 + " c\n",
        false},
-      {"a public key whose comment holds the OpenSSH magic",
-       "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIA note-b3BlbnNzaC1rZXktdjE\n", false},
-      {"the magic as a later word of a line", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIA b3BlbnNzaC1rZXktdjE\n", false},
+      {"a public key whose options hold blanks and its type's name",
+       "restrict,command=\"ssh-ed25519 x\" " + ed25519 + " " + magic + "\n", false},
+      {"the encoding of openssh-key-v1 without its zero byte", "b3BlbnNzaC1rZXktdjExMTEx", false},
+      // A line that is no public key: the magic counts wherever a base64 run begins.
+      {"a body after a signature algorithm's name", "rsa-sha2-512 " + openssh_body, true},
+      {"a body after a word that names no key", "x " + openssh_body, true},
+      {"a body after a key type of no other row", "ssh-xmss@openssh.com " + openssh_body, true},
+      {"a body in quotes after a key type", "ssh-ed25519 \"" + openssh_body + "\"", true},
+      {"a body after a key type given twice", "ssh-ed25519 ssh-ed25519 " + openssh_body, true},
+      {"a body after options that quote a key type", "restrict,command=\"ssh-ed25519 x\" ssh-ed25519 " + openssh_body,
+       true},
+      {"a key of another type than its line's, the magic in its comment",
+       "ssh-rsa " + KeyField("ssh-ed25519") + " c=" + openssh_body, true},
+      {"a key that names its type and no more", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5 " + openssh_body, true},
+      {"a body on the line after a public key", ed25519 + " a@b\r\n" + openssh_body + "\n", true},
+      {"a body as a login", openssh_body + ":" + ed25519, true},
       {"a PEM public key", "-----BEGIN PUBLIC KEY-----\nMIIB\n-----END PUBLIC KEY-----\n", false},
       {"an armour's words inside a line", "ssh-rsa AAAA mentions -----BEGIN RSA PRIVATE KEY----- here\n", false},
       {"an opening closed by another label", "x -----BEGIN RSA PRIVATE KEY----- -----END EC PRIVATE KEY-----", false},

@@ -616,6 +616,12 @@ TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
   // An OpenSSH key's body where an authorized_keys line has its base64.
   const std::string openssh_body = "b3BlbnNzaC1rZXktdjEAAAAABG5vbmUsecretbodyofthekey";
   const std::string body_line = File("body.pub", "ssh-ed25519 " + openssh_body + "\n");
+  const std::string options_body =
+      File("options.pub", "restrict,command=\"ssh-ed25519 x\" ssh-ed25519 " + openssh_body);
+  // A public key: the base64 of its wire form, the type and 32 key bytes.
+  const std::string public_key = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIGtra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tr";
+  const std::string option_line =
+      File("option-keys", "oru-user:environment=\"X=" + openssh_body + "\" " + public_key + " c\n");
   const std::string login_lines = File("ssh-keys",
                                        "oru-user:ssh-ed25519 AAAAC3Nzakey a@b\noru-user:-----BEGIN OPENSSH "
                                        "PRIVATE KEY-----\n" +
@@ -696,8 +702,19 @@ TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
        .error = "--ssh-key file '" + body_line + "' holds a private key",
        .secrets = {{"private key", openssh_body}}},
       {.name = "a public key whose comment is a login and the OpenSSH magic is sent",
-       .args = CreateA({"--metadata", "ssh-keys=oru-user:ssh-ed25519 AAAAC3Nzakey backup:b3BlbnNzaC1rZXktdjE"}),
-       .metadata = {{"ssh-keys", "oru-user:ssh-ed25519 AAAAC3Nzakey backup:b3BlbnNzaC1rZXktdjE"}}},
+       .args = CreateA({"--metadata", "ssh-keys=oru-user:" + public_key + " backup:" + openssh_body}),
+       .metadata = {{"ssh-keys", "oru-user:" + public_key + " backup:" + openssh_body}}},
+      {.name = "a public key whose option value holds the OpenSSH magic is sent",
+       .args = CreateA({"--metadata-from-file", "ssh-keys=" + option_line}),
+       .metadata = {{"ssh-keys", "oru-user:environment=\"X=" + openssh_body + "\" " + public_key + " c\n"}}},
+      {.name = "an OpenSSH key's body after a signature algorithm's name under ssh-keys in --metadata",
+       .args = CreateA({"--metadata", "ssh-keys=oru-user:rsa-sha2-512 " + openssh_body}),
+       .error = "--metadata entry 'ssh-keys' holds a private key",
+       .secrets = {{"private key", openssh_body}}},
+      {.name = "an OpenSSH key's body after options that quote a key type in the --ssh-key file",
+       .args = CreateA({"--ssh-key", options_body}),
+       .error = "--ssh-key file '" + options_body + "' holds a private key",
+       .secrets = {{"private key", openssh_body}}},
       {.name = "a private key under ssh-keys from --metadata-from-file",
        .args = CreateA({"--metadata-from-file", "ssh-keys=" + login_lines}),
        .error = "--metadata-from-file entry 'ssh-keys' file '" + login_lines +

@@ -155,6 +155,10 @@ TEST_F(OsLoginCommandsTest, KeyReadCommands) {
 }
 
 TEST_F(OsLoginCommandsTest, KeyChanges) {
+  // A public key: the base64 of its wire form, the type and 32 key bytes.
+  const std::string public_key = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIGtra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tr";
+  // The start of an OpenSSH private key's body.
+  const std::string body = "b3BlbnNzaC1rZXktdjEAAAAABG5vbmUsecret";
   RunCases(*cloud_, {
       {.name = "create sends the key as given",
        .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3", "--name", "new", "--data",
@@ -170,25 +174,45 @@ TEST_F(OsLoginCommandsTest, KeyChanges) {
        .calls = {{"UserSshKeyService/Create", R"({"organization_id":"org1","subject_id":"u3","data":"ssh-rsa B"})"}}},
       {.name = "a public key whose comment holds the private key format's magic is sent",
        .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3", "--data",
-                    "ssh-ed25519 AAAAC3Nza note-b3BlbnNzaC1rZXktdjE", "--async", "--format", "json"}),
+                    public_key + " note-" + body, "--async", "--format", "json"}),
        .out_contains = "\"done\": true",
        .calls = {{"UserSshKeyService/Create",
-                  R"({"organization_id":"org1","subject_id":"u3","data":"ssh-ed25519 AAAAC3Nza note-b3BlbnNzaC1rZXktdjE"})"}}},
+                  R"({"organization_id":"org1","subject_id":"u3","data":")" + public_key + " note-" + body + R"("})"}}},
       {.name = "a public key whose comment is a login and the magic is sent",
        .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3", "--data",
-                    "ssh-ed25519 AAAAC3Nza backup:b3BlbnNzaC1rZXktdjE", "--async", "--format", "json"}),
+                    public_key + " backup:" + body, "--async", "--format", "json"}),
        .out_contains = "\"done\": true",
        .calls = {{"UserSshKeyService/Create",
-                  R"({"organization_id":"org1","subject_id":"u3",)"
-                  R"("data":"ssh-ed25519 AAAAC3Nza backup:b3BlbnNzaC1rZXktdjE"})"}}},
-      {.name = "a private key's body after a key type word is never sent",
+                  R"({"organization_id":"org1","subject_id":"u3","data":")" + public_key + " backup:" + body +
+                      R"("})"}}},
+      {.name = "a public key whose option value holds the magic is sent",
        .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3", "--data",
-                    "ssh-ed25519 b3BlbnNzaC1rZXktdjEsecret"}),
+                    "environment=\"X=" + body + "\" " + public_key + " c", "--async", "--format", "json"}),
+       .out_contains = "\"done\": true",
+       .calls = {{"UserSshKeyService/Create",
+                  R"({"organization_id":"org1","subject_id":"u3","data":"environment=\"X=)" + body + R"(\" )" +
+                      public_key + R"( c"})"}}},
+      {.name = "a private key's body after a key type word is never sent",
+       .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3", "--data", "ssh-ed25519 " + body}),
        .exit_code = 1,
        .err_contains = "--data holds a private key, which would be stored as a login key of the organization; give "
                        "its public key instead\n",
        .calls = {},
-       .secrets = {{"private key", "b3BlbnNzaC1rZXktdjEsecret"}}},
+       .secrets = {{"private key", body}}},
+      {.name = "a private key's body after a key type word given twice is never sent",
+       .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3", "--data",
+                    "ssh-ed25519 ssh-ed25519 " + body}),
+       .exit_code = 1,
+       .err_contains = "--data holds a private key",
+       .calls = {},
+       .secrets = {{"private key", body}}},
+      {.name = "a private key's body in quotes after a key type word is never sent",
+       .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3", "--data",
+                    "ssh-ed25519 \"" + body + "\""}),
+       .exit_code = 1,
+       .err_contains = "--data holds a private key",
+       .calls = {},
+       .secrets = {{"private key", body}}},
       {.name = "a private key given as the key is never sent",
        .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3",
                     "--data=-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEsecret\n"
