@@ -139,15 +139,20 @@ size_t PublicKeyAt(std::string_view line) {
 // none, whatever its options and comment hold.
 bool HoldsOpenSSHBody(std::string_view text) {
   for (size_t start = 0; start <= text.size();) {
-    size_t end = text.find_first_of("\r\n", start);
-    if (end == kNone) end = text.size();
+    // A line ends at a line end, written as one or as an escape.
+    size_t end = start, line_end = 0;
+    while (end < text.size() && (line_end = LineEndAt(text, end)) == 0) {
+      end = text[end] == '\\' ? text.find_first_not_of('\\', end) : end + 1;
+      if (end == kNone) end = text.size();
+    }
     const std::string_view line = text.substr(start, end - start);
     const size_t key = PublicKeyAt(line);
     const size_t outside = key == kNone ? line.size() : key;
     for (size_t at = 0; at < outside; ++at) {
       if (Base64RunBeginsAt(text, start + at) && OpensOpenSSHKey(line.substr(at, outside - at))) return true;
     }
-    start = end + 1;
+    if (end == text.size()) break;
+    start = end + line_end;
   }
   return false;
 }

@@ -79,6 +79,8 @@ TEST(PrivateKeyTest, PrivateKeyForms) {
        "ssh-rsa " + KeyField("ssh-ed25519") + " c=" + openssh_body, true},
       {"a key that names its type and no more", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5 " + openssh_body, true},
       {"a body on the line after a public key", ed25519 + " a@b\r\n" + openssh_body + "\n", true},
+      {"a body after a line end written as an escape, past a public key",
+       ed25519 + " a@b\\n" + openssh_body, true},
       {"a body as a login", openssh_body + ":" + ed25519, true},
       {"a PEM public key", "-----BEGIN PUBLIC KEY-----\nMIIB\n-----END PUBLIC KEY-----\n", false},
       {"an armour's words inside a line", "ssh-rsa AAAA mentions -----BEGIN RSA PRIVATE KEY----- here\n", false},
