@@ -7,6 +7,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/reflection.h>
 
+#include "fendral/errors/wrapper.h"
 #include "pkg/protojson/utf8.h"
 
 namespace pkg::genutil {
@@ -29,7 +30,8 @@ fendral::errors::Error Check(const gp::Message& message, const std::string& pref
         std::string scratch;
         const std::string& value =
             f->is_repeated() ? r->GetRepeatedStringReference(message, f, i, &scratch) : r->GetStringReference(message, f, &scratch);
-        if (!pkg::protojson::ValidUTF8(value)) return std::make_shared<InvalidUTF8Error>(path, value);
+        if (!pkg::protojson::ValidUTF8(value))
+          return std::make_shared<InvalidUTF8Error>("request field '" + path + "'", value);
       }
     } else if (f->cpp_type() == gp::FieldDescriptor::CPPTYPE_MESSAGE) {
       const int n = f->is_repeated() ? r->FieldSize(message, f) : 1;
@@ -45,6 +47,12 @@ fendral::errors::Error Check(const gp::Message& message, const std::string& pref
 }  // namespace
 
 fendral::errors::Error CheckUTF8(const google::protobuf::Message& message) { return Check(message, ""); }
+
+std::shared_ptr<const InvalidUTF8Error> FindInvalidUTF8(const fendral::errors::Error& err) {
+  fendral::errors::Error found = fendral::errors::Visit(
+      err, [](const fendral::errors::Error& e) { return dynamic_cast<const InvalidUTF8Error*>(e.get()) == nullptr; });
+  return std::dynamic_pointer_cast<const InvalidUTF8Error>(found);
+}
 
 fendral::errors::Error CheckTextUTF8(std::string_view what, std::string_view text) {
   if (pkg::protojson::ValidText(text)) return nullptr;

@@ -1,10 +1,11 @@
 // The text check of outgoing wire messages: every string field must hold
 // valid UTF-8, which the services require and the wire encoder does not
-// enforce.
+// enforce. Its error also refuses text going into the tool's own files.
 //
 //   ORU_RETURN_IF_ERROR(pkg::genutil::CheckUTF8(request));
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,22 +15,26 @@
 
 namespace pkg::genutil {
 
-// A string field holding bytes that are not UTF-8. Its text names the field
-// only; the value is kept for callers that look for where it came from and
-// never shown, since it may be a secret.
+// A string holding bytes that are not UTF-8 where text is wanted: a field
+// of an outgoing message, a value going into one of the tool's own files.
+// Its text names where the string was going only; the value is kept for
+// callers that look for where it came from and never shown, since it may be
+// a secret.
 class InvalidUTF8Error : public fendral::errors::ErrorValue {
  public:
-  InvalidUTF8Error(std::string path, std::string value) : path_(std::move(path)), value_(std::move(value)) {}
-  std::string Text() const override { return "request field '" + path_ + "' is not valid UTF-8"; }
+  // `what` names the place: "request field 'spec.labels'".
+  InvalidUTF8Error(std::string what, std::string value) : what_(std::move(what)), value_(std::move(value)) {}
+  std::string Text() const override { return what_ + " is not valid UTF-8"; }
 
-  // The field's dotted path ("spec.labels").
-  const std::string& path() const { return path_; }
   const std::string& value() const { return value_; }
 
  private:
-  std::string path_;
+  std::string what_;
   std::string value_;
 };
+
+// The InvalidUTF8Error that `err` is or wraps; null when there is none.
+std::shared_ptr<const InvalidUTF8Error> FindInvalidUTF8(const fendral::errors::Error& err);
 
 // The first string field (map keys and values and the fields of nested
 // messages included) that is not valid UTF-8, as an InvalidUTF8Error; null

@@ -389,6 +389,11 @@ TEST_F(HostileInputTest, TextThatIsNotUTF8IsRefusedBeforeAnyCall) {
   const std::string profile = "current: p\nprofiles:\n    p:\n        folder-id: folder-1\n";
   std::filesystem::create_directories(home_ + "/.config/zarvok-cloud");
   std::ofstream(home_ + "/.config/zarvok-cloud/config.yaml") << profile;
+  // What configure-docker writes: docker's file and the per-registry
+  // profile file.
+  const std::string docker = Write("config.json", R"({"credHelpers": {"h.example": "oru"}})");
+  const std::string table = home_ + "/.config/zarvok-cloud/credhelper-config.yaml";
+  std::ofstream(table) << "h.example: p\n";
   RunRefused({
       {"a property value", {"config", "set", "folder-id", "ab\xff\xfe" "cd"},
        "value of property 'folder-id' is not valid UTF-8"},
@@ -406,7 +411,13 @@ TEST_F(HostileInputTest, TextThatIsNotUTF8IsRefusedBeforeAnyCall) {
        "value of --folder-id is not valid UTF-8"},
       {"a name on the command line, before it is looked up",
        {"resource-manager", "folder", "get", "n\xff", "--cloud-id", "c1"}, "argument 1 is not valid UTF-8"},
+      {"a registry host for docker and the profile table",
+       {"container", "registry", "configure-docker", "--skip-version-check", "--docker-config-dir", dir_,
+        "--hostname", "bad\xff\xfehost"},
+       "value of --hostname is not valid UTF-8"},
   });
+  EXPECT_EQ(ReadWholeFile(docker), R"({"credHelpers": {"h.example": "oru"}})");
+  EXPECT_EQ(ReadWholeFile(table), "h.example: p\n");
 }
 
 // One byte that is not UTF-8 in a file the run reads (a Latin-1 letter, as

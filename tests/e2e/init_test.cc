@@ -104,6 +104,16 @@ TEST_F(InitTest, ClosedInputFailsTheFirstQuestion) {
   EXPECT_NE(r.err.find("ERROR: input read"), std::string::npos) << r.err;
 }
 
+// A token that is not UTF-8 would be stored as binary, which reads back as
+// its base64 text: it is refused and the profile holds none.
+TEST_F(InitTest, ATokenThatIsNotUTF8IsNotStored) {
+  auto r = Init("oauth-\xff\xfe\n1\nY\n1\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("value of property 'token' of profile 'default' is not valid UTF-8"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(ConfigFile().find("token"), std::string::npos) << ConfigFile();
+}
+
 TEST_F(InitTest, InvalidProfileNameIsNotAskedAgain) {
   ASSERT_EQ(Init("oauth-1\n1\nn\n").exit_code, 0);
   auto r = Init("2\na\n");

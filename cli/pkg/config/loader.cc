@@ -260,7 +260,7 @@ Result<Profiles> Loader::LoadProfilesFromConfigPath() const {
 
 Error Loader::SaveProfiles(const std::string& path, const Profiles& profiles) const {
   logger_->Debug("Saving config file", {alog::String("path", path)});
-  std::string data = EncodeProfiles(profiles);
+  ORU_ASSIGN_OR_RETURN(std::string data, EncodeProfiles(profiles));
   // A new file is 0600; an existing one is rewritten whole and keeps its
   // mode, owner, group, names and extended attributes.
   const pkg::fs::ReplaceOptions replace{.keep_mode = true};

@@ -15,6 +15,7 @@
 #include "pkg/fatal/fatal.h"
 #include "pkg/fs/file_lock.h"
 #include "pkg/fs/fs.h"
+#include "pkg/genutil/utf8.h"
 #include "pkg/protojson/utf8.h"
 #include "pkg/strutil/quote.h"
 #include "sdk/iamkey/key_yaml.h"
@@ -34,6 +35,14 @@ Node KeyToYAML(const sdk::iamkey::Key& key) {
   auto node = sdk::iamkey::MarshalYAML(key);
   if (!node.ok()) pkg::fatal::Abort("an account key of a profile has no YAML form: " + node.error()->Text());
   return std::move(*node);
+}
+
+// Every key and string of the node (a setting's value, a key record's
+// members) checked as text to store, named as `what`.
+Error CheckNodeText(const Node& node, const std::string& what) {
+  if (node.kind() == Node::Kind::kScalar) return CheckStoredText(node.value(), what);
+  for (const Node& child : node.content()) ORU_RETURN_IF_ERROR(CheckNodeText(child, what));
+  return nullptr;
 }
 
 // Reads a parsed document into the profiles, gathering every problem with
@@ -455,13 +464,34 @@ std::string EncodeConfig(const Config& config) {
   return text;
 }
 
-std::string EncodeProfiles(const Profiles& profiles) {
+Result<std::string> EncodeProfiles(const Profiles& profiles) {
   Node doc = Node::Map();
-  if (!profiles.Current.empty()) doc.Add("current", Node::String(profiles.Current));
+  if (!profiles.Current.empty()) {
+    ORU_RETURN_IF_ERROR(CheckProfileNameText(profiles.Current));
+    doc.Add("current", Node::String(profiles.Current));
+  }
   Node all = Node::Map();
-  for (const auto& [name, config] : profiles.All) all.Add(name, config ? ConfigToYAML(*config) : Node::Null());
+  for (const auto& [name, config] : profiles.All) {
+    ORU_RETURN_IF_ERROR(CheckProfileNameText(name));
+    if (!config) {
+      all.Add(name, Node::Null());
+      continue;
+    }
+    Node settings = ConfigToYAML(*config);
+    const auto& pairs = settings.content();
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+      ORU_RETURN_IF_ERROR(
+          CheckNodeText(pairs[i + 1], fmt::format("value of property '{}' of profile '{}'", pairs[i].value(), name)));
+    }
+    all.Add(name, std::move(settings));
+  }
   doc.Add("profiles", std::move(all));
   return api::yamlutil::EmitYAML(doc);
+}
+
+Error CheckStoredText(std::string_view text, std::string what) {
+  if (pkg::protojson::ValidUTF8(text)) return nullptr;
+  return std::make_shared<pkg::genutil::InvalidUTF8Error>(std::move(what), std::string(text));
 }
 
 Error CheckProfileNameText(const std::string& name) {

@@ -3,12 +3,13 @@
 // rule that keeps profile names inside the directories built from them.
 //
 //   ORU_ASSIGN_OR_RETURN(config::Profiles p, config::ParseProfiles(text));
-//   std::string yaml = config::EncodeProfiles(p);
+//   ORU_ASSIGN_OR_RETURN(std::string yaml, config::EncodeProfiles(p));
 #pragma once
 
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "api/pkg/yamlutil/node.h"
@@ -48,8 +49,10 @@ Profiles NewProfiles();
 fendral::errors::Result<Profiles> ParseProfiles(const std::string& text);
 
 // The profiles file's YAML: "current" when set, then "profiles" with the
-// profiles by name, each with its set keys in field order.
-std::string EncodeProfiles(const Profiles& profiles);
+// profiles by name, each with its set keys in field order. A name or value
+// that is not UTF-8 is refused (CheckProfileNameText, CheckStoredText naming
+// "value of property '<key>' of profile '<name>'").
+fendral::errors::Result<std::string> EncodeProfiles(const Profiles& profiles);
 // One profile's YAML mapping (only the set keys); "{}\n" when none is set.
 std::string EncodeConfig(const Config& config);
 api::yamlutil::Node ConfigToYAML(const Config& config);
@@ -57,6 +60,14 @@ api::yamlutil::Node ConfigToYAML(const Config& config);
 // A user error when the name is not valid UTF-8: the profiles file could not
 // hold it as it is.
 fendral::errors::Error CheckProfileNameText(const std::string& name);
+
+// Text going into one of the tool's own YAML files (the profiles file, the
+// per-registry profile file) must be UTF-8: their readers take no other,
+// and an emitter writes other bytes raw or as binary, which reads back as
+// its base64 text. The refusal is a pkg::genutil::InvalidUTF8Error whose
+// text is `what` ("registry host name ...") and " is not valid UTF-8";
+// the run names the flag or argument that gave the text.
+fendral::errors::Error CheckStoredText(std::string_view text, std::string what);
 
 // A user error when the name cannot be a file of its own in the token-cache
 // directory: not valid UTF-8, empty, containing "/", naming a directory ("."

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "cli/pkg/framework/clierrors/clierrors.h"
 
 namespace cli::config {
@@ -162,7 +164,7 @@ TEST(ParseProfilesTest, ReadsAsTheYAMLParserDoes) {
     auto got = ParseProfiles(text);
     auto parsed = ParseProfiles(std::string("---\n") + text);
     ASSERT_EQ(got.ok(), parsed.ok()) << text << ErrorText(got.error()) << ErrorText(parsed.error());
-    if (got.ok()) EXPECT_EQ(EncodeProfiles(*got), EncodeProfiles(*parsed)) << text;
+    if (got.ok()) EXPECT_EQ(*EncodeProfiles(*got), *EncodeProfiles(*parsed)) << text;
   }
 }
 
@@ -177,10 +179,10 @@ TEST(ParseProfilesTest, EmptyFileAndNoCurrent) {
 
 TEST(EncodeProfilesTest, BlockStyleInFieldOrderAndRoundTrip) {
   Profiles p = NewProfiles();
-  EXPECT_EQ(EncodeProfiles(p), "profiles: {}\n");
+  EXPECT_EQ(*EncodeProfiles(p), "profiles: {}\n");
   EXPECT_EQ(EncodeConfig(Config{}), "{}\n");
   p.All["bare"] = nullptr;
-  EXPECT_EQ(EncodeProfiles(p), "profiles:\n    bare: null\n");
+  EXPECT_EQ(*EncodeProfiles(p), "profiles:\n    bare: null\n");
   p.Delete("bare");
   p.Current = "b";
   auto b = p.Create("b");
@@ -197,7 +199,7 @@ TEST(EncodeProfilesTest, BlockStyleInFieldOrderAndRoundTrip) {
                                           .public_key = "-----BEGIN-----\nA\n-----END-----\n",
                                           .private_key = "P"};
   p.Create("a");
-  std::string yaml = EncodeProfiles(p);
+  std::string yaml = *EncodeProfiles(p);
   EXPECT_EQ(yaml,
             "current: b\n"
             "profiles:\n"
@@ -220,7 +222,34 @@ TEST(EncodeProfilesTest, BlockStyleInFieldOrderAndRoundTrip) {
   auto back = ParseProfiles(yaml);
   ASSERT_TRUE(back.ok()) << ErrorText(back.error());
   EXPECT_EQ(*back->Conf("b"), *b);
-  EXPECT_EQ(EncodeProfiles(*back), yaml);
+  EXPECT_EQ(*EncodeProfiles(*back), yaml);
+}
+
+// What is not UTF-8 would be written as binary that reads back as its base64
+// text: refused, a setting named by its key and never shown.
+TEST(EncodeProfilesTest, TextThatIsNotUTF8IsRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(Profiles&)> change;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a setting", [](Profiles& p) { p.Conf("a")->Token = "t\xff"; },
+       "value of property 'token' of profile 'a' is not valid UTF-8"},
+      {"a profile's name", [](Profiles& p) { p.Create("b\xfe"); },
+       "invalid profile name 'b\\xfe': it is not valid UTF-8"},
+      {"the current profile", [](Profiles& p) { p.Current = "c\xfe"; },
+       "invalid profile name 'c\\xfe': it is not valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Profiles p = NewProfiles();
+    p.Create("a")->FolderID = "folder-1";
+    c.change(p);
+    auto encoded = EncodeProfiles(p);
+    ASSERT_FALSE(encoded.ok()) << *encoded;
+    EXPECT_EQ(ErrorText(encoded.error()), c.error);
+  }
 }
 
 TEST(ProfilesTest, CreateReplacesDeleteIgnoresMissingListSorts) {

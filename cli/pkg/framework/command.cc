@@ -190,14 +190,12 @@ Error OutputRun(const Context& ctx, Deps& deps, const encoder::Value& value, boo
   return nullptr;
 }
 
-// A request refused for a string that is not UTF-8 is told by the flag or
-// argument the string came from (a field holds a flag's value, a part of
-// it, or a text made around it); without one, by the request field. Any
-// other error is returned unchanged.
+// A request or a file of the tool's own refused for a string that is not
+// UTF-8 is told by the flag or argument the string came from (a field holds
+// a flag's value, a part of it, or a text made around it); without one, by
+// where the string was going. Any other error is returned unchanged.
 Error NameInvalidText(pkg::cmdline::Command& node, const Args& args, Error err) {
-  Error found = fendral::errors::Visit(
-      err, [](const Error& e) { return dynamic_cast<const pkg::genutil::InvalidUTF8Error*>(e.get()) == nullptr; });
-  const auto* bad = dynamic_cast<const pkg::genutil::InvalidUTF8Error*>(found.get());
+  const auto bad = pkg::genutil::FindInvalidUTF8(err);
   if (!bad) return err;
   auto holds = [bad](const std::string& given) {
     return !pkg::protojson::ValidUTF8(given) &&

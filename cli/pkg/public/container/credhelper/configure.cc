@@ -7,6 +7,7 @@
 
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/components/shell.h"
+#include "cli/pkg/config/profiles.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "api/pkg/log/logger.h"
 #include "cli/pkg/framework/deps.h"
@@ -17,6 +18,7 @@
 #include "pkg/fs/file_lock.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/path_error.h"
+#include "pkg/genutil/utf8.h"
 #include "pkg/strutil/quote.h"
 #include "pkg/strutil/numbers.h"
 
@@ -58,18 +60,26 @@ Result<bool> IsDockerVersionSupported() {
   return major > 16 || (major == 1 && minor > 12);
 }
 
-// Writes the table under `lock`, the file's lock that the caller holds
-// since it read the table.
-Error SaveCredHelperConfig(const std::map<std::string, std::string>& table, const config::Loader& loader,
-                           const pkg::fs::FileLock& lock) {
-  ORU_ASSIGN_OR_RETURN(std::string dir, loader.ConfigDir());
-  (void)::unlink(pkg::fs::Join(dir, "credhelper-config").c_str());
+// The profile table's text: one line per registry host (or "default"),
+// sorted. A host or profile name that is not UTF-8 is refused.
+Result<std::string> EncodeCredHelperConfig(const std::map<std::string, std::string>& table) {
   std::string text;
   for (const auto& [key, value] : table) {  // a std::map: sorted by key
+    ORU_RETURN_IF_ERROR(config::CheckStoredText(
+        key, fmt::format("registry host name {} in the {}", pkg::strutil::Quote(key), kCredHelperConfigKind)));
+    ORU_RETURN_IF_ERROR(config::CheckProfileNameText(value));
     YAML::Emitter line;
     line << YAML::BeginMap << YAML::Key << key << YAML::Value << value << YAML::EndMap;
     text += std::string(line.c_str()) + "\n";
   }
+  return text;
+}
+
+// Writes the table's text under `lock`, the file's lock that the caller
+// holds since it read the table.
+Error SaveCredHelperConfig(const std::string& text, const config::Loader& loader, const pkg::fs::FileLock& lock) {
+  ORU_ASSIGN_OR_RETURN(std::string dir, loader.ConfigDir());
+  (void)::unlink(pkg::fs::Join(dir, "credhelper-config").c_str());
   // An existing table keeps its mode, owner, group and names, as the
   // profiles file does.
   return lock.Replace(text, {.keep_mode = true});
@@ -142,12 +152,15 @@ Result<std::string> Enable(framework::Deps& deps, const ConfigureOptions& option
       "docker configured to use oru --profile {} for authenticating \"{}\" container registries",
       pkg::strutil::Quote(options.profile_name), joined);
   if (options.hostnames.empty()) table.erase("default");
+  // The table's text is made before docker's file is written: what it
+  // refuses leaves both files as they were.
+  ORU_ASSIGN_OR_RETURN(const std::string table_text, EncodeCredHelperConfig(table));
   for (const auto& host : hosts) docker.cred_helpers[host] = kHelperName;
   if (Error err = dockerconfig::SaveConfig(docker_lock, docker)) {
     return framework::clierrors::Newf("unable to save docker config: {}", Messages(err));
   }
   (void)deps.Stderr().Write(message + "\n");
-  Error table_err = table_lock.ok() ? SaveCredHelperConfig(table, loader, *table_lock) : table_lock.error();
+  Error table_err = table_lock.ok() ? SaveCredHelperConfig(table_text, loader, *table_lock) : table_lock.error();
   if (table_err) {
     debug(fmt::format("failed to create credhelper config: {}", fendral::errors::TextOf(table_err)));
     // The line above named the profile: say that it is not pinned.
@@ -224,6 +237,9 @@ class RegistryConfigureDocker : public framework::BindRunner {
     options_.profile_name = deps.ActiveProfileName();
     const char* what = options_.disable ? "disabled" : "configured";
     auto path = options_.disable ? Disable(deps, options_) : Enable(deps, options_);
+    // Text refused as not UTF-8 goes out as it is, for the run to name the
+    // flag that gave it.
+    if (!path.ok() && pkg::genutil::FindInvalidUTF8(path.error())) return path.error();
     if (!path.ok()) return framework::clierrors::Newf("credential helper is not {}: {}", what, Messages(path.error()));
     (void)deps.Stdout().Write(fmt::format("Credential helper is {} in '{}'\n", what, *path));
     return encoder::Value();
