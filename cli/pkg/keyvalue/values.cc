@@ -10,12 +10,14 @@
 #include "cli/pkg/keyvalue/spec_reader.h"
 #include "pkg/cmdline/flag_values.h"
 #include "pkg/strutil/base64.h"
+#include "pkg/strutil/quoting_error.h"
 
 namespace cli::keyvalue {
 
 using fendral::errors::Error;
-using fendral::errors::Plain;
 using fendral::errors::Result;
+using pkg::strutil::Input;
+using pkg::strutil::QuotingErrorf;
 
 namespace {
 
@@ -54,7 +56,7 @@ Result<std::string> DecodeBase64(std::string_view text) {
     if (c == '/') return 63;
     return -1;
   };
-  auto illegal = [](size_t at) { return Plain(fmt::format("invalid Base64 at byte {}", at)); };
+  auto illegal = [](size_t at) { return QuotingErrorf("invalid Base64 at byte {}", at); };
   // Line ends are skipped, so that a value wrapped over lines still reads.
   std::string s;
   std::vector<size_t> at;
@@ -99,7 +101,7 @@ Error BoolValue::Set(const std::string& text) {
     return nullptr;
   }
   auto v = pkg::strutil::ParseBool(text);
-  if (!v.ok()) return cli::framework::clierrors::Newf("value should be 'true' or 'false', but not '{}'", text);
+  if (!v.ok()) return framework::clierrors::Quotingf("value should be 'true' or 'false', but not '{}'", Input(text));
   *p_ = *v;
   return nullptr;
 }
