@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <fmt/format.h>
 
 #include "pkg/cmdline/flag_values.h"
 #include "pkg/strutil/quote.h"
+#include "pkg/strutil/quoting_error.h"
 
 namespace pkg::cmdline {
 
@@ -193,12 +195,20 @@ std::string ShownValue(const Flag& flag, const std::string& value) {
   return value;
 }
 
-std::string HideSecretIn(std::string text, std::string_view secret, std::string_view shown) {
-  if (secret.empty()) return text;
-  for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + shown.size())) {
-    text.replace(at, secret.size(), shown);
+Error InvalidArgument(const std::string& value, std::string_view subject, const Error& cause,
+                      const std::function<std::string(std::string_view value)>& show) {
+  using pkg::strutil::QuotedInput;
+  using pkg::strutil::QuotingErrorf;
+  const std::string shown = show(value);
+  std::optional<std::vector<pkg::strutil::TextPiece>> pieces = pkg::strutil::PiecesShowing(cause, show);
+  if (!pieces) {
+    const std::string text = cause->Text();
+    if (shown != value && !value.empty() && text.find(value) != std::string::npos) {
+      return QuotingErrorf("invalid argument {} for {}", QuotedInput(shown), subject);
+    }
+    pieces = {{.text = text}};
   }
-  return text;
+  return QuotingErrorf("invalid argument {} for {}: {}", QuotedInput(shown), subject, *pieces);
 }
 
 Error FlagSet::Set(std::string_view name, const std::string& value) {
@@ -210,10 +220,8 @@ Error FlagSet::Set(std::string_view name, const std::string& value) {
 Error FlagSet::SetParsed(Flag* flag, const std::string& value) {
   if (!set_values_) return nullptr;
   if (Error err = flag->value->Set(value)) {
-    std::string shown = ShownValue(*flag, value);
-    std::string cause = shown != value ? HideSecretIn(err->Text(), value, shown) : err->Text();
-    return Plain(fmt::format("invalid argument {} for {} flag: {}", pkg::strutil::Quote(shown),
-                             pkg::strutil::Quote(FlagDisplayName(*flag)), cause));
+    return InvalidArgument(value, pkg::strutil::Quote(FlagDisplayName(*flag)) + " flag", err,
+                           [flag](std::string_view given) { return ShownValue(*flag, std::string(given)); });
   }
   flag->changed = true;
   if (!flag->deprecated.empty() && deprecation_output) {

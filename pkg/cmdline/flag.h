@@ -63,9 +63,13 @@ inline constexpr std::string_view kHiddenValue = "*** hidden ***";
 // The value as logs and error messages may show it.
 std::string ShownValue(const Flag& flag, const std::string& value);
 
-// The text with every occurrence of the secret replaced by `shown` (for a
-// parser's message that quotes what it was given).
-std::string HideSecretIn(std::string text, std::string_view secret, std::string_view shown = kHiddenValue);
+// The error of a value that failed to parse: 'invalid argument "<value>" for
+// <subject>: <cause>' (the subject is "\"--flag\" flag", or a property of a
+// key=value flag). The value, and the cause's every quote of it, stand as
+// `show` gives them; a cause that does not say where it quotes its input,
+// yet holds a value shown otherwise, is left out.
+Error InvalidArgument(const std::string& value, std::string_view subject, const Error& cause,
+                      const std::function<std::string(std::string_view value)>& show);
 
 using FlagPtr = std::shared_ptr<Flag>;
 

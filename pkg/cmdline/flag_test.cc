@@ -181,6 +181,47 @@ TEST(FlagSetTest, StringToStringPairs) {
   }
 }
 
+// A value whose parser fails with a fixed text, of a kind that does not say
+// where it quotes what it was given.
+class RefusedValue : public FlagValue {
+ public:
+  explicit RefusedValue(std::string cause) : cause_(std::move(cause)) {}
+  std::string String() const override { return ""; }
+  Error Set(const std::string& text) override { return fendral::errors::Plain(cause_); }
+  std::string Type() const override { return "string"; }
+
+ private:
+  std::string cause_;
+};
+
+// A secret value is hidden where the cause quotes it, a field of it too, and
+// nowhere inside the cause's own words.
+TEST(FlagSetTest, SecretValuesAreHiddenWhereTheCauseQuotesThem) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--pin", "a"},
+       "invalid argument \"*** hidden ***\" for \"--pin\" flag: cannot parse \"*** hidden ***\" as an integer: "
+       "invalid syntax"},
+      {{"--env", "A=1,B=2,pw"},
+       "invalid argument \"*** hidden ***\" for \"--env\" flag: *** hidden *** must be formatted as key=value"},
+      // A cause that does not say where it quotes the value is left out
+      // where the value stands in it, and kept whole where it does not.
+      {{"--token", "e"}, "invalid argument \"*** hidden ***\" for \"--token\" flag"},
+      {{"--other", "q"}, "invalid argument \"*** hidden ***\" for \"--other\" flag: no such token"},
+  };
+  for (const auto& [args, text] : cases) {
+    FlagSet fs("test");
+    int64_t pin = 0;
+    std::map<std::string, std::string> env;
+    fs.Int64(&pin, "pin", "", 0, "")->secret = true;
+    fs.StringToString(&env, "env", "", {}, "")->secret = true;
+    fs.Var(std::make_shared<RefusedValue>("e is refused"), "token", "", "")->secret = true;
+    fs.Var(std::make_shared<RefusedValue>("no such token"), "other", "", "")->secret = true;
+    Error err = fs.Parse(args);
+    ASSERT_NE(err, nullptr) << text;
+    EXPECT_EQ(err->Text(), text);
+  }
+}
+
 TEST(FlagSetTest, SharedOwnershipKeepsTheBoundVariablesAsLongAsAFlag) {
   struct Settings {
     std::string zone;

@@ -10,12 +10,14 @@
 
 #include "pkg/strutil/csv.h"
 #include "pkg/strutil/quote.h"
+#include "pkg/strutil/quoting_error.h"
 #include "pkg/strutil/numbers.h"
 
 namespace pkg::cmdline {
 
-using fendral::errors::Plain;
 using fendral::errors::Result;
+using pkg::strutil::Input;
+using pkg::strutil::QuotingErrorf;
 
 Error StringValue::Set(const std::string& text) {
   *p_ = text;
@@ -88,7 +90,7 @@ std::string StringToStringValue::String() const {
 Error StringToStringValue::Set(const std::string& text) {
   std::vector<std::string> items;
   const auto signs = std::count(text.begin(), text.end(), '=');
-  if (signs == 0) return Plain(text + " must be formatted as key=value");
+  if (signs == 0) return QuotingErrorf("{} must be formatted as key=value", Input(text));
   if (signs == 1) {
     // One pair: its commas belong to the value ("A=x,y"). The "=" is no
     // double quote, so some text is left between the quotes trimmed off.
@@ -102,7 +104,7 @@ Error StringToStringValue::Set(const std::string& text) {
   std::map<std::string, std::string> parsed;
   for (const auto& item : items) {
     auto eq = item.find('=');
-    if (eq == std::string::npos) return Plain(item + " must be formatted as key=value");
+    if (eq == std::string::npos) return QuotingErrorf("{} must be formatted as key=value", Input(item));
     parsed[item.substr(0, eq)] = item.substr(eq + 1);
   }
   if (!changed_) {

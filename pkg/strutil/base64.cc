@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "pkg/strutil/quoting_error.h"
+
 namespace pkg::strutil {
 
 std::string Base64(std::string_view data) {
@@ -32,7 +34,7 @@ fendral::errors::Result<std::string> DecodeBase64(std::string_view text, std::st
     if (c == '/') return 63;
     return -1;
   };
-  auto illegal = [](size_t at) { return fendral::errors::Plain(fmt::format("invalid Base64 at byte {}", at)); };
+  auto illegal = [](size_t at) { return QuotingErrorf("invalid Base64 at byte {}", at); };
   std::string s;
   std::vector<size_t> at;
   for (size_t i = 0; i < text.size(); ++i) {

@@ -2,9 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "pkg/strutil/quoting_error.h"
+
 namespace pkg::strutil {
 
-using fendral::errors::Plain;
 using fendral::errors::Result;
 
 namespace {
@@ -41,10 +42,11 @@ class Lines {
 
 size_t LengthNL(std::string_view s) { return !s.empty() && s.back() == '\n' ? 1 : 0; }
 
+// It names where the fault is, never the text read.
 fendral::errors::Error ParseError(int start_line, int line, size_t column, std::string_view what) {
   std::string text = fmt::format("{} at line {}, column {}", what, line, column);
   if (start_line != line) text += fmt::format(" of the record that starts on line {}", start_line);
-  return Plain(std::move(text));
+  return QuotingErrorf("{}", text);
 }
 
 }  // namespace

@@ -13,11 +13,11 @@
 
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"
+#include "pkg/strutil/quoting_error.h"
 
 namespace pkg::strutil {
 
 using fendral::errors::Error;
-using fendral::errors::Plain;
 using fendral::errors::Result;
 
 namespace {
@@ -106,11 +106,11 @@ Result<uint64_t> ParseUnsigned(std::string_view s0, int base, int bits, std::str
 }  // namespace
 
 Error NumSyntaxError(std::string_view kind, std::string_view text) {
-  return Plain(fmt::format("cannot parse {} as {}: invalid syntax", pkg::strutil::Quote(text), kind));
+  return QuotingErrorf("cannot parse {} as {}: invalid syntax", QuotedInput(text), kind);
 }
 
 Error NumRangeError(std::string_view kind, std::string_view text) {
-  return Plain(fmt::format("cannot parse {} as {}: value out of range", pkg::strutil::Quote(text), kind));
+  return QuotingErrorf("cannot parse {} as {}: value out of range", QuotedInput(text), kind);
 }
 
 bool IsNumRangeError(const Error& err) { return err != nullptr && err->Text().ends_with(": value out of range"); }

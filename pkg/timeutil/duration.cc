@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <fmt/format.h>
 
-#include "pkg/strutil/quote.h"
+#include "pkg/strutil/quoting_error.h"
 
 namespace pkg::timeutil {
 
 using fendral::errors::Error;
-using fendral::errors::Plain;
 using fendral::errors::Result;
+using pkg::strutil::QuotedInput;
+using pkg::strutil::QuotingErrorf;
 
 namespace {
 
@@ -20,7 +21,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // The units a duration may use, as the errors list them.
 constexpr char kUnits[] = "(ns, us, ms, s, m or h)";
 
-Error Invalid(std::string_view orig) { return Plain("invalid duration " + pkg::strutil::Quote(orig)); }
+Error Invalid(std::string_view orig) { return QuotingErrorf("invalid duration {}", QuotedInput(orig)); }
 
 // Consumes leading digits; false on overflow past 2^63.
 bool LeadingInt(std::string_view& s, uint64_t* x) {
@@ -97,7 +98,7 @@ uint64_t PrependFraction(std::string& out, uint64_t v, int prec) {
 
 // A duration whose digits are well formed but whose value passes 2^63-1 ns.
 Error DurationOutOfRange(std::string_view orig) {
-  return Plain("invalid duration " + pkg::strutil::Quote(orig) + ": value out of range");
+  return QuotingErrorf("invalid duration {}: value out of range", QuotedInput(orig));
 }
 
 Result<int64_t> ParseDuration(std::string_view orig) {
@@ -128,13 +129,12 @@ Result<int64_t> ParseDuration(std::string_view orig) {
     if (!pre && !post) return Invalid(orig);
     size_t i = 0;
     while (i < s.size() && s[i] != '.' && !IsDigit(s[i])) ++i;
-    if (i == 0) return Plain("invalid duration " + pkg::strutil::Quote(orig) + ": a number without a unit " + kUnits);
+    if (i == 0) return QuotingErrorf("invalid duration {}: a number without a unit {}", QuotedInput(orig), kUnits);
     std::string_view u = s.substr(0, i);
     s.remove_prefix(i);
     uint64_t unit;
     if (!UnitNanos(u, &unit)) {
-      return Plain("invalid duration " + pkg::strutil::Quote(orig) + ": " + pkg::strutil::Quote(u) + " is not a unit " +
-                   kUnits);
+      return QuotingErrorf("invalid duration {}: {} is not a unit {}", QuotedInput(orig), QuotedInput(u), kUnits);
     }
     if (v > kLimit / unit) return DurationOutOfRange(orig);
     v *= unit;

@@ -501,6 +501,13 @@ TEST_F(KafkaTest, Connectors) {
                       R"({"cluster_id":"cluster-1","connector_spec":{"name":"mm","connector_config_mirrormaker":)"
                       R"({"source_cluster":{"alias":"ext","external_cluster":{"bootstrap_servers":"h1:9092"}},)"
                       R"("target_cluster":{"this_cluster":{}}}}})"}}},
+          {.name = "an unknown property of the secret external cluster is hidden, the words whole",
+           .args = Cmd({"mirrormaker", "create", "mm", "--cluster-id", "cluster-1", "--direction", "ingress",
+                        "--external-cluster", "e"}),
+           .exit_code = 1,
+           .err_contains = "ERROR: invalid argument \"*** hidden ***\" for \"--external-cluster\" flag: unknown "
+                           "property '*** hidden ***'\n",
+           .calls = {}},
           {.name = "a direction is required",
            .args = Cmd({"mirrormaker", "create", "mm", "--cluster-id", "cluster-1"}),
            .exit_code = 1,

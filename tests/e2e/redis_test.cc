@@ -376,6 +376,22 @@ TEST_F(RedisTest, ClusterUpdateConfig) {
            .exit_code = 1,
            .err_contains = "no fields to update",
            .calls = {}},
+          // --set may carry the password: the value is hidden where the
+          // message quotes it, a field of it too, and the words stay whole.
+          {.name = "a value without \"=\" is refused, hidden",
+           .args = Cmd({"cluster", "update-config", "--id", "cluster-1", "--set", "a"}),
+           .exit_code = 1,
+           .err_contains = "ERROR: invalid argument \"*** hidden ***\" for \"--set\" flag: invalid key-value pair "
+                           "'*** hidden ***'\n",
+           .calls = {}},
+          {.name = "a password cut at a comma: the field refused is hidden",
+           .args = Cmd({"cluster", "update-config", "--id", "cluster-1", "--set",
+                        "password=secret-pass-3,more-pass-3"}),
+           .exit_code = 1,
+           .err_contains = "ERROR: invalid argument \"*** hidden ***\" for \"--set\" flag: invalid key-value pair "
+                           "'*** hidden ***'\n",
+           .calls = {},
+           .secrets = {{"the password", "secret-pass-3"}, {"the password's rest", "more-pass-3"}}},
           {.name = "a password in --set is hidden",
            .args = Cmd({"cluster", "update-config", "--id", "cluster-1", "--set", "password=secret-pass-2",
                         "--async"}),

@@ -10,19 +10,19 @@
 #include "pkg/strutil/numbers.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/strutil/quote.h"
+#include "pkg/strutil/quoting_error.h"
 
 namespace cli::flags {
 
 using pkg::strutil::ParseInt;
 
 using fendral::errors::Error;
-using fendral::errors::Plain;
 using fendral::errors::Result;
 
 namespace {
 
 Error ByteSizeError(std::string_view text, std::string_view cause) {
-  return Plain(fmt::format("cannot parse {} as a byte size: {}", pkg::strutil::Quote(text), cause));
+  return pkg::strutil::QuotingErrorf("cannot parse {} as a byte size: {}", pkg::strutil::QuotedInput(text), cause);
 }
 
 int UnitShift(const std::string& unit) {

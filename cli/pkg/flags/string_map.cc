@@ -3,10 +3,12 @@
 #include <memory>
 
 #include "pkg/strutil/csv.h"
+#include "pkg/strutil/quoting_error.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 
 namespace cli::flags {
 
+using pkg::strutil::Input;
 using pkg::strutil::ReadCSVRecord;
 using pkg::strutil::WriteCSVRecord;
 
@@ -19,7 +21,7 @@ Result<StringMap> ReadAsCSV(std::string_view text) {
   ORU_ASSIGN_OR_RETURN(std::vector<std::string> fields, ReadCSVRecord(text));
   for (const auto& field : fields) {
     size_t eq = field.find('=');
-    if (eq == std::string::npos) return cli::framework::clierrors::Newf("invalid key-value pair '{}'", field);
+    if (eq == std::string::npos) return framework::clierrors::Quotingf("invalid key-value pair '{}'", Input(field));
     out[field.substr(0, eq)] = field.substr(eq + 1);
   }
   return out;

@@ -7,7 +7,9 @@
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/spec_reader.h"
+#include "pkg/cmdline/flag.h"
 #include "pkg/strutil/quote.h"
+#include "pkg/strutil/quoting_error.h"
 
 namespace cli::keyvalue {
 
@@ -238,32 +240,37 @@ Error FlagSet::ExactlyOneFlagChanged(const std::vector<std::string>& names) cons
   return cli::framework::clierrors::New("exactly one of " + QuotedSequence(names) + " should be set");
 }
 
+// Every error names where it quotes the spec (a key, a value), so that the
+// flag holding the spec can hide it there; the names of known properties are
+// this set's own words.
 Error FlagSet::Parse(std::string_view spec) {
-  ORU_ASSIGN_OR_RETURN(SpecValues values, ReadSpec(spec));
-  for (const auto& [key, items] : values) {
+  using pkg::strutil::Input;
+  using pkg::strutil::QuotingErrorf;
+  auto values = ReadSpec(spec);
+  if (!values.ok()) return framework::clierrors::Quotingf("{}", values.error()->Text());
+  for (const auto& [key, items] : *values) {
     Flag* f = Lookup(key);
-    if (!f) return Plain("unknown property '" + key + "'");
+    if (!f) return QuotingErrorf("unknown property '{}'", Input(key));
     for (const auto& item : items) {
       if (item) {
         if (Error err = f->value->Set(*item)) {
           // A value may itself hold secret properties ("name=[a,password=x]").
-          std::string shown = f->secret ? std::string(pkg::cmdline::kHiddenValue) : MaskSecrets(*item);
-          std::string cause = err->Text();
-          if (shown != *item) cause = pkg::cmdline::HideSecretIn(cause, *item, shown);
-          return Plain(fmt::format("invalid argument {} for {} property: {}", Quote(shown), Quote(key), cause));
+          return pkg::cmdline::InvalidArgument(*item, Quote(f->name) + " property", err, [&](std::string_view given) {
+            return f->secret ? std::string(pkg::cmdline::kHiddenValue) : MaskSecrets(given);
+          });
         }
       } else if (auto* no_value = dynamic_cast<NoValue*>(f->value.get())) {
         if (Error err = no_value->SetNoValue()) {
-          return Plain(fmt::format("invalid syntax for {} property: {}", Quote(key), err->Text()));
+          return QuotingErrorf("invalid syntax for {} property: {}", Quote(f->name), err->Text());
         }
       } else {
-        return Plain(fmt::format("invalid syntax for {} property", Quote(key)));
+        return QuotingErrorf("invalid syntax for {} property", Quote(f->name));
       }
     }
     f->changed = true;
   }
   for (const auto& f : flags_) {
-    if (f.required && !f.changed) return Plain("required property '" + f.name + "' is not set");
+    if (f.required && !f.changed) return QuotingErrorf("required property '{}' is not set", f.name);
   }
   return nullptr;
 }

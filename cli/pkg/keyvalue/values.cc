@@ -10,12 +10,14 @@
 #include "cli/pkg/keyvalue/spec_reader.h"
 #include "pkg/cmdline/flag_values.h"
 #include "pkg/strutil/base64.h"
+#include "pkg/strutil/quoting_error.h"
 
 namespace cli::keyvalue {
 
 using fendral::errors::Error;
-using fendral::errors::Plain;
 using fendral::errors::Result;
+using pkg::strutil::Input;
+using pkg::strutil::QuotingErrorf;
 
 namespace {
 
@@ -57,7 +59,7 @@ Error BoolValue::Set(const std::string& text) {
     return nullptr;
   }
   auto v = pkg::strutil::ParseBool(text);
-  if (!v.ok()) return cli::framework::clierrors::Newf("value should be 'true' or 'false', but not '{}'", text);
+  if (!v.ok()) return framework::clierrors::Quotingf("value should be 'true' or 'false', but not '{}'", Input(text));
   *p_ = *v;
   return nullptr;
 }

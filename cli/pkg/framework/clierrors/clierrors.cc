@@ -25,6 +25,16 @@ class clientSideError : public fendral::errors::ErrorValue {
   std::vector<std::string> msgs_;
 };
 
+class quotingClientSideError : public clientSideError, public pkg::strutil::QuotesInput {
+ public:
+  explicit quotingClientSideError(std::vector<pkg::strutil::TextPiece> pieces)
+      : clientSideError({pkg::strutil::JoinPieces(pieces)}), pieces_(std::move(pieces)) {}
+  const std::vector<pkg::strutil::TextPiece>& pieces() const override { return pieces_; }
+
+ private:
+  std::vector<pkg::strutil::TextPiece> pieces_;
+};
+
 class rpcError : public fendral::errors::ErrorValue {
  public:
   explicit rpcError(Error err) : err_(std::move(err)) {}
@@ -77,6 +87,10 @@ std::vector<std::string> AppendString(const Error& err, std::string message) {
 }  // namespace
 
 Error New(std::string message) { return std::make_shared<clientSideError>(std::vector<std::string>{std::move(message)}); }
+
+Error NewQuoting(std::vector<pkg::strutil::TextPiece> pieces) {
+  return std::make_shared<quotingClientSideError>(std::move(pieces));
+}
 
 Error WithMessage(const Error& err, std::string message) {
   return std::make_shared<clientSideError>(AppendString(err, std::move(message)));

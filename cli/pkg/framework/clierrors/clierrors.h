@@ -17,6 +17,7 @@
 
 #include "fendral/errors/error.h"
 #include "fendral/errors/format.h"
+#include "pkg/strutil/quoting_error.h"
 
 namespace cli::framework::clierrors {
 
@@ -43,6 +44,16 @@ Error WithMessagef(const Error& err, fmt::format_string<Args...> format, Args&&.
 template <class... Args>
 Error Newf(fmt::format_string<Args...> format, Args&&... args) {
   return clierrors::WithMessage(nullptr, fmt::format(format, std::forward<Args>(args)...));
+}
+
+// A user error of the one message that quotes input and says where
+// (pkg::strutil::QuotesInput), so that a secret is hidden exactly there.
+//   return clierrors::Quotingf("invalid key-value pair '{}'", pkg::strutil::Input(field));
+Error NewQuoting(std::vector<pkg::strutil::TextPiece> pieces);
+
+template <class... Args>
+Error Quotingf(std::string_view format, const Args&... args) {
+  return clierrors::NewQuoting(pkg::strutil::QuotingPieces(format, args...));
 }
 
 // A user error whose first message is `prefix`, a blank and the first of the
