@@ -415,9 +415,14 @@ TEST_F(HostileInputTest, TextThatIsNotUTF8IsRefusedBeforeAnyCall) {
        {"container", "registry", "configure-docker", "--skip-version-check", "--docker-config-dir", dir_,
         "--hostname", "bad\xff\xfehost"},
        "value of --hostname is not valid UTF-8"},
+      {"a registry host, before docker's directory is made",
+       {"container", "registry", "configure-docker", "--skip-version-check", "--docker-config-dir",
+        dir_ + "/docker-new", "--hostname", "h.example", "--hostname", "bad\xfehost"},
+       "value of --hostname is not valid UTF-8"},
   });
   EXPECT_EQ(ReadWholeFile(docker), R"({"credHelpers": {"h.example": "oru"}})");
   EXPECT_EQ(ReadWholeFile(table), "h.example: p\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/docker-new"));
 }
 
 // One byte that is not UTF-8 in a file the run reads (a Latin-1 letter, as

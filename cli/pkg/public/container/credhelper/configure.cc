@@ -120,6 +120,11 @@ Result<pkg::fs::FileLock> LockDockerConfig(const std::string& path) {
 
 Result<std::string> Enable(framework::Deps& deps, const ConfigureOptions& options) {
   auto debug = [&](const std::string& message) { deps.Log()->Debug(message); };
+  // A host the profile table cannot hold is refused before anything is
+  // made, locked or run; the table's rows read from its file are text.
+  std::map<std::string, std::string> given;
+  for (const auto& host : options.hostnames) given[host] = options.profile_name;
+  if (auto text = EncodeCredHelperConfig(given); !text.ok()) return text.error();
   ORU_ASSIGN_OR_RETURN(const std::string path, DockerConfigPath(options));
   if (!options.skip_docker_version_check) {
     auto supported = IsDockerVersionSupported();
