@@ -41,6 +41,11 @@ std::vector<TextPiece> Format(std::string_view format, std::vector<std::vector<T
 
 }  // namespace quoting_internal
 
+std::vector<TextPiece> ErrorPieces(const fendral::errors::Error& err) {
+  if (const auto* quoting = dynamic_cast<const QuotesInput*>(err.get())) return quoting->pieces();
+  return {Input(err->Text())};
+}
+
 std::optional<std::vector<TextPiece>> PiecesShowing(const fendral::errors::Error& err, const ShowInput& show) {
   const auto* quoting = dynamic_cast<const QuotesInput*>(err.get());
   if (!quoting) return std::nullopt;

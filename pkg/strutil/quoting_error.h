@@ -76,6 +76,11 @@ std::vector<TextPiece> QuotingPieces(std::string_view format, const Args&... arg
   return quoting_internal::Format(format, {quoting_internal::PiecesOf(args)...});
 }
 
+// The pieces of an error's text, to stand inside another quoting error: its
+// own pieces when it says where it quotes its input, else its whole text as
+// input (a text of unknown make is hidden whole where input is).
+std::vector<TextPiece> ErrorPieces(const fendral::errors::Error& err);
+
 // A QuotingError of the pieces of QuotingPieces.
 template <class... Args>
 fendral::errors::Error QuotingErrorf(std::string_view format, const Args&... args) {

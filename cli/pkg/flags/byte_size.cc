@@ -114,9 +114,9 @@ Error ByteSizeWrappedValue::Set(const std::string& text) {
   auto v = ParseByteSize(text);
   Result<int64_t> count = v.ok() ? ToSigned(text, *v) : Result<int64_t>(v.error());
   if (!count.ok()) {
-    return cli::framework::clierrors::New(fmt::format(
+    return cli::framework::clierrors::Quotingf(
         "invalid byte size: {}\nExpect byte size as number with a unit suffix, example: 640KB\nError: {}",
-        pkg::strutil::Quote(text), count.error()->Text()));
+        pkg::strutil::QuotedInput(text), pkg::strutil::ErrorPieces(count.error()));
   }
   auto* m = out_.Replace();
   m->GetReflection()->SetInt64(m, m->GetDescriptor()->FindFieldByName("value"), *count);

@@ -3,13 +3,15 @@
 #include <fmt/format.h>
 
 #include "pkg/strutil/quote.h"
+#include "pkg/strutil/quoting_error.h"
 
 namespace cli::flags {
 
 using fendral::errors::Error;
-using fendral::errors::Plain;
 using fendral::errors::Result;
 using pkg::strutil::Quote;
+using pkg::strutil::QuotedInput;
+using pkg::strutil::QuotingErrorf;
 
 namespace {
 
@@ -65,12 +67,12 @@ class TimeParser {
 
   bool End() {
     if (rest_.empty()) return true;
-    error_ = Plain(fmt::format("invalid time {}: {} follows the end of the time", Quote(value_), Quote(rest_)));
+    error_ = QuotingErrorf("invalid time {}: {} follows the end of the time", QuotedInput(value_), QuotedInput(rest_));
     return false;
   }
 
   bool Range(std::string_view what) {
-    error_ = Plain(fmt::format("invalid time {}: the {} is outside its range", Quote(value_), what));
+    error_ = QuotingErrorf("invalid time {}: the {} is outside its range", QuotedInput(value_), what);
     return false;
   }
 
@@ -78,8 +80,10 @@ class TimeParser {
   void Skip(size_t n) { rest_.remove_prefix(n); }
   // `what` is the expected part ("two-digit minutes", a quoted separator).
   bool Fail(std::string_view what) {
-    const std::string where = rest_.empty() ? "at the end" : "at " + Quote(rest_);
-    error_ = Plain(fmt::format("invalid time {}: {} must stand {} (the form is {})", Quote(value_), what, where, form_));
+    error_ = rest_.empty() ? QuotingErrorf("invalid time {}: {} must stand at the end (the form is {})",
+                                           QuotedInput(value_), what, form_)
+                           : QuotingErrorf("invalid time {}: {} must stand at {} (the form is {})", QuotedInput(value_),
+                                           what, QuotedInput(rest_), form_);
     return false;
   }
   const Error& error() const { return error_; }

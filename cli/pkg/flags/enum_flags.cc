@@ -6,6 +6,7 @@
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/fatal/fatal.h"
+#include "pkg/strutil/quoting_error.h"
 
 namespace cli::flags {
 
@@ -164,8 +165,8 @@ Error EnumListValue::Set(const std::string& text) {
     size_t comma = text.find(',', start);
     std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     auto n = infos_.Number(EnumNameFromUser(item));
-    if (!n) return clierrors::Newf("Unexpected enum value {}", text);
-    if (*n == 0) return clierrors::Newf("Unspecified enum value '{}' is not allowed", text);
+    if (!n) return clierrors::Quotingf("Unexpected enum value {}", pkg::strutil::Input(text));
+    if (*n == 0) return clierrors::Quotingf("Unspecified enum value '{}' is not allowed", pkg::strutil::Input(text));
     target_.append(*n);
     if (comma == std::string::npos) break;
     start = comma + 1;

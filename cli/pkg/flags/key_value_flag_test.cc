@@ -107,7 +107,6 @@ TEST(KeyValueFlagTest, SecretValuesStayOutOfParseErrors) {
       {{"--whole", "port=x1"},
        "invalid argument \"*** hidden ***\" for \"--whole\" flag: invalid argument \"*** hidden ***\" for \"port\" "
        "property: cannot parse \"*** hidden ***\" as an integer: invalid syntax"},
-      // Other values are quoted as given.
       // A secret is hidden where a message quotes it, never inside the
       // message's own words; an unknown key is the spec's own text.
       {{"--pin", "a"},
@@ -117,6 +116,7 @@ TEST(KeyValueFlagTest, SecretValuesStayOutOfParseErrors) {
        "invalid argument \"pin=*** hidden ***\" for \"--login\" flag: invalid argument \"*** hidden ***\" for "
        "\"pin\" property: cannot parse \"*** hidden ***\" as an integer: invalid syntax"},
       {{"--whole", "e"}, "invalid argument \"*** hidden ***\" for \"--whole\" flag: unknown property '*** hidden ***'"},
+      // Other values are quoted as given.
       {{"--login", "port=x1"},
        "invalid argument \"port=x1\" for \"--login\" flag: invalid argument \"x1\" for \"port\" property: "
        "cannot parse \"x1\" as an integer: invalid syntax"},

@@ -12,6 +12,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/cmdline/flag_values.h"
 #include "pkg/strutil/quote.h"
+#include "pkg/strutil/quoting_error.h"
 
 namespace cli::flags {
 
@@ -186,9 +187,8 @@ Error TimeOfDayValue::Set(const std::string& text) {
   }
   auto t = ParseClockTime(text);
   if (!t.ok()) {
-    return clierrors::New(fmt::format(
-        "invalid timeofday: {}\nExpect time of day in format HH:MM:SS, example:  15:04:05\nError: {}",
-        pkg::strutil::Quote(text), t.error()->Text()));
+    return clierrors::Quotingf("invalid timeofday: {}\nExpect time of day in format HH:MM:SS, example:  15:04:05\nError: {}",
+                               pkg::strutil::QuotedInput(text), pkg::strutil::ErrorPieces(t.error()));
   }
   Message* m = out_.Replace();
   SetInt(m, "hours", t->hours);
@@ -235,10 +235,10 @@ Error TimestampValue::Set(const std::string& raw) {
     }
   }
   if (!at) {
-    return clierrors::New(fmt::format(
+    return clierrors::Quotingf(
         "invalid timestamp: {}\nExpect: timestamp in HH:MM:SS format or RFC-3339, or duration since now.\n"
         "Examples: '15:04:05', '2006-01-02T15:04:05Z', '2h', '3h30m ago'",
-        pkg::strutil::Quote(text)));
+        pkg::strutil::QuotedInput(text));
   }
   __int128 seconds = *at / kNanosPerSecond;
   __int128 nanos = *at % kNanosPerSecond;

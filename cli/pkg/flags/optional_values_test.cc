@@ -153,6 +153,21 @@ TEST(TimeOfDayValueTest, SetAndErrors) {
   EXPECT_EQ(options->ShortDebugString(), "");
 }
 
+// A secret value is hidden where the errors quote it, a part of it too; the
+// errors' own words stay whole.
+TEST(TimeOfDayValueTest, ASecretTimeIsHiddenWhereTheErrorsQuoteIt) {
+  auto options = TestSchema::Get().New("flagstest.Options");
+  pkg::cmdline::FlagSet fs("test");
+  fs.Var(NewTimeOfDayValue(MessageSlot::Field(options.get(), "at"), nullptr), "at", "", "")->secret = true;
+  auto err = fs.Parse({"--at", "t"});
+  ASSERT_NE(err, nullptr);
+  EXPECT_EQ(err->Text(),
+            "invalid argument \"*** hidden ***\" for \"--at\" flag: invalid timeofday: \"*** hidden ***\"\n"
+            "Expect time of day in format HH:MM:SS, example:  15:04:05\n"
+            "Error: invalid time \"*** hidden ***\": hour must stand at \"*** hidden ***\" (the form is "
+            "HH:MM:SS)");
+}
+
 class TimestampValueTest : public ::testing::Test {
  protected:
   // 2024-05-10T12:00:00Z
