@@ -11,6 +11,7 @@
 
 #include "fendral/errors/wrapper.h"
 #include "pkg/clock/clock.h"
+#include "pkg/strutil/base64.h"
 
 namespace sdk {
 namespace {
@@ -38,17 +39,6 @@ int Base64Value(char c) {
   return -1;
 }
 
-// Standard base64 with padding; whitespace is skipped.
-bool DecodeStdBase64(std::string_view text, std::string* out) {
-  std::string clean;
-  for (char c : text) {
-    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
-    clean += c == '+' ? '-' : c == '/' ? '_' : c;
-  }
-  if (clean.size() % 4 != 0) return false;
-  return Base64URLDecode(clean, out);
-}
-
 // The DER bytes of the first PEM block of `text`, if it has one.
 bool FirstPEMBlock(std::string_view text, std::string* der) {
   size_t from = 0;
@@ -71,7 +61,11 @@ bool FirstPEMBlock(std::string_view text, std::string* der) {
       size_t blank = body.find("\n\n");
       body = blank == std::string_view::npos ? std::string_view() : body.substr(blank + 2);
     }
-    if (DecodeStdBase64(body, der)) return true;
+    // Standard Base64 with padding; blanks and line ends are skipped.
+    if (auto bytes = pkg::strutil::DecodeBase64(body, " \t\r\n"); bytes.ok()) {
+      *der = std::move(*bytes);
+      return true;
+    }
     from = end + end_line.size();
   }
 }
