@@ -134,25 +134,39 @@ size_t PublicKeyAt(std::string_view line) {
   return colon != kNone && IsPublicKeyLine(line.substr(colon + 1)) ? colon + 1 : kNone;
 }
 
-// Whether the text opens an OpenSSH private key's body where a base64 run
-// begins, outside the public keys of its lines: a line's public key holds
-// none, whatever its options and comment hold.
-bool HoldsOpenSSHBody(std::string_view text) {
+// A line of a text, ended by a line end written as one or as an escape, and
+// where its public key stands in it (PublicKeyAt).
+struct Line {
+  size_t begin = 0;
+  size_t end = 0;
+  size_t key = kNone;  // an offset from `begin`
+};
+
+std::vector<Line> LinesOf(std::string_view text) {
+  std::vector<Line> lines;
   for (size_t start = 0; start <= text.size();) {
-    // A line ends at a line end, written as one or as an escape.
     size_t end = start, line_end = 0;
     while (end < text.size() && (line_end = LineEndAt(text, end)) == 0) {
       end = text[end] == '\\' ? text.find_first_not_of('\\', end) : end + 1;
       if (end == kNone) end = text.size();
     }
-    const std::string_view line = text.substr(start, end - start);
-    const size_t key = PublicKeyAt(line);
-    const size_t outside = key == kNone ? line.size() : key;
-    for (size_t at = 0; at < outside; ++at) {
-      if (Base64RunBeginsAt(text, start + at) && OpensOpenSSHKey(line.substr(at, outside - at))) return true;
-    }
+    lines.push_back({start, end, PublicKeyAt(text.substr(start, end - start))});
     if (end == text.size()) break;
     start = end + line_end;
+  }
+  return lines;
+}
+
+// Whether the text opens an OpenSSH private key's body where a base64 run
+// begins, outside the public keys of its lines: a line's public key holds
+// none, whatever its options and comment hold.
+bool HoldsOpenSSHBody(std::string_view text, const std::vector<Line>& lines) {
+  for (const Line& l : lines) {
+    const std::string_view line = text.substr(l.begin, l.end - l.begin);
+    const size_t outside = l.key == kNone ? line.size() : l.key;
+    for (size_t at = 0; at < outside; ++at) {
+      if (Base64RunBeginsAt(text, l.begin + at) && OpensOpenSSHKey(line.substr(at, outside - at))) return true;
+    }
   }
   return false;
 }
@@ -505,7 +519,17 @@ std::string Hidden(std::string_view text, const std::vector<Span>& keys, bool jo
 }  // namespace
 
 bool HoldsPrivateKey(std::string_view text) {
-  return !FindKeys(text, Use::kCheck, true).keys.empty() || HoldsOpenSSHBody(text);
+  const Found found = FindKeys(text, Use::kCheck, false);
+  if (found.keys.empty() && text.find(kOpenSSHKeyMagic) == kNone) return false;
+  const std::vector<Line> lines = LinesOf(text);
+  // A key that stands whole inside a line's public key (an option's value,
+  // the comment) is part of that public key.
+  auto in_public_key = [&lines](const Span& key) {
+    return std::any_of(lines.begin(), lines.end(), [&key](const Line& l) {
+      return l.key != kNone && key.begin >= l.begin + l.key && key.end <= l.end;
+    });
+  };
+  return !std::all_of(found.keys.begin(), found.keys.end(), in_public_key) || HoldsOpenSSHBody(text, lines);
 }
 
 std::optional<std::string> HidePrivateKeys(std::string_view text) { return PrivateKeyHider().Hide(text); }

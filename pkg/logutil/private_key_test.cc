@@ -67,6 +67,11 @@ TEST(PrivateKeyTest, PrivateKeyForms) {
       {"a public key whose options hold blanks and its type's name",
        "restrict,command=\"ssh-ed25519 x\" " + ed25519 + " " + magic + "\n", false},
       {"the encoding of openssh-key-v1 without its zero byte", "b3BlbnNzaC1rZXktdjExMTEx", false},
+      {"a public key whose option value holds a whole armoured key",
+       "command=\"echo -----BEGIN RSA PRIVATE KEY----- MIIE -----END RSA PRIVATE KEY-----\" " + ed25519 + " c\n",
+       false},
+      {"an armour opened in a public key's comment and closed on a later line",
+       ed25519 + " c -----BEGIN RSA PRIVATE KEY-----\nMIIE\n-----END RSA PRIVATE KEY-----\n", true},
       // A line that is no public key: the magic counts wherever a base64 run begins.
       {"a body after a signature algorithm's name", "rsa-sha2-512 " + openssh_body, true},
       {"a body after a word that names no key", "x " + openssh_body, true},
