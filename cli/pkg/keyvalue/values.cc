@@ -17,7 +17,6 @@ namespace cli::keyvalue {
 using fendral::errors::Error;
 using fendral::errors::Result;
 using pkg::strutil::Input;
-using pkg::strutil::QuotingErrorf;
 
 namespace {
 
