@@ -84,7 +84,7 @@ bool OpensOpenSSHKey(std::string_view run) {
 // type `type`: the type first, that type's fields after it, and nothing
 // after them.
 bool KeyOfType(std::string_view type, std::string_view field) {
-  if (!pkg::ssh::IsKeyType(type)) return false;
+  if (type.empty() || field.empty() || !pkg::ssh::IsKeyType(type)) return false;
   auto blob = pkg::strutil::DecodeBase64(field, "");
   return blob.ok() && pkg::ssh::IsKeyBlob(type, *blob);
 }
@@ -98,8 +98,14 @@ struct LineEndPos {
 
 // The first line end at or after `from`.
 LineEndPos NextLineEnd(std::string_view text, size_t from) {
-  for (size_t at = from; at < text.size(); at = text[at] == '\\' ? BackslashesEnd(text, at) : at + 1) {
-    if (size_t size = LineEndAt(text, at)) return {at, size};
+  for (size_t at = from; at < text.size();) {
+    if (!LineEnd(text[at]) && text[at] != '\\') {
+      ++at;
+    } else if (size_t size = LineEndAt(text, at)) {
+      return {at, size};
+    } else {
+      at = BackslashesEnd(text, at);
+    }
   }
   return {text.size(), 0};
 }
@@ -147,7 +153,7 @@ class PublicKeyLines {
   void Read(size_t start) {
     const LineEndPos naive = NextLineEnd(text_, start);
     size_t key = 0;
-    size_t key_end = KeyLineAt(start);
+    size_t key_end = naive.at == start ? kNone : KeyLineAt(start);
     if (key_end == kNone) {
       const size_t colon = text_.substr(start, naive.at - start).find(':');
       if (colon != kNone) {
@@ -167,8 +173,14 @@ class PublicKeyLines {
 
   // The end of the word at `at`: the next blank or line end.
   size_t WordEnd(size_t at) const {
-    while (at < text_.size() && !Blank(text_[at]) && LineEndAt(text_, at) == 0) {
-      at = text_[at] == '\\' ? BackslashesEnd(text_, at) : at + 1;
+    while (at < text_.size() && !Blank(text_[at]) && !LineEnd(text_[at])) {
+      if (text_[at] != '\\') {
+        ++at;
+      } else if (LineEndAt(text_, at) > 0) {
+        break;
+      } else {
+        at = BackslashesEnd(text_, at);
+      }
     }
     return at;
   }

@@ -39,8 +39,8 @@ fendral::errors::Result<std::string> DecodeBase64(std::string_view text, std::st
     while (at < text.size() && skipped.find(text[at]) != std::string_view::npos) ++at;
     return at;
   };
-  std::string out;
-  out.reserve(text.size() / 4 * 3);
+  std::string out(text.size() / 4 * 3, '\0');
+  size_t size = 0;
   // Quantum by quantum, each character read where it stands in the text.
   for (size_t at = next(0); at < text.size();) {
     const size_t start = at;
@@ -64,10 +64,11 @@ fendral::errors::Result<std::string> DecodeBase64(std::string_view text, std::st
       if (v < 0) return illegal(here);
       n |= uint32_t(v) << (18 - 6 * k);
     }
-    out += static_cast<char>(n >> 16);
-    if (pad < 2) out += static_cast<char>((n >> 8) & 0xFF);
-    if (pad < 1) out += static_cast<char>(n & 0xFF);
+    out[size++] = static_cast<char>(n >> 16);
+    if (pad < 2) out[size++] = static_cast<char>((n >> 8) & 0xFF);
+    if (pad < 1) out[size++] = static_cast<char>(n & 0xFF);
   }
+  out.resize(size);
   return out;
 }
 
