@@ -43,7 +43,9 @@ bool EscapedLineEndBefore(std::string_view text, size_t at) {
 }
 
 // The end of the run of backslashes at `at`.
-size_t BackslashesEnd(std::string_view text, size_t at) { return std::min(text.find_first_not_of('\\', at), text.size()); }
+size_t BackslashesEnd(std::string_view text, size_t at) {
+  return std::min(text.find_first_not_of('\\', at), text.size());
+}
 
 // The length of the line end at `at`, a line feed or carriage return or
 // one escaped (backslashes, then "n" or "r"); 0 where none is.

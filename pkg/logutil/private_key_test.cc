@@ -98,13 +98,16 @@ TEST(PrivateKeyTest, PrivateKeyForms) {
        "ssh-rsa " + KeyField("ssh-ed25519") + " c=" + openssh_body, true},
       {"a key that names its type and no more", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5 " + openssh_body, true},
       {"a body on the line after a public key", ed25519 + " a@b\r\n" + openssh_body + "\n", true},
-      {"a body after a line end written as an escape, past a public key",
-       ed25519 + " a@b\\n" + openssh_body, true},
+      {"a body after a line end written as an escape, past a public key", ed25519 + " a@b\\n" + openssh_body, true},
       {"a body as a login", openssh_body + ":" + ed25519, true},
       // The key field is read whole, as the wire form of a key of the line's type.
       {"a body run on after a public key's base64", ed25519 + openssh_body + " c\n", true},
       {"a made-up key type with a field", "x AAAAAXgAAAAA " + openssh_body, true},
-      {"a key with a field past its type's", "ssh-ed25519 " + strutil::Base64(ssh::Builder().String("ssh-ed25519").String(std::string(32, 'k')).String("more").Take()) + " " + openssh_body, true},
+      {"a key with a field past its type's",
+       "ssh-ed25519 " +
+           strutil::Base64(ssh::Builder().String("ssh-ed25519").String(std::string(32, 'k')).String("more").Take()) +
+           " " + openssh_body,
+       true},
       {"a certificate's line whose comment holds the magic",
        "ssh-ed25519-cert-v01@openssh.com " + CertificateField() + " c " + openssh_body, false},
       // Outside public keys the magic counts wherever it stands.
@@ -117,8 +120,7 @@ TEST(PrivateKeyTest, PrivateKeyForms) {
        false},
       {"a body on an escaped line in an option's quotes, after a login",
        "u:command=\"a\\n" + openssh_body + "\" " + ed25519 + " c", false},
-      {"a quoted list of lines, a body on its second",
-       "\"u:" + ed25519 + " c\\nu2:" + openssh_body + "\"", true},
+      {"a quoted list of lines, a body on its second", "\"u:" + ed25519 + " c\\nu2:" + openssh_body + "\"", true},
       {"an option's quotes over escaped line ends, no key after them",
        "command=\"a\\nb\\n" + openssh_body + "\" x " + openssh_body, true},
       {"a PEM public key", "-----BEGIN PUBLIC KEY-----\nMIIB\n-----END PUBLIC KEY-----\n", false},

@@ -17,9 +17,9 @@ struct KeyType {
 };
 
 constexpr std::array<KeyType, 8> kPlainTypes = {{
-    {"ssh-rsa", 2},                             // e, n
-    {"ssh-dss", 4},                             // p, q, g, y
-    {"ecdsa-sha2-nistp256", 2},                 // curve, point
+    {"ssh-rsa", 2},              // e, n
+    {"ssh-dss", 4},              // p, q, g, y
+    {"ecdsa-sha2-nistp256", 2},  // curve, point
     {"ecdsa-sha2-nistp384", 2},
     {"ecdsa-sha2-nistp521", 2},
     {"ssh-ed25519", 1},                         // public key

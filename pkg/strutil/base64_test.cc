@@ -39,10 +39,10 @@ TEST(Base64Test, ErrorsCountSkippedCharacters) {
     const char* text;
     size_t at;
   } rows[] = {
-      {"YW\nJj\nY", 6},   // an incomplete quantum: where it starts
-      {"YW\nJ*", 4},      // a character of none
+      {"YW\nJj\nY", 6},  // an incomplete quantum: where it starts
+      {"YW\nJ*", 4},     // a character of none
       {"YQ\n=\n=Y", 6},  // a character after the padding
-      {"YQ=\nj", 2},      // one padding character where two are due
+      {"YQ=\nj", 2},     // one padding character where two are due
   };
   for (const Row& row : rows) {
     const auto decoded = DecodeBase64(row.text);

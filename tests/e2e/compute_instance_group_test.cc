@@ -662,8 +662,8 @@ TEST_F(ComputeInstanceGroupTest, LabelsMetadataAndAccessBindings) {
                       R"({"resource_id":"group-1","access_bindings":[{"role_id":"viewer",)"
                       R"("subject":{"id":"user-1","type":"userAccount"}}]})"}}},
           {.name = "add-access-binding: nothing printed either",
-           .args = Groups({"add-access-binding", "--id", "group-1", "--role", "editor", "--subject",
-                           "serviceAccount:sa-1"}),
+           .args = Groups(
+               {"add-access-binding", "--id", "group-1", "--role", "editor", "--subject", "serviceAccount:sa-1"}),
            .out = "",
            .check_calls = false},
           {.name = "list-access-bindings: one page of --limit",

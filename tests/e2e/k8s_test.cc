@@ -220,8 +220,8 @@ TEST_F(K8sTest, NodeGroupVerbs) {
            .err_contains = "flag --node-taints: invalid taint effect: Never",
            .calls = {}},
           {.name = "a subnet entry that names nothing fails before the create",
-           .args = K8s({"node-group", "create", "pool", "--cluster-id", "cluster-1", "--network-interface",
-                        "subnets=nosuch"}),
+           .args = K8s(
+               {"node-group", "create", "pool", "--cluster-id", "cluster-1", "--network-interface", "subnets=nosuch"}),
            .exit_code = 1,
            .err_contains = "failed to resolve subnet: \"nosuch\"",
            .check_calls = false},

@@ -64,9 +64,8 @@ void AddMetadata::BindFlags(pkg::cmdline::FlagSet& flags) {
 }
 
 fendral::errors::Error AddMetadata::ReadInput() {
-  ORU_ASSIGN_OR_RETURN(
-      joined_,
-      metadata::JoinInstanceMetadata(metadata_, metadata_files_, {.exposure = metadata::kOnTheGroupsInstances}));
+  ORU_ASSIGN_OR_RETURN(joined_, metadata::JoinInstanceMetadata(metadata_, metadata_files_,
+                                                               {.exposure = metadata::kOnTheGroupsInstances}));
   return nullptr;
 }
 
