@@ -24,12 +24,12 @@ namespace pkg::logutil {
 // a quote, "=" or ":", blanks between allowed; a line end written as an
 // escape ("\n" in a quoted or JSON text) counts as one, except inside the
 // double quotes of a public key's options, where it is part of the option.
-// A line that is a public key holds no private key inside it, whatever its
-// options and comment hold: an authorized_keys line (options or none, a key
-// type, the base64 of the whole wire form of a key of that type and nothing
-// more, any comment), alone or after a login and a colon. Words of an armour
-// inside a line of prose are not a key. Time and memory grow with the text
-// alone.
+// A key that stands whole inside a line's public key is part of it,
+// whatever its options and comment hold: an authorized_keys line (options or
+// none, a key type, the base64 of the whole wire form of a key of that type
+// and nothing more, any comment), alone or after a login and a colon (where
+// the login is no part of it). Words of an armour inside a line of prose
+// are not a key. Time and memory grow with the text alone.
 bool HoldsPrivateKey(std::string_view text);
 
 // The text with every private key it holds hidden: a BEGIN armour, the
