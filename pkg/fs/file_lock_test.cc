@@ -194,6 +194,58 @@ TEST(FileLockTest, TheLockIsHeldUntilTheObjectGoes) {
   EXPECT_EQ(DirEntries(stdfs::path(path).parent_path()), std::vector<std::string>{});
 }
 
+// The lock of a file that another program writes too, taken as that
+// program takes it: the file's name with ".lock", made exclusively and held
+// while it is there, named after a link at the path when links are not
+// followed. One that is there is another writer's: waited for, and left
+// alone after the wait, or when it took the place of this run's own.
+TEST(FileLockTest, ACreatedLockFileIsHeldWhileItIsThere) {
+  const std::string dir = MakeTempDir();
+  const std::string path = dir + "/config";
+  std::filesystem::create_symlink("elsewhere/config", path);
+  const LockOptions options = {.wait = std::chrono::milliseconds(50),
+                               .follow_links = false,
+                               .what = "kubeconfig",
+                               .kind = LockKind::kCreated};
+  const std::string held = "kubeconfig '" + path + "' is locked by another writer: lock file '" + path +
+                           ".lock' exists; remove it if no other command is changing the kubeconfig";
+  {
+    auto lock = FileLock::Acquire(path, options);
+    ASSERT_TRUE(lock.ok()) << TextOf(lock.error());
+    EXPECT_EQ(FileMode(path + ".lock"), 0600);
+    auto second = FileLock::Acquire(path, options);
+    ASSERT_FALSE(second.ok());
+    EXPECT_NE(fendral::errors::As<LockHeldError>(second.error()), nullptr);
+    EXPECT_EQ(TextOf(second.error()), held);
+    // A waiter gets the lock once its holder lets it go.
+    std::thread release([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      FileLock gone = std::move(*lock);
+    });
+    auto waited = FileLock::Acquire(path, {.wait = std::chrono::seconds(10),
+                                           .follow_links = false,
+                                           .what = "kubeconfig",
+                                           .kind = LockKind::kCreated});
+    release.join();
+    EXPECT_TRUE(waited.ok()) << TextOf(waited.error());
+  }
+  EXPECT_EQ(DirEntries(dir), std::vector<std::string>{"config"});
+
+  WriteText(path + ".lock", "");
+  auto refused = FileLock::Acquire(path, options);
+  EXPECT_EQ(TextOf(refused.error()), held);
+  EXPECT_EQ(Sorted(DirEntries(dir)), (std::vector<std::string>{"config", "config.lock"}));
+  ASSERT_EQ(::unlink((path + ".lock").c_str()), 0);
+
+  {
+    auto lock = FileLock::Acquire(path, options);
+    ASSERT_TRUE(lock.ok()) << TextOf(lock.error());
+    ASSERT_EQ(::unlink((path + ".lock").c_str()), 0);
+    WriteText(path + ".lock", "another writer's");
+  }
+  EXPECT_EQ(ReadWholeFile(path + ".lock"), "another writer's");
+}
+
 TEST(FileLockTest, ReplaceModesAndLeftovers) {
   const std::string dir = MakeTempDir();
   const std::string path = dir + "/kubeconfig";
@@ -360,6 +412,14 @@ TEST(FileLockTest, AReplacementKeepsEverythingButTheContent) {
              ::chmod(dir.c_str(), 0777);
              WriteText(path, "old", 0400);
              ASSERT_EQ(::chown(path.c_str(), kUser, kUser), 0);
+           },
+       .as_user = true,
+       .error = "cannot open {path}: permission denied"},
+      {.name = "a file the writer may not read, in a directory that takes no new file, is refused, naming it",
+       .make =
+           [](const std::string& dir, const std::string& path) {
+             ::chmod(dir.c_str(), 0755);
+             WriteText(path, "old", 0600);
            },
        .as_user = true,
        .error = "cannot open {path}: permission denied"},
