@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -140,44 +141,79 @@ TEST(FileLockTest, ConcurrentWritersLoseNoUpdateAndLeaveNothingBehind) {
   EXPECT_EQ(DirEntries(dir), std::vector<std::string>{"counter"});
 }
 
+// One round of the test below with `signo`, run by a process whose signal
+// listener has not started: what went wrong, a line each, or nothing.
+std::string SignalEndsHolderAndWaiter(int signo) {
+  std::string problems;
+  auto expect = [&](bool ok, const std::string& what) {
+    if (!ok) problems += what + "\n";
+  };
+  auto ended_by_signal = [&](pid_t pid, const std::string& who) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    expect(WIFSIGNALED(status) && WTERMSIG(status) == signo, who + " did not end by the signal: " + std::to_string(status));
+  };
+  auto entries = [](const std::string& dir) {
+    std::string names;
+    for (const auto& name : Sorted(DirEntries(dir))) names += " " + name;
+    return names;
+  };
+  const std::string dir = MakeTempDir();
+  const std::string path = dir + "/state.json";
+  int ready[2];
+  if (::pipe(ready) != 0) return "no pipe\n";
+  pid_t holder = ::fork();
+  if (holder == 0) {
+    auto lock = FileLock::Acquire(path);
+    if (!lock.ok()) ::_exit(3);
+    (void)!::write(ready[1], "x", 1);
+    while (true) ::pause();
+  }
+  ::close(ready[1]);
+  char c;
+  const bool held = ::read(ready[0], &c, 1) == 1;
+  ::close(ready[0]);
+  if (!held) {
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    return "the holder did not get the lock\n";
+  }
+
+  pid_t waiter = ::fork();
+  if (waiter == 0) {
+    auto lock = FileLock::Acquire(path, {.wait = std::chrono::seconds(30)});
+    ::_exit(lock.ok() ? 0 : 3);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ::kill(waiter, signo);
+  ended_by_signal(waiter, "the waiter");
+  expect(entries(dir) == " .state.json.lock", "the waiter left" + entries(dir));
+
+  ::kill(holder, signo);
+  ended_by_signal(holder, "the holder");
+  expect(entries(dir).empty(), "the holder left" + entries(dir));
+  return problems;
+}
+
 // A SIGINT, SIGTERM or SIGHUP that ends the process removes the lock file it
 // holds, and still ends it by that signal; one that ends a process waiting
-// for another holder leaves that holder's lock alone.
+// for another holder leaves that holder's lock alone. Each round runs in a
+// process started afresh (a death test), which signals only the holder and
+// the waiter it forks: forked from a process whose signal listener runs
+// already (this one, after an earlier lock), they would hand their signals
+// to that listener, which would end the process running the tests.
 TEST(FileLockTest, ASignalEndingTheProcessRemovesOnlyTheLockItHolds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(::strsignal(signo));
-    const std::string dir = MakeTempDir();
-    const std::string path = dir + "/state.json";
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    pid_t holder = ::fork();
-    if (holder == 0) {
-      auto lock = FileLock::Acquire(path);
-      if (!lock.ok()) ::_exit(3);
-      (void)!::write(ready[1], "x", 1);
-      while (true) ::pause();
-    }
-    char c;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the holder did not get the lock";
-    ::close(ready[0]);
-    ::close(ready[1]);
-
-    pid_t waiter = ::fork();
-    if (waiter == 0) {
-      auto lock = FileLock::Acquire(path, {.wait = std::chrono::seconds(30)});
-      ::_exit(lock.ok() ? 0 : 3);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ::kill(waiter, signo);
-    int status = 0;
-    ::waitpid(waiter, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signo) << status;
-    EXPECT_EQ(Sorted(DirEntries(dir)), std::vector<std::string>{".state.json.lock"});
-
-    ::kill(holder, signo);
-    ::waitpid(holder, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signo) << status;
-    EXPECT_EQ(DirEntries(dir), std::vector<std::string>{});
+    EXPECT_EXIT(
+        {
+          const std::string problems = SignalEndsHolderAndWaiter(signo);
+          std::fputs(problems.c_str(), stderr);
+          std::fflush(stderr);
+          ::_exit(problems.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "^$");
   }
 }
 
