@@ -99,7 +99,7 @@ Error TakeLock(int fd, const std::string& shown, Clock::time_point deadline, std
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK && errno != EINTR) return MakePathError("lock", shown, errno);
     if (Clock::now() >= deadline) {
-      return std::make_shared<LockHeldError>(
+      return fendral::errors::Plain(
           fmt::format("timed out after {} s waiting for another run to finish changing '{}' ({})",
                       std::chrono::duration_cast<std::chrono::duration<double>>(wait).count(), target, held));
     }

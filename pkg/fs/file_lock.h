@@ -60,8 +60,9 @@ struct LockOptions {
   LockKind kind = LockKind::kFlock;
 };
 
-// The error of a lock that another holder kept past the wait; its text names
-// the file and what holds the lock.
+// The error of a LockKind::kCreated lock file that another writer kept past
+// the wait: its text names the file and the lock file, and says how to free
+// the lock.
 class LockHeldError : public fendral::errors::PlainError {
  public:
   using PlainError::PlainError;
@@ -98,8 +99,9 @@ class FileLock {
   // A path that holds no file a write could replace (a pipe, a socket, a
   // closed standard stream, a terminal, see RefuseRewritingStream) is refused first,
   // before any directory or lock file is made, and so before the caller
-  // reads the file. Waits up to options.wait; past it the error (a
-  // LockHeldError) names the file and says another run holds it. A link
+  // reads the file. Waits up to options.wait; past it the error (for a
+  // LockKind::kCreated lock, a LockHeldError) names the file and says
+  // another run holds it. A link
   // whose target's directory is missing is refused (see ResolveLinks).
   // Where the directory takes no lock file (see LocksInPlace) an existing
   // file is locked itself (AcquireInPlace), and one that cannot be opened

@@ -246,8 +246,8 @@ Error GetCredentialsCommon::Prepare(framework::Deps& deps) {
   // Taken before kubectl runs, and held until the kubeconfig is written.
   auto lock = pkg::fs::FileLock::Acquire(KubeConfig, kKubeConfigLock);
   if (!lock.ok()) {
-    // Another writer's lock kept past the wait is told as it stands: it
-    // names the kubeconfig and what holds it.
+    // Another writer's lock file kept past the wait is told as it stands:
+    // it names the kubeconfig and the lock file.
     if (fendral::errors::As<pkg::fs::LockHeldError>(lock.error())) {
       return clierrors::New(fendral::errors::TextOf(lock.error()));
     }
