@@ -151,7 +151,8 @@ std::string SignalEndsHolderAndWaiter(int signo) {
   auto ended_by_signal = [&](pid_t pid, const std::string& who) {
     int status = 0;
     ::waitpid(pid, &status, 0);
-    expect(WIFSIGNALED(status) && WTERMSIG(status) == signo, who + " did not end by the signal: " + std::to_string(status));
+    expect(WIFSIGNALED(status) && WTERMSIG(status) == signo,
+           who + " did not end by the signal: " + std::to_string(status));
   };
   auto entries = [](const std::string& dir) {
     std::string names;
