@@ -44,4 +44,10 @@ std::optional<std::vector<TextPiece>> PiecesShowing(const fendral::errors::Error
   return pieces;
 }
 
+fendral::errors::Error ErrorShowing(const fendral::errors::Error& err, const ShowInput& show) {
+  std::optional<std::vector<TextPiece>> pieces = PiecesShowing(err, show);
+  if (!pieces) return err;
+  return dynamic_cast<const QuotesInput*>(err.get())->WithPieces(std::move(*pieces));
+}
+
 }  // namespace pkg::strutil

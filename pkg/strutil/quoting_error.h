@@ -40,6 +40,8 @@ class QuotesInput {
  public:
   virtual ~QuotesInput() = default;
   virtual const std::vector<TextPiece>& pieces() const = 0;
+  // An error of the same kind made of other pieces.
+  virtual fendral::errors::Error WithPieces(std::vector<TextPiece> pieces) const = 0;
 };
 
 // The text of the pieces, each piece of input written as it is quoted.
@@ -50,6 +52,9 @@ class QuotingError : public fendral::errors::ErrorValue, public QuotesInput {
   explicit QuotingError(std::vector<TextPiece> pieces) : pieces_(std::move(pieces)) {}
   std::string Text() const override { return JoinPieces(pieces_); }
   const std::vector<TextPiece>& pieces() const override { return pieces_; }
+  fendral::errors::Error WithPieces(std::vector<TextPiece> pieces) const override {
+    return std::make_shared<QuotingError>(std::move(pieces));
+  }
 
  private:
   std::vector<TextPiece> pieces_;
@@ -176,6 +181,10 @@ using ShowInput = std::function<std::string(std::string_view input)>;
 // (QuotesInput), each piece of input as `show` gives it and still marked as
 // input; nullopt for an error of another kind.
 std::optional<std::vector<TextPiece>> PiecesShowing(const fendral::errors::Error& err, const ShowInput& show);
+
+// The error with each piece of input it quotes as `show` gives it, of the
+// same kind; an error that does not say where it quotes its input as it is.
+fendral::errors::Error ErrorShowing(const fendral::errors::Error& err, const ShowInput& show);
 
 }  // namespace pkg::strutil
 
