@@ -97,7 +97,8 @@ TEST(KeyValueFlagTest, SecretValuesStayOutOfParseErrors) {
   const std::string hidden_port =
       "invalid argument \"*** hidden ***\" for \"--login\" flag: invalid argument \"*** hidden ***\" for \"port\" "
       "property: cannot parse \"*** hidden ***\" as an integer: invalid syntax";
-  const std::string unknown = "invalid argument \"*** hidden ***\" for \"--login\" flag: unknown property '*** hidden ***'";
+  const std::string unknown =
+      "invalid argument \"*** hidden ***\" for \"--login\" flag: unknown property '*** hidden ***'";
   struct Case {
     std::vector<std::string> args;
     std::string error;
