@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "pkg/cmdline/flag_values.h"
+#include "pkg/genutil/utf8.h"
 #include "pkg/strutil/quote.h"
 #include "pkg/strutil/quoting_error.h"
 
@@ -216,9 +217,12 @@ Error FlagSet::Set(std::string_view name, const std::string& value) {
   return SetParsed(f, value);
 }
 
+std::string NotUTF8ValueText(std::string_view name) { return fmt::format("value of --{} is not valid UTF-8", name); }
+
 Error FlagSet::SetParsed(Flag* flag, const std::string& value) {
   if (!set_values_) return nullptr;
   if (Error err = flag->value->Set(value)) {
+    if (pkg::genutil::FindInvalidUTF8(err)) return Plain(NotUTF8ValueText(flag->name));
     return InvalidArgument(value, pkg::strutil::Quote(FlagDisplayName(*flag)) + " flag", err,
                            [flag](std::string_view given) { return ShownValue(*flag, std::string(given)); });
   }

@@ -69,6 +69,12 @@ std::string ShownValue(const Flag& flag, const std::string& value);
 Error InvalidArgument(const std::string& value, std::string_view subject, const Error& cause,
                       const std::function<std::string(std::string_view value)>& show);
 
+// The refusal of a flag's value that is not UTF-8 where text is wanted:
+// "value of --<name> is not valid UTF-8". It names the flag only, never the
+// value, which may be a secret. A value whose parser refuses it so (a
+// pkg::genutil::InvalidUTF8Error) fails the parse with this text.
+std::string NotUTF8ValueText(std::string_view name);
+
 using FlagPtr = std::shared_ptr<Flag>;
 
 class FlagSet {

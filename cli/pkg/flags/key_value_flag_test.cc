@@ -144,6 +144,10 @@ TEST(KeyValueFlagTest, SecretValuesStayOutOfParseErrors) {
       {{"--login", "\"pin=S3cret1\",user=u"},
        "invalid argument \"*** hidden ***\" for \"--login\" flag: unexpected double quote at pos 12: a double quote "
        "right before a comma"},
+      // A spec that is not UTF-8 is refused naming the flag only, wherever
+      // the byte stands; the log hides the whole value.
+      {{"--login", "user=u,pin=S3cret1\xff,port=1"}, "value of --login is not valid UTF-8"},
+      {{"--whole", "us\xc3r=u"}, "value of --whole is not valid UTF-8"},
       // A single quote stays in its value and hides no comma.
       {{"--login", "user=\"u,pin=S3cret1"}, hidden_pin},
       // A secret inside another property's value, and one whose name the

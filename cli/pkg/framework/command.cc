@@ -204,7 +204,7 @@ Error NameInvalidText(pkg::cmdline::Command& node, const Args& args, Error err) 
   };
   for (const auto& flag : node.Flags().Ordered()) {
     if (flag->changed && holds(flag->value->String())) {
-      return clierrors::New(fmt::format("value of --{} is not valid UTF-8", flag->name));
+      return clierrors::New(pkg::cmdline::NotUTF8ValueText(flag->name));
     }
   }
   for (size_t i = 0; i < args.size(); ++i) {

@@ -8,6 +8,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/spec_reader.h"
 #include "pkg/cmdline/flag.h"
+#include "pkg/genutil/utf8.h"
 #include "pkg/strutil/quote.h"
 #include "pkg/strutil/quoting_error.h"
 
@@ -173,6 +174,8 @@ Error FlagSet::Parse(std::string_view spec) {
   using pkg::strutil::Input;
   using pkg::strutil::QuotingErrorf;
   auto values = ReadSpec(spec);
+  // A spec that is not text goes out as it is, for the flag holding it to name.
+  if (!values.ok() && pkg::genutil::FindInvalidUTF8(values.error())) return values.error();
   if (!values.ok()) return framework::clierrors::Quotingf("{}", values.error()->Text());
   for (const auto& [key, items] : *values) {
     Flag* f = Lookup(key);
