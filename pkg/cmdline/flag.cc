@@ -192,7 +192,6 @@ Error FlagSet::MarkSecret(std::string_view name) {
 
 std::string ShownValue(const Flag& flag, const std::string& value) {
   if (flag.secret) return std::string(kHiddenValue);
-  if (flag.mask_value) return flag.mask_value(value);
   return value;
 }
 
@@ -346,7 +345,7 @@ std::vector<std::string> FlagSet::MaskArgs(const std::vector<std::string>& args,
     // the secret.
     bool single_dash_long = s[1] != '-' && [&] {
       const Flag* f = Lookup(s.substr(1, s.find('=') - 1));
-      return f && f->name.size() > 1 && (f->secret || f->mask_value);
+      return f && f->name.size() > 1 && f->secret;
     }();
     if (s[1] == '-' || single_dash_long) {
       std::string name = s.substr(single_dash_long ? 1 : 2);

@@ -50,11 +50,9 @@ struct Flag {
   std::string shorthand_deprecated;
   bool hidden = false;
   std::map<std::string, std::vector<std::string>> annotations;
-  // A secret value: logs and error messages show "*** hidden ***" instead.
+  // A secret value: logs and error messages show "*** hidden ***" instead,
+  // and every piece of it that an error quotes is hidden there.
   bool secret = false;
-  // Masks the secret parts of a value whose other parts may be shown (a
-  // key=value spec with a password property); unset shows the value as given.
-  std::function<std::string(const std::string& value)> mask_value;
 };
 
 // What stands in logs and messages for a secret.
