@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <optional>
 #include <variant>
@@ -261,23 +263,31 @@ TEST_F(TestWaiterTest, InterruptReturnsTheTestAsLastSeen) {
   }
 }
 
+// The interrupt's handling is the process's: a wait that ran before in the
+// same process (or a listener it left) would decide what this one finds.
+// So the wait runs in a process started afresh, whose SIGINT it sets to the
+// default first, and prints what it saw.
 TEST_F(TestWaiterTest, TheProcessGetsTheInterruptBackOnceTheWaitReturns) {
-  struct sigaction before {};
-  sigaction(SIGINT, nullptr, &before);
-  if (before.sa_handler != SIG_DFL) GTEST_SKIP() << "another wait of this process holds the interrupt";
-  Answers({Ends(lt::test::DONE)});
-  deps_->user_output = false;
-  bool held_during_wait = false;
-  on_get_ = [&](size_t) {
-    struct sigaction now {};
-    sigaction(SIGINT, nullptr, &now);
-    held_during_wait = now.sa_handler != SIG_DFL;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto wait_and_tell = [&] {
+    std::signal(SIGINT, SIG_DFL);
+    Answers({Ends(lt::test::DONE)});
+    deps_->user_output = false;
+    bool held_during_wait = false;
+    on_get_ = [&](size_t) {
+      struct sigaction now {};
+      sigaction(SIGINT, nullptr, &now);
+      held_during_wait = now.sa_handler != SIG_DFL;
+    };
+    const bool ok = Wait().ok();
+    struct sigaction after {};
+    sigaction(SIGINT, nullptr, &after);
+    std::fprintf(stderr, "wait ok: %d\nheld during the wait: %d\ndefault after it: %d\n", ok, held_during_wait,
+                 after.sa_handler == SIG_DFL);
+    std::_Exit(0);
   };
-  ASSERT_TRUE(Wait().ok());
-  EXPECT_TRUE(held_during_wait);
-  struct sigaction after {};
-  sigaction(SIGINT, nullptr, &after);
-  EXPECT_EQ(after.sa_handler, SIG_DFL);
+  EXPECT_EXIT(wait_and_tell(), ::testing::ExitedWithCode(0),
+              ::testing::Eq("wait ok: 1\nheld during the wait: 1\ndefault after it: 1\n"));
 }
 
 TEST_F(TestWaiterTest, ProgressOnStandardError) {
