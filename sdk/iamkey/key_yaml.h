@@ -3,24 +3,21 @@
 // same values.
 //
 //   ORU_ASSIGN_OR_RETURN(api::yamlutil::Node node, sdk::iamkey::MarshalYAML(key));
-//   ORU_ASSIGN_OR_RETURN(sdk::iamkey::Key back, sdk::iamkey::UnmarshalYAML(yaml_cpp_node));
+//   ORU_ASSIGN_OR_RETURN(sdk::iamkey::Key back, sdk::iamkey::UnmarshalYAML(api::yamlutil::LoadDocument(text)));
 #pragma once
 
 #include "api/pkg/yamlutil/node.h"
 #include "fendral/errors/error.h"
 #include "sdk/iamkey/key.h"
 
-namespace YAML {
-class Node;
-}
-
 namespace sdk::iamkey {
 
 fendral::errors::Result<api::yamlutil::Node> MarshalYAML(const Key& key);
 
-// Reads a mapping: its scalars become JSON values by their YAML type (a plain
-// 12 is a number, "12" a string) and the JSON is read as ReadFromJSONBytes
-// reads it ("key unmarshal fail" around what is wrong).
-fendral::errors::Result<Key> UnmarshalYAML(const YAML::Node& node);
+// Reads a mapping read with its scalars as written (api::yamlutil::Tags::
+// kAsWritten) whose keys are scalars: its scalars become JSON values by their
+// YAML type (a plain 12 is a number, "12" a string) and the JSON is read as
+// ReadFromJSONBytes reads it ("key unmarshal fail" around what is wrong).
+fendral::errors::Result<Key> UnmarshalYAML(const api::yamlutil::Node& node);
 
 }  // namespace sdk::iamkey

@@ -66,11 +66,11 @@ TEST_F(SafebinTest, PayloadInput) {
                    .out_contains = "done: true", .calls = {{"SecretService/Create", std::move(request)}},
                    .secrets = {{"payload value", "mireva"}, {"payload value", "q1w2e3r4"}}};
   };
-  auto refused = [](std::string name, std::vector<std::string> args, std::string err) {
+  auto refused = [](std::string name, std::vector<std::string> args, std::string err, std::string stdin_text = "") {
     std::vector<std::string> all = {"create", "--name", "s"};
     all.insert(all.end(), args.begin(), args.end());
-    return CliCase{.name = std::move(name), .args = Secret(all), .exit_code = 1, .err_contains = std::move(err),
-                   .calls = {}};
+    return CliCase{.name = std::move(name), .args = Secret(all), .stdin_text = std::move(stdin_text), .exit_code = 1,
+                   .err_contains = std::move(err), .calls = {}};
   };
   RunCases(*cloud_, {
       create("no --payload sends no entries", {}, R"({"folder_id":"folder-1","name":"s"})"),
@@ -90,6 +90,9 @@ TEST_F(SafebinTest, PayloadInput) {
               "value"),
       refused("an unknown field", {"--payload", R"([{"key":"k","text":"a"}])"}, "text"),
       refused("an unquoted YAML number is no text", {"--payload", "- key: k\n  text_value: 123\n"}, "text_value"),
+      // Left open, the quote would take in the second entry.
+      refused("a quote left open", {"--payload", "-"}, "invalid YAML at line 5, column 1: the text ends inside a quoted value",
+              "- key: user\n  text_value: 'mireva\n- key: pass\n  text_value: q1w2e3r4\n"),
       {.name = "no folder",
        .args = {"safebin", "secret", "create", "--name", "s"},
        .exit_code = 1,

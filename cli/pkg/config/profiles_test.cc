@@ -62,6 +62,9 @@ TEST(ParseProfilesTest, StrictReadingRefusesWhatNamesNoSetting) {
        "line 3, column 5: unknown key \"x\" in a profile\n"
        "line 4, column 5: unknown key \"y\" in a profile"},
       {"broken syntax", "profiles: [a\n", "invalid YAML at line 2, column 1: a '[' list is not closed"},
+      // Left open, the quote would take in the next setting.
+      {"a quote left open", "profiles:\n  a:\n    cloud-id: \"c1\n    folder-id: f1\n",
+       "invalid YAML at line 5, column 1: the text ends inside a quoted value"},
       {"current not a string", "current:\n  x: y\nprofiles: {}\n",
        "line 2, column 3: a mapping where a string belongs"},
       {"profile not a mapping", "profiles:\n  a: 'x'\n",
