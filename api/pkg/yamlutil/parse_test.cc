@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-
 #include <string>
 #include <vector>
+
+#include "api/pkg/yamlutil/load.h"
 
 namespace api::yamlutil {
 namespace {
