@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Peak memory (maximum resident set, /usr/bin/time) and wall time of the
-# commands that read a large YAML file whole: an instance-group
-# specification (create's private-key check) of 600,000 list items (2.4 MB)
-# and of 16 MiB, a kubeconfig of 16 MiB (get-credentials reads it before it
-# asks for the cluster) and a profiles file of 16 MiB, once in the shape the
-# tool writes and once in one that only the YAML parser reads (`config
-# list`). The calls go to the test cloud, which answers them at once; each
-# line ends with what the command's last line of errors said.
+# commands that read a large YAML file whole, each beside the same command
+# reading a small one: an instance-group specification (create's private-key
+# check) of 600,000 list items (2.4 MB) and of 16 MiB, a kubeconfig of 16 MiB
+# (get-credentials reads it before it asks for the cluster) and a profiles
+# file of 16 MiB, once in the shape the tool writes and once in one that only
+# the YAML parser reads (`config list`). The calls go to the test cloud; each
+# line ends with the first line the command wrote to standard error.
 #   tests/private_net.sh bench/yaml_memory.sh [BUILD_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -40,6 +40,9 @@ def filled(head, line, size=limit):
         i += 1
 
 template = "instance_template:\n  metadata:\n    ssh-keys: user-1:ssh-ed25519 AAAA user-1\n"
+open(work + "/group-small.yaml", "w").write(template)
+open(work + "/kubeconfig-small", "w").write("apiVersion: v1\nkind: Config\nclusters: []\n")
+open(work + "/profiles-small.yaml", "w").write("current: p-000000\nprofiles:\n  p-000000:\n    cloud-id: cloud-1\n")
 open(work + "/group-items.yaml", "w").write(template + "items:\n" + "- a\n" * 600000)
 open(work + "/group-16m.yaml", "w").write(
     filled(template + "zones:\n", lambda i: "- zone_id: zone-%06d\n  name: name-%06d\n" % (i, i)))
@@ -60,20 +63,26 @@ measure() {
   shift
   /usr/bin/time -f '%M %e' -o "$work/time" "$@" >/dev/null 2>"$work/err" || true
   read -r kb seconds < <(tail -n 1 "$work/time")
-  printf '%-44s %8.1f MB %7.2f s  %.60s\n' "$name" "$(echo "$kb / 1024" | bc -l)" "$seconds" \
-    "$(tail -n 1 "$work/err")"
+  printf '%-48s %8.1f MiB %7.2f s  %.50s\n' "$name" "$(echo "$kb / 1024" | bc -l)" "$seconds" \
+    "$(head -n 1 "$work/err")"
 }
 
-size() { printf '%.1f MB' "$(echo "$(stat -c %s "$1") / 1048576" | bc -l)"; }
+# size FILE: its size in MiB.
+size() { printf '%.1f MiB' "$(echo "$(stat -c %s "$1") / 1048576" | bc -l)"; }
 
-measure "oru version (for scale)" "$oru" version
-measure "instance group, 600,000 items ($(size "$work/group-items.yaml"))" \
-  "$oru" "${cloud[@]}" compute instance-group create --file "$work/group-items.yaml"
-measure "instance group ($(size "$work/group-16m.yaml"))" \
-  "$oru" "${cloud[@]}" compute instance-group create --file "$work/group-16m.yaml"
-measure "kubeconfig ($(size "$work/kubeconfig"))" \
-  "$oru" "${cloud[@]}" k8s cluster get-credentials c-1 --external --kubeconfig "$work/kubeconfig"
-cp "$work/profiles-written.yaml" "$HOME/.config/zarvok-cloud/config.yaml"
-measure "profiles, as written ($(size "$work/profiles-written.yaml"))" "$oru" config list
-cp "$work/profiles-parsed.yaml" "$HOME/.config/zarvok-cloud/config.yaml"
-measure "profiles, parsed ($(size "$work/profiles-parsed.yaml"))" "$oru" config list
+group=("$oru" "${cloud[@]}" compute instance-group create --file)
+kubeconfig=("$oru" "${cloud[@]}" k8s cluster get-credentials c-1 --external --kubeconfig)
+# profiles NAME FILE: `config list` with FILE as the profiles file.
+profiles() {
+  cp "$2" "$HOME/.config/zarvok-cloud/config.yaml"
+  measure "$1" "$oru" config list
+}
+
+measure "instance group, small" "${group[@]}" "$work/group-small.yaml"
+measure "instance group, 600,000 items ($(size "$work/group-items.yaml"))" "${group[@]}" "$work/group-items.yaml"
+measure "instance group ($(size "$work/group-16m.yaml"))" "${group[@]}" "$work/group-16m.yaml"
+measure "kubeconfig, small" "${kubeconfig[@]}" "$work/kubeconfig-small"
+measure "kubeconfig ($(size "$work/kubeconfig"))" "${kubeconfig[@]}" "$work/kubeconfig"
+profiles "profiles, small" "$work/profiles-small.yaml"
+profiles "profiles, as written ($(size "$work/profiles-written.yaml"))" "$work/profiles-written.yaml"
+profiles "profiles, parsed ($(size "$work/profiles-parsed.yaml"))" "$work/profiles-parsed.yaml"

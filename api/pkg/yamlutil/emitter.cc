@@ -797,7 +797,7 @@ const std::vector<Node>& Node::content() const {
 }
 
 std::vector<Node>& Node::mutable_content() {
-  if (!IsCollection()) pkg::fatal::Abort("the content of a YAML scalar edited");
+  if (!IsCollection()) pkg::fatal::Abort("a YAML scalar has no content to edit");
   return content_;
 }
 
