@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "pkg/cmdline/flag_values.h"
+#include "pkg/genutil/utf8.h"
 #include "pkg/strutil/quote.h"
 #include "pkg/strutil/quoting_error.h"
 
@@ -191,7 +192,6 @@ Error FlagSet::MarkSecret(std::string_view name) {
 
 std::string ShownValue(const Flag& flag, const std::string& value) {
   if (flag.secret) return std::string(kHiddenValue);
-  if (flag.mask_value) return flag.mask_value(value);
   return value;
 }
 
@@ -217,9 +217,12 @@ Error FlagSet::Set(std::string_view name, const std::string& value) {
   return SetParsed(f, value);
 }
 
+std::string NotUTF8ValueText(std::string_view name) { return fmt::format("value of --{} is not valid UTF-8", name); }
+
 Error FlagSet::SetParsed(Flag* flag, const std::string& value) {
   if (!set_values_) return nullptr;
   if (Error err = flag->value->Set(value)) {
+    if (pkg::genutil::FindInvalidUTF8(err)) return Plain(NotUTF8ValueText(flag->name));
     return InvalidArgument(value, pkg::strutil::Quote(FlagDisplayName(*flag)) + " flag", err,
                            [flag](std::string_view given) { return ShownValue(*flag, std::string(given)); });
   }
@@ -342,7 +345,7 @@ std::vector<std::string> FlagSet::MaskArgs(const std::vector<std::string>& args,
     // the secret.
     bool single_dash_long = s[1] != '-' && [&] {
       const Flag* f = Lookup(s.substr(1, s.find('=') - 1));
-      return f && f->name.size() > 1 && (f->secret || f->mask_value);
+      return f && f->name.size() > 1 && f->secret;
     }();
     if (s[1] == '-' || single_dash_long) {
       std::string name = s.substr(single_dash_long ? 1 : 2);

@@ -50,11 +50,9 @@ struct Flag {
   std::string shorthand_deprecated;
   bool hidden = false;
   std::map<std::string, std::vector<std::string>> annotations;
-  // A secret value: logs and error messages show "*** hidden ***" instead.
+  // A secret value: logs and error messages show "*** hidden ***" instead,
+  // and every piece of it that an error quotes is hidden there.
   bool secret = false;
-  // Masks the secret parts of a value whose other parts may be shown (a
-  // key=value spec with a password property); unset shows the value as given.
-  std::function<std::string(const std::string& value)> mask_value;
 };
 
 // What stands in logs and messages for a secret.
@@ -70,6 +68,12 @@ std::string ShownValue(const Flag& flag, const std::string& value);
 // yet holds a value shown otherwise, is left out.
 Error InvalidArgument(const std::string& value, std::string_view subject, const Error& cause,
                       const std::function<std::string(std::string_view value)>& show);
+
+// The refusal of a flag's value that is not UTF-8 where text is wanted:
+// "value of --<name> is not valid UTF-8". It names the flag only, never the
+// value, which may be a secret. A value whose parser refuses it so (a
+// pkg::genutil::InvalidUTF8Error) fails the parse with this text.
+std::string NotUTF8ValueText(std::string_view name);
 
 using FlagPtr = std::shared_ptr<Flag>;
 

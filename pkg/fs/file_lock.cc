@@ -77,12 +77,25 @@ bool SameFile(int fd, const std::string& path) {
 
 using Clock = std::chrono::steady_clock;
 
+// The pauses between the tries of a lock that another holder has: short at
+// first, then growing to a bound.
+class Pauses {
+ public:
+  void Next() {
+    std::this_thread::sleep_for(pause_);
+    pause_ = std::min(pause_ * 2, std::chrono::milliseconds(20));
+  }
+
+ private:
+  std::chrono::milliseconds pause_{1};
+};
+
 // Takes the exclusive lock of the file open at fd, polled rather than
 // blocking so that the wait has a bound: past `deadline` the error names
 // `target` and says another run holds the lock, as `held` tells.
 Error TakeLock(int fd, const std::string& shown, Clock::time_point deadline, std::chrono::milliseconds wait,
                const std::string& target, const std::string& held) {
-  auto pause = std::chrono::milliseconds(1);
+  Pauses pauses;
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK && errno != EINTR) return MakePathError("lock", shown, errno);
     if (Clock::now() >= deadline) {
@@ -90,8 +103,7 @@ Error TakeLock(int fd, const std::string& shown, Clock::time_point deadline, std
           fmt::format("timed out after {} s waiting for another run to finish changing '{}' ({})",
                       std::chrono::duration_cast<std::chrono::duration<double>>(wait).count(), target, held));
     }
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    pauses.Next();
   }
   return nullptr;
 }
@@ -139,12 +151,15 @@ Result<FileLock> FileLock::Acquire(const std::string& path, const LockOptions& o
   if (options.follow_links) {
     ORU_ASSIGN_OR_RETURN(target, ResolveLinks(path));
   }
-  const std::string lock_path = Beside(target, kLockSuffix);
+  const bool created = options.kind == LockKind::kCreated;
+  const std::string lock_path = created ? target + std::string(kLockSuffix) : Beside(target, kLockSuffix);
   // Registered before the lock file can exist, so that a signal ending the
   // process at any point from here on leaves none behind. The cleanup looks
   // at the descriptor open at that moment and removes the file only when that
-  // descriptor holds the lock (a lock it already holds is granted again) and
-  // still is the file at the name: never a lock that another run holds.
+  // descriptor holds the lock (a lock it already holds is granted again; a
+  // created lock file is open only once this run made it, and no one else
+  // locks it) and still is the file at the name: never a lock that another
+  // run holds.
   auto open_fd = std::make_shared<int>(-1);
   pkg::interrupt::GuardedCleanup remove_on_signal([open_fd, lock_path] {
     const int fd = *open_fd;
@@ -157,16 +172,30 @@ Result<FileLock> FileLock::Acquire(const std::string& path, const LockOptions& o
     });
   };
   const auto deadline = Clock::now() + options.wait;
+  // A created lock file is this run's from the moment it is made; one that
+  // is there is another writer's.
+  const int flags = O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (created ? O_EXCL : 0);
+  Pauses pauses;
   while (true) {
     int fd = -1;
     int open_errno = 0;
     remove_on_signal.Step([&] {
-      fd = ::open(lock_path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+      fd = ::open(lock_path.c_str(), flags, 0600);
       open_errno = errno;
       *open_fd = fd;
     });
     if (fd < 0) {
       if (open_errno == EINTR) continue;
+      if (created && open_errno == EEXIST) {
+        if (Clock::now() >= deadline) {
+          return Error(std::make_shared<LockHeldError>(
+              fmt::format("{} '{}' is locked by another writer: lock file '{}' exists; remove it if no other "
+                          "command is changing the {}",
+                          options.what, path, lock_path, options.what)));
+        }
+        pauses.Next();
+        continue;
+      }
       // No lock file beside it: an existing file is locked itself.
       if (LocksInPlace(target, open_errno)) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -180,9 +209,12 @@ Result<FileLock> FileLock::Acquire(const std::string& path, const LockOptions& o
           if (failed->errnum() != ENOENT) return MakePathError("open", path, failed->errnum());
           return NoLockFileRoom(path);
         }
+        // An existing file that cannot be opened says so itself.
+        if (failed->errnum() != ENOENT) return in_place;
       }
       return MakePathError("open", lock_path, open_errno);
     }
+    if (created) return FileLock(fd, target, lock_path, std::move(remove_on_signal));
     if (Error err =
             TakeLock(fd, lock_path, deadline, options.wait, target, "it holds the lock file '" + lock_path + "'")) {
       close_fd(fd);

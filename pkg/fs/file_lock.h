@@ -2,7 +2,8 @@
 // a lock file beside it (on the file itself where its directory takes no new
 // file or its name leaves no room for the lock file's), which the kernel
 // drops when the holder exits or is killed, held for the whole
-// read-modify-write; the new content replaces the file whole through the
+// read-modify-write; a file that another program writes too is locked as
+// that program locks it (see LockKind::kCreated); the new content replaces the file whole through the
 // file's one temporary name, so readers see the old or the new file and a
 // write that was cut off leaves only that name, which the next writer
 // removes. A file that a replacement could not keep as it is in all else is
@@ -25,6 +26,18 @@ namespace pkg::fs {
 
 inline constexpr std::chrono::milliseconds kDefaultLockWait = std::chrono::seconds(10);
 
+// How a lock file holds the lock.
+enum class LockKind {
+  // "." + name + ".lock" beside the file, held with flock(2): the tool's own
+  // lock, which the kernel drops when its holder goes.
+  kFlock,
+  // The file's name with ".lock" appended, made exclusively and held for as
+  // long as it is there: the lock of a file that another program writes
+  // too, taken as that program takes it. One that is there is another
+  // writer's, waited for and never removed.
+  kCreated,
+};
+
 struct LockOptions {
   // How long to wait while another process holds the lock.
   std::chrono::milliseconds wait = kDefaultLockWait;
@@ -41,8 +54,18 @@ struct LockOptions {
   bool create = false;
   // What the file is, for the refusal of a path that holds no file to
   // rewrite (see RefuseRewritingStream): "'x' is a pipe, which holds no
-  // <what> to rewrite".
+  // <what> to rewrite"; for a LockKind::kCreated lock, also in the error of
+  // one that another writer kept past the wait.
   std::string_view what = "file";
+  LockKind kind = LockKind::kFlock;
+};
+
+// The error of a LockKind::kCreated lock file that another writer kept past
+// the wait: its text names the file and the lock file, and says how to free
+// the lock.
+class LockHeldError : public fendral::errors::PlainError {
+ public:
+  using PlainError::PlainError;
 };
 
 struct ReplaceOptions {
@@ -63,27 +86,29 @@ struct ReplaceOptions {
 };
 
 // An exclusive lock on one file among processes, held until the object is
-// destroyed. The lock file ("." + name + ".lock" beside the file that
-// symbolic links at the path end in) is removed by its holder just before
-// the lock is released, and also when a SIGINT, SIGTERM or SIGHUP ends the
-// process meanwhile (see pkg::interrupt::OnSignalExit); a process that was
-// waiting on the removed file finds, once it holds that lock, that the name
-// no longer leads to it and starts again with the name, so there is never
-// more than one holder.
+// destroyed. The lock file (see LockKind; beside the file that symbolic
+// links at the path end in, unless they are not followed) is removed by its
+// holder just before the lock is released, and also when a SIGINT, SIGTERM
+// or SIGHUP ends the process meanwhile (see pkg::interrupt::OnSignalExit),
+// never one that another holder made anew under the name; a process that
+// was waiting on the removed file finds, once it holds that lock, that the
+// name no longer leads to it and starts again with the name, so there is
+// never more than one holder.
 class FileLock {
  public:
   // A path that holds no file a write could replace (a pipe, a socket, a
   // closed standard stream, a terminal, see RefuseRewritingStream) is refused first,
   // before any directory or lock file is made, and so before the caller
-  // reads the file. Waits up to options.wait; past it the error names the
-  // file and says another run holds it. A link whose target's directory is missing is
-  // refused (see ResolveLinks). Where the directory takes no lock file (see
-  // LocksInPlace) an existing file is
-  // locked itself (AcquireInPlace); a missing one gives the lock file's
-  // error, since it could not be made either. So is an existing file whose
-  // name is too long to take the lock file's "." and ".lock"; a missing one
-  // is made with options.create, and otherwise refused, naming `path` and
-  // saying so.
+  // reads the file. Waits up to options.wait; past it the error (for a
+  // LockKind::kCreated lock, a LockHeldError) names the file and says
+  // another run holds it. A link
+  // whose target's directory is missing is refused (see ResolveLinks).
+  // Where the directory takes no lock file (see LocksInPlace) an existing
+  // file is locked itself (AcquireInPlace), and one that cannot be opened
+  // says so; a missing one gives the lock file's error, since it could not
+  // be made either. So is an existing file whose name is too long to take
+  // the lock file's name; a missing one is made with options.create, and
+  // otherwise refused, naming `path` and saying so.
   static fendral::errors::Result<FileLock> Acquire(const std::string& path, const LockOptions& options = {});
   // The lock of the file at `path` itself, for a file whose directory takes
   // no lock file beside it: it is written in place there, so the locked file
@@ -123,11 +148,11 @@ class FileLock {
 // Replaces `target` whole: removes what an interrupted write left under the
 // temporary name, writes data there with the options' mode, flushes it and
 // renames it over the target; a signal that ends the process during the
-// write removes the temporary file. The caller holds a lock that every writer of
-// the target takes (a FileLock, or a kubeconfig's own lock file): the
-// temporary name is shared by all of them. Leftover temporary files of
-// earlier versions of the tool ("." + name + ".tmp-" and six characters)
-// are removed after a successful write. A file that keeps what it has
+// write removes the temporary file. The caller holds a lock that every
+// writer of the target takes (a FileLock): the temporary name is shared by
+// all of them. Leftover temporary files of earlier versions of the tool
+// ("." + name + ".tmp-" and six characters) are removed after a successful
+// write. A file that keeps what it has
 // (ReplaceOptions::keep_mode) is replaced only where the new one can be it
 // in all else, and written in place otherwise (see RewriteExisting); so is
 // any regular file open as this run's standard input, output or error.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -140,44 +141,80 @@ TEST(FileLockTest, ConcurrentWritersLoseNoUpdateAndLeaveNothingBehind) {
   EXPECT_EQ(DirEntries(dir), std::vector<std::string>{"counter"});
 }
 
+// One round of the test below with `signo`, run by a process whose signal
+// listener has not started: what went wrong, a line each, or nothing.
+std::string SignalEndsHolderAndWaiter(int signo) {
+  std::string problems;
+  auto expect = [&](bool ok, const std::string& what) {
+    if (!ok) problems += what + "\n";
+  };
+  auto ended_by_signal = [&](pid_t pid, const std::string& who) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    expect(WIFSIGNALED(status) && WTERMSIG(status) == signo,
+           who + " did not end by the signal: " + std::to_string(status));
+  };
+  auto entries = [](const std::string& dir) {
+    std::string names;
+    for (const auto& name : Sorted(DirEntries(dir))) names += " " + name;
+    return names;
+  };
+  const std::string dir = MakeTempDir();
+  const std::string path = dir + "/state.json";
+  int ready[2];
+  if (::pipe(ready) != 0) return "no pipe\n";
+  pid_t holder = ::fork();
+  if (holder == 0) {
+    auto lock = FileLock::Acquire(path);
+    if (!lock.ok()) ::_exit(3);
+    (void)!::write(ready[1], "x", 1);
+    while (true) ::pause();
+  }
+  ::close(ready[1]);
+  char c;
+  const bool held = ::read(ready[0], &c, 1) == 1;
+  ::close(ready[0]);
+  if (!held) {
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    return "the holder did not get the lock\n";
+  }
+
+  pid_t waiter = ::fork();
+  if (waiter == 0) {
+    auto lock = FileLock::Acquire(path, {.wait = std::chrono::seconds(30)});
+    ::_exit(lock.ok() ? 0 : 3);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ::kill(waiter, signo);
+  ended_by_signal(waiter, "the waiter");
+  expect(entries(dir) == " .state.json.lock", "the waiter left" + entries(dir));
+
+  ::kill(holder, signo);
+  ended_by_signal(holder, "the holder");
+  expect(entries(dir).empty(), "the holder left" + entries(dir));
+  return problems;
+}
+
 // A SIGINT, SIGTERM or SIGHUP that ends the process removes the lock file it
 // holds, and still ends it by that signal; one that ends a process waiting
-// for another holder leaves that holder's lock alone.
+// for another holder leaves that holder's lock alone. Each round runs in a
+// process started afresh (a death test), which signals only the holder and
+// the waiter it forks: forked from a process whose signal listener runs
+// already (this one, after an earlier lock), they would hand their signals
+// to that listener, which would end the process running the tests.
 TEST(FileLockTest, ASignalEndingTheProcessRemovesOnlyTheLockItHolds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(::strsignal(signo));
-    const std::string dir = MakeTempDir();
-    const std::string path = dir + "/state.json";
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    pid_t holder = ::fork();
-    if (holder == 0) {
-      auto lock = FileLock::Acquire(path);
-      if (!lock.ok()) ::_exit(3);
-      (void)!::write(ready[1], "x", 1);
-      while (true) ::pause();
-    }
-    char c;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the holder did not get the lock";
-    ::close(ready[0]);
-    ::close(ready[1]);
-
-    pid_t waiter = ::fork();
-    if (waiter == 0) {
-      auto lock = FileLock::Acquire(path, {.wait = std::chrono::seconds(30)});
-      ::_exit(lock.ok() ? 0 : 3);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ::kill(waiter, signo);
-    int status = 0;
-    ::waitpid(waiter, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signo) << status;
-    EXPECT_EQ(Sorted(DirEntries(dir)), std::vector<std::string>{".state.json.lock"});
-
-    ::kill(holder, signo);
-    ::waitpid(holder, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signo) << status;
-    EXPECT_EQ(DirEntries(dir), std::vector<std::string>{});
+    EXPECT_EXIT(
+        {
+          const std::string problems = SignalEndsHolderAndWaiter(signo);
+          std::fputs(problems.c_str(), stderr);
+          std::fflush(stderr);
+          ::_exit(problems.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "^$");
   }
 }
 
@@ -192,6 +229,58 @@ TEST(FileLockTest, TheLockIsHeldUntilTheObjectGoes) {
   }
   EXPECT_TRUE(FileLock::Acquire(path, {.wait = std::chrono::milliseconds(20)}).ok());
   EXPECT_EQ(DirEntries(stdfs::path(path).parent_path()), std::vector<std::string>{});
+}
+
+// The lock of a file that another program writes too, taken as that
+// program takes it: the file's name with ".lock", made exclusively and held
+// while it is there, named after a link at the path when links are not
+// followed. One that is there is another writer's: waited for, and left
+// alone after the wait, or when it took the place of this run's own.
+TEST(FileLockTest, ACreatedLockFileIsHeldWhileItIsThere) {
+  const std::string dir = MakeTempDir();
+  const std::string path = dir + "/config";
+  std::filesystem::create_symlink("elsewhere/config", path);
+  const LockOptions options = {.wait = std::chrono::milliseconds(50),
+                               .follow_links = false,
+                               .what = "kubeconfig",
+                               .kind = LockKind::kCreated};
+  const std::string held = "kubeconfig '" + path + "' is locked by another writer: lock file '" + path +
+                           ".lock' exists; remove it if no other command is changing the kubeconfig";
+  {
+    auto lock = FileLock::Acquire(path, options);
+    ASSERT_TRUE(lock.ok()) << TextOf(lock.error());
+    EXPECT_EQ(FileMode(path + ".lock"), 0600);
+    auto second = FileLock::Acquire(path, options);
+    ASSERT_FALSE(second.ok());
+    EXPECT_NE(fendral::errors::As<LockHeldError>(second.error()), nullptr);
+    EXPECT_EQ(TextOf(second.error()), held);
+    // A waiter gets the lock once its holder lets it go.
+    std::thread release([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      FileLock gone = std::move(*lock);
+    });
+    auto waited = FileLock::Acquire(path, {.wait = std::chrono::seconds(10),
+                                           .follow_links = false,
+                                           .what = "kubeconfig",
+                                           .kind = LockKind::kCreated});
+    release.join();
+    EXPECT_TRUE(waited.ok()) << TextOf(waited.error());
+  }
+  EXPECT_EQ(DirEntries(dir), std::vector<std::string>{"config"});
+
+  WriteText(path + ".lock", "");
+  auto refused = FileLock::Acquire(path, options);
+  EXPECT_EQ(TextOf(refused.error()), held);
+  EXPECT_EQ(Sorted(DirEntries(dir)), (std::vector<std::string>{"config", "config.lock"}));
+  ASSERT_EQ(::unlink((path + ".lock").c_str()), 0);
+
+  {
+    auto lock = FileLock::Acquire(path, options);
+    ASSERT_TRUE(lock.ok()) << TextOf(lock.error());
+    ASSERT_EQ(::unlink((path + ".lock").c_str()), 0);
+    WriteText(path + ".lock", "another writer's");
+  }
+  EXPECT_EQ(ReadWholeFile(path + ".lock"), "another writer's");
 }
 
 TEST(FileLockTest, ReplaceModesAndLeftovers) {
@@ -360,6 +449,14 @@ TEST(FileLockTest, AReplacementKeepsEverythingButTheContent) {
              ::chmod(dir.c_str(), 0777);
              WriteText(path, "old", 0400);
              ASSERT_EQ(::chown(path.c_str(), kUser, kUser), 0);
+           },
+       .as_user = true,
+       .error = "cannot open {path}: permission denied"},
+      {.name = "a file the writer may not read, in a directory that takes no new file, is refused, naming it",
+       .make =
+           [](const std::string& dir, const std::string& path) {
+             ::chmod(dir.c_str(), 0755);
+             WriteText(path, "old", 0600);
            },
        .as_user = true,
        .error = "cannot open {path}: permission denied"},

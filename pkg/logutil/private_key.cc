@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pkg/logutil/hide.h"
-#include "pkg/ssh/wire.h"
+#include "pkg/ssh/key_format.h"
 #include "pkg/strutil/base64.h"
 
 namespace pkg::logutil {
@@ -19,8 +19,8 @@ constexpr std::string_view kPrivateKey = "PRIVATE KEY";
 constexpr std::string_view kPuTTYHeader = "PuTTY-User-Key-File-";
 constexpr std::string_view kPuTTYPrivateLines = "Private-Lines:";
 constexpr std::string_view kPuTTYMAC = "Private-MAC:";
-// "openssh-key-v1" and its terminating zero byte, in base64: the first
-// characters of every OpenSSH private key's body.
+// The base64 of "openssh-key-v1" (pkg::ssh::kOpenSSHKeyOpening without its
+// zero byte): the first characters of every OpenSSH private key's body.
 constexpr std::string_view kOpenSSHKeyMagic = "b3BlbnNzaC1rZXktdjE";
 // The member of a key file that holds its private key.
 constexpr std::string_view kKeyFileMember = "private_key";
@@ -42,15 +42,19 @@ bool EscapedLineEndBefore(std::string_view text, size_t at) {
   return EscapedSpaceBefore(text, at) && text[at - 1] != 't';
 }
 
+// The end of the run of backslashes at `at`.
+size_t BackslashesEnd(std::string_view text, size_t at) {
+  return std::min(text.find_first_not_of('\\', at), text.size());
+}
+
 // The length of the line end at `at`, a line feed or carriage return or
 // one escaped (backslashes, then "n" or "r"); 0 where none is.
 size_t LineEndAt(std::string_view text, size_t at) {
   if (at >= text.size()) return 0;
   if (LineEnd(text[at])) return 1;
-  size_t after = at;
-  while (after < text.size() && text[after] == '\\') ++after;
-  if (after == at || after == text.size() || (text[after] != 'n' && text[after] != 'r')) return 0;
-  return after + 1 - at;
+  if (text[at] != '\\') return 0;
+  const size_t after = BackslashesEnd(text, at);
+  return after < text.size() && (text[after] == 'n' || text[after] == 'r') ? after + 1 - at : 0;
 }
 
 // Whether a value starts at `at`: at the start of the text or of a line (a
@@ -63,113 +67,191 @@ bool StartsValue(std::string_view text, size_t at) {
   return LineEnd(c) || Quote(c) || c == '=' || c == ':' || EscapedLineEndBefore(text, at);
 }
 
-// The first bytes of the OpenSSH private key format, "openssh-key-v1" and
-// its terminating zero byte: the base64 of a key's body begins with their
-// five groups.
-constexpr std::string_view kOpenSSHKeyOpening{"openssh-key-v1\0", 15};
-
 bool Base64RunChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/'; }
 
-// Whether a run of base64 characters begins at `at`: after a character of
-// none (padding ends a run), or after a line end escaped as a quoted text
-// writes one.
-bool Base64RunBeginsAt(std::string_view text, size_t at) {
-  return Base64RunChar(text[at]) && (at == 0 || !Base64RunChar(text[at - 1]) || EscapedLineEndBefore(text, at));
-}
+// The length of the base64 of the OpenSSH private key format's opening
+// bytes, which fill whole groups of three.
+constexpr size_t kOpeningBase64Size = pkg::ssh::kOpenSSHKeyOpening.size() / 3 * 4;
 
 // Whether the base64 at the start of `run` opens an OpenSSH private key.
 bool OpensOpenSSHKey(std::string_view run) {
-  constexpr size_t kEncoded = kOpenSSHKeyOpening.size() / 3 * 4;
-  if (run.size() < kEncoded || !std::all_of(run.begin(), run.begin() + kEncoded, Base64RunChar)) return false;
-  const auto opening = pkg::strutil::DecodeBase64(run.substr(0, kEncoded), "");
-  return opening.ok() && opening.value() == kOpenSSHKeyOpening;
-}
-
-// The next word of `s`, taken from it with the blanks after it. An options
-// word ends only at a blank outside double quotes, a backslash in them
-// escaping the next character.
-std::string_view TakeWord(std::string_view& s, bool options = false) {
-  size_t end = 0;
-  for (bool quoted = false; end < s.size() && (quoted || !Blank(s[end])); ++end) {
-    if (options && s[end] == '"') quoted = !quoted;
-    if (options && quoted && s[end] == '\\' && end + 1 < s.size()) ++end;
+  if (run.size() < kOpeningBase64Size || !std::all_of(run.begin(), run.begin() + kOpeningBase64Size, Base64RunChar)) {
+    return false;
   }
-  const std::string_view word = s.substr(0, end);
-  while (end < s.size() && Blank(s[end])) ++end;
-  s.remove_prefix(end);
-  return word;
+  const auto opening = pkg::strutil::DecodeBase64(run.substr(0, kOpeningBase64Size), "");
+  return opening.ok() && opening.value() == pkg::ssh::kOpenSSHKeyOpening;
 }
 
-// Whether `field` is the base64 of an SSH key's wire form: the key type
-// `type` first, the key's own fields after it.
+// Whether `field` is the base64 of the whole wire form of an SSH key of the
+// type `type`: the type first, that type's fields after it, and nothing
+// after them.
 bool KeyOfType(std::string_view type, std::string_view field) {
+  if (type.empty() || field.empty() || !pkg::ssh::IsKeyType(type)) return false;
   auto blob = pkg::strutil::DecodeBase64(field, "");
-  if (type.empty() || !blob.ok()) return false;
-  pkg::ssh::Parser wire(*blob);
-  std::string_view named, first_field;
-  return wire.String(&named) && named == type && wire.String(&first_field);
+  return blob.ok() && pkg::ssh::IsKeyBlob(type, *blob);
 }
 
-// Whether a line is an authorized_keys line: options or none, a key type,
-// the base64 of a key of that type, and any comment. Which first word is
-// options is told by the key after it, not by a list of types.
-bool IsPublicKeyLine(std::string_view line) {
-  auto key_follows = [](std::string_view rest) {
-    const std::string_view type = TakeWord(rest);
-    return KeyOfType(type, TakeWord(rest));
-  };
-  std::string_view rest = line;
-  while (!rest.empty() && Blank(rest.front())) rest.remove_prefix(1);
-  if (key_follows(rest)) return true;
-  TakeWord(rest, true);
-  return key_follows(rest);
-}
-
-// Where the public key of a line stands: from its start when the line is
-// an authorized_keys line, from just past its first colon when the rest is
-// one (a login and its key); kNone when the line holds none.
-size_t PublicKeyAt(std::string_view line) {
-  if (IsPublicKeyLine(line)) return 0;
-  const size_t colon = line.find(':');
-  return colon != kNone && IsPublicKeyLine(line.substr(colon + 1)) ? colon + 1 : kNone;
-}
-
-// A line of a text, ended by a line end written as one or as an escape, and
-// where its public key stands in it (PublicKeyAt).
-struct Line {
-  size_t begin = 0;
-  size_t end = 0;
-  size_t key = kNone;  // an offset from `begin`
+// A line end, written as one or as an escape (LineEndAt): where it starts
+// and its length, 0 at the end of the text.
+struct LineEndPos {
+  size_t at = 0;
+  size_t size = 0;
 };
 
-std::vector<Line> LinesOf(std::string_view text) {
-  std::vector<Line> lines;
-  for (size_t start = 0; start <= text.size();) {
-    size_t end = start, line_end = 0;
-    while (end < text.size() && (line_end = LineEndAt(text, end)) == 0) {
-      end = text[end] == '\\' ? text.find_first_not_of('\\', end) : end + 1;
-      if (end == kNone) end = text.size();
+// The first line end at or after `from`.
+LineEndPos NextLineEnd(std::string_view text, size_t from) {
+  for (size_t at = from; at < text.size();) {
+    if (!LineEnd(text[at]) && text[at] != '\\') {
+      ++at;
+    } else if (size_t size = LineEndAt(text, at)) {
+      return {at, size};
+    } else {
+      at = BackslashesEnd(text, at);
     }
-    lines.push_back({start, end, PublicKeyAt(text.substr(start, end - start))});
-    if (end == text.size()) break;
-    start = end + line_end;
   }
-  return lines;
+  return {text.size(), 0};
 }
 
-// Whether the text opens an OpenSSH private key's body where a base64 run
-// begins, outside the public keys of its lines: a line's public key holds
-// none, whatever its options and comment hold.
-bool HoldsOpenSSHBody(std::string_view text, const std::vector<Line>& lines) {
-  for (const Line& l : lines) {
-    const std::string_view line = text.substr(l.begin, l.end - l.begin);
-    const size_t outside = l.key == kNone ? line.size() : l.key;
-    for (size_t at = 0; at < outside; ++at) {
-      if (Base64RunBeginsAt(text, l.begin + at) && OpensOpenSSHKey(line.substr(at, outside - at))) return true;
-    }
+// The lines of a text and where their public keys stand, read once from the
+// start: a line ends at a line end written as one or as an escape, except at
+// an escaped one inside the double quotes of its public key's options,
+// which is part of the option. A line is a public key when it is an
+// authorized_keys line (options or none, a key type, the base64 of the whole
+// wire form of a key of that type, any comment), or a login, a colon and
+// one. Which first word is options is told by the key after it, not by a
+// list of types.
+//
+// Each line is read once, and so is each stretch of the text that the quotes
+// of an options word run over: where the quotes of a later line's first
+// word run over an escaped line end that an earlier word's quotes ran over,
+// the two go on alike from there.
+class PublicKeyLines {
+ public:
+  explicit PublicKeyLines(std::string_view text) : text_(text) { Read(0); }
+
+  // The line `at` stands in, and where its public key starts (an offset
+  // from its start; kNone where it holds none); positions asked in
+  // increasing order.
+  struct Line {
+    size_t begin = 0;
+    size_t end = 0;
+    size_t key = kNone;
+  };
+  const Line& Holding(size_t at) {
+    while (at >= next_ && next_ < text_.size()) Read(next_);
+    return line_;
   }
-  return false;
-}
+
+ private:
+  // An options word whose quotes ran over escaped line ends: the first and
+  // the last of them, and where the key after that word ends (kNone where
+  // none stands there).
+  struct Crossed {
+    size_t first = kNone;
+    size_t last = kNone;
+    size_t key_end = kNone;
+  };
+
+  void Read(size_t start) {
+    const LineEndPos naive = NextLineEnd(text_, start);
+    size_t key = 0;
+    size_t key_end = naive.at == start ? kNone : KeyLineAt(start);
+    if (key_end == kNone) {
+      const size_t colon = text_.substr(start, naive.at - start).find(':');
+      if (colon != kNone) {
+        key = colon + 1;
+        key_end = KeyLineAt(start + key);
+      }
+    }
+    const LineEndPos end = key_end == kNone ? naive : NextLineEnd(text_, key_end);
+    line_ = {start, end.at, key_end == kNone ? kNone : key};
+    next_ = end.size == 0 ? text_.size() : end.at + end.size;
+  }
+
+  size_t SkipBlanks(size_t at) const {
+    while (at < text_.size() && Blank(text_[at])) ++at;
+    return at;
+  }
+
+  // The end of the word at `at`: the next blank or line end.
+  size_t WordEnd(size_t at) const {
+    while (at < text_.size() && !Blank(text_[at]) && !LineEnd(text_[at])) {
+      if (text_[at] != '\\') {
+        ++at;
+      } else if (LineEndAt(text_, at) > 0) {
+        break;
+      } else {
+        at = BackslashesEnd(text_, at);
+      }
+    }
+    return at;
+  }
+
+  // Where the base64 of the key ends when a key type and the base64 of a
+  // key of that type stand at `at`; kNone otherwise.
+  size_t KeyAt(size_t at) const {
+    const size_t type_end = WordEnd(at);
+    const size_t field = SkipBlanks(type_end);
+    const size_t field_end = WordEnd(field);
+    const bool key = KeyOfType(text_.substr(at, type_end - at), text_.substr(field, field_end - field));
+    return key ? field_end : kNone;
+  }
+
+  // Where the base64 of the key ends when a public key stands at `at`: a
+  // key type and its key, or an options word before them; kNone otherwise.
+  size_t KeyLineAt(size_t at) {
+    at = SkipBlanks(at);
+    if (size_t end = KeyAt(at); end != kNone) return end;
+    return KeyAfterOptions(at);
+  }
+
+  // KeyAt past the options word at `at`, which ends at the next blank or
+  // line end outside double quotes; inside them a backslash escapes the
+  // character after it, and a line end written as an escape is part of the
+  // word (a line feed or carriage return still ends it).
+  size_t KeyAfterOptions(size_t at) {
+    Crossed crossing;
+    bool quoted = false;
+    while (at < text_.size() && !LineEnd(text_[at]) && (quoted || !Blank(text_[at]))) {
+      const char c = text_[at];
+      if (c == '"') {
+        quoted = !quoted;
+        ++at;
+        continue;
+      }
+      if (c != '\\') {
+        ++at;
+        continue;
+      }
+      if (size_t line_end = LineEndAt(text_, at)) {
+        if (!quoted) break;
+        // Past an escaped line end inside quotes, every word reads on alike.
+        if (crossed_.first <= at && at <= crossed_.last) return crossed_.key_end;
+        if (crossing.first == kNone) crossing.first = at;
+        crossing.last = at;
+        at += line_end;
+        continue;
+      }
+      const size_t run_end = BackslashesEnd(text_, at);
+      // Outside quotes a backslash is a character of the word; inside them
+      // each escapes the character after it, which a line end is not.
+      const bool escapes_next = quoted && (run_end - at) % 2 == 1;
+      at = run_end;
+      if (escapes_next && at < text_.size() && !LineEnd(text_[at])) ++at;
+    }
+    const size_t key_end = KeyAt(SkipBlanks(at));
+    if (crossing.first != kNone) {
+      crossing.key_end = key_end;
+      crossed_ = crossing;
+    }
+    return key_end;
+  }
+
+  std::string_view text_;
+  Line line_;
+  size_t next_ = 0;  // where the line after `line_` starts
+  Crossed crossed_;  // the last options word read that ran over escaped line ends
+};
 
 bool LabelChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' '; }
 // Longer than any armour's word and label ("BEGIN SSH2 ENCRYPTED "), so
@@ -392,9 +474,11 @@ size_t CarriedEnd(std::string_view text, const Open& carried, Open* still) {
 // The keys of the text, each from its first character to its last, in the
 // order of their starts, the first the rest of a key `carried` in from the
 // text before; a key found inside another is not looked at again, so the
-// text is read a bounded number of times. With `first_only`, at most the
-// first one found.
-Found FindKeys(std::string_view text, Use use, bool first_only, const Open& carried = {}) {
+// text is read a bounded number of times. An OpenSSH body without its
+// armour is, to the check, the base64 of the format's opening bytes alone,
+// which the lines around it tell (HoldsPrivateKey); hiding takes it to the
+// end of its base64 lines.
+Found FindKeys(std::string_view text, Use use, const Open& carried = {}) {
   Found found;
   std::vector<Span>& keys = found.keys;
   if (size_t end = CarriedEnd(text, carried, &found.open); end > 0) keys.push_back({0, end});
@@ -423,7 +507,6 @@ Found FindKeys(std::string_view text, Use use, bool first_only, const Open& carr
         found.open = {.kind = Open::Kind::kArmour, .five_dashes = a.form.first, .label = std::string(a.form.second)};
       }
       keys.push_back(KeyFileAround(text, armoured, keys.empty() ? 0 : keys.back().end));
-      if (first_only) return found;
     }
   }
   // Each later kind is looked for outside the keys found before it.
@@ -451,21 +534,21 @@ Found FindKeys(std::string_view text, Use use, bool first_only, const Open& carr
         if (open) found.open = {.kind = Open::Kind::kPuTTY};
       }
       files.push_back({at, end});
-      if (first_only) break;
     }
     add(files);
-    if (first_only && !files.empty()) return found;
   }
-  // The check reads an OpenSSH body by the lines around it (HoldsOpenSSHBody).
-  if (size_t magic = text.find(kOpenSSHKeyMagic); hide && magic != kNone) {
+  if (size_t magic = text.find(kOpenSSHKeyMagic); magic != kNone) {
     std::vector<Span> bodies;
     Inside in_key(keys);
     for (size_t at = magic; at != kNone; at = text.find(kOpenSSHKeyMagic, at + 1)) {
       if ((!bodies.empty() && at < bodies.back().end) || in_key(at)) continue;
+      if (!hide) {
+        if (OpensOpenSSHKey(text.substr(at))) bodies.push_back({at, at + kOpeningBase64Size});
+        continue;
+      }
       const BodyEnd body = FindBodyEnd(text, at, false);
       if (body.open) found.open = {.kind = Open::Kind::kBody, .after_line_end = body.after_line_end};
       bodies.push_back({at, body.end});
-      if (first_only) break;
     }
     add(bodies);
   }
@@ -519,24 +602,23 @@ std::string Hidden(std::string_view text, const std::vector<Span>& keys, bool jo
 }  // namespace
 
 bool HoldsPrivateKey(std::string_view text) {
-  const Found found = FindKeys(text, Use::kCheck, false);
-  if (found.keys.empty() && text.find(kOpenSSHKeyMagic) == kNone) return false;
-  const std::vector<Line> lines = LinesOf(text);
+  const Found found = FindKeys(text, Use::kCheck);
+  if (found.keys.empty()) return false;
   // A key that stands whole inside a line's public key (an option's value,
   // the comment) is part of that public key.
-  auto in_public_key = [&lines](const Span& key) {
-    return std::any_of(lines.begin(), lines.end(), [&key](const Line& l) {
-      return l.key != kNone && key.begin >= l.begin + l.key && key.end <= l.end;
-    });
-  };
-  return !std::all_of(found.keys.begin(), found.keys.end(), in_public_key) || HoldsOpenSSHBody(text, lines);
+  PublicKeyLines lines(text);
+  for (const Span& key : found.keys) {
+    const PublicKeyLines::Line& line = lines.Holding(key.begin);
+    if (line.key == kNone || key.begin < line.begin + line.key || key.end > line.end) return true;
+  }
+  return false;
 }
 
 std::optional<std::string> HidePrivateKeys(std::string_view text) { return PrivateKeyHider().Hide(text); }
 
 std::optional<std::string> PrivateKeyHider::Hide(std::string_view piece) {
   if (piece.empty() || (open_.kind == Open::Kind::kNone && !in_word_ && !HoldsKeyWord(piece))) return std::nullopt;
-  Found found = FindKeys(piece, Use::kHide, false, open_);
+  Found found = FindKeys(piece, Use::kHide, open_);
   open_ = std::move(found.open);
   const bool joined = in_word_;
   in_word_ = false;

@@ -18,15 +18,18 @@ namespace pkg::logutil {
 // "PRIVATE KEY", and the four-dash "---- BEGIN SSH2 ENCRYPTED PRIVATE KEY
 // ----") that starts a value or is closed by its end armour further on; a
 // PuTTY key file's first line ("PuTTY-User-Key-File-") that starts a value or
-// is followed by its private lines; or, wherever a base64 run begins, the
-// base64 of the OpenSSH private key format's opening bytes ("openssh-key-v1"
-// and its zero byte). A value starts at the start of the text or of a line,
-// or after a quote, "=" or ":", blanks between allowed; a line end written as
-// an escape ("\n" in a quoted or JSON text) counts as one. A line that is a
-// public key holds no OpenSSH body, whatever its options and comment hold:
-// an authorized_keys line (options or none, a key type, the base64 of a key's
-// wire form that names that same type, any comment), alone or after a login
-// and a colon. Words of an armour inside a line of prose are not a key.
+// is followed by its private lines; or, wherever it stands, the base64 of
+// the OpenSSH private key format's opening bytes ("openssh-key-v1" and its
+// zero byte). A value starts at the start of the text or of a line, or after
+// a quote, "=" or ":", blanks between allowed; a line end written as an
+// escape ("\n" in a quoted or JSON text) counts as one, except inside the
+// double quotes of a public key's options, where it is part of the option.
+// A key that stands whole inside a line's public key is part of it,
+// whatever its options and comment hold: an authorized_keys line (options or
+// none, a key type, the base64 of the whole wire form of a key of that type
+// and nothing more, any comment), alone or after a login and a colon (where
+// the login is no part of it). Words of an armour inside a line of prose
+// are not a key. Time and memory grow with the text alone.
 bool HoldsPrivateKey(std::string_view text);
 
 // The text with every private key it holds hidden: a BEGIN armour, the

@@ -11,9 +11,23 @@
 namespace pkg::logutil {
 namespace {
 
-// The base64 of a key's wire form: its type, then a field of key bytes.
+// The base64 of a key's wire form: its type, then its fields of key bytes
+// (an RSA key's two, e and n).
 std::string KeyField(std::string_view type) {
-  return strutil::Base64(ssh::Builder().String(type).String(std::string(32, 'k')).Take());
+  ssh::Builder key;
+  key.String(type).String(std::string(32, 'k'));
+  if (type == "ssh-rsa") key.String(std::string(32, 'n'));
+  return strutil::Base64(key.Take());
+}
+
+// The base64 of an Ed25519 key's certificate: every field of its wire form.
+std::string CertificateField() {
+  ssh::Builder cert;
+  cert.String("ssh-ed25519-cert-v01@openssh.com").String("nonce").String(std::string(32, 'k'));
+  cert.U32(0).U32(1).U32(1).String("key-1").String(ssh::Builder().String("u").Take());
+  cert.U32(0).U32(0).U32(0xffffffff).U32(0xffffffff).String("").String("").String("");
+  cert.String(strutil::Base64(KeyField("ssh-ed25519"))).String("signature");
+  return strutil::Base64(cert.Take());
 }
 
 // Every common form of a private key, wherever it stands in the text, and
@@ -84,9 +98,31 @@ TEST(PrivateKeyTest, PrivateKeyForms) {
        "ssh-rsa " + KeyField("ssh-ed25519") + " c=" + openssh_body, true},
       {"a key that names its type and no more", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5 " + openssh_body, true},
       {"a body on the line after a public key", ed25519 + " a@b\r\n" + openssh_body + "\n", true},
-      {"a body after a line end written as an escape, past a public key",
-       ed25519 + " a@b\\n" + openssh_body, true},
+      {"a body after a line end written as an escape, past a public key", ed25519 + " a@b\\n" + openssh_body, true},
       {"a body as a login", openssh_body + ":" + ed25519, true},
+      // The key field is read whole, as the wire form of a key of the line's type.
+      {"a body run on after a public key's base64", ed25519 + openssh_body + " c\n", true},
+      {"a made-up key type with a field", "x AAAAAXgAAAAA " + openssh_body, true},
+      {"a key with a field past its type's",
+       "ssh-ed25519 " +
+           strutil::Base64(ssh::Builder().String("ssh-ed25519").String(std::string(32, 'k')).String("more").Take()) +
+           " " + openssh_body,
+       true},
+      {"a certificate's line whose comment holds the magic",
+       "ssh-ed25519-cert-v01@openssh.com " + CertificateField() + " c " + openssh_body, false},
+      // Outside public keys the magic counts wherever it stands.
+      {"a body after an escaped tab", "x\\t" + openssh_body, true},
+      {"a body after a slash", "x/" + openssh_body, true},
+      {"a body after a plus", "x+" + openssh_body, true},
+      // Inside the quotes of a public key's options an escaped line end is
+      // part of the option; elsewhere it ends the line.
+      {"an escaped line end in an option's quotes", "command=\"printf 'a\\nb'\" " + ed25519 + " c " + openssh_body,
+       false},
+      {"a body on an escaped line in an option's quotes, after a login",
+       "u:command=\"a\\n" + openssh_body + "\" " + ed25519 + " c", false},
+      {"a quoted list of lines, a body on its second", "\"u:" + ed25519 + " c\\nu2:" + openssh_body + "\"", true},
+      {"an option's quotes over escaped line ends, no key after them",
+       "command=\"a\\nb\\n" + openssh_body + "\" x " + openssh_body, true},
       {"a PEM public key", "-----BEGIN PUBLIC KEY-----\nMIIB\n-----END PUBLIC KEY-----\n", false},
       {"an armour's words inside a line", "ssh-rsa AAAA mentions -----BEGIN RSA PRIVATE KEY----- here\n", false},
       {"an opening closed by another label", "x -----BEGIN RSA PRIVATE KEY----- -----END EC PRIVATE KEY-----", false},

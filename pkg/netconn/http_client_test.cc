@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -420,20 +422,30 @@ TEST(HttpClientTest, ShowsTheResultsHeadBeforeItsBody) {
 }
 
 // An https request goes through the environment's proxy by the one proxy
-// rule, with the proxy's user and password as Basic authorisation.
-TEST(HttpClientTest, TunnelsThroughTheEnvironmentsProxy) {
+// rule, with the proxy's user and password as Basic authorisation. The
+// environment is read once per process, so the request runs in a process of
+// its own started afresh, the only one to see these variables: it prints the
+// error and the proxy's heads and ends 0.
+void TunnelThroughTheEnvironmentsProxy() {
   TestingHttpServer proxy({{"service.test:443", {407, "Proxy Authentication Required", ""}}});
   ::setenv("HTTPS_PROXY", ("http://u:p@127.0.0.1:" + std::to_string(proxy.port())).c_str(), 1);
   ::setenv("NO_PROXY", "", 1);
   auto r = HttpGet(pkg::context::Context::Background(), "https://service.test/x",
                    {.request_timeout = std::chrono::seconds(5), .use_env_proxy = true});
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(TextOf(r.error()),
-            "GET https://service.test/x: failed to do connect handshake, response: \"HTTP/1.1 407 Proxy Authentication "
-            "Required\\r\\nContent-Length: 0\\r\\nConnection: close\\r\\n\\r\\n\"");
-  ASSERT_EQ(proxy.Heads().size(), 1u);
-  EXPECT_EQ(proxy.Heads()[0],
-            "CONNECT service.test:443 HTTP/1.1\r\nHost: service.test:443\r\nProxy-Authorization: Basic dTpw\r\n\r\n");
+  std::string heads;
+  for (const auto& head : proxy.Heads()) heads += "head: " + head;
+  std::fprintf(stderr, "error: %s\n%s", r.ok() ? "none" : TextOf(r.error()).c_str(), heads.c_str());
+  std::_Exit(0);
+}
+
+TEST(HttpClientTest, TunnelsThroughTheEnvironmentsProxy) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(TunnelThroughTheEnvironmentsProxy(), ::testing::ExitedWithCode(0),
+              ::testing::Eq("error: GET https://service.test/x: failed to do connect handshake, response: \"HTTP/1.1 "
+                            "407 Proxy Authentication Required\\r\\nContent-Length: 0\\r\\nConnection: "
+                            "close\\r\\n\\r\\n\"\n"
+                            "head: CONNECT service.test:443 HTTP/1.1\r\nHost: service.test:443\r\n"
+                            "Proxy-Authorization: Basic dTpw\r\n\r\n"));
 }
 
 TEST(HttpClientTest, RefusesPlainHttpOffLoopbackWhenTLSIsRequired) {

@@ -14,6 +14,7 @@
 
 #include "pkg/crypto/openssl_init.h"
 #include "pkg/crypto/wipe.h"
+#include "pkg/ssh/key_format.h"
 
 namespace pkg::ssh {
 
@@ -223,9 +224,8 @@ Result<EvpKey> ParseOpenSSHKey(std::string_view pem) {
   if (n < 0 || static_cast<size_t>(n) < pad) return fendral::errors::Plain(kUnreadable);
   raw.resize(static_cast<size_t>(n) - pad);
 
-  constexpr std::string_view kMagic("openssh-key-v1\0", 15);
-  if (!std::string_view(raw).starts_with(kMagic)) return fendral::errors::Plain(kUnreadable);
-  Parser p(std::string_view(raw).substr(kMagic.size()));
+  if (!std::string_view(raw).starts_with(kOpenSSHKeyOpening)) return fendral::errors::Plain(kUnreadable);
+  Parser p(std::string_view(raw).substr(kOpenSSHKeyOpening.size()));
   std::string_view cipher, kdf, kdf_options, public_blob, secret;
   uint32_t count = 0;
   if (!p.String(&cipher) || !p.String(&kdf) || !p.String(&kdf_options) || !p.U32(&count) || count != 1 ||

@@ -1,7 +1,6 @@
 #include "pkg/strutil/base64.h"
 
 #include <cstdint>
-#include <vector>
 
 #include <fmt/format.h>
 
@@ -35,36 +34,41 @@ fendral::errors::Result<std::string> DecodeBase64(std::string_view text, std::st
     return -1;
   };
   auto illegal = [](size_t at) { return QuotingErrorf("invalid Base64 at byte {}", at); };
-  std::string s;
-  std::vector<size_t> at;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (skipped.find(text[i]) != std::string_view::npos) continue;
-    s += text[i];
-    at.push_back(i);
-  }
-  std::string out;
-  for (size_t i = 0; i < s.size(); i += 4) {
-    int v[4];
+  // The first character at or after `at` that is not skipped; the end of the text where none is.
+  auto next = [&](size_t at) {
+    while (at < text.size() && skipped.find(text[at]) != std::string_view::npos) ++at;
+    return at;
+  };
+  std::string out(text.size() / 4 * 3, '\0');
+  size_t size = 0;
+  // Quantum by quantum, each character read where it stands in the text.
+  for (size_t at = next(0); at < text.size();) {
+    const size_t start = at;
+    uint32_t n = 0;
     size_t pad = 0;
     for (size_t k = 0; k < 4; ++k) {
-      if (i + k >= s.size()) return illegal(at[i]);  // an incomplete quantum: where it starts
-      char c = s[i + k];
+      if (at == text.size()) return illegal(start);  // an incomplete quantum: where it starts
+      const size_t here = at;
+      const char c = text[here];
+      at = next(here + 1);
       if (c == '=' && k >= 2) {
-        if (k == 2 && (i + 3 >= s.size() || s[i + 3] != '=')) return illegal(at[i + k]);
+        if (k == 2) {
+          if (at == text.size() || text[at] != '=') return illegal(here);
+          at = next(at + 1);
+        }
         pad = 4 - k;
-        if (i + 4 != s.size()) return illegal(at[i + 4 < at.size() ? i + 4 : i + k]);
+        if (at != text.size()) return illegal(at);
         break;
       }
-      v[k] = index(c);
-      if (v[k] < 0) return illegal(at[i + k]);
+      const int v = index(c);
+      if (v < 0) return illegal(here);
+      n |= uint32_t(v) << (18 - 6 * k);
     }
-    uint32_t n = (uint32_t(v[0]) << 18) | (uint32_t(v[1]) << 12);
-    if (pad < 2) n |= uint32_t(v[2]) << 6;
-    if (pad < 1) n |= uint32_t(v[3]);
-    out += static_cast<char>(n >> 16);
-    if (pad < 2) out += static_cast<char>((n >> 8) & 0xFF);
-    if (pad < 1) out += static_cast<char>(n & 0xFF);
+    out[size++] = static_cast<char>(n >> 16);
+    if (pad < 2) out[size++] = static_cast<char>((n >> 8) & 0xFF);
+    if (pad < 1) out[size++] = static_cast<char>(n & 0xFF);
   }
+  out.resize(size);
   return out;
 }
 

@@ -31,5 +31,25 @@ TEST(Base64Test, RefusesTextItDoesNotWrite) {
   }
 }
 
+// Line ends are skipped wherever they stand, and an error names the byte of
+// the text where its fault stands, the skipped characters counted.
+TEST(Base64Test, ErrorsCountSkippedCharacters) {
+  EXPECT_EQ(DecodeBase64("\r\nYW\nJj\n").value(), "abc");
+  struct Row {
+    const char* text;
+    size_t at;
+  } rows[] = {
+      {"YW\nJj\nY", 6},  // an incomplete quantum: where it starts
+      {"YW\nJ*", 4},     // a character of none
+      {"YQ\n=\n=Y", 6},  // a character after the padding
+      {"YQ=\nj", 2},     // one padding character where two are due
+  };
+  for (const Row& row : rows) {
+    const auto decoded = DecodeBase64(row.text);
+    ASSERT_FALSE(decoded.ok()) << row.text;
+    EXPECT_EQ(fendral::errors::TextOf(decoded.error()), "invalid Base64 at byte " + std::to_string(row.at)) << row.text;
+  }
+}
+
 }  // namespace
 }  // namespace pkg::strutil

@@ -1,8 +1,5 @@
 #include "pkg/strutil/quoting_error.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "pkg/strutil/quote.h"
 
 namespace pkg::strutil {
@@ -19,23 +16,14 @@ std::string JoinPieces(const std::vector<TextPiece>& pieces) {
 
 namespace quoting_internal {
 
-std::vector<TextPiece> Format(std::string_view format, std::vector<std::vector<TextPiece>> args) {
-  const std::string_view whole = format;
+std::vector<TextPiece> Format(std::string_view format, const std::vector<std::vector<TextPiece>>& args) {
   std::vector<TextPiece> pieces;
-  size_t next = 0;
-  while (!format.empty()) {
-    const size_t at = format.find("{}");
-    if (at != 0) pieces.push_back({.text = std::string(format.substr(0, at))});
-    if (at == std::string_view::npos) break;
-    if (next == args.size()) break;
-    for (TextPiece& p : args[next++]) pieces.push_back(std::move(p));
-    format.remove_prefix(at + 2);
-  }
-  if (next != args.size() || format.find("{}") != std::string_view::npos) {
-    std::fprintf(stderr, "oru: the error text \"%.*s\" does not have one \"{}\" per argument\n",
-                 static_cast<int>(whole.size()), whole.data());
-    std::abort();
-  }
+  Walk(
+      format,
+      [&pieces](std::string_view words) {
+        if (!words.empty()) pieces.push_back({.text = std::string(words)});
+      },
+      [&](size_t id) { pieces.insert(pieces.end(), args[id].begin(), args[id].end()); });
   return pieces;
 }
 
@@ -54,6 +42,12 @@ std::optional<std::vector<TextPiece>> PiecesShowing(const fendral::errors::Error
     if (p.input) p.text = show(p.text);
   }
   return pieces;
+}
+
+fendral::errors::Error ErrorShowing(const fendral::errors::Error& err, const ShowInput& show) {
+  std::optional<std::vector<TextPiece>> pieces = PiecesShowing(err, show);
+  if (!pieces) return err;
+  return dynamic_cast<const QuotesInput*>(err.get())->WithPieces(std::move(*pieces));
 }
 
 }  // namespace pkg::strutil

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <fmt/format.h>
@@ -39,6 +40,8 @@ class QuotesInput {
  public:
   virtual ~QuotesInput() = default;
   virtual const std::vector<TextPiece>& pieces() const = 0;
+  // An error of the same kind made of other pieces.
+  virtual fendral::errors::Error WithPieces(std::vector<TextPiece> pieces) const = 0;
 };
 
 // The text of the pieces, each piece of input written as it is quoted.
@@ -49,6 +52,9 @@ class QuotingError : public fendral::errors::ErrorValue, public QuotesInput {
   explicit QuotingError(std::vector<TextPiece> pieces) : pieces_(std::move(pieces)) {}
   std::string Text() const override { return JoinPieces(pieces_); }
   const std::vector<TextPiece>& pieces() const override { return pieces_; }
+  fendral::errors::Error WithPieces(std::vector<TextPiece> pieces) const override {
+    return std::make_shared<QuotingError>(std::move(pieces));
+  }
 
  private:
   std::vector<TextPiece> pieces_;
@@ -63,17 +69,98 @@ std::vector<TextPiece> PiecesOf(const T& words) {
   return {TextPiece{fmt::format("{}", words)}};
 }
 
-std::vector<TextPiece> Format(std::string_view format, std::vector<std::vector<TextPiece>> args);
+// What fmt checks each argument as: a field of its own ("{}" or "{1}") with
+// no format spec, whatever the argument's type.
+struct Field {};
+template <class T>
+struct FieldOf {
+  using type = Field;
+};
+
+}  // namespace quoting_internal
+}  // namespace pkg::strutil
+
+// A field of a quoting error's format takes no spec.
+template <>
+struct fmt::formatter<pkg::strutil::quoting_internal::Field> {
+  constexpr auto parse(fmt::format_parse_context& ctx) -> decltype(ctx.begin()) {
+    if (ctx.begin() != ctx.end() && *ctx.begin() != '}') ctx.on_error("a quoting error's field takes no format spec");
+    return ctx.begin();
+  }
+  auto format(const pkg::strutil::quoting_internal::Field&, fmt::format_context& ctx) const { return ctx.out(); }
+};
+
+namespace pkg::strutil {
+namespace quoting_internal {
+
+// Walks a format that fmt has checked against fields of no spec: `words`
+// gets each stretch of the format's own text (an escaped brace as the one
+// brace it stands for), `field` each field's argument index, in order.
+template <class Words, class OnField>
+constexpr void Walk(std::string_view format, Words words, OnField field) {
+  size_t next = 0;
+  size_t start = 0;
+  for (size_t i = 0; i < format.size(); ++i) {
+    const char c = format[i];
+    if (c != '{' && c != '}') continue;
+    words(format.substr(start, i - start));
+    if (c == '}' || format[i + 1] == '{') {
+      words(format.substr(i, 1));
+      start = ++i + 1;
+      continue;
+    }
+    size_t j = i + 1;
+    size_t id = 0;
+    bool given = false;
+    for (; format[j] != '}' && format[j] != ':'; ++j) {
+      id = id * 10 + static_cast<size_t>(format[j] - '0');
+      given = true;
+    }
+    while (format[j] != '}') ++j;
+    field(given ? id : next++);
+    i = j;
+    start = j + 1;
+  }
+  words(format.substr(start));
+}
+
+// Not constexpr: a format that leaves an argument out names it in the
+// compiler's error.
+inline void AnArgumentHasNoField() {}
+
+std::vector<TextPiece> Format(std::string_view format, const std::vector<std::vector<TextPiece>>& args);
 
 }  // namespace quoting_internal
 
-// The pieces of `format` with each "{}" taken by the next argument: input
-// (Input, QuotedInput), the pieces of another error's text (PiecesShowing), or
-// anything fmt writes, which is the text's own words. A count of arguments
-// other than that of the "{}" aborts (a programming error).
+// The format of a quoting error, checked when compiling as fmt checks its
+// own: every field ("{}", or "{0}" by index) has an argument and no format
+// spec, and every argument has a field. A mismatch fails the build.
 template <class... Args>
-std::vector<TextPiece> QuotingPieces(std::string_view format, const Args&... args) {
-  return quoting_internal::Format(format, {quoting_internal::PiecesOf(args)...});
+class QuotingFormat {
+ public:
+  template <class S>
+  consteval QuotingFormat(const S& text) : text_(text) {  // NOLINT: converts from a literal, as fmt's does
+    const fmt::format_string<typename quoting_internal::FieldOf<Args>::type...> checked(text);
+    (void)checked;
+    bool used[sizeof...(Args) + 1] = {};
+    quoting_internal::Walk(
+        text_, [](std::string_view) {}, [&used](size_t id) { used[id] = true; });
+    for (size_t id = 0; id < sizeof...(Args); ++id) {
+      if (!used[id]) quoting_internal::AnArgumentHasNoField();
+    }
+  }
+  std::string_view text() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
+
+// The pieces of `format` with each field taken by its argument: input
+// (Input, QuotedInput), the pieces of another error's text (PiecesShowing), or
+// anything fmt writes, which is the text's own words.
+template <class... Args>
+std::vector<TextPiece> QuotingPieces(QuotingFormat<std::type_identity_t<Args>...> format, const Args&... args) {
+  return quoting_internal::Format(format.text(), {quoting_internal::PiecesOf(args)...});
 }
 
 // The pieces of an error's text, to stand inside another quoting error: its
@@ -83,8 +170,8 @@ std::vector<TextPiece> ErrorPieces(const fendral::errors::Error& err);
 
 // A QuotingError of the pieces of QuotingPieces.
 template <class... Args>
-fendral::errors::Error QuotingErrorf(std::string_view format, const Args&... args) {
-  return std::make_shared<QuotingError>(QuotingPieces(format, args...));
+fendral::errors::Error QuotingErrorf(QuotingFormat<std::type_identity_t<Args>...> format, const Args&... args) {
+  return std::make_shared<QuotingError>(QuotingPieces<Args...>(format, args...));
 }
 
 // How input is shown: a secret's stand-in, a masked form or the input itself.
@@ -95,4 +182,9 @@ using ShowInput = std::function<std::string(std::string_view input)>;
 // input; nullopt for an error of another kind.
 std::optional<std::vector<TextPiece>> PiecesShowing(const fendral::errors::Error& err, const ShowInput& show);
 
+// The error with each piece of input it quotes as `show` gives it, of the
+// same kind; an error that does not say where it quotes its input as it is.
+fendral::errors::Error ErrorShowing(const fendral::errors::Error& err, const ShowInput& show);
+
 }  // namespace pkg::strutil
+

@@ -336,11 +336,11 @@ TEST_F(ClickhouseTest, ClusterUpdate) {
                       R"("configSpec.clickhouse.config.mergeTree.partsToThrowInsert,)"
                       R"(configSpec.clickhouse.config.timezone","config_spec":{"clickhouse":{"config":{)"
                       R"("merge_tree":{"parts_to_throw_insert":"300"},"timezone":"Europe/Paris"}}}})"}}},
-          {.name = "update-config: a key in two occurrences",
+          {.name = "update-config: a key in two occurrences, hidden as --set may carry a password",
            .args = Cmd({"cluster", "update-config", "--id", "cluster-1", "--set", "log_level=TRACE", "--set",
                         "log_level=DEBUG"}),
            .exit_code = 1,
-           .err_contains = "Duplicate config key: \"log_level\"",
+           .err_contains = "Duplicate config key: \"*** hidden ***\"",
            .calls = {}},
           {.name = "update-config without --set",
            .args = Cmd({"cluster", "update-config", "--id", "cluster-1"}),

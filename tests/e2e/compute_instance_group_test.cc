@@ -666,13 +666,13 @@ TEST_F(ComputeInstanceGroupTest, LabelsMetadataAndAccessBindings) {
                      {"InstanceGroupService/Update",
                       R"({"instance_group_id":"group-2","update_mask":"instanceTemplate.metadata",)"
                       R"("instance_template":{"metadata":{"a":"0","b":"2","c":"3"}}})"}}},
-          {.name = "add-metadata refuses a private key under ssh-keys after reading the group",
+          {.name = "add-metadata refuses a private key under ssh-keys before any call",
            .args = Groups({"add-metadata", "--id", "group-2", "--metadata",
                            "ssh-keys=u:-----BEGIN RSA PRIVATE KEY----- MIIEsecretbody -----END RSA PRIVATE KEY-----"}),
            .exit_code = 1,
            .err_contains = "--metadata entry 'ssh-keys' holds a private key, which would be readable on the group's "
                            "instances; give its public key instead\n",
-           .calls = {{"InstanceGroupService/Get", R"({"instance_group_id":"group-2","view":"FULL"})"}},
+           .calls = {},
            .secrets = {{"private key", "MIIEsecretbody"}}},
           {.name = "remove-metadata of keys from what add-metadata left",
            .args = Groups({"remove-metadata", "--id", "group-2", "--keys", "a", "--async"}),
@@ -695,8 +695,8 @@ TEST_F(ComputeInstanceGroupTest, LabelsMetadataAndAccessBindings) {
                       R"({"resource_id":"group-1","access_bindings":[{"role_id":"viewer",)"
                       R"("subject":{"id":"user-1","type":"userAccount"}}]})"}}},
           {.name = "add-access-binding: nothing printed either",
-           .args = Groups({"add-access-binding", "--id", "group-1", "--role", "editor", "--subject",
-                           "serviceAccount:sa-1"}),
+           .args = Groups(
+               {"add-access-binding", "--id", "group-1", "--role", "editor", "--subject", "serviceAccount:sa-1"}),
            .out = "",
            .check_calls = false},
           {.name = "list-access-bindings: one page of --limit",

@@ -266,6 +266,36 @@ TEST_F(ConfigureDockerTest, EnableAndDisable) {
   EXPECT_EQ(Docker(), by_hand);
 }
 
+// The profile table is written as every YAML document of the tool: a host
+// that plain text would give back as another type, or that holds a
+// character YAML keeps only escaped, is quoted and escaped, and the next run
+// reads the table back as it was written.
+TEST_F(ConfigureDockerTest, TheProfileTableQuotesWhatPlainTextWouldNotGiveBack) {
+  struct Row {
+    std::string host;
+    std::string line;  // the table's line for it
+  };
+  const std::vector<Row> rows = {
+      {"1.5", "\"1.5\": p1"},                    // a number
+      {"a\x7f" "b", "\"a\\x7Fb\": p1"},          // DEL, which YAML cannot hold raw
+      {"b\xef\xbf\xbe", "\"b\\uFFFE\": p1"},     // U+FFFE, a noncharacter
+      {"h.example", "h.example: p1"},            // a host name as it is
+      {"true", "\"true\": p1"},                  // a boolean
+  };
+  std::vector<std::string> args = {"--skip-version-check"};
+  std::string table;
+  for (const Row& row : rows) {
+    args.insert(args.end(), {"--hostname", row.host});
+    table += row.line + "\n";
+  }
+  auto first = Configure(args);
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  EXPECT_EQ(Profiles(), table);
+  auto second = Configure({"--skip-version-check", "--hostname", "z.example"});
+  ASSERT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_EQ(Profiles(), table + "z.example: p1\n");
+}
+
 // A docker client whose daemon takes the connection and never answers
 // prints its own version and then waits: the check ends it and reads what
 // it printed.

@@ -127,7 +127,7 @@ TEST_F(HostileInputTest, ManyArguments) {
                                                                                    : "nickname=u"};
                         }),
        .exit_code = 1,
-       .err_contains = "unknown property 'nickname'",
+       .err_contains = "unknown property '*** hidden ***'",
        .calls = {}},
   });
 }
@@ -137,31 +137,32 @@ TEST_F(HostileInputTest, KeyValueRecordsWithSecrets) {
     return std::vector<std::string>{"managed-mongodb", "cluster", "create", "c1", "--network-id", "network-1",
                                     "--folder-id",     "folder-1", "--user", record, "--async"};
   };
-  // The scan of every run finds the password properties of these records
-  // itself and fails the case when one reaches standard error or the log.
+  // A record with a password property is hidden whole: however the record
+  // is cut, the error shows its own words only. The scan of every run finds
+  // the password properties of these records itself and fails the case when
+  // one reaches standard error or the log; the rest of a password cut at a
+  // comma is named as the case's own secret.
+  const std::string hidden = "invalid argument \"*** hidden ***\" for \"--user\" flag: ";
   Run({
       {.name = "a bracket left open before the password",
        .args = user("name=[app,password=S3cretPW1"),
        .exit_code = 1,
-       .err_contains = "invalid argument \"name=[app,password=*** hidden ***\" for \"--user\" flag: there is open "
-                       "bracket '[' without matching close",
+       .err_contains = hidden + "there is open bracket '[' without matching close",
        .calls = {}},
       {.name = "a bracket left open in the password",
        .args = user("name=app,password=[S3cretPW2,x"),
        .exit_code = 1,
-       .err_contains = "\"name=app,password=*** hidden ***\" for \"--user\" flag: there is open bracket '['",
+       .err_contains = hidden + "there is open bracket '['",
        .calls = {}},
       {.name = "a stray close bracket after the password",
        .args = user("name=app,password=S3cretPW3],x=1"),
        .exit_code = 1,
-       .err_contains = "\"name=app,password=*** hidden ***\" for \"--user\" flag: unexpected close bracket ']' at "
-                       "pos 27",
+       .err_contains = hidden + "unexpected close bracket ']' at pos 27",
        .calls = {}},
       {.name = "a quote that would merge the password into the name",
        .args = user("name=app\",password=S3cretPW5"),
        .exit_code = 1,
-       .err_contains = "\"name=app\\\",password=*** hidden ***\" for \"--user\" flag: unexpected double quote at pos "
-                       "8: a double quote right before a comma",
+       .err_contains = hidden + "unexpected double quote at pos 8: a double quote right before a comma",
        .calls = {}},
       {.name = "a single quote stays in the name and leaves the password a property of its own",
        .args = user("name=\"app,password=S3cretPW6"),
@@ -174,8 +175,27 @@ TEST_F(HostileInputTest, KeyValueRecordsWithSecrets) {
       {.name = "the password as the value of another property",
        .args = user("name={app,password=S3cretPW7},nope"),
        .exit_code = 1,
-       .err_contains = "\"name={app,password=*** hidden ***},nope\" for \"--user\" flag: unknown property 'nope'",
+       .err_contains = hidden + "unknown property '*** hidden ***'",
        .calls = {}},
+      {.name = "a password cut at a comma: its rest is an unknown property, hidden",
+       .args = user("name=app,password=Pa55,w0rdTail8"),
+       .exit_code = 1,
+       .err_contains = hidden + "unknown property '*** hidden ***'\n",
+       .calls = {},
+       .secrets = {{"the password's rest", "w0rdTail8"}}},
+      {.name = "a password in double quotes is cut at its comma all the same",
+       .args = user("name=app,password=\"Pa55,w0rdTail9\""),
+       .exit_code = 1,
+       .err_contains = hidden + "unknown property '*** hidden ***'\n",
+       .calls = {},
+       .secrets = {{"the password's rest", "w0rdTail9"}}},
+      {.name = "a misspelt password key, and the command line logged, hide the password",
+       .args = user("name=app,pasword=S3KRIT10"),
+       .exit_code = 1,
+       .err_contains = hidden + "unknown property '*** hidden ***'\n",
+       .calls = {},
+       .env = {{"ORU_CLI_DEBUG", "1"}},
+       .secrets = {{"the password", "S3KRIT10"}}},
   });
 }
 
@@ -407,6 +427,14 @@ TEST_F(HostileInputTest, TextThatIsNotUTF8IsRefusedBeforeAnyCall) {
       {"a property of a key=value flag",
        {"resource-manager", "folder", "create", "--cloud-id", "c1", "--name", "f", "--labels", "k=v\xc3"},
        "value of --labels is not valid UTF-8"},
+      {"a password inside a key=value spec",
+       {"managed-postgresql", "cluster", "create", "c1", "--network-id", "network-1", "--folder-id", "folder-1",
+        "--user", "name=u1,password=Sekr3t\xffPw"},
+       "ERROR: value of --user is not valid UTF-8\n"},
+      {"a name inside a key=value spec",
+       {"managed-postgresql", "cluster", "create", "c1", "--network-id", "network-1", "--folder-id", "folder-1",
+        "--database", "name=d\xff"},
+       "ERROR: value of --database is not valid UTF-8\n"},
       {"a global flag", {"--folder-id", "f\xff", "iam", "service-account", "list"},
        "value of --folder-id is not valid UTF-8"},
       {"a name on the command line, before it is looked up",

@@ -114,6 +114,24 @@ TEST_F(InitTest, ATokenThatIsNotUTF8IsNotStored) {
   EXPECT_EQ(ConfigFile().find("token"), std::string::npos) << ConfigFile();
 }
 
+// Each flag the dialogue reads is text for the profile or the requests: one
+// that is not UTF-8 is refused naming the flag, before the first question
+// and before the profile is emptied.
+TEST_F(InitTest, FlagsThatAreNotUTF8AreRefusedBeforeAnyQuestion) {
+  ASSERT_EQ(Init("oauth-1\n1\nn\n").exit_code, 0);
+  const std::string before = ConfigFile();
+  ASSERT_NE(before.find("token: oauth-1\n"), std::string::npos) << before;
+  for (const std::string flag :
+       {"federation-id", "federation-endpoint", "endpoint", "cloud-id", "folder-id", "folder-name"}) {
+    SCOPED_TRACE(flag);
+    auto r = Init("1\noauth-1\n1\nn\n", {"--" + flag, "x\xff\xfe"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "ERROR: value of --" + flag + " is not valid UTF-8\n");
+    EXPECT_EQ(ConfigFile(), before);
+  }
+}
+
 TEST_F(InitTest, InvalidProfileNameIsNotAskedAgain) {
   ASSERT_EQ(Init("oauth-1\n1\nn\n").exit_code, 0);
   auto r = Init("2\na\n");

@@ -220,8 +220,8 @@ TEST_F(K8sTest, NodeGroupVerbs) {
            .err_contains = "flag --node-taints: invalid taint effect: Never",
            .calls = {}},
           {.name = "a subnet entry that names nothing fails before the create",
-           .args = K8s({"node-group", "create", "pool", "--cluster-id", "cluster-1", "--network-interface",
-                        "subnets=nosuch"}),
+           .args = K8s(
+               {"node-group", "create", "pool", "--cluster-id", "cluster-1", "--network-interface", "subnets=nosuch"}),
            .exit_code = 1,
            .err_contains = "failed to resolve subnet: \"nosuch\"",
            .check_calls = false},
@@ -259,13 +259,11 @@ TEST_F(K8sTest, NodeGroupVerbs) {
            .err_contains = "--metadata entry 'ssh-keys' holds a private key",
            .calls = {{"NodeGroupService/List", kByName}, {"NodeGroupService/Get", R"({"node_group_id":"workers"})"}},
            .secrets = {{"private key", "MIIEsecretbody"}}},
-          {.name = "add-metadata: a private key under ssh-keys, after the node group is read",
+          {.name = "add-metadata: a private key under ssh-keys, before any call",
            .args = K8s({"node-group", "add-metadata", "workers", "--metadata", "ssh-keys=" + one_line}),
            .exit_code = 1,
            .err_contains = "--metadata entry 'ssh-keys' holds a private key",
-           .calls = {{"NodeGroupService/Get", R"({"node_group_id":"workers"})"},
-                     {"NodeGroupService/List", kByName},
-                     {"NodeGroupService/Get", R"({"node_group_id":"node-group-1"})"}},
+           .calls = {},
            .secrets = {{"private key", "MIIEsecretbody"}}},
       });
   // The request of one run, as JSON.

@@ -179,10 +179,10 @@ TEST_F(MysqlTest, ClusterCreateAndRestore) {
                                                 R"("config_spec":{"version":"8.0","resources":{"resource_preset_id":)"
                                                 R"("s2.micro","disk_size":"21474836480","disk_type_id":"network-ssd"},)"
                                                 R"("access":{}},"network_id":"network-1"})"}}},
-          {.name = "create: a user key outside the table",
+          {.name = "create: a user key outside the table, hidden as --user carries a password",
            .args = Cmd({"cluster", "create", "c1", "--network-id", "network-1", "--user", "name=u,plugin=x"}),
            .exit_code = 1,
-           .err_contains = "plugin",
+           .err_contains = "unknown property '*** hidden ***'",
            .calls = {}},
           {.name = "restore without flags still asks for the network first",
            .args = Cmd({"cluster", "restore"}),

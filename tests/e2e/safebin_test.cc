@@ -66,11 +66,11 @@ TEST_F(SafebinTest, PayloadInput) {
                    .out_contains = "done: true", .calls = {{"SecretService/Create", std::move(request)}},
                    .secrets = {{"payload value", "mireva"}, {"payload value", "q1w2e3r4"}}};
   };
-  auto refused = [](std::string name, std::vector<std::string> args, std::string err, std::string stdin_text = "") {
+  auto refused = [](std::string name, std::vector<std::string> args, std::string err) {
     std::vector<std::string> all = {"create", "--name", "s"};
     all.insert(all.end(), args.begin(), args.end());
-    return CliCase{.name = std::move(name), .args = Secret(all), .stdin_text = std::move(stdin_text), .exit_code = 1,
-                   .err_contains = std::move(err), .calls = {}};
+    return CliCase{.name = std::move(name), .args = Secret(all), .exit_code = 1, .err_contains = std::move(err),
+                   .calls = {}};
   };
   RunCases(*cloud_, {
       create("no --payload sends no entries", {}, R"({"folder_id":"folder-1","name":"s"})"),
@@ -88,11 +88,34 @@ TEST_F(SafebinTest, PayloadInput) {
       refused("nor is ~", {"--payload", "~"}, "--payload must be a YAML or JSON array"),
       refused("both values of an entry", {"--payload", R"([{"key":"k","text_value":"a","binary_value":"AA=="}])"},
               "value"),
-      refused("an unknown field", {"--payload", R"([{"key":"k","text":"a"}])"}, "text"),
-      refused("an unquoted YAML number is no text", {"--payload", "- key: k\n  text_value: 123\n"}, "text_value"),
+      // The entries are secrets: what an error quotes of them (a value, a
+      // name the entry does not have) is hidden there, the names of the
+      // entry's fields and the words stay whole.
+      refused("an unknown field", {"--payload", R"([{"key":"k","text":"a"}])"},
+              "ERROR: payload entry 1: *** hidden ***: Cannot find field.\n"),
+      refused("an unquoted YAML number is no text", {"--payload", "- key: k\n  text_value: 123\n"},
+              "ERROR: payload entry 1: (text_value): invalid value *** hidden *** for type TYPE_STRING\n"),
+      {.name = "a binary value that is no base64",
+       .args = Secret({"create", "--name", "s", "--payload", "[{key: k, binary_value: SEKRIT3!!}]"}),
+       .exit_code = 1,
+       .err_contains = "ERROR: payload entry 1: (binary_value): invalid value \"*** hidden ***\" for type TYPE_BYTES\n",
+       .calls = {},
+       .secrets = {{"payload value", "SEKRIT3!!"}}},
+      {.name = "a misspelt field of an entry piped in",
+       .args = Secret({"create", "--name", "s", "--payload", "-"}),
+       .stdin_text = R"([{"key":"k","SEKRIT4value":"v"}])",
+       .exit_code = 1,
+       .err_contains = "ERROR: payload entry 1: *** hidden ***: Cannot find field.\n",
+       .calls = {},
+       .secrets = {{"payload field name", "SEKRIT4value"}}},
       // Left open, the quote would take in the second entry.
-      refused("a quote left open", {"--payload", "-"}, "invalid YAML at line 5, column 1: the text ends inside a quoted value",
-              "- key: user\n  text_value: 'mireva\n- key: pass\n  text_value: q1w2e3r4\n"),
+      {.name = "a quote left open",
+       .args = Secret({"create", "--name", "s", "--payload", "-"}),
+       .stdin_text = "- key: user\n  text_value: 'mireva\n- key: pass\n  text_value: q1w2e3r4\n",
+       .exit_code = 1,
+       .err_contains = "invalid YAML at line 5, column 1: the text ends inside a quoted value",
+       .calls = {},
+       .secrets = {{"payload value", "mireva"}, {"payload value", "q1w2e3r4"}}},
       {.name = "no folder",
        .args = {"safebin", "secret", "create", "--name", "s"},
        .exit_code = 1,

@@ -143,6 +143,11 @@ TEST_F(ServerlessMdbproxyTest, QueriesLabelsAndDelete) {
               "| px3 | proxy-c | f1        |            |\n"
               "+-----+---------+-----------+------------+\n\n",
        .calls = {{"ProxyService/List", R"({"folder_id":"f1","page_size":"1000"})"}}},
+      {.name = "list takes at most 0 arguments, counted",
+       .args = Proxy({"list", "x"}),
+       .exit_code = 1,
+       .err_contains = "ERROR: accepts at most 0 arg(s), received 1\n\nUsage: oru serverless mdbproxy list [Flags...]",
+       .calls = {}},
       {.name = "get two by name and id",
        .args = Proxy({"get", "proxy-a", "px2", "--format", "json"}),
        .out_contains = "\"id\": \"px2\"",

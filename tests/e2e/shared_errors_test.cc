@@ -2,7 +2,8 @@
 // an object named both by its argument and by its flag, the
 // managed-database creates without a network or with an environment they do
 // not know, the managed-database updates left with nothing to change, and
-// the settings updates of a cluster whose version has no settings.
+// the settings updates of a cluster whose version has no settings, and the
+// flags that carry a password given one cut at a comma.
 // Each row fails before any call reaches the cloud, or after the lookups it
 // lists. Then set-access-bindings under a profile that cannot be read, in
 // the two orders of its question and the configuration.
@@ -34,10 +35,16 @@ constexpr char kNoNetwork[] = "no network";
 constexpr char kUnknownEnvironment[] = "unknown environment";
 constexpr char kNothingToUpdate[] = "nothing to update";
 constexpr char kUnsupportedVersion[] = "a cluster without settings of its version";
+constexpr char kPasswordCut[] = "a password cut at a comma";
 
 constexpr char kNameTwiceError[] = "positional argument can not be used with flag '--name'";
 constexpr char kNoNetworkError[] = "either --network-id or --network-name are required";
 constexpr char kNoFieldsError[] = "ERROR: no fields to update";
+// A managed-database user whose password is cut at a comma; the rest of the
+// password is a key the flag does not declare, hidden as the whole value is.
+constexpr char kUserCut[] = "name=u,password=Pa55,w0rdTail";
+constexpr char kUserHiddenError[] =
+    "ERROR: invalid argument \"*** hidden ***\" for \"--user\" flag: unknown property '*** hidden ***'\n";
 
 struct SharedError {
   std::string group;
@@ -284,6 +291,34 @@ std::vector<SharedError> Rows(const std::string& spec) {
       {"managed-sqlserver", kUnsupportedVersion, "cluster update-config",
        {"managed-sqlserver", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
        "ERROR: Unsupported SQLServer version", {{"ClusterService/Get", ""}}},
+
+      // A flag that carries a password, given one cut at a comma: the value
+      // is a secret whole, so the rest of the password that the error names
+      // is hidden too, and the words stay.
+      {"managed-clickhouse", kPasswordCut, "cluster create --user",
+       {"managed-clickhouse", "cluster", "create", "c1", "--user", kUserCut, "--folder-id", "folder-1"}, 1,
+       kUserHiddenError},
+      {"managed-clickhouse", kPasswordCut, "a dictionary source",
+       {"managed-clickhouse", "cluster", "add-external-dictionary", "--id", "cluster-1", "--name", "d",
+        "--mysql-source", "db=shop,password=Pa55,w0rdTail", "--folder-id", "folder-1"},
+       1,
+       "ERROR: invalid argument \"*** hidden ***\" for \"--mysql-source\" flag: unknown property '*** hidden ***'\n"},
+      {"managed-clickhouse", kPasswordCut, "cluster update-config --set",
+       {"managed-clickhouse", "cluster", "update-config", "--id", "cluster-1", "--set",
+        "kafka.sasl_password=Pa55,w0rdTail", "--folder-id", "folder-1"},
+       1, "ERROR: invalid argument \"*** hidden ***\" for \"--set\" flag: invalid key-value pair '*** hidden ***'\n"},
+      {"managed-mongodb", kPasswordCut, "cluster create --user",
+       {"managed-mongodb", "cluster", "create", "c1", "--user", kUserCut, "--folder-id", "folder-1"}, 1,
+       kUserHiddenError},
+      {"managed-mysql", kPasswordCut, "cluster create --user",
+       {"managed-mysql", "cluster", "create", "c1", "--user", kUserCut, "--folder-id", "folder-1"}, 1,
+       kUserHiddenError},
+      {"managed-postgresql", kPasswordCut, "cluster create --user",
+       {"managed-postgresql", "cluster", "create", "c1", "--user", kUserCut, "--folder-id", "folder-1"}, 1,
+       kUserHiddenError},
+      {"managed-sqlserver", kPasswordCut, "cluster create --user",
+       {"managed-sqlserver", "cluster", "create", "c1", "--user", kUserCut, "--folder-id", "folder-1"}, 1,
+       kUserHiddenError},
   };
 }
 

@@ -42,22 +42,28 @@ TEST(TraceLogTest, NamedByCommandWordsOnlyAndTeed) {
   EXPECT_NE(log.find("err> ERROR: unknown command \"extra-value\" for \"oru version\"\n"), std::string::npos) << log;
 }
 
-// With ORU_CLI_DEBUG the command line is logged, every secret hidden.
+// With ORU_CLI_DEBUG the command line is logged, every secret hidden: a
+// flag that carries a password shows none of its value.
 TEST(TraceLogTest, LoggedCommandLineHidesSecrets) {
   struct Case {
     std::vector<std::string> args;
     std::string logged;
+    int exit_code = 0;
   } cases[] = {
       {{"--token", "tok-1", "version"}, R"(["oru","--token","*** hidden ***","version"])"},
       {{"version", "--token=tok-1"}, R"(["oru","version","--token=*** hidden ***"])"},
       {{"config", "set", "token", "tok-1"}, R"(["oru","config","set","token","*** hidden ***"])"},
       {{"config", "set", "folder-id", "folder-1"}, R"(["oru","config","set","folder-id","folder-1"])"},
+      {{"managed-postgresql", "cluster", "create", "--user", "name=u,password=tok-1,tok-1-tail"},
+       R"(["oru","managed-postgresql","cluster","create","--user","*** hidden ***"])", 1},
+      {{"managed-postgresql", "cluster", "create", "--user=name=u,pasword=tok-1"},
+       R"(["oru","managed-postgresql","cluster","create","--user=*** hidden ***"])", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logged);
     std::string home = MakeTempDir();
     auto r = RunOru(c.args, {.env = {{"ORU_CLI_DEBUG", "1"}}, .home = home});
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     std::string dir = home + "/.config/zarvok-cloud/logs";
     auto names = DirEntries(dir);
     ASSERT_EQ(names.size(), 1u);

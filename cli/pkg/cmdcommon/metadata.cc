@@ -24,6 +24,7 @@ class UpdateMetadataCmd : public framework::BindRunner {
 
   fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                                               const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(metadata_->ReadInput());
     ORU_ASSIGN_OR_RETURN(sdk::SDK * s, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config conf, deps.Config(ctx));
     auto resolver = recipe_.Cmd->Resolver(conf, args);
@@ -62,12 +63,15 @@ void AddMetadata::BindFlags(pkg::cmdline::FlagSet& flags) {
   (void)flags.SetAnnotation("metadata-from-file", pkg::cmdline::kBashCompFilenameExt, {});
 }
 
+fendral::errors::Error AddMetadata::ReadInput() {
+  ORU_ASSIGN_OR_RETURN(joined_, metadata::JoinInstanceMetadata(metadata_, metadata_files_,
+                                                               {.exposure = metadata::kOnTheGroupsInstances}));
+  return nullptr;
+}
+
 fendral::errors::Error AddMetadata::PrepareMetadata(const MetadataMap* current) {
-  ORU_ASSIGN_OR_RETURN(
-      MetadataMap joined,
-      metadata::JoinInstanceMetadata(metadata_, metadata_files_, {.exposure = metadata::kOnTheGroupsInstances}));
   MetadataMap prepared = current ? *current : MetadataMap{};
-  for (auto& [k, v] : joined) prepared[k] = std::move(v);
+  for (auto& [k, v] : joined_) prepared[k] = std::move(v);
   prepared_ = std::move(prepared);
   return nullptr;
 }

@@ -26,6 +26,8 @@ class UpdateMetadata {
   google::protobuf::FieldMask UpdateMask(const std::vector<std::string>& path = {}) const;
   // The computed map; none clears all metadata.
   virtual const std::optional<MetadataMap>& UpdatedMetadata() const = 0;
+  // Reads what the flags name, before any call; nothing to read by default.
+  virtual fendral::errors::Error ReadInput() { return nullptr; }
   // Whether the current metadata must be fetched first.
   virtual bool ResourceRequired() const = 0;
   virtual fendral::errors::Error PrepareMetadata(const MetadataMap* current) = 0;
@@ -35,12 +37,16 @@ class AddMetadata : public UpdateMetadata {
  public:
   void BindFlags(pkg::cmdline::FlagSet& flags) override;
   const std::optional<MetadataMap>& UpdatedMetadata() const override { return prepared_; }
+  // Joins the two flags (metadata::JoinInstanceMetadata): the files are read
+  // and a private key under "ssh-keys" is refused before any call.
+  fendral::errors::Error ReadInput() override;
   bool ResourceRequired() const override { return true; }
   fendral::errors::Error PrepareMetadata(const MetadataMap* current) override;
 
  private:
   MetadataMap metadata_;
   MetadataMap metadata_files_;
+  MetadataMap joined_;
   std::optional<MetadataMap> prepared_;
 };
 

@@ -24,11 +24,12 @@ TEST(MetadataCommandsTest, AddJoinsFlagsAndFilesOverTheCurrentMap) {
   std::ofstream(file) << "from-file";
   auto add = Parsed<AddMetadata>({"--metadata", "k=inline,x=1", "--metadata-from-file", "k=" + file});
   MetadataMap current = {{"old", "o"}, {"x", "0"}};
+  ASSERT_EQ(add.ReadInput(), nullptr);
   ASSERT_EQ(add.PrepareMetadata(&current), nullptr);
   EXPECT_EQ(*add.UpdatedMetadata(), (MetadataMap{{"k", "from-file"}, {"old", "o"}, {"x", "1"}}));
 
   auto missing = Parsed<AddMetadata>({"--metadata-from-file", "k=/nonexistent/file"});
-  auto err = missing.PrepareMetadata(&current);
+  auto err = missing.ReadInput();
   ASSERT_NE(err, nullptr);
   EXPECT_EQ(err->Text().rfind("unable to read file '/nonexistent/file'", 0), 0u) << err->Text();
 }

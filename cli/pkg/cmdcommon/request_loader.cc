@@ -17,6 +17,7 @@
 #include "pkg/protojson/dump.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/numbers.h"
+#include "pkg/strutil/quoting_error.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "api/pkg/yamlutil/parse.h"
@@ -112,29 +113,98 @@ std::string JSONKindName(const json& value) {
   return "null";
 }
 
-std::string JSONToMessage(const std::string& text, google::protobuf::Message* out,
-                          const google::protobuf::util::JsonParseOptions& options) {
+namespace {
+
+using pkg::strutil::Input;
+using pkg::strutil::TextPiece;
+
+// The pieces of a complaint of the JSON reader, which names the place first:
+// "(a.b[1].c): invalid value "x" for type TYPE_INT32" for a value that does
+// not fit its field, "(a) name: Cannot find field." for a name the message
+// does not have ("name: ..." at the top). The fields in parentheses are the
+// schema's own words, as are the reader's; the name it cannot find and the
+// value it quotes are the text's. A complaint of any other shape is the
+// text's whole.
+std::vector<TextPiece> ComplaintPieces(std::string_view complaint) {
+  std::vector<TextPiece> pieces;
+  if (complaint.starts_with("(")) {
+    const size_t close = complaint.find(')');
+    if (close == std::string_view::npos) return {Input(complaint)};
+    pieces.push_back({.text = std::string(complaint.substr(0, close + 1))});
+    complaint.remove_prefix(close + 1);
+    if (complaint.starts_with(" ")) {
+      pieces.push_back({.text = " "});
+      complaint.remove_prefix(1);
+    } else if (complaint.starts_with(": ")) {
+      pieces.push_back({.text = ": "});
+      complaint.remove_prefix(2);
+    }
+  }
+  constexpr std::string_view kNotFound = ": Cannot find field.";
+  if (complaint.ends_with(kNotFound)) {
+    pieces.push_back(Input(complaint.substr(0, complaint.size() - kNotFound.size())));
+    pieces.push_back({.text = std::string(kNotFound)});
+    return pieces;
+  }
+  // "invalid value <v> for type <type>": the value is a JSON scalar as the
+  // text wrote it, a string in its double quotes; anything else there is the
+  // reader's own words ("oneof field 'value' is already set").
+  constexpr std::string_view kInvalid = "invalid value ";
+  constexpr std::string_view kForType = " for type ";
+  const size_t for_type = complaint.rfind(kForType);
+  if (complaint.starts_with(kInvalid) && for_type != std::string_view::npos && for_type >= kInvalid.size() &&
+      complaint.find(' ', for_type + kForType.size()) == std::string_view::npos) {
+    std::string_view value = complaint.substr(kInvalid.size(), for_type - kInvalid.size());
+    pieces.push_back({.text = std::string(kInvalid)});
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      pieces.push_back({.text = "\""});
+      pieces.push_back(Input(value.substr(1, value.size() - 2)));
+      pieces.push_back({.text = "\""});
+    } else if (!value.empty() && value.find(' ') == std::string_view::npos) {
+      pieces.push_back(Input(value));
+    } else {
+      pieces.push_back({.text = std::string(value)});
+    }
+    pieces.push_back({.text = std::string(complaint.substr(for_type))});
+    return pieces;
+  }
+  pieces.push_back(Input(complaint));
+  return pieces;
+}
+
+// What is wrong with the text as pieces, none when nothing is.
+std::vector<TextPiece> JSONProblem(const std::string& text, google::protobuf::Message* out,
+                                   const google::protobuf::util::JsonParseOptions& options) {
   const std::string& type = out->GetDescriptor()->full_name();
   pkg::protoregistry::EnsureRegistered(type);
   // The well-known types but Struct have JSON forms of other kinds.
   const bool object_form = !type.starts_with("google.protobuf.") || type == "google.protobuf.Struct";
   const json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (object_form && !doc.is_discarded() && !doc.is_object()) {
-    return "the top level is " + JSONKindName(doc) + ", not an object";
+    return {{.text = "the top level is " + JSONKindName(doc) + ", not an object"}};
   }
   auto status = google::protobuf::util::JsonStringToMessage(text, out, options);
-  if (status.ok()) return "";
-  std::string problem(status.message());
+  if (status.ok()) return {};
+  const std::string message(status.message());
+  std::string_view problem = message;
   // The reader puts the place first, nothing when it is the top level.
-  if (problem.starts_with(": ")) problem.erase(0, 2);
-  return problem.empty() ? "the text does not fit the message" : problem;
+  if (problem.starts_with(": ")) problem.remove_prefix(2);
+  if (problem.empty()) return {{.text = "the text does not fit the message"}};
+  return ComplaintPieces(problem);
+}
+
+}  // namespace
+
+std::string JSONToMessage(const std::string& text, google::protobuf::Message* out,
+                          const google::protobuf::util::JsonParseOptions& options) {
+  return pkg::strutil::JoinPieces(JSONProblem(text, out, options));
 }
 
 Error ReadJSONMessage(const std::string& text, google::protobuf::Message* out, std::string_view what,
                       const google::protobuf::util::JsonParseOptions& options) {
-  const std::string problem = JSONToMessage(text, out, options);
+  std::vector<TextPiece> problem = JSONProblem(text, out, options);
   if (problem.empty()) return nullptr;
-  return Plain(std::string(what) + ": " + problem);
+  return pkg::strutil::QuotingErrorf("{}: {}", what, std::move(problem));
 }
 
 Error CheckFileText(const std::string& what, std::string_view data) {

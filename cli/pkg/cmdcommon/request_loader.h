@@ -69,7 +69,10 @@ fendral::errors::Result<std::string> YAMLToJSON(std::string_view yaml, const std
 std::string JSONToMessage(const std::string& text, google::protobuf::Message* out,
                           const google::protobuf::util::JsonParseOptions& options = {});
 // JSONToMessage, a problem being the plain error "<what>: <problem>", where
-// `what` is the thing read ("the policy", "request file 'r.yaml'").
+// `what` is the thing read ("the policy", "request file 'r.yaml'"). The
+// error says where it quotes the text (pkg::strutil::QuotesInput): the
+// values and the names of its own that the complaint quotes, or the whole
+// complaint when its shape is not known.
 fendral::errors::Error ReadJSONMessage(const std::string& text, google::protobuf::Message* out, std::string_view what,
                                        const google::protobuf::util::JsonParseOptions& options = {});
 

@@ -34,12 +34,11 @@ void KeyValueFlagSetVar(pkg::cmdline::FlagSet& fs, std::shared_ptr<KeyValueCallb
                         std::string_view usage) {
   auto value = std::make_shared<KeyValueFlagSetValue>(std::move(callback));
   std::string help = std::string(usage) + "\nPossible property names:\n" + value->FlagSet().Usage();
-  bool secrets = value->FlagSet().HasSecrets();
   pkg::cmdline::Flag* flag = fs.Var(value, name, "", help);
   value->flag_ = flag;
-  if (secrets) {
-    flag->mask_value = [value](const std::string& spec) { return value->FlagSet().MaskSecrets(spec); };
-  }
+  // A spec that carries a secret is a secret whole: each of its pieces may
+  // be the secret, or a part of it cut off at a comma.
+  if (value->FlagSet().HasSecrets()) flag->secret = true;
 }
 
 }  // namespace cli::flags

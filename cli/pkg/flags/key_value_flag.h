@@ -65,7 +65,8 @@ class KeyValueFlagSetValue : public pkg::cmdline::FlagValue {
 };
 
 // Registers the spec flag under `name`; its help is the usage, then
-// "Possible property names:" and one line per visible property.
+// "Possible property names:" and one line per visible property. A spec with
+// a secret property makes the flag secret (Flag::secret) as a whole.
 void KeyValueFlagSetVar(pkg::cmdline::FlagSet& fs, std::shared_ptr<KeyValueCallback> callback, std::string_view name,
                         std::string_view usage);
 

@@ -75,6 +75,10 @@ TEST(KeyValueFlagTest, HelpAndKeys) {
 }
 
 // A value the parser rejects is quoted in the error; a secret one never is.
+// A spec with a secret property is a secret whole, as a wholly secret flag
+// is: every piece of it that an error quotes (a value, a key it does not
+// declare) is hidden there, while the error's words and the names of the
+// properties it declares stay whole.
 TEST(KeyValueFlagTest, SecretValuesStayOutOfParseErrors) {
   struct Login {
     std::string user;
@@ -87,6 +91,14 @@ TEST(KeyValueFlagTest, SecretValuesStayOutOfParseErrors) {
     kv.Int64Var(&l.port, "port", 0, "");
     ASSERT_EQ(kv.MarkSecret("pin"), nullptr);
   };
+  const std::string hidden_pin =
+      "invalid argument \"*** hidden ***\" for \"--login\" flag: invalid argument \"*** hidden ***\" for \"pin\" "
+      "property: cannot parse \"*** hidden ***\" as an integer: invalid syntax";
+  const std::string hidden_port =
+      "invalid argument \"*** hidden ***\" for \"--login\" flag: invalid argument \"*** hidden ***\" for \"port\" "
+      "property: cannot parse \"*** hidden ***\" as an integer: invalid syntax";
+  const std::string unknown =
+      "invalid argument \"*** hidden ***\" for \"--login\" flag: unknown property '*** hidden ***'";
   struct Case {
     std::vector<std::string> args;
     std::string error;
@@ -97,56 +109,51 @@ TEST(KeyValueFlagTest, SecretValuesStayOutOfParseErrors) {
       {{"-p12ab"},
        "invalid argument \"*** hidden ***\" for \"-p, --pin\" flag: cannot parse \"*** hidden ***\" as an integer: "
        "invalid syntax"},
-      {{"--login", "user=u,pin=12ab"},
-       "invalid argument \"user=u,pin=*** hidden ***\" for \"--login\" flag: invalid argument \"*** hidden ***\" "
-       "for \"pin\" property: cannot parse \"*** hidden ***\" as an integer: invalid syntax"},
+      {{"--login", "user=u,pin=12ab"}, hidden_pin},
       {{"--whole=user=u,pin=12ab"},
        "invalid argument \"*** hidden ***\" for \"--whole\" flag: invalid argument \"*** hidden ***\" for \"pin\" "
        "property: cannot parse \"*** hidden ***\" as an integer: invalid syntax"},
-      // A wholly secret spec hides every property's value.
+      // A wholly secret spec hides every property's value, and so does a
+      // spec with a secret property.
       {{"--whole", "port=x1"},
        "invalid argument \"*** hidden ***\" for \"--whole\" flag: invalid argument \"*** hidden ***\" for \"port\" "
        "property: cannot parse \"*** hidden ***\" as an integer: invalid syntax"},
+      {{"--login", "port=x1"}, hidden_port},
       // A secret is hidden where a message quotes it, never inside the
       // message's own words; an unknown key is the spec's own text.
       {{"--pin", "a"},
        "invalid argument \"*** hidden ***\" for \"-p, --pin\" flag: cannot parse \"*** hidden ***\" as an integer: "
        "invalid syntax"},
-      {{"--login", "pin=a"},
-       "invalid argument \"pin=*** hidden ***\" for \"--login\" flag: invalid argument \"*** hidden ***\" for "
-       "\"pin\" property: cannot parse \"*** hidden ***\" as an integer: invalid syntax"},
+      {{"--login", "pin=a"}, hidden_pin},
       {{"--whole", "e"}, "invalid argument \"*** hidden ***\" for \"--whole\" flag: unknown property '*** hidden ***'"},
+      {{"--login", "user=u,pin=1,bad"}, unknown},
+      // A secret cut at a comma, in double quotes or not, leaves its rest an
+      // unknown key; a misspelt key of the secret is unknown too.
+      {{"--login", "user=u,pin=1234,S3cretTail"}, unknown},
+      {{"--login", "user=u,pin=\"1234,S3cretTail\""}, hidden_pin},
+      {{"--login", "user=u,pni=S3cret1"}, unknown},
       // Other values are quoted as given.
-      {{"--login", "port=x1"},
-       "invalid argument \"port=x1\" for \"--login\" flag: invalid argument \"x1\" for \"port\" property: "
-       "cannot parse \"x1\" as an integer: invalid syntax"},
-      {{"--login", "user=u,pin=1,bad"}, "invalid argument \"user=u,pin=*** hidden ***,bad\" for \"--login\" flag: "
-                                          "unknown property 'bad'"},
       {{"--retry", "12ab"},
        "invalid argument \"12ab\" for \"--retry\" flag: cannot parse \"12ab\" as an integer: invalid syntax"},
-      // A secret after an unbalanced bracket or a stray quote: the value is
-      // hidden up to the end of the text.
+      // A secret after an unbalanced bracket or a stray quote.
       {{"--login", "user=[u,pin=S3cret1,port=1"},
-       "invalid argument \"user=[u,pin=*** hidden ***\" for \"--login\" flag: there is open bracket '[' without "
-       "matching close"},
+       "invalid argument \"*** hidden ***\" for \"--login\" flag: there is open bracket '[' without matching close"},
       {{"--login", "user=u\",pin=S3cret1"},
-       "invalid argument \"user=u\\\",pin=*** hidden ***\" for \"--login\" flag: unexpected double quote at pos 6: a "
-       "double quote right before a comma"},
+       "invalid argument \"*** hidden ***\" for \"--login\" flag: unexpected double quote at pos 6: a double quote "
+       "right before a comma"},
       {{"--login", "\"pin=S3cret1\",user=u"},
-       "invalid argument \"\\\"pin=*** hidden ***\" for \"--login\" flag: unexpected double quote at pos 12: a "
-       "double quote right before a comma"},
+       "invalid argument \"*** hidden ***\" for \"--login\" flag: unexpected double quote at pos 12: a double quote "
+       "right before a comma"},
+      // A spec that is not UTF-8 is refused naming the flag only, wherever
+      // the byte stands; the log hides the whole value.
+      {{"--login", "user=u,pin=S3cret1\xff,port=1"}, "value of --login is not valid UTF-8"},
+      {{"--whole", "us\xc3r=u"}, "value of --whole is not valid UTF-8"},
       // A single quote stays in its value and hides no comma.
-      {{"--login", "user=\"u,pin=S3cret1"},
-       "invalid argument \"user=\\\"u,pin=*** hidden ***\" for \"--login\" flag: invalid argument \"*** hidden ***\" "
-       "for \"pin\" property: cannot parse \"*** hidden ***\" as an integer: invalid syntax"},
+      {{"--login", "user=\"u,pin=S3cret1"}, hidden_pin},
       // A secret inside another property's value, and one whose name the
       // reader puts together from around brackets.
-      {{"--login", "port=[x,pin=S3cret1]"},
-       "invalid argument \"port=[x,pin=*** hidden ***]\" for \"--login\" flag: invalid argument \"x,pin=*** hidden "
-       "***\" for \"port\" property: cannot parse \"x,pin=*** hidden ***\" as an integer: invalid syntax"},
-      {{"--login", "p[i]n=S3cret1"},
-       "invalid argument \"p[i]n=*** hidden ***\" for \"--login\" flag: invalid argument \"*** hidden ***\" for "
-       "\"pin\" property: cannot parse \"*** hidden ***\" as an integer: invalid syntax"},
+      {{"--login", "port=[x,pin=S3cret1]"}, hidden_port},
+      {{"--login", "p[i]n=S3cret1"}, hidden_pin},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());

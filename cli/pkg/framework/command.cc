@@ -21,6 +21,7 @@
 #include "pkg/genutil/utf8.h"
 #include "pkg/logutil/hide_message.h"
 #include "pkg/protojson/utf8.h"
+#include "pkg/strutil/quoting_error.h"
 #include "sdk/sdk.h"
 
 namespace cli::framework {
@@ -203,13 +204,24 @@ Error NameInvalidText(pkg::cmdline::Command& node, const Args& args, Error err) 
   };
   for (const auto& flag : node.Flags().Ordered()) {
     if (flag->changed && holds(flag->value->String())) {
-      return clierrors::New(fmt::format("value of --{} is not valid UTF-8", flag->name));
+      return clierrors::New(pkg::cmdline::NotUTF8ValueText(flag->name));
     }
   }
   for (size_t i = 0; i < args.size(); ++i) {
     if (holds(args[i])) return clierrors::New(fmt::format("argument {} is not valid UTF-8", i + 1));
   }
   return clierrors::New(bad->Text());
+}
+
+// A command given a secret flag may read the secret when it runs (a
+// payload's entries, the settings of --set), and its error may quote what it
+// read: every piece of input such an error quotes is hidden there, its words
+// kept. Flags of the commands above it (the global --token) are read by
+// others.
+Error HideSecretInput(const pkg::cmdline::FlagSet& local, Error err) {
+  const auto& flags = local.Ordered();
+  if (std::none_of(flags.begin(), flags.end(), [](const auto& f) { return f->secret && f->changed; })) return err;
+  return pkg::strutil::ErrorShowing(err, [](std::string_view) { return std::string(pkg::cmdline::kHiddenValue); });
 }
 
 pkg::cmdline::RunFn ConvertRunHook(const Context& ctx, const RunHook& hook, Command* declaring) {
@@ -310,8 +322,9 @@ std::unique_ptr<pkg::cmdline::Command> Command::BuildNode(const Context& ctx) {
       for (const auto& flag : local.Ordered()) {
         if (ShadowsGlobalFlag(*flag)) d->ForgetGlobalFlag(flag->name);
       }
+      auto failed = [&](Error err) { return AsCommandError(HideSecretInput(local, NameInvalidText(node, a, err))); };
       auto result = fn(ctx, *d, a);
-      if (!result.ok()) return AsCommandError(NameInvalidText(node, a, result.error()));
+      if (!result.ok()) return failed(result.error());
       const encoder::Value& value = *result;
       if (auto stream = value.stream()) {
         encoder::Value item;
@@ -319,7 +332,7 @@ std::unique_ptr<pkg::cmdline::Command> Command::BuildNode(const Context& ctx) {
         while (stream->Next(&item, &err)) {
           if (err) {
             if (fendral::errors::Is(err, fendral::errors::EndOfInput())) return nullptr;
-            return AsCommandError(NameInvalidText(node, a, err));
+            return failed(err);
           }
           ORU_RETURN_IF_ERROR(OutputRun(ctx, *d, item, /*in_stream=*/true));
         }

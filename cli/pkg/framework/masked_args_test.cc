@@ -13,7 +13,7 @@ struct User {
 };
 
 // db user create: a secret flag with a shorthand, a key=value flag with one
-// secret property and one wholly secret key=value flag.
+// secret property and one key=value flag declared secret itself.
 class UserCreate : public BindRunner {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
@@ -92,13 +92,14 @@ TEST(MaskedCommandLineTest, HidesSecretsInEveryForm) {
        {"db", "--password", H, "user", "create"}},
       {"other values stay", {"db", "user", "create", "-n", "pw", "--format", "json", "pw"},
        {"db", "user", "create", "-n", "pw", "--format", "json", "pw"}},
-      {"secret property up to the next comma outside brackets",
-       {"db", "user", "create", "--user", "name=u, password = p,1,name=[a,b]"},
-       {"db", "user", "create", "--user", "name=u, password =" + H + ",1,name=[a,b]"}},
-      {"secret property in brackets", {"db", "user", "create", "--user=password=[p,q],name=u"},
-       {"db", "user", "create", "--user=password=" + H + ",name=u"}},
-      {"a key named after the secret is no secret", {"db", "user", "create", "--user", "name=password=x"},
-       {"db", "user", "create", "--user", "name=password=x"}},
+      // A key=value flag with a secret property is a secret whole, however
+      // its value is cut.
+      {"secret property, next word", {"db", "user", "create", "--user", "name=u, password = p,1,name=[a,b]"},
+       {"db", "user", "create", "--user", H}},
+      {"secret property in brackets, after =", {"db", "user", "create", "--user=password=[p,q],name=u"},
+       {"db", "user", "create", "--user=" + H}},
+      {"a value without the secret key", {"db", "user", "create", "--user", "name=password=x"},
+       {"db", "user", "create", "--user", H}},
       {"secret key=value flag whole", {"db", "user", "create", "--connection", "name=u,host=h"},
        {"db", "user", "create", "--connection", H}},
       {"secret positional argument", {"set", "--format", "json", "token", "t-1"},

@@ -8,6 +8,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/spec_reader.h"
 #include "pkg/cmdline/flag.h"
+#include "pkg/genutil/utf8.h"
 #include "pkg/strutil/quote.h"
 #include "pkg/strutil/quoting_error.h"
 
@@ -144,80 +145,6 @@ bool FlagSet::HasSecrets() const {
   return false;
 }
 
-namespace {
-
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// The text trimmed, and without brackets and double quotes when `bare`: the
-// key a property name stands for once the spec reader has dropped them.
-std::string KeyOf(std::string_view text, bool bare) {
-  std::string key;
-  for (char c : text) {
-    if (bare && (c == '[' || c == ']' || c == '{' || c == '}' || c == '"')) continue;
-    key += c;
-  }
-  size_t first = 0, last = key.size();
-  while (first < last && IsSpace(key[first])) ++first;
-  while (last > first && IsSpace(key[last - 1])) --last;
-  return key.substr(first, last - first);
-}
-
-}  // namespace
-
-std::string MaskSecretProperties(std::string_view spec, const std::function<bool(std::string_view key)>& is_secret) {
-  // A spec the reader refuses has no sure structure: there a secret's value
-  // is hidden up to the end of the text.
-  const bool well_formed = QuoteListValuesForCSV(TrimSpace(spec)).ok();
-  std::string out;
-  int depth = 0;             // brackets of either kind open
-  bool in_quote = false;     // inside a pair of double quotes
-  size_t property = 0;       // where the text after the latest comma starts
-  size_t opened = 0;         // where the text after the latest comma, bracket or quote starts
-  bool masking = false;
-  int mask_depth = 0;        // the depth of the hidden value's key
-  for (size_t i = 0; i < spec.size(); ++i) {
-    const char c = spec[i];
-    const bool closes = (c == ']' || c == '}') && depth > 0;
-    if (masking) {
-      bool ends = well_formed && !in_quote &&
-                  ((c == ',' && depth <= mask_depth) || (closes && depth - 1 < mask_depth));
-      if (!ends) {
-        if (c == '"') in_quote = !in_quote;
-        if (c == '[' || c == '{') ++depth;
-        if (closes) --depth;
-        continue;
-      }
-      masking = false;
-    }
-    out += c;
-    if (c == '"') in_quote = !in_quote;
-    if (c == '[' || c == '{') ++depth;
-    if (closes) --depth;
-    if (c == ',') property = i + 1;
-    if (c == ',' || c == '[' || c == '{' || c == '"') opened = i + 1;
-    if (c != '=') continue;
-    // The key may stand after the latest comma (brackets and quotes inside
-    // it dropped, as the reader does) or right after a bracket or quote.
-    std::string_view whole = spec.substr(property, i - property);
-    std::string_view inner = spec.substr(opened, i - opened);
-    bool secret = (whole.find('=') == std::string_view::npos && is_secret(KeyOf(whole, true))) ||
-                  (inner.find('=') == std::string_view::npos && is_secret(KeyOf(inner, false)));
-    if (secret) {
-      out += pkg::cmdline::kHiddenValue;
-      masking = true;
-      mask_depth = depth;
-    }
-  }
-  return out;
-}
-
-std::string FlagSet::MaskSecrets(std::string_view spec) const {
-  return MaskSecretProperties(spec, [this](std::string_view key) {
-    const Flag* f = Lookup(key);
-    return f && f->secret;
-  });
-}
-
 void FlagSet::VisitAll(const std::function<void(const Flag&)>& fn) const {
   for (const auto& f : flags_) fn(f);
 }
@@ -247,6 +174,8 @@ Error FlagSet::Parse(std::string_view spec) {
   using pkg::strutil::Input;
   using pkg::strutil::QuotingErrorf;
   auto values = ReadSpec(spec);
+  // A spec that is not text goes out as it is, for the flag holding it to name.
+  if (!values.ok() && pkg::genutil::FindInvalidUTF8(values.error())) return values.error();
   if (!values.ok()) return framework::clierrors::Quotingf("{}", values.error()->Text());
   for (const auto& [key, items] : *values) {
     Flag* f = Lookup(key);
@@ -254,9 +183,8 @@ Error FlagSet::Parse(std::string_view spec) {
     for (const auto& item : items) {
       if (item) {
         if (Error err = f->value->Set(*item)) {
-          // A value may itself hold secret properties ("name=[a,password=x]").
           return pkg::cmdline::InvalidArgument(*item, Quote(f->name) + " property", err, [&](std::string_view given) {
-            return f->secret ? std::string(pkg::cmdline::kHiddenValue) : MaskSecrets(given);
+            return f->secret ? std::string(pkg::cmdline::kHiddenValue) : std::string(given);
           });
         }
       } else if (auto* no_value = dynamic_cast<NoValue*>(f->value.get())) {

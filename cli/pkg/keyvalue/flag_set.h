@@ -35,14 +35,6 @@ struct Flag {
   bool secret = false;     // its value never reaches a log or an error message
 };
 
-// The spec as logs may show it: the value of each property whose key
-// `is_secret` accepts is "*** hidden ***" up to the next comma outside its
-// brackets and double quotes, wherever the key stands (inside brackets and
-// quotes too). In a text the spec reader refuses (unbalanced brackets,
-// stray quotes) the value is hidden up to the end of the text. Serves every
-// key=value flag ("--labels a=1,b=2" too).
-std::string MaskSecretProperties(std::string_view spec, const std::function<bool(std::string_view key)>& is_secret);
-
 // It also serves as a binding target of the shared flag binders (SetVar,
 // SetStringVar) and as a flag set of the group rules (Changed).
 class FlagSet : public flags::SetVar, public flags::SetStringVar, public flags::FlagSet {
@@ -89,9 +81,6 @@ class FlagSet : public flags::SetVar, public flags::SetStringVar, public flags::
 
   // Reads one spec into the properties. What was set before a failure stays set.
   fendral::errors::Error Parse(std::string_view spec);
-  // The spec as logs may show it: MaskSecretProperties with the secret
-  // properties of the set.
-  std::string MaskSecrets(std::string_view spec) const;
   // One line per visible property: name, tab, usage, notes, line feed.
   std::string Usage() const;
 

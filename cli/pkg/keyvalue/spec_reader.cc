@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/genutil/utf8.h"
 
 namespace cli::keyvalue {
 
@@ -105,12 +106,9 @@ Result<std::string> QuoteListValuesForCSV(std::string_view text) {
   };
   for (size_t i = 0; i < text.size();) {
     size_t n = Utf8Length(text, i);
-    if (n == 0) {
-      out += "\uFFFD";
-      after_quote = false;
-      ++i;
-      continue;
-    }
+    // A spec is text: one whose bytes are not UTF-8 is refused whole, for
+    // the flag holding it to name; its value is never shown.
+    if (n == 0) return Error(std::make_shared<pkg::genutil::InvalidUTF8Error>("the spec text", std::string(text)));
     char c = text[i];
     if (n > 1) {
       out += text.substr(i, n);

@@ -18,14 +18,15 @@ namespace cli::keyvalue {
 using SpecValues = std::vector<std::pair<std::string, std::vector<std::optional<std::string>>>>;
 
 // Fails on unbalanced brackets and on double quotes the reader would not
-// read as themselves (user errors naming the byte offset).
+// read as themselves (user errors naming the byte offset), and on bytes that
+// are not UTF-8 (a pkg::genutil::InvalidUTF8Error, which shows no value).
 fendral::errors::Result<SpecValues> ReadSpec(std::string_view text);
 
 // The bracket pass: drops the brackets and turns every top-level comma into
 // `","`, the whole text between double quotes. A double quote right before
 // another, a comma or a line end fails: read on, it would lose a quote, end
 // a property early or run it on into the next. Any other double quote stays
-// a character of its value.
+// a character of its value. A byte that is not UTF-8 fails as in ReadSpec.
 fendral::errors::Result<std::string> QuoteListValuesForCSV(std::string_view text);
 
 // Reads one record of comma-separated fields with lenient quotes.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/genutil/utf8.h"
 
 namespace cli::keyvalue {
 namespace {
@@ -64,7 +65,6 @@ TEST(SpecReaderTest, KeysAndValues) {
       {"a=\"[]\"", "a: \""},
       {"a=\"\"\"\"", "a: \"\""},
       {"name=caf\xc3\xa9", "name: caf\xc3\xa9"},
-      {"bad=\xff", "bad: \xef\xbf\xbd"},
   };
   for (const auto& c : cases) {
     auto got = ReadSpec(c.spec);
@@ -100,6 +100,18 @@ TEST(SpecReaderTest, BracketAndQuoteErrors) {
     ASSERT_FALSE(got.ok()) << c.spec;
     EXPECT_TRUE(framework::clierrors::IsClientSideError(got.error()));
     EXPECT_EQ(got.error()->Text(), c.want);
+  }
+}
+
+// A byte that is not UTF-8, in a key or a value, inside brackets or quotes,
+// or a character cut short: the whole spec is refused as not text, and the
+// error shows none of it.
+TEST(SpecReaderTest, TextThatIsNotUTF8IsRefused) {
+  for (const char* spec : {"bad=\xff", "k\xfe=v", "a=[x,\xc0\x80]", "q=\"p\xed\xa0\x80\"", "name=caf\xc3"}) {
+    auto got = ReadSpec(spec);
+    ASSERT_FALSE(got.ok()) << spec;
+    ASSERT_NE(pkg::genutil::FindInvalidUTF8(got.error()), nullptr) << got.error()->Text();
+    EXPECT_EQ(got.error()->Text(), "the spec text is not valid UTF-8");
   }
 }
 

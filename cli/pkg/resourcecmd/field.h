@@ -88,7 +88,8 @@ std::string WordNames(const WordTable& table);
 //     name, a duration ("12h").
 //     A row with a default is always set, given or not.
 //   secret: the value never reaches a log or an error message.
-//   secret_keys: for a string map, the keys whose values are secrets.
+//   secret_keys: for a string map, the keys whose values are secrets; the
+//     flag carrying them is then a secret as a whole.
 //   future: for a timestamp, a bare duration counts on from now ("2h" is
 //     two hours ahead); "... ago" still counts back.
 //   unmasked: the row has no update-mask path; changing it alone leaves

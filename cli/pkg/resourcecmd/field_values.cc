@@ -2,7 +2,6 @@
 // value set into the request field the row names.
 #include "cli/pkg/resourcecmd/field_values.h"
 
-#include <algorithm>
 #include <limits>
 
 #include <google/protobuf/descriptor.h>
@@ -15,7 +14,6 @@
 #include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
-#include "cli/pkg/keyvalue/flag_set.h"
 #include "cli/pkg/resourcecmd/method_call.h"
 #include "cli/pkg/resourcecmd/request_fields.h"
 #include "fendral/errors/wrapper.h"
@@ -195,13 +193,7 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
       }
     }
     pkg::cmdline::Flag* flag = fs.Lookup(row.flag);
-    if (row.secret) flag->secret = true;
-    if (!row.secret_keys.empty()) {
-      flag->mask_value = [keys = row.secret_keys](const std::string& value) {
-        return keyvalue::MaskSecretProperties(
-            value, [&keys](std::string_view key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); });
-      };
-    }
+    if (row.secret || !row.secret_keys.empty()) flag->secret = true;
     slots_.push_back(std::move(slot));
   }
 }

@@ -36,18 +36,18 @@ TEST(ResourceCmdFieldRows, AFlagNotGivenLeavesItsOneofAlone) {
   }
 }
 
-// A secret row's value, and a secret key's in a map row, never reach the
-// logged command line.
+// A secret row's value, and the whole value of a map row with a secret key,
+// never reach the logged command line.
 TEST(ResourceCmdFieldRows, SecretRowsAreMasked) {
   FieldValues rows({{.flag = "description", .secret = true},
                     {.flag = "labels", .type = ValueType::kStringMap, .secret_keys = {"pin"}}});
   pkg::cmdline::FlagSet fs;
   rows.BindFlags(fs, "zarvok.cloud.resourcemanager.v1.FolderService.Update");
   EXPECT_EQ(fs.MaskArgs({"--description=d-1", "--labels", "a=1,pin=2,b=3"}),
-            (std::vector<std::string>{"--description=*** hidden ***", "--labels", "a=1,pin=*** hidden ***,b=3"}));
-  // A map value in quotes may hold commas: all of it is hidden.
-  EXPECT_EQ(fs.MaskArgs({"--labels", "a=1,\"pin=2,34\",b=3"}),
-            (std::vector<std::string>{"--labels", "a=1,\"pin=*** hidden ***"}));
+            (std::vector<std::string>{"--description=*** hidden ***", "--labels", "*** hidden ***"}));
+  // A secret cut at a comma, or a misspelt key, is hidden with the rest.
+  EXPECT_EQ(fs.MaskArgs({"--labels=a=1,pin=2,34", "--labels", "a=1,pni=2"}),
+            (std::vector<std::string>{"--labels=*** hidden ***", "--labels", "*** hidden ***"}));
 }
 
 // Plain fields are set whether given or not (an update's mask decides); a

@@ -36,8 +36,8 @@ framework::Command GetLeaf(const UseWords& words, std::string short_help,
 }
 
 framework::Command ListLeaf(std::string short_help, std::shared_ptr<framework::BindRunner> runner,
-                            const std::string& tail) {
-  return Leaf("list" + tail, std::move(short_help), pkg::cmdline::NoArgs(), std::move(runner));
+                            const std::string& tail, pkg::cmdline::ArgsRule args) {
+  return Leaf("list" + tail, std::move(short_help), std::move(args), std::move(runner));
 }
 
 framework::Command CreateLeaf(const UseWords& words, std::string short_help,

@@ -37,9 +37,10 @@ inline constexpr char kAllFlags[] = " [Flags...] [Global Flags...]";
 //   get <many><tail>, aliases describe and show, any number of objects.
 framework::Command GetLeaf(const UseWords& words, std::string short_help, std::shared_ptr<framework::BindRunner> runner,
                            const std::string& tail = kGlobalFlags);
-//   list<tail>, no positional arguments.
+//   list<tail>, argument rule `args`: by default no positional arguments
+//   (a word is an unknown command); MaximumNArgs(0) counts it instead.
 framework::Command ListLeaf(std::string short_help, std::shared_ptr<framework::BindRunner> runner,
-                            const std::string& tail = kAllFlags);
+                            const std::string& tail = kAllFlags, pkg::cmdline::ArgsRule args = pkg::cmdline::NoArgs());
 //   create <name><tail>, at most one positional argument.
 framework::Command CreateLeaf(const UseWords& words, std::string short_help,
                               std::shared_ptr<framework::BindRunner> runner, const std::string& tail = kAllFlags);

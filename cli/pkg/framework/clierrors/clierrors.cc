@@ -30,6 +30,9 @@ class quotingClientSideError : public clientSideError, public pkg::strutil::Quot
   explicit quotingClientSideError(std::vector<pkg::strutil::TextPiece> pieces)
       : clientSideError({pkg::strutil::JoinPieces(pieces)}), pieces_(std::move(pieces)) {}
   const std::vector<pkg::strutil::TextPiece>& pieces() const override { return pieces_; }
+  Error WithPieces(std::vector<pkg::strutil::TextPiece> pieces) const override {
+    return std::make_shared<quotingClientSideError>(std::move(pieces));
+  }
 
  private:
   std::vector<pkg::strutil::TextPiece> pieces_;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -52,8 +53,8 @@ Error Newf(fmt::format_string<Args...> format, Args&&... args) {
 Error NewQuoting(std::vector<pkg::strutil::TextPiece> pieces);
 
 template <class... Args>
-Error Quotingf(std::string_view format, const Args&... args) {
-  return clierrors::NewQuoting(pkg::strutil::QuotingPieces(format, args...));
+Error Quotingf(pkg::strutil::QuotingFormat<std::type_identity_t<Args>...> format, const Args&... args) {
+  return clierrors::NewQuoting(pkg::strutil::QuotingPieces<Args...>(format, args...));
 }
 
 // A user error whose first message is `prefix`, a blank and the first of the

@@ -14,6 +14,8 @@
 #include "cli/pkg/framework/sdk_dial_options.h"
 #include "cli/pkg/interactive/interactive.h"
 #include "cli/pkg/public/config/internal/initutil/initutil.h"
+#include "pkg/cmdline/flag.h"
+#include "pkg/protojson/utf8.h"
 #include "sdk/credentials_kinds.h"
 #include "sdk/gen/apiendpoint/apiendpoint.h"
 #include "sdk/sdk.h"
@@ -54,6 +56,10 @@ class ORUInit : public framework::BindRunner {
     out_ = std::make_unique<pkg::ioutil2::FdWriter>(STDOUT_FILENO, pkg::ioutil2::kStdoutName);
     prompts_ = std::make_unique<interactive::Interactive>(*in_, *out_);
     ui_ = std::make_unique<initutil::UI>(*prompts_);
+    cloud_id_ = GlobalFlag("cloud-id");
+    folder_id_ = GlobalFlag("folder-id");
+    folder_name_ = GlobalFlag("folder-name");
+    ORU_RETURN_IF_ERROR(CheckFlagTexts());
     ORU_RETURN_IF_ERROR(ValidateFlags());
     loader_ = std::make_unique<cfg::Loader>(MakeLoader());
     // Every way through the questions saves the file: one that holds none to
@@ -92,6 +98,21 @@ class ORUInit : public framework::BindRunner {
     probe.String(&value, name, "", "", "");
     if (probe.Parse(deps_->Args()) || !probe.Changed(name)) return std::nullopt;
     return value;
+  }
+
+  // What the flags give goes into the profile and the requests, which hold
+  // only UTF-8 text: a value that is not is refused before the first
+  // question, while the profiles file is still as it was.
+  Error CheckFlagTexts() const {
+    std::vector<std::pair<std::string, std::optional<std::string>>> given;
+    for (const auto& flag : fs_->Ordered()) given.emplace_back(flag->name, GetFlag(flag->name));
+    given.insert(given.end(), {{"cloud-id", cloud_id_}, {"folder-id", folder_id_}, {"folder-name", folder_name_}});
+    for (const auto& [name, value] : given) {
+      if (value && !pkg::protojson::ValidUTF8(*value)) {
+        return framework::clierrors::New(pkg::cmdline::NotUTF8ValueText(name));
+      }
+    }
+    return nullptr;
   }
 
   Error ValidateFlags() {
@@ -227,23 +248,22 @@ class ORUInit : public framework::BindRunner {
   }
 
   Result<Folder> ResolveCloudAndFolder(const framework::Context& ctx) {
-    auto cloud_flag = GlobalFlag("cloud-id");
-    if (auto folder_id = GlobalFlag("folder-id")) {
-      ORU_ASSIGN_OR_RETURN(Folder folder, initutil::GetFolder(ctx, *sdk_, *folder_id));
-      if (cloud_flag && *cloud_flag != folder.cloud_id()) {
-        return framework::clierrors::Newf("Rudud '{}' doesn't have folder '{}'", *cloud_flag, *folder_id);
+    if (folder_id_) {
+      ORU_ASSIGN_OR_RETURN(Folder folder, initutil::GetFolder(ctx, *sdk_, *folder_id_));
+      if (cloud_id_ && *cloud_id_ != folder.cloud_id()) {
+        return framework::clierrors::Newf("Rudud '{}' doesn't have folder '{}'", *cloud_id_, *folder_id_);
       }
       return folder;
     }
     std::string cloud_id;
-    if (cloud_flag) {
-      cloud_id = *cloud_flag;
+    if (cloud_id_) {
+      cloud_id = *cloud_id_;
     } else {
       ORU_ASSIGN_OR_RETURN(auto clouds, initutil::ListClouds(ctx, *sdk_));
       ORU_ASSIGN_OR_RETURN(auto cloud, ui_->SelectAndAcknowledgeCloud(clouds));
       cloud_id = cloud.id();
     }
-    if (auto folder_name = GlobalFlag("folder-name")) return GetFolderByName(ctx, cloud_id, *folder_name);
+    if (folder_name_) return GetFolderByName(ctx, cloud_id, *folder_name_);
     return SelectFolder(ctx, cloud_id);
   }
 
@@ -304,6 +324,10 @@ class ORUInit : public framework::BindRunner {
   std::string endpoint_;
   std::string federation_id_;
   std::string federation_endpoint_;
+  // The global flags that steer the cloud and folder choice, when given.
+  std::optional<std::string> cloud_id_;
+  std::optional<std::string> folder_id_;
+  std::optional<std::string> folder_name_;
   std::unique_ptr<pkg::ioutil2::Reader> in_;
   std::unique_ptr<pkg::ioutil2::Writer> out_;
   std::unique_ptr<interactive::Interactive> prompts_;

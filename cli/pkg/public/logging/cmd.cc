@@ -49,6 +49,7 @@ Command GroupCommand() {
   const rc::Kind& kind = LogGroupKind();
   const rc::UseWords words = rc::NameOrID("LOG-GROUP");
   const std::string tail = " [Flags...] [Global Flags...]";
+  auto at_most_none = [] { return pkg::cmdline::MaximumNArgs(0); };
   auto at_most_one = [] { return pkg::cmdline::MaximumNArgs(1); };
   Command group{
       .use = "group",
@@ -59,11 +60,12 @@ Command GroupCommand() {
               rc::ListLeaf("List log groups",
                            rc::List(kind, {.items_field = "groups",
                                            .scope = {rc::ScopeSource::kFolder, "folder_id"},
-                                           .paging = rc::Paging::kOnePage})),
+                                           .paging = rc::Paging::kOnePage}),
+                           tail, at_most_none()),
               Command{
                   .use = "create" + tail,
                   .short_help = "Create log group",
-                  .args = pkg::cmdline::NoArgs(),
+                  .args = at_most_none(),
                   .bind_runner = rc::Create(
                       kind, {.name_usage = "New log group name.",
                              .scope = {rc::ScopeSource::kFolder, "folder_id"},

@@ -232,22 +232,24 @@ Command ExportCommand() {
             const rc::Kind& kind = ExportKind();
             const rc::UseWords words = rc::NameOrID("EXPORT");
             const std::string tail = " [Flags...] [Global Flags...]";
+            auto at_most_none = [] { return pkg::cmdline::MaximumNArgs(0); };
             auto at_most_one = [] { return pkg::cmdline::MaximumNArgs(1); };
             const rc::Scope folder{rc::ScopeSource::kFolder, "folder_id"};
             std::vector<Command> commands{
                 Command{
                     .use = "run" + tail,
                     .short_help = "Run ad hoc logging export",
-                    .args = pkg::cmdline::NoArgs(),
+                    .args = at_most_none(),
                     .bind_runner = std::make_shared<ExportRun>(),
                 },
                 rc::GetLeaf(words, "Show information about the specified logs export", rc::Get(kind), rc::kAllFlags),
                 rc::ListLeaf("List logs exports",
-                             rc::List(kind, {.items_field = "exports", .scope = folder, .paging = rc::Paging::kTake})),
+                             rc::List(kind, {.items_field = "exports", .scope = folder, .paging = rc::Paging::kTake}),
+                             tail, at_most_none()),
                 Command{
                     .use = "create" + tail,
                     .short_help = "Create logs export",
-                    .args = pkg::cmdline::NoArgs(),
+                    .args = at_most_none(),
                     .bind_runner = rc::Create(
                         kind, {.name_usage = "Export name.",
                                .scope = folder,

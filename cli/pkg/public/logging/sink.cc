@@ -153,6 +153,7 @@ Command SinkCommand() {
   const rc::Kind& kind = SinkKind();
   const rc::UseWords words = rc::NameOrID("SINK");
   const std::string tail = " [Flags...] [Global Flags...]";
+  auto at_most_none = [] { return pkg::cmdline::MaximumNArgs(0); };
   auto at_most_one = [] { return pkg::cmdline::MaximumNArgs(1); };
   const rc::Scope folder{rc::ScopeSource::kFolder, "folder_id"};
   Command sink{
@@ -162,11 +163,12 @@ Command SinkCommand() {
           {
               rc::GetLeaf(words, "Show information about the specified logging sink", rc::Get(kind), rc::kAllFlags),
               rc::ListLeaf("List log sinks",
-                           rc::List(kind, {.items_field = "sinks", .scope = folder, .paging = rc::Paging::kTake})),
+                           rc::List(kind, {.items_field = "sinks", .scope = folder, .paging = rc::Paging::kTake}), tail,
+                           at_most_none()),
               Command{
                   .use = "create" + tail,
                   .short_help = "Create log sink",
-                  .args = pkg::cmdline::NoArgs(),
+                  .args = at_most_none(),
                   .bind_runner = rc::Create(
                       kind, {.name_usage = "Sink name.",
                              .scope = folder,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fendral/errors/error.h"
+#include "pkg/ssh/key_format.h"
 
 namespace cli::public_::compute::oslogin {
 
@@ -30,26 +31,8 @@ struct AuthorizedKey {
   std::string comment;
 };
 
-// The fields of an OpenSSH certificate, in the order of its wire form.
-//   key: the wire fields of the certified public key (for RSA e and n), raw.
-//   cert_type: 1 for a user certificate, 2 for a host certificate.
-//   critical_options, extensions: the packed name/data lists, raw.
-//   signature_key: the wire form of the signing CA's public key.
-struct Certificate {
-  std::string type;
-  std::string nonce;
-  std::string key;
-  uint64_t serial = 0;
-  uint32_t cert_type = 0;
-  std::string key_id;
-  std::vector<std::string> valid_principals;
-  uint64_t valid_after = 0;
-  uint64_t valid_before = 0;
-  std::string critical_options;
-  std::string extensions;
-  std::string signature_key;
-  std::string signature;
-};
+// The fields of an OpenSSH certificate (pkg::ssh::Certificate).
+using Certificate = pkg::ssh::Certificate;
 
 // Parses one authorized-keys line (a trailing line break is allowed). The
 // key must be of a known type, its wire form complete and name the same
@@ -58,8 +41,5 @@ fendral::errors::Result<AuthorizedKey> ParseAuthorizedKey(std::string_view line)
 
 // The certificate a key holds; nullopt for a plain public key.
 fendral::errors::Result<std::optional<Certificate>> ParseCertificate(const AuthorizedKey& key);
-
-// Whether the type names a certificate ("...-cert-v01@openssh.com").
-bool IsCertificateType(std::string_view type);
 
 }  // namespace cli::public_::compute::oslogin

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
-#include <yaml-cpp/yaml.h>
 
+#include "api/pkg/yamlutil/node.h"
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/components/shell.h"
 #include "cli/pkg/config/profiles.h"
@@ -60,19 +60,20 @@ Result<bool> IsDockerVersionSupported() {
   return major > 16 || (major == 1 && minor > 12);
 }
 
-// The profile table's text: one line per registry host (or "default"),
-// sorted. A host or profile name that is not UTF-8 is refused.
+// The profile table's text: a mapping of registry host (or "default") to
+// profile name, sorted, written as every YAML document of the tool is, so
+// that a key or value that plain text would not give back as it is (a
+// "true", a control character) is quoted and escaped. A host or profile
+// name that is not UTF-8 is refused.
 Result<std::string> EncodeCredHelperConfig(const std::map<std::string, std::string>& table) {
-  std::string text;
+  api::yamlutil::Node doc = api::yamlutil::Node::Map();
   for (const auto& [key, value] : table) {  // a std::map: sorted by key
     ORU_RETURN_IF_ERROR(config::CheckStoredText(
         key, fmt::format("registry host name {} in the {}", pkg::strutil::Quote(key), kCredHelperConfigKind)));
     ORU_RETURN_IF_ERROR(config::CheckProfileNameText(value));
-    YAML::Emitter line;
-    line << YAML::BeginMap << YAML::Key << key << YAML::Value << value << YAML::EndMap;
-    text += std::string(line.c_str()) + "\n";
+    doc.Add(key, api::yamlutil::Node::String(value));
   }
-  return text;
+  return api::yamlutil::EmitYAML(doc);
 }
 
 // Writes the table's text under `lock`, the file's lock that the caller

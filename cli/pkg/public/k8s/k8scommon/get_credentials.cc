@@ -1,13 +1,8 @@
 #include "cli/pkg/public/k8s/k8scommon/get_credentials.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -38,6 +33,14 @@ using fendral::errors::Error;
 using fendral::errors::Result;
 
 constexpr char kExecAPIVersion[] = "client.authentication.k8s.io/v1beta1";
+
+// kubectl's own lock of the kubeconfig: "<kubeconfig>.lock" beside the path
+// as given, made exclusively, so that kubectl and this tool take turns.
+constexpr pkg::fs::LockOptions kKubeConfigLock = {.wait = std::chrono::seconds(5),
+                                                  .follow_links = false,
+                                                  .create = true,
+                                                  .what = "kubeconfig",
+                                                  .kind = pkg::fs::LockKind::kCreated};
 
 Node EmptyKubeConfig() {
   Node doc = Node::Map();
@@ -215,73 +218,6 @@ Error checkKubectlVersion(framework::Deps& deps) {
   return nullptr;
 }
 
-Result<std::unique_ptr<KubeConfigLock>> KubeConfigLock::Acquire(const std::string& kubeconfig, int wait_ms) {
-  if (Error refused = pkg::fs::RefuseRewritingStream(kubeconfig, "kubeconfig")) {
-    return clierrors::WithMessagef(refused, "save modified kubeconfig '{}'", kubeconfig);
-  }
-  const std::string path = kubeconfig + ".lock";
-  // Registered before the file can exist, so that a signal ending the run
-  // at any point from here on leaves no lock of its own; another writer's
-  // lock file is never made here, so never removed.
-  auto made = std::make_shared<bool>(false);
-  pkg::interrupt::GuardedCleanup remove_on_signal([made, path] {
-    if (*made) ::unlink(path.c_str());
-  });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
-  for (;;) {
-    int fd = -1;
-    int open_errno = 0;
-    remove_on_signal.Step([&] {
-      fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-      open_errno = errno;
-      *made = fd >= 0;
-    });
-    if (fd >= 0) {
-      ::close(fd);
-      return std::unique_ptr<KubeConfigLock>(new KubeConfigLock(path, std::move(remove_on_signal)));
-    }
-    // No lock file beside it (see pkg::fs::LocksInPlace): an existing
-    // kubeconfig is locked itself, and written in place; a missing one whose
-    // name is too long to take ".lock" is made to be locked, since the write
-    // makes it anyway.
-    const bool too_long = open_errno == ENAMETOOLONG;
-    if (pkg::fs::LocksInPlace(kubeconfig, open_errno)) {
-      auto in_place =
-          pkg::fs::FileLock::AcquireInPlace(kubeconfig, std::chrono::milliseconds(wait_ms), /*create=*/too_long);
-      if (in_place.ok()) {
-        return std::unique_ptr<KubeConfigLock>(new KubeConfigLock(std::move(in_place).value()));
-      }
-      const bool missing = pkg::fs::IsNotExist(in_place.error());
-      if (too_long || !missing) {
-        return clierrors::WithMessagef(missing ? pkg::fs::NoLockFileRoom(kubeconfig) : in_place.error(),
-                                       "lock kubeconfig '{}'", kubeconfig);
-      }
-    }
-    if (open_errno != EEXIST) {
-      return clierrors::WithMessagef(pkg::fs::MakePathError("open", path, open_errno), "lock kubeconfig '{}'",
-                                     kubeconfig);
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return clierrors::Newf(
-          "kubeconfig '{}' is locked by another writer: lock file '{}' exists; remove it if no other command is "
-          "changing the kubeconfig",
-          kubeconfig, path);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-}
-
-KubeConfigLock::KubeConfigLock(std::string path, pkg::interrupt::GuardedCleanup remove_on_signal)
-    : path_(std::move(path)), remove_on_signal_(std::move(remove_on_signal)) {}
-
-KubeConfigLock::KubeConfigLock(pkg::fs::FileLock in_place) : in_place_(std::move(in_place)) {}
-
-KubeConfigLock::~KubeConfigLock() {
-  if (in_place_) return;
-  remove_on_signal_.Reset();
-  ::unlink(path_.c_str());
-}
-
 void GetCredentialsCommon::BindFlags(pkg::cmdline::FlagSet& fs) {
   Fs = &fs;
   fs.String(&KubeConfig, "kubeconfig", "", "", "Path to kubeconfig file.");
@@ -298,14 +234,26 @@ Error GetCredentialsCommon::Prepare(framework::Deps& deps) {
   if (!Fs->Changed("kubeconfig")) {
     ORU_ASSIGN_OR_RETURN(KubeConfig, deps.ConfigLoader().GetHomeFilePath(".kube/config"));
   }
+  // Refused before anything reads it, kubectl included (its own kubeconfig
+  // may be this one), and before its directory or lock is made.
+  if (Error refused = pkg::fs::RefuseRewritingStream(KubeConfig, kKubeConfigLock.what)) {
+    return clierrors::WithMessagef(refused, "save modified kubeconfig '{}'", KubeConfig);
+  }
   // The lock file sits beside the kubeconfig: its directory must be there.
   if (Error err = pkg::fs::OsFileSystem::Instance().MkdirAll(pkg::fs::Dir(KubeConfig), 0755)) {
     return clierrors::WithMessagef(err, "save modified kubeconfig '{}'", KubeConfig);
   }
-  // Taken before kubectl runs: a path that holds no kubeconfig to rewrite
-  // is refused there before anything reads it, kubectl included (its own
-  // kubeconfig may be this one).
-  ORU_ASSIGN_OR_RETURN(lock_, KubeConfigLock::Acquire(KubeConfig));
+  // Taken before kubectl runs, and held until the kubeconfig is written.
+  auto lock = pkg::fs::FileLock::Acquire(KubeConfig, kKubeConfigLock);
+  if (!lock.ok()) {
+    // Another writer's lock file kept past the wait is told as it stands:
+    // it names the kubeconfig and the lock file.
+    if (fendral::errors::As<pkg::fs::LockHeldError>(lock.error())) {
+      return clierrors::New(fendral::errors::TextOf(lock.error()));
+    }
+    return clierrors::WithMessagef(lock.error(), "lock kubeconfig '{}'", KubeConfig);
+  }
+  lock_ = std::move(lock).value();
   if (Error err = checkKubectlVersion(deps)) {
     ORU_RETURN_IF_ERROR(pkg::ioutil2::Warn(
         deps.Stderr(),

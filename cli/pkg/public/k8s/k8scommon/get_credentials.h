@@ -1,6 +1,7 @@
 // get-credentials: the kubeconfig entries that let kubectl reach a cluster
 // with tokens from this tool. The file is read whole, changed in memory and
-// replaced atomically under kubectl's own lock file, so entries of other
+// replaced atomically under kubectl's own lock file ("<kubeconfig>.lock",
+// made exclusively: see pkg::fs::LockKind::kCreated), so entries of other
 // clusters survive both a crash and a second writer; a file that a
 // replacement could not keep as it is in all else is written in place.
 //
@@ -10,7 +11,6 @@
 //   ORU_RETURN_IF_ERROR(common.Finish(deps, cluster));      // entries, write, message
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,7 +19,6 @@
 #include "fendral/errors/error.h"
 #include "pkg/cmdline/flag.h"
 #include "pkg/fs/file_lock.h"
-#include "pkg/interrupt/interrupt.h"
 
 namespace cli::public_::k8s::k8scommon {
 
@@ -66,35 +65,6 @@ fendral::errors::Error checkKubectlVersion(framework::Deps& deps);
 // digits ("32+" is 0) or too large for an int.
 int VersionNumber(const std::string& text);
 
-// "<kubeconfig>.lock", created exclusively and removed when the holder goes,
-// also when a SIGINT, SIGTERM or SIGHUP ends the run meanwhile; where the
-// directory takes no new file (a descriptor's name such as /dev/fd/1
-// included) or the name leaves no room for ".lock", a lock on the existing
-// kubeconfig itself (see pkg::fs::LocksInPlace and
-// pkg::fs::FileLock::AcquireInPlace), a missing one with too long a name
-// then made (mode 0600) to be locked.
-class KubeConfigLock {
- public:
-  // A path that holds no kubeconfig to rewrite (a pipe, a socket, a closed
-  // standard stream, a terminal; see pkg::fs::RefuseRewritingStream) is
-  // refused first, before any lock file is made, and so before the caller
-  // reads the file. Tries for up to `wait_ms`; a user error naming the lock
-  // file when it stays held.
-  static fendral::errors::Result<std::unique_ptr<KubeConfigLock>> Acquire(const std::string& kubeconfig,
-                                                                         int wait_ms = 5000);
-  ~KubeConfigLock();
-  KubeConfigLock(const KubeConfigLock&) = delete;
-  KubeConfigLock& operator=(const KubeConfigLock&) = delete;
-
- private:
-  KubeConfigLock(std::string path, pkg::interrupt::GuardedCleanup remove_on_signal);
-  explicit KubeConfigLock(pkg::fs::FileLock in_place);
-  std::string path_;
-  pkg::interrupt::GuardedCleanup remove_on_signal_;
-  // Where the directory takes no lock file: the lock of the kubeconfig itself.
-  std::optional<pkg::fs::FileLock> in_place_;
-};
-
 class GetCredentialsCommon {
  public:
   // Binds --kubeconfig, --context-name, --internal, --external,
@@ -102,8 +72,13 @@ class GetCredentialsCommon {
   void BindFlags(pkg::cmdline::FlagSet& fs);
 
   // Before the cluster is looked up: the endpoint switches, the kubeconfig
-  // path, the kubeconfig's lock (which refuses a path that holds no file to
-  // rewrite), the kubectl check and the kubeconfig's content.
+  // path, the refusal of a path that holds no kubeconfig to rewrite (a pipe,
+  // a socket, a closed standard stream, a terminal), its directory, the
+  // kubeconfig's lock, the kubectl check and the kubeconfig's content. The
+  // lock is kubectl's, waited for up to 5 s; where the directory takes no
+  // lock file (a descriptor's name such as /dev/fd/1 included) or the name
+  // leaves no room for ".lock", the kubeconfig itself is locked, a missing
+  // one then made (mode 0600) to be locked (see pkg::fs::FileLock::Acquire).
   fendral::errors::Error Prepare(framework::Deps& deps);
   // With the cluster fetched: the entries, the write and the final message.
   fendral::errors::Error Finish(framework::Deps& deps, const Cluster& cluster);
@@ -117,7 +92,7 @@ class GetCredentialsCommon {
   bool Force = false;
 
  private:
-  std::unique_ptr<KubeConfigLock> lock_;
+  std::optional<pkg::fs::FileLock> lock_;
   api::yamlutil::Node loaded_;
 };
 

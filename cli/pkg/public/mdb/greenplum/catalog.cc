@@ -70,6 +70,7 @@ framework::Command HostsCMD() {
       .short_help = "Manage Greenplum cluster hosts.",
       .sub_commands = {Command{.use = "list",
                                .short_help = "List hosts for the specified Greenplum cluster",
+                               .args = pkg::cmdline::MinimumNArgs(1),
                                .sub_commands = {rc::Leaf("master [Flags...] [Global Flags...]",
                                                          "List masters hosts for the specified Greenplum cluster",
                                                          pkg::cmdline::NoArgs(), list("ListMasterHosts")),
@@ -104,9 +105,11 @@ framework::Command ResourcePresetCMD() {
                  .sub_commands = {
                      Command{.use = "get " + id + " [" + id + "...] [Global Flags...]",
                              .short_help = "Show information about the specified Greenplum resource preset",
+                             .args = pkg::cmdline::MinimumNArgs(1),
                              .sub_commands = {get("master", "MASTER"), get("segment", "SEGMENT")}},
                      Command{.use = "list [Global Flags...]",
                              .short_help = "List available Greenplum resource presets.",
+                             .args = pkg::cmdline::MinimumNArgs(1),
                              .sub_commands = {list("master", "MASTER"), list("segment", "SEGMENT")}},
                  }};
 }

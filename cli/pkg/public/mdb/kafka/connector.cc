@@ -223,7 +223,6 @@ class MirrormakerCmd : public ConnectorWriteCmd {
               "Allows to set alias of this kafka cluster for mirrormaker connector.");
     external_ = std::make_shared<ExternalCluster>();
     flags::KeyValueFlagSetVar(fs, external_, "external-cluster", "External cluster settings.");
-    (void)fs.MarkSecret("external-cluster");
     BindAsync(fs);
   }
 

@@ -24,10 +24,10 @@
 #include "cli/pkg/resourcecmd/field.h"
 #include "cli/pkg/resourcecmd/kind.h"
 #include "cli/pkg/resourcecmd/pieces.h"
-#include "fendral/errors/wrapper.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/numbers.h"
+#include "pkg/strutil/quoting_error.h"
 
 namespace cli::public_::mdb::redis {
 
@@ -447,8 +447,9 @@ Result<std::unique_ptr<gp::Message>> ParseLimit(const std::string& text) {
   if (numbers.size() != 3) {
     std::string shown;
     for (int64_t n : numbers) shown += (shown.empty() ? "" : " ") + std::to_string(n);
-    return fendral::errors::New(
-        "a client output buffer limit takes three numbers (hard limit, soft limit, soft seconds), not [" + shown + "]");
+    return pkg::strutil::QuotingErrorf(
+        "a client output buffer limit takes three numbers (hard limit, soft limit, soft seconds), not [{}]",
+        pkg::strutil::Input(shown));
   }
   std::unique_ptr<gp::Message> limit(pkg::protoregistry::Prototype(kLimit)->New());
   const char* fields[] = {"hard_limit", "soft_limit", "soft_seconds"};

@@ -59,8 +59,9 @@ std::vector<framework::Command> SubCommands() {
   return rc::Joined<framework::Command>({
       {
           rc::GetLeaf(words, "Get API Gateway", rc::Get(kind), rc::kAllFlags),
-          Leaf("list" + tail, "List API Gateways", 0,
-               rc::List(kind, {.items_field = "api_gateways", .scope = folder, .paging = rc::Paging::kOnePage})),
+          rc::ListLeaf("List API Gateways",
+                       rc::List(kind, {.items_field = "api_gateways", .scope = folder, .paging = rc::Paging::kOnePage}),
+                       tail),
           Leaf("get-spec " + words.one + tail, "Get API Gateway openapi specification", 1,
                BareText(rc::Get(kind, "GetOpenapiSpec"))),
           Leaf("create <API-GATEWAY-NAME>" + tail, "Create API Gateway", 1,

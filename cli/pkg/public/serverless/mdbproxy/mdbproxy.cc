@@ -195,8 +195,9 @@ framework::Command Command() {
                     .short_help = "Show information about the specified proxy",
                     .bind_runner = rc::Get(kind),
                 },
-                rc::ListLeaf("List proxies", rc::List(kind, {.items_field = "proxies",
-                                                             .scope = {rc::ScopeSource::kFolder, "folder_id"}})),
+                rc::ListLeaf("List proxies",
+                             rc::List(kind, {.items_field = "proxies", .scope = {rc::ScopeSource::kFolder, "folder_id"}}),
+                             rc::kAllFlags, pkg::cmdline::MaximumNArgs(0)),
                 framework::Command{
                     .use = "update",
                     .short_help = "Update the specified proxy",

@@ -14,6 +14,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/numbers.h"
+#include "pkg/strutil/quoting_error.h"
 
 namespace cli::public_::mdb::dynamicconfig {
 
@@ -23,6 +24,7 @@ namespace gp = google::protobuf;
 namespace clierrors = framework::clierrors;
 using fendral::errors::Error;
 using fendral::errors::Result;
+using pkg::strutil::Input;
 using FD = gp::FieldDescriptor;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -129,8 +131,11 @@ const FD* FindField(const gp::Descriptor* d, const std::string& segment) {
   return nullptr;
 }
 
+// Each error says where it quotes what the user wrote (a value, a key that
+// names no field), so that a secret --set has it hidden there; a key that
+// names fields is the schema's own words.
 Error ParseError(const char* kind, const std::string& key, const std::string& text) {
-  return clierrors::Newf("unable to parse {} value for field \"{}\" from \"{}\"", kind, key, text);
+  return clierrors::Quotingf("unable to parse {} value for field \"{}\" from \"{}\"", kind, key, Input(text));
 }
 
 // Stores one parsed text into a singular field, or appends it to a list.
@@ -227,7 +232,7 @@ Error StoreScalar(FD::Type type, const Target& t, const std::string& key, const 
       return nullptr;
     case FD::TYPE_ENUM: {
       const auto* v = FindEnumValue(enum_type, key, text);
-      if (v == nullptr) return clierrors::Newf("unknown value \"{}\" for enum field \"{}\"", text, key);
+      if (v == nullptr) return clierrors::Quotingf("unknown value \"{}\" for enum field \"{}\"", Input(text), key);
       t.Enum(v->number());
       return nullptr;
     }
@@ -255,7 +260,7 @@ Error SingleValue(gp::Message& m, const FD* f, int index, const std::string& key
   const Target t(m, f, index);
   if (f->is_map()) return clierrors::Newf("unhandled field type for field \"{}\"", key);
   if (f->type() == FD::TYPE_GROUP) {
-    return clierrors::Newf("unable to set group value for field \"{}\" from \"{}\"", key, text);
+    return clierrors::Quotingf("unable to set group value for field \"{}\" from \"{}\"", key, Input(text));
   }
   if (f->type() == FD::TYPE_MESSAGE) {
     auto inner = WrappedType(f->message_type());
@@ -294,7 +299,7 @@ void Resize(gp::Message& m, const FD* f, int n) {
 // setValue: the leaf field of a key.
 Error SetValue(gp::Message& m, const std::string& key, const std::string& name, const std::string& value) {
   const FD* f = FindField(m.GetDescriptor(), name);
-  if (f == nullptr) return clierrors::Newf("unknown config field \"{}\"", key);
+  if (f == nullptr) return clierrors::Quotingf("unknown config field \"{}\"", Input(key));
   if (f->is_repeated() && !f->is_map()) {
     std::vector<std::string> pieces;
     size_t start = 0;
@@ -327,15 +332,15 @@ Error SetField(gp::Message& message, const std::string& key, const std::string& 
   std::string path;
   for (size_t i = 0; i + 1 < segments.size(); ++i) {
     path += (i == 0 ? "" : ".") + segments[i];
-    if (segments[i].empty()) return clierrors::Newf("field path segment cannot empty: \"{}\"", key);
+    if (segments[i].empty()) return clierrors::Quotingf("field path segment cannot empty: \"{}\"", Input(key));
     const FD* f = FindField(m->GetDescriptor(), segments[i]);
-    if (f == nullptr) return clierrors::Newf("unknown config field \"{}\"", path);
+    if (f == nullptr) return clierrors::Quotingf("unknown config field \"{}\"", Input(path));
     if (f->is_repeated() || (f->type() != FD::TYPE_MESSAGE && f->type() != FD::TYPE_GROUP)) {
       return clierrors::Newf("only non-repeated message fields can be nested, \"{}\" is not a simple field", path);
     }
     m = m->GetReflection()->MutableMessage(m, f);
   }
-  if (segments.back().empty()) return clierrors::Newf("field path segment cannot empty: \"{}\"", key);
+  if (segments.back().empty()) return clierrors::Quotingf("field path segment cannot empty: \"{}\"", Input(key));
   return SetValue(*m, key, segments.back(), value);
 }
 
@@ -345,7 +350,7 @@ Result<Settings> Join(const std::vector<Settings>& occurrences) {
   Settings out;
   for (const auto& occurrence : occurrences) {
     for (const auto& [key, value] : occurrence) {
-      if (!out.emplace(key, value).second) return clierrors::Newf("Duplicate config key: \"{}\"", key);
+      if (!out.emplace(key, value).second) return clierrors::Quotingf("Duplicate config key: \"{}\"", Input(key));
     }
   }
   return out;

@@ -209,7 +209,8 @@ struct Engine {
   std::string unsupported_version;
   std::string set_usage;
   std::string host_set_usage;
-  // The keys of `--set` whose values are secrets (kept out of logs).
+  // The keys of `--set` whose values are secrets: with any, `--set` is a
+  // secret flag as a whole.
   std::vector<std::string> secret_set_keys;
   Logs logs;
   Hosts hosts;
@@ -230,8 +231,8 @@ fendral::errors::Error ShortenConfig(const Engine& engine, google::protobuf::Mes
 // `cluster update-config`: the cluster as a positional id-or-name (or
 // --id / --name), --async, then --set.
 std::shared_ptr<framework::BindRunner> UpdateConfig(const Engine& engine);
-// Declares the repeatable `--set` of key=value pairs, the engine's secret
-// keys kept out of logs.
+// Declares the repeatable `--set` of key=value pairs, a secret flag when
+// the engine has secret keys.
 void BindSetFlag(pkg::cmdline::FlagSet& fs, const Engine& engine, std::vector<flags::StringMap>* set,
                  const std::string& usage);
 // `hosts update-config`: --cluster-id / --cluster-name, --async, --set; the

@@ -2,10 +2,7 @@
 // new settings message of the version the cluster runs.
 #include <google/protobuf/descriptor.h>
 
-#include <algorithm>
-
 #include "cli/pkg/flags/mask_flag_set.h"
-#include "cli/pkg/keyvalue/flag_set.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/mdb/internal/dynamicconfig/dynamicconfig.h"
 #include "cli/pkg/public/mdb/internal/engine/cluster_cmd.h"
@@ -146,11 +143,7 @@ class HostsUpdateConfigCmd : public SetCmd {
 void BindSetFlag(pkg::cmdline::FlagSet& fs, const Engine& engine, std::vector<flags::StringMap>* set,
                  const std::string& usage) {
   flags::StringMapsVar(fs, set, "set", {}, usage);
-  if (engine.secret_set_keys.empty()) return;
-  fs.Lookup("set")->mask_value = [keys = engine.secret_set_keys](const std::string& value) {
-    return keyvalue::MaskSecretProperties(
-        value, [&keys](std::string_view key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); });
-  };
+  if (!engine.secret_set_keys.empty()) (void)fs.MarkSecret("set");
 }
 
 std::shared_ptr<framework::BindRunner> UpdateConfig(const Engine& engine) {
