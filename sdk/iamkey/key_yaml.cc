@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <yaml-cpp/exceptions.h>
 
+#include "api/pkg/yamlutil/load.h"
 #include "api/pkg/yamlutil/parse.h"
 #include "pkg/protojson/dump.h"
 
@@ -11,25 +12,28 @@ namespace {
 
 using api::yamlutil::Node;
 
-// A tree read with its scalars as written (api::yamlutil::LoadDocument).
-// Keys are read as text, a null key as "null"; one that is no scalar is a
-// value of the wrong kind.
-fendral::errors::Result<nlohmann::ordered_json> ToJSON(const Node& node) {
+// A tree read from `source` with its scalars as written
+// (api::yamlutil::LoadDocument). Keys are read as text, a null key as
+// "null"; one that is no scalar is a value of the wrong kind, named at its
+// place in the text.
+fendral::errors::Result<nlohmann::ordered_json> ToJSON(const Node& node, std::string_view source) {
   if (node.kind() == Node::Kind::kMapping) {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
     const std::vector<Node>& pairs = node.content();
     for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
       if (pairs[i].kind() != Node::Kind::kScalar) {
-        return fendral::errors::Plain(api::yamlutil::ErrorText(YAML::BadConversion(YAML::Mark::null_mark())));
+        const YAML::Mark mark =
+            source.empty() ? YAML::Mark::null_mark() : api::yamlutil::TextPlaces(source).MarkAt(pairs[i].offset());
+        return fendral::errors::Plain(api::yamlutil::ErrorText(YAML::BadConversion(mark)));
       }
-      ORU_ASSIGN_OR_RETURN(out[pairs[i].value()], ToJSON(pairs[i + 1]));
+      ORU_ASSIGN_OR_RETURN(out[pairs[i].value()], ToJSON(pairs[i + 1], source));
     }
     return out;
   }
   if (node.kind() == Node::Kind::kSequence) {
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
     for (const Node& item : node.content()) {
-      ORU_ASSIGN_OR_RETURN(nlohmann::ordered_json value, ToJSON(item));
+      ORU_ASSIGN_OR_RETURN(nlohmann::ordered_json value, ToJSON(item, source));
       out.push_back(std::move(value));
     }
     return out;
@@ -67,9 +71,9 @@ fendral::errors::Result<api::yamlutil::Node> MarshalYAML(const Key& key) {
   return out;
 }
 
-fendral::errors::Result<Key> UnmarshalYAML(const Node& node) {
+fendral::errors::Result<Key> UnmarshalYAML(const Node& node, std::string_view source) {
   if (node.kind() != Node::Kind::kMapping) return fendral::errors::Plain("the key is not a mapping");
-  ORU_ASSIGN_OR_RETURN(nlohmann::ordered_json doc, ToJSON(node));
+  ORU_ASSIGN_OR_RETURN(nlohmann::ordered_json doc, ToJSON(node, source));
   ORU_ASSIGN_OR_RETURN(std::string text, pkg::protojson::Dump(doc));
   return ReadFromJSONBytes(text);
 }

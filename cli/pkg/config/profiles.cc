@@ -166,7 +166,7 @@ class StrictReader {
     const size_t known = errors_.size();
     ForEachKey(node, "an account key", [](const std::string&, const Node&) { return true; });
     if (errors_.size() != known) return;
-    auto key = sdk::iamkey::UnmarshalYAML(node);
+    auto key = sdk::iamkey::UnmarshalYAML(node, text_);
     if (!key.ok()) return Fail(node, key.error()->Text());
     out = std::move(*key);
   }

@@ -47,6 +47,8 @@ TEST(ParseProfilesTest, StrictReadingRefusesWhatNamesNoSetting) {
        "line 4, column 7: key unmarshal fail: service_account_id: the key's subject is already set"},
       {"a list for a key's text", "profiles:\n  a:\n    service-account-key:\n      id: [k]\n",
        "line 4, column 7: key unmarshal fail: id holds [\"k\"], not a string"},
+      {"a key's value with a key that is no text", "profiles:\n  a:\n    service-account-key:\n      id: {[k]: v}\n",
+       "line 4, column 7: invalid YAML at line 4, column 12: a value of the wrong kind"},
       {"a key's member given twice",
        "profiles:\n  a:\n    service-account-key:\n      id: k\n      private_key: p\n      id: k2\n",
        "line 6, column 7: key \"id\" given again (first at line 4)"},
