@@ -1,9 +1,7 @@
 #include "sdk/iamkey/key_yaml.h"
 
 #include <nlohmann/json.hpp>
-#include <yaml-cpp/exceptions.h>
 
-#include "api/pkg/yamlutil/load.h"
 #include "api/pkg/yamlutil/parse.h"
 #include "pkg/protojson/dump.h"
 
@@ -22,9 +20,7 @@ fendral::errors::Result<nlohmann::ordered_json> ToJSON(const Node& node, std::st
     const std::vector<Node>& pairs = node.content();
     for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
       if (pairs[i].kind() != Node::Kind::kScalar) {
-        const YAML::Mark mark =
-            source.empty() ? YAML::Mark::null_mark() : api::yamlutil::TextPlaces(source).MarkAt(pairs[i].offset());
-        return fendral::errors::Plain(api::yamlutil::ErrorText(YAML::BadConversion(mark)));
+        return fendral::errors::Plain(api::yamlutil::WrongKindText(source, pairs[i]));
       }
       ORU_ASSIGN_OR_RETURN(out[pairs[i].value()], ToJSON(pairs[i + 1], source));
     }

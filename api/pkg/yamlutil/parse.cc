@@ -82,6 +82,11 @@ fendral::errors::Error ForEachYAMLDocument(std::string_view text,
   return refused;
 }
 
+std::string WrongKindText(std::string_view text, const Node& node) {
+  const YAML::Mark mark = text.empty() ? YAML::Mark::null_mark() : TextPlaces(text).MarkAt(node.offset());
+  return ErrorText(YAML::BadConversion(mark));
+}
+
 bool IsNull(const Node& node) {
   if (node.kind() != Node::Kind::kScalar) return false;
   if (node.tag() == Node::Tag::kNull) return true;

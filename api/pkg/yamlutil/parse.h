@@ -46,6 +46,12 @@ fendral::errors::Error ForEachYAMLDocument(std::string_view text,
 // not Base64 are named as they are.
 std::string ErrorText(const YAML::Exception& e);
 
+// The error text of a node read from `text` that is not of the kind its
+// place takes (a list where a key's text belongs), at its place:
+// "invalid YAML at line 2, column 3: a value of the wrong kind"; without a
+// text the place is left out.
+std::string WrongKindText(std::string_view text, const Node& node);
+
 // Whether the node is a null scalar (an empty document, "~", "null").
 bool IsNull(const Node& node);
 

@@ -107,8 +107,7 @@ Result<std::map<std::string, std::string>> LoadCredHelperConfig(const config::Lo
   // Keys and values are read as text, a null one as "null".
   const auto text_of = [&](const api::yamlutil::Node& node) -> Result<std::string> {
     if (node.kind() == api::yamlutil::Node::Kind::kScalar) return node.value();
-    const YAML::Mark mark = api::yamlutil::TextPlaces(text).MarkAt(node.offset());
-    return fendral::errors::Plain(api::yamlutil::ErrorText(YAML::BadConversion(mark)));
+    return fendral::errors::Plain(api::yamlutil::WrongKindText(text, node));
   };
   const std::vector<api::yamlutil::Node>& pairs = doc.content();
   for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
