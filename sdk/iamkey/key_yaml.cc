@@ -1,7 +1,5 @@
 #include "sdk/iamkey/key_yaml.h"
 
-#include <yaml-cpp/yaml.h>
-
 #include <nlohmann/json.hpp>
 
 #include "api/pkg/yamlutil/parse.h"
@@ -10,24 +8,39 @@
 namespace sdk::iamkey {
 namespace {
 
-nlohmann::ordered_json ToJSON(const YAML::Node& node) {
-  if (node.IsMap()) {
+using api::yamlutil::Node;
+
+// A tree read from `source` with its scalars as written
+// (api::yamlutil::LoadDocument). Keys are read as text, a null key as
+// "null"; one that is no scalar is a value of the wrong kind, named at its
+// place in the text.
+fendral::errors::Result<nlohmann::ordered_json> ToJSON(const Node& node, std::string_view source) {
+  if (node.kind() == Node::Kind::kMapping) {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    for (const auto& item : node) out[item.first.as<std::string>()] = ToJSON(item.second);
+    const std::vector<Node>& pairs = node.content();
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+      if (pairs[i].kind() != Node::Kind::kScalar) {
+        return fendral::errors::Plain(api::yamlutil::WrongKindText(source, pairs[i]));
+      }
+      ORU_ASSIGN_OR_RETURN(out[pairs[i].value()], ToJSON(pairs[i + 1], source));
+    }
     return out;
   }
-  if (node.IsSequence()) {
+  if (node.kind() == Node::Kind::kSequence) {
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
-    for (const auto& item : node) out.push_back(ToJSON(item));
+    for (const Node& item : node.content()) {
+      ORU_ASSIGN_OR_RETURN(nlohmann::ordered_json value, ToJSON(item, source));
+      out.push_back(std::move(value));
+    }
     return out;
   }
-  if (!node.IsScalar()) return nullptr;
-  const std::string& text = node.Scalar();
-  if (node.Tag() != "?") return text;  // quoted or block text
+  if (api::yamlutil::IsNull(node)) return nullptr;
+  const std::string& text = node.value();
+  if (node.tag() != Node::Tag::kNone) return text;  // quoted or block text
   switch (api::yamlutil::ResolvePlain(text)) {
-    case api::yamlutil::Node::Tag::kNull: return nullptr;
-    case api::yamlutil::Node::Tag::kBool: return node.as<bool>();
-    case api::yamlutil::Node::Tag::kInt:
+    case Node::Tag::kNull: return nullptr;
+    case Node::Tag::kBool: return text[0] == 't' || text[0] == 'T';
+    case Node::Tag::kInt:
       try {
         size_t used = 0;
         long long v = std::stoll(text, &used, 0);
@@ -35,7 +48,7 @@ nlohmann::ordered_json ToJSON(const YAML::Node& node) {
       } catch (const std::exception&) {
       }
       return text;
-    case api::yamlutil::Node::Tag::kFloat: try { return std::stod(text);
+    case Node::Tag::kFloat: try { return std::stod(text);
       } catch (const std::exception&) {
         return text;
       }
@@ -54,14 +67,9 @@ fendral::errors::Result<api::yamlutil::Node> MarshalYAML(const Key& key) {
   return out;
 }
 
-fendral::errors::Result<Key> UnmarshalYAML(const YAML::Node& node) {
-  if (!node.IsMap()) return fendral::errors::Plain("the key is not a mapping");
-  nlohmann::ordered_json doc;
-  try {
-    doc = ToJSON(node);
-  } catch (const YAML::Exception& e) {
-    return fendral::errors::Plain(api::yamlutil::ErrorText(e));
-  }
+fendral::errors::Result<Key> UnmarshalYAML(const Node& node, std::string_view source) {
+  if (node.kind() != Node::Kind::kMapping) return fendral::errors::Plain("the key is not a mapping");
+  ORU_ASSIGN_OR_RETURN(nlohmann::ordered_json doc, ToJSON(node, source));
   ORU_ASSIGN_OR_RETURN(std::string text, pkg::protojson::Dump(doc));
   return ReadFromJSONBytes(text);
 }

@@ -3,24 +3,24 @@
 // same values.
 //
 //   ORU_ASSIGN_OR_RETURN(api::yamlutil::Node node, sdk::iamkey::MarshalYAML(key));
-//   ORU_ASSIGN_OR_RETURN(sdk::iamkey::Key back, sdk::iamkey::UnmarshalYAML(yaml_cpp_node));
+//   ORU_ASSIGN_OR_RETURN(sdk::iamkey::Key back, sdk::iamkey::UnmarshalYAML(api::yamlutil::LoadDocument(text), text));
 #pragma once
+
+#include <string_view>
 
 #include "api/pkg/yamlutil/node.h"
 #include "fendral/errors/error.h"
 #include "sdk/iamkey/key.h"
 
-namespace YAML {
-class Node;
-}
-
 namespace sdk::iamkey {
 
 fendral::errors::Result<api::yamlutil::Node> MarshalYAML(const Key& key);
 
-// Reads a mapping: its scalars become JSON values by their YAML type (a plain
-// 12 is a number, "12" a string) and the JSON is read as ReadFromJSONBytes
-// reads it ("key unmarshal fail" around what is wrong).
-fendral::errors::Result<Key> UnmarshalYAML(const YAML::Node& node);
+// Reads a mapping read with its scalars as written (api::yamlutil::Tags::
+// kAsWritten): its scalars become JSON values by their YAML type (a plain 12
+// is a number, "12" a string) and the JSON is read as ReadFromJSONBytes reads
+// it ("key unmarshal fail" around what is wrong). A key that is no scalar is
+// refused, at its place in `source` when the node was read from it.
+fendral::errors::Result<Key> UnmarshalYAML(const api::yamlutil::Node& node, std::string_view source = {});
 
 }  // namespace sdk::iamkey

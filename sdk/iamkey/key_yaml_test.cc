@@ -1,7 +1,8 @@
 #include "sdk/iamkey/key_yaml.h"
 
 #include <gtest/gtest.h>
-#include <yaml-cpp/yaml.h>
+
+#include "api/pkg/yamlutil/load.h"
 
 namespace sdk::iamkey {
 namespace {
@@ -26,11 +27,11 @@ TEST(KeyYAMLTest, KeepsTheKeyFileOrderAndReadsBack) {
             "  -----BEGIN PRIVATE KEY-----\n"
             "  AAAA\n"
             "  -----END PRIVATE KEY-----\n");
-  auto back = UnmarshalYAML(YAML::Load(text));
+  auto back = UnmarshalYAML(api::yamlutil::LoadDocument(text));
   ASSERT_TRUE(back.ok()) << back.error()->Text();
   EXPECT_EQ(*back, key);
 
-  auto number = UnmarshalYAML(YAML::Load("id: 12\n"));
+  auto number = UnmarshalYAML(api::yamlutil::LoadDocument("id: 12\n"));
   ASSERT_FALSE(number.ok());
   EXPECT_EQ(number.error()->Text(), "key unmarshal fail: id holds 12, not a string");
 }

@@ -240,6 +240,26 @@ TEST_F(ComputeInstanceGroupTest, CreateAndUpdateFromFile) {
                                                 "instance_template:\n"
                                                 "  metadata:\n"
                                                 "    ssh-keys: " + private_key + "\n");
+  // Each document is checked as soon as it is read: a later one that does
+  // not read hides no key found before it.
+  const std::string before_unread = WriteFile(dir_, "before-unread.yaml",
+                                              "instance_template:\n"
+                                              "  metadata:\n"
+                                              "    ssh-keys: " + private_key + "\n"
+                                              "---\n"
+                                              "name: [web-group\n");
+  // A quote left open takes in the rest of the text.
+  const std::string open_quote = WriteFile(dir_, "open-quote.yaml",
+                                           "name: 'web-group\n"
+                                           "instance_template:\n"
+                                           "  metadata:\n"
+                                           "    ssh-keys: " + private_key + "\n");
+  // Of a file of 600,000 list items only what the paths to the entry reach
+  // is kept, so it is read in little memory.
+  std::string items = "name: web-group\nitems:\n";
+  for (int i = 0; i < 600000; ++i) items += "- a\n";
+  const std::string many_items = WriteFile(
+      dir_, "many-items.yaml", items + "instance_template:\n  metadata:\n    ssh-keys: " + private_key + "\n");
   const std::string too_deep = WriteFile(dir_, "too-deep.yaml",
                                          "instance_template:\n"
                                          "  metadata:\n"
@@ -349,6 +369,19 @@ TEST_F(ComputeInstanceGroupTest, CreateAndUpdateFromFile) {
           refused("a private key in a template merged into the top level", {"create"}, top_merged),
           refused("a private key first in a list of merges", {"update", "--id", "group-1"}, merge_list),
           refused("a private key in the second document", {"create"}, second_document),
+          refused("a private key in a document before one that does not read", {"create"}, before_unread),
+          [&] {
+            CliCase c = refused("a private key after 600,000 list items, in 200 MiB", {"create"}, many_items);
+            c.memory_mib = 200;
+            return c;
+          }(),
+          {.name = "a quote left open to the end of the file is refused with the place of its end",
+           .args = Groups({"create", "--file", open_quote}),
+           .exit_code = 1,
+           .err_contains = "ERROR: file \"" + open_quote +
+                           "\": invalid YAML at line 5, column 1: the text ends inside a quoted value\n",
+           .calls = {},
+           .secrets = {{"private key", "b3BlbnNzaC1rZXktdjEsecretbody"}}},
           {.name = "a file nested deeper than the reader follows is refused with its reason",
            .args = Groups({"create", "--file", too_deep}),
            .exit_code = 1,

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "api/pkg/yamlutil/node.h"
+#include "pkg/fatal/fatal.h"
 #include "pkg/protojson/utf8.h"
 
 #include "pkg/strutil/base64.h"
@@ -733,6 +734,73 @@ void EmitNode(BlockEmitter& e, const Node& node, Place place) {
 
 }  // namespace
 
+Node::Node(const Node& other) : kind_(other.kind_), tag_(other.tag_), style_(other.style_), offset_(other.offset_) {
+  CopyFrom(other);
+}
+
+Node::Node(Node&& other) noexcept : kind_(other.kind_), tag_(other.tag_), style_(other.style_), offset_(other.offset_) {
+  MoveFrom(other);
+}
+
+// The other node is copied or moved out first: it may stand inside this one.
+Node& Node::operator=(const Node& other) {
+  if (this != &other) *this = Node(other);
+  return *this;
+}
+
+Node& Node::operator=(Node&& other) noexcept {
+  if (this == &other) return *this;
+  Node moved(std::move(other));
+  Destroy();
+  kind_ = moved.kind_;
+  tag_ = moved.tag_;
+  style_ = moved.style_;
+  offset_ = moved.offset_;
+  MoveFrom(moved);
+  return *this;
+}
+
+Node::~Node() { Destroy(); }
+
+void Node::CopyFrom(const Node& other) {
+  if (IsCollection()) {
+    new (&content_) std::vector<Node>(other.content_);
+  } else {
+    new (&value_) std::string(other.value_);
+  }
+}
+
+void Node::MoveFrom(Node& other) {
+  if (IsCollection()) {
+    new (&content_) std::vector<Node>(std::move(other.content_));
+  } else {
+    new (&value_) std::string(std::move(other.value_));
+  }
+}
+
+void Node::Destroy() {
+  if (IsCollection()) {
+    content_.~vector();
+  } else {
+    value_.~basic_string();
+  }
+}
+
+const std::string& Node::value() const {
+  static const std::string* const kNone = new std::string();
+  return IsCollection() ? *kNone : value_;
+}
+
+const std::vector<Node>& Node::content() const {
+  static const std::vector<Node>* const kNone = new std::vector<Node>();
+  return IsCollection() ? content_ : *kNone;
+}
+
+std::vector<Node>& Node::mutable_content() {
+  if (!IsCollection()) pkg::fatal::Abort("a YAML scalar has no content to edit");
+  return content_;
+}
+
 Node Node::String(std::string_view s) {
   Node n;
   n.value_ = std::string(s);
@@ -786,24 +854,27 @@ Node Node::Scalar(std::string value, Tag tag, Style style) {
 
 Node Node::Map() {
   Node n;
+  n.Destroy();
   n.kind_ = Kind::kMapping;
+  new (&n.content_) std::vector<Node>();
   return n;
 }
 
 Node Node::Seq() {
-  Node n;
+  Node n = Map();
   n.kind_ = Kind::kSequence;
   return n;
 }
 
 Node& Node::Add(Node key, Node value) {
-  content_.push_back(std::move(key));
-  content_.push_back(std::move(value));
+  std::vector<Node>& content = mutable_content();
+  content.push_back(std::move(key));
+  content.push_back(std::move(value));
   return *this;
 }
 
 Node& Node::Append(Node item) {
-  content_.push_back(std::move(item));
+  mutable_content().push_back(std::move(item));
   return *this;
 }
 

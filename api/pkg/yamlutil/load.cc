@@ -1,32 +1,104 @@
 #include "api/pkg/yamlutil/load.h"
 
 #include <algorithm>
-#include <sstream>
-#include <string_view>
-#include <vector>
+#include <istream>
+#include <optional>
+#include <streambuf>
+#include <string>
+#include <utility>
 
 #include <yaml-cpp/eventhandler.h>
+#include <yaml-cpp/mark.h>
+#include <yaml-cpp/parser.h>
 
 #include "pkg/protojson/json_text.h"
 #include "pkg/protojson/utf8.h"
+#include "pkg/strutil/base64.h"
 
 namespace api::yamlutil {
 
 namespace {
 
-// Follows the parser's events of one document and keeps, for every anchored
-// node, how many nodes and how many levels of nesting it stands for once its
-// aliases are expanded; nothing of the document is kept. The nodes aliases
-// add are counted into `alias_nodes`, which the documents of one text share.
-class BoundsCheck : public YAML::EventHandler {
- public:
-  explicit BoundsCheck(int64_t& alias_nodes) : alias_nodes_(alias_nodes) {}
+constexpr std::string_view kCoreTagPrefix = "tag:yaml.org,2002:";
 
-  void OnDocumentStart(const YAML::Mark&) override {}
-  void OnDocumentEnd() override {}
-  void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override { Leaf(mark, anchor); }
-  void OnScalar(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor, const std::string&) override {
+// The bytes of a UTF-8 byte order mark that starts the text, which the
+// parser reads past without counting them in its places.
+size_t ByteOrderMark(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
+
+// The text as the parser's input, read in place.
+class TextBuffer : public std::streambuf {
+ public:
+  explicit TextBuffer(std::string_view text) {
+    char* begin = const_cast<char*>(text.data());
+    setg(begin, begin, begin + text.size());
+  }
+};
+
+// Whether the scalar that starts at `at` (at its tag or anchor when it has
+// one) is a quoted one whose closing quote the text lacks. The parser reads
+// such a value to the end of the text as if it were closed there once a
+// line end follows its last text.
+bool QuoteLeftOpen(std::string_view text, size_t at) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  size_t i = at;
+  // The tag and anchor, with the blanks, line ends and comments between
+  // them and the scalar itself.
+  while (i < text.size()) {
+    if (blank(text[i])) {
+      ++i;
+    } else if (text[i] == '#') {
+      i = std::min(text.find('\n', i), text.size());
+    } else if (text[i] == '!' || text[i] == '&') {
+      while (i < text.size() && !blank(text[i])) ++i;
+    } else {
+      break;
+    }
+  }
+  if (i == text.size() || (text[i] != '"' && text[i] != '\'')) return false;
+  const char quote = text[i];
+  for (++i; i < text.size(); ++i) {
+    if (quote == '"' && text[i] == '\\') {
+      ++i;  // the escaped character
+    } else if (text[i] == quote) {
+      // In single quotes a doubled quote stands for one.
+      if (quote == '\'' && i + 1 < text.size() && text[i + 1] == '\'') {
+        ++i;
+      } else {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Checks the parser's events of one document and hands them on to `next`:
+// keeps, for every anchored node, how many nodes and how many levels of
+// nesting it stands for once its aliases are expanded, and where the last
+// scalar starts; nothing of the document is kept. The nodes aliases add are
+// counted into `alias_nodes`, which the documents of one text share.
+class CheckedEvents : public YAML::EventHandler {
+ public:
+  CheckedEvents(std::string_view text, int64_t& alias_nodes, YAML::EventHandler& next)
+      : text_(text), alias_nodes_(alias_nodes), next_(next) {}
+
+  void OnDocumentStart(const YAML::Mark& mark) override { next_.OnDocumentStart(mark); }
+  // A quoted value left open runs to the end of the text, so it is the
+  // document's last scalar.
+  void OnDocumentEnd() override {
+    if (last_scalar_ && QuoteLeftOpen(text_, ByteOrderMark(text_) + *last_scalar_)) {
+      throw YAML::ParserException(TextPlaces(text_).MarkAt(text_.size()), YAML::ErrorMsg::EOF_IN_SCALAR);
+    }
+    next_.OnDocumentEnd();
+  }
+  void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override {
     Leaf(mark, anchor);
+    next_.OnNull(mark, anchor);
+  }
+  void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
+                const std::string& value) override {
+    Leaf(mark, anchor);
+    last_scalar_ = static_cast<size_t>(mark.pos);
+    next_.OnScalar(mark, tag, anchor, value);
   }
   void OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) override {
     if (anchor < anchors_.size() && anchors_[anchor].open) {
@@ -39,17 +111,26 @@ class BoundsCheck : public YAML::EventHandler {
       throw BoundExceeded(mark, "aliases expand to more than " + std::to_string(kMaxAliasNodes) + " nodes");
     }
     Add(mark, named);
+    next_.OnAlias(mark, anchor);
   }
-  void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
-                       YAML::EmitterStyle::value) override {
+  void OnSequenceStart(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
+                       YAML::EmitterStyle::value style) override {
     Open(mark, anchor);
+    next_.OnSequenceStart(mark, tag, anchor, style);
   }
-  void OnSequenceEnd() override { Close(); }
-  void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
-                  YAML::EmitterStyle::value) override {
+  void OnSequenceEnd() override {
+    Close();
+    next_.OnSequenceEnd();
+  }
+  void OnMapStart(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
+                  YAML::EmitterStyle::value style) override {
     Open(mark, anchor);
+    next_.OnMapStart(mark, tag, anchor, style);
   }
-  void OnMapEnd() override { Close(); }
+  void OnMapEnd() override {
+    Close();
+    next_.OnMapEnd();
+  }
 
  private:
   // Nodes counted with their expanded aliases; levels: the mappings and
@@ -106,16 +187,149 @@ class BoundsCheck : public YAML::EventHandler {
         mark, "document nested deeper than " + std::to_string(pkg::protojson::kMaxNesting) + " levels");
   }
 
+  std::string_view text_;
   std::vector<Container> open_;
   std::vector<Anchored> anchors_;
+  std::optional<size_t> last_scalar_;  // the parser's place of its start
   int64_t& alias_nodes_;
+  YAML::EventHandler& next_;
+};
+
+// A resolved scalar: the reader's tag names are resolved, however the text
+// wrote them.
+Node ResolvedScalar(const YAML::Mark& mark, const std::string& tag, const std::string& text) {
+  // "?" marks a plain scalar, "!" a quoted or block one.
+  if (tag == "?" || tag.empty()) return Node::Scalar(text, Node::Tag::kNone);
+  if (tag == "!") return Node::String(text);
+  if (std::string_view(tag).starts_with(kCoreTagPrefix)) {
+    std::string_view name = std::string_view(tag).substr(kCoreTagPrefix.size());
+    if (name == "int") return Node::Scalar(text, Node::Tag::kInt);
+    if (name == "float") return Node::Scalar(text, Node::Tag::kFloat);
+    if (name == "bool") return Node::Scalar(text, Node::Tag::kBool);
+    if (name == "null") return Node::Null();
+    if (name == "timestamp") return Node::Scalar(text, Node::Tag::kTimestamp);
+    if (name == "merge") return Node::Scalar(text, Node::Tag::kMerge);
+    if (name == "binary") {
+      // Base64 whose blanks and line breaks (a folded or block value's) are
+      // not part of it.
+      auto bytes = pkg::strutil::DecodeBase64(text, " \t\r\n");
+      if (!bytes.ok()) throw ValueRefused(mark, "a binary value that is not Base64");
+      return Node::Scalar(std::move(*bytes), Node::Tag::kBinary);
+    }
+  }
+  return Node::String(text);
+}
+
+Node WrittenScalar(const std::string& tag, const std::string& text) {
+  if (tag == "?" || tag.empty()) return Node::Scalar(text, Node::Tag::kNone);
+  return Node::Scalar(text, Node::Tag::kStr, tag == "!" ? Node::Style::kDoubleQuoted : Node::Style::kAny);
+}
+
+// Builds one document's tree from its events: each node is added to the
+// container it stands in when it is finished, where `keep` lets it stay; an
+// alias is a copy of the node its anchor names. A scalar that does not fit
+// its tag is refused when the document ends, so that a syntax error or a
+// bound anywhere in the document is reported before it.
+class TreeBuilder : public YAML::EventHandler {
+ public:
+  TreeBuilder(Tags tags, const KeepNode& keep, size_t bom, const std::function<void(Node&)>& done)
+      : tags_(tags), keep_(keep), bom_(bom), done_(done) {}
+
+  void OnDocumentStart(const YAML::Mark&) override {}
+  void OnDocumentEnd() override {
+    if (refused_) throw *refused_;
+    done_(root_);
+  }
+  void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override { Finish(Placed(Node::Null(), mark), anchor); }
+  void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
+                const std::string& value) override {
+    Finish(Placed(Scalar(mark, tag, value), mark), anchor);
+  }
+  // An anchor names an earlier node of its own document (the parser refuses
+  // any other).
+  void OnAlias(const YAML::Mark&, YAML::anchor_t anchor) override { Add(Node(anchors_[anchor])); }
+  void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
+                       YAML::EmitterStyle::value) override {
+    open_.push_back({Placed(Node::Seq(), mark), anchor});
+  }
+  void OnSequenceEnd() override { Close(); }
+  void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
+                  YAML::EmitterStyle::value) override {
+    open_.push_back({Placed(Node::Map(), mark), anchor});
+  }
+  void OnMapEnd() override { Close(); }
+
+ private:
+  struct Open {
+    Node node;
+    YAML::anchor_t anchor;
+  };
+
+  Node Placed(Node node, const YAML::Mark& mark) const {
+    node.set_offset(static_cast<uint32_t>(bom_ + mark.pos));
+    return node;
+  }
+
+  Node Scalar(const YAML::Mark& mark, const std::string& tag, const std::string& value) {
+    if (tags_ == Tags::kAsWritten) return WrittenScalar(tag, value);
+    try {
+      return ResolvedScalar(mark, tag, value);
+    } catch (const ValueRefused& e) {
+      if (!refused_) refused_ = e;
+      return Node::Null();
+    }
+  }
+
+  void Close() {
+    Open done = std::move(open_.back());
+    open_.pop_back();
+    done.node.mutable_content().shrink_to_fit();
+    Finish(std::move(done.node), done.anchor);
+  }
+
+  void Finish(Node node, YAML::anchor_t anchor) {
+    if (anchor != YAML::NullAnchor) {
+      if (anchors_.size() <= anchor) anchors_.resize(anchor + 1);
+      anchors_[anchor] = node;
+    }
+    Add(std::move(node));
+  }
+
+  void Add(Node node) {
+    if (open_.empty()) {
+      root_ = std::move(node);
+      return;
+    }
+    Node& parent = open_.back().node;
+    std::vector<Node>& content = parent.mutable_content();
+    const bool mapping = parent.kind() == Node::Kind::kMapping;
+    // A key waits in the mapping for its value.
+    if (mapping && content.size() % 2 == 0) {
+      content.push_back(std::move(node));
+      return;
+    }
+    if (keep_ && !keep_(mapping ? &content.back() : nullptr, node)) {
+      if (mapping) content.pop_back();
+      return;
+    }
+    content.push_back(std::move(node));
+  }
+
+  const Tags tags_;
+  const KeepNode& keep_;
+  const size_t bom_;
+  const std::function<void(Node&)>& done_;
+  std::vector<Open> open_;
+  std::vector<Node> anchors_;
+  Node root_;
+  std::optional<ValueRefused> refused_;
 };
 
 // Throws ByteRefused at the first byte of the text that the parser would
 // not read as written.
-void CheckBytes(const std::string& text) {
+void CheckBytes(std::string_view text) {
   const size_t at = text.find_first_of(std::string_view("\0\x04", 2));
-  if (at == std::string::npos) return;
+  if (at == std::string_view::npos) return;
   const pkg::protojson::TextPlace place = pkg::protojson::PlaceOf(text, at);
   YAML::Mark mark;
   mark.pos = static_cast<int>(at);
@@ -125,39 +339,55 @@ void CheckBytes(const std::string& text) {
                                            : "the control byte 0x04, which a YAML text cannot hold");
 }
 
-// Follows the next document's events through a BoundsCheck of its own (an
-// anchor names a node of its own document only), adding to the text's count
-// of alias nodes; false at the end of the text.
-bool CheckNextDocument(YAML::Parser& parser, int64_t& alias_nodes) {
-  BoundsCheck check(alias_nodes);
-  return parser.HandleNextDocument(check);
-}
-
 }  // namespace
 
-YAML::Node LoadDocument(const std::string& text) {
-  bool found = false;
-  return LoadDocument(text, &found);
-}
-
-YAML::Node LoadDocument(const std::string& text, bool* found) {
+void ReadDocuments(std::string_view text, Tags tags, const std::function<bool(Node& doc)>& each, const KeepNode& keep) {
   CheckBytes(text);
-  std::istringstream in(text);
+  TextBuffer buffer(text);
+  std::istream in(&buffer);
   YAML::Parser parser(in);
   int64_t alias_nodes = 0;
-  *found = CheckNextDocument(parser, alias_nodes);
-  if (!*found) return YAML::Node();
-  return YAML::Load(text);
-}
-
-std::vector<YAML::Node> LoadDocuments(const std::string& text) {
-  CheckBytes(text);
-  std::istringstream in(text);
-  YAML::Parser parser(in);
-  int64_t alias_nodes = 0;
-  while (CheckNextDocument(parser, alias_nodes)) {
+  bool more = true;
+  const std::function<void(Node&)> done = [&](Node& doc) { more = each(doc); };
+  while (more) {
+    // An anchor names a node of its own document only.
+    TreeBuilder tree(tags, keep, ByteOrderMark(text), done);
+    CheckedEvents checked(text, alias_nodes, tree);
+    if (!parser.HandleNextDocument(checked)) return;
   }
-  return YAML::LoadAll(text);
+}
+
+Node LoadDocument(std::string_view text, bool* found) {
+  Node first = Node::Null();
+  bool any = false;
+  ReadDocuments(text, Tags::kAsWritten, [&](Node& doc) {
+    first = std::move(doc);
+    any = true;
+    return false;
+  });
+  if (found != nullptr) *found = any;
+  return first;
+}
+
+TextPlaces::TextPlaces(std::string_view text) : text_(text), bom_(ByteOrderMark(text)), line_starts_{0} {
+  for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+    line_starts_.push_back(at + 1);
+  }
+}
+
+TextPlaces::Place TextPlaces::At(size_t offset) const {
+  const size_t line = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset) - line_starts_.begin();
+  const size_t start = line == 1 ? bom_ : line_starts_[line - 1];
+  return {static_cast<int>(line), static_cast<int>(offset - std::min(start, offset) + 1)};
+}
+
+YAML::Mark TextPlaces::MarkAt(size_t offset) const {
+  const Place place = At(offset);
+  YAML::Mark mark;
+  mark.pos = static_cast<int>(offset - std::min(bom_, offset));
+  mark.line = place.line - 1;
+  mark.column = place.column - 1;
+  return mark;
 }
 
 }  // namespace api::yamlutil

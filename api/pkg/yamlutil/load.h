@@ -1,16 +1,20 @@
-// The one way a YAML text becomes yaml-cpp documents in this tool: the
-// first document, or every one, refused before it is built when the text
-// holds a byte the parser would misread, or a document nests too deep or its
-// aliases would expand into too many nodes.
+// The one way a YAML text becomes node trees in this tool: document by
+// document, each tree built straight from the parser's events and refused
+// when the text holds a byte the parser would misread, when the document
+// nests too deep or its aliases would expand into too many nodes, or when a
+// quoted value is left open at the end of the text.
 //
-//   YAML::Node doc = api::yamlutil::LoadDocument(text);  // throws YAML::Exception
+//   Node doc = api::yamlutil::LoadDocument(text);  // throws YAML::Exception
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <functional>
+#include <string_view>
 #include <vector>
 
-#include <yaml-cpp/yaml.h>
+#include <yaml-cpp/exceptions.h>
+
+#include "api/pkg/yamlutil/node.h"
 
 namespace api::yamlutil {
 
@@ -34,23 +38,78 @@ class ByteRefused : public YAML::ParserException {
   using YAML::ParserException::ParserException;
 };
 
-// YAML::Load of the text's first document. A text holding a byte that
-// ByteRefused names throws it at the first such byte, its line and column
-// (in characters) those of the byte itself. A document whose mappings and
-// sequences nest deeper than pkg::protojson::kMaxNesting (aliases counted
-// as what they name), or whose aliases add more than kMaxAliasNodes nodes,
-// throws BoundExceeded at the place where the bound was crossed; a syntax
-// error throws the parser's YAML::ParserException.
-YAML::Node LoadDocument(const std::string& text);
-// As above; `found` tells whether the text holds a document at all: false
-// for a text of nothing but blanks, line ends and comments.
-YAML::Node LoadDocument(const std::string& text, bool* found);
+// A scalar whose text is not of the form its tag asks for (a binary value
+// that is not Base64); the message is this tool's own.
+class ValueRefused : public YAML::ParserException {
+ public:
+  using YAML::ParserException::ParserException;
+};
 
-// YAML::LoadAll: every document of the text, each checked as LoadDocument
-// checks the first but the nodes their aliases add counted over them all,
-// the whole text read before any is built (the check ends at the first
-// document refused); none for a text of nothing but blanks, line ends and
-// comments.
-std::vector<YAML::Node> LoadDocuments(const std::string& text);
+// How a tree gives its scalars.
+enum class Tags {
+  // As a YAML reader resolves their tags, however the text wrote them
+  // ("!!binary", a %TAG handle, a verbatim "!<tag:yaml.org,2002:binary>"):
+  // a core type's tag is kept, a binary scalar holds the bytes it decodes
+  // to, a null one is null; a plain scalar has tag kNone, any other is a
+  // string (Node::String).
+  kResolved,
+  // As the text writes them, each scalar's text unchanged: a plain scalar
+  // has tag kNone; any other tag kStr, with style kDoubleQuoted when it is
+  // quoted or a block and kAny when the text gives it a tag of its own.
+  kAsWritten,
+};
+
+// Whether a finished node stays in the tree: called with a mapping's key
+// and the value just read (the pair is kept or dropped whole), or with a
+// null key and a sequence's item. The root always stays, and an anchored
+// node is kept for its aliases whether or not it stays where it stands.
+using KeepNode = std::function<bool(const Node* key, const Node& node)>;
+
+// Reads the documents of the text in order and hands each tree to `each` as
+// soon as the parser has read the document, before the parser goes on;
+// `each` returns false to read no further document. A text of nothing but
+// blanks, line ends and comments holds none. Throws YAML::Exception:
+// ByteRefused at the first such byte of the text, its line and column (in
+// characters) those of the byte itself, before any document is read; for a
+// document whose mappings and sequences nest deeper than
+// pkg::protojson::kMaxNesting (aliases counted as what they name), or whose
+// aliases add more than kMaxAliasNodes nodes to those of the documents
+// before it, BoundExceeded at the place where the bound was crossed; the
+// parser's YAML::ParserException for a syntax error, and its "illegal EOF in
+// scalar" at the end of the text for a quoted value that the text leaves
+// open; ValueRefused for a scalar of the document that does not fit its
+// tag, once the document has been read without another fault.
+void ReadDocuments(std::string_view text, Tags tags, const std::function<bool(Node& doc)>& each,
+                   const KeepNode& keep = nullptr);
+
+// The text's first document with its scalars as written, read and checked
+// as ReadDocuments reads it; a null scalar, and `found` false, for a text
+// that holds none.
+Node LoadDocument(std::string_view text, bool* found = nullptr);
+
+// The places of a text's nodes as the parser counts them in its messages:
+// lines from 1, a line feed ending each; columns from 1, in bytes, a byte
+// order mark at the start of the text not counted.
+class TextPlaces {
+ public:
+  struct Place {
+    int line;
+    int column;
+  };
+
+  // The text must outlive this.
+  explicit TextPlaces(std::string_view text);
+
+  Place Of(const Node& node) const { return At(node.offset()); }
+  // The place of a byte of the text (or of its end).
+  Place At(size_t offset) const;
+  // The same as the parser marks it, counting from 0.
+  YAML::Mark MarkAt(size_t offset) const;
+
+ private:
+  std::string_view text_;
+  size_t bom_;
+  std::vector<size_t> line_starts_;
+};
 
 }  // namespace api::yamlutil

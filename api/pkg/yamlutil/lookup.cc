@@ -1,5 +1,6 @@
 #include "api/pkg/yamlutil/lookup.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace api::yamlutil {
@@ -55,6 +56,14 @@ std::vector<const Node*> ValuesAt(const Node& node, std::initializer_list<std::s
     at = std::move(next);
   }
   return at;
+}
+
+KeepNode KeepAlongPaths(std::initializer_list<std::string_view> keys) {
+  return [keys = std::vector<std::string>(keys.begin(), keys.end())](const Node* key, const Node& node) {
+    if (key == nullptr) return node.kind() == Node::Kind::kMapping && !node.content().empty();
+    if (key->kind() != Node::Kind::kScalar) return false;
+    return IsMergeKey(*key) || std::find(keys.begin(), keys.end(), key->value()) != keys.end();
+  };
 }
 
 }  // namespace api::yamlutil

@@ -8,9 +8,11 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "api/pkg/yamlutil/load.h"
 #include "api/pkg/yamlutil/node.h"
 
 namespace api::yamlutil {
@@ -24,5 +26,12 @@ std::vector<const Node*> ValuesOf(const Node& mapping, std::string_view key);
 
 // The values at the end of a path of keys, each step read as ValuesOf.
 std::vector<const Node*> ValuesAt(const Node& node, std::initializer_list<std::string_view> path);
+
+// A document reduced to what ValuesAt reads of it along paths made of these
+// keys, as the filter of a tree being read (KeepNode): the pairs of a
+// mapping whose key is one of them or a merge key, and the items of a
+// sequence that are mappings keeping a pair (a list of mappings merged).
+// ValuesAt finds the same values in the tree so read as in the whole one.
+KeepNode KeepAlongPaths(std::initializer_list<std::string_view> keys);
 
 }  // namespace api::yamlutil

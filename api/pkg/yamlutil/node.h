@@ -15,16 +15,27 @@
 
 namespace api::yamlutil {
 
+// A node holds either a scalar's text or a collection's content, never
+// both, so that a tree read from a large text stays small: 40 bytes a node
+// beside the heap its text or content takes.
 class Node {
  public:
-  enum class Kind { kScalar, kMapping, kSequence };
+  enum class Kind : uint8_t { kScalar, kMapping, kSequence };
   // The type a scalar was given; kNone leaves it implicit. A kBinary
   // scalar's value is its bytes (written as Base64); a kMerge one is a merge
   // key.
-  enum class Tag { kNone, kStr, kInt, kFloat, kBool, kNull, kTimestamp, kBinary, kMerge };
+  enum class Tag : uint8_t { kNone, kStr, kInt, kFloat, kBool, kNull, kTimestamp, kBinary, kMerge };
   // The requested scalar style; the emitter falls back to quotes where a
   // style is not allowed for the text.
-  enum class Style { kAny, kDoubleQuoted, kSingleQuoted, kLiteral };
+  enum class Style : uint8_t { kAny, kDoubleQuoted, kSingleQuoted, kLiteral };
+
+  // An empty plain scalar.
+  Node() : value_() {}
+  Node(const Node& other);
+  Node(Node&& other) noexcept;
+  Node& operator=(const Node& other);
+  Node& operator=(Node&& other) noexcept;
+  ~Node();
 
   // A string scalar: a literal block when it has a line break, double quotes
   // when plain text would not read back as it (PlainReadsAsString).
@@ -43,9 +54,16 @@ class Node {
   Kind kind() const { return kind_; }
   Tag tag() const { return tag_; }
   Style style() const { return style_; }
-  const std::string& value() const { return value_; }
-  // Mappings: keys and values alternate. Sequences: the items.
-  const std::vector<Node>& content() const { return content_; }
+  // A scalar's text; empty for a collection.
+  const std::string& value() const;
+  // Mappings: keys and values alternate. Sequences: the items. Empty for a
+  // scalar.
+  const std::vector<Node>& content() const;
+  // Where a node read from a text starts in it (at its tag or anchor when
+  // it has one), in bytes; 0 for a node made otherwise. TextPlaces turns it
+  // into a line and column.
+  uint32_t offset() const { return offset_; }
+  void set_offset(uint32_t offset) { offset_ = offset; }
 
   Node& Add(Node key, Node value);
   Node& Add(std::string_view key, Node value) { return Add(String(key), std::move(value)); }
@@ -56,15 +74,25 @@ class Node {
   const Node* Find(std::string_view key) const;
   // Mappings: that value replaced, or the pair added at the end.
   Node& Set(std::string_view key, Node value);
-  // For edits in place (items of a sequence, values of a mapping).
-  std::vector<Node>& mutable_content() { return content_; }
+  // For edits in place (items of a sequence, values of a mapping); a
+  // collection's only.
+  std::vector<Node>& mutable_content();
 
  private:
+  bool IsCollection() const { return kind_ != Kind::kScalar; }
+  // Constructs the member of `kind_` from the other node's, or destroys it.
+  void CopyFrom(const Node& other);
+  void MoveFrom(Node& other);
+  void Destroy();
+
+  union {
+    std::string value_;          // a scalar's
+    std::vector<Node> content_;  // a mapping's or a sequence's
+  };
   Kind kind_ = Kind::kScalar;
   Tag tag_ = Tag::kNone;
   Style style_ = Style::kAny;
-  std::string value_;
-  std::vector<Node> content_;
+  uint32_t offset_ = 0;
 };
 
 struct EmitOptions {

@@ -1,73 +1,15 @@
 #include "api/pkg/yamlutil/parse.h"
 
-#include <yaml-cpp/yaml.h>
-
 #include <fmt/format.h>
 
 #include <string_view>
 #include <utility>
-#include <vector>
 
-#include "api/pkg/yamlutil/load.h"
 #include "fendral/errors/wrapper.h"
-#include "pkg/strutil/base64.h"
 
 namespace api::yamlutil {
 
 namespace {
-
-constexpr std::string_view kCoreTagPrefix = "tag:yaml.org,2002:";
-
-// A scalar whose text is not of the form its tag asks for; the message is
-// this tool's own.
-class ValueRefused : public YAML::ParserException {
- public:
-  using YAML::ParserException::ParserException;
-};
-
-// The reader's tag names are resolved, however the text wrote them
-// ("!!binary", a %TAG handle or the verbatim "!<tag:yaml.org,2002:binary>").
-Node FromScalar(const YAML::Node& n) {
-  const std::string& tag = n.Tag();
-  const std::string& text = n.Scalar();
-  // "?" marks a plain scalar, "!" a quoted or block one.
-  if (tag == "?" || tag.empty()) return Node::Scalar(text, Node::Tag::kNone);
-  if (tag == "!") return Node::String(text);
-  if (std::string_view(tag).starts_with(kCoreTagPrefix)) {
-    std::string_view name = std::string_view(tag).substr(kCoreTagPrefix.size());
-    if (name == "int") return Node::Scalar(text, Node::Tag::kInt);
-    if (name == "float") return Node::Scalar(text, Node::Tag::kFloat);
-    if (name == "bool") return Node::Scalar(text, Node::Tag::kBool);
-    if (name == "null") return Node::Null();
-    if (name == "timestamp") return Node::Scalar(text, Node::Tag::kTimestamp);
-    if (name == "merge") return Node::Scalar(text, Node::Tag::kMerge);
-    if (name == "binary") {
-      // Base64 whose blanks and line breaks (a folded or block value's) are
-      // not part of it.
-      auto bytes = pkg::strutil::DecodeBase64(text, " \t\r\n");
-      if (!bytes.ok()) throw ValueRefused(n.Mark(), "a binary value that is not Base64");
-      return Node::Scalar(std::move(*bytes), Node::Tag::kBinary);
-    }
-  }
-  return Node::String(text);
-}
-
-Node FromYamlCpp(const YAML::Node& n) {
-  switch (n.Type()) {
-    case YAML::NodeType::Map: {
-      Node m = Node::Map();
-      for (auto it = n.begin(); it != n.end(); ++it) m.Add(FromYamlCpp(it->first), FromYamlCpp(it->second));
-      return m;
-    }
-    case YAML::NodeType::Sequence: {
-      Node s = Node::Seq();
-      for (const auto& item : n) s.Append(FromYamlCpp(item));
-      return s;
-    }
-    case YAML::NodeType::Scalar: return FromScalar(n);
-    default: return Node::Null();
-  }
-}
 
 // The parser's reasons in this tool's words, matched by their start (some
 // reasons end with the offending text).
@@ -108,23 +50,41 @@ std::string ErrorText(const YAML::Exception& e) {
 }
 
 fendral::errors::Result<Node> ParseYAML(std::string_view text) {
+  Node first = Node::Null();
   try {
-    return FromYamlCpp(LoadDocument(std::string(text)));
+    ReadDocuments(text, Tags::kResolved, [&](Node& doc) {
+      first = std::move(doc);
+      return false;
+    });
   } catch (const YAML::Exception& e) {
     return fendral::errors::Plain(ErrorText(e));
   }
+  return first;
 }
 
 fendral::errors::Error ForEachYAMLDocument(std::string_view text,
-                                           const std::function<fendral::errors::Error(const Node&)>& each) {
+                                           const std::function<fendral::errors::Error(const Node&)>& each,
+                                           const KeepNode& keep) {
+  fendral::errors::Error refused;
   try {
-    for (const YAML::Node& doc : LoadDocuments(std::string(text))) {
-      if (auto err = each(FromYamlCpp(doc))) return err;
-    }
+    ReadDocuments(
+        text, Tags::kResolved,
+        [&](Node& doc) {
+          refused = each(doc);
+          return refused == nullptr;
+        },
+        keep);
   } catch (const YAML::Exception& e) {
+    // The parser may have read on past the document refused.
+    if (refused) return refused;
     return fendral::errors::Plain(ErrorText(e));
   }
-  return nullptr;
+  return refused;
+}
+
+std::string WrongKindText(std::string_view text, const Node& node) {
+  const YAML::Mark mark = text.empty() ? YAML::Mark::null_mark() : TextPlaces(text).MarkAt(node.offset());
+  return ErrorText(YAML::BadConversion(mark));
 }
 
 bool IsNull(const Node& node) {

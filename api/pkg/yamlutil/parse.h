@@ -14,6 +14,7 @@
 
 #include <yaml-cpp/exceptions.h>
 
+#include "api/pkg/yamlutil/load.h"
 #include "api/pkg/yamlutil/node.h"
 #include "fendral/errors/error.h"
 
@@ -21,19 +22,21 @@ namespace api::yamlutil {
 
 // The first document; an empty text (or one of comments only) is a null
 // scalar. A syntax error names its line and column, as does a binary scalar
-// that is not Base64. Tags are resolved: a binary scalar holds the bytes it
-// decodes to, a key tagged as a merge key has the tag kMerge.
+// that is not Base64. Tags are resolved (Tags::kResolved): a binary scalar
+// holds the bytes it decodes to, a key tagged as a merge key has the tag
+// kMerge.
 fendral::errors::Result<Node> ParseYAML(std::string_view text);
 
-// Every document of the text handed to `each` in order, once the whole text
-// has been read without a syntax error or a crossed bound (an error as
-// ParseYAML's, of whichever document holds it; the aliases of all the
-// documents together are bound by kMaxAliasNodes). Each tree is built when
-// its turn comes (a binary scalar that is not Base64 is an error then) and
-// dropped after it; the first error `each` returns ends the walk and is
-// returned, no later document built.
+// Every document of the text handed to `each` in order, one at a time: each
+// is read, checked and built as ParseYAML reads the first (with only what
+// `keep` lets stay, ReadDocuments) and handed on before the next is read,
+// and dropped after it. The aliases of all the documents together are bound
+// by kMaxAliasNodes. The walk ends at the first error: that of reading a
+// document, as ParseYAML's, or the one `each` returns, which is returned
+// even when the parser, reading on, finds fault with what follows.
 fendral::errors::Error ForEachYAMLDocument(std::string_view text,
-                                           const std::function<fendral::errors::Error(const Node&)>& each);
+                                           const std::function<fendral::errors::Error(const Node&)>& each,
+                                           const KeepNode& keep = nullptr);
 
 // The text of an error of reading a YAML document, with its line and column
 // and the parser's reason put in this tool's words:
@@ -42,6 +45,12 @@ fendral::errors::Error ForEachYAMLDocument(std::string_view text,
 // (BoundExceeded), a byte refused (ByteRefused) and a binary scalar that is
 // not Base64 are named as they are.
 std::string ErrorText(const YAML::Exception& e);
+
+// The error text of a node read from `text` that is not of the kind its
+// place takes (a list where a key's text belongs), at its place:
+// "invalid YAML at line 2, column 3: a value of the wrong kind"; without a
+// text the place is left out.
+std::string WrongKindText(std::string_view text, const Node& node);
 
 // Whether the node is a null scalar (an empty document, "~", "null").
 bool IsNull(const Node& node);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "api/pkg/yamlutil/load.h"
+
 namespace api::yamlutil {
 namespace {
 
@@ -49,6 +51,55 @@ TEST(ParseYAMLTest, BinaryThatIsNotBase64) {
   EXPECT_EQ(doc.error()->Text(), "invalid YAML at line 2, column 4: a binary value that is not Base64");
 }
 
+// A quoted value left open runs to the end of the text, which the parser
+// takes for its end once a line end follows: it is refused at the end of the
+// text, as without that line end, by every reader and in every document.
+TEST(ParseYAMLTest, AQuoteLeftOpenIsRefused) {
+  struct Case {
+    const char* name;
+    std::string yaml;
+    std::string error;  // empty: read
+    bool second_document = false;
+  } cases[] = {
+      {"double quotes, a line end after", "name: \"abc\ndescription: x\n",
+       "invalid YAML at line 3, column 1: the text ends inside a quoted value"},
+      {"no line end after: the parser's own refusal", "name: \"abc\ndescription: x",
+       "invalid YAML at line 2, column 15: the text ends inside a quoted value"},
+      {"single quotes, blanks after the line end", "name: 'abc\n  ",
+       "invalid YAML at line 2, column 3: the text ends inside a quoted value"},
+      {"a doubled single quote closes nothing", "a: 'it''s\n",
+       "invalid YAML at line 2, column 1: the text ends inside a quoted value"},
+      {"nor does an escaped double quote", "a: \"say \\\"x\\\"\n",
+       "invalid YAML at line 2, column 1: the text ends inside a quoted value"},
+      {"behind an anchor, a tag and a comment", "a: &x !!str # c\n  \"abc\n",
+       "invalid YAML at line 3, column 1: the text ends inside a quoted value"},
+      {"a key", "? 'k\n", "invalid YAML at line 2, column 1: the text ends inside a quoted value"},
+      {"after a byte order mark", "\xEF\xBB\xBF" "a: \"x\n",
+       "invalid YAML at line 2, column 1: the text ends inside a quoted value"},
+      {"in the second document", "a: 1\n---\nb: \"x\n",
+       "invalid YAML at line 4, column 1: the text ends inside a quoted value", true},
+      {"closed", "a: \"x\"\nb: 'it''s'\n", ""},
+      {"closed after an escaped backslash", "a: \"q\\\\\"\n", ""},
+      {"a quote in a block value", "a: |\n  \"x\n", ""},
+      {"a quote in a plain value", "a: x \"y\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string first = c.second_document ? "" : c.error;
+    auto doc = ParseYAML(c.yaml);
+    EXPECT_EQ(doc.ok() ? "" : doc.error()->Text(), first);
+    std::string loaded;
+    try {
+      LoadDocument(c.yaml);
+    } catch (const YAML::Exception& e) {
+      loaded = ErrorText(e);
+    }
+    EXPECT_EQ(loaded, first);
+    auto walked = ForEachYAMLDocument(c.yaml, [](const Node&) { return nullptr; });
+    EXPECT_EQ(walked ? walked->Text() : "", c.error);
+  }
+}
+
 // The first document refused ends the walk: the next is not built, so its
 // own fault is not reached.
 TEST(ForEachYAMLDocumentTest, StopsAtTheFirstRefused) {
@@ -60,6 +111,41 @@ TEST(ForEachYAMLDocumentTest, StopsAtTheFirstRefused) {
   ASSERT_NE(err, nullptr);
   EXPECT_EQ(err->Text(), "refused");
   EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
+}
+
+// Each document is handed on as soon as it is read: a document refused is
+// reported though a later one does not read, even where the parser reads on
+// past the document's end before it hands it on.
+TEST(ForEachYAMLDocumentTest, ReadsOneDocumentAtATime) {
+  struct Case {
+    const char* name;
+    std::string yaml;
+    std::string unread;
+  } cases[] = {
+      {"a later document's list not closed", "a: 1\n---\nb: [x\n",
+       "invalid YAML at line 4, column 1: a '[' list is not closed"},
+      {"a closing bracket after the end marker", "a: 1\n...\n]\n",
+       "invalid YAML at line 3, column 1: a closing bracket with no opening one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> seen;
+    auto refused = ForEachYAMLDocument(c.yaml, [&](const Node& doc) {
+      seen.push_back(doc.content()[0].value());
+      return fendral::errors::Plain("refused");
+    });
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->Text(), "refused");
+    EXPECT_EQ(seen, std::vector<std::string>{"a"});
+    seen.clear();
+    auto unread = ForEachYAMLDocument(c.yaml, [&](const Node& doc) {
+      seen.push_back(doc.content()[0].value());
+      return nullptr;
+    });
+    ASSERT_NE(unread, nullptr);
+    EXPECT_EQ(unread->Text(), c.unread);
+    EXPECT_EQ(seen, std::vector<std::string>{"a"});
+  }
 }
 
 }  // namespace

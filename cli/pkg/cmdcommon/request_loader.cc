@@ -9,7 +9,6 @@
 
 #include <google/protobuf/util/json_util.h>
 #include <nlohmann/json.hpp>
-#include <yaml-cpp/yaml.h>
 
 #include "api/pkg/yamlutil/load.h"
 #include "api/pkg/yamlutil/node.h"
@@ -75,24 +74,32 @@ json PlainScalar(const std::string& s) {
   return s;
 }
 
-json ToJSON(const YAML::Node& node) {
-  switch (node.Type()) {
-    case YAML::NodeType::Map: {
+// A tree read with its scalars as written (api::yamlutil::LoadDocument):
+// plain scalars by their type, any other as its text; a key that is no
+// scalar, or null, is the empty key.
+json ToJSON(const api::yamlutil::Node& node) {
+  using api::yamlutil::Node;
+  switch (node.kind()) {
+    case Node::Kind::kMapping: {
       json out = json::object();
-      for (const auto& kv : node) out[kv.first.Scalar()] = ToJSON(kv.second);
+      const std::vector<Node>& pairs = node.content();
+      for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        const Node& key = pairs[i];
+        const bool text = key.kind() == Node::Kind::kScalar && !api::yamlutil::IsNull(key);
+        out[text ? key.value() : std::string()] = ToJSON(pairs[i + 1]);
+      }
       return out;
     }
-    case YAML::NodeType::Sequence: {
+    case Node::Kind::kSequence: {
       json out = json::array();
-      for (const auto& item : node) out.push_back(ToJSON(item));
+      for (const Node& item : node.content()) out.push_back(ToJSON(item));
       return out;
     }
-    case YAML::NodeType::Scalar:
-      // Quoted scalars carry the tag "!"; plain ones "?".
-      return node.Tag() == "?" ? PlainScalar(node.Scalar()) : json(node.Scalar());
-    default:
-      return nullptr;
+    case Node::Kind::kScalar:
+      if (api::yamlutil::IsNull(node)) return nullptr;
+      return node.tag() == Node::Tag::kNone ? PlainScalar(node.value()) : json(node.value());
   }
+  return nullptr;
 }
 
 }  // namespace
@@ -210,7 +217,7 @@ Result<std::string> YAMLToJSON(std::string_view yaml, const std::string& what, s
   json doc;
   try {
     bool found = false;
-    YAML::Node node = api::yamlutil::LoadDocument(std::string(yaml), &found);
+    api::yamlutil::Node node = api::yamlutil::LoadDocument(yaml, &found);
     if (!found) return std::string(no_document);
     doc = ToJSON(node);
   } catch (const YAML::Exception& e) {

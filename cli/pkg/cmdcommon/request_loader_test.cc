@@ -95,6 +95,9 @@ TEST_F(RequestLoaderTest, Failures) {
   EXPECT_EQ(unknown.rfind("error: ", 0), 0u) << unknown;
   EXPECT_NE(unknown.find("size"), std::string::npos) << unknown;
   EXPECT_EQ(Load(Write("bad.yaml", "id: [x\n")), "error: invalid YAML at line 2, column 1: a '[' list is not closed");
+  // Left open, the quote would take in the next field.
+  EXPECT_EQ(Load(Write("open.yaml", "id: \"x\nsize: 3\n")),
+            "error: invalid YAML at line 3, column 1: the text ends inside a quoted value");
   EXPECT_NE(Load(Write("number.yaml", "id: 5\n")), "id: \"5\"") << "a number is not a string field's text";
 
   RequestLoader loader{.filepath = dir_ + "/missing.yaml"};

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include <fmt/format.h>
-#include <yaml-cpp/yaml.h>
+#include <yaml-cpp/exceptions.h>
 
 #include "api/pkg/yamlutil/load.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -45,16 +45,19 @@ Error CheckNodeText(const Node& node, const std::string& what) {
   return nullptr;
 }
 
-// Reads a parsed document into the profiles, gathering every problem with
-// its line rather than stopping at the first.
+// Reads a document (read with its scalars as written) into the profiles,
+// gathering every problem with its line rather than stopping at the first.
+// The places are those of the text the document was read from.
 class StrictReader {
  public:
+  explicit StrictReader(std::string_view text) : text_(text) {}
+
   std::vector<std::string>& errors() { return errors_; }
 
-  void ReadProfiles(const YAML::Node& node, Profiles& out) {
-    if (node.IsNull()) return;
-    if (!node.IsMap()) return TypeError(node, "a mapping with current and profiles");
-    ForEachKey(node, "the profiles file", [&](const std::string& key, const YAML::Node& value) {
+  void ReadProfiles(const Node& node, Profiles& out) {
+    if (IsNull(node)) return;
+    if (node.kind() != Node::Kind::kMapping) return TypeError(node, "a mapping with current and profiles");
+    ForEachKey(node, "the profiles file", [&](const std::string& key, const Node& value) {
       if (key == "current") {
         ReadString(value, out.Current);
       } else if (key == "profiles") {
@@ -67,71 +70,81 @@ class StrictReader {
   }
 
  private:
-  static int Line(const YAML::Node& node) { return node.Mark().line + 1; }
+  static bool IsNull(const Node& node) { return api::yamlutil::IsNull(node); }
+  static bool IsScalar(const Node& node) { return node.kind() == Node::Kind::kScalar && !IsNull(node); }
+  // Quoted or a block in the text.
+  static bool IsQuoted(const Node& node) { return node.style() == Node::Style::kDoubleQuoted; }
 
-  void Fail(const YAML::Node& node, const std::string& text) {
-    errors_.push_back(fmt::format("line {}, column {}: {}", Line(node), node.Mark().column + 1, text));
+  api::yamlutil::TextPlaces::Place PlaceOf(const Node& node) {
+    if (!places_) places_.emplace(text_);
+    return places_->Of(node);
+  }
+
+  void Fail(const Node& node, const std::string& text) {
+    const api::yamlutil::TextPlaces::Place place = PlaceOf(node);
+    errors_.push_back(fmt::format("line {}, column {}: {}", place.line, place.column, text));
   }
 
   // What a value is, as a reader of the file would name it.
-  static std::string KindOf(const YAML::Node& node) {
-    if (node.IsMap()) return "a mapping";
-    if (node.IsSequence()) return "a list";
-    if (node.IsNull()) return "nothing";
-    const std::string quoted = pkg::strutil::Quote(node.Scalar());
-    if (node.Tag() == "!") return "the text " + quoted;
-    switch (api::yamlutil::ResolvePlain(node.Scalar())) {
+  static std::string KindOf(const Node& node) {
+    if (node.kind() == Node::Kind::kMapping) return "a mapping";
+    if (node.kind() == Node::Kind::kSequence) return "a list";
+    if (IsNull(node)) return "nothing";
+    const std::string quoted = pkg::strutil::Quote(node.value());
+    if (IsQuoted(node)) return "the text " + quoted;
+    switch (api::yamlutil::ResolvePlain(node.value())) {
       case Node::Tag::kInt:
-      case Node::Tag::kFloat: return "the number " + node.Scalar();
-      case Node::Tag::kBool: return "the switch " + node.Scalar();
+      case Node::Tag::kFloat: return "the number " + node.value();
+      case Node::Tag::kBool: return "the switch " + node.value();
       default: return "the text " + quoted;
     }
   }
 
   // `want` names what the place takes ("a string", "true or false").
-  void TypeError(const YAML::Node& node, const std::string& want) {
+  void TypeError(const Node& node, const std::string& want) {
     Fail(node, fmt::format("{} where {} belongs", KindOf(node), want));
   }
 
   // Calls `read` for each key in order; a repeated key, a key that is no
   // plain text and a key that `read` does not know (it returns false) are
   // errors. `where` names the mapping in messages ("a profile").
-  void ForEachKey(const YAML::Node& map, const std::string& where,
-                  const std::function<bool(const std::string&, const YAML::Node&)>& read) {
-    std::map<std::string, int> seen;
-    for (auto it = map.begin(); it != map.end(); ++it) {
-      YAML::Node key = it->first;
-      YAML::Node value = it->second;
-      if (!key.IsScalar()) {
+  void ForEachKey(const Node& map, const std::string& where,
+                  const std::function<bool(const std::string&, const Node&)>& read) {
+    std::map<std::string, const Node*> seen;
+    const std::vector<Node>& pairs = map.content();
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+      const Node& key = pairs[i];
+      if (!IsScalar(key)) {
         TypeError(key, "a key name");
         continue;
       }
-      std::string name = key.Scalar();
-      if (auto [pos, added] = seen.emplace(name, Line(key)); !added) {
-        Fail(key, fmt::format("key {} given again (first at line {})", pkg::strutil::Quote(name), pos->second));
+      const std::string& name = key.value();
+      if (auto [pos, added] = seen.emplace(name, &key); !added) {
+        Fail(key, fmt::format("key {} given again (first at line {})", pkg::strutil::Quote(name),
+                              PlaceOf(*pos->second).line));
         continue;
       }
-      if (!read(name, value)) Fail(key, fmt::format("unknown key {} in {}", pkg::strutil::Quote(name), where));
+      if (!read(name, pairs[i + 1])) Fail(key, fmt::format("unknown key {} in {}", pkg::strutil::Quote(name), where));
     }
   }
 
-  void ReadString(const YAML::Node& node, std::string& out) {
-    if (node.IsNull()) return;
-    if (!node.IsScalar()) return TypeError(node, "a string");
-    out = node.Scalar();
+  void ReadString(const Node& node, std::string& out) {
+    if (IsNull(node)) return;
+    if (!IsScalar(node)) return TypeError(node, "a string");
+    out = node.value();
   }
 
-  void ReadBool(const YAML::Node& node, bool& out) {
-    if (node.IsNull()) return;
-    if (node.IsScalar()) {
+  void ReadBool(const Node& node, bool& out) {
+    if (IsNull(node)) return;
+    if (IsScalar(node)) {
       // The YAML 1.2 booleans only when plain; the old words of YAML 1.1
       // also when quoted, so that profile files written that way still load.
       static const std::set<std::string> kPlainTrue = {"true", "True", "TRUE"};
       static const std::set<std::string> kPlainFalse = {"false", "False", "FALSE"};
       static const std::set<std::string> kOldTrue = {"y", "Y", "yes", "Yes", "YES", "on", "On", "ON"};
       static const std::set<std::string> kOldFalse = {"n", "N", "no", "No", "NO", "off", "Off", "OFF"};
-      const std::string& v = node.Scalar();
-      bool plain = node.Tag() != "!";
+      const std::string& v = node.value();
+      bool plain = !IsQuoted(node);
       if ((plain && kPlainTrue.count(v)) || kOldTrue.count(v)) {
         out = true;
         return;
@@ -147,49 +160,50 @@ class StrictReader {
   // The key is read as a key file is (sdk::iamkey::UnmarshalYAML); a key
   // given twice is named at its own line first, which the mapping read as
   // JSON would no longer show.
-  void ReadKey(const YAML::Node& node, std::optional<sdk::iamkey::Key>& out) {
-    if (node.IsNull()) return;
-    if (!node.IsMap()) return TypeError(node, "an account key (a mapping)");
+  void ReadKey(const Node& node, std::optional<sdk::iamkey::Key>& out) {
+    if (IsNull(node)) return;
+    if (node.kind() != Node::Kind::kMapping) return TypeError(node, "an account key (a mapping)");
     const size_t known = errors_.size();
-    ForEachKey(node, "an account key", [](const std::string&, const YAML::Node&) { return true; });
+    ForEachKey(node, "an account key", [](const std::string&, const Node&) { return true; });
     if (errors_.size() != known) return;
-    auto key = sdk::iamkey::UnmarshalYAML(node);
+    auto key = sdk::iamkey::UnmarshalYAML(node, text_);
     if (!key.ok()) return Fail(node, key.error()->Text());
     out = std::move(*key);
   }
 
-  void ReadConfigMap(const YAML::Node& node, ConfigMap& out) {
-    if (node.IsNull()) return;
-    if (!node.IsMap()) return TypeError(node, "a mapping of profile names to profiles");
-    std::map<std::string, int> seen;
-    for (auto it = node.begin(); it != node.end(); ++it) {
-      YAML::Node key = it->first;
-      YAML::Node value = it->second;
-      if (!key.IsScalar()) {
+  void ReadConfigMap(const Node& node, ConfigMap& out) {
+    if (IsNull(node)) return;
+    if (node.kind() != Node::Kind::kMapping) return TypeError(node, "a mapping of profile names to profiles");
+    std::map<std::string, const Node*> seen;
+    const std::vector<Node>& pairs = node.content();
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+      const Node& key = pairs[i];
+      const Node& value = pairs[i + 1];
+      if (!IsScalar(key)) {
         TypeError(key, "a profile name");
         continue;
       }
-      if (auto [pos, added] = seen.emplace(key.Scalar(), Line(key)); !added) {
-        Fail(key, fmt::format("profile {} given again (first at line {})", pkg::strutil::Quote(key.Scalar()),
-                              pos->second));
+      if (auto [pos, added] = seen.emplace(key.value(), &key); !added) {
+        Fail(key, fmt::format("profile {} given again (first at line {})", pkg::strutil::Quote(key.value()),
+                              PlaceOf(*pos->second).line));
         continue;
       }
-      if (value.IsNull()) {
-        out[key.Scalar()] = nullptr;
+      if (IsNull(value)) {
+        out[key.value()] = nullptr;
         continue;
       }
-      if (!value.IsMap()) {
+      if (value.kind() != Node::Kind::kMapping) {
         TypeError(value, "a profile (a mapping)");
         continue;
       }
       auto config = std::make_shared<Config>();
       ReadConfig(value, *config);
-      out[key.Scalar()] = config;
+      out[key.value()] = config;
     }
   }
 
-  void ReadConfig(const YAML::Node& node, Config& c) {
-    ForEachKey(node, "a profile", [&](const std::string& key, const YAML::Node& v) {
+  void ReadConfig(const Node& node, Config& c) {
+    ForEachKey(node, "a profile", [&](const std::string& key, const Node& v) {
       if (key == "token") ReadString(v, c.Token);
       else if (key == "service-account-key") ReadKey(v, c.ServiceAccountKey);
       else if (key == "user-account-key") ReadKey(v, c.UserAccountKey);
@@ -212,18 +226,20 @@ class StrictReader {
     });
   }
 
+  std::string_view text_;
+  std::optional<api::yamlutil::TextPlaces> places_;  // made at the first problem
   std::vector<std::string> errors_;
 };
 
 // The profiles file as the tool writes it, and as most hand-edited ones are,
 // read without the YAML parser: block mappings indented with spaces, one key
 // per line with a plain or a one-line quoted value, "{}" for an empty
-// mapping, blank and comment lines. The document is built as the parser would
-// build it, less the places; nothing is returned for a text outside that
-// shape, which the parser then reads.
+// mapping, blank and comment lines. The document is built as the parser
+// would build it with its scalars as written, less the places; nothing is
+// returned for a text outside that shape, which the parser then reads.
 class SimpleDocument {
  public:
-  static std::optional<YAML::Node> Read(std::string_view text) {
+  static std::optional<Node> Read(std::string_view text) {
     if (text.find_first_of("\t\r") != std::string_view::npos) return std::nullopt;
     SimpleDocument doc;
     while (!text.empty()) {
@@ -232,14 +248,18 @@ class SimpleDocument {
       text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     }
     doc.Settle(std::string::npos);
-    if (doc.open_.empty()) return YAML::Node(YAML::NodeType::Null);
-    return doc.open_.front().map;
+    if (doc.open_.empty()) return Node::Null();
+    while (doc.open_.size() > 1) doc.CloseLast();
+    return std::move(doc.open_.front().map);
   }
 
  private:
+  // A mapping still open, and the key it stands under in the mapping before
+  // it on the stack (none for the document's own).
   struct Open {
     size_t indent;
-    YAML::Node map;
+    Node key;
+    Node map;
   };
 
   static bool IsNullWord(std::string_view s) { return s == "~" || s == "null" || s == "Null" || s == "NULL"; }
@@ -290,23 +310,27 @@ class SimpleDocument {
     return std::nullopt;
   }
 
-  static YAML::Node Scalar(std::string text, bool quoted) {
-    YAML::Node node(std::move(text));
-    node.SetTag(quoted ? "!" : "?");
-    return node;
+  static Node Scalar(std::string text, bool quoted) {
+    if (!quoted) return Node::Scalar(std::move(text), Node::Tag::kNone);
+    return Node::Scalar(std::move(text), Node::Tag::kStr, Node::Style::kDoubleQuoted);
+  }
+
+  // Puts the mapping last on the stack under its key in the one before it.
+  void CloseLast() {
+    Open done = std::move(open_.back());
+    open_.pop_back();
+    open_.back().map.Add(std::move(done.key), std::move(done.map));
   }
 
   // Gives the key that waits for its value the mapping that begins at a line
   // indented by `indent`, or else none.
   void Settle(size_t indent) {
     if (!pending_) return;
-    Open& parent = open_[pending_parent_];
+    Open& parent = open_.back();
     if (indent != std::string::npos && indent > parent.indent) {
-      YAML::Node child(YAML::NodeType::Map);
-      parent.map.force_insert(*pending_, child);
-      open_.push_back({indent, child});
+      open_.push_back({indent, std::move(*pending_), Node::Map()});
     } else {
-      parent.map.force_insert(*pending_, YAML::Node(YAML::NodeType::Null));
+      parent.map.Add(std::move(*pending_), Node::Null());
     }
     pending_.reset();
   }
@@ -318,13 +342,13 @@ class SimpleDocument {
     std::string_view content = line.substr(indent);
     if (open_.empty()) {
       if (indent != 0) return false;
-      open_.push_back({0, YAML::Node(YAML::NodeType::Map)});
+      open_.push_back({0, Node(), Node::Map()});
     }
     Settle(indent);
-    while (open_.back().indent > indent) open_.pop_back();
+    while (open_.back().indent > indent) CloseLast();
     if (open_.back().indent != indent) return false;
 
-    YAML::Node key;
+    Node key;
     std::string_view rest;
     if (content[0] == '\'' || content[0] == '"') {
       auto text = Quoted(content, &rest);
@@ -344,34 +368,32 @@ class SimpleDocument {
     rest.remove_prefix(1);  // the colon
     std::string_view value = TrimRight(rest);
     if (value.empty()) {
-      pending_ = key;
-      pending_parent_ = open_.size() - 1;
+      pending_ = std::move(key);
       return true;
     }
     if (value[0] != ' ') return false;
     value.remove_prefix(value.find_first_not_of(' '));
-    YAML::Node node;
+    Node node;
     if (value == "{}") {
-      node = YAML::Node(YAML::NodeType::Map);
+      node = Node::Map();
     } else if (value[0] == '\'' || value[0] == '"') {
       std::string_view after;
       auto text = Quoted(value, &after);
       if (!text || !after.empty()) return false;
       node = Scalar(std::move(*text), true);
     } else if (IsNullWord(value)) {
-      node = YAML::Node(YAML::NodeType::Null);
+      node = Node::Null();
     } else if (IsPlain(value)) {
       node = Scalar(std::string(value), false);
     } else {
       return false;
     }
-    open_.back().map.force_insert(key, node);
+    open_.back().map.Add(std::move(key), std::move(node));
     return true;
   }
 
   std::vector<Open> open_;
-  std::optional<YAML::Node> pending_;
-  size_t pending_parent_ = 0;
+  std::optional<Node> pending_;  // a key whose value is on the lines below
 };
 
 }  // namespace
@@ -405,17 +427,16 @@ Result<Profiles> ParseProfiles(const std::string& text) {
   // A file of the simple shape is read without the YAML parser, unless the
   // strict reading finds fault with it: its report names places, which only
   // the parser's document has.
-  if (std::optional<YAML::Node> doc = SimpleDocument::Read(text)) {
+  if (std::optional<Node> doc = SimpleDocument::Read(text)) {
     Profiles profiles = NewProfiles();
-    StrictReader reader;
+    StrictReader reader(text);
     reader.ReadProfiles(*doc, profiles);
     if (reader.errors().empty()) return profiles;
   }
   Profiles profiles = NewProfiles();
-  StrictReader reader;
+  StrictReader reader(text);
   try {
-    YAML::Node doc = api::yamlutil::LoadDocument(text);
-    reader.ReadProfiles(doc, profiles);
+    reader.ReadProfiles(api::yamlutil::LoadDocument(text), profiles);
   } catch (const YAML::Exception& e) {
     return fendral::errors::Plain(api::yamlutil::ErrorText(e));
   } catch (const std::exception& e) {

@@ -47,6 +47,8 @@ TEST(ParseProfilesTest, StrictReadingRefusesWhatNamesNoSetting) {
        "line 4, column 7: key unmarshal fail: service_account_id: the key's subject is already set"},
       {"a list for a key's text", "profiles:\n  a:\n    service-account-key:\n      id: [k]\n",
        "line 4, column 7: key unmarshal fail: id holds [\"k\"], not a string"},
+      {"a key's value with a key that is no text", "profiles:\n  a:\n    service-account-key:\n      id: {[k]: v}\n",
+       "line 4, column 7: invalid YAML at line 4, column 12: a value of the wrong kind"},
       {"a key's member given twice",
        "profiles:\n  a:\n    service-account-key:\n      id: k\n      private_key: p\n      id: k2\n",
        "line 6, column 7: key \"id\" given again (first at line 4)"},
@@ -62,6 +64,9 @@ TEST(ParseProfilesTest, StrictReadingRefusesWhatNamesNoSetting) {
        "line 3, column 5: unknown key \"x\" in a profile\n"
        "line 4, column 5: unknown key \"y\" in a profile"},
       {"broken syntax", "profiles: [a\n", "invalid YAML at line 2, column 1: a '[' list is not closed"},
+      // Left open, the quote would take in the next setting.
+      {"a quote left open", "profiles:\n  a:\n    cloud-id: \"c1\n    folder-id: f1\n",
+       "invalid YAML at line 5, column 1: the text ends inside a quoted value"},
       {"current not a string", "current:\n  x: y\nprofiles: {}\n",
        "line 2, column 3: a mapping where a string belongs"},
       {"profile not a mapping", "profiles:\n  a: 'x'\n",

@@ -1,7 +1,7 @@
 #include "cli/pkg/public/compute/instance/container_spec.h"
 
 #include <re2/re2.h>
-#include <yaml-cpp/yaml.h>
+#include <yaml-cpp/exceptions.h>
 
 #include <algorithm>
 #include <charconv>
@@ -104,25 +104,29 @@ Node DiskNode(const OruDisk& d) {
 
 // ---- reading ----
 
-// Reads one node into the model; the first value that does not fit ends it.
+// Reads one node (of a tree read with its scalars as written) into the
+// model; the first value that does not fit ends it. A missing value (null)
+// and a null one are left unread.
 class Reader {
  public:
+  explicit Reader(std::string_view text) : text_(text) {}
+
   Error err;
 
-  void Str(const YAML::Node& n, std::string_view what, std::string* out) {
-    if (err || !n || n.IsNull()) return;
-    if (!n.IsScalar()) return Fail(n, what, "a text");
-    *out = n.Scalar();
+  void Str(const Node* n, std::string_view what, std::string* out) {
+    if (err || Absent(n)) return;
+    if (n->kind() != Node::Kind::kScalar) return Fail(*n, what, "a text");
+    *out = n->value();
   }
 
-  void Bool(const YAML::Node& n, std::string_view what, bool* out) {
-    if (err || !n || n.IsNull()) return;
+  void Bool(const Node* n, std::string_view what, bool* out) {
+    if (err || Absent(n)) return;
     static const std::vector<std::string>* const kTrue =
         new std::vector<std::string>{"y", "Y", "yes", "Yes", "YES", "on", "On", "ON", "true", "True", "TRUE"};
     static const std::vector<std::string>* const kFalse =
         new std::vector<std::string>{"n", "N", "no", "No", "NO", "off", "Off", "OFF", "false", "False", "FALSE"};
-    if (n.IsScalar()) {
-      const std::string& s = n.Scalar();
+    if (n->kind() == Node::Kind::kScalar) {
+      const std::string& s = n->value();
       if (std::find(kTrue->begin(), kTrue->end(), s) != kTrue->end()) {
         *out = true;
         return;
@@ -132,28 +136,28 @@ class Reader {
         return;
       }
     }
-    Fail(n, what, "a boolean");
+    Fail(*n, what, "a boolean");
   }
 
-  void Int(const YAML::Node& n, std::string_view what, int64_t* out) {
-    if (err || !n || n.IsNull()) return;
-    if (n.IsScalar()) {
-      const std::string& s = n.Scalar();
+  void Int(const Node* n, std::string_view what, int64_t* out) {
+    if (err || Absent(n)) return;
+    if (n->kind() == Node::Kind::kScalar) {
+      const std::string& s = n->value();
       auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *out);
       if (ec == std::errc() && end == s.data() + s.size()) return;
     }
-    Fail(n, what, "an integer");
+    Fail(*n, what, "an integer");
   }
 
-  void Strings(const YAML::Node& n, std::string_view what, std::vector<std::string>* out) {
-    List(n, what, out, [this, what](const YAML::Node& item, std::string* s) { Str(item, what, s); });
+  void Strings(const Node* n, std::string_view what, std::vector<std::string>* out) {
+    List(n, what, out, [this, what](const Node& item, std::string* s) { Str(&item, what, s); });
   }
 
   template <class T, class F>
-  void List(const YAML::Node& n, std::string_view what, std::vector<T>* out, F read) {
-    if (err || !n || n.IsNull()) return;
-    if (!n.IsSequence()) return Fail(n, what, "a list");
-    for (const auto& item : n) {
+  void List(const Node* n, std::string_view what, std::vector<T>* out, F read) {
+    if (err || Absent(n)) return;
+    if (n->kind() != Node::Kind::kSequence) return Fail(*n, what, "a list");
+    for (const Node& item : n->content()) {
       out->emplace_back();
       read(item, &out->back());
       if (err) return;
@@ -161,65 +165,69 @@ class Reader {
   }
 
   // True when the node is a mapping to read; null reads as empty.
-  bool Map(const YAML::Node& n, std::string_view what) {
-    if (err || !n || n.IsNull()) return false;
-    if (!n.IsMap()) {
-      Fail(n, what, "a mapping");
+  bool Map(const Node* n, std::string_view what) {
+    if (err || Absent(n)) return false;
+    if (n->kind() != Node::Kind::kMapping) {
+      Fail(*n, what, "a mapping");
       return false;
     }
     return true;
   }
 
  private:
-  void Fail(const YAML::Node& n, std::string_view what, std::string_view kind) {
-    err = fendral::errors::Plain("line " + std::to_string(n.Mark().line + 1) + ": " + std::string(what) + " must be " +
-                                 std::string(kind));
+  static bool Absent(const Node* n) { return n == nullptr || api::yamlutil::IsNull(*n); }
+
+  void Fail(const Node& n, std::string_view what, std::string_view kind) {
+    err = fendral::errors::Plain("line " + std::to_string(api::yamlutil::TextPlaces(text_).Of(n).line) + ": " +
+                                 std::string(what) + " must be " + std::string(kind));
   }
+
+  std::string_view text_;
 };
 
-void ReadContainer(Reader& r, const YAML::Node& n, Container* c) {
-  if (!r.Map(n, "spec.containers[]")) return;
-  r.Str(n["name"], "name", &c->name);
-  r.Str(n["image"], "image", &c->image);
-  r.Strings(n["command"], "command", &c->command);
-  r.Strings(n["args"], "args", &c->args);
-  r.List(n["volumeMounts"], "volumeMounts", &c->volumeMounts, [&r](const YAML::Node& m, VolumeMounts* v) {
-    if (!r.Map(m, "volumeMounts[]")) return;
-    r.Str(m["name"], "name", &v->name);
-    r.Str(m["mountPath"], "mountPath", &v->mountPath);
-    r.Bool(m["readOnly"], "readOnly", &v->readOnly);
+void ReadContainer(Reader& r, const Node& n, Container* c) {
+  if (!r.Map(&n, "spec.containers[]")) return;
+  r.Str(n.Find("name"), "name", &c->name);
+  r.Str(n.Find("image"), "image", &c->image);
+  r.Strings(n.Find("command"), "command", &c->command);
+  r.Strings(n.Find("args"), "args", &c->args);
+  r.List(n.Find("volumeMounts"), "volumeMounts", &c->volumeMounts, [&r](const Node& m, VolumeMounts* v) {
+    if (!r.Map(&m, "volumeMounts[]")) return;
+    r.Str(m.Find("name"), "name", &v->name);
+    r.Str(m.Find("mountPath"), "mountPath", &v->mountPath);
+    r.Bool(m.Find("readOnly"), "readOnly", &v->readOnly);
   });
-  r.List(n["env"], "env", &c->env, [&r](const YAML::Node& m, Env* e) {
-    if (!r.Map(m, "env[]")) return;
-    r.Str(m["name"], "name", &e->name);
-    r.Str(m["value"], "value", &e->value);
+  r.List(n.Find("env"), "env", &c->env, [&r](const Node& m, Env* e) {
+    if (!r.Map(&m, "env[]")) return;
+    r.Str(m.Find("name"), "name", &e->name);
+    r.Str(m.Find("value"), "value", &e->value);
   });
-  if (r.Map(n["securityContext"], "securityContext")) {
-    r.Bool(n["securityContext"]["privileged"], "privileged", &c->securityContext.privileged);
+  if (const Node* security = n.Find("securityContext"); r.Map(security, "securityContext")) {
+    r.Bool(security->Find("privileged"), "privileged", &c->securityContext.privileged);
   }
-  r.Bool(n["stdin"], "stdin", &c->stdin);
-  r.Bool(n["tty"], "tty", &c->tty);
+  r.Bool(n.Find("stdin"), "stdin", &c->stdin);
+  r.Bool(n.Find("tty"), "tty", &c->tty);
 }
 
-void ReadVolume(Reader& r, const YAML::Node& n, Volume* v) {
-  if (!r.Map(n, "spec.volumes[]")) return;
-  r.Str(n["name"], "name", &v->name);
-  if (r.Map(n["emptyDir"], "emptyDir")) {
+void ReadVolume(Reader& r, const Node& n, Volume* v) {
+  if (!r.Map(&n, "spec.volumes[]")) return;
+  r.Str(n.Find("name"), "name", &v->name);
+  if (const Node* empty_dir = n.Find("emptyDir"); r.Map(empty_dir, "emptyDir")) {
     v->emptyDir.emplace();
-    r.Str(n["emptyDir"]["medium"], "medium", &v->emptyDir->medium);
+    r.Str(empty_dir->Find("medium"), "medium", &v->emptyDir->medium);
   }
-  if (r.Map(n["hostPath"], "hostPath")) {
+  if (const Node* host_path = n.Find("hostPath"); r.Map(host_path, "hostPath")) {
     v->hostPath.emplace();
-    r.Str(n["hostPath"]["path"], "path", &v->hostPath->path);
+    r.Str(host_path->Find("path"), "path", &v->hostPath->path);
   }
 }
 
-void ReadDisk(Reader& r, const YAML::Node& n, OruDisk* d) {
-  if (!r.Map(n, "x-oru-disks[]")) return;
-  r.Str(n["device_name"], "device_name", &d->device_name);
-  r.Str(n["host_path"], "host_path", &d->host_path);
-  r.Str(n["fs_type"], "fs_type", &d->fs_type);
-  r.Int(n["partition"], "partition", &d->partition);
+void ReadDisk(Reader& r, const Node& n, OruDisk* d) {
+  if (!r.Map(&n, "x-oru-disks[]")) return;
+  r.Str(n.Find("device_name"), "device_name", &d->device_name);
+  r.Str(n.Find("host_path"), "host_path", &d->host_path);
+  r.Str(n.Find("fs_type"), "fs_type", &d->fs_type);
+  r.Int(n.Find("partition"), "partition", &d->partition);
 }
 
 Error EnvFileError(const std::string& path, const std::string& what, const Error& cause = nullptr) {
@@ -243,25 +251,25 @@ std::string MarshalContainerSpec(const ContainerSpec& spec) {
 }
 
 Result<ContainerSpec> ParseContainerSpec(std::string_view yaml) {
-  YAML::Node root;
+  Node root;
   try {
-    root = api::yamlutil::LoadDocument(std::string(yaml));
+    root = api::yamlutil::LoadDocument(yaml);
   } catch (const YAML::Exception& e) {
     return fendral::errors::Plain(api::yamlutil::ErrorText(e));
   }
   ContainerSpec out;
-  Reader r;
-  if (r.Map(root, "the declaration")) {
-    const YAML::Node spec = root["spec"];
+  Reader r(yaml);
+  if (r.Map(&root, "the declaration")) {
+    const Node* spec = root.Find("spec");
     if (r.Map(spec, "spec")) {
-      r.List(spec["containers"], "spec.containers", &out.spec.containers,
-             [&r](const YAML::Node& n, Container* c) { ReadContainer(r, n, c); });
-      r.List(spec["volumes"], "spec.volumes", &out.spec.volumes,
-             [&r](const YAML::Node& n, Volume* v) { ReadVolume(r, n, v); });
-      r.Str(spec["restartPolicy"], "spec.restartPolicy", &out.spec.restartPolicy);
+      r.List(spec->Find("containers"), "spec.containers", &out.spec.containers,
+             [&r](const Node& n, Container* c) { ReadContainer(r, n, c); });
+      r.List(spec->Find("volumes"), "spec.volumes", &out.spec.volumes,
+             [&r](const Node& n, Volume* v) { ReadVolume(r, n, v); });
+      r.Str(spec->Find("restartPolicy"), "spec.restartPolicy", &out.spec.restartPolicy);
     }
-    r.List(root["x-oru-disks"], "x-oru-disks", &out.x_oru_disks,
-           [&r](const YAML::Node& n, OruDisk* d) { ReadDisk(r, n, d); });
+    r.List(root.Find("x-oru-disks"), "x-oru-disks", &out.x_oru_disks,
+           [&r](const Node& n, OruDisk* d) { ReadDisk(r, n, d); });
   }
   if (r.err) return r.err;
   return out;

@@ -39,24 +39,30 @@ constexpr const char* kFileUsage = "A specification will be loaded from specifie
 // reach every instance of the group, is refused; it is the one entry read,
 // in every document of the text up to the first refused and as a YAML
 // reader resolves it, its tags included (merge keys, binary values as their
-// bytes). A text that cannot be read to its end is refused with the reader's
-// reason: unread, it could carry such a key past this check.
+// bytes). Each document is checked as soon as it is read, and of it only
+// what the paths to that entry can reach is kept. A text that cannot be read
+// to its end is refused with the reader's reason: unread, it could carry
+// such a key past this check.
 fendral::errors::Error RefuseTemplatePrivateKey(const std::string& path, const std::string& yaml) {
+  static constexpr std::string_view kTemplates[] = {"instance_template", "instanceTemplate"};
+  static constexpr std::string_view kMetadata = "metadata", kSSHKeys = "ssh-keys";
   fendral::errors::Error refused;
   auto check = [&](const api::yamlutil::Node& doc) -> fendral::errors::Error {
-    for (std::string_view name : {"instance_template", "instanceTemplate"}) {
-      for (const auto* keys : api::yamlutil::ValuesAt(doc, {name, "metadata", "ssh-keys"})) {
+    for (std::string_view name : kTemplates) {
+      for (const auto* keys : api::yamlutil::ValuesAt(doc, {name, kMetadata, kSSHKeys})) {
         if (keys->kind() != api::yamlutil::Node::Kind::kScalar) continue;
-        refused = metadata::RefusePrivateKey(keys->value(), {.flag = "file",
-                                                             .path = path,
-                                                             .entry = std::string(name) + ".metadata.ssh-keys",
-                                                             .exposure = metadata::kOnTheGroupsInstances});
+        refused =
+            metadata::RefusePrivateKey(keys->value(), {.flag = "file",
+                                                       .path = path,
+                                                       .entry = fmt::format("{}.{}.{}", name, kMetadata, kSSHKeys),
+                                                       .exposure = metadata::kOnTheGroupsInstances});
         if (refused) return refused;
       }
     }
     return nullptr;
   };
-  auto unread = api::yamlutil::ForEachYAMLDocument(yaml, check);
+  auto unread = api::yamlutil::ForEachYAMLDocument(
+      yaml, check, api::yamlutil::KeepAlongPaths({kTemplates[0], kTemplates[1], kMetadata, kSSHKeys}));
   if (refused) return refused;
   if (unread) return framework::clierrors::Newf("file {}: {}", pkg::strutil::Quote(path), unread->Text());
   return nullptr;

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include <fmt/format.h>
-#include <yaml-cpp/yaml.h>
+#include <yaml-cpp/exceptions.h>
 
 #include "api/pkg/yamlutil/load.h"
 #include "cli/pkg/buildtype/buildtype.h"
@@ -94,13 +94,27 @@ Result<std::map<std::string, std::string>> LoadCredHelperConfig(const config::Lo
   }
   ORU_ASSIGN_OR_RETURN(std::string text, loader.LoadFile(kCredHelperConfigName));
   std::map<std::string, std::string> table;
+  api::yamlutil::Node doc;
   try {
-    const YAML::Node doc = api::yamlutil::LoadDocument(text);
-    if (!doc.IsDefined() || doc.IsNull()) return table;
-    if (!doc.IsMap()) return fendral::errors::Plain(std::string(kCredHelperConfigName) + " is not a mapping");
-    for (const auto& entry : doc) table[entry.first.as<std::string>()] = entry.second.as<std::string>();
+    doc = api::yamlutil::LoadDocument(text);
   } catch (const YAML::Exception& e) {
     return fendral::errors::Plain(api::yamlutil::ErrorText(e));
+  }
+  if (api::yamlutil::IsNull(doc)) return table;
+  if (doc.kind() != api::yamlutil::Node::Kind::kMapping) {
+    return fendral::errors::Plain(std::string(kCredHelperConfigName) + " is not a mapping");
+  }
+  // Keys and values are read as text, a null one as "null".
+  const auto text_of = [&](const api::yamlutil::Node& node) -> Result<std::string> {
+    if (node.kind() == api::yamlutil::Node::Kind::kScalar) return node.value();
+    return fendral::errors::Plain(api::yamlutil::WrongKindText(text, node));
+  };
+  const std::vector<api::yamlutil::Node>& pairs = doc.content();
+  for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    // The value first, then its key.
+    ORU_ASSIGN_OR_RETURN(std::string value, text_of(pairs[i + 1]));
+    ORU_ASSIGN_OR_RETURN(std::string key, text_of(pairs[i]));
+    table[key] = std::move(value);
   }
   return table;
 }

@@ -1,0 +1,74 @@
+#include "api/pkg/yamlutil/lookup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/pkg/yamlutil/parse.h"
+
+namespace api::yamlutil {
+namespace {
+
+std::vector<std::string> Values(const Node& doc) {
+  std::vector<std::string> out;
+  for (const Node* v : ValuesAt(doc, {"t", "m", "k"})) out.push_back(v->value());
+  return out;
+}
+
+// The tree read through KeepAlongPaths: the documents' only one.
+Node Kept(const std::string& yaml) {
+  Node kept;
+  auto err = ForEachYAMLDocument(
+      yaml,
+      [&](const Node& doc) {
+        kept = doc;
+        return nullptr;
+      },
+      KeepAlongPaths({"t", "m", "k"}));
+  EXPECT_EQ(err, nullptr) << err->Text();
+  return kept;
+}
+
+// A tree read through KeepAlongPaths gives ValuesAt what the whole tree
+// gives, through merge keys, lists of them and aliases of nodes that stand
+// where nothing is kept.
+TEST(KeepAlongPathsTest, KeepsWhatThePathsRead) {
+  struct Case {
+    const char* name;
+    std::string yaml;
+    std::vector<std::string> values;
+  } cases[] = {
+      {"the mapping's own", "t:\n  m:\n    k: v1\nother: [1, {k: v2}]\n", {"v1"}},
+      {"given twice", "t:\n  m:\n    k: v1\n    k: v2\n", {"v1", "v2"}},
+      {"a merged mapping", "base: &b {m: {k: v1}}\nt:\n  <<: *b\n", {"v1"}},
+      {"the first of a merge list that has the key",
+       "x: &x {k: v1}\ny: &y {k: v2}\nt:\n  m:\n    <<: [{a: 1}, 7, *x, *y]\n",
+       {"v1"}},
+      {"the own over the merged", "b: &b {k: v2}\nt:\n  m: {<<: *b, k: v1}\n", {"v1"}},
+      {"merged into the top level", "b: &b {t: {m: {k: v1}}}\n<<: *b\n", {"v1"}},
+      {"a binary key by its bytes", "t:\n  m:\n    !!binary aw==: v1\n", {"v1"}},
+      {"an alias of a value where nothing is kept", "drop: [{x: &s v1}]\nt: {m: {k: *s}}\n", {"v1"}},
+      {"a quoted merge key is an ordinary one", "b: &b {k: v1}\nt:\n  m: {'<<': *b}\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto whole = ParseYAML(c.yaml);
+    ASSERT_TRUE(whole.ok()) << whole.error()->Text();
+    EXPECT_EQ(Values(*whole), c.values);
+    EXPECT_EQ(Values(Kept(c.yaml)), c.values);
+  }
+}
+
+// What no path reads is dropped as it is read: a long list beside the
+// path, the pairs of other keys, the items of a list that keep nothing.
+TEST(KeepAlongPathsTest, DropsTheRest) {
+  std::string yaml = "name: group-1\nitems:\n";
+  for (int i = 0; i < 1000; ++i) yaml += "- {t: x}\n";
+  yaml += "t:\n  m:\n    k: v1\n    other: v2\n  list: [{a: 1}, {m: {}}]\n";
+  const Node kept = Kept(yaml);
+  EXPECT_EQ(EmitYAML(kept, {.indent = 2}), "t:\n  m:\n    k: v1\n");
+}
+
+}  // namespace
+}  // namespace api::yamlutil
