@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -49,14 +48,20 @@ Captured Capture(const std::string& path, const std::vector<std::string>& args, 
   posix_spawnattr_init(&attr);
   // Its own group (its id the program's): the group ends together.
   SetChildSignals(&attr, {}, POSIX_SPAWN_SETPGROUP);
-  // Made before the program starts, so that no signal finds it running
-  // without the cleanup; the group is ended only while it may still exist.
-  auto group = std::make_shared<std::atomic<pid_t>>(0);
-  auto end_group = pkg::interrupt::OnSignalExit([group](int) {
-    if (const pid_t g = group->load(); g > 0) ::kill(-g, SIGKILL);
+  // Made before the program starts, and the start one step of it with the
+  // group's id kept, so that a signal finds the program either not started
+  // or known by its group, however soon after the start it comes; the group
+  // is ended only while it may still exist.
+  auto group = std::make_shared<pid_t>(0);
+  const pkg::interrupt::GuardedCleanup end_group([group] {
+    if (*group > 0) ::kill(-*group, SIGKILL);
   });
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+  int rc = 0;
+  end_group.Step([&] {
+    rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+    if (rc == 0) *group = pid;
+  });
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   ::close(pipefd[1]);
@@ -64,7 +69,6 @@ Captured Capture(const std::string& path, const std::vector<std::string>& args, 
     ::close(pipefd[0]);
     return {"", fendral::errors::Newf("cannot start {}: {}", path, pkg::fs::ErrnoText(rc))};
   }
-  group->store(pid);
   std::string captured;
   char buf[4096];
   auto deadline = Clock::now() + limits.time;
@@ -130,7 +134,7 @@ Captured Capture(const std::string& path, const std::vector<std::string>& args, 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  group->store(0);
+  end_group.Step([&] { *group = 0; });
   if (stopped) return {captured, stopped};
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
     return {captured, fendral::errors::Newf("exit status {}", WEXITSTATUS(status))};
