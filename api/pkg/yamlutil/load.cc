@@ -369,16 +369,35 @@ Node LoadDocument(std::string_view text, bool* found) {
   return first;
 }
 
-TextPlaces::TextPlaces(std::string_view text) : text_(text), bom_(ByteOrderMark(text)), line_starts_{0} {
-  for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
-    line_starts_.push_back(at + 1);
+namespace {
+
+// The line and line start after the line feeds of text[from, to), starting
+// from `at`; the search never looks past `to`.
+template <class Checkpoint>
+Checkpoint CountLines(std::string_view text, size_t from, size_t to, Checkpoint at) {
+  const std::string_view part = text.substr(from, to - from);
+  for (size_t i = part.find('\n'); i != std::string_view::npos; i = part.find('\n', i + 1)) {
+    at = {at.line + 1, from + i + 1};
+  }
+  return at;
+}
+
+}  // namespace
+
+TextPlaces::TextPlaces(std::string_view text) : text_(text), bom_(ByteOrderMark(text)) {
+  Checkpoint at{1, 0};
+  for (size_t block = 0; block <= text.size(); block += kStride) {
+    checkpoints_.push_back(at);
+    at = CountLines(text, block, std::min(block + kStride, text.size()), at);
   }
 }
 
 TextPlaces::Place TextPlaces::At(size_t offset) const {
-  const size_t line = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset) - line_starts_.begin();
-  const size_t start = line == 1 ? bom_ : line_starts_[line - 1];
-  return {static_cast<int>(line), static_cast<int>(offset - std::min(start, offset) + 1)};
+  offset = std::min(offset, text_.size());
+  const size_t block = offset / kStride;
+  const Checkpoint at = CountLines(text_, block * kStride, offset, checkpoints_[block]);
+  const size_t start = at.line == 1 ? bom_ : at.line_start;
+  return {static_cast<int>(at.line), static_cast<int>(offset - std::min(start, offset) + 1)};
 }
 
 YAML::Mark TextPlaces::MarkAt(size_t offset) const {

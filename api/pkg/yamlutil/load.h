@@ -89,7 +89,9 @@ Node LoadDocument(std::string_view text, bool* found = nullptr);
 
 // The places of a text's nodes as the parser counts them in its messages:
 // lines from 1, a line feed ending each; columns from 1, in bytes, a byte
-// order mark at the start of the text not counted.
+// order mark at the start of the text not counted. It keeps the line and
+// its start at every kStride bytes, not a record per line, so a place costs
+// a look at no more than kStride bytes.
 class TextPlaces {
  public:
   struct Place {
@@ -107,9 +109,16 @@ class TextPlaces {
   YAML::Mark MarkAt(size_t offset) const;
 
  private:
+  static constexpr size_t kStride = 4096;
+  // The line, and where it starts, at the offset kStride times the index.
+  struct Checkpoint {
+    size_t line;
+    size_t line_start;
+  };
+
   std::string_view text_;
   size_t bom_;
-  std::vector<size_t> line_starts_;
+  std::vector<Checkpoint> checkpoints_;
 };
 
 }  // namespace api::yamlutil
