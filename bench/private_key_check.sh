@@ -34,7 +34,8 @@ option = 'command="echo -----BEGIN RSA PRIVATE KEY----- MIIE -----END RSA PRIVAT
 for lines in (20000, 80000):
     with open(os.path.join(d, f"keys-{lines}"), "w") as f:
         for i in range(lines):
-            modulus = b"\x00" + i.to_bytes(4, "big") * 96
+            # 3072 bits, odd, its top bit set: an RSA key's modulus.
+            modulus = b"\x00\xff" + i.to_bytes(4, "big") * 95 + b"\x00\x00\x01"
             blob = string(b"ssh-rsa") + string(b"\x01\x00\x01") + string(modulus)
             f.write(f"{option} ssh-rsa {base64.b64encode(blob).decode()} user-{i}@host-{i}\n")
         f.write(body)

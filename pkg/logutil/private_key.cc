@@ -83,12 +83,13 @@ bool OpensOpenSSHKey(std::string_view run) {
 }
 
 // Whether `field` is the base64 of the whole wire form of an SSH key of the
-// type `type`: the type first, that type's fields after it, and nothing
-// after them.
+// type `type`, each of its fields read as a key of that type has it.
 bool KeyOfType(std::string_view type, std::string_view field) {
-  if (type.empty() || field.empty() || !pkg::ssh::IsKeyType(type)) return false;
+  if (field.empty()) return false;
+  const pkg::ssh::NamedKeyType named = pkg::ssh::FindKeyType(type);
+  if (!named) return false;
   auto blob = pkg::strutil::DecodeBase64(field, "");
-  return blob.ok() && pkg::ssh::IsKeyBlob(type, *blob);
+  return blob.ok() && !pkg::ssh::CheckKeyBlob(named, *blob);
 }
 
 // A line end, written as one or as an escape (LineEndAt): where it starts

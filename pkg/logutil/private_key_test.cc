@@ -5,28 +5,48 @@
 #include <utility>
 #include <vector>
 
+#include "pkg/ssh/key_format.h"
+#include "pkg/ssh/keys.h"
 #include "pkg/ssh/wire.h"
 #include "pkg/strutil/base64.h"
 
 namespace pkg::logutil {
 namespace {
 
-// The base64 of a key's wire form: its type, then its fields of key bytes
-// (an RSA key's two, e and n).
-std::string KeyField(std::string_view type) {
+// The wire form of a key: its type, then its fields as a key of that type
+// has them (an RSA key's exponent and odd modulus, an Ed25519 key's 32
+// bytes).
+std::string KeyBlob(std::string_view type) {
   ssh::Builder key;
-  key.String(type).String(std::string(32, 'k'));
-  if (type == "ssh-rsa") key.String(std::string(32, 'n'));
-  return strutil::Base64(key.Take());
+  key.String(type);
+  if (type == "ssh-rsa") {
+    key.Mpint(std::string_view("\x01\x00\x01", 3)).Mpint(std::string(127, 'n') + "o");
+  } else {
+    key.String(std::string(32, 'k'));
+  }
+  return key.Take();
 }
 
-// The base64 of an Ed25519 key's certificate: every field of its wire form.
-std::string CertificateField() {
+std::string KeyField(std::string_view type) { return strutil::Base64(KeyBlob(type)); }
+
+// The base64 of an ECDSA key's wire form, its point made by OpenSSL.
+std::string ECDSAKeyField() {
+  ssh::EvpKey key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
+  EXPECT_TRUE(key);
+  if (!key) return "";
+  auto blob = ssh::PublicKeyBlob(*key);
+  EXPECT_TRUE(blob.ok());
+  return blob.ok() ? strutil::Base64(*blob) : "";
+}
+
+// The base64 of the certificate of an Ed25519 key whose key field is
+// `key`: every field of its wire form.
+std::string CertificateField(std::string_view key = std::string(32, 'k')) {
   ssh::Builder cert;
-  cert.String("ssh-ed25519-cert-v01@openssh.com").String("nonce").String(std::string(32, 'k'));
+  cert.String("ssh-ed25519-cert-v01@openssh.com").String("nonce").String(key);
   cert.U32(0).U32(1).U32(1).String("key-1").String(ssh::Builder().String("u").Take());
   cert.U32(0).U32(0).U32(0xffffffff).U32(0xffffffff).String("").String("").String("");
-  cert.String(strutil::Base64(KeyField("ssh-ed25519"))).String("signature");
+  cert.String(KeyBlob("ssh-ed25519")).String("signature");
   return strutil::Base64(cert.Take());
 }
 
@@ -37,6 +57,13 @@ TEST(PrivateKeyTest, PrivateKeyForms) {
   const std::string ed25519 = "ssh-ed25519 " + KeyField("ssh-ed25519");
   const std::string magic = "b3BlbnNzaC1rZXktdjEA";
   const std::string openssh_body = magic + "AAAABG5vbmU";
+  // An Ed25519 key field holding an OpenSSH private key's bytes, two bytes
+  // before them so that their base64 starts with the magic's.
+  const std::string private_key =
+      ssh::Builder().Raw("kk").Raw(ssh::kOpenSSHKeyOpening).String("none").String("none").String("").U32(1).Take();
+  const std::string private_key_as_key =
+      strutil::Base64(ssh::Builder().String("ssh-ed25519").String(private_key).Take());
+  ASSERT_NE(private_key_as_key.find(magic), std::string::npos);
   struct Row {
     std::string name, text;
     bool holds;
@@ -110,6 +137,30 @@ TEST(PrivateKeyTest, PrivateKeyForms) {
        true},
       {"a certificate's line whose comment holds the magic",
        "ssh-ed25519-cert-v01@openssh.com " + CertificateField() + " c " + openssh_body, false},
+      // Each field is read as a key of the line's type has it.
+      {"an Ed25519 key of 5 bytes, the magic as its comment",
+       "ssh-ed25519 " + strutil::Base64(ssh::Builder().String("ssh-ed25519").String("k-key").Take()) + " " +
+           openssh_body,
+       true},
+      {"an ECDSA key of another curve and a point of one byte, the magic as its comment",
+       "ecdsa-sha2-nistp256 " +
+           strutil::Base64(ssh::Builder().String("ecdsa-sha2-nistp256").String("nistp999").String("x").Take()) + " " +
+           openssh_body,
+       true},
+      {"an OpenSSH private key's bytes as an Ed25519 key, the magic standing inside it",
+       "ssh-ed25519 " + private_key_as_key + " c", true},
+      {"a certificate of an Ed25519 key of 5 bytes, the magic as its comment",
+       "ssh-ed25519-cert-v01@openssh.com " + CertificateField("k-key") + " " + openssh_body, true},
+      {"a security key without its application, the magic as its comment",
+       "sk-ssh-ed25519@openssh.com " + strutil::Base64(KeyBlob("sk-ssh-ed25519@openssh.com")) + " " + openssh_body,
+       true},
+      {"a security key and its application, the magic as its comment",
+       "sk-ssh-ed25519@openssh.com " +
+           strutil::Base64(ssh::Builder().Raw(KeyBlob("sk-ssh-ed25519@openssh.com")).String("ssh:").Take()) + " " +
+           openssh_body,
+       false},
+      {"an ECDSA key whose comment holds the magic", "ecdsa-sha2-nistp256 " + ECDSAKeyField() + " " + openssh_body,
+       false},
       // Outside public keys the magic counts wherever it stands.
       {"a body after an escaped tab", "x\\t" + openssh_body, true},
       {"a body after a slash", "x/" + openssh_body, true},

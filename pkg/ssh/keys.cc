@@ -57,24 +57,6 @@ std::string BnBytes(const BIGNUM* bn) {
   return out;
 }
 
-// The SSH curve name and OpenSSL's group name of the ECDSA key types.
-struct Curve {
-  std::string_view ssh, group;
-  const EVP_MD* (*md)();
-};
-constexpr Curve kCurves[] = {
-    {"nistp256", "prime256v1", EVP_sha256},
-    {"nistp384", "secp384r1", EVP_sha384},
-    {"nistp521", "secp521r1", EVP_sha512},
-};
-
-const Curve* CurveBySSHName(std::string_view name) {
-  for (const auto& c : kCurves) {
-    if (c.ssh == name) return &c;
-  }
-  return nullptr;
-}
-
 // The digest of a signature algorithm; nullptr for Ed25519, which hashes
 // by itself. False for an algorithm this code does not sign or check with.
 bool DigestOf(std::string_view algorithm, const EVP_MD** md) {
@@ -84,8 +66,9 @@ bool DigestOf(std::string_view algorithm, const EVP_MD** md) {
     *md = EVP_sha256();
   } else if (algorithm == "ssh-ed25519") {
     *md = nullptr;
-  } else if (algorithm.starts_with("ecdsa-sha2-") && CurveBySSHName(algorithm.substr(11)) != nullptr) {
-    *md = CurveBySSHName(algorithm.substr(11))->md();
+  } else if (const NamedKeyType named = FindKeyType(algorithm);
+             named && !named.certificate && !named.key->security_key && named.key->kind == KeyKind::kECDSA) {
+    *md = named.key->curve->digest();
   } else {
     return false;
   }
@@ -142,31 +125,17 @@ Result<EvpKey> EcKey(const Curve& curve, std::string_view point, const BIGNUM* d
 
 // A public key from its wire form; certificates are not keys here.
 Result<EvpKey> ParsePublicBlob(std::string_view blob) {
-  Parser p(blob);
-  std::string_view type;
-  if (!p.String(&type)) return fendral::errors::Plain("malformed public key");
-  if (type == "ssh-rsa") {
-    std::string_view e, n;
-    if (!p.String(&e) || !p.String(&n) || !p.empty()) return fendral::errors::Plain("malformed RSA public key");
-    return RsaKey(e, n);
-  }
-  if (type == "ssh-ed25519") {
-    std::string_view pk;
-    if (!p.String(&pk) || pk.size() != 32 || !p.empty()) return fendral::errors::Plain("malformed Ed25519 public key");
-    EVP_PKEY* key = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                                reinterpret_cast<const unsigned char*>(pk.data()), pk.size());
+  ORU_ASSIGN_OR_RETURN(PublicKey read, ReadPublicKey(blob));
+  const KeyType& type = *read.type;
+  if (!type.security_key && type.kind == KeyKind::kRSA) return RsaKey(read.exponent, read.modulus);
+  if (!type.security_key && type.kind == KeyKind::kEd25519) {
+    EVP_PKEY* key = EVP_PKEY_new_raw_public_key(
+        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(read.point.data()), read.point.size());
     if (key == nullptr) return fendral::errors::Plain("malformed Ed25519 public key");
     return EvpKey(key);
   }
-  std::string_view curve_name, point;
-  const Curve* curve = type.starts_with("ecdsa-sha2-") ? CurveBySSHName(type.substr(11)) : nullptr;
-  if (curve != nullptr) {
-    if (!p.String(&curve_name) || curve_name != curve->ssh || !p.String(&point) || !p.empty()) {
-      return fendral::errors::Plain("malformed ECDSA public key");
-    }
-    return EcKey(*curve, point, nullptr);
-  }
-  return fendral::errors::Plain("unsupported key type " + std::string(type));
+  if (!type.security_key && type.kind == KeyKind::kECDSA) return EcKey(*type.curve, read.point, nullptr);
+  return fendral::errors::Plain("unsupported key type " + std::string(type.name));
 }
 
 // ECDSA signatures: SSH writes r and s as two mpints, OpenSSL as DER.
@@ -278,7 +247,8 @@ Result<EvpKey> ParseOpenSSHKey(std::string_view pem) {
     if (!key.ok()) return fendral::errors::Plain(kUnreadable);
     return key;
   }
-  const Curve* curve = type.starts_with("ecdsa-sha2-") ? CurveBySSHName(type.substr(11)) : nullptr;
+  const NamedKeyType named = FindKeyType(type);
+  const Curve* curve = named && !named.certificate && !named.key->security_key ? named.key->curve : nullptr;
   if (curve != nullptr) {
     std::string_view curve_name, point, d;
     if (!s.String(&curve_name) || curve_name != curve->ssh || !s.String(&point) || !s.String(&d)) {
@@ -329,10 +299,7 @@ Result<std::string> PublicKeyBlob(const EVP_PKEY& key) {
     if (EVP_PKEY_get_utf8_string_param(&key, OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group, &group_len) != 1) {
       return fendral::errors::Plain("cannot read the ECDSA key's curve");
     }
-    const Curve* curve = nullptr;
-    for (const auto& c : kCurves) {
-      if (c.group == std::string_view(group, group_len)) curve = &c;
-    }
+    const Curve* curve = CurveOfGroup(std::string_view(group, group_len));
     if (curve == nullptr) return fendral::errors::Plain("unsupported ECDSA curve " + std::string(group, group_len));
     unsigned char point[200];
     size_t point_len = 0;
@@ -380,6 +347,8 @@ Result<Signer> Signer::FromKey(EvpKey key) {
   if (!key) return fendral::errors::Plain("no key");
   ORU_RETURN_IF_ERROR(CheckRSABits(*key));
   ORU_ASSIGN_OR_RETURN(std::string blob, PublicKeyBlob(*key));
+  // What the peer is shown is a key the tool's own reader takes.
+  ORU_RETURN_IF_ERROR(ReadPublicKey(blob));
   Signer s;
   s.key_ = std::shared_ptr<EVP_PKEY>(key.release(), EVP_PKEY_free);
   s.key_blob_ = std::move(blob);
@@ -405,18 +374,12 @@ Result<Signer> Signer::Parse(std::string_view text, const std::string& passphras
 }
 
 Result<Signer> Signer::WithCertificate(std::string_view certificate) const {
-  // A certificate's wire form: its type, a nonce, then the certified key's
-  // fields as the key's own wire form has them after its type.
-  Parser p(certificate);
-  std::string_view type, nonce;
-  const std::string_view key_type = BlobType(key_blob_);
-  if (!p.String(&type) || !p.String(&nonce) || type != std::string(key_type) + std::string(kCertSuffix)) {
-    return fendral::errors::Plain("the certificate does not belong to the private key");
-  }
-  const std::string_view key_fields = std::string_view(key_blob_).substr(4 + key_type.size());
-  if (!p.rest().starts_with(key_fields)) {
-    return fendral::errors::Plain("the certificate does not belong to the private key");
-  }
+  constexpr char kNotItsCertificate[] = "the certificate does not belong to the private key";
+  ORU_ASSIGN_OR_RETURN(const PublicKey key, ReadPublicKey(key_blob_));
+  const NamedKeyType named = FindKeyType(BlobType(certificate));
+  if (!named.certificate || named.key != key.type) return fendral::errors::Plain(kNotItsCertificate);
+  ORU_ASSIGN_OR_RETURN(const Certificate read, ReadCertificate(named, certificate));
+  if (read.key != key.fields) return fendral::errors::Plain(kNotItsCertificate);
   Signer out = *this;
   out.cert_blob_ = std::string(certificate);
   return out;

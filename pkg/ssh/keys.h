@@ -28,15 +28,17 @@ using EvpKey = std::unique_ptr<EVP_PKEY, EvpKeyFree>;
 fendral::errors::Result<std::string> PublicKeyBlob(const EVP_PKEY& key);
 
 // Whether `signature` (the wire form: the algorithm's name, then the
-// signature) is one by the key of `blob` over `data` under `algorithm`. An
-// RSA key of fewer than 1024 bits is refused.
+// signature) is one by the key of `blob` over `data` under `algorithm`. The
+// key is read as ReadPublicKey reads one, and an RSA key of fewer than 1024
+// bits is refused.
 fendral::errors::Error Verify(std::string_view blob, std::string_view algorithm, std::string_view signature,
                               std::string_view data);
 
 // A private key, copyable (copies share the key). Thread-compatible.
 class Signer {
  public:
-  // An RSA key of fewer than 1024 bits is refused.
+  // An RSA key of fewer than 1024 bits is refused, and so is a key whose
+  // public half ReadPublicKey does not read.
   static fendral::errors::Result<Signer> FromKey(EvpKey key);
   // A PEM private key (PKCS #1, SEC 1 or PKCS #8; the legacy "Proc-Type"
   // encryption under `passphrase`) or one in OpenSSH's own format, which
@@ -45,7 +47,7 @@ class Signer {
   static fendral::errors::Result<Signer> Parse(std::string_view text, const std::string& passphrase);
 
   // This key offering `certificate`, the wire form of an OpenSSH
-  // certificate of this key.
+  // certificate of this key, read whole as ReadCertificate reads one.
   fendral::errors::Result<Signer> WithCertificate(std::string_view certificate) const;
 
   // What the peer is shown: the certificate when there is one, else the key.

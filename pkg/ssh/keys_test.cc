@@ -1,7 +1,8 @@
 // SSH keys against OpenSSH's own tools: the private key files ssh-keygen
 // writes, their public halves, signatures checked both ways, certificates
 // of the key and of another one, the keys that cannot be read, RSA keys too
-// short to use, and what decoding a key leaves in memory.
+// short to use, what decoding a key leaves in memory, and public keys and
+// certificates whose fields are not those of their type.
 #include "pkg/ssh/keys.h"
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "pkg/ssh/key_format.h"
 #include "tests/support/memory_scan.h"
 #include "tests/support/run_oru.h"
 #include "tests/testcloud/ssh_ca.h"
@@ -203,6 +205,175 @@ TEST(SSHKeysTest, ShortRSAKeys) {
     auto err = Verify(*blob, "rsa-sha2-512", Builder().String("rsa-sha2-512").String(sig).Take(), hash);
     EXPECT_EQ(err ? err->Text() : "", c.host_key_error);
   }
+}
+
+// Keys and certificates of every type ssh-keygen makes, and security keys
+// with their application, read whole; a certificate holds its key's fields.
+TEST(SSHKeysTest, PublicKeysOfEveryTypeRead) {
+  auto ca = tests::testcloud::SshUserCA::Create();
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"-t", "rsa", "-b", "3072"},
+           {"-t", "dsa"},
+           {"-t", "ecdsa", "-b", "256"},
+           {"-t", "ecdsa", "-b", "384"},
+           {"-t", "ecdsa", "-b", "521"},
+           {"-t", "ed25519"},
+       }) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const std::string line = Keygen(args).public_line;
+    const std::string wire = WireOf(line);
+    auto key = ReadPublicKey(wire);
+    ASSERT_TRUE(key.ok()) << key.error()->Text();
+    EXPECT_EQ(key->type->name, BlobType(wire));
+    auto cert_line = ca->Sign(line, {.principals = {"alice"}});
+    ASSERT_TRUE(cert_line.ok());
+    const std::string cert_wire = WireOf(*cert_line);
+    auto cert = ReadCertificate(FindKeyType(BlobType(cert_wire)), cert_wire);
+    ASSERT_TRUE(cert.ok()) << cert.error()->Text();
+    EXPECT_EQ(cert->key, key->fields);
+    EXPECT_EQ(cert->valid_principals, std::vector<std::string>{"alice"});
+  }
+  const std::string ed25519(32, 'k');
+  EvpKey ec(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
+  ASSERT_TRUE(ec);
+  auto ec_blob = PublicKeyBlob(*ec);
+  ASSERT_TRUE(ec_blob.ok());
+  auto ec_key = ReadPublicKey(*ec_blob);
+  ASSERT_TRUE(ec_key.ok());
+  const std::string point(ec_key->point);
+  // The same point with only its X coordinate, which OpenSSL reads too.
+  const std::string compressed = char((point.back() & 1) != 0 ? 0x03 : 0x02) + point.substr(1, 32);
+  for (const std::string& blob : {
+           Builder().String("sk-ssh-ed25519@openssh.com").String(ed25519).String("ssh:").Take(),
+           Builder()
+               .String("sk-ecdsa-sha2-nistp256@openssh.com")
+               .String("nistp256")
+               .String(point)
+               .String("ssh:")
+               .Take(),
+           Builder().String("ecdsa-sha2-nistp256").String("nistp256").String(compressed).Take(),
+       }) {
+    SCOPED_TRACE(BlobType(blob));
+    auto key = ReadPublicKey(blob);
+    ASSERT_TRUE(key.ok()) << key.error()->Text();
+  }
+}
+
+// Each field of a key is read as its type has it, in a key alone and as the
+// key a certificate certifies; the SSH client reads a host key alike.
+TEST(SSHKeysTest, PublicKeyFieldsReadAsTheirType) {
+  EvpKey ec(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
+  ASSERT_TRUE(ec);
+  auto ec_blob = PublicKeyBlob(*ec);
+  ASSERT_TRUE(ec_blob.ok());
+  const std::string point(ReadPublicKey(*ec_blob)->point);
+  std::string off_curve = point;
+  off_curve.back() = static_cast<char>(off_curve.back() ^ 1);
+
+  const std::string ed25519(32, 'k');
+  const std::string e("\x01\x00\x01", 3);                                          // 65537
+  const std::string n = std::string("\x00\xc5", 2) + std::string(254, 'n') + "o";  // 2048 bits, odd
+  const std::string n4096 = std::string("\x00\xc5", 2) + std::string(510, 'n') + "o";
+  auto ecdsa = [](std::string_view type, std::string_view curve, std::string_view p) {
+    return Builder().String(type).String(curve).String(p).Take();
+  };
+  auto rsa = [](std::string_view e, std::string_view n) {
+    return Builder().String("ssh-rsa").String(e).String(n).Take();
+  };
+  // A user certificate of an Ed25519 key whose key field is `key`, signed
+  // by `signer` (a key's wire form) with `extensions`.
+  auto certificate = [&](std::string_view key, uint32_t cert_type = 1, std::string_view signer = "",
+                         std::string_view extensions = "") {
+    Builder c;
+    c.String("ssh-ed25519-cert-v01@openssh.com").String("nonce").String(key);
+    c.U32(0).U32(1).U32(cert_type).String("key-1").String(Builder().String("u").Take());
+    c.U32(0).U32(0).U32(0xffffffff).U32(0xffffffff).String("").String(extensions).String("");
+    c.String(signer.empty() ? Builder().String("ssh-ed25519").String(std::string(32, 'c')).Take() : signer);
+    return c.String(Builder().String("ssh-ed25519").String(std::string(64, 's')).Take()).Take();
+  };
+  const std::string private_key =
+      std::string(kOpenSSHKeyOpening) + Builder().String("none").String("none").String("").U32(1).Take();
+
+  struct Row {
+    std::string name, blob, error;  // empty: read whole
+  } rows[] = {
+      {"an Ed25519 key of 32 bytes", Builder().String("ssh-ed25519").String(ed25519).Take(), ""},
+      {"an Ed25519 key of 5 bytes", Builder().String("ssh-ed25519").String("k-key").Take(),
+       "malformed ssh key: the Ed25519 key is 5 bytes long, not 32"},
+      {"an OpenSSH private key's bytes as an Ed25519 key", Builder().String("ssh-ed25519").String(private_key).Take(),
+       "malformed ssh key: the Ed25519 key is 39 bytes long, not 32"},
+      {"an Ed25519 key and a field more", Builder().String("ssh-ed25519").String(ed25519).String("more").Take(),
+       "malformed ssh key: bad public key data"},
+      {"a security key without its application", Builder().String("sk-ssh-ed25519@openssh.com").String(ed25519).Take(),
+       "malformed ssh key: bad public key data"},
+      {"an ECDSA key of P-256", ecdsa("ecdsa-sha2-nistp256", "nistp256", point), ""},
+      {"an ECDSA key of an unknown curve and a point of one byte", ecdsa("ecdsa-sha2-nistp256", "nistp999", "x"),
+       "malformed ssh key: the key type ecdsa-sha2-nistp256 names the curve nistp256, not \"nistp999\""},
+      {"an ECDSA key of another curve than its type's", ecdsa("ecdsa-sha2-nistp384", "nistp256", point),
+       "malformed ssh key: the key type ecdsa-sha2-nistp384 names the curve nistp384, not \"nistp256\""},
+      {"a P-256 point in a P-384 key", ecdsa("ecdsa-sha2-nistp384", "nistp384", point),
+       "malformed ssh key: a point of 65 bytes is no encoded point of nistp384"},
+      {"a point without its form byte", ecdsa("ecdsa-sha2-nistp256", "nistp256", point.substr(1)),
+       "malformed ssh key: a point of 64 bytes is no encoded point of nistp256"},
+      {"a point of an unknown form", ecdsa("ecdsa-sha2-nistp256", "nistp256", "\x05" + point.substr(1)),
+       "malformed ssh key: a point of 65 bytes is no encoded point of nistp256"},
+      {"a point off the curve", ecdsa("ecdsa-sha2-nistp256", "nistp256", off_curve),
+       "malformed ssh key: the point is not on the curve nistp256"},
+      {"an RSA key", rsa(e, n), ""},
+      {"an RSA key whose numbers have a leading zero byte more",
+       rsa(std::string(1, '\0') + e, std::string(1, '\0') + n), ""},
+      {"an even RSA exponent", rsa(std::string("\x01\x00\x00", 3), n),
+       "malformed ssh key: the RSA exponent is not an odd number of 3 or more"},
+      {"an RSA exponent of 1", rsa("\x01", n), "malformed ssh key: the RSA exponent is not an odd number of 3 or more"},
+      {"a negative RSA modulus", rsa(e, n.substr(1)), "malformed ssh key: the RSA modulus is not a positive number"},
+      {"an RSA modulus of 0", rsa(e, ""), "malformed ssh key: the RSA modulus is not a positive number"},
+      {"an even RSA modulus", rsa(e, n.substr(0, n.size() - 1) + "n"), "malformed ssh key: the RSA modulus is even"},
+      {"an RSA exponent above its modulus", rsa(n, e), "malformed ssh key: the RSA exponent is not below the modulus"},
+      {"an RSA modulus over 16384 bits", rsa(e, "\x01" + std::string(2047, 'n') + "o"),
+       "malformed ssh key: the RSA modulus of 16385 bits is longer than 16384 bits"},
+      {"an RSA exponent of 65 bits over a modulus of 4096", rsa("\x01" + std::string(8, 'e'), n4096),
+       "malformed ssh key: the RSA exponent of 65 bits is longer than 64 bits, the most for a modulus of over 3072 "
+       "bits"},
+      {"an RSA exponent of 65 bits over a modulus of 2048", rsa("\x01" + std::string(8, 'e'), n), ""},
+      {"a DSA generator above its prime",
+       Builder().String("ssh-dss").String(n).String("\x7f").String(n4096).String("\x05").Take(),
+       "malformed ssh key: the DSA numbers are not all below the prime"},
+      {"a certificate where a plain key belongs", certificate(ed25519),
+       "malformed ssh key: a certificate (ssh-ed25519-cert-v01@openssh.com) where a plain key belongs"},
+      {"a made-up key type", Builder().String("ssh-xmss@openssh.com").String(ed25519).Take(),
+       "unknown ssh key type \"ssh-xmss@openssh.com\""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto key = ReadPublicKey(row.blob);
+    EXPECT_EQ(key.ok() ? "" : key.error()->Text(), row.error);
+  }
+
+  const NamedKeyType cert_type = FindKeyType("ssh-ed25519-cert-v01@openssh.com");
+  const Row certificates[] = {
+      {"a certificate", certificate(ed25519), ""},
+      {"a certificate of an Ed25519 key of 5 bytes", certificate("k-key"),
+       "malformed ssh key: the Ed25519 key is 5 bytes long, not 32"},
+      {"a certificate of type 3", certificate(ed25519, 3), "malformed ssh key: bad certificate data"},
+      {"a certificate signed by no key", certificate(ed25519, 1, "no key"), "unknown ssh key type \"\""},
+      {"a certificate signed by a key of 5 bytes",
+       certificate(ed25519, 1, Builder().String("ssh-ed25519").String("k-key").Take()),
+       "malformed ssh key: the Ed25519 key is 5 bytes long, not 32"},
+      {"a certificate's extensions cut short", certificate(ed25519, 1, "", Builder().String("permit-pty").Take()),
+       "malformed ssh key: bad certificate data"},
+  };
+  for (const Row& row : certificates) {
+    SCOPED_TRACE(row.name);
+    fendral::errors::Error err = CheckKeyBlob(cert_type, row.blob);
+    EXPECT_EQ(err ? err->Text() : "", row.error);
+  }
+
+  // The SSH client reads the host key a server shows with the same reader.
+  fendral::errors::Error host = Verify(ecdsa("ecdsa-sha2-nistp256", "nistp999", "x"), "ecdsa-sha2-nistp256",
+                                       Builder().String("ecdsa-sha2-nistp256").String("sig").Take(), "exchange hash");
+  ASSERT_TRUE(host);
+  EXPECT_EQ(host->Text(),
+            "malformed ssh key: the key type ecdsa-sha2-nistp256 names the curve nistp256, not \"nistp999\"");
 }
 
 // Once the signer has gone, neither the key file's text nor the private key

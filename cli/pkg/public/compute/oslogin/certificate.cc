@@ -56,12 +56,17 @@ Result<AuthorizedKey> ParseAuthorizedKey(std::string_view line) {
   using pkg::ssh::MalformedKey;
   std::string_view rest = TrimBlanks(line);
   if (rest.empty()) return MalformedKey("the line is empty");
+  // The first word is the key's type, or else options before it.
   std::string_view probe = rest;
-  if (!pkg::ssh::IsKeyType(NextWord(probe))) {
+  pkg::ssh::NamedKeyType named = pkg::ssh::FindKeyType(NextWord(probe));
+  if (named) {
+    rest = probe;
+  } else {
     if (!SkipOptions(rest)) return MalformedKey("unterminated quote in options");
+    named = pkg::ssh::FindKeyType(NextWord(rest));
   }
-  std::string_view type = NextWord(rest);
-  if (!pkg::ssh::IsKeyType(type)) return fendral::errors::Plain(fmt::format("unknown ssh key type \"{}\"", type));
+  const std::string_view type = named.name;
+  if (!named) return fendral::errors::Plain(fmt::format("unknown ssh key type \"{}\"", type));
   std::string_view encoded = NextWord(rest);
   auto wire = pkg::strutil::DecodeBase64(encoded);
   if (encoded.empty() || !wire.ok()) return MalformedKey("invalid Base64");
@@ -70,18 +75,14 @@ Result<AuthorizedKey> ParseAuthorizedKey(std::string_view line) {
   std::string_view inner_type;
   if (!r.String(&inner_type)) return MalformedKey("truncated key type");
   if (inner_type != type) return MalformedKey(fmt::format("key type \"{}\" inside a \"{}\" line", inner_type, type));
-  AuthorizedKey key{.type = std::string(type), .wire = std::move(*wire), .comment = std::string(TrimBlanks(rest))};
-  if (!pkg::ssh::IsCertificateType(type)) {
-    if (!pkg::ssh::IsKeyBlob(type, key.wire)) return MalformedKey("bad public key data");
-  } else {
-    ORU_RETURN_IF_ERROR(ParseCertificate(key).error());
-  }
-  return key;
+  ORU_RETURN_IF_ERROR(pkg::ssh::CheckKeyBlob(named, *wire));
+  return AuthorizedKey{.type = std::string(type), .wire = std::move(*wire), .comment = std::string(TrimBlanks(rest))};
 }
 
 Result<std::optional<Certificate>> ParseCertificate(const AuthorizedKey& key) {
-  if (!pkg::ssh::IsCertificateType(key.type)) return std::optional<Certificate>();
-  ORU_ASSIGN_OR_RETURN(Certificate c, pkg::ssh::ReadCertificate(key.type, key.wire));
+  const pkg::ssh::NamedKeyType named = pkg::ssh::FindKeyType(key.type);
+  if (!named.certificate) return std::optional<Certificate>();
+  ORU_ASSIGN_OR_RETURN(Certificate c, pkg::ssh::ReadCertificate(named, key.wire));
   return std::optional<Certificate>(std::move(c));
 }
 
