@@ -301,9 +301,9 @@ TEST_F(RequestLoaderTest, DamagedFilesLoadOrFailButNeverThrow) {
 }
 
 TEST(YAMLToJSONTest, Scalars) {
-  auto got = YAMLToJSON("a: 1\nb: '1'\nc: true\nd: ~\ne: 0x10\nf: 1.5\ng: text\nh: [1, x]\n");
+  auto got = YAMLToJSON("a: 1\nb: '1'\nc: true\nd: ~\ne: 0x10\nf: 1.5\ng: text\nh: [1, x]\ni: ''\nj: \"~\"\n");
   ASSERT_TRUE(got.ok());
-  EXPECT_EQ(*got, R"({"a":1,"b":"1","c":true,"d":null,"e":16,"f":1.5,"g":"text","h":[1,"x"]})");
+  EXPECT_EQ(*got, R"({"a":1,"b":"1","c":true,"d":null,"e":16,"f":1.5,"g":"text","h":[1,"x"],"i":"","j":"~"})");
 }
 
 // A binary value is Base64 where the field it fills is bytes, in the JSON
