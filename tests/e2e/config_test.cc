@@ -231,6 +231,16 @@ TEST_F(ConfigE2ETest, StrictFileAndSafeNames) {
             std::string::npos)
       << nul.err;
 
+  // A file of two documents is refused, and left as it is by a command
+  // that would rewrite it.
+  const std::string two = "profiles:\n  default:\n    token: a\n---\nprofiles:\n  b:\n    token: b\n";
+  Write(two);
+  Fails({"config", "set", "token", "t"}, "config file '" + path_ + "' parse failed");
+  auto second = Oru({"config", "list"});
+  EXPECT_NE(second.err.find("more than one YAML document (the second starts at line 4, column 1)"), std::string::npos)
+      << second.err;
+  EXPECT_EQ(File(), two);
+
   // A profile name is any text; only the federation token cache takes it
   // into a path, and refuses there a name that would leave its directory.
   Write("current: ../../x\nprofiles:\n  ../../x: {}\n");

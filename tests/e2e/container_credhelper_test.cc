@@ -140,6 +140,9 @@ TEST_F(CredentialHelperTest, ProfileFilePinsRegistries) {
       {"blanks around the name", "default: ' p2 '\n", "registry-1.zarvok.example", "user-2"},
       {"the host as read, letter case counting", "REGISTRY-1.ZARVOK.EXAMPLE: p2\n", "registry-1.zarvok.example",
        "user-1"},
+      // A file the tool rewrites whole holds one document: one of two is no
+      // table.
+      {"a table of two documents", "default: p2\n---\ndefault: p1\n", "registry-1.zarvok.example", "user-1"},
   };
   for (const auto& c : cases) {
     WriteProfiles(c.yaml);
@@ -294,6 +297,22 @@ TEST_F(ConfigureDockerTest, TheProfileTableQuotesWhatPlainTextWouldNotGiveBack) 
   auto second = Configure({"--skip-version-check", "--hostname", "z.example"});
   ASSERT_EQ(second.exit_code, 0) << second.err;
   EXPECT_EQ(Profiles(), table + "z.example: p1\n");
+}
+
+// A table of more than one document is left as it is: rewritten, it would
+// lose all but the first. Docker's file is configured all the same.
+TEST_F(ConfigureDockerTest, ATableOfTwoDocumentsIsLeftAsItIs) {
+  const std::string two = "default: p2\n---\nh.example: p2\n";
+  WriteProfiles(two);
+  auto r = Configure({"--skip-version-check", "--hostname", "a.example"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("WARN: could not save the per-registry profile file: " + home_ +
+                       "/.config/zarvok-cloud/credhelper-config.yaml: more than one YAML document (the second starts "
+                       "at line 2, column 1)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(Profiles(), two);
+  EXPECT_NE(Docker().find("\"a.example\": \"oru\""), std::string::npos) << Docker();
 }
 
 // A docker client whose daemon takes the connection and never answers

@@ -599,6 +599,16 @@ TEST_F(K8sCredentialsTest, Errors) {
   auto bad = GetCredentials();
   EXPECT_EQ(bad.exit_code, 1);
   EXPECT_TRUE(Contains(bad.err, "load kube config '" + kubeconfig_ + "'")) << bad.err;
+  // A kubeconfig of two documents is refused and left as it is: rewritten,
+  // it would lose the second.
+  const std::string two = "apiVersion: v1\nkind: Config\n---\napiVersion: v1\nkind: Config\nclusters: []\n";
+  WriteFile(kubeconfig_, two);
+  auto documents = GetCredentials();
+  EXPECT_EQ(documents.exit_code, 1);
+  EXPECT_TRUE(Contains(documents.err, "load kube config '" + kubeconfig_ +
+                                          "'\nmore than one YAML document (the second starts at line 3, column 1)"))
+      << documents.err;
+  EXPECT_EQ(ReadWholeFile(kubeconfig_), two);
 }
 
 TEST_F(K8sCredentialsTest, KubectlVersionCheck) {

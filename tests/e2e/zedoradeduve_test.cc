@@ -360,6 +360,18 @@ TEST_F(ZedoradeduveTest, RequestFiles) {
            .calls = {{"EndpointService/Update",
                       R"({"endpoint_id":"endpoint-b","settings":{"zvdb_target":{"path":"p1"}},)"
                       R"("update_mask":"settings.zvdbTarget.path"})"}}},
+          // Only the first document is the request, but the whole file is
+          // read: a later one that does not read sends nothing.
+          {.name = "a second document with a quote left open",
+           .args = Cmd({"transfer", "create", "--file", WriteFile(dir_, "two.yaml", "name: a\n---\nname: \"b\n")}),
+           .exit_code = 1,
+           .err_contains = "ERROR: invalid YAML at line 4, column 1: the text ends inside a quoted value\n",
+           .calls = {}},
+          {.name = "a binary name is its bytes",
+           .args = Cmd({"transfer", "create", "--file",
+                        WriteFile(dir_, "binary.yaml", "source_id: e1\ntarget_id: e2\nname: !!binary Y29weQ==\n")}),
+           .out_contains = "done: true",
+           .calls = {{"TransferService/Create", R"({"source_id":"e1","target_id":"e2","name":"copy"})"}}},
           {.name = "a field the request lacks",
            .args = Cmd({"endpoint", "create", "postgres-source", "--file", WriteFile(dir_, "bad.yaml", "nope: 1\n")}),
            .exit_code = 1,

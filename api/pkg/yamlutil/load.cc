@@ -339,9 +339,26 @@ void CheckBytes(std::string_view text) {
                                            : "the control byte 0x04, which a YAML text cannot hold");
 }
 
-}  // namespace
+// Refuses the document that starts, before any of it is read.
+class NoMoreDocuments : public YAML::EventHandler {
+ public:
+  void OnDocumentStart(const YAML::Mark& mark) override {
+    throw MoreDocuments(mark, "a second document, where the text may hold one only");
+  }
+  void OnDocumentEnd() override {}
+  void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
+  void OnAlias(const YAML::Mark&, YAML::anchor_t) override {}
+  void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t, const std::string&) override {}
+  void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {}
+  void OnSequenceEnd() override {}
+  void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {}
+  void OnMapEnd() override {}
+};
 
-void ReadDocuments(std::string_view text, Tags tags, const std::function<bool(Node& doc)>& each, const KeepNode& keep) {
+// ReadDocuments, and once `each` has asked for no further document, the
+// rest of the text as `later` says (nothing more read without it).
+void Read(std::string_view text, Tags tags, const std::function<bool(Node& doc)>& each, const KeepNode& keep,
+          const Later* later) {
   CheckBytes(text);
   TextBuffer buffer(text);
   std::istream in(&buffer);
@@ -355,18 +372,47 @@ void ReadDocuments(std::string_view text, Tags tags, const std::function<bool(No
     CheckedEvents checked(text, alias_nodes, tree);
     if (!parser.HandleNextDocument(checked)) return;
   }
+  if (later == nullptr) return;
+  if (*later == Later::kRefused) {
+    NoMoreDocuments refuse;
+    parser.HandleNextDocument(refuse);
+    return;
+  }
+  // Each later document is built as the first was, every node of it dropped
+  // as soon as it is finished: only its root and its anchored nodes, all of
+  // them empty, are kept while it is read.
+  const KeepNode nothing = [](const Node*, const Node&) { return false; };
+  const std::function<void(Node&)> drop = [](Node&) {};
+  for (;;) {
+    TreeBuilder tree(tags, nothing, ByteOrderMark(text), drop);
+    CheckedEvents checked(text, alias_nodes, tree);
+    if (!parser.HandleNextDocument(checked)) return;
+  }
+}
+
+}  // namespace
+
+void ReadDocuments(std::string_view text, Tags tags, const std::function<bool(Node& doc)>& each, const KeepNode& keep) {
+  Read(text, tags, each, keep, nullptr);
+}
+
+Node ReadFirstDocument(std::string_view text, Tags tags, Later later, bool* found) {
+  Node first = Node::Null();
+  bool any = false;
+  Read(
+      text, tags,
+      [&](Node& doc) {
+        first = std::move(doc);
+        any = true;
+        return false;
+      },
+      nullptr, &later);
+  if (found != nullptr) *found = any;
+  return first;
 }
 
 Node LoadDocument(std::string_view text, bool* found) {
-  Node first = Node::Null();
-  bool any = false;
-  ReadDocuments(text, Tags::kAsWritten, [&](Node& doc) {
-    first = std::move(doc);
-    any = true;
-    return false;
-  });
-  if (found != nullptr) *found = any;
-  return first;
+  return ReadFirstDocument(text, Tags::kAsWritten, Later::kChecked, found);
 }
 
 namespace {

@@ -2,7 +2,8 @@
 // document, each tree built straight from the parser's events and refused
 // when the text holds a byte the parser would misread, when the document
 // nests too deep or its aliases would expand into too many nodes, or when a
-// quoted value is left open at the end of the text.
+// quoted value is left open at the end of the text. A reader that uses the
+// first document still reads the text to its end.
 //
 //   Node doc = api::yamlutil::LoadDocument(text);  // throws YAML::Exception
 #pragma once
@@ -45,6 +46,13 @@ class ValueRefused : public YAML::ParserException {
   using YAML::ParserException::ParserException;
 };
 
+// A second document in a text that may hold one only (Later::kRefused), at
+// the start of that document; the message is this tool's own.
+class MoreDocuments : public YAML::ParserException {
+ public:
+  using YAML::ParserException::ParserException;
+};
+
 // How a tree gives its scalars.
 enum class Tags {
   // As a YAML reader resolves their tags, however the text wrote them
@@ -82,9 +90,24 @@ using KeepNode = std::function<bool(const Node* key, const Node& node)>;
 void ReadDocuments(std::string_view text, Tags tags, const std::function<bool(Node& doc)>& each,
                    const KeepNode& keep = nullptr);
 
-// The text's first document with its scalars as written, read and checked
-// as ReadDocuments reads it; a null scalar, and `found` false, for a text
-// that holds none.
+// What a reader of a text's first document does with the documents after it.
+enum class Later {
+  // Each is read and checked as the first is, one at a time, and dropped
+  // (nothing of it is kept): a text any document of which does not read is
+  // refused, though only the first is used.
+  kChecked,
+  // The text is refused with MoreDocuments as a second document starts: the
+  // reader of a file the tool rewrites whole, which would lose the others.
+  kRefused,
+};
+
+// The text's first document, read and checked as ReadDocuments reads it,
+// and the documents after it as `later` says; a null scalar, and `found`
+// false, for a text that holds none.
+Node ReadFirstDocument(std::string_view text, Tags tags, Later later, bool* found = nullptr);
+
+// The text's first document with its scalars as written, every later one
+// checked (ReadFirstDocument with Later::kChecked).
 Node LoadDocument(std::string_view text, bool* found = nullptr);
 
 // The places of a text's nodes as the parser counts them in its messages:

@@ -1,6 +1,8 @@
 #include "api/pkg/yamlutil/lookup.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace api::yamlutil {
@@ -20,31 +22,79 @@ void Append(std::vector<const Node*>& to, const std::vector<const Node*>& more) 
   to.insert(to.end(), more.begin(), more.end());
 }
 
-}  // namespace
+using KeySet = std::unordered_set<std::string_view>;
+using PairVisitor = std::function<void(const Node& key, const Node& value)>;
 
-std::vector<const Node*> ValuesOf(const Node& mapping, std::string_view key) {
-  std::vector<const Node*> found;
-  if (mapping.kind() != Node::Kind::kMapping) return found;
+// ForEachResolvedPair, less the pairs whose key one of `skipped` holds; the
+// key of each pair handed on is added to `given` where there is one.
+const Node* Walk(const Node& mapping, std::vector<const KeySet*>& skipped, KeySet* given, const PairVisitor& each) {
+  if (mapping.kind() != Node::Kind::kMapping) return nullptr;
   const std::vector<Node>& content = mapping.content();
+  const auto is_skipped = [&](const Node& key) {
+    if (key.kind() != Node::Kind::kScalar) return false;
+    return std::any_of(skipped.begin(), skipped.end(), [&](const KeySet* set) { return set->contains(key.value()); });
+  };
+  bool merges = false;
   for (size_t i = 0; i + 1 < content.size(); i += 2) {
-    const Node& k = content[i];
-    if (k.kind() == Node::Kind::kScalar && k.value() == key && !IsMergeKey(k)) found.push_back(&content[i + 1]);
+    const Node& key = content[i];
+    if (IsMergeKey(key)) {
+      merges = true;
+    } else if (!is_skipped(key)) {
+      each(key, content[i + 1]);
+      if (given != nullptr && key.kind() == Node::Kind::kScalar) given->insert(key.value());
+    }
   }
-  if (!found.empty()) return found;
+  if (!merges) return nullptr;
+  KeySet own;
+  for (size_t i = 0; i + 1 < content.size(); i += 2) {
+    if (!IsMergeKey(content[i]) && content[i].kind() == Node::Kind::kScalar) own.insert(content[i].value());
+  }
+  skipped.push_back(&own);
+  const Node* refused = nullptr;
+  const auto refuse = [&](const Node* node) {
+    if (refused == nullptr) refused = node;
+  };
   for (size_t i = 0; i + 1 < content.size(); i += 2) {
     if (!IsMergeKey(content[i])) continue;
     const Node& merged = content[i + 1];
-    if (merged.kind() != Node::Kind::kSequence) {
-      Append(found, ValuesOf(merged, key));
+    if (merged.kind() == Node::Kind::kMapping) {
+      refuse(Walk(merged, skipped, given, each));
       continue;
     }
-    for (const Node& item : merged.content()) {
-      std::vector<const Node*> values = ValuesOf(item, key);
-      if (values.empty()) continue;
-      Append(found, values);
-      break;
+    if (merged.kind() != Node::Kind::kSequence) {
+      refuse(&merged);
+      continue;
     }
+    KeySet earlier;
+    skipped.push_back(&earlier);
+    for (const Node& item : merged.content()) {
+      if (item.kind() != Node::Kind::kMapping) {
+        refuse(&item);
+        continue;
+      }
+      KeySet these;
+      refuse(Walk(item, skipped, &these, each));
+      earlier.insert(these.begin(), these.end());
+      if (given != nullptr) given->insert(these.begin(), these.end());
+    }
+    skipped.pop_back();
   }
+  skipped.pop_back();
+  return refused;
+}
+
+}  // namespace
+
+const Node* ForEachResolvedPair(const Node& mapping, const PairVisitor& each) {
+  std::vector<const KeySet*> skipped;
+  return Walk(mapping, skipped, nullptr, each);
+}
+
+std::vector<const Node*> ValuesOf(const Node& mapping, std::string_view key) {
+  std::vector<const Node*> found;
+  ForEachResolvedPair(mapping, [&](const Node& k, const Node& value) {
+    if (k.kind() == Node::Kind::kScalar && k.value() == key) found.push_back(&value);
+  });
   return found;
 }
 

@@ -7,6 +7,7 @@
 //   for (const Node* v : ValuesAt(doc, {"spec", "metadata", "owner"})) Check(*v);
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -16,6 +17,17 @@
 #include "api/pkg/yamlutil/node.h"
 
 namespace api::yamlutil {
+
+// Hands `each` the pairs of a mapping as a YAML reader resolves them: its
+// own pairs in order, merge keys aside; then, for each merge key in order,
+// the pairs of the mapping it names, or of each mapping of the list it names
+// in order, each merged mapping resolved the same way, less those whose key
+// the mapping gives itself or an earlier mapping of the same list gives.
+// Gives the first value of a merge key (or item of its list) that is not a
+// mapping, which lends nothing; null when there is none. Nothing for a node
+// that is not a mapping.
+const Node* ForEachResolvedPair(const Node& mapping,
+                                const std::function<void(const Node& key, const Node& value)>& each);
 
 // The values of `key` in a mapping: those the mapping gives itself (more
 // than one where the key is given twice); failing those, the ones its merge

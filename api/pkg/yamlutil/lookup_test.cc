@@ -70,5 +70,34 @@ TEST(KeepAlongPathsTest, DropsTheRest) {
   EXPECT_EQ(EmitYAML(kept, {.indent = 2}), "t:\n  m:\n    k: v1\n");
 }
 
+// The pairs of a mapping as a reader resolves them, in order, and the first
+// merge value that lends nothing.
+TEST(ForEachResolvedPairTest, MergedPairsInOrder) {
+  struct Case {
+    const char* name;
+    std::string yaml;  // the pairs of its "t"
+    std::string pairs;
+    std::string refused;  // the text of the first merge value that is no mapping
+  } cases[] = {
+      {"no merge key", "t: {a: 1, b: 2, a: 3}", "a=1 b=2 a=3", ""},
+      {"own pairs first, then the merged ones they do not give", "m: &m {a: 1, c: 3}\nt: {<<: *m, a: 0, b: 2}",
+       "a=0 b=2 c=3", ""},
+      {"of a list, the first that gives a key", "x: &x {a: 1}\ny: &y {a: 2, b: 2}\nt: {<<: [*x, *y]}", "a=1 b=2", ""},
+      {"a merged mapping's own merges", "x: &x {a: 1, b: 1}\ny: &y {<<: *x, b: 2}\nt: {<<: *y}", "b=2 a=1", ""},
+      {"a value that lends nothing", "t: {<<: [{a: 1}, five], <<: six, b: 2}", "b=2 a=1", "five"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = ParseYAML(c.yaml);
+    ASSERT_TRUE(doc.ok()) << doc.error()->Text();
+    std::string pairs;
+    const Node* refused = ForEachResolvedPair(*doc->Find("t"), [&](const Node& key, const Node& value) {
+      pairs += (pairs.empty() ? "" : " ") + key.value() + "=" + value.value();
+    });
+    EXPECT_EQ(pairs, c.pairs);
+    EXPECT_EQ(refused ? refused->value() : "", c.refused);
+  }
+}
+
 }  // namespace
 }  // namespace api::yamlutil

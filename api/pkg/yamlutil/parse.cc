@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -42,6 +43,12 @@ std::string Reason(const std::string& reason) {
 }  // namespace
 
 std::string ErrorText(const YAML::Exception& e) {
+  if (dynamic_cast<const MoreDocuments*>(&e) != nullptr) {
+    return fmt::format(
+        "more than one YAML document (the second starts at line {}, column {}), where a file rewritten whole may "
+        "hold one only",
+        e.mark.line + 1, e.mark.column + 1);
+  }
   const bool own = dynamic_cast<const BoundExceeded*>(&e) != nullptr ||
                    dynamic_cast<const ByteRefused*>(&e) != nullptr || dynamic_cast<const ValueRefused*>(&e) != nullptr;
   const std::string reason = own ? e.msg : Reason(e.msg);
@@ -49,17 +56,17 @@ std::string ErrorText(const YAML::Exception& e) {
   return fmt::format("invalid YAML at line {}, column {}: {}", e.mark.line + 1, e.mark.column + 1, reason);
 }
 
-fendral::errors::Result<Node> ParseYAML(std::string_view text) {
-  Node first = Node::Null();
+fendral::errors::Error ReadError(const YAML::Exception& e) {
+  if (dynamic_cast<const MoreDocuments*>(&e) != nullptr) return std::make_shared<MoreDocumentsError>(ErrorText(e));
+  return fendral::errors::Plain(ErrorText(e));
+}
+
+fendral::errors::Result<Node> ParseYAML(std::string_view text, Later later) {
   try {
-    ReadDocuments(text, Tags::kResolved, [&](Node& doc) {
-      first = std::move(doc);
-      return false;
-    });
+    return ReadFirstDocument(text, Tags::kResolved, later);
   } catch (const YAML::Exception& e) {
-    return fendral::errors::Plain(ErrorText(e));
+    return ReadError(e);
   }
-  return first;
 }
 
 fendral::errors::Error ForEachYAMLDocument(std::string_view text,
@@ -82,15 +89,26 @@ fendral::errors::Error ForEachYAMLDocument(std::string_view text,
   return refused;
 }
 
+namespace {
+
+YAML::Mark MarkOf(std::string_view text, const Node& node) {
+  return text.empty() ? YAML::Mark::null_mark() : TextPlaces(text).MarkAt(node.offset());
+}
+
+}  // namespace
+
 std::string WrongKindText(std::string_view text, const Node& node) {
-  const YAML::Mark mark = text.empty() ? YAML::Mark::null_mark() : TextPlaces(text).MarkAt(node.offset());
-  return ErrorText(YAML::BadConversion(mark));
+  return ErrorText(YAML::BadConversion(MarkOf(text, node)));
+}
+
+std::string RefusedNodeText(std::string_view text, const Node& node, const std::string& reason) {
+  return ErrorText(ValueRefused(MarkOf(text, node), reason));
 }
 
 bool IsNull(const Node& node) {
   if (node.kind() != Node::Kind::kScalar) return false;
   if (node.tag() == Node::Tag::kNull) return true;
-  if (node.tag() != Node::Tag::kNone) return false;
+  if (node.tag() != Node::Tag::kNone || node.style() != Node::Style::kAny) return false;
   const std::string& v = node.value();
   return v.empty() || v == "~" || v == "null" || v == "Null" || v == "NULL";
 }

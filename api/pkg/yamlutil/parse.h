@@ -22,10 +22,23 @@ namespace api::yamlutil {
 
 // The first document; an empty text (or one of comments only) is a null
 // scalar. A syntax error names its line and column, as does a binary scalar
-// that is not Base64. Tags are resolved (Tags::kResolved): a binary scalar
-// holds the bytes it decodes to, a key tagged as a merge key has the tag
-// kMerge.
-fendral::errors::Result<Node> ParseYAML(std::string_view text);
+// that is not Base64, in any document of the text: the documents after the
+// first are read as `later` says (ReadFirstDocument), a second one refused
+// with MoreDocumentsError under Later::kRefused. Tags are resolved
+// (Tags::kResolved): a binary scalar holds the bytes it decodes to, a key
+// tagged as a merge key has the tag kMerge.
+fendral::errors::Result<Node> ParseYAML(std::string_view text, Later later = Later::kChecked);
+
+// A text refused for a second document where it may hold one only (a file
+// the tool rewrites whole); its text is ErrorText's.
+class MoreDocumentsError : public fendral::errors::PlainError {
+ public:
+  using PlainError::PlainError;
+};
+
+// The error of a reader's exception: a MoreDocumentsError for MoreDocuments,
+// else a plain error; the text is ErrorText's.
+fendral::errors::Error ReadError(const YAML::Exception& e);
 
 // Every document of the text handed to `each` in order, one at a time: each
 // is read, checked and built as ParseYAML reads the first (with only what
@@ -43,7 +56,9 @@ fendral::errors::Error ForEachYAMLDocument(std::string_view text,
 // "invalid YAML at line 2, column 1: a '[' list is not closed"; without a
 // known position the position is left out. A bound the document crossed
 // (BoundExceeded), a byte refused (ByteRefused) and a binary scalar that is
-// not Base64 are named as they are.
+// not Base64 are named as they are; a second document (MoreDocuments), which
+// is YAML, is told so: "more than one YAML document (the second starts at
+// line 3, column 1), where a file rewritten whole may hold one only".
 std::string ErrorText(const YAML::Exception& e);
 
 // The error text of a node read from `text` that is not of the kind its
@@ -52,7 +67,12 @@ std::string ErrorText(const YAML::Exception& e);
 // text the place is left out.
 std::string WrongKindText(std::string_view text, const Node& node);
 
-// Whether the node is a null scalar (an empty document, "~", "null").
+// The error text of a node read from `text` that is refused for `reason`,
+// at its place, as WrongKindText gives it.
+std::string RefusedNodeText(std::string_view text, const Node& node, const std::string& reason);
+
+// Whether the node is a null scalar (an empty document, "~", "null"): one
+// tagged null, or plain (untagged, of style kAny) with such a text.
 bool IsNull(const Node& node);
 
 }  // namespace api::yamlutil

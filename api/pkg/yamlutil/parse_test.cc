@@ -59,7 +59,6 @@ TEST(ParseYAMLTest, AQuoteLeftOpenIsRefused) {
     const char* name;
     std::string yaml;
     std::string error;  // empty: read
-    bool second_document = false;
   } cases[] = {
       {"double quotes, a line end after", "name: \"abc\ndescription: x\n",
        "invalid YAML at line 3, column 1: the text ends inside a quoted value"},
@@ -77,7 +76,7 @@ TEST(ParseYAMLTest, AQuoteLeftOpenIsRefused) {
       {"after a byte order mark", "\xEF\xBB\xBF" "a: \"x\n",
        "invalid YAML at line 2, column 1: the text ends inside a quoted value"},
       {"in the second document", "a: 1\n---\nb: \"x\n",
-       "invalid YAML at line 4, column 1: the text ends inside a quoted value", true},
+       "invalid YAML at line 4, column 1: the text ends inside a quoted value"},
       {"closed", "a: \"x\"\nb: 'it''s'\n", ""},
       {"closed after an escaped backslash", "a: \"q\\\\\"\n", ""},
       {"a quote in a block value", "a: |\n  \"x\n", ""},
@@ -85,16 +84,15 @@ TEST(ParseYAMLTest, AQuoteLeftOpenIsRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string first = c.second_document ? "" : c.error;
     auto doc = ParseYAML(c.yaml);
-    EXPECT_EQ(doc.ok() ? "" : doc.error()->Text(), first);
+    EXPECT_EQ(doc.ok() ? "" : doc.error()->Text(), c.error);
     std::string loaded;
     try {
       LoadDocument(c.yaml);
     } catch (const YAML::Exception& e) {
       loaded = ErrorText(e);
     }
-    EXPECT_EQ(loaded, first);
+    EXPECT_EQ(loaded, c.error);
     auto walked = ForEachYAMLDocument(c.yaml, [](const Node&) { return nullptr; });
     EXPECT_EQ(walked ? walked->Text() : "", c.error);
   }
@@ -145,6 +143,99 @@ TEST(ForEachYAMLDocumentTest, ReadsOneDocumentAtATime) {
     ASSERT_NE(unread, nullptr);
     EXPECT_EQ(unread->Text(), c.unread);
     EXPECT_EQ(seen, std::vector<std::string>{"a"});
+  }
+}
+
+// The readers of a text's first document read it to its end, as the walk
+// of every document does: a later document that does not read, or holds a
+// binary value that is not Base64, refuses the text though only the first is
+// used. A JSON first document is YAML, and so is what follows it.
+TEST(ForEachYAMLDocumentTest, FirstDocumentReadersReadTheWholeText) {
+  std::string expanding = "a: &a [x";
+  for (int i = 0; i < 999; ++i) expanding += ", x";
+  expanding += "]\nb: [*a";
+  for (int i = 0; i < 599; ++i) expanding += ", *a";
+  expanding += "]\n";
+  struct Case {
+    const char* name;
+    std::string yaml;
+    std::string error;  // of every reader; empty: read
+  } cases[] = {
+      {"a quote left open in the second", "name: a\n---\nname: \"b\n",
+       "invalid YAML at line 4, column 1: the text ends inside a quoted value"},
+      {"a second that starts nothing known", "name: a\n---\n: : [\n",
+       "invalid YAML at line 4, column 1: a '[' list is not closed"},
+      {"after a JSON first document", "{\"name\": \"a\"}\n---\n{\"name\": [\n",
+       "invalid YAML at line 4, column 1: a '[' list is not closed"},
+      {"after the end marker", "name: a\n...\nname: [b\n",
+       "invalid YAML at line 4, column 1: a '[' list is not closed"},
+      {"a binary value that is not Base64 in the third", "a: 1\n---\nb: 2\n---\nc: !!binary aGVsbG8\n",
+       "invalid YAML at line 5, column 4: a binary value that is not Base64"},
+      {"nested too deep in the second", "a: 1\n---\n" + std::string(300, '[') + std::string(300, ']') + "\n",
+       "invalid YAML at line 3, column 257: document nested deeper than 256 levels"},
+      {"aliases bound over the documents", expanding + "---\n" + expanding,
+       "invalid YAML at line 5, column 1601: aliases expand to more than 1000000 nodes"},
+      {"later documents that read", "name: a\n---\nname: b\n...\n---\n[1, 2]\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parsed = ParseYAML(c.yaml);
+    EXPECT_EQ(parsed.ok() ? "" : parsed.error()->Text(), c.error);
+    if (parsed.ok()) {
+      EXPECT_EQ(EmitYAML(*parsed, {.indent = 2}), "name: a\n");
+    }
+    for (Tags tags : {Tags::kAsWritten, Tags::kResolved}) {
+      std::string read;
+      try {
+        ReadFirstDocument(c.yaml, tags, Later::kChecked);
+      } catch (const YAML::Exception& e) {
+        read = ErrorText(e);
+      }
+      // Tags as written leave a binary value unread.
+      const bool binary = c.error.ends_with("not Base64");
+      EXPECT_EQ(read, tags == Tags::kAsWritten && binary ? "" : c.error);
+    }
+    auto walked = ForEachYAMLDocument(c.yaml, [](const Node&) { return nullptr; });
+    EXPECT_EQ(walked ? walked->Text() : "", c.error);
+  }
+}
+
+// A file the tool rewrites whole is read as one document: a second one is
+// refused where it starts, before it is read, with an error of its own kind.
+TEST(ParseYAMLTest, ASecondDocumentIsRefusedWhereOneOnlyMayBe) {
+  struct Case {
+    const char* name;
+    std::string yaml;
+    std::string error;  // empty: read
+  } cases[] = {
+      {"a second after a marker", "a: 1\n---\nb: 2\n",
+       "more than one YAML document (the second starts at line 2, column 1), where a file rewritten whole may hold "
+       "one only"},
+      {"after an end marker", "a: 1\n...\nb: 2\n",
+       "more than one YAML document (the second starts at line 3, column 1), where a file rewritten whole may hold "
+       "one only"},
+      {"an empty second", "a: 1\n---\n",
+       "more than one YAML document (the second starts at line 2, column 1), where a file rewritten whole may hold "
+       "one only"},
+      {"one that would not read", "{\"a\": 1}\n---\n[\n",
+       "more than one YAML document (the second starts at line 2, column 1), where a file rewritten whole may hold "
+       "one only"},
+      {"one between markers", "---\na: 1\n...\n# end\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parsed = ParseYAML(c.yaml, Later::kRefused);
+    EXPECT_EQ(parsed.ok() ? "" : parsed.error()->Text(), c.error);
+    if (!c.error.empty()) {
+      EXPECT_NE(fendral::errors::As<MoreDocumentsError>(parsed.error()), nullptr);
+    }
+    std::string loaded;
+    try {
+      ReadFirstDocument(c.yaml, Tags::kAsWritten, Later::kRefused);
+    } catch (const YAML::Exception& e) {
+      loaded = ErrorText(e);
+    }
+    EXPECT_EQ(loaded, c.error);
   }
 }
 

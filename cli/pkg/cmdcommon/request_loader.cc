@@ -7,20 +7,24 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include <fmt/format.h>
 #include <google/protobuf/util/json_util.h>
 #include <nlohmann/json.hpp>
 
 #include "api/pkg/yamlutil/load.h"
+#include "api/pkg/yamlutil/lookup.h"
 #include "api/pkg/yamlutil/node.h"
+#include "api/pkg/yamlutil/parse.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/cmdline/bash_completion_legacy.h"
 #include "pkg/fs/named_file.h"
 #include "pkg/genutil/utf8.h"
 #include "pkg/protojson/dump.h"
+#include "pkg/protojson/utf8.h"
 #include "pkg/protoregistry/registry.h"
+#include "pkg/strutil/base64.h"
 #include "pkg/strutil/numbers.h"
 #include "pkg/strutil/quoting_error.h"
-#include "cli/pkg/framework/clierrors/clierrors.h"
-#include "pkg/cmdline/bash_completion_legacy.h"
-#include "api/pkg/yamlutil/parse.h"
 
 namespace cli::cmdcommon {
 
@@ -74,33 +78,124 @@ json PlainScalar(const std::string& s) {
   return s;
 }
 
-// A tree read with its scalars as written (api::yamlutil::LoadDocument):
-// plain scalars by their type, any other as its text; a key that is no
-// scalar, or null, is the empty key.
-json ToJSON(const api::yamlutil::Node& node) {
-  using api::yamlutil::Node;
-  switch (node.kind()) {
-    case Node::Kind::kMapping: {
-      json out = json::object();
-      const std::vector<Node>& pairs = node.content();
-      for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
-        const Node& key = pairs[i];
-        const bool text = key.kind() == Node::Kind::kScalar && !api::yamlutil::IsNull(key);
-        out[text ? key.value() : std::string()] = ToJSON(pairs[i + 1]);
-      }
-      return out;
-    }
-    case Node::Kind::kSequence: {
-      json out = json::array();
-      for (const Node& item : node.content()) out.push_back(ToJSON(item));
-      return out;
-    }
-    case Node::Kind::kScalar:
-      if (api::yamlutil::IsNull(node)) return nullptr;
-      return node.tag() == Node::Tag::kNone ? PlainScalar(node.value()) : json(node.value());
+// Where a value of a document goes in the message that its JSON text fills,
+// as far as the conversion asks: whether a binary value there is bytes,
+// which the JSON form gives as Base64, or text. The empty slot is text, and
+// so is everything below it.
+struct Slot {
+  const google::protobuf::Descriptor* message = nullptr;     // a message's fields; in a list, each item's
+  const google::protobuf::FieldDescriptor* field = nullptr;  // or a value of this field:
+  bool element = false;                                      // one element (or a map's value), else the field whole
+
+  // The well-known types have JSON forms of their own, in which only a
+  // BytesValue is bytes.
+  static Slot Of(const google::protobuf::Descriptor* type) {
+    if (type == nullptr) return {};
+    if (type->file()->package() == "google.protobuf" && type->full_name() != "google.protobuf.BytesValue") return {};
+    return {.message = type};
   }
-  return nullptr;
-}
+  static Slot Element(const google::protobuf::FieldDescriptor* f) {
+    if (f->type() == google::protobuf::FieldDescriptor::TYPE_MESSAGE) return Of(f->message_type());
+    return {.field = f, .element = true};
+  }
+  static Slot Whole(const google::protobuf::FieldDescriptor* f) {
+    return f->is_repeated() ? Slot{.field = f} : Element(f);
+  }
+
+  // The value of a mapping's key: a field by its schema or JSON name, a
+  // map's value.
+  Slot At(const std::string& key) const {
+    if (message != nullptr) {
+      const google::protobuf::FieldDescriptor* f = message->FindFieldByName(key);
+      for (int i = 0; f == nullptr && i < message->field_count(); ++i) {
+        if (message->field(i)->json_name() == key) f = message->field(i);
+      }
+      return f != nullptr ? Whole(f) : Slot{};
+    }
+    if (field != nullptr && !element && field->is_map()) return Element(field->message_type()->map_value());
+    return {};
+  }
+  // An item of a list: an element of a repeated field, or a message of a
+  // list of them.
+  Slot Item() const {
+    if (message != nullptr) return *this;
+    if (field != nullptr && !element && !field->is_map()) return Element(field);
+    return {};
+  }
+  bool Bytes() const {
+    if (message != nullptr) return message->full_name() == "google.protobuf.BytesValue";
+    return field != nullptr && element && field->type() == google::protobuf::FieldDescriptor::TYPE_BYTES;
+  }
+};
+
+// A tree read with its tags resolved (api::yamlutil::ReadFirstDocument) as
+// JSON: mappings with their merge keys resolved, plain scalars by their type,
+// a binary value's bytes as Base64 where bytes go and as text elsewhere, any
+// other scalar as its text; a key that is no scalar, or null, is the empty
+// key. The first fault, at its place in `text`, ends the conversion.
+class TreeToJSON {
+ public:
+  TreeToJSON(std::string_view text, const std::string& what) : text_(text), what_(what) {}
+
+  Result<json> Convert(const api::yamlutil::Node& node, const Slot& slot) {
+    json out = Value(node, slot);
+    if (error_) return error_;
+    return out;
+  }
+
+ private:
+  using Node = api::yamlutil::Node;
+
+  json Value(const Node& node, const Slot& slot) {
+    if (error_) return nullptr;
+    switch (node.kind()) {
+      case Node::Kind::kMapping: {
+        json out = json::object();
+        const Node* refused = api::yamlutil::ForEachResolvedPair(node, [&](const Node& key, const Node& value) {
+          if (error_) return;
+          const bool text = key.kind() == Node::Kind::kScalar && !api::yamlutil::IsNull(key);
+          std::string name = text && CheckText(key) ? key.value() : std::string();
+          json item = Value(value, slot.At(name));
+          out[std::move(name)] = std::move(item);
+        });
+        if (refused != nullptr && !error_) {
+          error_ = Plain(api::yamlutil::RefusedNodeText(text_, *refused, "a merged value that is not a mapping"));
+        }
+        return out;
+      }
+      case Node::Kind::kSequence: {
+        json out = json::array();
+        for (const Node& item : node.content()) out.push_back(Value(item, slot.Item()));
+        return out;
+      }
+      case Node::Kind::kScalar:
+        if (api::yamlutil::IsNull(node)) return nullptr;
+        if (node.tag() == Node::Tag::kBinary && slot.Bytes()) return pkg::strutil::Base64(node.value());
+        if (node.tag() == Node::Tag::kNone && node.style() == Node::Style::kAny) return PlainScalar(node.value());
+        CheckText(node);
+        return node.value();
+    }
+    return nullptr;
+  }
+
+  // Whether a scalar can stand where text goes: a binary value's bytes must
+  // be UTF-8. The first that is not is the fault, at its place.
+  bool CheckText(const Node& node) {
+    if (node.tag() != Node::Tag::kBinary || pkg::protojson::ValidUTF8(node.value())) return true;
+    if (!error_) {
+      const api::yamlutil::TextPlaces::Place place = api::yamlutil::TextPlaces(text_).Of(node);
+      error_ =
+          cli::framework::clierrors::New(fmt::format("the binary value at line {}, column {} of {} is not valid "
+                                                     "UTF-8, which text must be",
+                                                     place.line, place.column, what_));
+    }
+    return false;
+  }
+
+  std::string_view text_;
+  const std::string& what_;
+  Error error_;
+};
 
 }  // namespace
 
@@ -212,17 +307,22 @@ Error CheckFileText(const std::string& what, std::string_view data) {
   return nullptr;
 }
 
-Result<std::string> YAMLToJSON(std::string_view yaml, const std::string& what, std::string_view no_document) {
+Result<std::string> YAMLToJSON(std::string_view yaml, const std::string& what, std::string_view no_document,
+                               const google::protobuf::Descriptor* fills) {
   ORU_RETURN_IF_ERROR(CheckFileText(what, yaml));
   json doc;
-  try {
-    bool found = false;
-    api::yamlutil::Node node = api::yamlutil::LoadDocument(yaml, &found);
-    if (!found) return std::string(no_document);
-    doc = ToJSON(node);
-  } catch (const YAML::Exception& e) {
-    return Plain(api::yamlutil::ErrorText(e));
-  }
+  {
+    api::yamlutil::Node node;
+    try {
+      bool found = false;
+      node = api::yamlutil::ReadFirstDocument(yaml, api::yamlutil::Tags::kResolved, api::yamlutil::Later::kChecked,
+                                              &found);
+      if (!found) return std::string(no_document);
+    } catch (const YAML::Exception& e) {
+      return Plain(api::yamlutil::ErrorText(e));
+    }
+    ORU_ASSIGN_OR_RETURN(doc, TreeToJSON(yaml, what).Convert(node, Slot::Of(fills)));
+  }  // the tree is gone before the text is made
   // An escape of the YAML text may still stand for a string that is not
   // UTF-8.
   return pkg::protojson::Dump(doc);
@@ -236,7 +336,7 @@ Error RequestLoader::LoadRequest(google::protobuf::Message* request, pkg::fs::Fi
   auto data = pkg::fs::ReadNamedFile(fs, filepath, pkg::fs::InputKind::kData);
   if (!data.ok()) return cli::framework::clierrors::WithMessagef(data.error(), "request file '{}' read failed", filepath);
   const std::string what = "request file '" + filepath + "'";
-  ORU_ASSIGN_OR_RETURN(std::string text, YAMLToJSON(*data, what, "{}"));
+  ORU_ASSIGN_OR_RETURN(std::string text, YAMLToJSON(*data, what, "{}", request->GetDescriptor()));
   return ReadJSONMessage(text, request, what);
 }
 
@@ -246,7 +346,7 @@ Result<std::vector<std::unique_ptr<google::protobuf::Message>>> LoadMessageList(
   if (path.empty()) return out;
   auto data = pkg::fs::ReadNamedFile(fs, path, pkg::fs::InputKind::kData);
   if (!data.ok()) return cli::framework::clierrors::New("Can't read file " + path);
-  ORU_ASSIGN_OR_RETURN(std::string text, YAMLToJSON(*data, "file '" + path + "'"));
+  ORU_ASSIGN_OR_RETURN(std::string text, YAMLToJSON(*data, "file '" + path + "'", "null", prototype.GetDescriptor()));
   nlohmann::json list = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (list.is_discarded()) return Plain("invalid JSON");
   if (list.is_null()) return out;

@@ -53,13 +53,20 @@ fendral::errors::Result<std::vector<std::unique_ptr<google::protobuf::Message>>>
     const std::string& path, const google::protobuf::Message& prototype,
     pkg::fs::FileSystem& fs = pkg::fs::OsFileSystem::Instance());
 
-// The first YAML document as JSON text; mappings become objects with string
-// keys, plain scalars numbers, booleans or null where they read as such. A
-// text that holds no document (nothing but blanks and comments) gives
-// `no_document`. A text that is not UTF-8 is refused as `what`
-// (CheckFileText).
+// The first YAML document as JSON text, every later document of the text
+// read and checked too (a text that is not YAML to its end is refused);
+// tags and merge keys are resolved as a YAML reader resolves them. Mappings
+// become objects with string keys, plain scalars numbers, booleans or null
+// where they read as such; a binary value ("!!binary") gives its bytes:
+// Base64 text where the field of `fills` (the message the JSON fills, or of
+// each item of a list of them) it stands in is bytes, else the bytes as
+// text, refused with their place when they are not UTF-8. A merge key whose
+// value is not a mapping is refused with its place. A text that holds no
+// document (nothing but blanks and comments) gives `no_document`. A text
+// that is not UTF-8 is refused as `what` (CheckFileText).
 fendral::errors::Result<std::string> YAMLToJSON(std::string_view yaml, const std::string& what = "the document",
-                                                std::string_view no_document = "null");
+                                                std::string_view no_document = "null",
+                                                const google::protobuf::Descriptor* fills = nullptr);
 
 // Reads JSON text into `out` in the schema's JSON form (field names in JSON or
 // schema form; unknown fields refused unless `options` take them). Returns

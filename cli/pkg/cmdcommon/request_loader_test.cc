@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <google/protobuf/struct.pb.h>
+#include <google/protobuf/wrappers.pb.h>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "oru/testing/field_kinds.pb.h"
 #include "zarvok/cloud/sample/v1/sample.pb.h"
 
 namespace cli::cmdcommon {
@@ -65,6 +67,34 @@ TEST_F(RequestLoaderTest, YAMLAndJSONLoadTheSame) {
             want);
 }
 
+// Tags and merge keys mean what a YAML reader gives: a binary value its
+// bytes, a merge key the pairs of the mappings it names.
+TEST_F(RequestLoaderTest, TagsAndMergeKeysAsAYAMLReaderReadsThem) {
+  struct Row {
+    const char* name;
+    std::string text;
+    std::string want;
+  } rows[] = {
+      {"a binary value is its bytes", "name: !!binary UzNDUkVU\n", "name: \"S3CRET\""},
+      {"in a block, its line breaks left out", "name: !!binary |\n  UzND\n  UkVU\n", "name: \"S3CRET\""},
+      {"a binary key and value in a list", "labels: [{!!binary a2V5: !!binary aGVsbG8=, value: v}]\n",
+       "labels { key: \"hello\" value: \"v\" }"},
+      {"a merged label, its own value over the merged one",
+       "labels:\n  - &l {key: k, value: v}\n  - <<: *l\n    value: w\n",
+       "labels { key: \"k\" value: \"v\" } labels { key: \"k\" value: \"w\" }"},
+      {"the first of a merge list", "labels:\n  - <<: [{key: a}, {key: b, value: v}]\n",
+       "labels { key: \"a\" value: \"v\" }"},
+      {"a merge key tagged so", "labels:\n  - !!merge <<: {key: k}\n", "labels { key: \"k\" }"},
+      {"a quoted merge key is a key", "labels:\n  - {'<<': {key: k}}\n", "error: "},
+      {"a quoted null is text", "id: '~'\nname: \"null\"\n", "id: \"~\" name: \"null\""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string got = Load(Write("tags.yaml", row.text));
+    EXPECT_EQ(row.want == "error: " ? got.substr(0, 7) : got, row.want);
+  }
+}
+
 // A file with no document in it is the empty request; a document whose top
 // level is empty of content but there ("~", a lone "---") is not an object.
 TEST_F(RequestLoaderTest, AFileWithoutADocumentIsTheEmptyRequest) {
@@ -99,6 +129,37 @@ TEST_F(RequestLoaderTest, Failures) {
   EXPECT_EQ(Load(Write("open.yaml", "id: \"x\nsize: 3\n")),
             "error: invalid YAML at line 3, column 1: the text ends inside a quoted value");
   EXPECT_NE(Load(Write("number.yaml", "id: 5\n")), "id: \"5\"") << "a number is not a string field's text";
+  // The whole text is read, though only its first document is the request;
+  // a value that does not fit its tag is refused at its place.
+  struct Row {
+    const char* name;
+    std::string text;
+    std::string want;  // "{}" stands for the file's path
+  } rows[] = {
+      {"a quote left open in a second document", "name: a\n---\nname: \"b\n",
+       "error: invalid YAML at line 4, column 1: the text ends inside a quoted value"},
+      {"a second document that starts nothing known", "name: a\n---\n: : [\n",
+       "error: invalid YAML at line 4, column 1: a '[' list is not closed"},
+      {"after a JSON first document", "{\"name\": \"a\"}\n---\n{\"name\": [\n",
+       "error: invalid YAML at line 4, column 1: a '[' list is not closed"},
+      {"a binary value that is not Base64", "name: !!binary S3CRETx\n",
+       "error: invalid YAML at line 1, column 7: a binary value that is not Base64"},
+      {"one in a label", "labels:\n  - {key: a, value: !!binary aGVsbG8}\n",
+       "error: invalid YAML at line 2, column 21: a binary value that is not Base64"},
+      {"a binary value that is not text in a text field", "id: x\nname: !!binary /w==\n",
+       "error: the binary value at line 2, column 7 of request file '{}' is not valid UTF-8, which text must be"},
+      {"nor as a key", "labels:\n  - {!!binary /w==: a}\n",
+       "error: the binary value at line 2, column 6 of request file '{}' is not valid UTF-8, which text must be"},
+      {"a merge key that names no mapping", "labels:\n  - {<<: [k], value: v}\n",
+       "error: invalid YAML at line 2, column 11: a merged value that is not a mapping"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = Write("refused.yaml", row.text);
+    std::string want = row.want;
+    if (size_t at = want.find("{}"); at != std::string::npos) want.replace(at, 2, path);
+    EXPECT_EQ(Load(path), want);
+  }
 
   RequestLoader loader{.filepath = dir_ + "/missing.yaml"};
   Sample sample;
@@ -240,9 +301,34 @@ TEST_F(RequestLoaderTest, DamagedFilesLoadOrFailButNeverThrow) {
 }
 
 TEST(YAMLToJSONTest, Scalars) {
-  auto got = YAMLToJSON("a: 1\nb: '1'\nc: true\nd: ~\ne: 0x10\nf: 1.5\ng: text\nh: [1, x]\n");
+  auto got = YAMLToJSON("a: 1\nb: '1'\nc: true\nd: ~\ne: 0x10\nf: 1.5\ng: text\nh: [1, x]\ni: ''\nj: \"~\"\n");
   ASSERT_TRUE(got.ok());
-  EXPECT_EQ(*got, R"({"a":1,"b":"1","c":true,"d":null,"e":16,"f":1.5,"g":"text","h":[1,"x"]})");
+  EXPECT_EQ(*got, R"({"a":1,"b":"1","c":true,"d":null,"e":16,"f":1.5,"g":"text","h":[1,"x"],"i":"","j":"~"})");
+}
+
+// A binary value is Base64 where the field it fills is bytes, in the JSON
+// form the message is read from, and its bytes as text elsewhere.
+TEST(YAMLToJSONTest, BinaryValuesByTheFieldTheyFill) {
+  auto got = YAMLToJSON(
+      "data: !!binary aGk=\nblobs: [!!binary aGk=, aGk=]\nname: !!binary aGk=\n"
+      "tags: [!!binary aGk=]\nlabels: {!!binary aw==: !!binary aGk=}\n"
+      "inner: {note: !!binary aGk=, more: [{note: !!binary aGk=}]}\n",
+      "the document", "null", oru::testing::FieldKinds::descriptor());
+  ASSERT_TRUE(got.ok()) << got.error()->Text();
+  EXPECT_EQ(*got, R"({"blobs":["aGk=","aGk="],"data":"aGk=","inner":{"more":[{"note":"hi"}],"note":"hi"},)"
+                  R"("labels":{"k":"hi"},"name":"hi","tags":["hi"]})");
+  // A list of messages: each item is one.
+  got = YAMLToJSON("- data: !!binary aGk=\n- {name: !!binary aGk=}\n", "the document", "null",
+                   oru::testing::FieldKinds::descriptor());
+  ASSERT_TRUE(got.ok()) << got.error()->Text();
+  EXPECT_EQ(*got, R"([{"data":"aGk="},{"name":"hi"}])");
+  // A BytesValue is bytes; nothing is below a Struct.
+  got = YAMLToJSON("!!binary aGk=\n", "the document", "null", google::protobuf::BytesValue::descriptor());
+  ASSERT_TRUE(got.ok()) << got.error()->Text();
+  EXPECT_EQ(*got, R"("aGk=")");
+  got = YAMLToJSON("data: !!binary aGk=\n", "the document", "null", google::protobuf::Struct::descriptor());
+  ASSERT_TRUE(got.ok()) << got.error()->Text();
+  EXPECT_EQ(*got, R"({"data":"hi"})");
 }
 
 TEST(RequestLoaderFlagsTest, BindsFileWithItsDefault) {

@@ -436,9 +436,13 @@ Result<Profiles> ParseProfiles(const std::string& text) {
   Profiles profiles = NewProfiles();
   StrictReader reader(text);
   try {
-    reader.ReadProfiles(api::yamlutil::LoadDocument(text), profiles);
+    // The tool rewrites the file whole: a file of more than one document is
+    // refused, never read in part.
+    reader.ReadProfiles(
+        api::yamlutil::ReadFirstDocument(text, api::yamlutil::Tags::kAsWritten, api::yamlutil::Later::kRefused),
+        profiles);
   } catch (const YAML::Exception& e) {
-    return fendral::errors::Plain(api::yamlutil::ErrorText(e));
+    return api::yamlutil::ReadError(e);
   } catch (const std::exception& e) {
     return fendral::errors::Plain(std::string("invalid YAML: ") + e.what());
   }

@@ -80,6 +80,13 @@ TEST(ParseProfilesTest, StrictReadingRefusesWhatNamesNoSetting) {
        "invalid YAML at line 1, column 1: a NUL byte, which a YAML text cannot hold"},
       {"NUL byte in a quoted value, columns in characters", "profiles:\n  d\u00e9:\n    token: \"\u00e9\0\"\n"sv,
        "invalid YAML at line 3, column 14: a NUL byte, which a YAML text cannot hold"},
+      // The file is rewritten whole: a second document would be lost.
+      {"a second document", "profiles:\n  a: {}\n---\nprofiles:\n  b: {}\n",
+       "more than one YAML document (the second starts at line 3, column 1), where a file rewritten whole may hold "
+       "one only"},
+      {"one after an end marker", "current: a\n...\ncurrent: b\n",
+       "more than one YAML document (the second starts at line 3, column 1), where a file rewritten whole may hold "
+       "one only"},
       {"control byte 0x04 in a block value", "profiles:\n  a:\n    token: |\n      ab\004cd\n",
        "invalid YAML at line 4, column 9: the control byte 0x04, which a YAML text cannot hold"},
   };

@@ -104,7 +104,8 @@ Result<std::vector<sb::PayloadEntryChange>> DeserializePayloadChanges(const std:
   }
   // A text with no document (empty, blanks, comments) is no entries; an
   // explicit null ("null", "~") is no array, as a scalar is not.
-  ORU_ASSIGN_OR_RETURN(std::string json, cmdcommon::YAMLToJSON(source, "the document", "[]"));
+  ORU_ASSIGN_OR_RETURN(std::string json,
+                       cmdcommon::YAMLToJSON(source, "the document", "[]", sb::PayloadEntryChange::descriptor()));
   const nlohmann::json parsed = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
   std::vector<sb::PayloadEntryChange> changes;
   if (!parsed.is_array()) return framework::clierrors::New(kNotAnArray);

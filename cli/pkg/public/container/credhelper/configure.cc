@@ -4,12 +4,13 @@
 
 #include <fmt/format.h>
 
+#include "api/pkg/log/logger.h"
 #include "api/pkg/yamlutil/node.h"
+#include "api/pkg/yamlutil/parse.h"
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/components/shell.h"
 #include "cli/pkg/config/profiles.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
-#include "api/pkg/log/logger.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/container/credhelper/credhelper.h"
 #include "container-registry/pkg/dockerconfig/dockerconfig.h"
@@ -19,8 +20,8 @@
 #include "pkg/fs/fs.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/genutil/utf8.h"
-#include "pkg/strutil/quote.h"
 #include "pkg/strutil/numbers.h"
+#include "pkg/strutil/quote.h"
 
 namespace cli::public_::container::credhelper {
 
@@ -139,11 +140,19 @@ Result<std::string> Enable(framework::Deps& deps, const ConfigureOptions& option
   const config::Loader loader = deps.ConfigLoader();
   // The profile table is read and written under its own lock; without it
   // the table is left alone, and the run warns as for any other failure to
-  // save it.
+  // save it. So is a table of more than one document, which a rewrite would
+  // lose; one that does not read otherwise is started afresh.
   auto table_lock = loader.LockFile(kCredHelperConfigName, /*for_write=*/true, kCredHelperConfigKind);
   std::map<std::string, std::string> table;
+  Error table_refused = table_lock.ok() ? nullptr : table_lock.error();
   if (table_lock.ok()) {
-    if (auto profiles = LoadCredHelperConfig(loader); profiles.ok()) table = std::move(*profiles);
+    auto profiles = LoadCredHelperConfig(loader);
+    if (profiles.ok()) {
+      table = std::move(*profiles);
+    } else if (fendral::errors::As<api::yamlutil::MoreDocumentsError>(profiles.error())) {
+      table_refused =
+          fendral::errors::Plain(fmt::format("{}: {}", table_lock->Path(), fendral::errors::TextOf(profiles.error())));
+    }
   }
   const std::vector<std::string> hosts = !options.hostnames.empty()
                                              ? options.hostnames
@@ -166,7 +175,7 @@ Result<std::string> Enable(framework::Deps& deps, const ConfigureOptions& option
     return framework::clierrors::Newf("unable to save docker config: {}", Messages(err));
   }
   (void)deps.Stderr().Write(message + "\n");
-  Error table_err = table_lock.ok() ? SaveCredHelperConfig(table_text, loader, *table_lock) : table_lock.error();
+  Error table_err = table_refused ? table_refused : SaveCredHelperConfig(table_text, loader, *table_lock);
   if (table_err) {
     debug(fmt::format("failed to create credhelper config: {}", fendral::errors::TextOf(table_err)));
     // The line above named the profile: say that it is not pinned.

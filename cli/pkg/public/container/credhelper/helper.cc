@@ -96,15 +96,19 @@ Result<std::map<std::string, std::string>> LoadCredHelperConfig(const config::Lo
   std::map<std::string, std::string> table;
   api::yamlutil::Node doc;
   try {
-    doc = api::yamlutil::LoadDocument(text);
+    // configure-docker rewrites the file whole: it must hold one document.
+    doc = api::yamlutil::ReadFirstDocument(text, api::yamlutil::Tags::kAsWritten, api::yamlutil::Later::kRefused);
   } catch (const YAML::Exception& e) {
-    return fendral::errors::Plain(api::yamlutil::ErrorText(e));
+    return api::yamlutil::ReadError(e);
   }
   if (api::yamlutil::IsNull(doc)) return table;
   if (doc.kind() != api::yamlutil::Node::Kind::kMapping) {
     return fendral::errors::Plain(std::string(kCredHelperConfigName) + " is not a mapping");
   }
-  // Keys and values are read as text, a null one as "null".
+  // Keys and values are the text of their scalars as the file writes it (a
+  // quoted "~" is "~", a tagged "!!null" its own text), but for a plain null
+  // ("~", "null", nothing), which the reader gives as the text "null"; any
+  // other node is refused.
   const auto text_of = [&](const api::yamlutil::Node& node) -> Result<std::string> {
     if (node.kind() == api::yamlutil::Node::Kind::kScalar) return node.value();
     return fendral::errors::Plain(api::yamlutil::WrongKindText(text, node));

@@ -159,7 +159,8 @@ Result<Node> loadKubeConfig(const std::string& path) {
     if (pkg::fs::IsNotExist(text.error())) return EmptyKubeConfig();
     return clierrors::WithMessagef(text.error(), "load kube config '{}'", path);
   }
-  auto doc = api::yamlutil::ParseYAML(*text);
+  // Rewritten whole, the file must hold one document.
+  auto doc = api::yamlutil::ParseYAML(*text, api::yamlutil::Later::kRefused);
   if (!doc.ok()) return clierrors::WithMessagef(doc.error(), "load kube config '{}'", path);
   if (api::yamlutil::IsNull(*doc)) return EmptyKubeConfig();
   if (doc->kind() != Node::Kind::kMapping) {

@@ -216,11 +216,11 @@ Result<std::unique_ptr<gp::Message>> LoadRollup(const std::string& path) {
   if (text->empty()) {
     return framework::clierrors::New(quoted + " failed to load rollup configuration: the file is empty.");
   }
-  Result<std::string> json = cmdcommon::YAMLToJSON(*text);
+  const gp::Message* prototype = pkg::protoregistry::Prototype(CONFIG "GraphiteRollup");
+  Result<std::string> json = cmdcommon::YAMLToJSON(*text, "the document", "null", prototype->GetDescriptor());
   if (!json.ok()) {
     return framework::clierrors::New(quoted + " failed to map YAML to JSON: " + json.error()->Text());
   }
-  const gp::Message* prototype = pkg::protoregistry::Prototype(CONFIG "GraphiteRollup");
   std::unique_ptr<gp::Message> rollup(prototype->New());
   if (std::string problem = cmdcommon::JSONToMessage(*json, rollup.get()); !problem.empty()) {
     return framework::clierrors::New(
