@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "api/pkg/yamlutil/load.h"
+#include "api/pkg/yamlutil/lookup.h"
 #include "api/pkg/yamlutil/node.h"
 #include "api/pkg/yamlutil/parse.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -104,9 +105,16 @@ Node DiskNode(const OruDisk& d) {
 
 // ---- reading ----
 
-// Reads one node (of a tree read with its scalars as written) into the
-// model; the first value that does not fit ends it. A missing value (null)
-// and a null one are left unread.
+// The value of a key of a mapping as a YAML reader resolves it, merge keys
+// included; the first where the mapping gives the key twice. Null for none.
+const Node* Get(const Node& mapping, std::string_view key) {
+  std::vector<const Node*> values = api::yamlutil::ValuesOf(mapping, key);
+  return values.empty() ? nullptr : values.front();
+}
+
+// Reads one node (of a tree read with its tags resolved) into the model; the
+// first value that does not fit ends it. A missing value (null) and a null
+// one are left unread.
 class Reader {
  public:
   explicit Reader(std::string_view text) : text_(text) {}
@@ -187,47 +195,47 @@ class Reader {
 
 void ReadContainer(Reader& r, const Node& n, Container* c) {
   if (!r.Map(&n, "spec.containers[]")) return;
-  r.Str(n.Find("name"), "name", &c->name);
-  r.Str(n.Find("image"), "image", &c->image);
-  r.Strings(n.Find("command"), "command", &c->command);
-  r.Strings(n.Find("args"), "args", &c->args);
-  r.List(n.Find("volumeMounts"), "volumeMounts", &c->volumeMounts, [&r](const Node& m, VolumeMounts* v) {
+  r.Str(Get(n, "name"), "name", &c->name);
+  r.Str(Get(n, "image"), "image", &c->image);
+  r.Strings(Get(n, "command"), "command", &c->command);
+  r.Strings(Get(n, "args"), "args", &c->args);
+  r.List(Get(n, "volumeMounts"), "volumeMounts", &c->volumeMounts, [&r](const Node& m, VolumeMounts* v) {
     if (!r.Map(&m, "volumeMounts[]")) return;
-    r.Str(m.Find("name"), "name", &v->name);
-    r.Str(m.Find("mountPath"), "mountPath", &v->mountPath);
-    r.Bool(m.Find("readOnly"), "readOnly", &v->readOnly);
+    r.Str(Get(m, "name"), "name", &v->name);
+    r.Str(Get(m, "mountPath"), "mountPath", &v->mountPath);
+    r.Bool(Get(m, "readOnly"), "readOnly", &v->readOnly);
   });
-  r.List(n.Find("env"), "env", &c->env, [&r](const Node& m, Env* e) {
+  r.List(Get(n, "env"), "env", &c->env, [&r](const Node& m, Env* e) {
     if (!r.Map(&m, "env[]")) return;
-    r.Str(m.Find("name"), "name", &e->name);
-    r.Str(m.Find("value"), "value", &e->value);
+    r.Str(Get(m, "name"), "name", &e->name);
+    r.Str(Get(m, "value"), "value", &e->value);
   });
-  if (const Node* security = n.Find("securityContext"); r.Map(security, "securityContext")) {
-    r.Bool(security->Find("privileged"), "privileged", &c->securityContext.privileged);
+  if (const Node* security = Get(n, "securityContext"); r.Map(security, "securityContext")) {
+    r.Bool(Get(*security, "privileged"), "privileged", &c->securityContext.privileged);
   }
-  r.Bool(n.Find("stdin"), "stdin", &c->stdin);
-  r.Bool(n.Find("tty"), "tty", &c->tty);
+  r.Bool(Get(n, "stdin"), "stdin", &c->stdin);
+  r.Bool(Get(n, "tty"), "tty", &c->tty);
 }
 
 void ReadVolume(Reader& r, const Node& n, Volume* v) {
   if (!r.Map(&n, "spec.volumes[]")) return;
-  r.Str(n.Find("name"), "name", &v->name);
-  if (const Node* empty_dir = n.Find("emptyDir"); r.Map(empty_dir, "emptyDir")) {
+  r.Str(Get(n, "name"), "name", &v->name);
+  if (const Node* empty_dir = Get(n, "emptyDir"); r.Map(empty_dir, "emptyDir")) {
     v->emptyDir.emplace();
-    r.Str(empty_dir->Find("medium"), "medium", &v->emptyDir->medium);
+    r.Str(Get(*empty_dir, "medium"), "medium", &v->emptyDir->medium);
   }
-  if (const Node* host_path = n.Find("hostPath"); r.Map(host_path, "hostPath")) {
+  if (const Node* host_path = Get(n, "hostPath"); r.Map(host_path, "hostPath")) {
     v->hostPath.emplace();
-    r.Str(host_path->Find("path"), "path", &v->hostPath->path);
+    r.Str(Get(*host_path, "path"), "path", &v->hostPath->path);
   }
 }
 
 void ReadDisk(Reader& r, const Node& n, OruDisk* d) {
   if (!r.Map(&n, "x-oru-disks[]")) return;
-  r.Str(n.Find("device_name"), "device_name", &d->device_name);
-  r.Str(n.Find("host_path"), "host_path", &d->host_path);
-  r.Str(n.Find("fs_type"), "fs_type", &d->fs_type);
-  r.Int(n.Find("partition"), "partition", &d->partition);
+  r.Str(Get(n, "device_name"), "device_name", &d->device_name);
+  r.Str(Get(n, "host_path"), "host_path", &d->host_path);
+  r.Str(Get(n, "fs_type"), "fs_type", &d->fs_type);
+  r.Int(Get(n, "partition"), "partition", &d->partition);
 }
 
 Error EnvFileError(const std::string& path, const std::string& what, const Error& cause = nullptr) {
@@ -253,22 +261,22 @@ std::string MarshalContainerSpec(const ContainerSpec& spec) {
 Result<ContainerSpec> ParseContainerSpec(std::string_view yaml) {
   Node root;
   try {
-    root = api::yamlutil::LoadDocument(yaml);
+    root = api::yamlutil::ReadFirstDocument(yaml, api::yamlutil::Tags::kResolved, api::yamlutil::Later::kChecked);
   } catch (const YAML::Exception& e) {
     return fendral::errors::Plain(api::yamlutil::ErrorText(e));
   }
   ContainerSpec out;
   Reader r(yaml);
   if (r.Map(&root, "the declaration")) {
-    const Node* spec = root.Find("spec");
+    const Node* spec = Get(root, "spec");
     if (r.Map(spec, "spec")) {
-      r.List(spec->Find("containers"), "spec.containers", &out.spec.containers,
+      r.List(Get(*spec, "containers"), "spec.containers", &out.spec.containers,
              [&r](const Node& n, Container* c) { ReadContainer(r, n, c); });
-      r.List(spec->Find("volumes"), "spec.volumes", &out.spec.volumes,
+      r.List(Get(*spec, "volumes"), "spec.volumes", &out.spec.volumes,
              [&r](const Node& n, Volume* v) { ReadVolume(r, n, v); });
-      r.Str(spec->Find("restartPolicy"), "spec.restartPolicy", &out.spec.restartPolicy);
+      r.Str(Get(*spec, "restartPolicy"), "spec.restartPolicy", &out.spec.restartPolicy);
     }
-    r.List(root.Find("x-oru-disks"), "x-oru-disks", &out.x_oru_disks,
+    r.List(Get(root, "x-oru-disks"), "x-oru-disks", &out.x_oru_disks,
            [&r](const Node& n, OruDisk* d) { ReadDisk(r, n, d); });
   }
   if (r.err) return r.err;

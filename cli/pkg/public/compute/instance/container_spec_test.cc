@@ -114,6 +114,28 @@ TEST(ContainerSpecTest, ParseIsLenientAboutKeysButNotAboutKinds) {
   EXPECT_FALSE(ParseContainerSpec("spec: [\n").ok());
 }
 
+// A declaration reads as YAML gives it: a merge key lends its mapping's keys
+// where the mapping has none of its own, and a binary value gives its bytes.
+TEST(ContainerSpecTest, MergeKeysAndBinaryValuesReadAsYAMLGivesThem) {
+  auto spec = ParseContainerSpec(
+      "base: &base\n"
+      "  image: web\n"
+      "  tty: true\n"
+      "spec:\n"
+      "  containers:\n"
+      "  - <<: *base\n"
+      "    name: c1\n"
+      "    tty: false\n"
+      "  - name: !!binary YzI=\n");
+  ASSERT_TRUE(spec.ok()) << fendral::errors::TextOf(spec.error());
+  ASSERT_EQ(spec->spec.containers.size(), 2u);
+  EXPECT_EQ(spec->spec.containers[0].name, "c1");
+  EXPECT_EQ(spec->spec.containers[0].image, "web");
+  EXPECT_FALSE(spec->spec.containers[0].tty);
+  EXPECT_EQ(spec->spec.containers[1].name, "c2");
+  EXPECT_FALSE(ParseContainerSpec("spec:\n  containers:\n  - name: !!binary c2?\n").ok());
+}
+
 TEST(ContainerSpecTest, RestartPolicy) {
   ContainerRestartPolicyHelper helper;
   const std::pair<const char*, const char*> cases[] = {
