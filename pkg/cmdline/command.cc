@@ -243,31 +243,38 @@ Args Command::ArgsMinusFirstX(const Args& args, const std::string& x) {
   return pkg::cmdline::ArgsMinusFirstX(args, x, flags());
 }
 
-Args ArgsMinusFirstX(const Args& args, const std::string& x, const FlagSet& flags) {
+std::optional<size_t> PlainWordIndex(const Args& args, std::string_view x, const FlagSet& flags) {
   for (size_t pos = 0; pos < args.size(); ++pos) {
     const std::string& s = args[pos];
-    if (s == "--") break;
+    if (s == "--") return x == "--" ? std::optional<size_t>(pos) : std::nullopt;
     if (StartsWith(s, "-") && TakesValue(s, flags)) {
       ++pos;
       continue;
     }
-    if (!StartsWith(s, "-") && s == x) {
-      Args out(args.begin(), args.begin() + static_cast<long>(pos));
-      out.insert(out.end(), args.begin() + static_cast<long>(pos) + 1, args.end());
-      return out;
-    }
+    if (!StartsWith(s, "-") && s == x) return pos;
   }
-  return args;
+  return std::nullopt;
+}
+
+Args ArgsMinusFirstX(const Args& args, const std::string& x, const FlagSet& flags) {
+  std::optional<size_t> pos = x == "--" ? std::nullopt : PlainWordIndex(args, x, flags);
+  if (!pos) return args;
+  Args out(args.begin(), args.begin() + static_cast<long>(*pos));
+  out.insert(out.end(), args.begin() + static_cast<long>(*pos) + 1, args.end());
+  return out;
+}
+
+Command* Command::ChildNamed(const std::string& word) const {
+  for (const auto& c : Commands()) {
+    if (c->Name() == word || c->HasAlias(word)) return c.get();
+  }
+  return nullptr;
 }
 
 Command* Command::FindNext(const std::string& next) {
-  for (const auto& c : Commands()) {
-    if (c->Name() == next || c->HasAlias(next)) {
-      c->called_as_ = next;
-      return c.get();
-    }
-  }
-  return nullptr;
+  Command* c = ChildNamed(next);
+  if (c) c->called_as_ = next;
+  return c;
 }
 
 std::pair<Command*, Args> Command::Find(const Args& args) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,7 @@
 namespace pkg::cmdline {
 
 class Command;
+class NodeLine;
 
 using Args = std::vector<std::string>;
 // Checks the positional arguments.
@@ -80,6 +82,9 @@ class Command {
   bool disable_flag_parsing = false;
   // Completes positional arguments.
   CompletionFn valid_args_function;
+  // Replaces the secret ones among the positional arguments, wherever the
+  // command line is quoted.
+  std::function<void(Args& positional)> mask_args;
 
   Command() = default;
   Command(const Command&) = delete;
@@ -152,6 +157,11 @@ class Command {
   // Completion support (the hidden "__complete" commands).
   Completions GetCompletions(const Args& args);
 
+  // The words after this command (the whole command line, for the root) as
+  // every message and log line quotes them: the secrets hidden, see
+  // shown_line.h.
+  Args ShownArgs(const Args& words);
+
  private:
   void MergePersistentFlags();
   FlagSet ParentsPersistentFlags();
@@ -177,7 +187,11 @@ class Command {
     commands_binder_ = nullptr;
     binder(const_cast<Command&>(*this));
   }
+  friend class NodeLine;
+
   Error Execute(const Args& args);
+  // The child named `word` by its name or an alias; null when none.
+  Command* ChildNamed(const std::string& word) const;
   Command* FindNext(const std::string& next);
   Args ArgsMinusFirstX(const Args& args, const std::string& x);
   void InitDefaultHelpCmd();
@@ -216,5 +230,8 @@ Args StripFlags(const Args& args, Command& cmd);
 Args StripFlags(const Args& args, const FlagSet& flags);
 // Args without the first plain word equal to x (how Find steps down).
 Args ArgsMinusFirstX(const Args& args, const std::string& x, const FlagSet& flags);
+// Where that word stands; for x "--", where the "--" that ends the flags
+// stands. None when there is no such word before the end of the flags.
+std::optional<size_t> PlainWordIndex(const Args& args, std::string_view x, const FlagSet& flags);
 
 }  // namespace pkg::cmdline

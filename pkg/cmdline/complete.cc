@@ -233,7 +233,7 @@ Completions Command::CollectCompletions(const Args& in, Command** final_out, std
   *final_out = this;
   auto [final_cmd, final_args] = Root()->Find(trimmed);
   if (LegacyArgsFail(*final_cmd, final_args)) {
-    *error = "no command takes the arguments " + ListText(trimmed);
+    *error = "no command takes the arguments " + ListText(Root()->ShownArgs(trimmed));
     return kNone;
   }
   *final_out = final_cmd;
@@ -264,7 +264,7 @@ Completions Command::CollectCompletions(const Args& in, Command** final_out, std
   (void)parse(with_dash);
   size_t dash_arg_count = cmd.flags().Args().size();
   if (Error err = parse(final_args)) {
-    *error = fmt::format("cannot parse the flags in {}: {}", ListText(final_args), err->Text());
+    *error = fmt::format("cannot parse the flags in {}: {}", ListText(cmd.ShownArgs(final_args)), err->Text());
     return kNone;
   }
   bool flag_completion = dash_arg_count <= cmd.flags().Args().size();

@@ -19,14 +19,14 @@ Error Nothing(Command&, const Args&) { return nullptr; }
 //     instance "Manage instances"
 //       list [--limit] [--format] [--label (repeatable)]
 //       get <names from a function>
-//       create --name (required)
+//       create --name (required) [--password|-P (secret)]
 //       secret (hidden)
 //   config "Manage config" [--local-only]
 //     set
 //   hidden-cmd (hidden), old (deprecated)
 struct Tree {
   std::unique_ptr<Command> root = std::make_unique<Command>();
-  std::string profile, config, format, name;
+  std::string profile, config, format, name, password;
   bool debug = false, local_only = false;
   int64_t limit = 0;
   std::vector<std::string> labels;
@@ -65,6 +65,7 @@ struct Tree {
     };
     Command* create = Add(*instance, "create", "Create an instance", true);
     create->Flags().String(&name, "name", "n", "", "The name.");
+    create->Flags().String(&password, "password", "P", "", "The password.")->secret = true;
     (void)create->Flags().SetAnnotation("name", kBashCompOneRequiredFlag, {"true"});
     Add(*instance, "secret", "Hidden one", true)->hidden = true;
 
@@ -221,6 +222,27 @@ TEST(CompleteCommandTest, ReportsProblemsAndStillPrintsDirective) {
             "[Error] cannot parse the flags in [--limit x]: invalid argument \"x\" for \"--limit\" flag: "
             "cannot parse \"x\" as an integer: invalid syntax\n"
             "completion directive: default\n");
+
+  // The words quoted show a secret flag's name, never its value: one of the
+  // command being completed, or, where the words name none, of a command
+  // they lead to.
+  const std::pair<Args, std::string> secrets[] = {
+      {{"compute", "instance", "create", "--password", "pw-1", "--bogus", ""},
+       "[Error] cannot parse the flags in [--password *** hidden *** --bogus]: unknown flag: --bogus\n"},
+      {{"compute", "instance", "create", "-xPpw-1", ""},
+       "[Error] cannot parse the flags in [-xP*** hidden ***]: unknown flag: -x (in -xP*** hidden ***)\n"},
+      {{"compute", "instnce", "create", "--debug=x", "--password=pw-1", ""},
+       "[Error] cannot parse the flags in [instnce create --debug=x --password=*** hidden ***]: invalid argument "
+       "\"x\" for \"--debug\" flag: cannot parse \"x\" as a boolean: invalid syntax\n"},
+  };
+  for (const auto& [words, error] : secrets) {
+    Tree secret;
+    Args line = words;
+    line.insert(line.begin(), std::string(kShellCompRequestCmd));
+    run = Execute(secret, line);
+    EXPECT_EQ(run.out, ":0\n");
+    EXPECT_EQ(run.err, error + "completion directive: default\n");
+  }
 }
 
 TEST(CompleteCommandTest, ExistsOnlyWhileCalled) {

@@ -252,7 +252,7 @@ Error FlagSet::ParseLong(const std::string& s, Rest& rest) {
     // (a key's "-----BEGIN …" after --data): it is left to the parse that
     // knows the flag.
     if (skip_unknown_flags) return nullptr;
-    return Plain("malformed flag " + pkg::strutil::Quote(s));
+    return Plain("malformed flag " + pkg::strutil::Quote(ShownWord(s)));
   }
   auto eq = name.find('=');
   bool has_value = eq != std::string::npos;
@@ -297,7 +297,7 @@ Error FlagSet::ParseShort(const std::string& s, Rest& rest) {
         continue;
       }
       if (s.size() == 2) return Plain(fmt::format("unknown flag: -{}", c[0]));
-      return Plain(fmt::format("unknown flag: -{} (in {})", c[0], s));
+      return Plain(fmt::format("unknown flag: -{} (in {})", c[0], ShownWord(s)));
     }
     std::string value;
     if (shorthands.size() > 2 && shorthands[1] == '=') {
@@ -323,59 +323,70 @@ Error FlagSet::ParseShort(const std::string& s, Rest& rest) {
   return nullptr;
 }
 
-std::vector<std::string> FlagSet::MaskArgs(const std::vector<std::string>& args, std::vector<size_t>* plain) const {
+std::vector<std::string> FlagSet::MaskArgs(const std::vector<std::string>& args, WordPlaces* places) const {
   std::vector<std::string> out = args;
   auto needs_value = [](const Flag* f) { return f && f->no_opt_def_val.empty(); };
   auto shown = [](const Flag* f, const std::string& value) { return f ? ShownValue(*f, value) : value; };
+  auto plain_from = [&](size_t first) {
+    for (size_t j = first; places && j < out.size(); ++j) places->plain.push_back(j);
+  };
+  // The secret flag that a name stands for, by the flag's name or, for one
+  // letter, its shorthand: whatever the dashes before it, it is what the
+  // user meant as the secret, even where the parser reads the word otherwise.
+  auto secret_named = [this](std::string_view name) -> const Flag* {
+    const Flag* f = Lookup(name);
+    if (!f && name.size() == 1) f = ShorthandLookup(name);
+    return f && f->secret ? f : nullptr;
+  };
   for (size_t i = 0; i < out.size(); ++i) {
     const std::string& s = args[i];
     if (s.size() < 2 || s[0] != '-') {
-      if (plain) plain->push_back(i);
+      if (places) places->plain.push_back(i);
       if (!interspersed) {
-        for (size_t j = i + 1; plain && j < out.size(); ++j) plain->push_back(j);
+        plain_from(i + 1);
         break;
       }
       continue;
     }
     if (s == "--") {
-      for (size_t j = i + 1; plain && j < out.size(); ++j) plain->push_back(j);
+      if (places) places->dash = i;
+      plain_from(i + 1);
       break;
     }
-    // "-token v" fails to parse, yet its value is what the user meant as
-    // the secret.
-    bool single_dash_long = s[1] != '-' && [&] {
-      const Flag* f = Lookup(s.substr(1, s.find('=') - 1));
-      return f && f->name.size() > 1 && f->secret;
-    }();
-    if (s[1] == '-' || single_dash_long) {
-      std::string name = s.substr(single_dash_long ? 1 : 2);
-      auto eq = name.find('=');
-      if (eq != std::string::npos) {
-        const Flag* f = Lookup(name.substr(0, eq));
-        out[i] = s.substr(0, s.size() - name.size() + eq + 1) + shown(f, name.substr(eq + 1));
-      } else if (const Flag* f = Lookup(name); needs_value(f) && i + 1 < out.size()) {
-        ++i;
-        out[i] = shown(f, args[i]);
+    const size_t dashes = s.find_first_not_of('-');
+    if (dashes == std::string::npos) continue;
+    const size_t eq = s.find('=', dashes);
+    const std::string_view name = std::string_view(s).substr(dashes, eq == std::string::npos ? eq : eq - dashes);
+    const Flag* f = secret_named(name);
+    if (!f && dashes == 1) {
+      // A run of shorthands: the first that takes a value takes the rest of
+      // the word ("-Pv", "-P=v") or the next word.
+      for (size_t c = 1; c < s.size(); ++c) {
+        const Flag* g = ShorthandLookup(s.substr(c, 1));
+        if (!needs_value(g)) continue;
+        if (c + 1 < s.size()) {
+          size_t start = s[c + 1] == '=' ? c + 2 : c + 1;
+          out[i] = s.substr(0, start) + shown(g, s.substr(start));
+        } else if (i + 1 < out.size()) {
+          ++i;
+          out[i] = shown(g, args[i]);
+        }
+        break;
       }
       continue;
     }
-    // A run of shorthands: the first that takes a value takes the rest of
-    // the word ("-Pv", "-P=v") or the next word.
-    for (size_t c = 1; c < s.size(); ++c) {
-      const Flag* f = ShorthandLookup(s.substr(c, 1));
-      if (!needs_value(f)) continue;
-      if (c + 1 < s.size()) {
-        size_t start = s[c + 1] == '=' ? c + 2 : c + 1;
-        out[i] = s.substr(0, start) + shown(f, s.substr(start));
-      } else if (i + 1 < out.size()) {
-        ++i;
-        out[i] = shown(f, args[i]);
-      }
-      break;
+    if (!f && dashes == 2) f = Lookup(name);
+    if (eq != std::string::npos) {
+      out[i] = s.substr(0, eq + 1) + shown(f, s.substr(eq + 1));
+    } else if (needs_value(f) && i + 1 < out.size()) {
+      ++i;
+      out[i] = shown(f, args[i]);
     }
   }
   return out;
 }
+
+std::string FlagSet::ShownWord(const std::string& word) const { return MaskArgs({word}).front(); }
 
 Error FlagSet::Parse(const std::vector<std::string>& args) {
   parsed_ = true;

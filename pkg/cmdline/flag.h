@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -147,11 +148,21 @@ class FlagSet {
   // end the scan.
   std::vector<std::string> PlainWords(const std::vector<std::string>& args) const;
   const std::vector<std::string>& Args() const { return args_; }
+  // Where MaskArgs found the plain words and the "--" that ends the flags.
+  struct WordPlaces {
+    std::vector<size_t> plain;  // those after "--" among them
+    std::optional<size_t> dash;
+  };
   // The words with the value of every secret flag of the set masked, in
   // whichever form it is written ("--password v", "--password=v", "-P v",
-  // "-Pv", "-P=v"). Nothing is parsed or set; undefined flags stay as they
-  // are. `plain`, when given, receives the positions of the plain words.
-  std::vector<std::string> MaskArgs(const std::vector<std::string>& args, std::vector<size_t>* plain = nullptr) const;
+  // "-Pv", "-P=v", "-xPv" behind a shorthand the set does not know), and
+  // with any number of dashes before the flag's name or shorthand
+  // ("-password=v", "---password v", "--P=v"). Nothing is parsed or set;
+  // undefined flags stay as they are. `places`, when given, receives where
+  // the plain words stand.
+  std::vector<std::string> MaskArgs(const std::vector<std::string>& args, WordPlaces* places = nullptr) const;
+  // One word as MaskArgs shows it: for the messages that quote a word.
+  std::string ShownWord(const std::string& word) const;
   // The number of plain words before "--", or -1 when there was none.
   int ArgsLenAtDash() const { return args_len_at_dash_; }
 

@@ -195,7 +195,8 @@ class RefusedValue : public FlagValue {
 };
 
 // A secret value is hidden where the cause quotes it, a field of it too, and
-// nowhere inside the cause's own words.
+// nowhere inside the cause's own words; a word that an error quotes whole
+// shows the secret flag it names with its value hidden, whatever its dashes.
 TEST(FlagSetTest, SecretValuesAreHiddenWhereTheCauseQuotesThem) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--pin", "a"},
@@ -207,6 +208,9 @@ TEST(FlagSetTest, SecretValuesAreHiddenWhereTheCauseQuotesThem) {
       // where the value stands in it, and kept whole where it does not.
       {{"--token", "e"}, "invalid argument \"*** hidden ***\" for \"--token\" flag"},
       {{"--other", "q"}, "invalid argument \"*** hidden ***\" for \"--other\" flag: no such token"},
+      {{"-token=e"}, "unknown flag: -t (in -token=*** hidden ***)"},
+      {{"-xKv"}, "unknown flag: -x (in -xK*** hidden ***)"},
+      {{"---env=A=1"}, "malformed flag \"---env=*** hidden ***\""},
   };
   for (const auto& [args, text] : cases) {
     FlagSet fs("test");
@@ -216,6 +220,8 @@ TEST(FlagSetTest, SecretValuesAreHiddenWhereTheCauseQuotesThem) {
     fs.StringToString(&env, "env", "", {}, "")->secret = true;
     fs.Var(std::make_shared<RefusedValue>("e is refused"), "token", "", "")->secret = true;
     fs.Var(std::make_shared<RefusedValue>("no such token"), "other", "", "")->secret = true;
+    std::string key;
+    fs.String(&key, "key", "K", "", "")->secret = true;
     Error err = fs.Parse(args);
     ASSERT_NE(err, nullptr) << text;
     EXPECT_EQ(err->Text(), text);

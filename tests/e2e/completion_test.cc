@@ -50,6 +50,56 @@ TEST(CompletionTest, CompleteRequestPrintsDescriptionsAndDirective) {
   EXPECT_EQ(no_desc.out, "version\n:4\n");
 }
 
+// A Tab press with a word the command does not take: the problem quotes the
+// words with every secret flag's value hidden, on standard error, in the
+// completion debug file and in the trace log (the scan of every run looks
+// for the values of the password and token flags there, and for a case's
+// own secrets).
+TEST(CompletionTest, ProblemsQuoteTheWordsWithSecretsHidden) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string quoted;
+    std::vector<tests::testcloud::Secret> secrets = {};
+  } cases[] = {
+      {{"__complete", "managed-postgresql", "user", "create", "u", "--cluster-id", "c", "--password", "pw-SEKRIT",
+        "--bogus", ""},
+       "[u --cluster-id c --password *** hidden *** --bogus]"},
+      {{"__completeNoDesc", "managed-postgresql", "user", "create", "u", "--password=pw-SEKRIT", "--bogus", ""},
+       "[u --password=*** hidden *** --bogus]"},
+      {{"__complete", "--token", "tok-SEKRIT", "managed-postgresql", "user", "create", "u", "--bogus", ""},
+       "[--token *** hidden *** u --bogus]"},
+      {{"__complete", "managed-postgresql", "cluster", "create", "c", "--user", "name=u,password=pw-SEKRIT", "--bogus",
+        ""},
+       "[c --user *** hidden *** --bogus]"},
+      {{"__complete", "iot", "mqtt", "publish", "-P", "pw-SEKRIT", "--bogus", ""},
+       "[-P *** hidden *** --bogus]",
+       {{"password", "pw-SEKRIT"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quoted);
+    const std::string debug_file = MakeTempDir() + "/completion.log";
+    auto r = RunOru(c.args, {.env = {{"ORU_COMPLETION_DEBUG_FILE", debug_file}}, .secrets = c.secrets});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::string error = "[Error] cannot parse the flags in " + c.quoted + ": unknown flag: --bogus\n";
+    EXPECT_EQ(r.err, error + "completion directive: default\n");
+    EXPECT_EQ(ReadWholeFile(debug_file), error);
+  }
+}
+
+// The words that a completion logs are those of the command line, a secret
+// argument hidden.
+TEST(CompletionTest, LoggedArgumentsHideSecrets) {
+  const std::string home = MakeTempDir();
+  auto r = RunOru({"__complete", "config", "set", "token", "tok-SEKRIT", "--folder-name", ""},
+                  {.home = home, .secrets = {{"token", "tok-SEKRIT"}}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string dir = home + "/.config/zarvok-cloud/logs";
+  auto names = DirEntries(dir);
+  ASSERT_EQ(names.size(), 1u);
+  const std::string log = ReadWholeFile(dir + "/" + names[0]);
+  EXPECT_NE(log.find(R"("args": ["token","*** hidden ***"])"), std::string::npos) << log;
+}
+
 TEST(CompletionTest, ProfilesAreOfferedWithTheirSettings) {
   std::string home = MakeTempDir();
   ASSERT_EQ(RunOru({"config", "profile", "create", "a"}, {.home = home}).exit_code, 0);

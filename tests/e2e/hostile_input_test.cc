@@ -103,6 +103,19 @@ std::vector<std::string> Repeated(std::vector<std::string> words, int n,
   return words;
 }
 
+// A run refused before any call, with its command line logged: the error's
+// words, and none of the secrets on standard error or in the trace log.
+CliCase RefusedAndLogged(std::string name, std::vector<std::string> args, std::string err,
+                         std::vector<tests::testcloud::Secret> secrets = {}) {
+  return CliCase{.name = std::move(name),
+                 .args = std::move(args),
+                 .exit_code = 1,
+                 .err_contains = std::move(err),
+                 .calls = {},
+                 .env = {{"ORU_CLI_DEBUG", "1"}},
+                 .secrets = std::move(secrets)};
+}
+
 TEST_F(HostileInputTest, ManyArguments) {
   // Under the memory bound this is more threads than fit when every name
   // had one of its own.
@@ -199,6 +212,41 @@ TEST_F(HostileInputTest, KeyValueRecordsWithSecrets) {
   });
 }
 
+// A word that names a secret flag after one dash or three, or holds its
+// shorthand behind one the command does not know, is refused by an error
+// that quotes the word whole: the error shows the flag's name and none of
+// its value, and so does the logged command line (the scan of every run
+// looks for the values of the password and token flags and of the records'
+// password properties; the others are the cases' own).
+TEST_F(HostileInputTest, WordsNamingSecretFlags) {
+  const std::vector<std::string> mongodb = {"managed-mongodb", "cluster",   "create",      "c1",
+                                            "--network-id",    "network-1", "--folder-id", "folder-1"};
+  auto with = [](std::vector<std::string> words, const std::string& word) {
+    words.push_back(word);
+    return words;
+  };
+  Run({
+      RefusedAndLogged("a record after one dash", with(mongodb, "-user=name=app,password=S3cretPW21"),
+                       "ERROR: unknown flag: -u (in -user=*** hidden ***)\n"),
+      RefusedAndLogged("a record after three dashes", with(mongodb, "---user=name=app,password=S3cretPW22"),
+                       "ERROR: malformed flag \"---user=*** hidden ***\"\n"),
+      RefusedAndLogged("the global token after one dash",
+                       {"resource-manager", "folder", "get", "folder-1", "-token=t0kenS3cret"},
+                       "ERROR: unknown flag: -t (in -token=*** hidden ***)\n"),
+      RefusedAndLogged("a password after one dash",
+                       {"managed-postgresql", "user", "create", "u1", "--cluster-id", "c1", "-password=S3cretPW23"},
+                       "ERROR: unknown flag: -p (in -password=*** hidden ***)\n"),
+      RefusedAndLogged("settings that carry a password",
+                       {"managed-redis", "cluster", "update-config", "c1", "-set=requirepass=S3cretPW24"},
+                       "ERROR: unknown flag: -s (in -set=*** hidden ***)\n", {{"password", "S3cretPW24"}}),
+      RefusedAndLogged("a secret's payload",
+                       {"safebin", "secret", "create", "s1", R"(-payload=[{"key":"k","text_value":"S3cretPW25"}])"},
+                       "ERROR: unknown flag: -p (in -payload=*** hidden ***)\n", {{"payload", "S3cretPW25"}}),
+      RefusedAndLogged("a password shorthand behind an unknown one", {"iot", "mqtt", "publish", "-xPS3cretPW26"},
+                       "ERROR: unknown flag: -x (in -xP*** hidden ***)\n", {{"password", "S3cretPW26"}}),
+  });
+}
+
 // A private key pasted where it does not belong is refused without being
 // shown: each message quoting the word shows "*** hidden ***" where the key
 // (a key file's whole JSON) was, and the scan of every run finds no line of
@@ -219,16 +267,9 @@ TEST_F(HostileInputTest, PrivateKeysInRefusedWords) {
   // An OpenSSH key's body where an authorized_keys line has its base64.
   const std::string key_line = "ssh-ed25519 " + body1 + "\n" + body2;
   auto refused = [&](std::string name, std::vector<std::string> args, std::string err) {
-    return CliCase{.name = std::move(name),
-                   .args = std::move(args),
-                   .exit_code = 1,
-                   .err_contains = std::move(err),
-                   .calls = {},
-                   .env = {{"ORU_CLI_DEBUG", "1"}},
-                   .secrets = {{"private key", body1},
-                               {"private key", body2},
-                               {"private key", file_body},
-                               {"private key", rsa_body}}};
+    return RefusedAndLogged(
+        std::move(name), std::move(args), std::move(err),
+        {{"private key", body1}, {"private key", body2}, {"private key", file_body}, {"private key", rsa_body}});
   };
   auto create = [](std::vector<std::string> flags) {
     flags.insert(flags.begin(), {"compute", "instance", "create", "--folder-id", "folder-1"});

@@ -43,21 +43,38 @@ TEST(TraceLogTest, NamedByCommandWordsOnlyAndTeed) {
 }
 
 // With ORU_CLI_DEBUG the command line is logged, every secret hidden: a
-// flag that carries a password shows none of its value.
+// flag that carries a password shows none of its value, whatever its
+// spelling, also where the words name no command, and so does every error
+// the log holds.
 TEST(TraceLogTest, LoggedCommandLineHidesSecrets) {
   struct Case {
     std::vector<std::string> args;
     std::string logged;
     int exit_code = 0;
+    // A text of the report that quotes the words as they were typed.
+    std::string typed = "";
   } cases[] = {
       {{"--token", "tok-1", "version"}, R"(["oru","--token","*** hidden ***","version"])"},
       {{"version", "--token=tok-1"}, R"(["oru","version","--token=*** hidden ***"])"},
       {{"config", "set", "token", "tok-1"}, R"(["oru","config","set","token","*** hidden ***"])"},
       {{"config", "set", "folder-id", "folder-1"}, R"(["oru","config","set","folder-id","folder-1"])"},
       {{"managed-postgresql", "cluster", "create", "--user", "name=u,password=tok-1,tok-1-tail"},
-       R"(["oru","managed-postgresql","cluster","create","--user","*** hidden ***"])", 1},
+       R"(["oru","managed-postgresql","cluster","create","--user","*** hidden ***"])",
+       1},
       {{"managed-postgresql", "cluster", "create", "--user=name=u,pasword=tok-1"},
-       R"(["oru","managed-postgresql","cluster","create","--user=*** hidden ***"])", 1},
+       R"(["oru","managed-postgresql","cluster","create","--user=*** hidden ***"])",
+       1},
+      {{"---token", "tok-1", "version"}, R"(["oru","---token","*** hidden ***","version"])", 1},
+      {{"iot", "mqtt", "publish", "-xPtok-1"}, R"(["oru","iot","mqtt","publish","-xP*** hidden ***"])", 1},
+      {{"managed-postgresql", "usr", "create", "u", "--password=tok-1"},
+       R"(["oru","managed-postgresql","usr","create","u","--password=*** hidden ***"])",
+       1},
+      {{"config", "--", "set", "token", "tok-1"},
+       R"(["oru","config","--","set","token","*** hidden ***"])",
+       1,
+       "Unknown command 'set token tok-1' for 'oru config'"},
+      {{"__complete", "managed-postgresql", "user", "create", "u", "--password", "tok-1", ""},
+       R"(["oru","__complete","managed-postgresql","user","create","u","--password","*** hidden ***",""])"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logged);
@@ -69,6 +86,10 @@ TEST(TraceLogTest, LoggedCommandLineHidesSecrets) {
     ASSERT_EQ(names.size(), 1u);
     std::string log = Read(dir + "/" + names[0]);
     EXPECT_NE(log.find("Command line args\t{\"args\": " + c.logged + "}"), std::string::npos) << log;
+    if (!c.typed.empty()) {
+      ASSERT_NE(log.find(c.typed), std::string::npos) << log;
+      log.erase(log.find(c.typed), c.typed.size());
+    }
     EXPECT_EQ(log.find("tok-1"), std::string::npos) << log;
   }
 }

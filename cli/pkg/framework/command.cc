@@ -297,6 +297,7 @@ std::unique_ptr<pkg::cmdline::Command> Command::BuildNode(const Context& ctx) {
   n.bash_completion_function = bash_completion_function;
   n.version = version;
   n.args = ValidateArgs(args);
+  n.mask_args = mask_args;
   Deps* d = deps;
   n.SetOut([d](std::string_view text) { d->Stdout().Write(text); });
   n.SetErr([d](std::string_view text) { d->Stderr().Write(text); });

@@ -39,7 +39,7 @@ using RunFunc = std::function<Result<encoder::Value>(const Context& ctx, Deps& d
 using FlagBinder = std::function<void(pkg::cmdline::FlagSet& flags)>;
 using FlagCompletionRegistrar = std::function<void(pkg::cmdline::Command& node, Deps& deps)>;
 // Replaces the secret ones among a command's positional arguments by
-// "*** hidden ***" (for the logged command line).
+// "*** hidden ***" (wherever the command line is quoted).
 using ArgsMasker = std::function<void(Args& positional)>;
 // A hook around the run function; `cmd` is the executing command, null for
 // a node that has none (the help command).
@@ -61,7 +61,7 @@ using RunHook = std::function<Error(const Context& ctx, Command* cmd, const Args
 //   skip_update_check: no update check for this command and those below.
 //   flag_binder: binds flags into the node's persistent set (inherited below).
 //   register_flag_completion: registers flag value completions.
-//   mask_args: hides secret positional arguments in the logged command line.
+//   mask_args: hides secret positional arguments wherever the command line is quoted.
 //   suggest_for, bash_completion_function, version: root-level extras.
 //   persistent_pre_run, persistent_post_run: hooks for this command and below.
 //   deps: the run's dependencies; set on the root, copied down by the conversion.

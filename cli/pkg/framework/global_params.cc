@@ -170,11 +170,12 @@ void RegisterFlagCompletion(pkg::cmdline::Command& node, Deps& deps) {
                                                        const std::string&) { return CloudCompletions(ctx, *d); });
   node.RegisterFlagCompletionFunc("folder-id", [d, ctx](pkg::cmdline::Command&, const pkg::cmdline::Args&,
                                                         const std::string&) { return FolderCompletions(ctx, *d, false); });
-  node.RegisterFlagCompletionFunc("folder-name", [d, ctx](pkg::cmdline::Command&, const pkg::cmdline::Args& args,
+  node.RegisterFlagCompletionFunc("folder-name", [d, ctx](pkg::cmdline::Command& cmd, const pkg::cmdline::Args& args,
                                                           const std::string& to_complete) {
     if (d->Log()) {
-      d->Log()->Debug("Completing", {api::log::String("flag", "folder-name"), api::log::Strings("args", args),
-                                     api::log::String("to_complete", to_complete)});
+      d->Log()->Debug("Completing",
+                      {api::log::String("flag", "folder-name"), api::log::Strings("args", cmd.ShownArgs(args)),
+                       api::log::String("to_complete", to_complete)});
     }
     return FolderCompletions(ctx, *d, true);
   });

@@ -1,72 +1,93 @@
 #include "cli/pkg/framework/masked_args.h"
 
 #include <deque>
+#include <map>
+
+#include "pkg/cmdline/shown_line.h"
 
 namespace cli::framework {
 
 namespace {
 
-void BindFlagsOf(Command& cmd, pkg::cmdline::FlagSet& fs) {
-  if (cmd.bind_runner) {
-    cmd.bind_runner->BindFlags(fs);
-  } else if (cmd.flag_binder) {
-    cmd.flag_binder(fs);
-  }
-}
+// The declared tree as the command line reads it. Every command binds into
+// a set of its own, as the tree does, when first asked; a flag of a deeper
+// command shadows an ancestor's of the same name. The views live in the
+// deque, so binders may keep the address of the set they bound into.
+class DeclaredLine : public pkg::cmdline::LineCommand {
+ public:
+  DeclaredLine(Command& cmd, DeclaredLine* parent, std::deque<DeclaredLine>& views)
+      : cmd_(cmd), parent_(parent), views_(views) {}
 
-// Every command binds into its own set, as the tree does; a flag of a
-// deeper command shadows an ancestor's of the same name.
-pkg::cmdline::FlagSet Merged(const std::deque<pkg::cmdline::FlagSet>& sets) {
-  pkg::cmdline::FlagSet all;
-  for (auto it = sets.rbegin(); it != sets.rend(); ++it) all.AddFlagSet(*it);
-  return all;
-}
-
-// Binds the flags of the commands on the path into `sets`, one set per
-// command, and returns the command the path ends at; the path is found as
-// the executor finds it, and its names are added to `names` when given.
-// (A deque: binders may keep the address of the set they bound into.)
-Command* Walk(Command& root, const Args& args, std::deque<pkg::cmdline::FlagSet>& sets, Args* names = nullptr) {
-  sets.emplace_back();
-  BindFlagsOf(root, sets.back());
-  Command* cmd = &root;
-  if (names != nullptr) names->push_back(root.Name());
-  Args rest = args;
-  for (;;) {
-    pkg::cmdline::FlagSet flags = Merged(sets);
-    Args words = pkg::cmdline::StripFlags(rest, flags);
-    Command* next = words.empty() ? nullptr : cmd->ReleasedChild(words[0]);
-    if (!next) return cmd;
-    rest = pkg::cmdline::ArgsMinusFirstX(rest, words[0], flags);
-    cmd = next;
-    if (names != nullptr) names->push_back(cmd->Name());
-    sets.emplace_back();
-    BindFlagsOf(*cmd, sets.back());
+  const pkg::cmdline::FlagSet& Flags() override {
+    if (!merged_) {
+      merged_ = true;
+      line_flags_.AddFlagSet(Own());
+      if (parent_ != nullptr) line_flags_.AddFlagSet(parent_->Flags());
+    }
+    return line_flags_;
   }
-}
+  std::vector<pkg::cmdline::FlagPtr> OwnFlags() override { return Own().Ordered(); }
+  pkg::cmdline::LineCommand* Child(const std::string& word) override {
+    Command* child = cmd_.ReleasedChild(word);
+    return child == nullptr ? nullptr : View(*child);
+  }
+  std::vector<pkg::cmdline::LineCommand*> Children() override {
+    std::vector<pkg::cmdline::LineCommand*> out;
+    for (auto& child : cmd_.SubCommands()) {
+      if (!child.unreleased) out.push_back(View(child));
+    }
+    return out;
+  }
+  bool IsGroup() override { return cmd_.IsGroup() && !cmd_.run && !cmd_.bind_runner; }
+  bool IsRoot() override { return parent_ == nullptr; }
+  void HidePositional(Args& positional) override {
+    if (cmd_.mask_args) cmd_.mask_args(positional);
+  }
+  Command& command() { return cmd_; }
+
+ private:
+  const pkg::cmdline::FlagSet& Own() {
+    if (!bound_) {
+      bound_ = true;
+      if (cmd_.bind_runner) {
+        cmd_.bind_runner->BindFlags(own_);
+      } else if (cmd_.flag_binder) {
+        cmd_.flag_binder(own_);
+      }
+    }
+    return own_;
+  }
+  // Each child is viewed, and its flags bound, once.
+  DeclaredLine* View(Command& child) {
+    auto [it, added] = children_.try_emplace(&child, nullptr);
+    if (added) it->second = &views_.emplace_back(child, this, views_);
+    return it->second;
+  }
+
+  Command& cmd_;
+  DeclaredLine* parent_;
+  std::deque<DeclaredLine>& views_;
+  std::map<const Command*, DeclaredLine*> children_;
+  pkg::cmdline::FlagSet own_;
+  pkg::cmdline::FlagSet line_flags_;
+  bool bound_ = false;
+  bool merged_ = false;
+};
 
 }  // namespace
 
 Args CommandPath(Command& root, const Args& args) {
-  std::deque<pkg::cmdline::FlagSet> sets;
+  std::deque<DeclaredLine> views;
   Args names;
-  Walk(root, args, sets, &names);
+  for (auto* cmd : pkg::cmdline::LinePath(views.emplace_back(root, nullptr, views), args)) {
+    names.push_back(static_cast<DeclaredLine*>(cmd)->command().Name());
+  }
   return names;
 }
 
 Args MaskedCommandLine(Command& root, const Args& args) {
-  std::deque<pkg::cmdline::FlagSet> sets;
-  Command* cmd = Walk(root, args, sets);
-  std::vector<size_t> plain;
-  Args out = Merged(sets).MaskArgs(args, &plain);
-  size_t depth = sets.size() - 1;
-  if (cmd->mask_args && depth < plain.size()) {
-    Args positional;
-    for (size_t i = depth; i < plain.size(); ++i) positional.push_back(out[plain[i]]);
-    cmd->mask_args(positional);
-    for (size_t i = depth; i < plain.size() && i - depth < positional.size(); ++i) out[plain[i]] = positional[i - depth];
-  }
-  return out;
+  std::deque<DeclaredLine> views;
+  return pkg::cmdline::ShownLine(views.emplace_back(root, nullptr, views), args);
 }
 
 }  // namespace cli::framework

@@ -1,6 +1,7 @@
-// The command line as the trace log may show it: the values of the secret
-// flags of the run's commands and the command's secret positional arguments
-// are "*** hidden ***".
+// The command line as the trace log may show it, read against the declared
+// tree before any node is built: the values of the secret flags and the
+// command's secret positional arguments are "*** hidden ***", as
+// pkg/cmdline/shown_line.h says.
 //
 //   Args shown = framework::MaskedCommandLine(*root, env.Args);
 #pragma once
@@ -9,9 +10,11 @@
 
 namespace cli::framework {
 
-// Only the flags of the commands on the run's path are bound, so the cost
-// does not grow with the size of the tree. `root` must carry the global
-// flags in its flag binder; the words are those after the program name.
+// Only the flags of the commands on the run's path are bound (and those of
+// the commands below a group the path ends at, when a flag may be theirs),
+// so the cost of a run that names its command does not grow with the size
+// of the tree. `root` must carry the global flags in its flag binder; the
+// words are those after the program name.
 Args MaskedCommandLine(Command& root, const Args& args);
 
 // The names of the commands a command line runs through, found the same

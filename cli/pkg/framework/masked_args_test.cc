@@ -77,40 +77,73 @@ TEST(MaskedCommandLineTest, HidesSecretsInEveryForm) {
     const char* what;
     Args args;
     Args want;
+    // A mistyped first word: any command may be meant, so every one binds.
+    bool binds_all = false;
   } cases[] = {
       {"global flag, next word", {"--token", "t-1", "db"}, {"--token", H, "db"}},
       {"global flag after =", {"db", "--token=t-1"}, {"db", "--token=" + H}},
       {"single dash long name", {"-token", "t-1", "db"}, {"-token", H, "db"}},
-      {"long flag of the command", {"db", "user", "create", "--password", "pw", "--name", "n"},
+      {"long flag of the command",
+       {"db", "user", "create", "--password", "pw", "--name", "n"},
        {"db", "user", "create", "--password", H, "--name", "n"}},
       {"after =", {"db", "user", "create", "--password=pw=x"}, {"db", "user", "create", "--password=" + H}},
       {"shorthand, next word", {"db", "user", "create", "-P", "pw"}, {"db", "user", "create", "-P", H}},
       {"shorthand, joined", {"db", "user", "create", "-Ppw"}, {"db", "user", "create", "-P" + H}},
       {"shorthand with =", {"db", "user", "create", "-P=pw"}, {"db", "user", "create", "-P=" + H}},
       {"behind a switch", {"db", "user", "create", "-dPpw"}, {"db", "user", "create", "-dP" + H}},
-      {"flag before its command", {"db", "--password", "pw", "user", "create"},
+      {"flag before its command",
+       {"db", "--password", "pw", "user", "create"},
        {"db", "--password", H, "user", "create"}},
-      {"other values stay", {"db", "user", "create", "-n", "pw", "--format", "json", "pw"},
+      {"other values stay",
+       {"db", "user", "create", "-n", "pw", "--format", "json", "pw"},
        {"db", "user", "create", "-n", "pw", "--format", "json", "pw"}},
       // A key=value flag with a secret property is a secret whole, however
       // its value is cut.
-      {"secret property, next word", {"db", "user", "create", "--user", "name=u, password = p,1,name=[a,b]"},
+      {"secret property, next word",
+       {"db", "user", "create", "--user", "name=u, password = p,1,name=[a,b]"},
        {"db", "user", "create", "--user", H}},
-      {"secret property in brackets, after =", {"db", "user", "create", "--user=password=[p,q],name=u"},
+      {"secret property in brackets, after =",
+       {"db", "user", "create", "--user=password=[p,q],name=u"},
        {"db", "user", "create", "--user=" + H}},
-      {"a value without the secret key", {"db", "user", "create", "--user", "name=password=x"},
+      {"a value without the secret key",
+       {"db", "user", "create", "--user", "name=password=x"},
        {"db", "user", "create", "--user", H}},
-      {"secret key=value flag whole", {"db", "user", "create", "--connection", "name=u,host=h"},
+      {"secret key=value flag whole",
+       {"db", "user", "create", "--connection", "name=u,host=h"},
        {"db", "user", "create", "--connection", H}},
-      {"secret positional argument", {"set", "--format", "json", "token", "t-1"},
+      {"secret positional argument",
+       {"set", "--format", "json", "token", "t-1"},
        {"set", "--format", "json", "token", H}},
       {"other positional arguments", {"set", "format", "json"}, {"set", "format", "json"}},
+      // Any number of dashes before a name or a shorthand.
+      {"three dashes, after =",
+       {"db", "user", "create", "---password=pw"},
+       {"db", "user", "create", "---password=" + H}},
+      {"three dashes, next word",
+       {"db", "user", "create", "---user", "name=u,password=p"},
+       {"db", "user", "create", "---user", H}},
+      {"a shorthand after two dashes", {"db", "user", "create", "--P=pw"}, {"db", "user", "create", "--P=" + H}},
+      // No command named: the secret flags of those the words could still
+      // name, and the group's words after "--" lead on.
+      {"a mistyped command word", {"db", "usr", "create", "--password=pw"}, {"db", "usr", "create", "--password=" + H}},
+      {"a mistyped last command word", {"db", "user", "creat", "x", "-Ppw"}, {"db", "user", "creat", "x", "-P" + H}},
+      {"a group without a command word", {"db", "--password", "pw"}, {"db", "--password", H}},
+      {"a mistyped first word", {"nosuch", "-dPpw"}, {"nosuch", "-dP" + H}, true},
+      {"a flag no command declares", {"db", "usr", "--pass", "pw"}, {"db", "usr", "--pass", "pw"}},
+      {"a group's words after --",
+       {"db", "--", "user", "create", "--password", "pw"},
+       {"db", "--", "user", "create", "--password", H}},
+      {"a secret positional argument after the root's --", {"--", "set", "token", "t-1"}, {"--", "set", "token", H}},
+      // The completion request's words are a command line of their own.
+      {"completion request",
+       {"--format", "json", "__complete", "db", "user", "create", "-P", "pw", ""},
+       {"--format", "json", "__complete", "db", "user", "create", "-P", H, ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Tree tree;
     EXPECT_EQ(MaskedCommandLine(tree.root, c.args), c.want);
-    EXPECT_FALSE(tree.sibling_bound) << "only the commands on the run's path bind their flags";
+    EXPECT_EQ(tree.sibling_bound, c.binds_all) << "only the commands on the run's path (or that it may mean) bind";
   }
 }
 
