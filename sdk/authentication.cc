@@ -6,6 +6,7 @@
 #include "api/pkg/log/grpcbridge/grpcbridge.h"
 #include "api/pkg/log/time_layout.h"
 #include "fendral/errors/wrapper.h"
+#include "pkg/genutil/utf8.h"
 #include "pkg/grpcstatus/status.h"
 #include "pkg/timeutil/duration.h"
 #include "sdk/pkg/grpcclient/transport.h"
@@ -108,6 +109,7 @@ Result<std::string> IamTokenMiddleware::GetIAMToken(const Context& ctx, bool ser
       subject, [&] { return UpdateToken(ctx, subject, state.version); }, [&] { shared_wait.emplace(ctx); });
   shared_wait.reset();
   if (token.ok()) return token;
+  if (pkg::genutil::FindInvalidUTF8(token.error())) return token.error();
   auto [status, found] = pkg::grpcstatus::FromError(token.error());
   if (status && status->code == pkg::grpcstatus::Code::kUnauthenticated) return token.error();
   return pkg::grpcstatus::Error(pkg::grpcstatus::Code::kUnauthenticated, fendral::errors::TextOf(token.error()));

@@ -50,7 +50,9 @@ class IamTokenMiddleware {
   grpcclient::StreamInterceptor StreamInterceptor();
 
   // The token for the call's subject, cached or refreshed. A failed refresh
-  // is an UNAUTHENTICATED status error.
+  // is an UNAUTHENTICATED status error; a token request refused unsent for
+  // text that is not UTF-8 (pkg::genutil::InvalidUTF8Error) is returned as
+  // it is, so that the run tells where the text was given.
   fendral::errors::Result<std::string> GetIAMToken(const pkg::context::Context& ctx, bool service_account_request,
                                                    const grpcclient::CallOptions& opts);
 

@@ -12,6 +12,7 @@
 #include "pkg/grpcstatus/status.h"
 #include "pkg/protofield/protofield.h"
 #include "sdk/core_schemas.h"
+#include "sdk/pkg/grpcclient/invoker.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
 
 namespace sdk {
@@ -112,12 +113,13 @@ Error SDK::InitErr() const {
 }
 
 Error SDK::InitConns(const Context& ctx) {
-  ORU_ASSIGN_OR_RETURN(auto conn, cc_->GetConn(ctx, conf_.Endpoint));
   CoreMethod list = FindCoreMethod(kEndpointListMethod);
   auto request = NewMessage(list, true);
   request->GetReflection()->SetInt64(request.get(), request->GetDescriptor()->FindFieldByName("page_size"), 100);
   auto reply = NewMessage(list, false);
-  ORU_RETURN_IF_ERROR(conn->Invoke(ctx, std::string(kEndpointListMethod), *request, reply.get(), {}));
+  auto endpoint_conn = [this](const Context& c) { return cc_->GetConn(c, conf_.Endpoint); };
+  ORU_RETURN_IF_ERROR(
+      grpcclient::InvokeUnary(endpoint_conn, ctx, std::string(kEndpointListMethod), *request, reply.get(), {}));
   const auto* field = reply->GetDescriptor()->FindFieldByName("endpoints");
   const auto* r = reply->GetReflection();
   std::map<std::string, ::sdk::ApiEndpoint> ep;
@@ -187,9 +189,9 @@ Result<CreateIamTokenResponse> SDK::CreateIAMToken(const Context& ctx) {
     } else {
       pkg::protofield::SetString(*request, "zarvok_passport_oauth_token", identity->zarvok_passport_oauth_token);
     }
-    ORU_ASSIGN_OR_RETURN(auto conn, GetConn("iam")(ctx));
     auto reply = NewMessage(create, false);
-    ORU_RETURN_IF_ERROR(conn->Invoke(ctx, std::string(kIamTokenCreateMethod), *request, reply.get(), {}));
+    ORU_RETURN_IF_ERROR(
+        grpcclient::InvokeUnary(GetConn("iam"), ctx, std::string(kIamTokenCreateMethod), *request, reply.get(), {}));
     return TokenFromReply(*reply);
   }
   if (auto* non = dynamic_cast<NonExchangeableCredentials*>(conf_.Credentials.get())) return non->IAMToken(ctx);
@@ -206,10 +208,9 @@ Result<CreateIamTokenResponse> SDK::CreateIAMTokenForServiceAccount(const Contex
   CoreMethod create = FindCoreMethod(kIamTokenCreateForServiceAccountMethod);
   auto request = NewMessage(create, true);
   pkg::protofield::SetString(*request, "service_account_id", service_account_id);
-  ORU_ASSIGN_OR_RETURN(auto conn, GetConn("iam")(ctx));
   auto reply = NewMessage(create, false);
-  ORU_RETURN_IF_ERROR(
-      conn->Invoke(ctx, std::string(kIamTokenCreateForServiceAccountMethod), *request, reply.get(), {}));
+  ORU_RETURN_IF_ERROR(grpcclient::InvokeUnary(GetConn("iam"), ctx, std::string(kIamTokenCreateForServiceAccountMethod),
+                                              *request, reply.get(), {}));
   return TokenFromReply(*reply);
 }
 

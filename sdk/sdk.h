@@ -1,7 +1,9 @@
 // The SDK object: the one handle through which commands reach the cloud.
 // Building it opens nothing; the first call that needs a service lists the
 // cloud's endpoints (once per SDK, concurrent callers sharing one listing)
-// and dials the service's address (once per address).
+// and dials the service's address (once per address). Its own calls (the
+// listing, the IAM token requests) go through the invoker as the service
+// clients' do: a request that is not UTF-8 is refused before it is sent.
 //
 //   ORU_ASSIGN_OR_RETURN(auto sdk, sdk::Build(ctx, {.Credentials = creds, .Endpoint = "api.example:443"}, opts));
 //   auto instance = sdk->Compute().Instance().Get(ctx, request);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pkg/genutil/utf8.h"
 #include "pkg/grpcstatus/status.h"
 #include "sdk/core_schemas.h"
 #include "sdk/pkg/grpcclient/invoker.h"
@@ -33,9 +34,13 @@ class FixedToken : public NonExchangeableCredentials {
 
 class OAuth : public ExchangeableCredentials {
  public:
+  explicit OAuth(std::string token = "oauth-secret") : token_(std::move(token)) {}
   fendral::errors::Result<CreateIamTokenRequest> IAMTokenRequest(const pkg::context::Context&) override {
-    return CreateIamTokenRequest{.zarvok_passport_oauth_token = "oauth-secret"};
+    return CreateIamTokenRequest{.zarvok_passport_oauth_token = token_};
   }
+
+ private:
+  std::string token_;
 };
 
 class SDKTest : public ::testing::Test {
@@ -161,6 +166,26 @@ TEST_F(SDKTest, FailedTokenRequestFailsTheCallUnauthenticated) {
   EXPECT_EQ(status->code, pkg::grpcstatus::Code::kUnauthenticated);
   EXPECT_EQ(status->message, "iam token create failed: rpc error: code = Unavailable desc = iam down");
   EXPECT_TRUE(cloud_->Calls(kGet).empty());
+}
+
+// The token requests pass the text check of every request: one that is not
+// UTF-8 is refused unsent, as that refusal rather than as a failed sign-in;
+// the impersonation request before the endpoints are even listed.
+TEST_F(SDKTest, TokenRequestsThatAreNotUTF8AreRefusedUnsent) {
+  auto result = Get(*Make(std::make_shared<OAuth>("oauth-\xff")), "compute");
+  auto refused = pkg::genutil::FindInvalidUTF8(result.error());
+  ASSERT_NE(refused, nullptr) << fendral::errors::TextOf(result.error());
+  EXPECT_EQ(refused->Text(), "request field 'zarvok_passport_oauth_token' is not valid UTF-8");
+  EXPECT_TRUE(cloud_->Calls(std::string(kIamTokenCreateMethod)).empty());
+  EXPECT_TRUE(cloud_->Calls(kGet).empty());
+
+  cloud_->ClearCalls();
+  auto token = Make(std::make_shared<FixedToken>())
+                   ->CreateIAMTokenForServiceAccount(pkg::context::Context::Background(), "sa-\xff");
+  refused = pkg::genutil::FindInvalidUTF8(token.error());
+  ASSERT_NE(refused, nullptr) << fendral::errors::TextOf(token.error());
+  EXPECT_EQ(refused->Text(), "request field 'service_account_id' is not valid UTF-8");
+  EXPECT_TRUE(cloud_->Calls().empty());
 }
 
 TEST_F(SDKTest, InsecureSkipsVerificationWhileUntrustedRootsFailTheDial) {

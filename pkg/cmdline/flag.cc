@@ -8,6 +8,7 @@
 
 #include "pkg/cmdline/flag_values.h"
 #include "pkg/genutil/utf8.h"
+#include "pkg/protojson/utf8.h"
 #include "pkg/strutil/quote.h"
 #include "pkg/strutil/quoting_error.h"
 
@@ -217,7 +218,20 @@ Error FlagSet::Set(std::string_view name, const std::string& value) {
   return SetParsed(f, value);
 }
 
-std::string NotUTF8ValueText(std::string_view name) { return fmt::format("value of --{} is not valid UTF-8", name); }
+namespace {
+
+std::string ValueOfFlag(std::string_view name) { return fmt::format("value of --{}", name); }
+
+}  // namespace
+
+std::string NotUTF8ValueText(std::string_view name) {
+  return pkg::genutil::InvalidUTF8Error(ValueOfFlag(name), "").Text();
+}
+
+Error CheckValueUTF8(std::string_view name, const std::string& value) {
+  if (pkg::protojson::ValidUTF8(value)) return nullptr;
+  return std::make_shared<pkg::genutil::InvalidUTF8Error>(ValueOfFlag(name), value);
+}
 
 Error FlagSet::SetParsed(Flag* flag, const std::string& value) {
   if (!set_values_) return nullptr;

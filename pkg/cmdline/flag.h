@@ -76,6 +76,12 @@ Error InvalidArgument(const std::string& value, std::string_view subject, const 
 // pkg::genutil::InvalidUTF8Error) fails the parse with this text.
 std::string NotUTF8ValueText(std::string_view name);
 
+// The same refusal for a value taken from a flag after its parse (a global
+// flag applied to the profile): none when `value` is UTF-8, else a
+// pkg::genutil::InvalidUTF8Error of that text, which keeps the value so that
+// the run can tell where it was given.
+Error CheckValueUTF8(std::string_view name, const std::string& value);
+
 using FlagPtr = std::shared_ptr<Flag>;
 
 class FlagSet {

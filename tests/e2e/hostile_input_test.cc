@@ -447,7 +447,9 @@ TEST_F(HostileInputTest, DocumentsHaveBoundedNestingAndAliasExpansion) {
 }
 
 TEST_F(HostileInputTest, TextThatIsNotUTF8IsRefusedBeforeAnyCall) {
-  const std::string profile = "current: p\nprofiles:\n    p:\n        folder-id: folder-1\n";
+  // Profile q signs in with an OAuth token that is not text.
+  const std::string profile =
+      "current: p\nprofiles:\n    p:\n        folder-id: folder-1\n    q:\n        token: x\xffy\n";
   std::filesystem::create_directories(home_ + "/.config/zarvok-cloud");
   std::ofstream(home_ + "/.config/zarvok-cloud/config.yaml") << profile;
   // What configure-docker writes: docker's file and the per-registry
@@ -478,6 +480,27 @@ TEST_F(HostileInputTest, TextThatIsNotUTF8IsRefusedBeforeAnyCall) {
        "ERROR: value of --database is not valid UTF-8\n"},
       {"a global flag", {"--folder-id", "f\xff", "iam", "service-account", "list"},
        "value of --folder-id is not valid UTF-8"},
+      // What signs the run in is refused before the endpoint is listed.
+      {"an OAuth token on the command line",
+       {"--token", "x\xff\xfe", "resource-manager", "folder", "list", "--cloud-id", "c1"},
+       "ERROR: value of --token is not valid UTF-8\n", {{"ORU_IAM_TOKEN", ""}}},
+      {"a profile's OAuth token", {"--profile", "q", "resource-manager", "folder", "list", "--cloud-id", "c1"},
+       "ERROR: value of property 'token' of profile 'q' is not valid UTF-8\n", {{"ORU_IAM_TOKEN", ""}}},
+      {"the account to impersonate",
+       {"--impersonate-service-account-id", "sa-\xff", "resource-manager", "folder", "list", "--cloud-id", "c1"},
+       "ERROR: value of --impersonate-service-account-id is not valid UTF-8\n"},
+      {"the endpoint, before it is dialled",
+       {"--endpoint", "\xff\xfe", "resource-manager", "folder", "list", "--cloud-id", "c1"},
+       "ERROR: value of --endpoint is not valid UTF-8\n"},
+      // A command that puts its own first line before its failures still
+      // names the flag.
+      {"a registry's labels", {"iot", "registry", "create", "r1", "--folder-id", "folder-1", "--labels", "a=\xff"},
+       "ERROR: value of --labels is not valid UTF-8\n"},
+      {"a registry's new description", {"iot", "registry", "update", "--id", "r1", "--description", "d\xfe"},
+       "ERROR: value of --description is not valid UTF-8\n"},
+      {"a device's topic aliases",
+       {"iot", "device", "create", "d1", "--registry-id", "r1", "--topic-aliases", "t=x\xff"},
+       "ERROR: value of --topic-aliases is not valid UTF-8\n"},
       {"a name on the command line, before it is looked up",
        {"resource-manager", "folder", "get", "n\xff", "--cloud-id", "c1"}, "argument 1 is not valid UTF-8"},
       {"a registry host for docker and the profile table",

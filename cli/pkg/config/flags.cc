@@ -67,8 +67,10 @@ fendral::errors::Error FlagsConfig::Apply(Config& config) const {
   BindFlags(config, target, false);
   for (const auto& flag : target.Ordered()) {
     if (!Given(flag->name)) continue;
-    pkg::cmdline::Flag* given = flags_->Lookup(flag->name);
-    ORU_RETURN_IF_ERROR(flag->value->Set(given->value->String()));
+    const std::string value = flags_->Lookup(flag->name)->value->String();
+    // Every setting is text that goes into requests and files.
+    ORU_RETURN_IF_ERROR(pkg::cmdline::CheckValueUTF8(flag->name, value));
+    ORU_RETURN_IF_ERROR(flag->value->Set(value));
   }
   return nullptr;
 }

@@ -22,8 +22,9 @@ class FlagsConfig {
   explicit FlagsConfig(pkg::cmdline::FlagSet* flags) : flags_(flags) {}
 
   // Overrides the profile with every global flag the user gave on the
-  // command line; a flag's default never touches the profile. The error of a
-  // value that does not parse ends the call.
+  // command line; a flag's default never touches the profile. A value that
+  // is not UTF-8 (pkg::cmdline::CheckValueUTF8) or does not parse ends the
+  // call with its error.
   fendral::errors::Error Apply(Config& config) const;
   // Whether the user gave the global flag on the command line, whatever its
   // value: "--folder-name=" is given, with the empty name.

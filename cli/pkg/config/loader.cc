@@ -374,12 +374,25 @@ LoadResult Loader::Load() const {
     return out;
   }
   std::shared_ptr<Config> stored = profiles->Conf(out.profile);
+  // Every setting is text that goes into requests and files: one that is
+  // not is refused where it was given, the profile, the environment or a
+  // flag (FlagsConfig::Apply).
+  if (stored) {
+    if (Error err = CheckSettingsText(ConfigToYAML(*stored), out.profile)) {
+      out.error = err;
+      return out;
+    }
+  }
   Config config = stored ? *stored : NewConfig();
   PopulateDefaultValues(config);
   if (use_env_) {
     std::string token = get_env_("ORU_TOKEN");
     logger_->Debug("Loading env var",
                    {alog::String("key", "ORU_TOKEN"), alog::String("value", pkg::logutil::HideString(token))});
+    if (Error err = CheckStoredText(token, "the environment variable ORU_TOKEN")) {
+      out.error = err;
+      return out;
+    }
     if (!token.empty()) config.Token = token;
   }
   if (flags_) {

@@ -126,6 +126,8 @@ TEST_F(LoaderTest, OnlyGivenFlagsOverrideAndEnvironmentComesFirst) {
       {"ORU_TOKEN ignored without the switch", {}, false, "env-token", "json", "stored", "stored-token", ""},
       {"ORU_TOKEN with the switch", {}, true, "env-token", "json", "stored", "env-token", ""},
       {"--token beats ORU_TOKEN", {"--token", "flag-token"}, true, "env-token", "json", "stored", "flag-token", ""},
+      {"ORU_TOKEN that is not text", {}, true, "env-\xfe", "", "", "",
+       "the environment variable ORU_TOKEN is not valid UTF-8"},
       {"--cloud-id and --no-browser", {"--cloud-id", "c2", "--no-browser"}, false, "", "json", "c2", "stored-token",
        ""},
   };

@@ -503,15 +503,20 @@ Result<std::string> EncodeProfiles(const Profiles& profiles) {
       continue;
     }
     Node settings = ConfigToYAML(*config);
-    const auto& pairs = settings.content();
-    for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
-      ORU_RETURN_IF_ERROR(
-          CheckNodeText(pairs[i + 1], fmt::format("value of property '{}' of profile '{}'", pairs[i].value(), name)));
-    }
+    ORU_RETURN_IF_ERROR(CheckSettingsText(settings, name));
     all.Add(name, std::move(settings));
   }
   doc.Add("profiles", std::move(all));
   return api::yamlutil::EmitYAML(doc);
+}
+
+Error CheckSettingsText(const Node& settings, const std::string& profile) {
+  const auto& pairs = settings.content();
+  for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    ORU_RETURN_IF_ERROR(
+        CheckNodeText(pairs[i + 1], fmt::format("value of property '{}' of profile '{}'", pairs[i].value(), profile)));
+  }
+  return nullptr;
 }
 
 Error CheckStoredText(std::string_view text, std::string what) {

@@ -50,12 +50,17 @@ fendral::errors::Result<Profiles> ParseProfiles(const std::string& text);
 
 // The profiles file's YAML: "current" when set, then "profiles" with the
 // profiles by name, each with its set keys in field order. A name or value
-// that is not UTF-8 is refused (CheckProfileNameText, CheckStoredText naming
-// "value of property '<key>' of profile '<name>'").
+// that is not UTF-8 is refused (CheckProfileNameText, CheckSettingsText).
 fendral::errors::Result<std::string> EncodeProfiles(const Profiles& profiles);
 // One profile's YAML mapping (only the set keys); "{}\n" when none is set.
 std::string EncodeConfig(const Config& config);
 api::yamlutil::Node ConfigToYAML(const Config& config);
+
+// The refusal of the first setting of a profile's settings (ConfigToYAML)
+// whose value, or a member of it, is not UTF-8: a pkg::genutil::InvalidUTF8Error
+// naming "value of property '<key>' of profile '<profile>'"; none when all
+// are text.
+fendral::errors::Error CheckSettingsText(const api::yamlutil::Node& settings, const std::string& profile);
 
 // A user error when the name is not valid UTF-8: the profiles file could not
 // hold it as it is.
@@ -64,9 +69,10 @@ fendral::errors::Error CheckProfileNameText(const std::string& name);
 // Text going into one of the tool's own YAML files (the profiles file, the
 // per-registry profile file) must be UTF-8: their readers take no other,
 // and an emitter writes other bytes raw or as binary, which reads back as
-// its base64 text. The refusal is a pkg::genutil::InvalidUTF8Error whose
-// text is `what` ("registry host name ...") and " is not valid UTF-8";
-// the run names the flag or argument that gave the text.
+// its base64 text; so must a setting read from elsewhere (the environment's
+// token). The refusal is a pkg::genutil::InvalidUTF8Error whose text is
+// `what` ("registry host name ...") and " is not valid UTF-8"; the run names
+// the flag or argument that gave the text.
 fendral::errors::Error CheckStoredText(std::string_view text, std::string what);
 
 // A user error when the name cannot be a file of its own in the token-cache

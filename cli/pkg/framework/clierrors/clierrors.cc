@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "pkg/genutil/utf8.h"
 #include "pkg/grpcstatus/status.h"
 
 namespace cli::framework::clierrors {
@@ -10,7 +11,8 @@ namespace {
 
 class clientSideError : public fendral::errors::ErrorValue {
  public:
-  explicit clientSideError(std::vector<std::string> msgs) : msgs_(std::move(msgs)) {}
+  explicit clientSideError(std::vector<std::string> msgs, Error refused_text = nullptr)
+      : msgs_(std::move(msgs)), refused_text_(std::move(refused_text)) {}
   std::string Text() const override {
     std::string out;
     for (size_t i = 0; i < msgs_.size(); ++i) {
@@ -20,10 +22,18 @@ class clientSideError : public fendral::errors::ErrorValue {
     return out;
   }
   const std::vector<std::string>& msgs() const { return msgs_; }
+  // Text refused for not being UTF-8 stays reachable behind the messages
+  // made around it, so that the run can name the flag or argument it came
+  // from (pkg::genutil::FindInvalidUTF8).
+  Error Unwrap() const override { return refused_text_; }
 
  private:
   std::vector<std::string> msgs_;
+  Error refused_text_;
 };
+
+// What a user error made around `err` keeps of it beside its messages.
+Error RefusedText(const Error& err) { return err ? pkg::genutil::FindInvalidUTF8(err) : nullptr; }
 
 class quotingClientSideError : public clientSideError, public pkg::strutil::QuotesInput {
  public:
@@ -96,7 +106,7 @@ Error NewQuoting(std::vector<pkg::strutil::TextPiece> pieces) {
 }
 
 Error WithMessage(const Error& err, std::string message) {
-  return std::make_shared<clientSideError>(AppendString(err, std::move(message)));
+  return std::make_shared<clientSideError>(AppendString(err, std::move(message)), RefusedText(err));
 }
 
 Error WithOperationMessage(const Error& err, std::string message) {
@@ -107,7 +117,7 @@ Error WithOperationMessage(const Error& err, std::string message) {
 Error AddToMessageText(const Error& err, const std::string& prefix) {
   std::vector<std::string> msgs = clierrors::ExtractMessages(err);
   msgs[0] = prefix + " " + msgs[0];
-  return std::make_shared<clientSideError>(std::move(msgs));
+  return std::make_shared<clientSideError>(std::move(msgs), RefusedText(err));
 }
 
 Error WrapRPCError(Error err) { return std::make_shared<rpcError>(std::move(err)); }

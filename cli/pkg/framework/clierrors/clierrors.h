@@ -29,7 +29,9 @@ Error New(std::string message);
 // A user error of `message` followed by the messages of `err`: all of a user
 // error's messages, or the one message of any other error (its status
 // description when it carries a status, else its text). A missing error adds
-// nothing; the result is never null.
+// nothing; the result is never null. Text that `err` refused for not being
+// UTF-8 (pkg::genutil::InvalidUTF8Error) stays reachable through the result,
+// so that the run names where that text was given.
 Error WithMessage(const Error& err, std::string message);
 
 // WithMessage, except that an operation error (by its own type) follows as
