@@ -1,14 +1,18 @@
 // The secret check every end-to-end run gets: a secret that reaches standard
 // error or the run's own trace log fails the test with its kind, never its
-// value; other runs' logs are left alone.
+// value; other runs' logs are left alone. What a test or a suite records as
+// a secret goes with it.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "tests/support/run_oru.h"
 #include "tests/support/secret_scan.h"
 #include "tests/testcloud/iam_tokens.h"
+#include "tests/testcloud/secrets.h"
 
 namespace oru::testing {
 namespace {
@@ -129,6 +133,51 @@ TEST(SecretScanTest, APrivateKeyIsFoundByAnyLineOfItsBody) {
             })),
             "")
       << "the armour and a short tail say nothing";
+}
+
+constexpr char kScopeProbe[] = "ORU_SECRET_SCOPE_PROBE";
+constexpr char kSuiteSecret[] = "suite-secret-5c1d";
+constexpr char kTestSecret[] = "test-secret-9e2b";
+
+bool Recorded(const std::string& value) {
+  const auto secrets = tests::testcloud::Secrets();
+  return std::any_of(secrets.begin(), secrets.end(), [&](const Secret& s) { return s.value == value; });
+}
+
+// Runs only inside SecretScopeTest, which starts this program again with
+// kScopeProbe set; the two suites run in the order written.
+class SecretScopeProbe : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (std::getenv(kScopeProbe)) tests::testcloud::AddSecret("suite secret", kSuiteSecret);
+  }
+  void SetUp() override {
+    if (!std::getenv(kScopeProbe)) GTEST_SKIP() << "run by SecretScopeTest";
+  }
+};
+
+TEST_F(SecretScopeProbe, First) {
+  tests::testcloud::AddSecret("test secret", kTestSecret);
+  EXPECT_TRUE(Recorded(kSuiteSecret));
+  EXPECT_TRUE(Recorded(kTestSecret));
+}
+
+TEST_F(SecretScopeProbe, Second) {
+  EXPECT_TRUE(Recorded(kSuiteSecret)) << "the suite's secret stays for the suite";
+  EXPECT_FALSE(Recorded(kTestSecret)) << "the first test's secret went with it";
+}
+
+TEST(SecretScopeProbeAfter, NeitherIsLeft) {
+  if (!std::getenv(kScopeProbe)) GTEST_SKIP() << "run by SecretScopeTest";
+  EXPECT_FALSE(Recorded(kSuiteSecret));
+  EXPECT_FALSE(Recorded(kTestSecret));
+}
+
+TEST(SecretScopeTest, WhatATestOrSuiteRecordsGoesWithIt) {
+  auto r = RunBash(ThisTestProgram() + " --gtest_filter='SecretScopeProbe.*:SecretScopeProbeAfter.*'",
+                   {{kScopeProbe, "1"}, {"TMPDIR", MakeTempDir()}, {"PATH", "/usr/bin:/bin"}});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("[  PASSED  ] 3 tests."), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The temporary directories of the tests go with the test, suite or program
 // that made them, with whatever the runs of oru put into them.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -42,12 +41,8 @@ TEST_F(TempDirProbe, Second) {
 }
 
 TEST(TempDirTest, NothingIsLeftBehind) {
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  ASSERT_GT(n, 0);
-  self[n] = '\0';
   std::string tmp = MakeTempDir();
-  auto r = RunBash(std::string(self) + " --gtest_filter='TempDirProbe.*'",
+  auto r = RunBash(ThisTestProgram() + " --gtest_filter='TempDirProbe.*'",
                    {{"TMPDIR", tmp}, {"HOME", "/nonexistent"}, {kProbe, "1"}, {"PATH", "/usr/bin:/bin"}});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("[  PASSED  ] 2 tests."), std::string::npos) << r.out;

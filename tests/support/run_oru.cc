@@ -346,6 +346,8 @@ std::string ScratchOru() {
   return oru.string();
 }
 
+std::string ThisTestProgram() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
 std::vector<std::string> DirEntries(const std::string& dir) {
   std::vector<std::string> names;
   if (DIR* d = opendir(dir.c_str())) {

@@ -74,6 +74,10 @@ std::string MakeTempDir();
 // it stays in the test's scratch directory.
 std::string ScratchOru();
 
+// The path of this test program, for a test that starts it again with a
+// filter of probe tests.
+std::string ThisTestProgram();
+
 // The names in a directory, "." and ".." left out; none when it cannot be read.
 std::vector<std::string> DirEntries(const std::string& dir);
 

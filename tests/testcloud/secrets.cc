@@ -9,9 +9,12 @@ namespace tests::testcloud {
 
 namespace {
 
+using SecretSet = std::set<std::pair<std::string, std::string>>;  // value, kind
+
 struct Registry {
   std::mutex mu;
-  std::set<std::pair<std::string, std::string>> secrets;  // value, kind
+  // The program's scope first, then each open scope, the innermost last.
+  std::vector<SecretSet> scopes = std::vector<SecretSet>(1);
 };
 
 Registry& TheRegistry() {
@@ -25,7 +28,7 @@ void AddSecret(const std::string& kind, const std::string& value) {
   if (value.size() < kMinSecretLength) return;
   Registry& r = TheRegistry();
   std::lock_guard lock(r.mu);
-  r.secrets.emplace(value, kind);
+  r.scopes.back().emplace(value, kind);
 }
 
 void AddPemLines(const std::string& kind, const std::string& pem) {
@@ -44,9 +47,24 @@ void AddPrivateKey(const std::string& pem) { AddPemLines("private key", pem); }
 std::vector<Secret> Secrets() {
   Registry& r = TheRegistry();
   std::lock_guard lock(r.mu);
+  SecretSet all;
+  for (const SecretSet& scope : r.scopes) all.insert(scope.begin(), scope.end());
   std::vector<Secret> out;
-  for (const auto& [value, kind] : r.secrets) out.push_back({kind, value});
+  for (const auto& [value, kind] : all) out.push_back({kind, value});
   return out;
+}
+
+void OpenSecretScope() {
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mu);
+  r.scopes.emplace_back();
+}
+
+void CloseSecretScope() {
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mu);
+  // The program's own scope is never closed.
+  if (r.scopes.size() > 1) r.scopes.pop_back();
 }
 
 }  // namespace tests::testcloud

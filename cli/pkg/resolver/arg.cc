@@ -165,14 +165,19 @@ Error Arg::Resolve(const pkg::context::Context& ctx, cli::framework::Deps& deps,
 
 namespace {
 
-// The shared shape of the id-only and name-only arguments.
+// The one reading of the id-only and name-only arguments: a positional value
+// is the value as typed, an empty one too; without one the flag's value is,
+// and then it must be given.
 ResolverPtr TypedValue(std::string& value, const std::vector<std::string>& args, const std::string& kind,
                        const std::string& flag) {
-  if (!args.empty() && !value.empty()) {
-    return ErrorResolver(clierrors::Newf("positional argument '{}' cannot be used together with --{}", kind, flag));
+  if (!args.empty()) {
+    if (!value.empty()) {
+      return ErrorResolver(clierrors::Newf("positional argument '{}' cannot be used together with --{}", kind, flag));
+    }
+    value = args[0];
+  } else if (value.empty()) {
+    return ErrorResolver(clierrors::Newf("either --{} or positional arg are required", flag));
   }
-  if (!args.empty()) value = args[0];
-  if (value.empty()) return ErrorResolver(clierrors::Newf("either --{} or positional arg are required", flag));
   return NoResolver(value);
 }
 
@@ -183,12 +188,6 @@ ResolverPtr NamelessArg::Resolver(const std::vector<std::string>& args) {
 }
 
 ResolverPtr IDlessArg::Resolver(const std::vector<std::string>& args) {
-  // A positional name is the name as typed, an empty one too: the command
-  // decides what an empty name means.
-  if (!args.empty() && name_.empty()) {
-    name_ = args[0];
-    return NoResolver(name_);
-  }
   return TypedValue(name_, args, desc_->Args.ArgName, desc_->Args.Short.Name);
 }
 

@@ -90,8 +90,10 @@ TEST(ArgFlagFormsTest, Table) {
       {Binding::kNameless, {"--id=d1"}, "", "d1"},
       {Binding::kNameless, {}, "either --id or positional arg are required"},
       {Binding::kNameless, {"typed", "--id=d1"}, "positional argument 'disk' cannot be used together with --id"},
+      // An empty positional value is a value still (an id or a name); the
+      // command judges it.
+      {Binding::kNameless, {""}, "", ""},
       {Binding::kIDless, {"bucket"}, "", "bucket"},
-      // An empty positional name is a name still; the command judges it.
       {Binding::kIDless, {""}, "", ""},
       {Binding::kIDless, {}, "either --name or positional arg are required"},
       {Binding::kIDless, {"bucket", "--name=b"}, "positional argument 'disk' cannot be used together with --name"},
@@ -152,6 +154,13 @@ TEST(ArgFlagFormsTest, SeveralPositionalValues) {
   ASSERT_EQ(fs.Parse({"a", "b", "c"}), nullptr);
   EXPECT_EQ(several.Resolver(fs.Args()).size(), 3u);
   EXPECT_EQ(several.IDs(), (std::vector<std::string>{"a", "b", "c"}));
+
+  // An empty value among them is an id of its own.
+  pkg::cmdline::FlagSet fs_empty;
+  MultipleObjectsNamelessArg with_empty{.FlagArg = DiskDescription().BindNamelessArg(fs_empty)};
+  ASSERT_EQ(fs_empty.Parse({"a", ""}), nullptr);
+  for (const auto& r : with_empty.Resolver(fs_empty.Args())) EXPECT_EQ(r->Err(), nullptr);
+  EXPECT_EQ(with_empty.IDs(), (std::vector<std::string>{"a", ""}));
 
   pkg::cmdline::FlagSet fs2;
   cli::flags::CommandLineFlags flags(fs2);

@@ -44,13 +44,14 @@ void RegisterTables() {
 
 }  // namespace
 
+pkg::cmdline::ArgsRule AtMostNone() { return pkg::cmdline::MaximumNArgs(0); }
+pkg::cmdline::ArgsRule AtMostOne() { return pkg::cmdline::MaximumNArgs(1); }
+
 Command GroupCommand() {
   RegisterTables();
   const rc::Kind& kind = LogGroupKind();
   const rc::UseWords words = rc::NameOrID("LOG-GROUP");
   const std::string tail = " [Flags...] [Global Flags...]";
-  auto at_most_none = [] { return pkg::cmdline::MaximumNArgs(0); };
-  auto at_most_one = [] { return pkg::cmdline::MaximumNArgs(1); };
   Command group{
       .use = "group",
       .short_help = "Manage log groups",
@@ -61,11 +62,11 @@ Command GroupCommand() {
                            rc::List(kind, {.items_field = "groups",
                                            .scope = {rc::ScopeSource::kFolder, "folder_id"},
                                            .paging = rc::Paging::kOnePage}),
-                           tail, at_most_none()),
+                           tail, AtMostNone()),
               Command{
                   .use = "create" + tail,
                   .short_help = "Create log group",
-                  .args = at_most_none(),
+                  .args = AtMostNone(),
                   .bind_runner = rc::Create(
                       kind, {.name_usage = "New log group name.",
                              .scope = {rc::ScopeSource::kFolder, "folder_id"},
@@ -94,7 +95,7 @@ Command GroupCommand() {
               Command{
                   .use = "delete " + words.one + tail,
                   .short_help = "Delete log group",
-                  .args = at_most_one(),
+                  .args = AtMostOne(),
                   .bind_runner = rc::Delete(kind, {.response = rc::kEmptyResponse}),
               },
               Command{
@@ -105,7 +106,7 @@ Command GroupCommand() {
               Command{
                   .use = "list-resources " + words.one + tail,
                   .short_help = "List log group resources",
-                  .args = at_most_one(),
+                  .args = AtMostOne(),
                   .bind_runner = rc::Get(kind, "ListResources"),
               },
           },
@@ -124,7 +125,7 @@ Command GroupCommand() {
   group.sub_commands.push_back(Command{
       .use = "list-operations " + words.one + tail,
       .short_help = "List log group operations",
-      .args = at_most_one(),
+      .args = AtMostOne(),
       .bind_runner = rc::ListOperations(kind, "", rc::Paging::kOnePage),
   });
   return group;

@@ -232,24 +232,22 @@ Command ExportCommand() {
             const rc::Kind& kind = ExportKind();
             const rc::UseWords words = rc::NameOrID("EXPORT");
             const std::string tail = " [Flags...] [Global Flags...]";
-            auto at_most_none = [] { return pkg::cmdline::MaximumNArgs(0); };
-            auto at_most_one = [] { return pkg::cmdline::MaximumNArgs(1); };
             const rc::Scope folder{rc::ScopeSource::kFolder, "folder_id"};
             std::vector<Command> commands{
                 Command{
                     .use = "run" + tail,
                     .short_help = "Run ad hoc logging export",
-                    .args = at_most_none(),
+                    .args = AtMostNone(),
                     .bind_runner = std::make_shared<ExportRun>(),
                 },
                 rc::GetLeaf(words, "Show information about the specified logs export", rc::Get(kind), rc::kAllFlags),
                 rc::ListLeaf("List logs exports",
                              rc::List(kind, {.items_field = "exports", .scope = folder, .paging = rc::Paging::kTake}),
-                             tail, at_most_none()),
+                             tail, AtMostNone()),
                 Command{
                     .use = "create" + tail,
                     .short_help = "Create logs export",
-                    .args = at_most_none(),
+                    .args = AtMostNone(),
                     .bind_runner = rc::Create(
                         kind, {.name_usage = "Export name.",
                                .scope = folder,
@@ -275,13 +273,13 @@ Command ExportCommand() {
                 Command{
                     .use = "delete " + words.one + tail,
                     .short_help = "Delete logs export",
-                    .args = at_most_one(),
+                    .args = AtMostOne(),
                     .bind_runner = rc::Delete(kind, {.response = rc::kEmptyResponse}),
                 },
                 Command{
                     .use = "list-operations " + words.one + tail,
                     .short_help = "List export operations",
-                    .args = at_most_one(),
+                    .args = AtMostOne(),
                     .bind_runner = rc::ListOperations(kind, "", rc::Paging::kTake),
                 },
             };

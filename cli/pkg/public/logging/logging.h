@@ -22,6 +22,10 @@ const resolver::Description& ExportDescription();
 // of a written entry and the default end of an export run.
 google::protobuf::Timestamp CurrentTimestamp();
 
+// The positional-argument rules of the group's commands: none, at most one.
+pkg::cmdline::ArgsRule AtMostNone();
+pkg::cmdline::ArgsRule AtMostOne();
+
 // The `logging` group with its subtree.
 framework::Command CMD();
 

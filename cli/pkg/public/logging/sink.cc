@@ -153,8 +153,6 @@ Command SinkCommand() {
   const rc::Kind& kind = SinkKind();
   const rc::UseWords words = rc::NameOrID("SINK");
   const std::string tail = " [Flags...] [Global Flags...]";
-  auto at_most_none = [] { return pkg::cmdline::MaximumNArgs(0); };
-  auto at_most_one = [] { return pkg::cmdline::MaximumNArgs(1); };
   const rc::Scope folder{rc::ScopeSource::kFolder, "folder_id"};
   Command sink{
       .use = "sink",
@@ -164,11 +162,11 @@ Command SinkCommand() {
               rc::GetLeaf(words, "Show information about the specified logging sink", rc::Get(kind), rc::kAllFlags),
               rc::ListLeaf("List log sinks",
                            rc::List(kind, {.items_field = "sinks", .scope = folder, .paging = rc::Paging::kTake}), tail,
-                           at_most_none()),
+                           AtMostNone()),
               Command{
                   .use = "create" + tail,
                   .short_help = "Create log sink",
-                  .args = at_most_none(),
+                  .args = AtMostNone(),
                   .bind_runner = rc::Create(
                       kind, {.name_usage = "Sink name.",
                              .scope = folder,
@@ -194,13 +192,13 @@ Command SinkCommand() {
               Command{
                   .use = "delete " + words.one + tail,
                   .short_help = "Delete log sink",
-                  .args = at_most_one(),
+                  .args = AtMostOne(),
                   .bind_runner = rc::Delete(kind, {.response = rc::kEmptyResponse}),
               },
               Command{
                   .use = "list-operations " + words.one + tail,
                   .short_help = "List sink operations",
-                  .args = at_most_one(),
+                  .args = AtMostOne(),
                   .bind_runner = rc::ListOperations(kind, "", rc::Paging::kTake),
               },
           },
