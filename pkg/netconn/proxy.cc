@@ -107,8 +107,8 @@ int HexValue(char c) {
   return -1;
 }
 
-// "%40" and the like as the bytes they stand for; a "%" without two hex
-// digits after it stays as it is.
+}  // namespace
+
 std::string PercentDecoded(std::string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -121,8 +121,6 @@ std::string PercentDecoded(std::string_view text) {
   }
   return out;
 }
-
-}  // namespace
 
 std::string ProxyAuthorization(const ProxyURL& proxy) {
   if (proxy.user_info.empty()) return "";

@@ -27,6 +27,9 @@ struct ProxyEnvironment {
 std::pair<std::string, std::string> SplitHostPort(std::string_view address);
 // "host:port", an IPv6 host in brackets.
 std::string JoinHostPort(const std::string& host, std::string_view port);
+// "%40" and the like as the bytes they stand for; a "%" without two hex
+// digits after it stays as it is.
+std::string PercentDecoded(std::string_view text);
 // The number of a port text: decimal digits from 1 to 65535; nothing else.
 // The error names the port and `address`, the address it was read from, as
 // it is to be shown.

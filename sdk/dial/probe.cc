@@ -8,12 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 
 #include "pkg/fs/path_error.h"
 #include "pkg/netconn/lookup.h"
-#include "pkg/netconn/proxy.h"
 
 namespace sdk::dial {
 
@@ -54,22 +54,26 @@ int ConnectOnce(const pkg::context::Context& ctx, int family, const sockaddr* ad
   return err;
 }
 
-std::optional<std::string> UnixFailure(const pkg::context::Context& ctx, const std::string& path, Millis timeout) {
+std::optional<std::string> UnixFailure(const pkg::context::Context& ctx, const std::string& name, bool abstract,
+                                       Millis timeout) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof addr.sun_path) return std::nullopt;
-  std::memcpy(addr.sun_path, path.data(), path.size());
-  const int err = ConnectOnce(ctx, AF_UNIX, reinterpret_cast<const sockaddr*>(&addr), sizeof addr,
+  // An abstract name follows a NUL.
+  const size_t offset = abstract ? 1 : 0;
+  if (name.empty() || offset + name.size() >= sizeof addr.sun_path) return std::nullopt;
+  std::memcpy(addr.sun_path + offset, name.data(), name.size());
+  const auto len = abstract ? static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())
+                            : static_cast<socklen_t>(sizeof addr);
+  const int err = ConnectOnce(ctx, AF_UNIX, reinterpret_cast<const sockaddr*>(&addr), len,
                               std::chrono::steady_clock::now() + timeout);
   if (err == 0 || err == ECANCELED) return std::nullopt;
   return ConnectErrorText(err);
 }
 
-std::optional<std::string> TcpFailure(const pkg::context::Context& ctx, const std::string& host,
-                                      const std::string& port, Millis timeout) {
-  // One time for the lookup and all the addresses, not for each.
-  const Deadline until = std::chrono::steady_clock::now() + timeout;
-  auto found = pkg::netconn::LookupHost(ctx, host, port, {.until = until});
+// Each address that the host of `at` stands for tried in turn until
+// `until`; nothing when one takes the connection.
+std::optional<std::string> TcpFailure(const pkg::context::Context& ctx, const Target::Address& at, Deadline until) {
+  auto found = pkg::netconn::LookupHost(ctx, at.host, std::to_string(at.port), {.until = until});
   if (ctx.Done()) return std::nullopt;
   if (!found.ok()) {
     const auto* failed = fendral::errors::As<pkg::netconn::LookupError>(found.error());
@@ -124,24 +128,27 @@ std::optional<std::string> SettingsFailure(const pkg::context::Context& ctx, pkg
 
 }  // namespace
 
-std::optional<std::string> ConnectFailure(const pkg::context::Context& ctx, const std::string& address,
+std::optional<std::string> ConnectFailure(const pkg::context::Context& ctx, const Target& target,
                                           std::chrono::milliseconds timeout) {
-  std::string target = address;
-  if (target.starts_with("unix:")) {
-    std::string path = target.substr(5);
-    // "unix:///run/x" and "unix:/run/x" name the same absolute path.
-    if (path.starts_with("//")) path = path.substr(2);
-    return UnixFailure(ctx, path, timeout);
-  }
-  for (const char* scheme : {"dns:///", "dns:", "ipv4:", "ipv6:"}) {
-    if (target.starts_with(scheme)) {
-      target = target.substr(std::strlen(scheme));
+  switch (target.kind) {
+    case Target::Kind::kUnixPath:
+    case Target::Kind::kUnixAbstract:
+      return UnixFailure(ctx, target.socket, target.kind == Target::Kind::kUnixAbstract, timeout);
+    case Target::Kind::kHost:
+      if (target.LooksUpWithItsOwnServer()) return std::nullopt;
+      [[fallthrough]];
+    case Target::Kind::kAddresses:
       break;
-    }
   }
-  auto [host, port] = pkg::netconn::SplitHostPort(target);
-  if (host.empty() || port.empty() || target.find(',') != std::string::npos) return std::nullopt;
-  return TcpFailure(ctx, host, port, timeout);
+  // One time for the lookup and all the addresses, not for each.
+  const Deadline until = std::chrono::steady_clock::now() + timeout;
+  std::optional<std::string> last;
+  for (const Target::Address& at : target.addresses) {
+    if (last && std::chrono::steady_clock::now() >= until) break;
+    last = TcpFailure(ctx, at, until);
+    if (!last) return std::nullopt;
+  }
+  return last;
 }
 
 std::optional<AttemptFailure> HandshakeFailure(const pkg::context::Context& ctx, pkg::netconn::Conn& conn,

@@ -3,7 +3,7 @@
 // connect names a refused, unreachable or silent address in plain words, and
 // a TLS handshake names a server that cannot carry the channel at all.
 //
-//   if (auto why = ConnectFailure(ctx, "127.0.0.1:1", 2s)) { /* *why == "connection refused" */ }
+//   if (auto why = ConnectFailure(ctx, *ReadTarget("127.0.0.1:1"), 2s)) { /* *why == "connection refused" */ }
 //   if (auto why = HandshakeFailure(ctx, *conn, "api.example", until); why && why->lasting) { /* give up */ }
 #pragma once
 
@@ -13,17 +13,17 @@
 
 #include "pkg/context/context.h"
 #include "pkg/netconn/conn.h"
+#include "sdk/dial/target.h"
 
 namespace sdk::dial {
 
-// The reason the connect to `address` fails: a gRPC target ("host:port",
-// "[v6]:port", "dns:///host:port", "ipv4:" or "ipv6:" with one address,
-// "unix:path"). Each address the name stands for is tried in turn, the
-// name's lookup and all of them within `timeout` (and while the context
+// The reason the connect to `target`, as ReadTarget reads it, fails. Each
+// address it stands for (each one a name is looked up to) is tried in turn,
+// the lookup and all of them within `timeout` (and while the context
 // lives), and the reason is the last one's. Nothing when a connection is
-// made (what fails lies beyond it), the target is of another form or the
-// context ended.
-std::optional<std::string> ConnectFailure(const pkg::context::Context& ctx, const std::string& address,
+// made (what fails lies beyond it), the context ended, or the name is one
+// for the target's own name server, which only the channel asks.
+std::optional<std::string> ConnectFailure(const pkg::context::Context& ctx, const Target& target,
                                           std::chrono::milliseconds timeout);
 
 struct AttemptFailure {

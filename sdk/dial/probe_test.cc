@@ -11,9 +11,16 @@
 namespace sdk::dial {
 namespace {
 
+// The probe of a target as its reading says.
+std::optional<std::string> ConnectFailureOf(const std::string& target, std::chrono::milliseconds timeout) {
+  auto read = ReadTarget(target);
+  EXPECT_TRUE(read.ok()) << target << ": " << fendral::errors::TextOf(read.error());
+  if (!read.ok()) return "not read";
+  return ConnectFailure(pkg::context::Context::Background(), *read, timeout);
+}
+
 TEST(ConnectFailureTest, NamesWhyTheAddressTakesNoConnection) {
   // A port nothing listens on refuses; a listening one takes the connect.
-  const auto ctx = pkg::context::Context::Background();
   const std::string closed = "127.0.0.1:" + std::to_string(oru::testing::FreePort());
   const tests::testcloud::LoopbackListener open = tests::testcloud::ListenOnLoopback();
   struct Row {
@@ -22,16 +29,16 @@ TEST(ConnectFailureTest, NamesWhyTheAddressTakesNoConnection) {
   };
   const Row rows[] = {
       {closed, "connection refused"},
-      {"dns:///" + closed, "connection refused"},  // the runtime's scheme is read past
+      {"dns:///" + closed, "connection refused"},
       {"ipv4:" + closed, "connection refused"},
       {open.address, std::nullopt},  // connected: the cause lies beyond the connect
       {"unix:/nonexistent/oru.sock", "no such socket"},
-      {"127.0.0.1", std::nullopt},  // no port: nothing to try
-      {"ipv4:127.0.0.1:1,127.0.0.1:2", std::nullopt},  // several addresses: not a single target
+      {"unix-abstract:oru-nothing-listens", "connection refused"},
+      // Each address in turn: the first one that takes the connect ends it.
+      {"ipv4:" + closed + "," + closed, "connection refused"},
+      {"ipv4:" + closed + "," + open.address, std::nullopt},
   };
-  for (const Row& row : rows) {
-    EXPECT_EQ(ConnectFailure(ctx, row.address, std::chrono::milliseconds(2000)), row.want) << row.address;
-  }
+  for (const Row& row : rows) EXPECT_EQ(ConnectFailureOf(row.address, std::chrono::milliseconds(2000)), row.want);
   ::close(open.fd);
 }
 
@@ -41,12 +48,16 @@ TEST(ConnectFailureTest, NamesWhyTheAddressTakesNoConnection) {
 TEST(ConnectFailureTest, LooksUpNamesWithinItsTime) {
   oru::testing::ResolverStandIn names({{"gateway.hosts.test", "127.0.0.1"}});
   ASSERT_TRUE(names.ok());
-  const auto ctx = pkg::context::Context::Background();
   const std::string port = std::to_string(oru::testing::FreePort());
-  EXPECT_EQ(ConnectFailure(ctx, "dns:///gateway.hosts.test:" + port, std::chrono::milliseconds(2000)),
+  EXPECT_EQ(ConnectFailureOf("dns:///gateway.hosts.test:" + port, std::chrono::milliseconds(2000)),
             "connection refused");
+  // Without a port, the port the channel dials (443, closed here).
+  EXPECT_EQ(ConnectFailureOf("gateway.hosts.test", std::chrono::milliseconds(2000)), "connection refused");
+  // A name for a name server of the target's own is not asked of the system's.
+  EXPECT_EQ(ConnectFailureOf("dns://127.0.0.1:53/gateway.hosts.test:" + port, std::chrono::milliseconds(2000)),
+            std::nullopt);
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(ConnectFailure(ctx, "gateway.silent.test:" + port, std::chrono::milliseconds(300)),
+  EXPECT_EQ(ConnectFailureOf("gateway.silent.test:" + port, std::chrono::milliseconds(300)),
             "host name lookup timed out");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
 }

@@ -294,6 +294,29 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
   }
 }
 
+// An endpoint in another form that the connection reads goes through the
+// proxy as well, to the address it names, whose certificate is checked.
+// The services' addresses, as the endpoint list gives them, make a second
+// relayed channel: the run gets room for both.
+TEST_F(HttpsProxyTest, AnEndpointWithASchemeGoesThroughTheProxyToItsAddress) {
+  const std::string proxy_host = "127.0.0.1:" + std::to_string(proxy_->port());
+  auto env = cloud_->ClientEnvironment("iam-token-1");
+  env["HTTPS_PROXY"] = proxy_->Url();
+  for (const std::string& endpoint : {"dns:///" + cloud_->address(), "ipv4:" + cloud_->address()}) {
+    SCOPED_TRACE(endpoint);
+    const size_t log_before = proxy_->Log().size();
+    RunResult r = RunOru({"--endpoint", endpoint, "--cloud-id", "cloud-1", "--retry", "0", "resource-manager", "folder",
+                          "list", "--debug-grpc"},
+                         {.env = env, .memory_mib = 2 * kMemoryMib});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("folder-1"), std::string::npos) << r.out;
+    EXPECT_NE(proxy_->Log().substr(log_before).find(std::string("Established connection to host \"") + kHost + "\""),
+              std::string::npos);
+    EXPECT_NE(r.err.find("Using proxy " + proxy_host + " for dialing " + cloud_->address()), std::string::npos)
+        << r.err;
+  }
+}
+
 // A live server whose answer takes longer than the keepalive lets pass
 // without a word (10 s) gets its pings and answers them: the call is not
 // cut, and the server, at its usual ping policy, does not refuse them.

@@ -13,6 +13,7 @@
 #include "pkg/netconn/proxy.h"
 #include "sdk/dial/dialer.h"
 #include "sdk/dial/probe.h"
+#include "sdk/dial/target.h"
 #include "sdk/pkg/grpcclient/channel_peer.h"
 #include "sdk/pkg/grpcclient/channel_security.h"
 #include "sdk/pkg/grpcclient/dial_relay.h"
@@ -125,7 +126,7 @@ constexpr int kMaxReceivedMetadata = (1 << 20) + (8 << 10);
 // What an attempt beside the channel learns, within `timeout`, of why the
 // channel's attempts fail: through the relay a TLS handshake of its own;
 // else a plain connect and, for TLS, a handshake after it.
-std::optional<dial::AttemptFailure> ProbeAttempt(const Context& ctx, const std::string& target, bool tls,
+std::optional<dial::AttemptFailure> ProbeAttempt(const Context& ctx, const dial::Target& target, bool tls,
                                                  const DialRelay* relay, std::chrono::milliseconds timeout) {
   if (relay) {
     if (!tls) return std::nullopt;
@@ -133,14 +134,13 @@ std::optional<dial::AttemptFailure> ProbeAttempt(const Context& ctx, const std::
   }
   const auto until = Clock::now() + timeout;
   if (auto why = dial::ConnectFailure(ctx, target, timeout)) return dial::AttemptFailure{.reason = *why};
-  if (!tls) return std::nullopt;
-  auto [host, port] = pkg::netconn::SplitHostPort(target);
-  auto number = pkg::netconn::ParsePort(port, target);
+  if (!tls || target.addresses.empty() || target.LooksUpWithItsOwnServer()) return std::nullopt;
+  const dial::Target::Address& at = target.addresses.front();
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-  if (host.empty() || !number.ok() || left.count() <= 0) return std::nullopt;
-  auto conn = pkg::netconn::Conn::Dial(ctx, host, *number, left);
+  if (left.count() <= 0) return std::nullopt;
+  auto conn = pkg::netconn::Conn::Dial(ctx, at.host, at.port, left);
   if (!conn.ok()) return std::nullopt;
-  return dial::HandshakeFailure(ctx, **conn, host, until);
+  return dial::HandshakeFailure(ctx, **conn, at.host, until);
 }
 
 // Waits until the channel is ready, the deadline passes, the context ends,
@@ -153,7 +153,7 @@ std::optional<dial::AttemptFailure> ProbeAttempt(const Context& ctx, const std::
 // last reason so learnt. The deadline is on the steady clock: a step of the
 // wall clock neither cuts the dial short nor draws it out.
 Error WaitUntilReady(const Context& ctx, grpc::Channel& channel, Clock::time_point deadline,
-                     const ServerRefusal* refusal, const std::string& target, const DialRelay* relay, bool tls) {
+                     const ServerRefusal* refusal, const dial::Target& target, const DialRelay* relay, bool tls) {
   const auto probe_by = deadline - std::min<Clock::duration>(kProbeTimeout, (deadline - Clock::now()) / 2);
   std::optional<std::string> last_failure;
   bool probed = false;  // in the present state
@@ -193,17 +193,19 @@ Error WaitUntilReady(const Context& ctx, grpc::Channel& channel, Clock::time_poi
 }
 
 // The relay of a channel whose connections go through the proxy dialer;
-// null when the runtime connects itself (no proxy for the target).
-Result<std::unique_ptr<DialRelay>> RelayFor(const std::string& target, const DialSettings& settings) {
-  if (!settings.proxy_chooser || dial::parseDialTarget(target).network == "unix") return nullptr;
-  ORU_ASSIGN_OR_RETURN(std::optional<pkg::netconn::ProxyURL> proxy, settings.proxy_chooser(target));
+// null when the runtime connects itself (no proxy for the target, or a
+// socket). The relay dials the target's first address.
+Result<std::unique_ptr<DialRelay>> RelayFor(const dial::Target& target, const DialSettings& settings) {
+  if (!settings.proxy_chooser || target.addresses.empty()) return nullptr;
+  const std::string address = target.addresses.front().HostPort();
+  ORU_ASSIGN_OR_RETURN(std::optional<pkg::netconn::ProxyURL> proxy, settings.proxy_chooser(address));
   if (!proxy) return nullptr;
   // Each dial through the proxy takes at most the dial's time-out, as a
   // connection the runtime makes itself does; a proxy that goes silent ends
   // it sooner (the proxy dialer's own bound).
   std::chrono::milliseconds timeout{0};
   if (settings.block_timeout) timeout = std::chrono::duration_cast<std::chrono::milliseconds>(*settings.block_timeout);
-  return DialRelay::Start({.address = target,
+  return DialRelay::Start({.address = address,
                            .dialer = dial::NewProxyDialer(dial::NewDialer(), settings.proxy_chooser),
                            .dial_timeout = timeout,
                            .tls = settings.security != Security::kPlaintext});
@@ -215,6 +217,14 @@ Result<std::shared_ptr<Conn>> Dial(const Context& ctx, const std::string& target
                                    const std::vector<DialOption>& options) {
   DialSettings settings;
   for (const auto& option : options) option(settings);
+  // What the channel will dial; a target it cannot use fails here, not at
+  // the dial's end.
+  auto read = dial::ReadTarget(target);
+  if (!read.ok()) {
+    dial::LogDialFailed(target, read.error());
+    return read.error();
+  }
+  const dial::Target& dialled = *read;
   pkg::crypto::InitOpenSSL();
 
   grpc::ChannelArguments args;
@@ -236,20 +246,21 @@ Result<std::shared_ptr<Conn>> Dial(const Context& ctx, const std::string& target
   args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, static_cast<int>(kKeepaliveTime.count()));
   args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, static_cast<int>(kKeepaliveTimeout.count()));
   args.SetInt(GRPC_ARG_MAX_METADATA_SIZE, kMaxReceivedMetadata);
-  ORU_ASSIGN_OR_RETURN(std::unique_ptr<DialRelay> relay, RelayFor(target, settings));
+  ORU_ASSIGN_OR_RETURN(std::unique_ptr<DialRelay> relay, RelayFor(dialled, settings));
   // Before anything of the runtime starts (the first channel starts it; the
   // relay does not), with room for the relay's connections too.
   // A channel through the relay connects to the relay's address; one
   // straight to an address looks nothing up.
-  const bool looks_up_name = !relay && !pkg::netconn::IsIPAddress(pkg::netconn::SplitHostPort(target).first);
+  const bool looks_up_name = !relay && dialled.LooksUpName();
   ORU_RETURN_IF_ERROR(
       CheckRoomForChannel(/*runtime_starts=*/grpc_is_initialized() == 0, relay != nullptr, looks_up_name));
   std::string channel_target = target;
   if (relay) {
-    // The channel connects to the relay; the target stays the name the
-    // server's certificate is checked against and the calls' authority.
+    // The channel connects to the relay; the target's own authority stays
+    // the calls' authority and the name the server's certificate is checked
+    // against.
     channel_target = relay->ChannelTarget();
-    args.SetString(GRPC_ARG_DEFAULT_AUTHORITY, target);
+    args.SetString(GRPC_ARG_DEFAULT_AUTHORITY, dialled.authority);
   }
   if (!settings.roots) settings.roots = std::make_shared<ServerRoots>("");
   ORU_ASSIGN_OR_RETURN(ChannelSecurity security, NewChannelSecurity(settings.security, *settings.roots));
@@ -263,8 +274,8 @@ Result<std::shared_ptr<Conn>> Dial(const Context& ctx, const std::string& target
   if (settings.block_timeout) {
     const auto deadline = Clock::now() + *settings.block_timeout;
     if (!relay) dial::LogDialing(target, deadline);
-    if (Error err = WaitUntilReady(ctx, *channel, deadline, security.refusal.get(), target,
-                                   relay.get(), settings.security != Security::kPlaintext)) {
+    if (Error err = WaitUntilReady(ctx, *channel, deadline, security.refusal.get(), dialled, relay.get(),
+                                   settings.security != Security::kPlaintext)) {
       if (!relay) dial::LogDialFailed(target, err);
       return err;
     }

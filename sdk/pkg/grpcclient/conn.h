@@ -106,10 +106,12 @@ class ChannelConn final : public Conn {
   std::vector<StreamInterceptor> stream_;
 };
 
-// Builds the channel for `target` ("host:port") with the options in order.
-// A blocking dial that does not get ready in time fails with
-// "context deadline exceeded", followed by "(last attempt: <reason>)" when an
-// attempt beside the channel learnt why its attempts failed ("connection
+// Builds the channel for `target` ("host:port", or any other form the
+// runtime reads: sdk/dial/target.h) with the options in order. A target the
+// channel cannot use fails at once, saying why. A blocking dial that does
+// not get ready in time fails with "context deadline exceeded", followed by
+// "(last attempt: <reason>)" when an attempt beside the channel, at the
+// address the channel dials, learnt why its attempts failed ("connection
 // refused"); one whose server's certificate chain is refused fails at once
 // with the verifier's reason, one whose server speaks no HTTP/2 at once with
 // that, and one whose dial through the proxy dialer failed (or whose tunnel

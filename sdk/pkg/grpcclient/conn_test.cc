@@ -91,13 +91,14 @@ class SilentHTTP2Server {
 };
 
 // A dial that waits out its time-out says why the channel's attempts failed
-// when a plain connect can tell, also when the channel never got as far as
-// a failed attempt (its name's lookup is never answered), and when a TLS
+// when a plain connect to the address the channel dials can tell (a name
+// without a port at 443), also when the channel never got as far as a
+// failed attempt (its name's lookup is never answered), and when a TLS
 // server took the handshake but sent no HTTP/2 settings; past a made plain
 // connection (a peer that takes it and never speaks) it cannot.
 TEST(DialTest, ATimedOutDialNamesTheLastAttemptsFailure) {
   // Before the runtime starts its threads, which the name service must cover.
-  oru::testing::ResolverStandIn names;
+  oru::testing::ResolverStandIn names({{"gateway.hosts.test", "127.0.0.1"}});
   ASSERT_TRUE(names.ok());
   const tests::testcloud::LoopbackListener silent = tests::testcloud::ListenOnLoopback();
   const SilentHTTP2Server no_settings;
@@ -110,6 +111,9 @@ TEST(DialTest, ATimedOutDialNamesTheLastAttemptsFailure) {
       {"127.0.0.1:" + std::to_string(oru::testing::FreePort()),
        "context deadline exceeded (last attempt: connection refused)"},
       {"gateway.silent.test:443", "context deadline exceeded (last attempt: host name lookup timed out)"},
+      {"gateway.hosts.test", "context deadline exceeded (last attempt: connection refused)"},
+      {"dns:///[::1]:" + std::to_string(oru::testing::FreePort()),
+       "context deadline exceeded (last attempt: connection refused)"},
       {silent.address, "context deadline exceeded"},
       {no_settings.address(), "context deadline exceeded (last attempt: the server sent no HTTP/2 settings)",
        Security::kTLSSkipVerify},
@@ -126,6 +130,31 @@ TEST(DialTest, ATimedOutDialNamesTheLastAttemptsFailure) {
     EXPECT_LT(took, std::chrono::seconds(8)) << row.address;
   }
   ::close(silent.fd);
+}
+
+// A target the channel cannot connect to fails at once with why, before any
+// channel is made, whatever the dial's time-out.
+TEST(DialTest, ATargetTheChannelCannotUseFailsAtOnce) {
+  const std::string port = std::to_string(oru::testing::FreePort());
+  const struct {
+    std::string target;
+    std::string want;
+  } rows[] = {
+      {"https://127.0.0.1:" + port,
+       "the scheme \"https\" is not one the connection can use: give the endpoint as "
+       "\"127.0.0.1:" +
+           port + "\""},
+      {"127.0.0.1", "an IP address needs a port: give the endpoint as \"127.0.0.1:443\""},
+      {"ipv4:127.0.0.1", "the address \"127.0.0.1\" of the endpoint names no port"},
+  };
+  for (const auto& row : rows) {
+    const auto started = std::chrono::steady_clock::now();
+    auto conn = Dial(Context::Background(), row.target,
+                     {WithSecurity(Security::kPlaintext), WithBlock(std::chrono::seconds(20))});
+    ASSERT_FALSE(conn.ok()) << row.target;
+    EXPECT_EQ(fendral::errors::TextOf(conn.error()), row.want);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << row.target;
+  }
 }
 
 // A connect that the runtime makes itself is logged as the plain dialer logs

@@ -1,0 +1,62 @@
+// A channel's target read as the gRPC runtime reads it: what the channel
+// dials for it, or why the channel cannot use it. The channel set-up and the
+// attempt made beside a channel (probe.h) both go by this reading.
+//
+//   ORU_ASSIGN_OR_RETURN(Target t, ReadTarget("api.example"));
+//   // t.kind == Target::Kind::kHost, t.addresses[0].HostPort() == "api.example:443"
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fendral/errors/error.h"
+
+namespace sdk::dial {
+
+struct Target {
+  enum class Kind {
+    kHost,          // "host:port", "host", "[v6]:port", "dns:..."; the host may be a name
+    kAddresses,     // "ipv4:..." or "ipv6:...": IP addresses, tried in turn
+    kUnixPath,      // "unix:path"
+    kUnixAbstract,  // "unix-abstract:name"
+  };
+  struct Address {
+    std::string host;  // without brackets
+    int port = 0;
+    // "host:port", an IPv6 host in brackets.
+    std::string HostPort() const;
+  };
+
+  Kind kind = Kind::kHost;
+  // kHost: one, whose host is a name or an IP address; kAddresses: each
+  // address in the channel's order.
+  std::vector<Address> addresses;
+  // kHost: the name server the channel asks for the name ("dns://server/"),
+  // empty for the system's own.
+  std::string name_server;
+  // kUnixPath, kUnixAbstract: the socket's path or abstract name.
+  std::string socket;
+  // The authority the channel gives its calls when it is left to choose.
+  std::string authority;
+
+  // Whether the channel looks a host name up before it connects.
+  bool LooksUpName() const;
+  // Whether it asks `name_server` for it, which only the channel does.
+  bool LooksUpWithItsOwnServer() const { return !name_server.empty() && LooksUpName(); }
+};
+
+// The port a channel takes for a host name given without one.
+inline constexpr int kDefaultPort = 443;
+
+// Reads `target` as the runtime does: a text that starts with one of the
+// schemes "dns", "ipv4", "ipv6", "unix" or "unix-abstract" is read by that
+// scheme; any other text as the host and port of "dns:///" and the text.
+// Fails at once, with plain words, for what the channel cannot connect to
+// at all: another scheme before "//" (such as "https://host:port"), an IP
+// address without a port (the runtime would dial port 0), a port outside 1
+// to 65535 (it would take the number modulo 65536), an address list with
+// an address of the wrong kind, a socket path with a host or too long.
+fendral::errors::Result<Target> ReadTarget(std::string_view target);
+
+}  // namespace sdk::dial

@@ -1,0 +1,51 @@
+// The forms of --endpoint a user types, against a loopback port nothing
+// listens on: a run names what its dial met at the address the connection
+// dials, or says at once that the connection cannot use the form, and never
+// waits past the dial's time-out (10 s without retries).
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "tests/support/ports.h"
+#include "tests/support/run_oru.h"
+
+namespace oru::testing {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+TEST(EndpointFormTest, AFailedDialNamesWhatItMetForEveryForm) {
+  const std::string port = std::to_string(FreePort());
+  const std::string waited = "context deadline exceeded (last attempt: connection refused)";
+  struct Row {
+    std::string endpoint;
+    std::string error;  // after "error dialing endpoint '<endpoint>': "
+    milliseconds at_least;
+    milliseconds within;
+  } rows[] = {
+      {"127.0.0.1:" + port, waited, seconds(9), seconds(15)},
+      // A name without a port: the connection dials 443, closed here.
+      {"localhost", waited, seconds(9), seconds(15)},
+      {"https://127.0.0.1:" + port,
+       "the scheme \"https\" is not one the connection can use: give the endpoint as \"127.0.0.1:" + port + "\"",
+       milliseconds(0), seconds(3)},
+      {"127.0.0.1", "an IP address needs a port: give the endpoint as \"127.0.0.1:443\"", milliseconds(0), seconds(3)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.endpoint);
+    const auto started = std::chrono::steady_clock::now();
+    RunResult r = RunOru(
+        {"--retry", "0", "--endpoint", row.endpoint, "resource-manager", "folder", "list", "--cloud-id", "cloud-1"},
+        {.env = {{"ORU_IAM_TOKEN", "iam-token-of-endpoint-test"}}});
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "ERROR: error dialing endpoint '" + row.endpoint + "': " + row.error);
+    EXPECT_EQ(r.out, "");
+    EXPECT_GE(took, row.at_least);
+    EXPECT_LT(took, row.within);
+  }
+}
+
+}  // namespace
+}  // namespace oru::testing
