@@ -15,10 +15,17 @@
 #include <google/protobuf/message.h>
 
 #include "fendral/errors/error.h"
+#include "pkg/cmdline/flag.h"
 
 namespace cli::public_::mdb::dynamicconfig {
 
 using Settings = std::map<std::string, std::string>;
+
+// Binds the repeatable `--<name>` of key=value pairs that SetFields writes
+// into messages of `types`: a secret flag when any of them holds a field the
+// logs mask, which a key may name.
+void BindSettingsFlag(pkg::cmdline::FlagSet& fs, std::vector<Settings>* occurrences, std::string_view name,
+                      std::string_view usage, const std::vector<const google::protobuf::Descriptor*>& types);
 
 // One map of every occurrence's pairs; a key given in two occurrences is the
 // user error `Duplicate config key: "<key>"`.
