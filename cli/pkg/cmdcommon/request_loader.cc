@@ -124,7 +124,7 @@ namespace gp = google::protobuf;
 // Where a complaint's place leads in a message of type `top`: the field it
 // names (none at the top level) and the message type that field holds (none
 // for a scalar). The place is the reader's "a.b[1].c": fields by their
-// schema names (as the reader writes them), an index after a list, "key" and "value" inside a map's
+// schema names, an index after a list, "key" and "value" inside a map's
 // entry, where "value" stays at the map field, whose mask stands for its
 // values. A place that leads nowhere in the schema (the contents of a packed
 // Any, named from the Any) ends at the last field it reached, not `whole`.
