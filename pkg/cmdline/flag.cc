@@ -190,8 +190,10 @@ Error FlagSet::MarkSecret(std::string_view name) {
   return nullptr;
 }
 
+bool IsSecret(const Flag& flag) { return flag.secret || (flag.secret_when && flag.secret_when()); }
+
 std::string ShownValue(const Flag& flag, const std::string& value) {
-  if (flag.secret) return std::string(kHiddenValue);
+  if (IsSecret(flag)) return std::string(kHiddenValue);
   return value;
 }
 
@@ -345,7 +347,7 @@ std::vector<std::string> FlagSet::MaskArgs(const std::vector<std::string>& args,
     // the secret.
     bool single_dash_long = s[1] != '-' && [&] {
       const Flag* f = Lookup(s.substr(1, s.find('=') - 1));
-      return f && f->name.size() > 1 && f->secret;
+      return f && f->name.size() > 1 && IsSecret(*f);
     }();
     if (s[1] == '-' || single_dash_long) {
       std::string name = s.substr(single_dash_long ? 1 : 2);

@@ -13,10 +13,12 @@ bool FillsSecret(std::string_view method, std::string_view path) {
   return m != nullptr && pkg::logutil::BindsSecret(pkg::protofield::FieldAt(m->input_type(), path));
 }
 
-void MarkSecretFilling(pkg::cmdline::FlagSet& fs, std::string_view name, std::string_view method,
-                       std::string_view path) {
-  pkg::cmdline::Flag* flag = fs.Lookup(name);
-  if (flag != nullptr && FillsSecret(method, path)) flag->secret = true;
+void MarkSecretFilling(pkg::cmdline::Flag& flag, std::string method, std::string path) {
+  flag.secret_when = [method = std::move(method), path = std::move(path)] { return FillsSecret(method, path); };
+}
+
+void MarkSecretFilling(pkg::cmdline::FlagSet& fs, std::string_view name, std::string method, std::string path) {
+  if (pkg::cmdline::Flag* flag = fs.Lookup(name)) MarkSecretFilling(*flag, std::move(method), std::move(path));
 }
 
 }  // namespace cli::flags

@@ -6,6 +6,7 @@
 //   flags::MarkSecretFilling(fs, "metadata", "zarvok.cloud.compute.v1.InstanceService.Create", "metadata");
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "pkg/cmdline/flag.h"
@@ -18,9 +19,11 @@ namespace cli::flags {
 // for a method or a path the schemas lack.
 bool FillsSecret(std::string_view method, std::string_view path);
 
-// Marks the flag `name` of `fs` a secret when its value fills such a field;
-// a name `fs` lacks is left alone.
-void MarkSecretFilling(pkg::cmdline::FlagSet& fs, std::string_view name, std::string_view method,
-                       std::string_view path);
+// Makes the flag a secret when its value fills such a field, as asked when
+// its secrecy is wanted (pkg::cmdline::IsSecret), so that a run that never
+// gives the flag looks nothing up.
+void MarkSecretFilling(pkg::cmdline::Flag& flag, std::string method, std::string path);
+// The same for the flag `name` of `fs`; a name `fs` lacks is left alone.
+void MarkSecretFilling(pkg::cmdline::FlagSet& fs, std::string_view name, std::string method, std::string path);
 
 }  // namespace cli::flags

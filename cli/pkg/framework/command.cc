@@ -222,7 +222,10 @@ Error NameInvalidText(pkg::cmdline::Command& node, const Args& args, Error err) 
 // global --token) are read by others.
 Error HideSecretInput(const pkg::cmdline::FlagSet& local, Error err) {
   const auto& flags = local.Ordered();
-  if (std::none_of(flags.begin(), flags.end(), [](const auto& f) { return f->secret && f->changed; })) return err;
+  if (std::none_of(flags.begin(), flags.end(),
+                   [](const auto& f) { return f->changed && pkg::cmdline::IsSecret(*f); })) {
+    return err;
+  }
   return pkg::strutil::ErrorShowing(err, [](std::string_view) { return std::string(pkg::cmdline::kHiddenValue); });
 }
 

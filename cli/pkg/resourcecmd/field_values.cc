@@ -185,8 +185,11 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
     }
     // A flag whose value fills a field the logs mask is a secret; a file's
     // name is not its content.
-    const bool names_file = row.type == ValueType::kFileText || row.type == ValueType::kMessageFile;
-    if (row.secret || (!names_file && flags::FillsSecret(method, DefaultPath(row)))) fs.Lookup(row.flag)->secret = true;
+    pkg::cmdline::Flag* flag = fs.Lookup(row.flag);
+    if (row.secret) flag->secret = true;
+    if (row.type != ValueType::kFileText && row.type != ValueType::kMessageFile) {
+      flags::MarkSecretFilling(*flag, method, DefaultPath(row));
+    }
     slots_.push_back(std::move(slot));
   }
 }

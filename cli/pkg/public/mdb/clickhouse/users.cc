@@ -173,8 +173,9 @@ Result<std::unique_ptr<gp::Message>> Settings(const std::vector<flags::StringMap
 
 // --settings, its pairs into the user's settings.
 void BindSettings(pkg::cmdline::FlagSet& fs, std::vector<flags::StringMap>* settings) {
-  dynamicconfig::BindSettingsFlag(fs, settings, "settings", UserSettingsUsage(),
-                                  {pkg::protoregistry::Prototype(CH "UserSettings")->GetDescriptor()});
+  dynamicconfig::BindSettingsFlag(fs, settings, "settings", UserSettingsUsage(), [] {
+    return std::vector<const gp::Descriptor*>{pkg::protoregistry::Prototype(CH "UserSettings")->GetDescriptor()};
+  });
 }
 
 // user create's --settings and --quota into its user_spec (the settings

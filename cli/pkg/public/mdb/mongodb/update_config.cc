@@ -56,12 +56,14 @@ class UpdateConfigCmd : public engine::internal::ClusterCmd {
     arg_.BindFlags(fs);
     syncer_ = opwait::Syncer::Named(engine_.cluster.resource);
     syncer_.BindFlags(fs);
-    const gp::Descriptor* request = rc::pieces::MethodOrDie(Method("Update"))->input_type();
-    std::vector<const gp::Descriptor*> types;
-    for (const std::string& path : SettingsPaths()) {
-      types.push_back(pkg::protofield::FieldAt(request, path)->message_type());
-    }
-    dynamicconfig::BindSettingsFlag(fs, &set_, "set", kSetUsage, types);
+    dynamicconfig::BindSettingsFlag(fs, &set_, "set", kSetUsage, [method = Method("Update")] {
+      const gp::Descriptor* request = rc::pieces::MethodOrDie(method)->input_type();
+      std::vector<const gp::Descriptor*> types;
+      for (const std::string& path : SettingsPaths()) {
+        types.push_back(pkg::protofield::FieldAt(request, path)->message_type());
+      }
+      return types;
+    });
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,

@@ -469,10 +469,11 @@ class ClusterUpdateConfigCmd : public engine::internal::ClusterCmd {
     syncer_ = opwait::Syncer::Named(engine_.cluster.resource);
     syncer_.BindFlags(fs);
     // It may carry the password.
-    dynamicconfig::BindSettingsFlag(fs, &set_, "set",
-                                    "Set Redis cluster parameters. Can be used multiple times. Acceptable keys:\n" +
-                                        fmt::format(kSetHelp, buildtype::GetParams().DocsBaseURL),
-                                    {pkg::protoregistry::Prototype(kSettings)->GetDescriptor()});
+    dynamicconfig::BindSettingsFlag(
+        fs, &set_, "set",
+        "Set Redis cluster parameters. Can be used multiple times. Acceptable keys:\n" +
+            fmt::format(kSetHelp, buildtype::GetParams().DocsBaseURL),
+        [] { return std::vector<const gp::Descriptor*>{pkg::protoregistry::Prototype(kSettings)->GetDescriptor()}; });
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,

@@ -278,9 +278,10 @@ std::unique_ptr<Flag> MakeFlag(const Row& row, const std::string& kind) {
   }
   // A value that fills a field the logs mask is a secret; a file's name is
   // not its content.
-  if (row.kind != FlagKind::kFile &&
-      pkg::logutil::BindsSecret(pkg::protofield::FieldAt(Settings::descriptor(), kind + "." + path))) {
-    flag->MarkSecret();
+  if (row.kind != FlagKind::kFile) {
+    flag->MarkSecretWhen([field = kind + "." + path] {
+      return pkg::logutil::BindsSecret(pkg::protofield::FieldAt(Settings::descriptor(), field));
+    });
   }
   return flag;
 }

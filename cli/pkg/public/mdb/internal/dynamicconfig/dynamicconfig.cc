@@ -367,11 +367,12 @@ Error SetField(gp::Message& message, const std::string& key, const std::string& 
 }  // namespace
 
 void BindSettingsFlag(pkg::cmdline::FlagSet& fs, std::vector<Settings>* occurrences, std::string_view name,
-                      std::string_view usage, const std::vector<const gp::Descriptor*>& types) {
+                      std::string_view usage, SettingsTypes types) {
   flags::StringMapsVar(fs, occurrences, name, {}, usage);
-  if (std::any_of(types.begin(), types.end(), [](const gp::Descriptor* t) { return pkg::logutil::HasSensitive(t); })) {
-    (void)fs.MarkSecret(name);
-  }
+  fs.Lookup(name)->secret_when = [types = std::move(types)] {
+    const std::vector<const gp::Descriptor*> all = types();
+    return std::any_of(all.begin(), all.end(), [](const gp::Descriptor* t) { return pkg::logutil::HasSensitive(t); });
+  };
 }
 
 Result<Settings> Join(const std::vector<Settings>& occurrences) {

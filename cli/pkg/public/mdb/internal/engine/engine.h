@@ -229,11 +229,11 @@ fendral::errors::Error ShortenConfig(const Engine& engine, google::protobuf::Mes
 // --id / --name), --async, then --set.
 std::shared_ptr<framework::BindRunner> UpdateConfig(const Engine& engine);
 // Declares the repeatable `--set` of key=value pairs written into the
-// settings of the cluster's version inside a message of type `container` (a
-// config spec): a secret flag when the settings of any version hold a field
-// the logs mask.
+// settings of the cluster's version inside a message of the type `container`
+// gives (a config spec, looked up when wanted): a secret flag when the
+// settings of any version hold a field the logs mask.
 void BindSetFlag(pkg::cmdline::FlagSet& fs, const Engine& engine, std::vector<flags::StringMap>* set,
-                 const std::string& usage, const google::protobuf::Descriptor* container);
+                 const std::string& usage, std::function<const google::protobuf::Descriptor*()> container);
 // `hosts update-config`: --cluster-id / --cluster-name, --async, --set; the
 // hosts are the positional arguments.
 std::shared_ptr<framework::BindRunner> HostsUpdateConfig(const Engine& engine);

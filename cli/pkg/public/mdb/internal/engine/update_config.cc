@@ -48,9 +48,11 @@ class SetCmd : public internal::ClusterCmd {
     arg_.BindFlags(fs);
     syncer_ = opwait::Syncer::Named(expected_);
     syncer_.BindFlags(fs);
-    const gp::FieldDescriptor* spec =
-        pkg::protofield::FieldAt(resourcecmd::pieces::MethodOrDie(Method(method_))->input_type(), container_);
-    BindSetFlag(fs, engine_, &set_, usage_, spec == nullptr ? nullptr : spec->message_type());
+    BindSetFlag(fs, engine_, &set_, usage_, [method = Method(method_), path = container_]() -> const gp::Descriptor* {
+      const gp::FieldDescriptor* spec =
+          pkg::protofield::FieldAt(resourcecmd::pieces::MethodOrDie(method)->input_type(), path);
+      return spec == nullptr ? nullptr : spec->message_type();
+    });
   }
 
   // Starts, reads the cluster and joins the pairs.
@@ -155,8 +157,10 @@ class HostsUpdateConfigCmd : public SetCmd {
 }  // namespace
 
 void BindSetFlag(pkg::cmdline::FlagSet& fs, const Engine& engine, std::vector<flags::StringMap>* set,
-                 const std::string& usage, const gp::Descriptor* container) {
-  dynamicconfig::BindSettingsFlag(fs, set, "set", usage, internal::SettingsTypes(engine, container));
+                 const std::string& usage, std::function<const gp::Descriptor*()> container) {
+  dynamicconfig::BindSettingsFlag(fs, set, "set", usage, [engine = &engine, container = std::move(container)] {
+    return internal::SettingsTypes(*engine, container());
+  });
 }
 
 std::shared_ptr<framework::BindRunner> UpdateConfig(const Engine& engine) {
