@@ -191,8 +191,10 @@ Error FlagSet::MarkSecret(std::string_view name) {
   return nullptr;
 }
 
+bool IsSecret(const Flag& flag) { return flag.secret || (flag.secret_when && flag.secret_when()); }
+
 std::string ShownValue(const Flag& flag, const std::string& value) {
-  if (flag.secret) return std::string(kHiddenValue);
+  if (IsSecret(flag)) return std::string(kHiddenValue);
   return value;
 }
 
@@ -350,7 +352,7 @@ std::vector<std::string> FlagSet::MaskArgs(const std::vector<std::string>& args,
   auto secret_named = [this](std::string_view name) -> const Flag* {
     const Flag* f = Lookup(name);
     if (!f && name.size() == 1) f = ShorthandLookup(name);
-    return f && f->secret ? f : nullptr;
+    return f && IsSecret(*f) ? f : nullptr;
   };
   for (size_t i = 0; i < out.size(); ++i) {
     const std::string& s = args[i];

@@ -54,7 +54,14 @@ struct Flag {
   // A secret value: logs and error messages show "*** hidden ***" instead,
   // and every piece of it that an error quotes is hidden there.
   bool secret = false;
+  // Where `secret` is false, whether the value is a secret all the same,
+  // asked when that is wanted (IsSecret): for a flag whose answer costs a
+  // look into the schemas, which a run that never gives it does not pay.
+  std::function<bool()> secret_when;
 };
+
+// Whether the flag's value is a secret (Flag::secret, Flag::secret_when).
+bool IsSecret(const Flag& flag);
 
 // What stands in logs and messages for a secret.
 inline constexpr std::string_view kHiddenValue = "*** hidden ***";

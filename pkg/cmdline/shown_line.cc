@@ -63,7 +63,7 @@ bool HasUnknownFlag(const Args& words, const FlagSet& flags) {
 
 void AddOwnSecretFlags(LineCommand& cmd, FlagSet& into) {
   for (const FlagPtr& f : cmd.OwnFlags()) {
-    if (f->secret) into.AddFlag(f);
+    if (IsSecret(*f)) into.AddFlag(f);
   }
 }
 

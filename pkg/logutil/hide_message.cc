@@ -476,6 +476,22 @@ bool HasSensitive(const Descriptor* type) {
 
 bool MayHaveSensitive(const Descriptor* type) { return Plans().For(type).sensitive; }
 
+bool BindsSecret(const FieldDescriptor* field) {
+  FieldPlan fp;
+  if (field == nullptr || !PlanField(field, fp)) return false;
+  if (fp.any || fp.mask != oru::MASK_NONE) return true;
+  const Descriptor* held = HeldType(fp);
+  return held != nullptr && HasSensitive(held);
+}
+
+bool OnlySecrets(const Descriptor* type) {
+  if (type == nullptr || type->field_count() == 0) return false;
+  for (int i = 0; i < type->field_count(); ++i) {
+    if (!BindsSecret(type->field(i))) return false;
+  }
+  return true;
+}
+
 bool HidingChanges(const Message& message) {
   const MessagePlan& plan = Plans().For(message.GetDescriptor());
   return plan.sensitive && MaskChanges(plan, message);

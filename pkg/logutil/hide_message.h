@@ -32,6 +32,16 @@ bool HasSensitive(const google::protobuf::Descriptor* type);
 // for every message of it. Builds no schema file of a oneof member's type.
 bool MayHaveSensitive(const google::protobuf::Descriptor* type);
 
+// Whether what fills this field may be a secret, so that nothing quotes it:
+// its values are masked, or it holds messages with anything to mask (a
+// packed Any may hold any). False for null.
+bool BindsSecret(const google::protobuf::FieldDescriptor* field);
+
+// Whether messages of this type hold nothing but secrets: it has fields, and
+// every one of them BindsSecret. A name typed inside such a message, which
+// names none of its fields, was meant for a secret's. False for null.
+bool OnlySecrets(const google::protobuf::Descriptor* type);
+
 // Whether HideSensitive would change this message: false when its type has
 // nothing to mask or every value to mask is unset or already masked, so the
 // message can be logged as it is, without a masked copy.

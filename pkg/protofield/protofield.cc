@@ -30,6 +30,19 @@ gp::Message* ParentOf(gp::Message& m, std::string_view path, const gp::FieldDesc
   }
 }
 
+const gp::FieldDescriptor* FieldAt(const gp::Descriptor* type, std::string_view path) {
+  size_t start = 0;
+  while (type != nullptr) {
+    const size_t dot = path.find('.', start);
+    const gp::FieldDescriptor* f =
+        type->FindFieldByName(std::string(path.substr(start, dot == std::string_view::npos ? dot : dot - start)));
+    if (f == nullptr || dot == std::string_view::npos) return f;
+    type = f->message_type();
+    start = dot + 1;
+  }
+  return nullptr;
+}
+
 void SetString(gp::Message& m, std::string_view path, const std::string& value) {
   const gp::FieldDescriptor* f = nullptr;
   gp::Message* parent = ParentOf(m, path, &f);

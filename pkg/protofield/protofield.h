@@ -11,6 +11,7 @@
 #include <string_view>
 
 namespace google::protobuf {
+class Descriptor;
 class Message;
 class FieldDescriptor;
 }  // namespace google::protobuf
@@ -23,6 +24,10 @@ namespace pkg::protofield {
 // singular message field.
 google::protobuf::Message* ParentOf(google::protobuf::Message& m, std::string_view path,
                                     const google::protobuf::FieldDescriptor** field);
+
+// The field at `path` in messages of `type`, each name before the last one
+// of a message field; null where the path leads nowhere.
+const google::protobuf::FieldDescriptor* FieldAt(const google::protobuf::Descriptor* type, std::string_view path);
 
 // Sets the singular string field at `path`; a field of another kind aborts.
 void SetString(google::protobuf::Message& m, std::string_view path, const std::string& value);

@@ -1,5 +1,6 @@
 #include "pkg/strutil/quoting_error.h"
 
+#include "pkg/logutil/hide.h"
 #include "pkg/strutil/quote.h"
 
 namespace pkg::strutil {
@@ -8,9 +9,17 @@ TextPiece Input(std::string_view text) { return {.text = std::string(text), .inp
 
 TextPiece QuotedInput(std::string_view text) { return {.text = std::string(text), .input = true, .quoted = true}; }
 
+TextPiece Bound(TextPiece input, bool secret) {
+  input.secret = secret;
+  return input;
+}
+
 std::string JoinPieces(const std::vector<TextPiece>& pieces) {
   std::string out;
-  for (const TextPiece& p : pieces) out += p.quoted ? Quote(p.text) : p.text;
+  for (const TextPiece& p : pieces) {
+    const std::string_view text = p.secret ? pkg::logutil::kHiddenText : std::string_view(p.text);
+    out += p.quoted ? Quote(text) : std::string(text);
+  }
   return out;
 }
 
@@ -39,7 +48,7 @@ std::optional<std::vector<TextPiece>> PiecesShowing(const fendral::errors::Error
   if (!quoting) return std::nullopt;
   std::vector<TextPiece> pieces = quoting->pieces();
   for (TextPiece& p : pieces) {
-    if (p.input) p.text = show(p.text);
+    if (p.input && !p.secret) p.text = show(p.text);
   }
   return pieces;
 }

@@ -23,16 +23,22 @@ namespace pkg::strutil {
 
 // A stretch of a quoting error's text: the error's own words, or input it
 // quotes (`input`), written as it stands or, when `quoted`, as Quote writes it.
+// Input bound for a secret (`secret`: a field the logs mask, or a message
+// holding one, as the reader that quotes it tells) is never written: its
+// place holds "*** hidden ***" in every text made of the pieces.
 struct TextPiece {
   std::string text;
   bool input = false;
   bool quoted = false;
+  bool secret = false;
 };
 
 // Input as an argument of QuotingErrorf: written as it stands, or as Quote
 // writes it.
 TextPiece Input(std::string_view text);
 TextPiece QuotedInput(std::string_view text);
+// The piece of input, bound for a secret when `secret` is true.
+TextPiece Bound(TextPiece input, bool secret);
 
 // What an error kind that says where it quotes its input offers: the pieces
 // its text is made of.
@@ -44,7 +50,8 @@ class QuotesInput {
   virtual fendral::errors::Error WithPieces(std::vector<TextPiece> pieces) const = 0;
 };
 
-// The text of the pieces, each piece of input written as it is quoted.
+// The text of the pieces, each piece of input written as it is quoted, a
+// secret's as "*** hidden ***".
 std::string JoinPieces(const std::vector<TextPiece>& pieces);
 
 class QuotingError : public fendral::errors::ErrorValue, public QuotesInput {
@@ -179,7 +186,7 @@ using ShowInput = std::function<std::string(std::string_view input)>;
 
 // The pieces of the text of an error that says where it quotes its input
 // (QuotesInput), each piece of input as `show` gives it and still marked as
-// input; nullopt for an error of another kind.
+// input (a secret's stays hidden); nullopt for an error of another kind.
 std::optional<std::vector<TextPiece>> PiecesShowing(const fendral::errors::Error& err, const ShowInput& show);
 
 // The error with each piece of input it quotes as `show` gives it, of the

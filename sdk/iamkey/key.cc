@@ -27,8 +27,10 @@
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
 #include "pkg/fs/path_error.h"
+#include "pkg/logutil/hide_message.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/quote.h"
+#include "pkg/strutil/quoting_error.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
 
 namespace sdk::iamkey {
@@ -73,9 +75,17 @@ constexpr Member kMembers[] = {
 
 Error ParseError(std::string text) { return fendral::errors::Plain(std::move(text)); }
 
+// What the key file's text gives, as an error quotes it, hidden where it was
+// bound for a secret: a member's value where the logs mask the member.
+pkg::strutil::TextPiece MemberText(std::string text, const char* member) {
+  return pkg::strutil::Bound(
+      pkg::strutil::Input(text),
+      pkg::logutil::BindsSecret(zarvok::cloud::sdk::v1::Key::descriptor()->FindFieldByName(member)));
+}
+
 Result<std::string> StringValue(const nlohmann::ordered_json& value, const char* name) {
   if (!value.is_string()) {
-    return ParseError(fmt::format("{} holds {}, not a string", name, value.dump()));
+    return pkg::strutil::QuotingErrorf("{} holds {}, not a string", name, MemberText(value.dump(), name));
   }
   return value.get<std::string>();
 }
@@ -115,6 +125,8 @@ std::string_view AlgorithmName(int32_t value) {
     default: return "";
   }
 }
+
+bool HoldsSecret() { return pkg::logutil::HasSensitive(zarvok::cloud::sdk::v1::Key::descriptor()); }
 
 bool Key::operator==(const Key& other) const {
   return id == other.id && subject == other.subject && subject_id == other.subject_id &&
@@ -240,11 +252,21 @@ size_t MemberIndex(std::string_view name) {
 // object's member names as the text gives them, repeats included, which the
 // parsed object no longer shows.
 Error CheckKeyText(const nlohmann::ordered_json& doc, const std::vector<std::string>& names) {
-  if (!doc.is_object()) return ParseError("the key is " + doc.dump() + ", not a JSON object");
+  // Given in another form, the key may still hold its secret.
+  if (!doc.is_object()) {
+    return pkg::strutil::QuotingErrorf("the key is {}, not a JSON object",
+                                       pkg::strutil::Bound(pkg::strutil::Input(doc.dump()), HoldsSecret()));
+  }
   bool seen[std::size(kMembers)] = {};
   for (const std::string& name : names) {
     const size_t index = MemberIndex(name);
-    if (index == std::size(kMembers)) return ParseError(fmt::format("unknown field \"{}\"", name));
+    // A name the key lacks may have been meant for a plain member.
+    if (index == std::size(kMembers)) {
+      return pkg::strutil::QuotingErrorf(
+          "unknown field \"{}\"",
+          pkg::strutil::Bound(pkg::strutil::Input(name),
+                              pkg::logutil::OnlySecrets(zarvok::cloud::sdk::v1::Key::descriptor())));
+    }
     if (seen[index]) return ParseError(fmt::format("duplicate field \"{}\"", name));
     seen[index] = true;
   }

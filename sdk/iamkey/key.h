@@ -28,6 +28,10 @@ inline constexpr int32_t kRsa4096 = 2;
 // The name of an algorithm value ("RSA_2048"), or empty for an unknown number.
 std::string_view AlgorithmName(int32_t value);
 
+// Whether a key holds a secret (a member the logs mask: its private half), so
+// that what a reader quotes of a text given where a key belongs is hidden.
+bool HoldsSecret();
+
 // Which member of the key's `subject` oneof is set.
 enum class SubjectKind { kNone, kUserAccount, kServiceAccount };
 

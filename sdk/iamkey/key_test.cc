@@ -152,7 +152,17 @@ TEST(KeyJSONTest, ReadsTheProtobufJSONMapping) {
        "key unmarshal fail: created_at: invalid time \"9999-12-31T23:59:59-01:00\""},
       {"single quotes are no JSON", R"({'id':'k'})", "key unmarshal fail: not valid JSON at byte 2"},
       {"number for a string", R"({"id":1})", "key unmarshal fail: id holds 1, not a string"},
-      {"not an object", R"([])", "key unmarshal fail: the key is [], not a JSON object"},
+      // The private key is a secret in whatever form it was given: a list, a
+      // mapping, a number, or the whole key given as one string.
+      {"not an object", R"([])", "key unmarshal fail: the key is *** hidden ***, not a JSON object"},
+      {"the whole key as a string", R"("{\"id\":\"k1\",\"private_key\":\"SEKRIT\"}")",
+       "key unmarshal fail: the key is *** hidden ***, not a JSON object"},
+      {"a private key in a list", R"({"id":"k","private_key":["SEKRIT"]})",
+       "key unmarshal fail: private_key holds *** hidden ***, not a string"},
+      {"a private key in a mapping", R"({"id":"k","privateKey":{"SEKRIT":1}})",
+       "key unmarshal fail: private_key holds *** hidden ***, not a string"},
+      {"a private key as a number", R"({"id":"k","private_key":12345678})",
+       "key unmarshal fail: private_key holds *** hidden ***, not a string"},
   };
   for (const auto& c : cases) {
     auto key = ReadFromJSONBytes(c.json);

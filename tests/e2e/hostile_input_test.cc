@@ -247,6 +247,55 @@ TEST_F(HostileInputTest, WordsNamingSecretFlags) {
   });
 }
 
+// A flag whose value fills a field the logs mask is a secret flag: its value,
+// refused or not, is hidden in the error, the trace log and the logged
+// command line. Metadata values (user-data holds passwords) on every command
+// that takes them, and ClickHouse's --set, whose settings hold passwords; a
+// plain map flag and an engine's --set of plain settings stay whole.
+TEST_F(HostileInputTest, FlagsFillingMaskedFieldsAreSecret) {
+  int n = 0;
+  auto refused = [&n](std::vector<std::string> args, const std::string& flag, std::string key = "user-data") {
+    const std::string secret = "SEKRIT-" + std::to_string(++n);
+    args.insert(args.end(), {"--folder-id", "folder-1", "--" + flag, key + "=" + secret + ",noeq"});
+    std::string name;
+    for (const std::string& word : args) name += word + " ";
+    return CliCase{.name = std::move(name),
+                   .args = std::move(args),
+                   .exit_code = 1,
+                   .err_contains = "ERROR: invalid argument \"*** hidden ***\" for \"--" + flag +
+                                   "\" flag: invalid key-value pair '*** hidden ***'\n",
+                   .calls = {},
+                   .env = {{"ORU_CLI_DEBUG", "1"}},
+                   .secrets = {{"a value for a masked field", secret}}};
+  };
+  auto shown = [](std::vector<std::string> args, const std::string& flag) {
+    args.insert(args.end(), {"--" + flag, "a=plain-1,noeq"});
+    return CliCase{.name = args[0] + " --" + flag,
+                   .args = std::move(args),
+                   .exit_code = 1,
+                   .err_contains = "ERROR: invalid argument \"a=plain-1,noeq\" for \"--" + flag +
+                                   "\" flag: invalid key-value pair 'noeq'\n",
+                   .calls = {}};
+  };
+  Run({
+      refused({"compute", "instance", "create"}, "metadata"),
+      refused({"compute", "instance", "update", "i-1"}, "metadata"),
+      refused({"compute", "instance", "add-metadata", "i-1"}, "metadata"),
+      refused({"compute", "instance-group", "update", "g-1"}, "template-metadata"),
+      refused({"compute", "instance-group", "add-metadata", "g-1"}, "metadata"),
+      refused({"managed-kubernetes", "node-group", "create"}, "metadata"),
+      refused({"managed-kubernetes", "node-group", "update", "ng-1"}, "metadata"),
+      refused({"managed-kubernetes", "node-group", "add-metadata", "ng-1"}, "metadata"),
+      refused({"loadtesting", "agent", "create"}, "metadata"),
+      refused({"managed-clickhouse", "cluster", "update-config", "c-1"}, "set", "kafka.sasl_password"),
+      refused({"managed-clickhouse", "cluster", "update-config", "c-1"}, "set", "timezone"),
+      refused({"managed-clickhouse", "shards", "update-config", "s-1", "--cluster-id", "c-1"}, "set",
+              "rabbitmq.password"),
+      shown({"compute", "instance", "create"}, "labels"),
+      shown({"managed-postgresql", "cluster", "update-config", "c-1"}, "set"),
+  });
+}
+
 // A private key pasted where it does not belong is refused without being
 // shown: each message quoting the word shows "*** hidden ***" where the key
 // (a key file's whole JSON) was, and the scan of every run finds no line of
@@ -275,17 +324,23 @@ TEST_F(HostileInputTest, PrivateKeysInRefusedWords) {
     flags.insert(flags.begin(), {"compute", "instance", "create", "--folder-id", "folder-1"});
     return flags;
   };
+  // A map flag of plain values, whose refused items show what is not a key;
+  // --metadata, whose values the logs mask, hides its value whole.
+  auto labels = [](std::vector<std::string> flags) {
+    flags.insert(flags.begin(), {"vpc", "network", "update", "net-1"});
+    return flags;
+  };
   Run({
-      refused("a map item over a line end", create({"--metadata", "ssh-keys=u:" + key}),
-              "ERROR: invalid argument \"ssh-keys=*** hidden ***\" for \"--metadata\" flag: a line end outside a "
+      refused("a map item over a line end", labels({"--labels", "ssh-keys=u:" + key}),
+              "ERROR: invalid argument \"ssh-keys=*** hidden ***\" for \"--labels\" flag: a line end outside a "
               "quoted value at line 1, column 47\n"),
       refused("a label", {"vpc", "network", "update", "net-1", "--labels", "a=" + key},
               "ERROR: invalid argument \"a=*** hidden ***\" for \"--labels\" flag: a line end outside a quoted value"),
-      refused("a key file's quotes in a map item", create({"--metadata", "sa-key=" + key_file}),
-              "ERROR: invalid argument \"sa-key=*** hidden ***\" for \"--metadata\" flag: a double quote inside an "
+      refused("a key file's quotes in a map item", labels({"--labels", "sa-key=" + key_file}),
+              "ERROR: invalid argument \"sa-key=*** hidden ***\" for \"--labels\" flag: a double quote inside an "
               "unquoted value at line 1, column 9\n"),
-      refused("a quoted key the quoting breaks", create({"--metadata", "ssh-keys=\"u:" + key + "\"x"}),
-              "ERROR: invalid argument \"ssh-keys=\\\"*** hidden ***\\\"x\" for \"--metadata\" flag: a double quote "
+      refused("a quoted key the quoting breaks", labels({"--labels", "ssh-keys=\"u:" + key + "\"x"}),
+              "ERROR: invalid argument \"ssh-keys=\\\"*** hidden ***\\\"x\" for \"--labels\" flag: a double quote "
               "inside an unquoted value"),
       refused("a key file's quotes in a record", create({"--network-interface", "subnet-id=s1,foo=" + key_file}),
               "ERROR: invalid argument \"subnet-id=s1,foo=*** hidden ***\" for \"--network-interface\" flag: "
@@ -303,18 +358,21 @@ TEST_F(HostileInputTest, PrivateKeysInRefusedWords) {
       refused("a key after --", {"--", key}, "ERROR: Unknown command '*** hidden ***' for 'oru'\n"),
       refused("a key's body alone after a group's --", {"compute", "--", body1 + "\n" + body2},
               "ERROR: Unknown command '*** hidden ***' for 'oru compute'\n"),
-      refused("the debug output too", create({"--debug", "--metadata", "ssh-keys=u:" + key}),
-              "ERROR: invalid argument \"ssh-keys=*** hidden ***\" for \"--metadata\" flag"),
+      refused("the debug output too", labels({"--debug", "--labels", "ssh-keys=u:" + key}),
+              "ERROR: invalid argument \"ssh-keys=*** hidden ***\" for \"--labels\" flag"),
+      refused("a map item of --metadata, hidden whole", create({"--debug", "--metadata", "ssh-keys=u:" + key}),
+              "ERROR: invalid argument \"*** hidden ***\" for \"--metadata\" flag: a line end outside a quoted "
+              "value at line 1, column 47\n"),
       refused("an armour after other words of a label, its end armour cut off",
               {"vpc", "network", "update", "net-1", "--labels", "a=note=see " + cut_key},
               "ERROR: invalid argument \"a=note=see *** hidden ***\" for \"--labels\" flag: a line end outside a "
               "quoted value"),
-      refused("a body after a key type word in a map item", create({"--metadata", "ssh-keys=user:" + key_line}),
-              "ERROR: invalid argument \"ssh-keys=user:ssh-ed25519 *** hidden ***\" for \"--metadata\" flag: a line "
+      refused("a body after a key type word in a map item", labels({"--labels", "ssh-keys=user:" + key_line}),
+              "ERROR: invalid argument \"ssh-keys=user:ssh-ed25519 *** hidden ***\" for \"--labels\" flag: a line "
               "end outside a quoted value"),
       refused("a body after a key type word, in the debug output",
-              create({"--debug", "--metadata", "ssh-keys=user:" + key_line}),
-              "ERROR: invalid argument \"ssh-keys=user:ssh-ed25519 *** hidden ***\" for \"--metadata\" flag"),
+              labels({"--debug", "--labels", "ssh-keys=user:" + key_line}),
+              "ERROR: invalid argument \"ssh-keys=user:ssh-ed25519 *** hidden ***\" for \"--labels\" flag"),
       refused("a body after a key type word as a command", {"compute", key_line},
               "ERROR: Unknown command 'ssh-ed25519 *** hidden ***' for 'oru compute'\n"),
       {.name = "a body after a key type word as a name the cloud does not know",

@@ -380,6 +380,56 @@ TEST_F(ZedoradeduveTest, RequestFiles) {
       });
 }
 
+// A request file's secret written in a form its field does not take is
+// hidden wherever the error shows it, on standard error and in the trace
+// log, whichever flags were given: the password (a message holding the
+// secret) given as text, its secret as a number or a switch, a YAML number
+// the reading rewrites, an alias of a text, a name typed inside the
+// password's message; a transfer's salt. A plain field's value is shown.
+TEST_F(ZedoradeduveTest, RequestFileSecretsInTheWrongForm) {
+  int files = 0;
+  auto refused = [&](std::string name, std::vector<std::string> command, const std::string& text, std::string err,
+                     std::vector<std::string> secrets) {
+    command.insert(command.end(), {"--file", WriteFile(dir_, "secret-" + std::to_string(++files) + ".yaml", text)});
+    CliCase c{
+        .name = std::move(name), .args = Cmd(command), .exit_code = 1, .err_contains = std::move(err), .calls = {}};
+    for (auto& secret : secrets) c.secrets.push_back({"the file's secret", std::move(secret)});
+    return c;
+  };
+  const std::vector<std::string> create = {"endpoint", "create", "postgres-source"};
+  const std::string at = "(settings.postgres_source.password";
+  RunCases(
+      *cloud_,
+      {
+          refused("the password as text", create,
+                  R"({"name":"x","settings":{"postgres_source":{"password":"SEKRIT1"}}})",
+                  at + R"(): invalid value "*** hidden ***" for type )", {"SEKRIT1"}),
+          refused("the secret as a number, at update", {"endpoint", "update", "postgres-source"},
+                  R"({"settings":{"postgres_source":{"password":{"raw":12345678}}}})",
+                  at + ".raw): invalid value *** hidden *** for type TYPE_STRING", {"12345678"}),
+          refused("the secret as a switch", create, "settings:\n  postgres_source:\n    password:\n      raw: true\n",
+                  at + ".raw): invalid value *** hidden *** for type TYPE_STRING", {}),
+          refused("a YAML number the reading rewrites", create,
+                  "settings:\n  postgres_source:\n    password:\n      raw: 1.5e10\n",
+                  at + ".raw): invalid value *** hidden *** for type TYPE_STRING", {"1.5e10", "15000000000"}),
+          refused("an alias of a text", create,
+                  "settings:\n  postgres_source:\n    user: &pw SEKRIT5\n    password: *pw\n",
+                  at + R"(): invalid value "*** hidden ***" for type )", {"SEKRIT5"}),
+          refused("a name typed inside the password", create,
+                  "settings:\n  postgres_source:\n    password: {SEKRIT6}\n",
+                  at + ") *** hidden ***: Cannot find field.", {"SEKRIT6"}),
+          refused("a salt as a number", {"transfer", "create"},
+                  R"({"transformation":{"transformers":[{"mask_field":{"function":)"
+                  R"({"mask_function_hash":{"user_defined_salt":27182818}}}}]}})",
+                  "user_defined_salt): invalid value *** hidden *** for type TYPE_STRING", {"27182818"}),
+          refused("a plain field's value", create, R"({"settings":{"postgres_source":{"database":31415}}})",
+                  "(settings.postgres_source.database): invalid value 31415 for type TYPE_STRING", {}),
+          refused("a misspelt name beside the password", create,
+                  R"({"settings":{"postgres_source":{"pasword":{"raw":"x"}}}})",
+                  "(settings.postgres_source) pasword: Cannot find field.", {}),
+      });
+}
+
 // One case table per further kind: the omitted and conflict checks of
 // create in table order, value checks, the full settings sent, and update's
 // mask paths under the kind's prefix.

@@ -19,6 +19,7 @@
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "pkg/fs/named_file.h"
 #include "pkg/genutil/utf8.h"
+#include "pkg/logutil/hide_message.h"
 #include "pkg/protojson/dump.h"
 #include "pkg/protojson/utf8.h"
 #include "pkg/protoregistry/registry.h"
@@ -210,21 +211,90 @@ std::string JSONKindName(const json& value) {
 
 namespace {
 
+using pkg::strutil::Bound;
 using pkg::strutil::Input;
 using pkg::strutil::TextPiece;
+namespace gp = google::protobuf;
 
-// The pieces of a complaint of the JSON reader, which names the place first:
-// "(a.b[1].c): invalid value "x" for type TYPE_INT32" for a value that does
-// not fit its field, "(a) name: Cannot find field." for a name the message
-// does not have ("name: ..." at the top). The fields in parentheses are the
-// schema's own words, as are the reader's; the name it cannot find and the
-// value it quotes are the text's. A complaint of any other shape is the
-// text's whole.
-std::vector<TextPiece> ComplaintPieces(std::string_view complaint) {
+// Where a complaint's place leads in a message of type `top`: the field it
+// names (none at the top level) and the message type that field holds (none
+// for a scalar). The place is the reader's "a.b[1].c": fields by their
+// schema names, an index after a list, "key" and "value" inside a map's
+// entry, where "value" stays at the map field, whose mask stands for its
+// values. A place that leads nowhere in the schema (the contents of a packed
+// Any, named from the Any) ends at the last field it reached, not `whole`.
+struct Place {
+  const gp::FieldDescriptor* field = nullptr;
+  const gp::Descriptor* type = nullptr;
+  bool whole = true;
+};
+Place Follow(const gp::Descriptor* top, std::string_view place) {
+  Place at{.type = top};
+  while (!place.empty() && at.type != nullptr) {
+    const size_t dot = place.find('.');
+    std::string_view name = place.substr(0, dot);
+    place = dot == std::string_view::npos ? std::string_view() : place.substr(dot + 1);
+    if (const size_t open = name.find('['); open != std::string_view::npos) name = name.substr(0, open);
+    if (at.field != nullptr && at.field->is_map() && (name == "key" || name == "value")) {
+      const gp::FieldDescriptor* member = name == "key" ? at.type->map_key() : at.type->map_value();
+      if (name == "key") at.field = member;
+      at.type = member->message_type();
+      continue;
+    }
+    const gp::FieldDescriptor* next = at.type->FindFieldByName(std::string(name));
+    if (next == nullptr) {
+      at.whole = false;
+      break;
+    }
+    at = {.field = next, .type = next->message_type()};
+  }
+  if (!place.empty()) at.whole = false;
+  return at;
+}
+
+// Whether a value a complaint quotes at its place may be a secret: it was
+// bound for the field the place names, whose values the logs mask or whose
+// messages hold anything masked (pkg::logutil::BindsSecret), or at the top
+// level for the message read, which holds anything masked.
+bool SecretAt(const gp::Descriptor* top, std::string_view place) {
+  const Place at = Follow(top, place);
+  return at.field != nullptr ? pkg::logutil::BindsSecret(at.field) : pkg::logutil::HasSensitive(top);
+}
+
+// Whether a name the message at the place does not have may be a secret: it
+// was meant for one of the message's fields, and each of them takes a
+// secret (pkg::logutil::OnlySecrets).
+bool SecretNameAt(const gp::Descriptor* top, std::string_view place) {
+  const Place at = Follow(top, place);
+  return at.whole && pkg::logutil::OnlySecrets(at.type);
+}
+
+// Whether `name` is a field of the message at the place, a word of the
+// schema's own.
+bool FieldAtPlace(const gp::Descriptor* top, std::string_view place, std::string_view name) {
+  const Place at = Follow(top, place);
+  const gp::Descriptor* type = at.type;
+  return at.whole && type != nullptr &&
+         (type->FindFieldByName(std::string(name)) != nullptr ||
+          type->FindFieldByCamelcaseName(std::string(name)) != nullptr);
+}
+
+// The pieces of a complaint of the JSON reader about a text read into a
+// message of type `top`, which names the place first: "(a.b[1].c): invalid
+// value "x" for type TYPE_INT32" for a value that does not fit its field,
+// "(a) name: Cannot find field." for a name the message does not have
+// ("name: ..." at the top). The fields in parentheses are the schema's own
+// words, as are the reader's; the name it cannot find and the value it
+// quotes are the text's, hidden where they were bound for a secret
+// (SecretAt, SecretNameAt). A complaint of any other shape is the text's
+// whole, bound for its place.
+std::vector<TextPiece> ComplaintPieces(const gp::Descriptor* top, std::string_view complaint) {
   std::vector<TextPiece> pieces;
+  std::string_view place;
   if (complaint.starts_with("(")) {
     const size_t close = complaint.find(')');
-    if (close == std::string_view::npos) return {Input(complaint)};
+    if (close == std::string_view::npos) return {Bound(Input(complaint), pkg::logutil::HasSensitive(top))};
+    place = complaint.substr(1, close - 1);
     pieces.push_back({.text = std::string(complaint.substr(0, close + 1))});
     complaint.remove_prefix(close + 1);
     if (complaint.starts_with(" ")) {
@@ -237,13 +307,23 @@ std::vector<TextPiece> ComplaintPieces(std::string_view complaint) {
   }
   constexpr std::string_view kNotFound = ": Cannot find field.";
   if (complaint.ends_with(kNotFound)) {
-    pieces.push_back(Input(complaint.substr(0, complaint.size() - kNotFound.size())));
+    pieces.push_back(Bound(Input(complaint.substr(0, complaint.size() - kNotFound.size())), SecretNameAt(top, place)));
     pieces.push_back({.text = std::string(kNotFound)});
     return pieces;
   }
+  // A list where one value belongs, told by the field's name.
+  constexpr std::string_view kNotList = ": Proto field is not repeating, cannot start list.";
+  if (complaint.ends_with(kNotList) &&
+      FieldAtPlace(top, place, complaint.substr(0, complaint.size() - kNotList.size()))) {
+    pieces.push_back({.text = std::string(complaint)});
+    return pieces;
+  }
+  const bool secret = SecretAt(top, place);
   // "invalid value <v> for type <type>": the value is a JSON scalar as the
   // text wrote it, a string in its double quotes; anything else there is the
-  // reader's own words ("oneof field 'value' is already set").
+  // reader's own words ("oneof field 'value' is already set"), which may
+  // still tell a value ("Invalid time format: x") and so are a secret's
+  // where the place is one.
   constexpr std::string_view kInvalid = "invalid value ";
   constexpr std::string_view kForType = " for type ";
   const size_t for_type = complaint.rfind(kForType);
@@ -253,17 +333,19 @@ std::vector<TextPiece> ComplaintPieces(std::string_view complaint) {
     pieces.push_back({.text = std::string(kInvalid)});
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
       pieces.push_back({.text = "\""});
-      pieces.push_back(Input(value.substr(1, value.size() - 2)));
+      pieces.push_back(Bound(Input(value.substr(1, value.size() - 2)), secret));
       pieces.push_back({.text = "\""});
     } else if (!value.empty() && value.find(' ') == std::string_view::npos) {
-      pieces.push_back(Input(value));
+      pieces.push_back(Bound(Input(value), secret));
+    } else if (secret) {
+      pieces.push_back(Bound(Input(value), true));
     } else {
       pieces.push_back({.text = std::string(value)});
     }
     pieces.push_back({.text = std::string(complaint.substr(for_type))});
     return pieces;
   }
-  pieces.push_back(Input(complaint));
+  pieces.push_back(Bound(Input(complaint), secret));
   return pieces;
 }
 
@@ -285,7 +367,7 @@ std::vector<TextPiece> JSONProblem(const std::string& text, google::protobuf::Me
   // The reader puts the place first, nothing when it is the top level.
   if (problem.starts_with(": ")) problem.remove_prefix(2);
   if (problem.empty()) return {{.text = "the text does not fit the message"}};
-  return ComplaintPieces(problem);
+  return ComplaintPieces(out->GetDescriptor(), problem);
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "oru/testing/field_kinds.pb.h"
+#include "oru/testing/rules.pb.h"
 #include "zarvok/cloud/sample/v1/sample.pb.h"
+#include "zarvok/cloud/zedoradeduve/v1/endpoint/common.pb.h"
 
 namespace cli::cmdcommon {
 namespace {
@@ -338,6 +340,48 @@ TEST(RequestLoaderFlagsTest, BindsFileWithItsDefault) {
   EXPECT_EQ(fs.Lookup("file")->def_value, "default.yaml");
   ASSERT_EQ(fs.Parse({"--file=x.yaml"}), nullptr);
   EXPECT_EQ(loader.filepath, "x.yaml");
+}
+
+// What a complaint quotes of the text is hidden where it was bound for a
+// secret: a value for a field the logs mask (in any form, at any depth, in
+// a map's values), a value in the wrong form for a message holding one, a
+// name inside a message of nothing but secrets. A plain field's value, and a
+// name that may be meant for a plain field, stay whole.
+TEST_F(RequestLoaderTest, WhatWasBoundForASecretIsHidden) {
+  struct Row {
+    const char* name;
+    const char* json;
+    const char* want;
+  } rows[] = {
+      {"a number for a masked text", R"({"serial": 12345678})",
+       "(serial): invalid value *** hidden *** for type TYPE_STRING"},
+      {"a switch for a masked text", R"({"serial": true})",
+       "(serial): invalid value *** hidden *** for type TYPE_STRING"},
+      {"a masked map's value", R"({"metadata": {"user-data": 5}})",
+       "(metadata[0].value): invalid value *** hidden *** for type TYPE_STRING"},
+      {"a masked text of a list's element", R"({"parts": [{"id": "p1"}, {"serial": 1.5e10}]})",
+       "(parts[1].serial): invalid value *** hidden *** for type TYPE_STRING"},
+      {"a text for a list of messages holding secrets", R"({"parts": ["SEKRIT"]})",
+       "(parts[0]): invalid value \"*** hidden ***\" for type type.googleapis.com/oru.testing.Machine"},
+      {"a text for a message the logs remove", R"({"last_reading": "SEKRIT"})",
+       "(last_reading): invalid value \"*** hidden ***\" for type type.googleapis.com/oru.testing.Plain"},
+      {"a plain field's value", R"({"parts": [{"id": 5}]})", "(parts[0].id): invalid value 5 for type TYPE_STRING"},
+      {"a name that may be meant for a plain field", R"({"parts": [{"sreial": "x"}]})",
+       "(parts[0]) sreial: Cannot find field."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    oru::testing::Machine machine;
+    auto err = ReadJSONMessage(row.json, &machine, "the machine");
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(err->Text(), std::string("the machine: ") + row.want);
+  }
+  // The password's message holds nothing but the secret: a name typed in it
+  // is the secret misplaced, or a misspelt name of the secret's field.
+  zarvok::cloud::zedoradeduve::v1::endpoint::Secret secret;
+  auto err = ReadJSONMessage(R"({"SEKRIT": 1})", &secret, "the password");
+  ASSERT_NE(err, nullptr);
+  EXPECT_EQ(err->Text(), "the password: *** hidden ***: Cannot find field.");
 }
 
 }  // namespace

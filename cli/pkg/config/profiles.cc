@@ -16,6 +16,7 @@
 #include "pkg/fs/file_lock.h"
 #include "pkg/fs/fs.h"
 #include "pkg/genutil/utf8.h"
+#include "pkg/logutil/hide.h"
 #include "pkg/protojson/utf8.h"
 #include "pkg/strutil/quote.h"
 #include "sdk/iamkey/key_yaml.h"
@@ -85,24 +86,27 @@ class StrictReader {
     errors_.push_back(fmt::format("line {}, column {}: {}", place.line, place.column, text));
   }
 
-  // What a value is, as a reader of the file would name it.
-  static std::string KindOf(const Node& node) {
+  // What a value is, as a reader of the file would name it; the value of a
+  // `secret` place stands hidden.
+  static std::string KindOf(const Node& node, bool secret) {
     if (node.kind() == Node::Kind::kMapping) return "a mapping";
     if (node.kind() == Node::Kind::kSequence) return "a list";
     if (IsNull(node)) return "nothing";
-    const std::string quoted = pkg::strutil::Quote(node.value());
+    const std::string value = secret ? std::string(pkg::logutil::kHiddenText) : node.value();
+    const std::string quoted = pkg::strutil::Quote(value);
     if (IsQuoted(node)) return "the text " + quoted;
     switch (api::yamlutil::ResolvePlain(node.value())) {
       case Node::Tag::kInt:
-      case Node::Tag::kFloat: return "the number " + node.value();
-      case Node::Tag::kBool: return "the switch " + node.value();
+      case Node::Tag::kFloat: return "the number " + value;
+      case Node::Tag::kBool: return "the switch " + value;
       default: return "the text " + quoted;
     }
   }
 
-  // `want` names what the place takes ("a string", "true or false").
-  void TypeError(const Node& node, const std::string& want) {
-    Fail(node, fmt::format("{} where {} belongs", KindOf(node), want));
+  // `want` names what the place takes ("a string", "true or false");
+  // `secret`: what the place takes holds a secret.
+  void TypeError(const Node& node, const std::string& want, bool secret = false) {
+    Fail(node, fmt::format("{} where {} belongs", KindOf(node, secret), want));
   }
 
   // Calls `read` for each key in order; a repeated key, a key that is no
@@ -162,7 +166,9 @@ class StrictReader {
   // JSON would no longer show.
   void ReadKey(const Node& node, std::optional<sdk::iamkey::Key>& out) {
     if (IsNull(node)) return;
-    if (node.kind() != Node::Kind::kMapping) return TypeError(node, "an account key (a mapping)");
+    if (node.kind() != Node::Kind::kMapping) {
+      return TypeError(node, "an account key (a mapping)", sdk::iamkey::HoldsSecret());
+    }
     const size_t known = errors_.size();
     ForEachKey(node, "an account key", [](const std::string&, const Node&) { return true; });
     if (errors_.size() != known) return;

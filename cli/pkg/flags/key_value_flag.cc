@@ -10,7 +10,7 @@ KeyValueFlagSetValue::KeyValueFlagSetValue(std::shared_ptr<KeyValueCallback> cal
 }
 
 Error KeyValueFlagSetValue::Set(const std::string& text) {
-  if (flag_ && flag_->secret) {
+  if (flag_ && pkg::cmdline::IsSecret(*flag_)) {
     std::vector<std::string> names;
     fs_->VisitAll([&names](const keyvalue::Flag& f) { names.push_back(f.name); });
     for (const auto& name : names) (void)fs_->MarkSecret(name);

@@ -213,14 +213,19 @@ Error NameInvalidText(pkg::cmdline::Command& node, const Args& args, Error err) 
   return clierrors::New(bad->Text());
 }
 
-// A command given a secret flag may read the secret when it runs (a
-// payload's entries, the settings of --set), and its error may quote what it
-// read: every piece of input such an error quotes is hidden there, its words
-// kept. Flags of the commands above it (the global --token) are read by
-// others.
+// What an error quotes of input bound for a secret (a field the logs mask,
+// or a message holding one) is hidden wherever it is shown, as the reader
+// that quoted it marked it. A command given a secret flag may besides read
+// the secret when it runs (a payload's entries, the settings of --set) into
+// places its readers do not tell: every piece of input such an error quotes
+// is hidden there, its words kept. Flags of the commands above it (the
+// global --token) are read by others.
 Error HideSecretInput(const pkg::cmdline::FlagSet& local, Error err) {
   const auto& flags = local.Ordered();
-  if (std::none_of(flags.begin(), flags.end(), [](const auto& f) { return f->secret && f->changed; })) return err;
+  if (std::none_of(flags.begin(), flags.end(),
+                   [](const auto& f) { return f->changed && pkg::cmdline::IsSecret(*f); })) {
+    return err;
+  }
   return pkg::strutil::ErrorShowing(err, [](std::string_view) { return std::string(pkg::cmdline::kHiddenValue); });
 }
 

@@ -7,6 +7,7 @@
 #include "cli/pkg/cmdcommon/move_cmd.h"
 #include "cli/pkg/cmdcommon/set_access_bindings.h"
 #include "cli/pkg/cmdcommon/update_access_bindings.h"
+#include "cli/pkg/flags/secret_fields.h"
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/resourcecmd/access_bindings.h"
@@ -305,7 +306,10 @@ class MetadataRunner : public framework::BindRunner, public Described {
     inner_ = add ? recipe.AddCmd() : recipe.RemoveCmd();
   }
 
-  void BindFlags(pkg::cmdline::FlagSet& fs) override { inner_->BindFlags(fs); }
+  void BindFlags(pkg::cmdline::FlagSet& fs) override {
+    inner_->BindFlags(fs);
+    flags::MarkSecretFilling(fs, "metadata", MethodName(kind_, "Update"), Path());
+  }
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     return inner_->Run(ctx, deps, args);
   }

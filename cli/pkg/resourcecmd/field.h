@@ -87,9 +87,8 @@ std::string WordNames(const WordTable& table);
 //     (bytes for a byte size), "true" or "false", an enumeration value's
 //     name, a duration ("12h").
 //     A row with a default is always set, given or not.
-//   secret: the value never reaches a log or an error message.
-//   secret_keys: for a string map, the keys whose values are secrets; the
-//     flag carrying them is then a secret as a whole.
+//   secret: the value never reaches a log or an error message; so is every
+//     flag whose field the logs mask, without it.
 //   future: for a timestamp, a bare duration counts on from now ("2h" is
 //     two hours ahead); "... ago" still counts back.
 //   unmasked: the row has no update-mask path; changing it alone leaves
@@ -116,7 +115,6 @@ struct Field {
   std::string mask;
   std::string def;
   bool secret = false;
-  std::vector<std::string> secret_keys;
   bool future = false;
   bool unmasked = false;
   bool bare_usage = false;

@@ -12,6 +12,7 @@
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/message_slot.h"
 #include "cli/pkg/flags/optional_values.h"
+#include "cli/pkg/flags/secret_fields.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/resourcecmd/method_call.h"
@@ -19,6 +20,7 @@
 #include "fendral/errors/wrapper.h"
 #include "pkg/fatal/fatal.h"
 #include "pkg/fs/named_file.h"
+#include "pkg/protofield/protofield.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/numbers.h"
 #include "pkg/timeutil/duration.h"
@@ -39,18 +41,7 @@ std::string DefaultPath(const Field& row) {
   return path;
 }
 
-const gp::FieldDescriptor* FieldAt(const gp::Descriptor* type, const std::string& path) {
-  const gp::FieldDescriptor* field = nullptr;
-  size_t start = 0;
-  while (type != nullptr) {
-    size_t dot = path.find('.', start);
-    field = type->FindFieldByName(path.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
-    if (field == nullptr || dot == std::string::npos) return field;
-    type = field->message_type();
-    start = dot + 1;
-  }
-  return nullptr;
-}
+using pkg::protofield::FieldAt;
 
 // A duration the user writes out: the empty text is no duration and fails
 // as the duration reader fails it; any other text is read as the optional
@@ -192,8 +183,13 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
         break;
       }
     }
+    // A flag whose value fills a field the logs mask is a secret; a file's
+    // name is not its content.
     pkg::cmdline::Flag* flag = fs.Lookup(row.flag);
-    if (row.secret || !row.secret_keys.empty()) flag->secret = true;
+    if (row.secret) flag->secret = true;
+    if (row.type != ValueType::kFileText && row.type != ValueType::kMessageFile) {
+      flags::MarkSecretFilling(*flag, method, DefaultPath(row));
+    }
     slots_.push_back(std::move(slot));
   }
 }

@@ -36,18 +36,24 @@ TEST(ResourceCmdFieldRows, AFlagNotGivenLeavesItsOneofAlone) {
   }
 }
 
-// A secret row's value, and the whole value of a map row with a secret key,
-// never reach the logged command line.
+// A secret row's value, and the whole value of a row whose field the logs
+// mask, never reach the logged command line; a plain field's value does.
 TEST(ResourceCmdFieldRows, SecretRowsAreMasked) {
-  FieldValues rows({{.flag = "description", .secret = true},
-                    {.flag = "labels", .type = ValueType::kStringMap, .secret_keys = {"pin"}}});
+  {
+    FieldValues rows({{.flag = "description", .secret = true}, {.flag = "labels", .type = ValueType::kStringMap}});
+    pkg::cmdline::FlagSet fs;
+    rows.BindFlags(fs, "zarvok.cloud.resourcemanager.v1.FolderService.Update");
+    EXPECT_EQ(fs.MaskArgs({"--description=d-1", "--labels", "a=1,pin=2,b=3"}),
+              (std::vector<std::string>{"--description=*** hidden ***", "--labels", "a=1,pin=2,b=3"}));
+  }
+  // The metadata values are masked in the logs; the instance's id is not.
+  FieldValues rows({{.flag = "upsert", .type = ValueType::kStringMap}, {.flag = "instance-id"}});
   pkg::cmdline::FlagSet fs;
-  rows.BindFlags(fs, "zarvok.cloud.resourcemanager.v1.FolderService.Update");
-  EXPECT_EQ(fs.MaskArgs({"--description=d-1", "--labels", "a=1,pin=2,b=3"}),
-            (std::vector<std::string>{"--description=*** hidden ***", "--labels", "*** hidden ***"}));
+  rows.BindFlags(fs, "zarvok.cloud.compute.v1.InstanceService.UpdateMetadata");
   // A secret cut at a comma, or a misspelt key, is hidden with the rest.
-  EXPECT_EQ(fs.MaskArgs({"--labels=a=1,pin=2,34", "--labels", "a=1,pni=2"}),
-            (std::vector<std::string>{"--labels=*** hidden ***", "--labels", "*** hidden ***"}));
+  EXPECT_EQ(
+      fs.MaskArgs({"--upsert=a=1,pin=2,34", "--upsert", "a=1,pni=2", "--instance-id", "i-1"}),
+      (std::vector<std::string>{"--upsert=*** hidden ***", "--upsert", "*** hidden ***", "--instance-id", "i-1"}));
 }
 
 // Plain fields are set whether given or not (an update's mask decides); a

@@ -71,7 +71,7 @@ bool IsSecretProperty(const std::string& property) {
   pkg::cmdline::FlagSet flags("config");
   cfg::BindAllFlags(scratch, flags);
   const pkg::cmdline::Flag* flag = flags.Lookup(property);
-  return flag && flag->secret;
+  return flag && pkg::cmdline::IsSecret(*flag);
 }
 
 ConfigCmd::ConfigCmd(cfg::Loader loader, cfg::Profiles profiles, std::string name)
@@ -116,7 +116,7 @@ Result<encoder::Value> ConfigCmd::Get(framework::Deps& deps, const std::string& 
   if (!flag) return clierrors::New(fmt::format("unknown config field '{}'", property));
   std::string text = flag->value->String();
   if (text.empty()) return encoder::Value();
-  if (flag->secret) {
+  if (pkg::cmdline::IsSecret(*flag)) {
     ORU_RETURN_IF_ERROR(WriteSecretText(deps.Stdout(), text + "\n"));
   } else {
     ORU_RETURN_IF_ERROR(deps.Stdout().Write(text + "\n"));

@@ -7,6 +7,7 @@
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/flags/byte_size.h"
 #include "cli/pkg/flags/enum_flags.h"
+#include "cli/pkg/flags/secret_fields.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
@@ -49,6 +50,7 @@ class NodeGroupCreate : public framework::BindRunner, public rc::Described {
     (void)fs.MarkHidden("platform-id");
     fs.String(&platform_, "platform", "", "", "Specifies platform for instances in the node group.");
     flags::StringMapVar(fs, &metadata_, "metadata", {}, "Metadata for instances in the node group.");
+    flags::MarkSecretFilling(fs, "metadata", Method(), "node_template.metadata");
     flags::StringMapVar(fs, &metadata_files_, "metadata-from-file", {},
                         "Same as --metadata except that the value for the entry will be read from a local file.");
     (void)fs.SetAnnotation("metadata-from-file", pkg::cmdline::kBashCompFilenameExt, {});

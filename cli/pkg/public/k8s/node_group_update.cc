@@ -6,6 +6,7 @@
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/mask_flag_set.h"
+#include "cli/pkg/flags/secret_fields.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/k8s/bases.h"
@@ -83,6 +84,7 @@ class NodeGroupUpdate : public framework::BindRunner,
     nodeGroupSyncer::BindFlags(fs);
     rows_.BindFlags(fs, Method());
     flags::StringMapVar(fs, &metadata_, "metadata", {}, "Metadata for instances in the node group.");
+    flags::MarkSecretFilling(fs, "metadata", Method(), "node_template.metadata");
     flags::StringMapVar(fs, &metadata_files_, "metadata-from-file", {},
                         "Same as --metadata except that the value for the entry will be read from a local file.");
     (void)fs.SetAnnotation("metadata-from-file", pkg::cmdline::kBashCompFilenameExt, {});

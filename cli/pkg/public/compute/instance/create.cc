@@ -7,6 +7,7 @@
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/optional_values.h"
+#include "cli/pkg/flags/secret_fields.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
@@ -101,6 +102,7 @@ void InstanceCreate::BindFlags(pkg::cmdline::FlagSet& fs) {
                       "Metadata to be made available to the guest operating system running on the instance.\nSee "
                       "for details " +
                           edition.DocsBaseURL + "/compute/concepts/vm-metadata");
+  flags::MarkSecretFilling(fs, "metadata", kCreateService, "metadata");
   flags::KeyValueFlagSetVar(fs, MetadataOptions, "metadata-options",
                             "Options set the access mode to instance's metadata.");
   flags::StringMapVar(fs, &MetadataFiles, "metadata-from-file", {},

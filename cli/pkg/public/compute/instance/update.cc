@@ -11,6 +11,7 @@
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/flags/message_slot.h"
 #include "cli/pkg/flags/optional_values.h"
+#include "cli/pkg/flags/secret_fields.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
@@ -102,6 +103,7 @@ class InstanceUpdate : public framework::BindRunner, public rc::Described, publi
                         fmt::format("Metadata to be made available to the guest operating system running on the "
                                     "instance.\nSee for details {}/compute/concepts/vm-metadata",
                                     buildtype::GetParams().DocsBaseURL));
+    flags::MarkSecretFilling(fs, "metadata", Method(), "metadata");
     flags::KeyValueFlagSetVar(fs, metadata_options_, "metadata-options",
                               "Options set the access mode to instance's metadata.");
     flags::StringMapVar(fs, &metadata_files_, "metadata-from-file", {},

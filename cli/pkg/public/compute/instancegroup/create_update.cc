@@ -11,6 +11,7 @@
 #include "cli/pkg/cmdcommon/request_loader.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/mask_flag_set.h"
+#include "cli/pkg/flags/secret_fields.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
@@ -185,6 +186,7 @@ class InstanceGroupUpdate : public framework::BindRunner, public rc::Described {
                         "The metadata `key=value` pairs assigned to this instance template. This includes custom "
                         "metadata and predefined keys. The existing set of `instance_template.metadata` is "
                         "completely replaced by the provided set.");
+    flags::MarkSecretFilling(fs, "template-metadata", MethodOf("Update"), "instance_template.metadata");
     flags::StringMapVar(fs, &template_metadata_files_, "template-metadata-files", {},
                         "Same as --template-metadata except that the value for the entry will be read from a local "
                         "file. The existing set of `instance_template.metadata` is completely replaced by the "

@@ -208,7 +208,6 @@ const engine::Engine& ClickhouseEngine() {
       .settings = {.fixed = "clickhouse.config"},
       .unsupported_version = "Unsupported ClickHouse version",
       .set_usage = ClusterSettingsUsage(),
-      .secret_set_keys = {"kafka.sasl_password", "rabbitmq.password", "kafka_topics.settings.sasl_password"},
       .logs = {.default_service_type = "CLICKHOUSE",
                .formats = {{"CLICKHOUSE", FormatClickhouseLogLine}},
                .filter_usage = kFilterUsage,

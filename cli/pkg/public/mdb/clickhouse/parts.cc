@@ -92,7 +92,11 @@ class ShardUpdateConfigCmd : public engine::internal::ClusterCmd {
     arg_.BindFlags(fs);
     syncer_.BindFlags(fs);
     name_.BindFlags(fs);
-    engine::BindSetFlag(fs, engine_, &set_, "Set parameters for a shard. Can be specified multiple times.");
+    engine::BindSetFlag(
+        fs, engine_, &set_, "Set parameters for a shard. Can be specified multiple times.",
+        [method = Method("UpdateShard")] {
+          return rc::pieces::MethodOrDie(method)->input_type()->FindFieldByName("config_spec")->message_type();
+        });
   }
 
   fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,

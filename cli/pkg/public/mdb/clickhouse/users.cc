@@ -171,12 +171,19 @@ Result<std::unique_ptr<gp::Message>> Settings(const std::vector<flags::StringMap
   return message;
 }
 
+// --settings, its pairs into the user's settings.
+void BindSettings(pkg::cmdline::FlagSet& fs, std::vector<flags::StringMap>* settings) {
+  dynamicconfig::BindSettingsFlag(fs, settings, "settings", UserSettingsUsage(), [] {
+    return std::vector<const gp::Descriptor*>{pkg::protoregistry::Prototype(CH "UserSettings")->GetDescriptor()};
+  });
+}
+
 // user create's --settings and --quota into its user_spec (the settings
 // always sent, empty without the flag).
 class CreateSettingsExtra : public rc::Extra {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    flags::StringMapsVar(fs, &settings_, "settings", {}, UserSettingsUsage());
+    BindSettings(fs, &settings_);
     quotas_ = std::make_shared<UserQuotas>();
     flags::KeyValueFlagSetVar(fs, quotas_, "quota", "User specific quotas");
   }
@@ -240,7 +247,7 @@ class UserUpdateCmd : public UserCmd {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindClusterAndAsync(fs);
     rows_.BindFlags(fs, kUserService + std::string("Update"));
-    flags::StringMapsVar(fs, &settings_, "settings", {}, UserSettingsUsage());
+    BindSettings(fs, &settings_);
     quotas_ = std::make_shared<UserQuotas>();
     flags::KeyValueFlagSetVar(fs, quotas_, "quota", "New set of user specific quotas");
     flags_ = flags::MaskFlagSet(fs);

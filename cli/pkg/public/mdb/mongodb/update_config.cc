@@ -16,7 +16,9 @@
 #include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "cli/pkg/resourcecmd/kind.h"
+#include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/request_fields.h"
+#include "pkg/protofield/protofield.h"
 
 namespace cli::public_::mdb::mongodb {
 
@@ -54,7 +56,14 @@ class UpdateConfigCmd : public engine::internal::ClusterCmd {
     arg_.BindFlags(fs);
     syncer_ = opwait::Syncer::Named(engine_.cluster.resource);
     syncer_.BindFlags(fs);
-    flags::StringMapsVar(fs, &set_, "set", {}, kSetUsage);
+    dynamicconfig::BindSettingsFlag(fs, &set_, "set", kSetUsage, [method = Method("Update")] {
+      const gp::Descriptor* request = rc::pieces::MethodOrDie(method)->input_type();
+      std::vector<const gp::Descriptor*> types;
+      for (const std::string& path : SettingsPaths()) {
+        types.push_back(pkg::protofield::FieldAt(request, path)->message_type());
+      }
+      return types;
+    });
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
@@ -95,18 +104,24 @@ class UpdateConfigCmd : public engine::internal::ClusterCmd {
 
   std::vector<rc::MethodUse> Uses() const override {
     rc::MethodUse update{.method = Method("Update"), .request_fields = {kind_.id_field, "update_mask"}};
-    for (const std::string& v : Versions()) {
-      const std::string member = SpecMember(v).value();
-      for (const char* role : kSettingsRoles) {
-        const std::string path = "config_spec." + member + "." + role + ".config";
-        update.request_fields.push_back(path);
-        update.mask.emplace_back("set", path);
-      }
+    for (const std::string& path : SettingsPaths()) {
+      update.request_fields.push_back(path);
+      update.mask.emplace_back("set", path);
     }
     return {{.method = Method("Get"), .request_fields = {kind_.id_field}}, update};
   }
 
  private:
+  // The request paths of every version's settings of every role.
+  static std::vector<std::string> SettingsPaths() {
+    std::vector<std::string> paths;
+    for (const std::string& v : Versions()) {
+      const std::string member = SpecMember(v).value();
+      for (const char* role : kSettingsRoles) paths.push_back("config_spec." + member + "." + role + ".config");
+    }
+    return paths;
+  }
+
   // The pairs of every occurrence by role; a path twice for one role, in
   // two occurrences or in two forms of one key, is a duplicate.
   Result<std::map<std::string, dynamicconfig::Settings>> GroupConfigParams() const {

@@ -468,11 +468,12 @@ class ClusterUpdateConfigCmd : public engine::internal::ClusterCmd {
     arg_.BindFlags(fs);
     syncer_ = opwait::Syncer::Named(engine_.cluster.resource);
     syncer_.BindFlags(fs);
-    flags::StringMapsVar(fs, &set_, "set", {},
-                         "Set Redis cluster parameters. Can be used multiple times. Acceptable keys:\n" +
-                             fmt::format(kSetHelp, buildtype::GetParams().DocsBaseURL));
     // It may carry the password.
-    (void)fs.MarkSecret("set");
+    dynamicconfig::BindSettingsFlag(
+        fs, &set_, "set",
+        "Set Redis cluster parameters. Can be used multiple times. Acceptable keys:\n" +
+            fmt::format(kSetHelp, buildtype::GetParams().DocsBaseURL),
+        [] { return std::vector<const gp::Descriptor*>{pkg::protoregistry::Prototype(kSettings)->GetDescriptor()}; });
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,

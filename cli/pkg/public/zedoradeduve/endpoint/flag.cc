@@ -24,7 +24,7 @@ Flag* FlagSet::Find(const FlagName& name) const {
 
 void FlagBase::Remember(pkg::cmdline::FlagSet& fs, const std::string& name) {
   flag_ = fs.Lookup(name);
-  if (flag_ != nullptr && secret_) flag_->secret = true;
+  if (flag_ != nullptr) flag_->secret_when = secret_;
 }
 
 RegexParser::RegexParser(const std::string& pattern) : re_(pattern) {

@@ -83,8 +83,9 @@ class FlagBase : public Flag {
   Error CheckConflicts(const FlagSet& table) override {
     return check_conflicts_ ? check_conflicts_(table) : nullptr;
   }
-  // Logs and error messages never show the value (a password).
-  void MarkSecret() { secret_ = true; }
+  // Logs and error messages never show the value (a password) when `secret`
+  // says so, asked when that is wanted (pkg::cmdline::Flag::secret_when).
+  void MarkSecretWhen(std::function<bool()> secret) { secret_ = std::move(secret); }
 
  protected:
   // Keeps the flag just defined on the set under `name`.
@@ -96,7 +97,7 @@ class FlagBase : public Flag {
   std::string usage_;
   TableCheck on_omitted_;
   TableCheck check_conflicts_;
-  bool secret_ = false;
+  std::function<bool()> secret_;
   pkg::cmdline::Flag* flag_ = nullptr;  // owned by the command's flag set
 };
 

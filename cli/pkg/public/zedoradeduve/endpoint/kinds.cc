@@ -28,7 +28,7 @@ std::vector<Row> PasswordRows(const std::string& path) {
   const Omitted one = OneOf({"raw-password", "password-file"});
   return {
       {.name = "raw-password", .usage = kRawPasswordUsage, .bounds = {.max_length = 200}, .omitted = one,
-       .excludes = {"password-file"}, .path = path, .secret = true},
+       .excludes = {"password-file"}, .path = path},
       {.name = "password-file", .kind = FlagKind::kFile, .usage = kPasswordFileUsage,
        .bounds = {.max_length = 200}, .omitted = one, .excludes = {"raw-password"}, .path = path},
   };

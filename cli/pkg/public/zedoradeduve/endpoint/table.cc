@@ -8,6 +8,7 @@
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/fatal/fatal.h"
+#include "pkg/logutil/hide_message.h"
 #include "pkg/protofield/protofield.h"
 
 namespace cli::public_::zedoradeduve::endpoint {
@@ -275,7 +276,13 @@ std::unique_ptr<Flag> MakeFlag(const Row& row, const std::string& kind) {
       flag = std::make_unique<ShardsFlag>(row, kind);
       break;
   }
-  if (row.secret) flag->MarkSecret();
+  // A value that fills a field the logs mask is a secret; a file's name is
+  // not its content.
+  if (row.kind != FlagKind::kFile) {
+    flag->MarkSecretWhen([field = kind + "." + path] {
+      return pkg::logutil::BindsSecret(pkg::protofield::FieldAt(Settings::descriptor(), field));
+    });
+  }
   return flag;
 }
 

@@ -68,7 +68,6 @@ struct Row {
   std::string path;
   std::vector<std::string> parts;
   bool presence = false;
-  bool secret = false;
   int stage = 0;
   std::string other;
 };

@@ -11,7 +11,9 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/reflection.h>
 
+#include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/logutil/hide_message.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/numbers.h"
 #include "pkg/strutil/quoting_error.h"
@@ -24,6 +26,7 @@ namespace gp = google::protobuf;
 namespace clierrors = framework::clierrors;
 using fendral::errors::Error;
 using fendral::errors::Result;
+using pkg::strutil::Bound;
 using pkg::strutil::Input;
 using FD = gp::FieldDescriptor;
 
@@ -132,10 +135,19 @@ const FD* FindField(const gp::Descriptor* d, const std::string& segment) {
 }
 
 // Each error says where it quotes what the user wrote (a value, a key that
-// names no field), so that a secret --set has it hidden there; a key that
+// names no field), so that a secret --set has it hidden there, and so does
+// any flag where the value was bound for a secret (a field the logs mask) or
+// the key named no field of a message of nothing but secrets; a key that
 // names fields is the schema's own words.
-Error ParseError(const char* kind, const std::string& key, const std::string& text) {
-  return clierrors::Quotingf("unable to parse {} value for field \"{}\" from \"{}\"", kind, key, Input(text));
+Error ParseError(const char* kind, const std::string& key, const std::string& text, bool secret) {
+  return clierrors::Quotingf("unable to parse {} value for field \"{}\" from \"{}\"", kind, key,
+                             Bound(Input(text), secret));
+}
+
+// A key as typed inside `m`, bound for a secret where `m` holds nothing but
+// secrets, one of which the key was meant for.
+pkg::strutil::TextPiece KeyIn(const gp::Message& m, const std::string& key) {
+  return Bound(Input(key), pkg::logutil::OnlySecrets(m.GetDescriptor()));
 }
 
 // Stores one parsed text into a singular field, or appends it to a list.
@@ -174,19 +186,19 @@ class Target {
 };
 
 // Parses one text for a field of `type` (the field's, or a wrapper's inner
-// one) and stores it.
+// one) and stores it; `secret`: the field's value is one.
 Error StoreScalar(FD::Type type, const Target& t, const std::string& key, const std::string& text,
-                  const gp::EnumDescriptor* enum_type) {
+                  const gp::EnumDescriptor* enum_type, bool secret) {
   switch (type) {
     case FD::TYPE_DOUBLE: {
       auto v = ParseFloat<double>(text);
-      if (!v) return ParseError("float64", key, text);
+      if (!v) return ParseError("float64", key, text, secret);
       t.Double(*v);
       return nullptr;
     }
     case FD::TYPE_FLOAT: {
       auto v = ParseFloat<float>(text);
-      if (!v) return ParseError("float32", key, text);
+      if (!v) return ParseError("float32", key, text, secret);
       t.Float(*v);
       return nullptr;
     }
@@ -194,7 +206,7 @@ Error StoreScalar(FD::Type type, const Target& t, const std::string& key, const 
     case FD::TYPE_SFIXED64:
     case FD::TYPE_SINT64: {
       auto v = ParseSigned(text, 64);
-      if (!v) return ParseError("int64", key, text);
+      if (!v) return ParseError("int64", key, text, secret);
       t.Int64(*v);
       return nullptr;
     }
@@ -202,27 +214,27 @@ Error StoreScalar(FD::Type type, const Target& t, const std::string& key, const 
     case FD::TYPE_SFIXED32:
     case FD::TYPE_SINT32: {
       auto v = ParseSigned(text, 32);
-      if (!v) return ParseError("int32", key, text);
+      if (!v) return ParseError("int32", key, text, secret);
       t.Int32(static_cast<int32_t>(*v));
       return nullptr;
     }
     case FD::TYPE_UINT64:
     case FD::TYPE_FIXED64: {
       auto v = ParseUnsigned(text, 64);
-      if (!v) return ParseError("uint64", key, text);
+      if (!v) return ParseError("uint64", key, text, secret);
       t.UInt64(*v);
       return nullptr;
     }
     case FD::TYPE_UINT32:
     case FD::TYPE_FIXED32: {
       auto v = ParseUnsigned(text, 32);
-      if (!v) return ParseError("uint32", key, text);
+      if (!v) return ParseError("uint32", key, text, secret);
       t.UInt32(static_cast<uint32_t>(*v));
       return nullptr;
     }
     case FD::TYPE_BOOL: {
       auto v = pkg::strutil::ParseBool(text);
-      if (!v.ok()) return ParseError("bool", key, text);
+      if (!v.ok()) return ParseError("bool", key, text, secret);
       t.Bool(*v);
       return nullptr;
     }
@@ -232,7 +244,9 @@ Error StoreScalar(FD::Type type, const Target& t, const std::string& key, const 
       return nullptr;
     case FD::TYPE_ENUM: {
       const auto* v = FindEnumValue(enum_type, key, text);
-      if (v == nullptr) return clierrors::Quotingf("unknown value \"{}\" for enum field \"{}\"", Input(text), key);
+      if (v == nullptr) {
+        return clierrors::Quotingf("unknown value \"{}\" for enum field \"{}\"", Bound(Input(text), secret), key);
+      }
       t.Enum(v->number());
       return nullptr;
     }
@@ -258,9 +272,11 @@ std::optional<FD::Type> WrappedType(const gp::Descriptor* d) {
 // singleValue: one text for one field (one element of a list).
 Error SingleValue(gp::Message& m, const FD* f, int index, const std::string& key, const std::string& text) {
   const Target t(m, f, index);
+  const bool secret = pkg::logutil::BindsSecret(f);
   if (f->is_map()) return clierrors::Newf("unhandled field type for field \"{}\"", key);
   if (f->type() == FD::TYPE_GROUP) {
-    return clierrors::Quotingf("unable to set group value for field \"{}\" from \"{}\"", key, Input(text));
+    return clierrors::Quotingf("unable to set group value for field \"{}\" from \"{}\"", key,
+                               Bound(Input(text), secret));
   }
   if (f->type() == FD::TYPE_MESSAGE) {
     auto inner = WrappedType(f->message_type());
@@ -269,11 +285,11 @@ Error SingleValue(gp::Message& m, const FD* f, int index, const std::string& key
     std::unique_ptr<gp::Message> wrapper(
         m.GetReflection()->GetMessageFactory()->GetPrototype(f->message_type())->New());
     const FD* value = wrapper->GetDescriptor()->FindFieldByName("value");
-    ORU_RETURN_IF_ERROR(StoreScalar(*inner, Target(*wrapper, value, 0), key, text, nullptr));
+    ORU_RETURN_IF_ERROR(StoreScalar(*inner, Target(*wrapper, value, 0), key, text, nullptr, secret));
     t.Message()->CopyFrom(*wrapper);
     return nullptr;
   }
-  return StoreScalar(f->type(), t, key, text, f->enum_type());
+  return StoreScalar(f->type(), t, key, text, f->enum_type(), secret);
 }
 
 // Makes a list exactly `n` elements long.
@@ -299,7 +315,7 @@ void Resize(gp::Message& m, const FD* f, int n) {
 // setValue: the leaf field of a key.
 Error SetValue(gp::Message& m, const std::string& key, const std::string& name, const std::string& value) {
   const FD* f = FindField(m.GetDescriptor(), name);
-  if (f == nullptr) return clierrors::Quotingf("unknown config field \"{}\"", Input(key));
+  if (f == nullptr) return clierrors::Quotingf("unknown config field \"{}\"", KeyIn(m, key));
   if (f->is_repeated() && !f->is_map()) {
     std::vector<std::string> pieces;
     size_t start = 0;
@@ -332,19 +348,32 @@ Error SetField(gp::Message& message, const std::string& key, const std::string& 
   std::string path;
   for (size_t i = 0; i + 1 < segments.size(); ++i) {
     path += (i == 0 ? "" : ".") + segments[i];
-    if (segments[i].empty()) return clierrors::Quotingf("field path segment cannot empty: \"{}\"", Input(key));
+    if (segments[i].empty()) {
+      return clierrors::Quotingf("field path segment cannot empty: \"{}\"", KeyIn(message, key));
+    }
     const FD* f = FindField(m->GetDescriptor(), segments[i]);
-    if (f == nullptr) return clierrors::Quotingf("unknown config field \"{}\"", Input(path));
+    if (f == nullptr) return clierrors::Quotingf("unknown config field \"{}\"", KeyIn(*m, path));
     if (f->is_repeated() || (f->type() != FD::TYPE_MESSAGE && f->type() != FD::TYPE_GROUP)) {
       return clierrors::Newf("only non-repeated message fields can be nested, \"{}\" is not a simple field", path);
     }
     m = m->GetReflection()->MutableMessage(m, f);
   }
-  if (segments.back().empty()) return clierrors::Quotingf("field path segment cannot empty: \"{}\"", Input(key));
+  if (segments.back().empty()) {
+    return clierrors::Quotingf("field path segment cannot empty: \"{}\"", KeyIn(message, key));
+  }
   return SetValue(*m, key, segments.back(), value);
 }
 
 }  // namespace
+
+void BindSettingsFlag(pkg::cmdline::FlagSet& fs, std::vector<Settings>* occurrences, std::string_view name,
+                      std::string_view usage, SettingsTypes types) {
+  flags::StringMapsVar(fs, occurrences, name, {}, usage);
+  fs.Lookup(name)->secret_when = [types = std::move(types)] {
+    const std::vector<const gp::Descriptor*> all = types();
+    return std::any_of(all.begin(), all.end(), [](const gp::Descriptor* t) { return pkg::logutil::HasSensitive(t); });
+  };
+}
 
 Result<Settings> Join(const std::vector<Settings>& occurrences) {
   Settings out;

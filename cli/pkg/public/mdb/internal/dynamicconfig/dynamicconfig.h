@@ -7,6 +7,7 @@
 //   *request.mutable_update_mask() = dynamicconfig::BuildFieldMask("config_spec.postgresql_config_15", settings);
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,10 +16,22 @@
 #include <google/protobuf/message.h>
 
 #include "fendral/errors/error.h"
+#include "pkg/cmdline/flag.h"
 
 namespace cli::public_::mdb::dynamicconfig {
 
 using Settings = std::map<std::string, std::string>;
+
+// The types of the messages a flag's pairs are written into, looked up when
+// they are wanted.
+using SettingsTypes = std::function<std::vector<const google::protobuf::Descriptor*>()>;
+
+// Binds the repeatable `--<name>` of key=value pairs that SetFields writes
+// into messages of `types`: a secret flag when any of them holds a field the
+// logs mask, which a key may name (asked when the flag's secrecy is wanted,
+// pkg::cmdline::IsSecret).
+void BindSettingsFlag(pkg::cmdline::FlagSet& fs, std::vector<Settings>* occurrences, std::string_view name,
+                      std::string_view usage, SettingsTypes types);
 
 // One map of every occurrence's pairs; a key given in two occurrences is the
 // user error `Duplicate config key: "<key>"`.

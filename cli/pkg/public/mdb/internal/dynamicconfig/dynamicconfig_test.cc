@@ -5,6 +5,7 @@
 #include "fendral/errors/error.h"
 #include "zarvok/cloud/mdb/postgresql/v1/config/host16.pb.h"
 #include "zarvok/cloud/mdb/postgresql/v1/config/postgresql15.pb.h"
+#include "zarvok/cloud/zedoradeduve/v1/endpoint/common.pb.h"
 
 namespace cli::public_::mdb::dynamicconfig {
 namespace {
@@ -93,6 +94,14 @@ TEST(DynamicConfigTest, ValuesByKind) {
     SCOPED_TRACE(row.set.begin()->first + "=" + row.set.begin()->second);
     EXPECT_EQ(row.host ? Apply<PostgresqlHostConfig16>(row.set) : Apply<PostgresqlConfig15>(row.set), row.want);
   }
+}
+
+// A key naming no field of a message that holds nothing but secrets was
+// meant for one of them: it may be the secret itself, and is hidden.
+TEST(DynamicConfigTest, AKeyInsideNothingButSecretsIsHidden) {
+  EXPECT_EQ(Apply<::zarvok::cloud::zedoradeduve::v1::endpoint::Secret>({{"SEKRIT", "x"}}),
+            "ERROR: unknown config field \"*** hidden ***\"");
+  EXPECT_EQ(Apply<::zarvok::cloud::zedoradeduve::v1::endpoint::Secret>({{"raw", "x"}}), "raw: \"x\"");
 }
 
 TEST(DynamicConfigTest, JoinAndMask) {

@@ -209,9 +209,6 @@ struct Engine {
   std::string unsupported_version;
   std::string set_usage;
   std::string host_set_usage;
-  // The keys of `--set` whose values are secrets: with any, `--set` is a
-  // secret flag as a whole.
-  std::vector<std::string> secret_set_keys;
   Logs logs;
   Hosts hosts;
   ClusterWrite write;
@@ -231,10 +228,12 @@ fendral::errors::Error ShortenConfig(const Engine& engine, google::protobuf::Mes
 // `cluster update-config`: the cluster as a positional id-or-name (or
 // --id / --name), --async, then --set.
 std::shared_ptr<framework::BindRunner> UpdateConfig(const Engine& engine);
-// Declares the repeatable `--set` of key=value pairs, a secret flag when
-// the engine has secret keys.
+// Declares the repeatable `--set` of key=value pairs written into the
+// settings of the cluster's version inside a message of the type `container`
+// gives (a config spec, looked up when wanted): a secret flag when the
+// settings of any version hold a field the logs mask.
 void BindSetFlag(pkg::cmdline::FlagSet& fs, const Engine& engine, std::vector<flags::StringMap>* set,
-                 const std::string& usage);
+                 const std::string& usage, std::function<const google::protobuf::Descriptor*()> container);
 // `hosts update-config`: --cluster-id / --cluster-name, --async, --set; the
 // hosts are the positional arguments.
 std::shared_ptr<framework::BindRunner> HostsUpdateConfig(const Engine& engine);

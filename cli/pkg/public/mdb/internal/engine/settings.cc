@@ -2,11 +2,14 @@
 #include <google/protobuf/descriptor.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/mdb/internal/engine/engine.h"
 #include "cli/pkg/public/mdb/internal/engine/settings.h"
 #include "cli/pkg/public/mdb/names.h"
+#include "pkg/protofield/protofield.h"
+#include "pkg/protoregistry/registry.h"
 
 namespace cli::public_::mdb::engine {
 
@@ -114,15 +117,41 @@ fendral::errors::Result<NewSettings> SettingsIn(const Engine& engine, const gp::
   return NewSettings{.member = target->name(), .message = container.GetReflection()->MutableMessage(&container, target)};
 }
 
-std::vector<std::string> Versions(const Engine& engine, const gp::Descriptor* cluster, const gp::Descriptor* container) {
-  std::vector<std::string> out;
-  const FD* config = cluster->FindFieldByName(engine.settings.config);
+namespace {
+
+// Calls `each` with every member of the cluster config's settings oneof and
+// the member of `container` it stands for, where `container` has one.
+void EachVersion(const Engine& engine, const gp::Descriptor* cluster, const gp::Descriptor* container,
+                 const std::function<void(const FD* in_cluster, const FD* in_container)>& each) {
+  const FD* config = cluster == nullptr ? nullptr : cluster->FindFieldByName(engine.settings.config);
   const gp::OneofDescriptor* oneof =
       config == nullptr || config->message_type() == nullptr ? nullptr
                                                                : config->message_type()->FindOneofByName(engine.settings.oneof);
   for (int i = 0; oneof != nullptr && i < oneof->field_count(); ++i) {
-    if (SameMember(engine, container, oneof->field(i)) != nullptr) out.push_back(oneof->field(i)->name());
+    if (const FD* member = SameMember(engine, container, oneof->field(i))) each(oneof->field(i), member);
   }
+}
+
+}  // namespace
+
+std::vector<std::string> Versions(const Engine& engine, const gp::Descriptor* cluster,
+                                  const gp::Descriptor* container) {
+  std::vector<std::string> out;
+  EachVersion(engine, cluster, container,
+              [&out](const FD* in_cluster, const FD*) { out.push_back(in_cluster->name()); });
+  return out;
+}
+
+std::vector<const gp::Descriptor*> SettingsTypes(const Engine& engine, const gp::Descriptor* container) {
+  if (container == nullptr) return {};
+  if (!engine.settings.fixed.empty()) {
+    const FD* f = pkg::protofield::FieldAt(container, engine.settings.fixed);
+    if (f == nullptr || f->message_type() == nullptr) return {};
+    return {f->message_type()};
+  }
+  std::vector<const gp::Descriptor*> out;
+  EachVersion(engine, pkg::protoregistry::FindMessageTypeByName(engine.cluster.resource), container,
+              [&out](const FD*, const FD* in_container) { out.push_back(in_container->message_type()); });
   return out;
 }
 

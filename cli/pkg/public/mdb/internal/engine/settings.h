@@ -34,4 +34,9 @@ inline fendral::errors::Result<NewSettings> SettingsIn(const Engine& engine, con
 std::vector<std::string> Versions(const Engine& engine, const google::protobuf::Descriptor* cluster,
                                   const google::protobuf::Descriptor* container);
 
+// The types of the settings messages SettingsIn may put into a `container`:
+// the one at the engine's fixed path, or that of every version's member.
+std::vector<const google::protobuf::Descriptor*> SettingsTypes(const Engine& engine,
+                                                               const google::protobuf::Descriptor* container);
+
 }  // namespace cli::public_::mdb::engine::internal

@@ -10,6 +10,7 @@
 #include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resourcecmd/kind.h"
 #include "cli/pkg/resourcecmd/request_fields.h"
+#include "pkg/protofield/protofield.h"
 #include "pkg/protoregistry/registry.h"
 
 namespace cli::public_::mdb::engine {
@@ -33,14 +34,25 @@ gp::Message* MutableField(gp::Message& m, const std::string& field) {
 // empty mask could read as "change everything").
 class SetCmd : public internal::ClusterCmd {
  protected:
-  SetCmd(const Engine& engine, resourcecmd::Naming naming, std::string expected, std::string usage)
-      : ClusterCmd(engine, naming), expected_(std::move(expected)), usage_(std::move(usage)) {}
+  // `method` and `container`: the call and the path of the config spec in
+  // its request where the settings go.
+  SetCmd(const Engine& engine, resourcecmd::Naming naming, std::string expected, std::string usage, std::string method,
+         std::string container)
+      : ClusterCmd(engine, naming),
+        expected_(std::move(expected)),
+        usage_(std::move(usage)),
+        method_(std::move(method)),
+        container_(std::move(container)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     arg_.BindFlags(fs);
     syncer_ = opwait::Syncer::Named(expected_);
     syncer_.BindFlags(fs);
-    BindSetFlag(fs, engine_, &set_, usage_);
+    BindSetFlag(fs, engine_, &set_, usage_, [method = Method(method_), path = container_]() -> const gp::Descriptor* {
+      const gp::FieldDescriptor* spec =
+          pkg::protofield::FieldAt(resourcecmd::pieces::MethodOrDie(method)->input_type(), path);
+      return spec == nullptr ? nullptr : spec->message_type();
+    });
   }
 
   // Starts, reads the cluster and joins the pairs.
@@ -71,6 +83,8 @@ class SetCmd : public internal::ClusterCmd {
  private:
   std::string expected_;
   std::string usage_;
+  std::string method_;
+  std::string container_;
   opwait::Syncer syncer_;
   std::vector<flags::StringMap> set_;
 };
@@ -78,7 +92,8 @@ class SetCmd : public internal::ClusterCmd {
 class UpdateConfigCmd : public SetCmd {
  public:
   explicit UpdateConfigCmd(const Engine& engine)
-      : SetCmd(engine, resourcecmd::Naming::kIdOrName, engine.cluster.resource, engine.set_usage) {}
+      : SetCmd(engine, resourcecmd::Naming::kIdOrName, engine.cluster.resource, engine.set_usage, "Update",
+               engine.settings.spec) {}
 
   fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                                               const framework::Args& args) override {
@@ -106,7 +121,8 @@ class UpdateConfigCmd : public SetCmd {
 class HostsUpdateConfigCmd : public SetCmd {
  public:
   explicit HostsUpdateConfigCmd(const Engine& engine)
-      : SetCmd(engine, resourcecmd::Naming::kFlagPair, "", engine.host_set_usage) {}
+      : SetCmd(engine, resourcecmd::Naming::kFlagPair, "", engine.host_set_usage, engine.hosts.update,
+               std::string(kUpdateSpecs) + "." + engine.settings.host_spec) {}
 
   fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                                               const framework::Args& args) override {
@@ -141,9 +157,10 @@ class HostsUpdateConfigCmd : public SetCmd {
 }  // namespace
 
 void BindSetFlag(pkg::cmdline::FlagSet& fs, const Engine& engine, std::vector<flags::StringMap>* set,
-                 const std::string& usage) {
-  flags::StringMapsVar(fs, set, "set", {}, usage);
-  if (!engine.secret_set_keys.empty()) (void)fs.MarkSecret("set");
+                 const std::string& usage, std::function<const gp::Descriptor*()> container) {
+  dynamicconfig::BindSettingsFlag(fs, set, "set", usage, [engine = &engine, container = std::move(container)] {
+    return internal::SettingsTypes(*engine, container());
+  });
 }
 
 std::shared_ptr<framework::BindRunner> UpdateConfig(const Engine& engine) {

@@ -16,6 +16,8 @@
 #include "cli/pkg/resourcecmd/field.h"
 #include "pkg/cmdline/flag_values.h"
 #include "pkg/fatal/fatal.h"
+#include "pkg/logutil/hide_message.h"
+#include "pkg/protofield/protofield.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/numbers.h"
 
@@ -393,9 +395,9 @@ void CheckRow(const Field& row) {
                      row.type == ValueType::kInteger || row.type == ValueType::kEnum ||
                      row.type == ValueType::kItemList || row.type == ValueType::kBoolValue ||
                      row.type == ValueType::kGigabytes || (row.type == ValueType::kInt64Value && row.any_base);
-  const bool plain = row.mask.empty() && row.def.empty() && row.secret_keys.empty() && !row.future && !row.unmasked &&
-                     !row.bare_usage && row.file_error.empty() && !row.mask_only && row.words == nullptr &&
-                     !row.zero_unset && !row.checked_first && (!row.any_base || row.type == ValueType::kInt64Value);
+  const bool plain = row.mask.empty() && row.def.empty() && !row.future && !row.unmasked && !row.bare_usage &&
+                     row.file_error.empty() && !row.mask_only && row.words == nullptr && !row.zero_unset &&
+                     !row.checked_first && (!row.any_base || row.type == ValueType::kInt64Value);
   if (!typed || !plain) {
     pkg::fatal::Abort("property " + row.flag + ": a value type or an option that keys and their flags do not take");
   }
@@ -435,19 +437,21 @@ std::string FieldOf(const Field& row) {
 
 namespace {
 
+// The field a row fills in a message of `type`; null for none.
+const FD* RowField(const gp::Descriptor* type, const Field& row) {
+  return pkg::protofield::FieldAt(type, FieldOf(row));
+}
+
+// A row's value is a secret when the row says so or its field is one the
+// logs mask.
+bool SecretRow(const gp::Message& target, const Field& row) {
+  return row.secret || pkg::logutil::BindsSecret(RowField(target.GetDescriptor(), row));
+}
+
 // The usage of a row; an enumeration's lists its values.
 std::string UsageOf(const gp::Descriptor* type, const Field& row) {
   if (row.type != ValueType::kEnum) return row.usage;
-  const std::string path = FieldOf(row);
-  size_t start = 0;
-  const FD* f = nullptr;
-  while (type != nullptr) {
-    const size_t dot = path.find('.', start);
-    f = type->FindFieldByName(path.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
-    if (f == nullptr || dot == std::string::npos) break;
-    type = f->message_type();
-    start = dot + 1;
-  }
+  const FD* f = RowField(type, row);
   if (f == nullptr || f->enum_type() == nullptr) return row.usage;
   return row.usage + flags::EnumInfos(f->enum_type()).ValuesText();
 }
@@ -482,7 +486,7 @@ void Bind(keyvalue::FlagSet& fs, gp::Message& target, const std::vector<Field>& 
     auto it = std::find_if(refused.begin(), refused.end(), [&](const auto& r) { return r.first == row.flag; });
     if (it != refused.end()) value = std::make_shared<RefusedValue>(std::move(value), it->second);
     fs.Var(std::move(value), row.flag, UsageOf(target.GetDescriptor(), row));
-    if (row.secret) (void)fs.MarkSecret(row.flag);
+    if (SecretRow(target, row)) (void)fs.MarkSecret(row.flag);
   }
 }
 
@@ -491,7 +495,7 @@ void Bind(pkg::cmdline::FlagSet& fs, gp::Message& target, const std::vector<Fiel
     CheckRow(row);
     pkg::cmdline::Flag* flag =
         fs.Var(ValueOf(target, row, /*spec_forms=*/false), row.flag, "", UsageOf(target.GetDescriptor(), row));
-    if (row.secret) flag->secret = true;
+    if (SecretRow(target, row)) flag->secret = true;
   }
 }
 
