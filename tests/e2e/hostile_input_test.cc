@@ -544,6 +544,8 @@ TEST_F(HostileInputTest, TextThatIsNotUTF8IsRefusedBeforeAnyCall) {
        "ERROR: value of --token is not valid UTF-8\n", {{"ORU_IAM_TOKEN", ""}}},
       {"a profile's OAuth token", {"--profile", "q", "resource-manager", "folder", "list", "--cloud-id", "c1"},
        "ERROR: value of property 'token' of profile 'q' is not valid UTF-8\n", {{"ORU_IAM_TOKEN", ""}}},
+      {"an IAM token in the environment", {"resource-manager", "cloud", "list"},
+       "ERROR: the environment variable ORU_IAM_TOKEN is not valid UTF-8\n", {{"ORU_IAM_TOKEN", "t\xff"}}},
       {"the account to impersonate",
        {"--impersonate-service-account-id", "sa-\xff", "resource-manager", "folder", "list", "--cloud-id", "c1"},
        "ERROR: value of --impersonate-service-account-id is not valid UTF-8\n"},
