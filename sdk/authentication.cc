@@ -9,7 +9,7 @@
 #include "pkg/genutil/utf8.h"
 #include "pkg/grpcstatus/status.h"
 #include "pkg/timeutil/duration.h"
-#include "sdk/pkg/grpcclient/transport.h"
+#include "sdk/credentials_kinds.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
 
 namespace sdk {
@@ -132,11 +132,7 @@ Result<std::string> IamTokenMiddleware::UpdateToken(const Context& ctx, const Su
   // would make the runtime refuse each one.
   const std::string source = subject.empty() ? authenticator_->TokenSource() : "the IAM token service";
   if (reply->iam_token.empty()) return fendral::errors::Plain(source + " gave an empty IAM token");
-  if (auto at = grpcclient::IllegalHeaderByte(reply->iam_token)) {
-    return fendral::errors::Newf(
-        "the IAM token from {} holds a character that no header may carry (byte 0x{:02x} at position {})", source,
-        static_cast<unsigned char>(reply->iam_token[*at]), *at + 1);
-  }
+  ORU_RETURN_IF_ERROR(CheckIAMTokenHeader(reply->iam_token, source));
   std::chrono::system_clock::time_point expires_at;
   if (const char* invalid = InvalidExpiry(reply->expires_at)) {
     Forward(Level::kWarn, std::string("invalid IAM Token expires_at: ") + invalid);

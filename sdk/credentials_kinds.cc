@@ -1,7 +1,10 @@
 #include "sdk/credentials_kinds.h"
 
+#include <fmt/format.h>
+
 #include "pkg/grpcstatus/status.h"
 #include "sdk/credentials_jwt.h"
+#include "sdk/pkg/grpcclient/transport.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
 
 namespace sdk {
@@ -63,6 +66,14 @@ Result<CreateIamTokenResponse> IAMTokenCredentials::IAMToken(const pkg::context:
 
 std::shared_ptr<NonExchangeableCredentials> NewIAMTokenCredentials(std::string iam_token, std::string source) {
   return std::make_shared<IAMTokenCredentials>(std::move(iam_token), std::move(source));
+}
+
+Error CheckIAMTokenHeader(std::string_view token, const std::string& source) {
+  const auto at = grpcclient::IllegalHeaderByte(token);
+  if (!at) return nullptr;
+  return fendral::errors::Plain(
+      fmt::format("the IAM token from {} holds a character that no header may carry (byte 0x{:02x} at position {})",
+                  source, static_cast<unsigned char>(token[*at]), *at + 1));
 }
 
 Result<CreateIamTokenResponse> NoCredentials::IAMToken(const pkg::context::Context&) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "fendral/errors/error.h"
 #include "sdk/credentials.h"
@@ -61,6 +62,13 @@ class IAMTokenCredentials final : public NonExchangeableCredentials {
 // `source` names where the token came from ("the ORU_IAM_TOKEN environment variable").
 std::shared_ptr<NonExchangeableCredentials> NewIAMTokenCredentials(std::string iam_token,
                                                                    std::string source = "the given IAM token");
+
+// An IAM token goes into the authorization header of every call as it is:
+// none when it may, else the refusal naming `source`, the first byte that
+// no header may carry and its place, counted from 1: "the IAM token from
+// <source> holds a character that no header may carry (byte 0x0a at
+// position 2)".
+fendral::errors::Error CheckIAMTokenHeader(std::string_view token, const std::string& source);
 
 // Yields no token: every request fails with UNAUTHENTICATED "unauthenticated
 // connection". For SDKs that only list endpoints or test connections.

@@ -209,11 +209,11 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
     }
   }
 
-  // Each string the CONNECT carries fits into its packet: refused before
-  // any connection is made.
+  // Each string the CONNECT carries fits into its packet, and those that
+  // are text are UTF-8: refused before any connection is made.
   Error CheckConnectStrings() const {
-    ORU_RETURN_IF_ERROR(CheckStringLength("client id", options.client_id));
-    ORU_RETURN_IF_ERROR(CheckStringLength("user name", options.username));
+    ORU_RETURN_IF_ERROR(CheckText("client id", options.client_id));
+    ORU_RETURN_IF_ERROR(CheckText("user name", options.username));
     return CheckStringLength("password", options.password);
   }
 
@@ -974,7 +974,7 @@ std::shared_ptr<Token> Client::Publish(const std::string& topic, uint8_t qos, bo
   auto p = std::make_shared<Pending>();
   p->kind = PacketType::kPublish;
   p->token = std::make_shared<Token>();
-  if (Error err = CheckStringLength("topic", topic)) {
+  if (Error err = CheckText("topic", topic)) {
     p->token->Complete(err);
     return p->token;
   }
@@ -1005,7 +1005,7 @@ std::shared_ptr<Token> Client::Subscribe(const std::string& filter, uint8_t qos,
   p->kind = PacketType::kSubscribe;
   p->token = std::make_shared<Token>();
   p->filter = filter;
-  if (Error err = CheckStringLength("topic filter", filter)) {
+  if (Error err = CheckText("topic filter", filter)) {
     p->token->Complete(err);
     return p->token;
   }

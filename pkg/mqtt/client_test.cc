@@ -309,10 +309,12 @@ TEST(MqttClientTest, APayloadNoPacketCarriesIsRefused) {
   EXPECT_EQ(publishes, 1);
 }
 
-// A string longer than its two length bytes can announce is refused before
-// anything is sent: the CONNECT's before any connection, a topic or filter
-// before its packet. Strings of the longest length go out whole.
-TEST(MqttClientTest, StringsLongerThanAPacketCarriesAreRefused) {
+// A string longer than its two length bytes can announce, or one that MQTT
+// wants as text and is not UTF-8, is refused before anything is sent: the
+// CONNECT's before any connection, a topic or filter before its packet.
+// Strings of the longest length go out whole, and a password, which is
+// binary data, as its bytes.
+TEST(MqttClientTest, StringsAPacketCannotCarryAreRefused) {
   std::atomic<size_t> connect_body{0};
   FakeMqttBroker broker([&](FakeMqttConn& conn, int) {
     auto connect = conn.Read();
@@ -327,13 +329,17 @@ TEST(MqttClientTest, StringsLongerThanAPacketCarriesAreRefused) {
   const std::string over(kMaxStringLength + 1, 'x');
   struct Case {
     std::string ClientOptions::*field;
+    std::string value;
     std::string err;
   };
-  for (const Case& c : {Case{&ClientOptions::client_id, "client id is too long for MQTT: 65536 bytes, at most 65535"},
-                        Case{&ClientOptions::username, "user name is too long for MQTT: 65536 bytes, at most 65535"},
-                        Case{&ClientOptions::password, "password is too long for MQTT: 65536 bytes, at most 65535"}}) {
+  for (const Case& c :
+       {Case{&ClientOptions::client_id, over, "client id is too long for MQTT: 65536 bytes, at most 65535"},
+        Case{&ClientOptions::username, over, "user name is too long for MQTT: 65536 bytes, at most 65535"},
+        Case{&ClientOptions::password, over, "password is too long for MQTT: 65536 bytes, at most 65535"},
+        Case{&ClientOptions::client_id, "c\xff", "client id is not valid UTF-8"},
+        Case{&ClientOptions::username, "u\xc3", "user name is not valid UTF-8"}}) {
     ClientOptions options = Options(broker);
-    options.*c.field = over;
+    options.*c.field = c.value;
     Client client(options);
     auto token = client.Connect();
     ASSERT_TRUE(token->Done()) << c.err;
@@ -344,7 +350,8 @@ TEST(MqttClientTest, StringsLongerThanAPacketCarriesAreRefused) {
   EXPECT_EQ(broker.connections(), 0);
 
   ClientOptions options = Options(broker);
-  options.client_id = options.username = options.password = longest;
+  options.client_id = options.username = longest;
+  options.password = std::string(kMaxStringLength - 1, 'x') + "\xff";
   Client client(options);
   auto connect = client.Connect();
   ASSERT_TRUE(connect->WaitFor(seconds(5)));
@@ -358,6 +365,12 @@ TEST(MqttClientTest, StringsLongerThanAPacketCarriesAreRefused) {
   auto subscribe = client.Subscribe(over, 0, [](Message) {});
   ASSERT_TRUE(subscribe->Done());
   EXPECT_EQ(subscribe->Error()->Text(), "topic filter is too long for MQTT: 65536 bytes, at most 65535");
+  auto publish_text = client.Publish("t/\xff", 0, false, "x");
+  ASSERT_TRUE(publish_text->Done());
+  EXPECT_EQ(publish_text->Error()->Text(), "topic is not valid UTF-8");
+  auto subscribe_text = client.Subscribe("t/\xc3", 0, [](Message) {});
+  ASSERT_TRUE(subscribe_text->Done());
+  EXPECT_EQ(subscribe_text->Error()->Text(), "topic filter is not valid UTF-8");
   client.Disconnect(milliseconds(100));
 }
 

@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include "pkg/fatal/fatal.h"
+#include "pkg/genutil/utf8.h"
+#include "pkg/protojson/utf8.h"
 
 namespace pkg::mqtt {
 
@@ -67,6 +69,12 @@ fendral::errors::Error CheckStringLength(std::string_view what, std::string_view
   if (value.size() <= kMaxStringLength) return nullptr;
   return fendral::errors::Plain(
       fmt::format("{} is too long for MQTT: {} bytes, at most {}", what, value.size(), kMaxStringLength));
+}
+
+fendral::errors::Error CheckText(std::string_view what, std::string_view value) {
+  ORU_RETURN_IF_ERROR(CheckStringLength(what, value));
+  if (pkg::protojson::ValidUTF8(value)) return nullptr;
+  return std::make_shared<pkg::genutil::InvalidUTF8Error>(std::string(what), std::string(value));
 }
 
 std::string_view PacketName(uint8_t type) {

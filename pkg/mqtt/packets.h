@@ -49,6 +49,13 @@ inline constexpr size_t kMaxStringLength = 65'535;
 // `what` and the limit. The encoders below take only strings that fit.
 fendral::errors::Error CheckStringLength(std::string_view what, std::string_view value);
 
+// The check of a string that MQTT requires to be UTF-8 text (a topic or
+// filter, the client id, the user name; not the password, which is binary
+// data): CheckStringLength's, then a pkg::genutil::InvalidUTF8Error naming
+// `what` ("topic is not valid UTF-8") for one that is not UTF-8, which keeps
+// the value for the caller to tell where it was given.
+fendral::errors::Error CheckText(std::string_view what, std::string_view value);
+
 struct Connect {
   std::string client_id;
   std::optional<std::string> username;

@@ -4,6 +4,7 @@
 #include <google/protobuf/message.h>
 
 #include "pkg/fatal/fatal.h"
+#include "pkg/genutil/utf8.h"
 
 namespace pkg::protofield {
 
@@ -50,6 +51,21 @@ void SetString(gp::Message& m, std::string_view path, const std::string& value) 
     pkg::fatal::Abort("field path " + std::string(path) + ": " + f->full_name() + " is not a string field");
   }
   parent->GetReflection()->SetString(parent, f, value);
+}
+
+fendral::errors::Error MergeAcross(const gp::Message& from, gp::Message* to) {
+  if (from.GetDescriptor()->full_name() != to->GetDescriptor()->full_name()) {
+    pkg::fatal::Abort("a " + from.GetDescriptor()->full_name() + " merged into a " + to->GetDescriptor()->full_name());
+  }
+  if (fendral::errors::Error err = pkg::genutil::CheckUTF8(from)) return err;
+  if (from.GetDescriptor() == to->GetDescriptor()) {
+    to->MergeFrom(from);
+    return nullptr;
+  }
+  if (!to->MergeFromString(from.SerializeAsString())) {
+    pkg::fatal::Abort("a " + from.GetDescriptor()->full_name() + " does not read back from its wire form");
+  }
+  return nullptr;
 }
 
 }  // namespace pkg::protofield

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "fendral/errors/error.h"
+
 namespace google::protobuf {
 class Descriptor;
 class Message;
@@ -31,5 +33,14 @@ const google::protobuf::FieldDescriptor* FieldAt(const google::protobuf::Descrip
 
 // Sets the singular string field at `path`; a field of another kind aborts.
 void SetString(google::protobuf::Message& m, std::string_view path, const std::string& value);
+
+// Merges `from` into `to`, a message of the same type that may come from
+// another pool (a request built by reflection, a part built as a generated
+// message), through the wire form. Reading that form refuses a string that
+// is not UTF-8: such a string in `from` is refused first, leaving `to` as it
+// was, with a pkg::genutil::InvalidUTF8Error that names its field within
+// `from` and keeps the value, for the run to tell where it was given.
+// Messages of different types abort.
+fendral::errors::Error MergeAcross(const google::protobuf::Message& from, google::protobuf::Message* to);
 
 }  // namespace pkg::protofield

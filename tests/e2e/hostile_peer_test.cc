@@ -80,7 +80,8 @@ class HostilePeerTest : public ::testing::Test {
 };
 
 // Every byte a header may not carry, from each place a token comes from:
-// a plain error naming the place, and no call made with it.
+// a plain error naming the place, and no call made with it; a token from
+// the environment is refused before anything is dialled.
 TEST_F(HostilePeerTest, ATokenNoHeaderMayCarryIsRefusedBeforeAnyCall) {
   const std::vector<std::pair<const char*, std::string>> bytes = {
       {"carriage return", "\r"}, {"line feed", "\n"},           {"tab", "\t"},
@@ -103,8 +104,11 @@ TEST_F(HostilePeerTest, ATokenNoHeaderMayCarryIsRefusedBeforeAnyCall) {
     cloud_->ClearCalls();
     RunResult from_env = Run({"resource-manager", "folder", "list"}, {{"ORU_IAM_TOKEN", token}});
     EXPECT_EQ(from_env.exit_code, 1) << from_env.err;
-    EXPECT_NE(from_env.err.find("the ORU_IAM_TOKEN environment variable"), std::string::npos) << from_env.err;
-    EXPECT_EQ(CallsBeyondTheToken(), 0u);
+    EXPECT_NE(from_env.err.find("ERROR: Failed to get credentials\nthe IAM token from the ORU_IAM_TOKEN environment "
+                                "variable holds a character that no header may carry (byte 0x"),
+              std::string::npos)
+        << from_env.err;
+    EXPECT_TRUE(cloud_->Calls().empty());
   }
   cloud_->ClearCalls();
   AnswerTokens("", 2000000000);

@@ -171,6 +171,17 @@ TEST_F(IotMqttTest, ValidationFailsBeforeAnyConnection) {
       {"a user name too long for MQTT",
        {"publish", "-t", "a", "-m", "x", "-u", std::string(65536, 'u'), "-P", kGoodPassword},
        publish + "can't connect to MQTT broker\nuser name is too long for MQTT: 65536 bytes, at most 65535\n"},
+      // MQTT wants its topics and user names as UTF-8 text; the user name is
+      // refused before the password is asked for.
+      {"a topic that is not UTF-8", {"publish", "-t", "a\xff", "-m", "x", "-u", "u", "-P", kGoodPassword},
+       "ERROR: value of --topic is not valid UTF-8\n"},
+      {"a topic filter that is not UTF-8",
+       {"subscribe", "-t", "a/\xc3", "--cert", broker_->client_cert(), "--key", broker_->client_key()},
+       "ERROR: value of --topic is not valid UTF-8\n"},
+      {"a user name that is not UTF-8", {"subscribe", "-t", "a", "-u", "reg\xff", "-P", kGoodPassword},
+       "ERROR: value of --username is not valid UTF-8\n"},
+      {"a user name that is not UTF-8, with no password", {"publish", "-t", "a", "-m", "x", "-u", "reg\xff"},
+       "ERROR: value of --username is not valid UTF-8\n"},
       {"a password too long for MQTT",
        {"publish", "-t", "a", "-m", "x", "-u", "u", "-P", kGoodPassword + std::string(65536 - 17, 'p')},
        publish + "can't connect to MQTT broker\npassword is too long for MQTT: 65536 bytes, at most 65535\n"},

@@ -79,6 +79,21 @@ json PlainScalar(const std::string& s) {
   return s;
 }
 
+// Which names of a field a lookup takes: the schema's alone (the reader's
+// places), or besides them the JSON names, as the JSON reader takes a text's
+// keys.
+enum class FieldNames { kSchema, kSchemaOrJSON };
+
+// The field of `type` that `name` names, or null.
+const google::protobuf::FieldDescriptor* FieldNamed(const google::protobuf::Descriptor* type, std::string_view name,
+                                                    FieldNames names) {
+  const google::protobuf::FieldDescriptor* f = type->FindFieldByName(std::string(name));
+  for (int i = 0; f == nullptr && names == FieldNames::kSchemaOrJSON && i < type->field_count(); ++i) {
+    if (type->field(i)->json_name() == name) f = type->field(i);
+  }
+  return f;
+}
+
 // Where a value of a document goes in the message that its JSON text fills,
 // as far as the conversion asks: whether a binary value there is bytes,
 // which the JSON form gives as Base64, or text. The empty slot is text, and
@@ -107,10 +122,7 @@ struct Slot {
   // map's value.
   Slot At(const std::string& key) const {
     if (message != nullptr) {
-      const google::protobuf::FieldDescriptor* f = message->FindFieldByName(key);
-      for (int i = 0; f == nullptr && i < message->field_count(); ++i) {
-        if (message->field(i)->json_name() == key) f = message->field(i);
-      }
+      const google::protobuf::FieldDescriptor* f = FieldNamed(message, key, FieldNames::kSchemaOrJSON);
       return f != nullptr ? Whole(f) : Slot{};
     }
     if (field != nullptr && !element && field->is_map()) return Element(field->message_type()->map_value());
@@ -241,7 +253,7 @@ Place Follow(const gp::Descriptor* top, std::string_view place) {
       at.type = member->message_type();
       continue;
     }
-    const gp::FieldDescriptor* next = at.type->FindFieldByName(std::string(name));
+    const gp::FieldDescriptor* next = FieldNamed(at.type, name, FieldNames::kSchema);
     if (next == nullptr) {
       at.whole = false;
       break;
@@ -269,14 +281,11 @@ bool SecretNameAt(const gp::Descriptor* top, std::string_view place) {
   return at.whole && pkg::logutil::OnlySecrets(at.type);
 }
 
-// Whether `name` is a field of the message at the place, a word of the
-// schema's own.
+// Whether `name` is a field of the message at the place by a name the JSON
+// reader takes, a word of the schema's own.
 bool FieldAtPlace(const gp::Descriptor* top, std::string_view place, std::string_view name) {
   const Place at = Follow(top, place);
-  const gp::Descriptor* type = at.type;
-  return at.whole && type != nullptr &&
-         (type->FindFieldByName(std::string(name)) != nullptr ||
-          type->FindFieldByCamelcaseName(std::string(name)) != nullptr);
+  return at.whole && at.type != nullptr && FieldNamed(at.type, name, FieldNames::kSchemaOrJSON) != nullptr;
 }
 
 // The pieces of a complaint of the JSON reader about a text read into a

@@ -7,12 +7,14 @@
 
 #include "api/pkg/log/field.h"
 #include "api/pkg/log/logger.h"
+#include "cli/pkg/config/profiles.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/mdserver/dialer.h"
 #include "cli/pkg/mdserver/metadata_checker.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/strutil/quote.h"
 #include "sdk/credentials_instance.h"
+#include "sdk/credentials_kinds.h"
 
 namespace cli::config {
 
@@ -88,6 +90,11 @@ Result<CredentialsChoice> Config::Credentials(const std::shared_ptr<api::log::Lo
   CredentialsChoice choice;
   if (std::string iam = env(kIAMTokenEnv); !iam.empty()) {
     log->Info(fmt::format("Using IAM Token from '{}' environment variable as credentials", kIAMTokenEnv));
+    // The token goes as it is into a header of every call: one that is not
+    // text, or holds what no header may carry, is refused by its name here,
+    // before anything is dialled.
+    ORU_RETURN_IF_ERROR(CheckStoredText(iam, std::string("the environment variable ") + kIAMTokenEnv));
+    ORU_RETURN_IF_ERROR(sdk::CheckIAMTokenHeader(iam, kIAMTokenEnvSource));
     choice.Kind = CredentialsKind::kIAMToken;
     choice.Token = iam;
     return choice;

@@ -2,6 +2,8 @@
 // order (first match wins): ORU_IAM_TOKEN; the profile's token, service-account
 // key, user-account key or federation (at most one may be set); the service
 // account of the compute instance. The SDK turns the choice into IAM tokens.
+// An ORU_IAM_TOKEN that is not UTF-8, or that holds a byte no header may
+// carry, is refused by the variable's name when the choice is made.
 //
 //   ORU_ASSIGN_OR_RETURN(auto choice, profile.Credentials(logger, deps));
 //   if (choice.kind == config::CredentialsKind::kOAuthToken) ...
@@ -23,6 +25,8 @@ class Logger;
 namespace cli::config {
 
 inline constexpr const char* kIAMTokenEnv = "ORU_IAM_TOKEN";
+// Where errors about that token say it came from.
+inline constexpr const char* kIAMTokenEnvSource = "the ORU_IAM_TOKEN environment variable";
 inline constexpr const char* kInstanceServiceAccountEnv = "ORU_INSTANCE_SERVICE_ACCOUNT";
 inline constexpr const char* kDebugFederationAuthEnv = "ORU_CLI_DEBUG_FEDERATION_AUTH";
 

@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/genutil/utf8.h"
+#include "pkg/protojson/utf8.h"
 #include "pkg/strutil/csv.h"
 #include "pkg/strutil/quoting_error.h"
-#include "cli/pkg/framework/clierrors/clierrors.h"
 
 namespace cli::flags {
 
@@ -22,7 +24,11 @@ Result<StringMap> ReadAsCSV(std::string_view text) {
   for (const auto& field : fields) {
     size_t eq = field.find('=');
     if (eq == std::string::npos) return framework::clierrors::Quotingf("invalid key-value pair '{}'", Input(field));
-    out[field.substr(0, eq)] = field.substr(eq + 1);
+    // A key is a name (of a map entry, a setting, a field), which is text;
+    // the value is the command's to read as what it fills.
+    std::string key = field.substr(0, eq);
+    if (!pkg::protojson::ValidUTF8(key)) return Error(std::make_shared<pkg::genutil::InvalidUTF8Error>("a key", key));
+    out[std::move(key)] = field.substr(eq + 1);
   }
   return out;
 }

@@ -41,7 +41,9 @@ class StringMapsValue : public pkg::cmdline::FlagValue {
 };
 
 // One record of key=value fields; a field without "=" is the user error
-// "invalid key-value pair '...'"; of two equal keys the later wins.
+// "invalid key-value pair '...'", a key that is not UTF-8 a
+// pkg::genutil::InvalidUTF8Error (a flag's parse names the flag for it); of
+// two equal keys the later wins.
 fendral::errors::Result<StringMap> ReadAsCSV(std::string_view text);
 std::string WriteAsCSV(const StringMap& m);
 

@@ -84,6 +84,21 @@ TEST(StringMapTest, Errors) {
   EXPECT_TRUE(m.empty());
 }
 
+// A key is a name, which must be text: one that is not UTF-8 fails the
+// parse naming the flag, of either kind of map flag. A value is kept as
+// given, for the command to read as what it fills (a file's name, a text).
+TEST(StringMapTest, KeysThatAreNotUTF8AreRefused) {
+  StringMap m;
+  std::vector<StringMap> maps;
+  pkg::cmdline::FlagSet fs("test");
+  StringMapVar(fs, &m, "properties", {}, "");
+  StringMapsVar(fs, &maps, "set", {}, "");
+  EXPECT_EQ(fs.Parse({"--properties", "a=1,k\xff=2"})->Text(), "value of --properties is not valid UTF-8");
+  EXPECT_EQ(fs.Parse({"--set=\xc3=1"})->Text(), "value of --set is not valid UTF-8");
+  ASSERT_EQ(fs.Parse({"--properties", "path=/tmp/f\xff"}), nullptr);
+  EXPECT_EQ(m, (StringMap{{"path", "/tmp/f\xff"}}));
+}
+
 TEST(StringMapsTest, OneMapPerOccurrence) {
   std::vector<StringMap> maps;
   pkg::cmdline::FlagSet fs("test");

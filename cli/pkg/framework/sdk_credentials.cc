@@ -60,8 +60,7 @@ fendral::errors::Result<std::shared_ptr<sdk::Credentials>> SDKCredentials(
   using config::CredentialsKind;
   switch (choice.Kind) {
     case CredentialsKind::kIAMToken:
-      return std::shared_ptr<sdk::Credentials>(
-          sdk::NewIAMTokenCredentials(choice.Token, "the ORU_IAM_TOKEN environment variable"));
+      return std::shared_ptr<sdk::Credentials>(sdk::NewIAMTokenCredentials(choice.Token, config::kIAMTokenEnvSource));
     case CredentialsKind::kOAuthToken:
       return std::shared_ptr<sdk::Credentials>(sdk::OAuthToken(choice.Token));
     case CredentialsKind::kServiceAccountKey: {

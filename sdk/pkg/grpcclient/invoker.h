@@ -2,9 +2,10 @@
 // clients: each RPC of a client is one line into Unary, OpenServerStream or
 // OpenBidiStream with the method's gRPC path. The connection is looked up
 // through the client's getter on every call; a getter error is returned
-// unchanged and nothing is sent. A request with a string field that is not
-// UTF-8 is refused first (pkg::genutil::InvalidUTF8Error), before any
-// connection or token is asked for.
+// unchanged and nothing is sent. Every request goes out through SendRequest,
+// which refuses one with a string field that is not UTF-8 first
+// (pkg::genutil::InvalidUTF8Error), before any connection or token is asked
+// for.
 //
 //   return sdk::grpcclient::Unary<Sample>(get_conn_, ctx, "/zarvok.cloud.sample.v1.SampleService/Get", req, opts);
 #pragma once
@@ -19,13 +20,24 @@
 
 namespace sdk::grpcclient {
 
+// The one way a request goes out, whatever the call's shape: `send` runs
+// only for a request whose string fields are all UTF-8; any other is
+// refused (pkg::genutil::InvalidUTF8Error) before `send` asks for anything,
+// a connection, a token or a stream.
+template <class Send>
+auto SendRequest(const google::protobuf::Message& request, Send&& send) -> decltype(send()) {
+  if (Error err = pkg::genutil::CheckUTF8(request)) return err;
+  return send();
+}
+
 // One unary call into `reply`, for typed and reflective callers.
 inline Error InvokeUnary(const ConnGetter& get_conn, const Context& ctx, const std::string& path,
                          const google::protobuf::Message& request, google::protobuf::Message* reply,
                          const CallOptions& opts) {
-  ORU_RETURN_IF_ERROR(pkg::genutil::CheckUTF8(request));
-  ORU_ASSIGN_OR_RETURN(auto conn, get_conn(ctx));
-  return conn->Invoke(ctx, path, request, reply, opts);
+  return SendRequest(request, [&]() -> Error {
+    ORU_ASSIGN_OR_RETURN(auto conn, get_conn(ctx));
+    return conn->Invoke(ctx, path, request, reply, opts);
+  });
 }
 
 template <class Reply>
@@ -58,8 +70,7 @@ class BidiStream {
  public:
   explicit BidiStream(std::shared_ptr<ClientStream> stream) : stream_(std::move(stream)) {}
   Error Send(const Request& request) {
-    ORU_RETURN_IF_ERROR(pkg::genutil::CheckUTF8(request));
-    return stream_->SendMsg(request);
+    return SendRequest(request, [&] { return stream_->SendMsg(request); });
   }
   Result<Reply> Recv() {
     Reply reply;
@@ -78,12 +89,13 @@ inline Result<std::shared_ptr<ClientStream>> OpenServerCall(const ConnGetter& ge
                                                             const std::string& path,
                                                             const google::protobuf::Message& request,
                                                             const CallOptions& opts) {
-  ORU_RETURN_IF_ERROR(pkg::genutil::CheckUTF8(request));
-  ORU_ASSIGN_OR_RETURN(auto conn, get_conn(ctx));
-  ORU_ASSIGN_OR_RETURN(auto stream, conn->NewStream(ctx, StreamDesc{.server_streams = true}, path, opts));
-  ORU_RETURN_IF_ERROR(stream->SendMsg(request));
-  ORU_RETURN_IF_ERROR(stream->CloseSend());
-  return stream;
+  return SendRequest(request, [&]() -> Result<std::shared_ptr<ClientStream>> {
+    ORU_ASSIGN_OR_RETURN(auto conn, get_conn(ctx));
+    ORU_ASSIGN_OR_RETURN(auto stream, conn->NewStream(ctx, StreamDesc{.server_streams = true}, path, opts));
+    ORU_RETURN_IF_ERROR(stream->SendMsg(request));
+    ORU_RETURN_IF_ERROR(stream->CloseSend());
+    return stream;
+  });
 }
 
 template <class Reply>

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "pkg/genutil/utf8.h"
 #include "pkg/grpcstatus/status.h"
 #include "sdk/pkg/grpcclient/method.h"
 #include "tests/testcloud/test_cloud.h"
@@ -264,6 +265,45 @@ TEST_F(InvokerTest, GetterFailureSendsNothing) {
                                                         "/zarvok.cloud.sample.v1.SampleService/Get", request, {});
   EXPECT_EQ(fendral::errors::TextOf(reply.error()), "no conn");
   EXPECT_TRUE(cloud_->Calls().empty());
+}
+
+// A request whose text is not UTF-8 is refused unsent in every call shape:
+// a unary call and a server stream before the connection is asked for, a
+// message of a bidirectional stream before it is written.
+TEST_F(InvokerTest, EveryShapeRefusesTextThatIsNotUTF8Unsent) {
+  int asked = 0;
+  ConnGetter counting = [&](const Context&) -> Result<std::shared_ptr<Conn>> {
+    ++asked;
+    return conn_;
+  };
+  zarvok::cloud::sample::v1::GetSampleRequest request;
+  request.set_sample_id("s\xff");
+  const std::string want = "request field 'sample_id' is not valid UTF-8";
+  using zarvok::cloud::sample::v1::GetSampleRequest;
+  using zarvok::cloud::sample::v1::Sample;
+
+  auto unary = Unary<Sample>(counting, Context::Background(), "/zarvok.cloud.sample.v1.SampleService/Get", request, {});
+  ASSERT_NE(pkg::genutil::FindInvalidUTF8(unary.error()), nullptr);
+  EXPECT_EQ(fendral::errors::TextOf(unary.error()), want);
+  auto server = OpenServerStream<Sample>(counting, Context::Background(), "/test.tick.TickService/Watch", request, {});
+  ASSERT_NE(pkg::genutil::FindInvalidUTF8(server.error()), nullptr);
+  EXPECT_EQ(fendral::errors::TextOf(server.error()), want);
+  EXPECT_EQ(asked, 0);
+
+  cloud_->SetHandler("/test.tick.TickService/Echo", [&](const RecordedCall&, Reply&) { return grpc::Status::OK; });
+  auto bidi =
+      OpenBidiStream<GetSampleRequest, Sample>(counting, Context::Background(), "/test.tick.TickService/Echo", {});
+  ASSERT_TRUE(bidi.ok()) << fendral::errors::TextOf(bidi.error());
+  Error sent = (*bidi)->Send(request);
+  ASSERT_NE(pkg::genutil::FindInvalidUTF8(sent), nullptr);
+  EXPECT_EQ(fendral::errors::TextOf(sent), want);
+  (void)(*bidi)->CloseSend();
+  Sample reply;
+  (void)(*bidi)->stream().RecvMsg(&reply);
+  // The cloud records an empty request for a stream that sent none.
+  for (const auto& call : cloud_->Calls()) {
+    for (const auto& got : call.requests) EXPECT_EQ(got->ByteSizeLong(), 0u) << call.method;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "cli/pkg/public/apploadbalancer/names.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "pkg/protofield/protofield.h"
 #include "zarvok/cloud/apploadbalancer/v1/target_group.pb.h"
 
 namespace cli::public_::apploadbalancer {
@@ -79,7 +80,9 @@ class TargetsExtra : public rc::Extra {
     if (clear_) ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"target", "clear-targets"}));
     ORU_ASSIGN_OR_RETURN(std::vector<v1::Target> targets, targets_->Resolve(ctx, sdk, config));
     const gp::FieldDescriptor* field = request.GetDescriptor()->FindFieldByName("targets");
-    for (const auto& t : targets) request.GetReflection()->AddMessage(&request, field)->ParseFromString(t.SerializeAsString());
+    for (const auto& t : targets) {
+      ORU_RETURN_IF_ERROR(pkg::protofield::MergeAcross(t, request.GetReflection()->AddMessage(&request, field)));
+    }
     return {};
   }
 

@@ -11,6 +11,7 @@
 #include "cli/pkg/public/apploadbalancer/names.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "fendral/errors/wrapper.h"
+#include "pkg/protofield/protofield.h"
 #include "zarvok/cloud/apploadbalancer/v1/virtual_host.pb.h"
 
 namespace cli::public_::apploadbalancer {
@@ -68,9 +69,12 @@ class ModifyHeaders : public flags::KeyValueCallback {
   std::vector<std::unique_ptr<HeaderModificationSpec>> modifications_;
 };
 
-void AddAll(gp::Message& request, const std::string& field, const std::vector<v1::HeaderModification>& items) {
+Error AddAll(gp::Message& request, const std::string& field, const std::vector<v1::HeaderModification>& items) {
   const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName(field);
-  for (const auto& m : items) request.GetReflection()->AddMessage(&request, f)->ParseFromString(m.SerializeAsString());
+  for (const auto& m : items) {
+    ORU_RETURN_IF_ERROR(pkg::protofield::MergeAcross(m, request.GetReflection()->AddMessage(&request, f)));
+  }
+  return nullptr;
 }
 
 // The header modification flags of create and update, and on update the
@@ -112,11 +116,11 @@ class HostPartsExtra : public rc::Extra {
               gp::Message& request) override {
     if (!update_ || fs_->Changed("modify-request-header")) {
       ORU_ASSIGN_OR_RETURN(auto mods, request_->Parse("modify-request-header"));
-      AddAll(request, "modify_request_headers", mods);
+      ORU_RETURN_IF_ERROR(AddAll(request, "modify_request_headers", mods));
     }
     if (!update_ || fs_->Changed("modify-response-header")) {
       ORU_ASSIGN_OR_RETURN(auto mods, response_->Parse("modify-response-header"));
-      AddAll(request, "modify_response_headers", mods);
+      ORU_RETURN_IF_ERROR(AddAll(request, "modify_response_headers", mods));
     }
     // Create sends a profile only when one is named; update sends what was
     // given, an empty id included.
@@ -124,7 +128,9 @@ class HostPartsExtra : public rc::Extra {
       v1::RouteOptions options;
       options.set_security_profile_id(security_profile_id_);
       const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName("route_options");
-      request.GetReflection()->MutableMessage(&request, f)->ParseFromString(options.SerializeAsString());
+      gp::Message* target = request.GetReflection()->MutableMessage(&request, f);
+      target->Clear();
+      ORU_RETURN_IF_ERROR(pkg::protofield::MergeAcross(options, target));
     }
     return {};
   }

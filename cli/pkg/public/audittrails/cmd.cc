@@ -8,6 +8,7 @@
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/access_bindings.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "pkg/protofield/protofield.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/audittrails/v1/trail.pb.h"
 
@@ -54,10 +55,10 @@ void RegisterTables() {
 
 // Puts `part` into the request's message field `field`; the request may be
 // of any of the trail requests.
-void SetPart(gp::Message& request, const std::string& field, const gp::Message& part) {
+Error SetPart(gp::Message& request, const std::string& field, const gp::Message& part) {
   gp::Message* target = request.GetReflection()->MutableMessage(&request, request.GetDescriptor()->FindFieldByName(field));
   target->Clear();
-  target->MergeFromString(part.SerializeAsString());
+  return pkg::protofield::MergeAcross(part, target);
 }
 
 // Whether any of the names was given.
@@ -89,8 +90,7 @@ class DestinationFlags : public rc::Extra {
               gp::Message& request) override {
     if (!always_ && !AnyChanged(*fs_, Flags())) return {};
     ORU_ASSIGN_OR_RETURN(at::Trail::Destination destination, Declared());
-    SetPart(request, "destination", destination);
-    return {};
+    return SetPart(request, "destination", destination);
   }
 
   std::vector<std::string> Paths() const override { return {"destination"}; }
@@ -165,8 +165,7 @@ class PathFilterFlags : public rc::Extra {
       ORU_ASSIGN_OR_RETURN(at::Trail::PathFilter path_filter, Defined());
       *filter.mutable_path_filter() = std::move(path_filter);
     }
-    SetPart(request, "filter", filter);
-    return {};
+    return SetPart(request, "filter", filter);
   }
 
   std::vector<std::string> Paths() const override { return {"filter.path_filter", "filter.event_filter"}; }

@@ -7,6 +7,7 @@
 #include "cli/pkg/password/password.h"
 #include "cli/pkg/public/iot/iot.h"
 #include "cli/pkg/public/iot/mqtt_commands.h"
+#include "pkg/cmdline/flag.h"
 #include "pkg/mqtt/packets.h"
 
 namespace cli::public_::iot {
@@ -70,11 +71,13 @@ Result<std::unique_ptr<mqtt::AuthCreds>> mqttBase::validate(framework::Deps& dep
   if (topicName.empty()) return fendral::errors::Plain("--topic is required");
   // Refused here, before the session is opened, rather than at the first
   // publication or the subscription.
-  ORU_RETURN_IF_ERROR(pkg::mqtt::CheckStringLength("--topic", topicName));
+  ORU_RETURN_IF_ERROR(pkg::mqtt::CheckText("--topic", topicName));
   auto creds = std::make_unique<mqtt::AuthCreds>();
   if (!username.empty()) {
     if (!certFileName.empty()) return fendral::errors::Plain("--cert isn't used with password authentication");
     if (!keyFileName.empty()) return fendral::errors::Plain("--key isn't used with password authentication");
+    // Text, as MQTT wants a user name, before the password is asked for.
+    ORU_RETURN_IF_ERROR(pkg::cmdline::CheckValueUTF8("username", username));
     if (password.empty()) {
       ORU_ASSIGN_OR_RETURN(password, password::ReadPasswordFromInput(deps));
     }

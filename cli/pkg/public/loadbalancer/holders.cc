@@ -6,6 +6,7 @@
 #include "cli/pkg/public/names.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/extra.h"
+#include "pkg/protofield/protofield.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
 namespace cli::public_::loadbalancer {
@@ -18,11 +19,12 @@ namespace gp = google::protobuf;
 template <class T>
 using Specs = flags::KeyValueSpecs<T>;
 
-void Put(gp::Message& request, const std::string& field, const gp::Message& value, bool repeated) {
+Error Put(gp::Message& request, const std::string& field, const gp::Message& value, bool repeated) {
   const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName(field);
   gp::Message* target = repeated ? request.GetReflection()->AddMessage(&request, f)
                                  : request.GetReflection()->MutableMessage(&request, f);
-  target->ParseFromString(value.SerializeAsString());
+  target->Clear();
+  return pkg::protofield::MergeAcross(value, target);
 }
 
 // --listener and --target-group: parsed all at once, the first error behind
@@ -51,16 +53,14 @@ class SpecsExtra : public rc::Extra {
     }
     switch (take_) {
       case Take::kAll:
-        for (const auto& m : parsed) Put(request, field_, *m, true);
+        for (const auto& m : parsed) ORU_RETURN_IF_ERROR(Put(request, field_, *m, true));
         break;
       case Take::kFirst:
         if (parsed.empty()) return flags::FlagMustBeChangedError(flag_);
-        Put(request, field_, *parsed.front(), false);
-        break;
+        return Put(request, field_, *parsed.front(), false);
       case Take::kExactlyOne:
         if (parsed.size() != 1) return clierrors::New("exactly one of listener might be added");
-        Put(request, field_, *parsed.front(), false);
-        break;
+        return Put(request, field_, *parsed.front(), false);
     }
     return {};
   }
@@ -105,7 +105,7 @@ class TargetsExtraImpl : public rc::Extra {
     ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, resolvers));
     for (size_t i = 0; i < targets.size(); ++i) {
       if (by_name[i]) targets[i].set_subnet_id(slots[i]);
-      Put(request, "targets", targets[i], true);
+      ORU_RETURN_IF_ERROR(Put(request, "targets", targets[i], true));
     }
     return {};
   }

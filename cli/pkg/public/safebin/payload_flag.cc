@@ -8,6 +8,7 @@
 #include "cli/pkg/public/safebin/commands.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "cli/pkg/resourcecmd/extra.h"
+#include "pkg/protofield/protofield.h"
 #include "sdk/gen/safebinsecret/safebinsecret.h"
 #include "zarvok/cloud/safebin/v1/secret.pb.h"
 #include "zarvok/cloud/safebin/v1/secret_service.oru.pb.h"
@@ -63,7 +64,7 @@ class Payload : public resourcecmd::Extra {
     ORU_ASSIGN_OR_RETURN(auto changes, DeserializePayloadChanges(value_, deps.Stdin()));
     const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName(field_);
     for (const auto& change : changes) {
-      request.GetReflection()->AddMessage(&request, f)->ParseFromString(change.SerializeAsString());
+      ORU_RETURN_IF_ERROR(pkg::protofield::MergeAcross(change, request.GetReflection()->AddMessage(&request, f)));
     }
     return {};
   }

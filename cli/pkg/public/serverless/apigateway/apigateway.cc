@@ -13,6 +13,7 @@
 #include "cli/pkg/resourcecmd/described.h"
 #include "cli/pkg/resourcecmd/extra.h"
 #include "cli/pkg/resourcecmd/kind.h"
+#include "pkg/protofield/protofield.h"
 #include "pkg/strutil/numbers.h"
 #include "sdk/nested_groups.h"
 #include "sdk/sdk.h"
@@ -72,10 +73,9 @@ class ConnectivityExtra : public rc::Extra {
     }
     if (connectivity.network_id().empty() && connectivity.subnet_id().empty()) return {};
     const gp::FieldDescriptor* field = request.GetDescriptor()->FindFieldByName("connectivity");
-    if (!request.GetReflection()->MutableMessage(&request, field)->ParseFromString(connectivity.SerializeAsString())) {
-      return fendral::errors::Plain("connectivity does not fit the request");
-    }
-    return {};
+    gp::Message* target = request.GetReflection()->MutableMessage(&request, field);
+    target->Clear();
+    return pkg::protofield::MergeAcross(connectivity, target);
   }
 
   std::vector<std::string> Paths() const override { return {"connectivity"}; }
@@ -114,14 +114,10 @@ class VariablesExtra : public rc::Extra {
 
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
               gp::Message& request) override {
-    std::string part;
     if (request.GetDescriptor()->full_name() == gw::CreateApiGatewayRequest::descriptor()->full_name()) {
-      part = Part<gw::CreateApiGatewayRequest>();
-    } else {
-      part = Part<gw::UpdateApiGatewayRequest>();
+      return pkg::protofield::MergeAcross(Part<gw::CreateApiGatewayRequest>(), &request);
     }
-    if (!request.MergeFromString(part)) return fendral::errors::Plain("variables do not fit the request");
-    return {};
+    return pkg::protofield::MergeAcross(Part<gw::UpdateApiGatewayRequest>(), &request);
   }
 
   std::vector<std::string> Paths() const override { return {"variables", "canary"}; }
@@ -132,14 +128,14 @@ class VariablesExtra : public rc::Extra {
 
  private:
   template <class Request>
-  std::string Part() const {
+  Request Part() const {
     Request r;
     if (fs_->Changed("variables")) PutTyped(variables_, r.mutable_variables());
     if (fs_->Changed("canary-variables")) {
       r.mutable_canary()->set_weight(weight_);
       PutTyped(canary_variables_, r.mutable_canary()->mutable_variables());
     }
-    return r.SerializeAsString();
+    return r;
   }
 
   pkg::cmdline::FlagSet* fs_ = nullptr;
@@ -198,10 +194,8 @@ class CanaryExtra : public rc::Extra {
       *update.mutable_canary()->mutable_variables() = gateway.canary().variables();
       update.mutable_canary()->set_weight(0);
     }
-    if (!request.ParseFromString(update.SerializeAsString())) {
-      return fendral::errors::Plain("update does not fit the request");
-    }
-    return {};
+    request.Clear();
+    return pkg::protofield::MergeAcross(update, &request);
   }
 
   std::vector<std::string> Paths() const override {
