@@ -153,7 +153,7 @@ bool IsNull(const Node& node) {
   if (node.kind() != Node::Kind::kScalar) return false;
   if (node.tag() == Node::Tag::kNull) return true;
   if (node.tag() != Node::Tag::kNone || node.style() != Node::Style::kAny) return false;
-  const std::string& v = node.value();
+  const std::string_view v = node.value();
   return v.empty() || v == "~" || v == "null" || v == "Null" || v == "NULL";
 }
 
