@@ -2,13 +2,13 @@
 # links them from their static archives (glibc stays dynamic).
 find_package(PkgConfig REQUIRED)
 
-set(ORU_STATIC_PKGS grpc++ protobuf re2 yaml-cpp libcurl libzip uuid libutf8proc ldns openssl expat)
+set(ORU_STATIC_PKGS grpc++ protobuf re2 yaml-0.1 libcurl libzip uuid libutf8proc ldns openssl expat)
 pkg_check_modules(ORU_PKGS REQUIRED ${ORU_STATIC_PKGS})
 
 # pkg-config --static gives the full archive closure; systemd has no archive
 # in Debian and gRPC does not need it.
 execute_process(
-  COMMAND pkg-config --static --libs grpc++ protobuf re2 yaml-cpp uuid libutf8proc ldns openssl expat
+  COMMAND pkg-config --static --libs grpc++ protobuf re2 yaml-0.1 uuid libutf8proc ldns openssl expat
   OUTPUT_VARIABLE static_libs OUTPUT_STRIP_TRAILING_WHITESPACE)
 separate_arguments(static_libs UNIX_COMMAND "${static_libs}")
 # ldns's .pc adds its own hardening link flags; the program's link sets its own.

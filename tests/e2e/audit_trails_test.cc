@@ -130,6 +130,8 @@ TEST_F(AuditTrailsTest, RequestFile) {
   std::ofstream(yaml) << "folderId: folder-2\nname: from-file\ndestination:\n  cloudLogging:\n    logGroupId: g\n";
   const std::string json = dir + "/update.json";
   std::ofstream(json) << R"({"trail_id": "trail-2", "update_mask": "description", "description": "d"})";
+  const std::string comma = dir + "/comma.yaml";
+  std::ofstream(comma) << "{name: t1, folder_id: f1},\n";
   RunCases(*cloud_, {
       {.name = "create sends the file's request; the global --folder-id is not counted",
        .args = Trail({"create", "--file", yaml, "--async"}),
@@ -150,6 +152,13 @@ TEST_F(AuditTrailsTest, RequestFile) {
        .exit_code = 1,
        .err_contains = "--file flag cannot be used in combination with other flags",
        .calls = {}},
+      {.name = "a comma after the request, in a bounded run",
+       .args = Trail({"create", "--file", comma}),
+       .exit_code = 1,
+       .err_contains = "ERROR: invalid YAML at line 1, column 26: text after the end of the document, where only '---' "
+                       "may start another\n",
+       .calls = {},
+       .cpu_seconds = 10},
       {.name = "an unreadable file",
        .args = Trail({"create", "--file", dir + "/missing.yaml"}),
        .exit_code = 1,

@@ -759,6 +759,7 @@ TEST_F(ClickhouseTest, CompressionAndRollups) {
   const std::string empty = fixture("empty.yaml", "");
   const std::string bad = fixture("bad.yaml", "name: [unclosed\n");
   const std::string unknown = fixture("unknown.yaml", "name: r1\nbogus: 1\n");
+  const std::string comma = fixture("comma.yaml", "{name: r1},\n");
   RunCases(
       *cloud_,
       {
@@ -807,6 +808,14 @@ TEST_F(ClickhouseTest, CompressionAndRollups) {
            .exit_code = 1,
            .err_contains = "\"" + bad + "\" failed to map YAML to JSON: ",
            .calls = {}},
+          {.name = "add-graphite-rollup: a comma after the rollup",
+           .args = Cmd({"cluster", "add-graphite-rollup", "metrics", "--rollup-file-name", comma}),
+           .exit_code = 1,
+           .err_contains = "\"" + comma +
+                           "\" failed to map YAML to JSON: invalid YAML at line 1, column 11: text after the end of "
+                           "the document, where only '---' may start another",
+           .calls = {},
+           .cpu_seconds = 10},
           {.name = "add-graphite-rollup: an unknown key",
            .args = Cmd({"cluster", "add-graphite-rollup", "metrics", "--rollup-file-name", unknown}),
            .exit_code = 1,

@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include <yaml-cpp/yaml.h>
-
+#include "api/pkg/yamlutil/lookup.h"
+#include "api/pkg/yamlutil/parse.h"
 #include "tests/support/cli_cases.h"
 #include "tests/testcloud/compute_instance_handlers.h"
 #include "tests/testcloud/compute_seeds.h"
@@ -760,10 +760,19 @@ TEST_F(ComputeInstanceCreateTest, SSHKeyUserDataReadsBack) {
     const std::string user_data = request.metadata().at("user-data");
     EXPECT_TRUE(user_data.ends_with("  ssh_authorized_keys:\n  - " + row.item + "\n\n")) << user_data;
     EXPECT_EQ(request.metadata().at("ssh-keys"), "oru-user:" + key + "\n");
-    YAML::Node doc;
-    ASSERT_NO_THROW(doc = YAML::Load(user_data)) << user_data;
-    EXPECT_EQ(doc["users"][0]["ssh_authorized_keys"][0].as<std::string>(), key) << user_data;
-    EXPECT_EQ(doc["users"][0]["name"].as<std::string>(), "oru-user");
+    auto doc = api::yamlutil::ParseYAML(user_data);
+    ASSERT_TRUE(doc.ok()) << doc.error()->Text() << "\n" << user_data;
+    const auto users = api::yamlutil::ValuesAt(*doc, {"users"});
+    ASSERT_EQ(users.size(), 1u) << user_data;
+    ASSERT_FALSE(users[0]->content().empty()) << user_data;
+    const api::yamlutil::Node& user = users[0]->content()[0];
+    const auto keys = api::yamlutil::ValuesAt(user, {"ssh_authorized_keys"});
+    ASSERT_EQ(keys.size(), 1u) << user_data;
+    ASSERT_EQ(keys[0]->content().size(), 1u) << user_data;
+    EXPECT_EQ(keys[0]->content()[0].value(), key) << user_data;
+    const auto names = api::yamlutil::ValuesAt(user, {"name"});
+    ASSERT_EQ(names.size(), 1u) << user_data;
+    EXPECT_EQ(names[0]->value(), "oru-user");
   }
 }
 
@@ -773,6 +782,7 @@ TEST_F(ComputeInstanceCreateTest, ContainerDeclaration) {
   const std::string spec_file =
       File("spec.yaml", "spec:\n  containers:\n  - image: web\n    extra: kept\nx-other: 1\n");
   const std::string spec_list = File("list.yaml", "spec:\n- image: web\n");
+  const std::string spec_comma = File("comma.yaml", "{spec: {x: web}},\n");
   RunMetadata({
       {.name = "the declaration from the flags: key order, sorted volumes, mounts and environment",
        .args = WithContainer({"vm-1",
@@ -860,6 +870,11 @@ TEST_F(ComputeInstanceCreateTest, ContainerDeclaration) {
       {.name = "a declaration file whose spec is a list",
        .args = WithContainer({"--coi-spec-file", spec_list}),
        .error = "unable to parse COI spec file '" + spec_list + "': line 2: spec must be a mapping"},
+      {.name = "a declaration file with a comma after the declaration",
+       .args = WithContainer({"--coi-spec-file", spec_comma}),
+       .error = "unable to parse COI spec file '" + spec_comma +
+                "': invalid YAML at line 1, column 17: text after the end of the document, where only '---' may "
+                "start another"},
       {.name = "a Compose file that cannot be read",
        .args = WithContainer({"--docker-compose-file", dir_ + "/none.yaml"}),
        .error = "unable to load docker compose file '" + dir_ + "/none.yaml': cannot open " + dir_ +

@@ -260,6 +260,7 @@ TEST_F(ComputeInstanceGroupTest, CreateAndUpdateFromFile) {
   for (int i = 0; i < 600000; ++i) items += "- a\n";
   const std::string many_items = WriteFile(
       dir_, "many-items.yaml", items + "instance_template:\n  metadata:\n    ssh-keys: " + private_key + "\n");
+  const std::string comma = WriteFile(dir_, "comma.yaml", "{name: web-group},\n");
   const std::string too_deep = WriteFile(dir_, "too-deep.yaml",
                                          "instance_template:\n"
                                          "  metadata:\n"
@@ -382,6 +383,14 @@ TEST_F(ComputeInstanceGroupTest, CreateAndUpdateFromFile) {
                            "\": invalid YAML at line 5, column 1: the text ends inside a quoted value\n",
            .calls = {},
            .secrets = {{"private key", "b3BlbnNzaC1rZXktdjEsecretbody"}}},
+          {.name = "a comma after the specification is refused where it stands, in a bounded run",
+           .args = Groups({"create", "--file", comma}),
+           .exit_code = 1,
+           .err_contains = "ERROR: file \"" + comma +
+                           "\": invalid YAML at line 1, column 18: text after the end of the document, where only "
+                           "'---' may start another\n",
+           .calls = {},
+           .cpu_seconds = 10},
           {.name = "a file nested deeper than the reader follows is refused with its reason",
            .args = Groups({"create", "--file", too_deep}),
            .exit_code = 1,

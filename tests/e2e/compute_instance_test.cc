@@ -620,6 +620,11 @@ class ComputeInstanceContainerTest : public ComputeInstanceTest {
     compose->mutable_boot_disk()->set_disk_id("disk-coi");
     (*compose->mutable_metadata())["docker-compose"] = "services: {}\n";
     cloud_->Put(kInstances, std::move(compose));
+    // A declaration that YAML refuses: a comma after it.
+    auto refused = Seed("instance-8", "refused");
+    refused->mutable_boot_disk()->set_disk_id("disk-coi");
+    (*refused->mutable_metadata())["docker-container-declaration"] = "{spec: {containers: [{image: app:1}]}},\n";
+    cloud_->Put(kInstances, std::move(refused));
     auto plain = Seed("instance-7", "plain");
     plain->mutable_boot_disk()->set_disk_id("disk-os");
     cloud_->Put(kInstances, std::move(plain));
@@ -675,6 +680,13 @@ TEST_F(ComputeInstanceContainerTest, Checks) {
            .err_contains = "can't update container due to an error: 'not created with Docker container optimized "
                            "image'",
            .check_calls = false},
+          {.name = "a stored declaration that YAML refuses, in a bounded run",
+           .args = Instances({"update-container", "--id", "instance-8", "--container-image", "x"}),
+           .exit_code = 1,
+           .err_contains = "invalid YAML at line 1, column 39: text after the end of the document, where only '---' "
+                           "may start another",
+           .check_calls = false,
+           .cpu_seconds = 10},
           {.name = "a Compose instance without an image",
            .args = Instances({"update-container", "--id", "instance-6", "--container-env", "A=1"}),
            .exit_code = 1,

@@ -222,7 +222,7 @@ TEST_F(ConfigE2ETest, StrictFileAndSafeNames) {
   Write("profiles:\n  default:\n    token: a\n    token: b\n");
   auto dup = Oru({"config", "get", "token"});
   EXPECT_NE(dup.err.find("key \"token\" given again (first at line 3)"), std::string::npos) << dup.err;
-  // A byte that the parser would misread is named at its own place.
+  // A NUL byte, which no YAML text holds, is named at its own place.
   using namespace std::string_literals;
   Write("profiles:\n  default:\n    folder-id: ab\0cd\n"s);
   Fails({"config", "get", "folder-id"}, "config file '" + path_ + "' parse failed");
@@ -240,6 +240,15 @@ TEST_F(ConfigE2ETest, StrictFileAndSafeNames) {
   EXPECT_NE(second.err.find("more than one YAML document (the second starts at line 4, column 1)"), std::string::npos)
       << second.err;
   EXPECT_EQ(File(), two);
+  // So is one whose last line is no key of a mapping, which would be lost.
+  const std::string no_colon = "profiles:\n  default:\n    token: a\n    cloud-id\n";
+  Write(no_colon);
+  Fails({"config", "set", "token", "t"}, "config file '" + path_ + "' parse failed");
+  auto unkeyed = Oru({"config", "set", "token", "t"});
+  EXPECT_NE(unkeyed.err.find("invalid YAML at line 5, column 1: no ':' after the key at line 4, column 5"),
+            std::string::npos)
+      << unkeyed.err;
+  EXPECT_EQ(File(), no_colon);
 
   // A profile name is any text; only the federation token cache takes it
   // into a path, and refuses there a name that would leave its directory.

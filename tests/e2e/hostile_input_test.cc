@@ -505,9 +505,7 @@ TEST_F(HostileInputTest, DocumentsHaveBoundedNestingAndAliasExpansion) {
 }
 
 TEST_F(HostileInputTest, TextThatIsNotUTF8IsRefusedBeforeAnyCall) {
-  // Profile q signs in with an OAuth token that is not text.
-  const std::string profile =
-      "current: p\nprofiles:\n    p:\n        folder-id: folder-1\n    q:\n        token: x\xffy\n";
+  const std::string profile = "current: p\nprofiles:\n    p:\n        folder-id: folder-1\n";
   std::filesystem::create_directories(home_ + "/.config/zarvok-cloud");
   std::ofstream(home_ + "/.config/zarvok-cloud/config.yaml") << profile;
   // What configure-docker writes: docker's file and the per-registry
@@ -542,8 +540,6 @@ TEST_F(HostileInputTest, TextThatIsNotUTF8IsRefusedBeforeAnyCall) {
       {"an OAuth token on the command line",
        {"--token", "x\xff\xfe", "resource-manager", "folder", "list", "--cloud-id", "c1"},
        "ERROR: value of --token is not valid UTF-8\n", {{"ORU_IAM_TOKEN", ""}}},
-      {"a profile's OAuth token", {"--profile", "q", "resource-manager", "folder", "list", "--cloud-id", "c1"},
-       "ERROR: value of property 'token' of profile 'q' is not valid UTF-8\n", {{"ORU_IAM_TOKEN", ""}}},
       {"an IAM token in the environment", {"resource-manager", "cloud", "list"},
        "ERROR: the environment variable ORU_IAM_TOKEN is not valid UTF-8\n", {{"ORU_IAM_TOKEN", "t\xff"}}},
       {"the account to impersonate",
@@ -602,6 +598,14 @@ TEST_F(HostileInputTest, TextThatIsNotUTF8IsRefusedBeforeAnyCall) {
   EXPECT_EQ(ReadWholeFile(docker), R"({"credHelpers": {"h.example": "oru"}})");
   EXPECT_EQ(ReadWholeFile(table), "h.example: p\n");
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/docker-new"));
+  // Profile q signs in with an OAuth token that is not text: YAML holds
+  // UTF-8 text only, so the file is refused at the token's first byte.
+  std::ofstream(home_ + "/.config/zarvok-cloud/config.yaml")
+      << profile << "    q:\n        token: x\xffy\n";
+  RunRefused({
+      {"a profile's OAuth token", {"--profile", "q", "resource-manager", "folder", "list", "--cloud-id", "c1"},
+       "parse failed\ninvalid YAML at line 6, column 17: bytes that are not UTF-8\n", {{"ORU_IAM_TOKEN", ""}}},
+  });
 }
 
 // One byte that is not UTF-8 in a file the run reads (a Latin-1 letter, as
@@ -632,7 +636,7 @@ TEST_F(HostileInputTest, FilesThatAreNotUTF8AreRefusedBeforeAnyCall) {
                              "            service_account_id: sa-1\n            private_key: x\n";
   RunRefused({
       {"an account key written into the profile", {"iam", "create-token"},
-       "line 6, column 13: the text at /id is not valid UTF-8", {{"ORU_IAM_TOKEN", ""}}},
+       "parse failed\ninvalid YAML at line 6, column 24: bytes that are not UTF-8\n", {{"ORU_IAM_TOKEN", ""}}},
   });
 }
 

@@ -4,13 +4,13 @@
 // follow mode.
 #include <gtest/gtest.h>
 #include <google/protobuf/util/time_util.h>
-#include <yaml-cpp/yaml.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
 
+#include "api/pkg/yamlutil/parse.h"
 #include "tests/support/cli_cases.h"
 #include "tests/support/mosquitto_fixture.h"
 #include "tests/support/run_oru.h"
@@ -332,11 +332,15 @@ TEST_F(IotLogsTest, FollowInYAMLPrintsOneList) {
   follow.Signal(SIGINT);
   EXPECT_EQ(follow.Wait(std::chrono::seconds(5)), 0) << follow.Err();
   const std::string out = follow.Out();
-  YAML::Node list = YAML::Load(out);
-  ASSERT_TRUE(list.IsSequence()) << out;
-  ASSERT_EQ(list.size(), 2u) << out;
-  EXPECT_EQ(list[0]["message"].as<std::string>(), "arrived 1");
-  EXPECT_EQ(list[1]["message"].as<std::string>(), "arrived 2");
+  auto list = api::yamlutil::ParseYAML(out);
+  ASSERT_TRUE(list.ok()) << list.error()->Text() << "\n" << out;
+  ASSERT_EQ(list->kind(), api::yamlutil::Node::Kind::kSequence) << out;
+  ASSERT_EQ(list->content().size(), 2u) << out;
+  for (int i = 0; i < 2; ++i) {
+    const api::yamlutil::Node* message = list->content()[i].Find("message");
+    ASSERT_NE(message, nullptr) << out;
+    EXPECT_EQ(message->value(), "arrived " + std::to_string(i + 1));
+  }
 }
 
 }  // namespace

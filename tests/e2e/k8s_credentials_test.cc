@@ -636,6 +636,15 @@ TEST_F(K8sCredentialsTest, KubectlVersionCheck) {
     EXPECT_EQ(Contains(r.err, warning), !c.warned.empty()) << r.err;
     EXPECT_EQ(Contains(r.err, "WARN"), !c.warned.empty()) << r.err;
   }
+  // Output that YAML refuses, a comma after the object, is warned of with
+  // the reader's words, and the command goes on.
+  auto comma = GetCredentials(
+      {"--force"}, {{"PATH", FakeKubectlDir(R"({"clientVersion":{"major":"1","minor":"30"}},)") + ":" + path}});
+  EXPECT_EQ(comma.exit_code, 0) << comma.err;
+  EXPECT_TRUE(Contains(comma.err, "WARN: Could not determine the kubectl version, make sure that version is 1.11 or "
+                                  "higher.  Details: invalid YAML at line 1, column 45: text after the end of the "
+                                  "document, where only '---' may start another.\n"))
+      << comma.err;
   auto none = GetCredentials({"--force"}, {{"PATH", MakeTempDir()}});
   EXPECT_EQ(none.exit_code, 0) << none.err;
   EXPECT_TRUE(Contains(none.err, "WARN: Could not determine the kubectl version, make sure that version is 1.11 or "

@@ -4,10 +4,10 @@
 // those on standard error there. Every row runs in each machine format, and its
 // standard output must parse as that format.
 #include <gtest/gtest.h>
-#include <yaml-cpp/yaml.h>
 
 #include <nlohmann/json.hpp>
 
+#include "api/pkg/yamlutil/parse.h"
 #include "tests/support/cli_cases.h"
 #include "zarvok/cloud/iot/devices/v1/registry.pb.h"
 #include "zarvok/cloud/mdb/kafka/v1/cluster.pb.h"
@@ -22,8 +22,12 @@ using tests::testcloud::TestCloud;
 bool Parses(const std::string& format, const std::string& text, std::string* why) {
   try {
     if (format == "yaml") {
-      YAML::Node node = YAML::Load(text);
-      return node.IsMap() || node.IsSequence();
+      auto node = api::yamlutil::ParseYAML(text, api::yamlutil::Later::kRefused);
+      if (!node.ok()) {
+        *why = node.error()->Text();
+        return false;
+      }
+      return node->kind() != api::yamlutil::Node::Kind::kScalar;
     }
     return nlohmann::json::parse(text).is_object();
   } catch (const std::exception& e) {

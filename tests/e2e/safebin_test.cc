@@ -102,6 +102,21 @@ TEST_F(SafebinTest, PayloadInput) {
        .err_contains = "ERROR: invalid YAML at line 4, column 1: a '{' mapping is not closed\n",
        .calls = {},
        .secrets = {{"payload value", "mireva"}}},
+      // YAML starts a second document only at "---": a comma or a second list
+      // after the first is refused where it stands, in a bounded run.
+      [&] {
+        CliCase c = refused("a comma after the list", {"--payload", "[{key: a, text_value: v1}],"},
+                            "ERROR: invalid YAML at line 1, column 27: text after the end of the document, where only "
+                            "'---' may start another\n");
+        c.cpu_seconds = 10;
+        return c;
+      }(),
+      refused("a second list with no '---' before it",
+              {"--payload", "[{key: a, text_value: v1}] [{key: b, text_value: v2}]"},
+              "ERROR: invalid YAML at line 1, column 28: text after the end of the document, where only '---' may "
+              "start another\n"),
+      refused("an empty entry", {"--payload", "[{key: a, text_value: v1},, {key: b, text_value: v2}]"},
+              "ERROR: invalid YAML at line 1, column 27: a ',' with no value before it\n"),
       refused("a bare word", {"--payload", "secrets.yaml"}, "--payload must be a YAML or JSON array"),
       refused("a mapping", {"--payload", "key: user"}, "--payload must be a YAML or JSON array"),
       refused("null is no array either", {"--payload", "null"}, "--payload must be a YAML or JSON array"),

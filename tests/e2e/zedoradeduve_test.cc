@@ -367,6 +367,29 @@ TEST_F(ZedoradeduveTest, RequestFiles) {
            .exit_code = 1,
            .err_contains = "ERROR: invalid YAML at line 4, column 1: the text ends inside a quoted value\n",
            .calls = {}},
+          // After the request, text with no "---" before it is no second
+          // document: it is refused where it starts, a comma in a bounded
+          // run, and a line with no ':' is no key.
+          {.name = "a comma after the request",
+           .args = Cmd({"transfer", "create", "--file", WriteFile(dir_, "comma.yaml", "{\"name\": \"t1\"},")}),
+           .exit_code = 1,
+           .err_contains = "ERROR: invalid YAML at line 1, column 15: text after the end of the document, where only "
+                           "'---' may start another\n",
+           .calls = {},
+           .cpu_seconds = 10},
+          {.name = "a second mapping after the request",
+           .args = Cmd({"transfer", "create", "--file",
+                        WriteFile(dir_, "second.yaml", "{name: t1} {description: d2}\n")}),
+           .exit_code = 1,
+           .err_contains = "ERROR: invalid YAML at line 1, column 12: text after the end of the document, where only "
+                           "'---' may start another\n",
+           .calls = {}},
+          {.name = "a line with no ':'",
+           .args = Cmd({"endpoint", "create", "postgres-source", "--file",
+                        WriteFile(dir_, "no-colon.yaml", "name: ep1\nfolder_id\n")}),
+           .exit_code = 1,
+           .err_contains = "ERROR: invalid YAML at line 3, column 1: no ':' after the key at line 2, column 1\n",
+           .calls = {}},
           {.name = "a binary name is its bytes",
            .args = Cmd({"transfer", "create", "--file",
                         WriteFile(dir_, "binary.yaml", "source_id: e1\ntarget_id: e2\nname: !!binary Y29weQ==\n")}),

@@ -1,15 +1,13 @@
 #include "api/pkg/yamlutil/load.h"
 
-#include <algorithm>
-#include <istream>
-#include <optional>
-#include <streambuf>
-#include <string>
-#include <utility>
+#include <yaml.h>
 
-#include <yaml-cpp/eventhandler.h>
-#include <yaml-cpp/mark.h>
-#include <yaml-cpp/parser.h>
+#include <algorithm>
+#include <new>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "pkg/protojson/json_text.h"
 #include "pkg/protojson/utf8.h"
@@ -21,115 +19,151 @@ namespace {
 
 constexpr std::string_view kCoreTagPrefix = "tag:yaml.org,2002:";
 
-// The bytes of a UTF-8 byte order mark that starts the text, which the
-// parser reads past without counting them in its places.
+// The anchor id of a node without one.
+constexpr uint32_t kNoAnchor = UINT32_MAX;
+
+// The bytes of a UTF-8 byte order mark that starts the text, which is not
+// part of the text the parser reads.
 size_t ByteOrderMark(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
 
-// The text as the parser's input, read in place.
-class TextBuffer : public std::streambuf {
- public:
-  explicit TextBuffer(std::string_view text) {
-    char* begin = const_cast<char*>(text.data());
-    setg(begin, begin, begin + text.size());
-  }
-};
-
-// Whether the scalar that starts at `at` (at its tag or anchor when it has
-// one) is a quoted one whose closing quote the text lacks. The parser reads
-// such a value to the end of the text as if it were closed there once a
-// line end follows its last text.
-bool QuoteLeftOpen(std::string_view text, size_t at) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  size_t i = at;
-  // The tag and anchor, with the blanks, line ends and comments between
-  // them and the scalar itself.
-  while (i < text.size()) {
-    if (blank(text[i])) {
-      ++i;
-    } else if (text[i] == '#') {
-      i = std::min(text.find('\n', i), text.size());
-    } else if (text[i] == '!' || text[i] == '&') {
-      while (i < text.size() && !blank(text[i])) ++i;
-    } else {
-      break;
-    }
-  }
-  if (i == text.size() || (text[i] != '"' && text[i] != '\'')) return false;
-  const char quote = text[i];
-  for (++i; i < text.size(); ++i) {
-    if (quote == '"' && text[i] == '\\') {
-      ++i;  // the escaped character
-    } else if (text[i] == quote) {
-      // In single quotes a doubled quote stands for one.
-      if (quote == '\'' && i + 1 < text.size() && text[i + 1] == '\'') {
-        ++i;
-      } else {
-        return false;
-      }
-    }
-  }
-  return true;
+// The bytes of the UTF-8 sequence that starts with `lead`.
+size_t SequenceLength(char lead) {
+  const auto c = static_cast<unsigned char>(lead);
+  return c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
 }
 
-// Checks the parser's events of one document and hands them on to `next`:
-// keeps, for every anchored node, how many nodes and how many levels of
-// nesting it stands for once its aliases are expanded, and where the last
-// scalar starts; nothing of the document is kept. The nodes aliases add are
-// counted into `alias_nodes`, which the documents of one text share.
-class CheckedEvents : public YAML::EventHandler {
- public:
-  CheckedEvents(std::string_view text, int64_t& alias_nodes, YAML::EventHandler& next)
-      : text_(text), alias_nodes_(alias_nodes), next_(next) {}
+Place PlaceOf(const yaml_mark_t& mark) { return {static_cast<int>(mark.line) + 1, static_cast<int>(mark.column) + 1}; }
 
-  void OnDocumentStart(const YAML::Mark& mark) override { next_.OnDocumentStart(mark); }
-  // A quoted value left open runs to the end of the text, so it is the
-  // document's last scalar.
-  void OnDocumentEnd() override {
-    if (last_scalar_ && QuoteLeftOpen(text_, ByteOrderMark(text_) + *last_scalar_)) {
-      throw YAML::ParserException(TextPlaces(text_).MarkAt(text_.size()), YAML::ErrorMsg::EOF_IN_SCALAR);
+// The parser's events of a text, one at a time, read as UTF-8 from the text
+// after its byte order mark. The parser counts its marks in characters of
+// what it reads; Offset turns one into a byte of the whole text.
+class Events {
+ public:
+  Events(std::string_view text, size_t bom) : text_(text), bom_(bom) {
+    if (yaml_parser_initialize(&parser_) == 0) throw std::bad_alloc();
+    const std::string_view input = text.substr(bom);
+    yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(input.data()), input.size());
+    yaml_parser_set_encoding(&parser_, YAML_UTF8_ENCODING);
+  }
+  Events(const Events&) = delete;
+  Events& operator=(const Events&) = delete;
+  ~Events() {
+    if (held_) yaml_event_delete(&event_);
+    yaml_parser_delete(&parser_);
+  }
+
+  // The next event, kept until the next call. Throws SyntaxFault where the
+  // parser refuses the text.
+  const yaml_event_t& Next() {
+    if (held_) yaml_event_delete(&event_);
+    held_ = false;
+    if (yaml_parser_parse(&parser_, &event_) == 0) Fail();
+    held_ = true;
+    return event_;
+  }
+
+  // The byte of the whole text at a mark. The marks of one document come
+  // in the order of the text but for short steps back, so the walk from the
+  // mark before costs little.
+  uint32_t Offset(const yaml_mark_t& mark) {
+    const std::string_view input = text_.substr(bom_);
+    while (chars_ < mark.index && bytes_ < input.size()) {
+      bytes_ = std::min(bytes_ + SequenceLength(input[bytes_]), input.size());
+      ++chars_;
     }
-    next_.OnDocumentEnd();
+    while (chars_ > mark.index && bytes_ > 0) {
+      do {
+        --bytes_;
+      } while (bytes_ > 0 && (static_cast<unsigned char>(input[bytes_]) & 0xC0) == 0x80);
+      --chars_;
+    }
+    return static_cast<uint32_t>(bom_ + bytes_);
   }
-  void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override {
-    Leaf(mark, anchor);
-    next_.OnNull(mark, anchor);
+
+ private:
+  [[noreturn]] void Fail() {
+    if (parser_.error == YAML_MEMORY_ERROR) throw std::bad_alloc();
+    const std::string problem = parser_.problem != nullptr ? parser_.problem : "";
+    // The reader marks a byte of what it reads, not a character: of bytes
+    // that are not UTF-8, the byte that showed it, which may follow the
+    // start of the character they fail to make. The place is that start.
+    if (parser_.error == YAML_READER_ERROR) {
+      const std::string_view input = text_.substr(bom_);
+      size_t at = std::min(parser_.problem_offset, input.size());
+      at = std::min(at, pkg::protojson::InvalidUTF8At(input.substr(0, at + 1)));
+      throw SyntaxFault(TextPlaces(text_).At(bom_ + at), problem, "", {});
+    }
+    const size_t at = Offset(parser_.problem_mark);
+    const std::string found(text_.substr(at, at < text_.size() ? SequenceLength(text_[at]) : 0));
+    throw SyntaxFault(PlaceOf(parser_.problem_mark), problem, found,
+                      parser_.context != nullptr ? PlaceOf(parser_.context_mark) : Place{});
   }
-  void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
-                const std::string& value) override {
-    Leaf(mark, anchor);
-    last_scalar_ = static_cast<size_t>(mark.pos);
-    next_.OnScalar(mark, tag, anchor, value);
+
+  std::string_view text_;
+  size_t bom_;
+  yaml_parser_t parser_;
+  yaml_event_t event_;
+  bool held_ = false;
+  // Where the last offset was found: a character of the input and its byte.
+  size_t chars_ = 0;
+  size_t bytes_ = 0;
+};
+
+// The anchor names of one document and the id of the node each names now:
+// a name given again names the later node from there on.
+class Anchors {
+ public:
+  uint32_t Add(const yaml_char_t* name) {
+    if (name == nullptr) return kNoAnchor;
+    const uint32_t id = next_++;
+    ids_[reinterpret_cast<const char*>(name)] = id;
+    return id;
   }
-  void OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) override {
-    if (anchor < anchors_.size() && anchors_[anchor].open) {
+  uint32_t Find(const yaml_char_t* name, Place place) const {
+    auto it = ids_.find(reinterpret_cast<const char*>(name));
+    if (it == ids_.end()) throw ValueRefused(place, "an alias to an anchor that is not defined");
+    return it->second;
+  }
+
+ private:
+  std::unordered_map<std::string, uint32_t> ids_;
+  uint32_t next_ = 0;
+};
+
+// Checks one document's nodes as they are read: keeps, for every anchored
+// node, how many nodes and how many levels of nesting it stands for once its
+// aliases are expanded; nothing of the document is kept. The nodes aliases
+// add are counted into `alias_nodes`, which the documents of one text share.
+class Bounds {
+ public:
+  explicit Bounds(int64_t& alias_nodes) : alias_nodes_(alias_nodes) {}
+
+  void Leaf(Place place, uint32_t anchor) {
+    Remember(anchor, Size{}, false);
+    Add(place, Size{});
+  }
+  void Alias(Place place, uint32_t anchor) {
+    if (anchors_[anchor].open) {
       // A node holding an alias of itself would be endless once walked.
-      throw BoundExceeded(mark, "alias refers to a node that contains it");
+      throw BoundExceeded(place, "alias refers to a node that contains it");
     }
-    const Size named = anchor < anchors_.size() ? anchors_[anchor].size : Size{};
+    const Size named = anchors_[anchor].size;
     alias_nodes_ += named.nodes;
     if (alias_nodes_ > kMaxAliasNodes) {
-      throw BoundExceeded(mark, "aliases expand to more than " + std::to_string(kMaxAliasNodes) + " nodes");
+      throw BoundExceeded(place, "aliases expand to more than " + std::to_string(kMaxAliasNodes) + " nodes");
     }
-    Add(mark, named);
-    next_.OnAlias(mark, anchor);
+    Add(place, named);
   }
-  void OnSequenceStart(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
-                       YAML::EmitterStyle::value style) override {
-    Open(mark, anchor);
-    next_.OnSequenceStart(mark, tag, anchor, style);
+  void Open(Place place, uint32_t anchor) {
+    Remember(anchor, Size{}, true);
+    open_.push_back({anchor, place, Size{.nodes = 1, .levels = 1}});
+    if (open_.size() > static_cast<size_t>(pkg::protojson::kMaxNesting)) TooDeep(place);
   }
-  void OnSequenceEnd() override {
-    Close();
-    next_.OnSequenceEnd();
-  }
-  void OnMapStart(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
-                  YAML::EmitterStyle::value style) override {
-    Open(mark, anchor);
-    next_.OnMapStart(mark, tag, anchor, style);
-  }
-  void OnMapEnd() override {
-    Close();
-    next_.OnMapEnd();
+  void Close() {
+    Container done = open_.back();
+    open_.pop_back();
+    Remember(done.anchor, done.size, false);
+    Add(done.place, done.size);
   }
 
  private:
@@ -140,8 +174,8 @@ class CheckedEvents : public YAML::EventHandler {
     int levels = 0;
   };
   struct Container {
-    YAML::anchor_t anchor;
-    YAML::Mark mark;
+    uint32_t anchor;
+    Place place;
     Size size;
   };
   struct Anchored {
@@ -149,146 +183,116 @@ class CheckedEvents : public YAML::EventHandler {
     bool open = false;  // its end is still to come
   };
 
-  void Leaf(const YAML::Mark& mark, YAML::anchor_t anchor) {
-    Remember(anchor, Size{}, false);
-    Add(mark, Size{});
-  }
-
-  void Open(const YAML::Mark& mark, YAML::anchor_t anchor) {
-    Remember(anchor, Size{}, true);
-    open_.push_back({anchor, mark, Size{.nodes = 1, .levels = 1}});
-    if (open_.size() > static_cast<size_t>(pkg::protojson::kMaxNesting)) TooDeep(mark);
-  }
-
-  void Close() {
-    Container done = open_.back();
-    open_.pop_back();
-    Remember(done.anchor, done.size, false);
-    Add(done.mark, done.size);
-  }
-
   // Adds a finished node to the container it stands in.
-  void Add(const YAML::Mark& mark, const Size& child) {
-    if (open_.size() + child.levels > static_cast<size_t>(pkg::protojson::kMaxNesting)) TooDeep(mark);
+  void Add(Place place, const Size& child) {
+    if (open_.size() + child.levels > static_cast<size_t>(pkg::protojson::kMaxNesting)) TooDeep(place);
     if (open_.empty()) return;
     Size& parent = open_.back().size;
     parent.nodes += child.nodes;
     parent.levels = std::max(parent.levels, child.levels + 1);
   }
 
-  void Remember(YAML::anchor_t anchor, const Size& size, bool open) {
-    if (anchor == YAML::NullAnchor) return;
+  void Remember(uint32_t anchor, const Size& size, bool open) {
+    if (anchor == kNoAnchor) return;
     if (anchors_.size() <= anchor) anchors_.resize(anchor + 1);
     anchors_[anchor] = {size, open};
   }
 
-  [[noreturn]] static void TooDeep(const YAML::Mark& mark) {
-    throw BoundExceeded(
-        mark, "document nested deeper than " + std::to_string(pkg::protojson::kMaxNesting) + " levels");
+  [[noreturn]] static void TooDeep(Place place) {
+    throw BoundExceeded(place,
+                        "document nested deeper than " + std::to_string(pkg::protojson::kMaxNesting) + " levels");
   }
 
-  std::string_view text_;
   std::vector<Container> open_;
   std::vector<Anchored> anchors_;
-  std::optional<size_t> last_scalar_;  // the parser's place of its start
   int64_t& alias_nodes_;
-  YAML::EventHandler& next_;
 };
 
 // A resolved scalar: the reader's tag names are resolved, however the text
-// wrote them.
-Node ResolvedScalar(const YAML::Mark& mark, const std::string& tag, const std::string& text) {
-  // "?" marks a plain scalar, "!" a quoted or block one.
-  if (tag == "?" || tag.empty()) return Node::Scalar(text, Node::Tag::kNone);
+// wrote them. `tag` is "?" for a plain scalar without one, "!" for any other
+// without one.
+Node ResolvedScalar(Place place, std::string_view tag, std::string text) {
+  if (tag == "?") return Node::Scalar(std::move(text), Node::Tag::kNone);
   if (tag == "!") return Node::String(text);
-  if (std::string_view(tag).starts_with(kCoreTagPrefix)) {
-    std::string_view name = std::string_view(tag).substr(kCoreTagPrefix.size());
-    if (name == "int") return Node::Scalar(text, Node::Tag::kInt);
-    if (name == "float") return Node::Scalar(text, Node::Tag::kFloat);
-    if (name == "bool") return Node::Scalar(text, Node::Tag::kBool);
+  if (tag.starts_with(kCoreTagPrefix)) {
+    std::string_view name = tag.substr(kCoreTagPrefix.size());
+    if (name == "int") return Node::Scalar(std::move(text), Node::Tag::kInt);
+    if (name == "float") return Node::Scalar(std::move(text), Node::Tag::kFloat);
+    if (name == "bool") return Node::Scalar(std::move(text), Node::Tag::kBool);
     if (name == "null") return Node::Null();
-    if (name == "timestamp") return Node::Scalar(text, Node::Tag::kTimestamp);
-    if (name == "merge") return Node::Scalar(text, Node::Tag::kMerge);
+    if (name == "timestamp") return Node::Scalar(std::move(text), Node::Tag::kTimestamp);
+    if (name == "merge") return Node::Scalar(std::move(text), Node::Tag::kMerge);
     if (name == "binary") {
       // Base64 whose blanks and line breaks (a folded or block value's) are
       // not part of it.
       auto bytes = pkg::strutil::DecodeBase64(text, " \t\r\n");
-      if (!bytes.ok()) throw ValueRefused(mark, "a binary value that is not Base64");
+      if (!bytes.ok()) throw ValueRefused(place, "a binary value that is not Base64");
       return Node::Scalar(std::move(*bytes), Node::Tag::kBinary);
     }
   }
   return Node::String(text);
 }
 
-Node WrittenScalar(const std::string& tag, const std::string& text) {
-  if (tag == "?" || tag.empty()) return Node::Scalar(text, Node::Tag::kNone);
-  return Node::Scalar(text, Node::Tag::kStr, tag == "!" ? Node::Style::kDoubleQuoted : Node::Style::kAny);
+Node WrittenScalar(std::string_view tag, std::string text) {
+  if (tag == "?") return Node::Scalar(std::move(text), Node::Tag::kNone);
+  return Node::Scalar(std::move(text), Node::Tag::kStr, tag == "!" ? Node::Style::kDoubleQuoted : Node::Style::kAny);
 }
 
-// Builds one document's tree from its events: each node is added to the
+// Whether a plain scalar without a tag is null, which the tree holds as
+// Node::Null() however the text writes it.
+bool IsNullWord(std::string_view s) { return s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL"; }
+
+// Builds one document's tree from its nodes: each node is added to the
 // container it stands in when it is finished, where `keep` lets it stay; an
 // alias is a copy of the node its anchor names. A scalar that does not fit
 // its tag is refused when the document ends, so that a syntax error or a
 // bound anywhere in the document is reported before it.
-class TreeBuilder : public YAML::EventHandler {
+class TreeBuilder {
  public:
-  TreeBuilder(Tags tags, const KeepNode& keep, size_t bom, const std::function<void(Node&)>& done)
-      : tags_(tags), keep_(keep), bom_(bom), done_(done) {}
+  TreeBuilder(Tags tags, const KeepNode& keep, const std::function<void(Node&)>& done)
+      : tags_(tags), keep_(keep), done_(done) {}
 
-  void OnDocumentStart(const YAML::Mark&) override {}
-  void OnDocumentEnd() override {
+  void End() {
     if (refused_) throw *refused_;
     done_(root_);
   }
-  void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override { Finish(Placed(Node::Null(), mark), anchor); }
-  void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
-                const std::string& value) override {
-    Finish(Placed(Scalar(mark, tag, value), mark), anchor);
+  void Scalar(uint32_t offset, Place place, std::string_view tag, std::string value, uint32_t anchor) {
+    Node node = tag == "?" && IsNullWord(value) ? Node::Null() : Resolved(place, tag, std::move(value));
+    node.set_offset(offset);
+    Finish(std::move(node), anchor);
   }
-  // An anchor names an earlier node of its own document (the parser refuses
-  // any other).
-  void OnAlias(const YAML::Mark&, YAML::anchor_t anchor) override { Add(Node(anchors_[anchor])); }
-  void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
-                       YAML::EmitterStyle::value) override {
-    open_.push_back({Placed(Node::Seq(), mark), anchor});
+  // An anchor names an earlier node of its own document (Anchors refuses any
+  // other).
+  void Alias(uint32_t anchor) { Add(Node(anchors_[anchor])); }
+  void Open(Node node, uint32_t offset, uint32_t anchor) {
+    node.set_offset(offset);
+    open_.push_back({std::move(node), anchor});
   }
-  void OnSequenceEnd() override { Close(); }
-  void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
-                  YAML::EmitterStyle::value) override {
-    open_.push_back({Placed(Node::Map(), mark), anchor});
+  void Close() {
+    Unfinished done = std::move(open_.back());
+    open_.pop_back();
+    done.node.mutable_content().shrink_to_fit();
+    Finish(std::move(done.node), done.anchor);
   }
-  void OnMapEnd() override { Close(); }
 
  private:
-  struct Open {
+  struct Unfinished {
     Node node;
-    YAML::anchor_t anchor;
+    uint32_t anchor;
   };
 
-  Node Placed(Node node, const YAML::Mark& mark) const {
-    node.set_offset(static_cast<uint32_t>(bom_ + mark.pos));
-    return node;
-  }
-
-  Node Scalar(const YAML::Mark& mark, const std::string& tag, const std::string& value) {
-    if (tags_ == Tags::kAsWritten) return WrittenScalar(tag, value);
+  Node Resolved(Place place, std::string_view tag, std::string value) {
+    if (tags_ == Tags::kAsWritten) return WrittenScalar(tag, std::move(value));
     try {
-      return ResolvedScalar(mark, tag, value);
+      return ResolvedScalar(place, tag, std::move(value));
     } catch (const ValueRefused& e) {
       if (!refused_) refused_ = e;
       return Node::Null();
     }
   }
 
-  void Close() {
-    Open done = std::move(open_.back());
-    open_.pop_back();
-    done.node.mutable_content().shrink_to_fit();
-    Finish(std::move(done.node), done.anchor);
-  }
-
-  void Finish(Node node, YAML::anchor_t anchor) {
-    if (anchor != YAML::NullAnchor) {
+  void Finish(Node node, uint32_t anchor) {
+    if (anchor != kNoAnchor) {
       if (anchors_.size() <= anchor) anchors_.resize(anchor + 1);
       anchors_[anchor] = node;
     }
@@ -317,65 +321,102 @@ class TreeBuilder : public YAML::EventHandler {
 
   const Tags tags_;
   const KeepNode& keep_;
-  const size_t bom_;
   const std::function<void(Node&)>& done_;
-  std::vector<Open> open_;
+  std::vector<Unfinished> open_;
   std::vector<Node> anchors_;
   Node root_;
   std::optional<ValueRefused> refused_;
 };
 
+// The tag of a scalar event as the tree takes it: "?" for a plain scalar
+// without one, "!" for any other without one.
+std::string_view ScalarTag(const yaml_event_t& e) {
+  if (e.data.scalar.tag != nullptr) return reinterpret_cast<const char*>(e.data.scalar.tag);
+  return e.data.scalar.style == YAML_PLAIN_SCALAR_STYLE ? "?" : "!";
+}
+
+// Reads the nodes of the document whose start was the last event, to its
+// end, checked by `bounds` and built by `tree`.
+void ReadDocument(Events& events, Bounds& bounds, TreeBuilder& tree) {
+  // An anchor names a node of its own document only.
+  Anchors anchors;
+  for (;;) {
+    const yaml_event_t& e = events.Next();
+    const Place place = PlaceOf(e.start_mark);
+    switch (e.type) {
+      case YAML_DOCUMENT_END_EVENT:
+        tree.End();
+        return;
+      case YAML_ALIAS_EVENT: {
+        const uint32_t anchor = anchors.Find(e.data.alias.anchor, place);
+        bounds.Alias(place, anchor);
+        tree.Alias(anchor);
+        break;
+      }
+      case YAML_SCALAR_EVENT: {
+        const uint32_t anchor = anchors.Add(e.data.scalar.anchor);
+        bounds.Leaf(place, anchor);
+        tree.Scalar(events.Offset(e.start_mark), place, ScalarTag(e),
+                    std::string(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length), anchor);
+        break;
+      }
+      case YAML_SEQUENCE_START_EVENT:
+      case YAML_MAPPING_START_EVENT: {
+        const bool sequence = e.type == YAML_SEQUENCE_START_EVENT;
+        const uint32_t anchor = anchors.Add(sequence ? e.data.sequence_start.anchor : e.data.mapping_start.anchor);
+        bounds.Open(place, anchor);
+        tree.Open(sequence ? Node::Seq() : Node::Map(), events.Offset(e.start_mark), anchor);
+        break;
+      }
+      case YAML_SEQUENCE_END_EVENT:
+      case YAML_MAPPING_END_EVENT:
+        bounds.Close();
+        tree.Close();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 // Throws ByteRefused at the first byte of the text that the parser would
-// not read as written.
+// refuse in words of its own: the tool names these itself.
 void CheckBytes(std::string_view text) {
   const size_t at = text.find_first_of(std::string_view("\0\x04", 2));
   if (at == std::string_view::npos) return;
-  const pkg::protojson::TextPlace place = pkg::protojson::PlaceOf(text, at);
-  YAML::Mark mark;
-  mark.pos = static_cast<int>(at);
-  mark.line = static_cast<int>(place.line - 1);
-  mark.column = static_cast<int>(place.column - 1);
-  throw ByteRefused(mark, text[at] == '\0' ? "a NUL byte, which a YAML text cannot hold"
-                                           : "the control byte 0x04, which a YAML text cannot hold");
+  throw ByteRefused(TextPlaces(text).At(at), text[at] == '\0' ? "a NUL byte, which a YAML text cannot hold"
+                                                              : "the control byte 0x04, which a YAML text cannot hold");
 }
-
-// Refuses the document that starts, before any of it is read.
-class NoMoreDocuments : public YAML::EventHandler {
- public:
-  void OnDocumentStart(const YAML::Mark& mark) override {
-    throw MoreDocuments(mark, "a second document, where the text may hold one only");
-  }
-  void OnDocumentEnd() override {}
-  void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
-  void OnAlias(const YAML::Mark&, YAML::anchor_t) override {}
-  void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t, const std::string&) override {}
-  void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {}
-  void OnSequenceEnd() override {}
-  void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {}
-  void OnMapEnd() override {}
-};
 
 // ReadDocuments, and once `each` has asked for no further document, the
 // rest of the text as `later` says (nothing more read without it).
 void Read(std::string_view text, Tags tags, const std::function<bool(Node& doc)>& each, const KeepNode& keep,
           const Later* later) {
   CheckBytes(text);
-  TextBuffer buffer(text);
-  std::istream in(&buffer);
-  YAML::Parser parser(in);
+  Events events(text, ByteOrderMark(text));
+  events.Next();  // the start of the stream
   int64_t alias_nodes = 0;
+  // Reads the next document into a tree that `done` is handed; false at the
+  // end of the text.
+  const auto document = [&](const KeepNode& kept, const std::function<void(Node&)>& done) {
+    if (events.Next().type == YAML_STREAM_END_EVENT) return false;
+    Bounds bounds(alias_nodes);
+    TreeBuilder tree(tags, kept, done);
+    ReadDocument(events, bounds, tree);
+    return true;
+  };
   bool more = true;
   const std::function<void(Node&)> done = [&](Node& doc) { more = each(doc); };
   while (more) {
-    // An anchor names a node of its own document only.
-    TreeBuilder tree(tags, keep, ByteOrderMark(text), done);
-    CheckedEvents checked(text, alias_nodes, tree);
-    if (!parser.HandleNextDocument(checked)) return;
+    if (!document(keep, done)) return;
   }
   if (later == nullptr) return;
   if (*later == Later::kRefused) {
-    NoMoreDocuments refuse;
-    parser.HandleNextDocument(refuse);
+    // Refused as it starts, before any of it is read.
+    const yaml_event_t& next = events.Next();
+    if (next.type == YAML_DOCUMENT_START_EVENT) {
+      throw MoreDocuments(PlaceOf(next.start_mark), "a second document, where the text may hold one only");
+    }
     return;
   }
   // Each later document is built as the first was, every node of it dropped
@@ -383,10 +424,7 @@ void Read(std::string_view text, Tags tags, const std::function<bool(Node& doc)>
   // them empty, are kept while it is read.
   const KeepNode nothing = [](const Node*, const Node&) { return false; };
   const std::function<void(Node&)> drop = [](Node&) {};
-  for (;;) {
-    TreeBuilder tree(tags, nothing, ByteOrderMark(text), drop);
-    CheckedEvents checked(text, alias_nodes, tree);
-    if (!parser.HandleNextDocument(checked)) return;
+  while (document(nothing, drop)) {
   }
 }
 
@@ -415,44 +453,37 @@ Node LoadDocument(std::string_view text, bool* found) {
   return ReadFirstDocument(text, Tags::kAsWritten, Later::kChecked, found);
 }
 
-namespace {
-
-// The line and line start after the line feeds of text[from, to), starting
-// from `at`; the search never looks past `to`.
-template <class Checkpoint>
-Checkpoint CountLines(std::string_view text, size_t from, size_t to, Checkpoint at) {
-  const std::string_view part = text.substr(from, to - from);
-  for (size_t i = part.find('\n'); i != std::string_view::npos; i = part.find('\n', i + 1)) {
-    at = {at.line + 1, from + i + 1};
-  }
-  return at;
-}
-
-}  // namespace
-
 TextPlaces::TextPlaces(std::string_view text) : text_(text), bom_(ByteOrderMark(text)) {
-  Checkpoint at{1, 0};
+  Checkpoint at{0, 0};
   for (size_t block = 0; block <= text.size(); block += kStride) {
     checkpoints_.push_back(at);
-    at = CountLines(text, block, std::min(block + kStride, text.size()), at);
+    at = Walk(block, std::min(block + kStride, text.size()), at);
   }
+}
+
+TextPlaces::Checkpoint TextPlaces::Walk(size_t from, size_t to, Checkpoint at) const {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text_[i]); };
+  for (size_t i = std::max(from, bom_); i < to; ++i) {
+    const unsigned char c = byte(i);
+    // A line feed after a carriage return ends no second line; U+0085 is
+    // C2 85, U+2028 and U+2029 are E2 80 A8 and E2 80 A9.
+    const bool line_break = (c == '\n' && (i == 0 || byte(i - 1) != '\r')) || c == '\r' ||
+                            (c == 0x85 && i >= 1 && byte(i - 1) == 0xC2) ||
+                            ((c == 0xA8 || c == 0xA9) && i >= 2 && byte(i - 2) == 0xE2 && byte(i - 1) == 0x80);
+    if (line_break) {
+      at = {at.line + 1, 0};
+    } else if (c != '\n' && (c & 0xC0) != 0x80) {
+      ++at.column;
+    }
+  }
+  return at;
 }
 
 TextPlaces::Place TextPlaces::At(size_t offset) const {
   offset = std::min(offset, text_.size());
   const size_t block = offset / kStride;
-  const Checkpoint at = CountLines(text_, block * kStride, offset, checkpoints_[block]);
-  const size_t start = at.line == 1 ? bom_ : at.line_start;
-  return {static_cast<int>(at.line), static_cast<int>(offset - std::min(start, offset) + 1)};
-}
-
-YAML::Mark TextPlaces::MarkAt(size_t offset) const {
-  const Place place = At(offset);
-  YAML::Mark mark;
-  mark.pos = static_cast<int>(offset - std::min(bom_, offset));
-  mark.line = place.line - 1;
-  mark.column = place.column - 1;
-  return mark;
+  const Checkpoint at = Walk(block * kStride, offset, checkpoints_[block]);
+  return {static_cast<int>(at.line) + 1, static_cast<int>(at.column) + 1};
 }
 
 }  // namespace api::yamlutil

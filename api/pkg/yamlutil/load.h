@@ -1,19 +1,21 @@
 // The one way a YAML text becomes node trees in this tool: document by
-// document, each tree built straight from the parser's events and refused
-// when the text holds a byte the parser would misread, when the document
-// nests too deep or its aliases would expand into too many nodes, or when a
-// quoted value is left open at the end of the text. A reader that uses the
-// first document still reads the text to its end.
+// document, each tree built straight from the events of libyaml's parser, so
+// that the text is read as that reference reader of YAML reads it, and
+// refused wherever the parser refuses it, when it holds a NUL or 0x04 byte,
+// or when a document nests too deep or its aliases would expand into too
+// many nodes. A reader that uses the first document still reads the text to
+// its end.
 //
-//   Node doc = api::yamlutil::LoadDocument(text);  // throws YAML::Exception
+//   Node doc = api::yamlutil::LoadDocument(text);  // throws ReadFault
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
-
-#include <yaml-cpp/exceptions.h>
 
 #include "api/pkg/yamlutil/node.h"
 
@@ -24,33 +26,66 @@ namespace api::yamlutil {
 // every node of what it names.
 inline constexpr int64_t kMaxAliasNodes = 1'000'000;
 
-// A document refused by a bound: the message is this tool's own.
-class BoundExceeded : public YAML::ParserException {
- public:
-  using YAML::ParserException::ParserException;
+// A place in a text as the parser counts it in its messages: lines from 1,
+// each line break (a line feed, a carriage return, the two together, U+0085,
+// U+2028 or U+2029) ending one; columns from 1, in characters, a byte order
+// mark at the start of the text not counted. Line 0 is no place.
+struct Place {
+  int line = 0;
+  int column = 0;
 };
 
-// A byte that the parser would not read as written: a NUL byte, which it
-// takes for the start of an escape (so "ab<NUL>n" would read as a line
-// break) or for a sign of another encoding, and 0x04, which it takes for the
-// end of the text. YAML allows neither. The message is this tool's own.
-class ByteRefused : public YAML::ParserException {
+// A text the reader refuses, at the place of the fault. The reason is in
+// this tool's words, but for a SyntaxFault's.
+class ReadFault : public std::exception {
  public:
-  using YAML::ParserException::ParserException;
+  ReadFault(Place place, std::string reason) : place(place), reason(std::move(reason)) {}
+  const char* what() const noexcept override { return reason.c_str(); }
+
+  Place place;
+  std::string reason;
 };
 
-// A scalar whose text is not of the form its tag asks for (a binary value
-// that is not Base64); the message is this tool's own.
-class ValueRefused : public YAML::ParserException {
+// The parser's refusal of the text's syntax or of its bytes: the reason is
+// the parser's own problem text (ErrorText puts it in this tool's words),
+// `found` the character at the place (empty at the end of the text), and
+// `context` where the part of the text that the problem concerns starts,
+// when the parser gives one.
+class SyntaxFault : public ReadFault {
  public:
-  using YAML::ParserException::ParserException;
+  SyntaxFault(Place place, std::string problem, std::string found, Place context)
+      : ReadFault(place, std::move(problem)), found(std::move(found)), context(context) {}
+
+  std::string found;
+  Place context;
+};
+
+// A document refused by a bound.
+class BoundExceeded : public ReadFault {
+ public:
+  using ReadFault::ReadFault;
+};
+
+// A byte that the text may not hold and that the tool names itself, at that
+// byte: a NUL byte and 0x04, which YAML allows in no text.
+class ByteRefused : public ReadFault {
+ public:
+  using ReadFault::ReadFault;
+};
+
+// A node that its place does not take: a scalar whose text is not of the
+// form its tag asks for (a binary value that is not Base64), an alias to an
+// anchor that is not defined, a value of the wrong kind.
+class ValueRefused : public ReadFault {
+ public:
+  using ReadFault::ReadFault;
 };
 
 // A second document in a text that may hold one only (Later::kRefused), at
-// the start of that document; the message is this tool's own.
-class MoreDocuments : public YAML::ParserException {
+// the start of that document.
+class MoreDocuments : public ReadFault {
  public:
-  using YAML::ParserException::ParserException;
+  using ReadFault::ReadFault;
 };
 
 // How a tree gives its scalars.
@@ -76,17 +111,18 @@ using KeepNode = std::function<bool(const Node* key, const Node& node)>;
 // Reads the documents of the text in order and hands each tree to `each` as
 // soon as the parser has read the document, before the parser goes on;
 // `each` returns false to read no further document. A text of nothing but
-// blanks, line ends and comments holds none. Throws YAML::Exception:
-// ByteRefused at the first such byte of the text, its line and column (in
-// characters) those of the byte itself, before any document is read; for a
-// document whose mappings and sequences nest deeper than
+// blanks, line ends and comments holds none. The text is read as libyaml
+// reads it: a second document starts only at "---", and every text the
+// parser refuses is refused at the parser's place. Throws ReadFault:
+// ByteRefused at the first NUL or 0x04 byte of the text, before any document
+// is read; for a document whose mappings and sequences nest deeper than
 // pkg::protojson::kMaxNesting (aliases counted as what they name), or whose
 // aliases add more than kMaxAliasNodes nodes to those of the documents
-// before it, BoundExceeded at the place where the bound was crossed; the
-// parser's YAML::ParserException for a syntax error, and its "illegal EOF in
-// scalar" at the end of the text for a quoted value that the text leaves
-// open; ValueRefused for a scalar of the document that does not fit its
-// tag, once the document has been read without another fault.
+// before it, BoundExceeded at the place where the bound was crossed;
+// SyntaxFault where the parser refuses the text; ValueRefused for an alias
+// to an anchor its document does not define, and for a scalar of the
+// document that does not fit its tag once the document has been read
+// without another fault.
 void ReadDocuments(std::string_view text, Tags tags, const std::function<bool(Node& doc)>& each,
                    const KeepNode& keep = nullptr);
 
@@ -110,17 +146,12 @@ Node ReadFirstDocument(std::string_view text, Tags tags, Later later, bool* foun
 // checked (ReadFirstDocument with Later::kChecked).
 Node LoadDocument(std::string_view text, bool* found = nullptr);
 
-// The places of a text's nodes as the parser counts them in its messages:
-// lines from 1, a line feed ending each; columns from 1, in bytes, a byte
-// order mark at the start of the text not counted. It keeps the line and
-// its start at every kStride bytes, not a record per line, so a place costs
-// a look at no more than kStride bytes.
+// The places of a text's nodes as the parser counts them in its messages
+// (Place). It keeps the line and column at every kStride bytes, not a record
+// per line, so a place costs a look at no more than kStride bytes.
 class TextPlaces {
  public:
-  struct Place {
-    int line;
-    int column;
-  };
+  using Place = yamlutil::Place;
 
   // The text must outlive this.
   explicit TextPlaces(std::string_view text);
@@ -128,20 +159,21 @@ class TextPlaces {
   Place Of(const Node& node) const { return At(node.offset()); }
   // The place of a byte of the text (or of its end).
   Place At(size_t offset) const;
-  // The same as the parser marks it, counting from 0.
-  YAML::Mark MarkAt(size_t offset) const;
 
  private:
   static constexpr size_t kStride = 4096;
-  // The line, and where it starts, at the offset kStride times the index.
+  // The line and the column, from 0, at a byte of the text.
   struct Checkpoint {
     size_t line;
-    size_t line_start;
+    size_t column;
   };
+
+  // The place after text[from, to) from `at`, the place of `from`.
+  Checkpoint Walk(size_t from, size_t to, Checkpoint at) const;
 
   std::string_view text_;
   size_t bom_;
-  std::vector<Checkpoint> checkpoints_;
+  std::vector<Checkpoint> checkpoints_;  // at kStride times the index
 };
 
 }  // namespace api::yamlutil

@@ -5,6 +5,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "api/pkg/yamlutil/parse.h"
+
 namespace api::yamlutil {
 
 namespace {
@@ -88,6 +90,10 @@ const Node* Walk(const Node& mapping, std::vector<const KeySet*>& skipped, KeySe
 const Node* ForEachResolvedPair(const Node& mapping, const PairVisitor& each) {
   std::vector<const KeySet*> skipped;
   return Walk(mapping, skipped, nullptr, each);
+}
+
+std::string MergedNoMappingText(std::string_view text, const Node& refused) {
+  return RefusedNodeText(text, refused, "a merged value that is not a mapping");
 }
 
 std::vector<const Node*> ValuesOf(const Node& mapping, std::string_view key) {

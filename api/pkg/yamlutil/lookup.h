@@ -29,6 +29,10 @@ namespace api::yamlutil {
 const Node* ForEachResolvedPair(const Node& mapping,
                                 const std::function<void(const Node& key, const Node& value)>& each);
 
+// The error text of a value that ForEachResolvedPair gives as lending
+// nothing, at its place in `text` (RefusedNodeText).
+std::string MergedNoMappingText(std::string_view text, const Node& refused);
+
 // The values of `key` in a mapping: those the mapping gives itself (more
 // than one where the key is given twice); failing those, the ones its merge
 // keys bring in, each merged mapping read the same way and, in a list of

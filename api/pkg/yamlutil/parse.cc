@@ -12,51 +12,97 @@ namespace api::yamlutil {
 
 namespace {
 
-// The parser's reasons in this tool's words, matched by their start (some
-// reasons end with the offending text).
-std::string Reason(const std::string& reason) {
+// The parser's problem in this tool's words, for the place the parser gives
+// it (SyntaxFault). The parser's own texts are only matched here, never
+// shown.
+std::string Reason(const SyntaxFault& e) {
+  const std::string& problem = e.reason;
+  // A plain text where a mapping's key belongs, with no ':' after it up to
+  // the end of its line.
+  if (problem == "could not find expected ':'") {
+    if (e.context.line == 0) return "a key with no ':' after it";
+    return fmt::format("no ':' after the key at line {}, column {}", e.context.line, e.context.column);
+  }
+  if (problem == "found character that cannot start any token" && e.found == "\t") return "a tab in the indentation";
+  // Where the parser looks for a node, an entry or another document.
+  const bool where_another_starts =
+      problem == "did not find expected node content" || problem == "did not find expected key" ||
+      problem == "did not find expected '-' indicator" || problem == "did not find expected <document start>";
+  if (where_another_starts && (e.found == "]" || e.found == "}")) return "a closing bracket with no opening one";
+  if (problem == "did not find expected node content" && e.found == ",") return "a ',' with no value before it";
   static constexpr std::pair<std::string_view, std::string_view> kReasons[] = {
-      {"end of map not found", "a mapping is not closed"},
-      {"end of map flow not found", "a '{' mapping is not closed"},
-      {"end of sequence not found", "a list is not closed"},
-      {"end of sequence flow not found", "a '[' list is not closed"},
-      {"illegal map value", "a ':' where no value can start"},
-      {"illegal map key", "a key where none can start"},
-      {"illegal block entry", "a '-' list entry where none can start"},
-      {"illegal flow end", "a closing bracket with no opening one"},
-      {"illegal EOF in scalar", "the text ends inside a quoted value"},
-      {"illegal character in scalar", "a character that a plain value cannot hold"},
-      {"illegal document indicator in scalar", "a document marker inside a value"},
-      {"illegal tab when looking for indentation", "a tab in the indentation"},
-      {"unknown escape character", "an unknown escape in a quoted value"},
-      {"unknown token", "text that starts nothing known"},
-      {"the referenced anchor is not defined", "an alias to an anchor that is not defined"},
-      {"unexpected character in block scalar", "an unexpected character in a block value"},
-      {"bad conversion", "a value of the wrong kind"},
+      // The parser's: a node, or the stream, where another thing belongs.
+      {"did not find expected <document start>",
+       "text after the end of the document, where only '---' may start another"},
+      {"did not find expected node content", "no value where one must stand"},
+      {"did not find expected key", "a mapping is not closed"},
+      {"did not find expected '-' indicator", "a list is not closed"},
+      {"did not find expected ',' or '}'", "a '{' mapping is not closed"},
+      {"did not find expected ',' or ']'", "a '[' list is not closed"},
+      {"found undefined tag handle", "a tag handle that no %TAG directive names"},
+      {"found duplicate %YAML directive", "a second %YAML directive for one document"},
+      {"found incompatible YAML document", "a YAML version that this reader does not read"},
+      {"found duplicate %TAG directive", "a %TAG handle given twice for one document"},
+      // The scanner's: text that forms no token where it stands.
+      {"mapping values are not allowed in this context", "a ':' where no value can start"},
+      {"mapping keys are not allowed in this context", "a key where none can start"},
+      {"block sequence entries are not allowed in this context", "a '-' list entry where none can start"},
+      {"found unexpected end of stream", "the text ends inside a quoted value"},
+      {"found unexpected document indicator", "a document marker inside a value"},
+      {"found unknown escape character", "an unknown escape in a quoted value"},
+      {"did not find expected hexdecimal number", "an escape without its hexadecimal digits"},
+      {"found invalid Unicode character escape code", "an escape of a code that is no character"},
+      {"found character that cannot start any token", "text that starts nothing known"},
+      {"found a tab character that violates indentation", "a tab in the indentation"},
+      {"found a tab character where an indentation space is expected", "a tab in the indentation"},
+      {"found an indentation indicator equal to 0", "a block value's indentation given as 0"},
+      {"did not find expected comment or line break", "more text where the line must end"},
+      {"did not find expected alphabetic or numeric character", "an anchor or alias without a name"},
+      {"did not find expected whitespace or line break", "a tag with no blank after it"},
+      {"did not find expected '!'", "a tag handle without its closing '!'"},
+      {"did not find expected tag URI", "a tag without a name"},
+      {"did not find the expected '>'", "a '!<' tag without its closing '>'"},
+      {"did not find URI escaped octet", "a '%' in a tag without two hexadecimal digits after it"},
+      {"found an incorrect leading UTF-8 octet", "a '%' escape in a tag that is not UTF-8"},
+      {"found an incorrect trailing UTF-8 octet", "a '%' escape in a tag that is not UTF-8"},
+      {"found unexpected ':'", "a ':' where a plain value cannot hold one"},
+      {"found unknown directive name", "an unknown directive"},
+      {"could not find expected directive name", "a directive that is not well formed"},
+      {"found unexpected non-alphabetical character", "a directive that is not well formed"},
+      {"did not find expected whitespace", "a directive that is not well formed"},
+      {"did not find expected digit or '.' character", "a directive that is not well formed"},
+      {"found extremely long version number", "a directive that is not well formed"},
+      {"did not find expected version number", "a directive that is not well formed"},
+      // The reader's: bytes that are no text of the kind YAML holds.
+      {"invalid leading UTF-8 octet", "bytes that are not UTF-8"},
+      {"invalid trailing UTF-8 octet", "bytes that are not UTF-8"},
+      {"incomplete UTF-8 octet sequence", "bytes that are not UTF-8"},
+      {"invalid length of a UTF-8 sequence", "bytes that are not UTF-8"},
+      {"invalid Unicode character", "bytes that are not UTF-8"},
+      {"control characters are not allowed", "a control character, which a YAML text cannot hold"},
   };
   for (const auto& [from, to] : kReasons) {
-    if (std::string_view(reason).starts_with(from)) return std::string(to);
+    if (problem == from) return std::string(to);
   }
   return "the text does not form a YAML document";
 }
 
 }  // namespace
 
-std::string ErrorText(const YAML::Exception& e) {
+std::string ErrorText(const ReadFault& e) {
   if (dynamic_cast<const MoreDocuments*>(&e) != nullptr) {
     return fmt::format(
         "more than one YAML document (the second starts at line {}, column {}), where a file rewritten whole may "
         "hold one only",
-        e.mark.line + 1, e.mark.column + 1);
+        e.place.line, e.place.column);
   }
-  const bool own = dynamic_cast<const BoundExceeded*>(&e) != nullptr ||
-                   dynamic_cast<const ByteRefused*>(&e) != nullptr || dynamic_cast<const ValueRefused*>(&e) != nullptr;
-  const std::string reason = own ? e.msg : Reason(e.msg);
-  if (e.mark.line < 0) return "invalid YAML: " + reason;
-  return fmt::format("invalid YAML at line {}, column {}: {}", e.mark.line + 1, e.mark.column + 1, reason);
+  const auto* syntax = dynamic_cast<const SyntaxFault*>(&e);
+  const std::string reason = syntax != nullptr ? Reason(*syntax) : e.reason;
+  if (e.place.line == 0) return "invalid YAML: " + reason;
+  return fmt::format("invalid YAML at line {}, column {}: {}", e.place.line, e.place.column, reason);
 }
 
-fendral::errors::Error ReadError(const YAML::Exception& e) {
+fendral::errors::Error ReadError(const ReadFault& e) {
   if (dynamic_cast<const MoreDocuments*>(&e) != nullptr) return std::make_shared<MoreDocumentsError>(ErrorText(e));
   return fendral::errors::Plain(ErrorText(e));
 }
@@ -64,7 +110,7 @@ fendral::errors::Error ReadError(const YAML::Exception& e) {
 fendral::errors::Result<Node> ParseYAML(std::string_view text, Later later) {
   try {
     return ReadFirstDocument(text, Tags::kResolved, later);
-  } catch (const YAML::Exception& e) {
+  } catch (const ReadFault& e) {
     return ReadError(e);
   }
 }
@@ -81,7 +127,7 @@ fendral::errors::Error ForEachYAMLDocument(std::string_view text,
           return refused == nullptr;
         },
         keep);
-  } catch (const YAML::Exception& e) {
+  } catch (const ReadFault& e) {
     // The parser may have read on past the document refused.
     if (refused) return refused;
     return fendral::errors::Plain(ErrorText(e));
@@ -91,25 +137,23 @@ fendral::errors::Error ForEachYAMLDocument(std::string_view text,
 
 namespace {
 
-YAML::Mark MarkOf(std::string_view text, const Node& node) {
-  return text.empty() ? YAML::Mark::null_mark() : TextPlaces(text).MarkAt(node.offset());
-}
+Place PlaceOf(std::string_view text, const Node& node) { return text.empty() ? Place{} : TextPlaces(text).Of(node); }
 
 }  // namespace
 
 std::string WrongKindText(std::string_view text, const Node& node) {
-  return ErrorText(YAML::BadConversion(MarkOf(text, node)));
+  return ErrorText(ValueRefused(PlaceOf(text, node), "a value of the wrong kind"));
 }
 
 std::string RefusedNodeText(std::string_view text, const Node& node, const std::string& reason) {
-  return ErrorText(ValueRefused(MarkOf(text, node), reason));
+  return ErrorText(ValueRefused(PlaceOf(text, node), reason));
 }
 
 bool IsNull(const Node& node) {
   if (node.kind() != Node::Kind::kScalar) return false;
   if (node.tag() == Node::Tag::kNull) return true;
   if (node.tag() != Node::Tag::kNone || node.style() != Node::Style::kAny) return false;
-  const std::string& v = node.value();
+  const std::string_view v = node.value();
   return v.empty() || v == "~" || v == "null" || v == "Null" || v == "NULL";
 }
 

@@ -12,8 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include <yaml-cpp/exceptions.h>
-
 #include "api/pkg/yamlutil/load.h"
 #include "api/pkg/yamlutil/node.h"
 #include "fendral/errors/error.h"
@@ -36,9 +34,9 @@ class MoreDocumentsError : public fendral::errors::PlainError {
   using PlainError::PlainError;
 };
 
-// The error of a reader's exception: a MoreDocumentsError for MoreDocuments,
+// The error of a reader's fault: a MoreDocumentsError for MoreDocuments,
 // else a plain error; the text is ErrorText's.
-fendral::errors::Error ReadError(const YAML::Exception& e);
+fendral::errors::Error ReadError(const ReadFault& e);
 
 // Every document of the text handed to `each` in order, one at a time: each
 // is read, checked and built as ParseYAML reads the first (with only what
@@ -52,14 +50,12 @@ fendral::errors::Error ForEachYAMLDocument(std::string_view text,
                                            const KeepNode& keep = nullptr);
 
 // The text of an error of reading a YAML document, with its line and column
-// and the parser's reason put in this tool's words:
+// and the reason, the parser's (SyntaxFault) put in this tool's words:
 // "invalid YAML at line 2, column 1: a '[' list is not closed"; without a
-// known position the position is left out. A bound the document crossed
-// (BoundExceeded), a byte refused (ByteRefused) and a binary scalar that is
-// not Base64 are named as they are; a second document (MoreDocuments), which
-// is YAML, is told so: "more than one YAML document (the second starts at
-// line 3, column 1), where a file rewritten whole may hold one only".
-std::string ErrorText(const YAML::Exception& e);
+// known place the place is left out. A second document (MoreDocuments),
+// which is YAML, is told so: "more than one YAML document (the second starts
+// at line 3, column 1), where a file rewritten whole may hold one only".
+std::string ErrorText(const ReadFault& e);
 
 // The error text of a node read from `text` that is not of the kind its
 // place takes (a list where a key's text belongs), at its place:

@@ -51,9 +51,9 @@ TEST(ParseYAMLTest, BinaryThatIsNotBase64) {
   EXPECT_EQ(doc.error()->Text(), "invalid YAML at line 2, column 4: a binary value that is not Base64");
 }
 
-// A quoted value left open runs to the end of the text, which the parser
-// takes for its end once a line end follows: it is refused at the end of the
-// text, as without that line end, by every reader and in every document.
+// A quoted value left open runs to the end of the text: it is refused at
+// the end of the text, with or without a line end before it, by every reader
+// and in every document.
 TEST(ParseYAMLTest, AQuoteLeftOpenIsRefused) {
   struct Case {
     const char* name;
@@ -89,7 +89,7 @@ TEST(ParseYAMLTest, AQuoteLeftOpenIsRefused) {
     std::string loaded;
     try {
       LoadDocument(c.yaml);
-    } catch (const YAML::Exception& e) {
+    } catch (const ReadFault& e) {
       loaded = ErrorText(e);
     }
     EXPECT_EQ(loaded, c.error);
@@ -164,11 +164,11 @@ TEST(ForEachYAMLDocumentTest, FirstDocumentReadersReadTheWholeText) {
       {"a quote left open in the second", "name: a\n---\nname: \"b\n",
        "invalid YAML at line 4, column 1: the text ends inside a quoted value"},
       {"a second that starts nothing known", "name: a\n---\n: : [\n",
-       "invalid YAML at line 4, column 1: a '[' list is not closed"},
+       "invalid YAML at line 3, column 1: a mapping is not closed"},
       {"after a JSON first document", "{\"name\": \"a\"}\n---\n{\"name\": [\n",
-       "invalid YAML at line 4, column 1: a '[' list is not closed"},
-      {"after the end marker", "name: a\n...\nname: [b\n",
-       "invalid YAML at line 4, column 1: a '[' list is not closed"},
+       "invalid YAML at line 4, column 1: no value where one must stand"},
+      {"after the end marker", "name: a\n...\n---\nname: [b\n",
+       "invalid YAML at line 5, column 1: a '[' list is not closed"},
       {"a binary value that is not Base64 in the third", "a: 1\n---\nb: 2\n---\nc: !!binary aGVsbG8\n",
        "invalid YAML at line 5, column 4: a binary value that is not Base64"},
       {"nested too deep in the second", "a: 1\n---\n" + std::string(300, '[') + std::string(300, ']') + "\n",
@@ -188,7 +188,7 @@ TEST(ForEachYAMLDocumentTest, FirstDocumentReadersReadTheWholeText) {
       std::string read;
       try {
         ReadFirstDocument(c.yaml, tags, Later::kChecked);
-      } catch (const YAML::Exception& e) {
+      } catch (const ReadFault& e) {
         read = ErrorText(e);
       }
       // Tags as written leave a binary value unread.
@@ -211,7 +211,7 @@ TEST(ParseYAMLTest, ASecondDocumentIsRefusedWhereOneOnlyMayBe) {
       {"a second after a marker", "a: 1\n---\nb: 2\n",
        "more than one YAML document (the second starts at line 2, column 1), where a file rewritten whole may hold "
        "one only"},
-      {"after an end marker", "a: 1\n...\nb: 2\n",
+      {"after an end marker", "a: 1\n...\n---\nb: 2\n",
        "more than one YAML document (the second starts at line 3, column 1), where a file rewritten whole may hold "
        "one only"},
       {"an empty second", "a: 1\n---\n",
@@ -232,11 +232,30 @@ TEST(ParseYAMLTest, ASecondDocumentIsRefusedWhereOneOnlyMayBe) {
     std::string loaded;
     try {
       ReadFirstDocument(c.yaml, Tags::kAsWritten, Later::kRefused);
-    } catch (const YAML::Exception& e) {
+    } catch (const ReadFault& e) {
       loaded = ErrorText(e);
     }
     EXPECT_EQ(loaded, c.error);
   }
+}
+
+// A node's place is the one the parser gives it: columns in characters,
+// lines ended by each break the parser counts (a carriage return alone or
+// before a line feed, U+2028, U+0085), a byte order mark not counted.
+TEST(TextPlacesTest, ANodesPlaceIsTheParsers) {
+  const std::string text = "\xEF\xBB\xBF\u00e9\u00e9: 1\r\nb: 2\rc: 3\u2028d: 4\u0085e: [x]\n";
+  auto doc = ParseYAML(text);
+  ASSERT_TRUE(doc.ok()) << doc.error()->Text();
+  const std::vector<std::string> want = {
+      "invalid YAML at line 1, column 5: a value of the wrong kind",
+      "invalid YAML at line 2, column 4: a value of the wrong kind",
+      "invalid YAML at line 3, column 4: a value of the wrong kind",
+      "invalid YAML at line 4, column 4: a value of the wrong kind",
+      "invalid YAML at line 5, column 4: a value of the wrong kind",
+  };
+  std::vector<std::string> got;
+  for (size_t i = 1; i < doc->content().size(); i += 2) got.push_back(WrongKindText(text, doc->content()[i]));
+  EXPECT_EQ(got, want);
 }
 
 }  // namespace

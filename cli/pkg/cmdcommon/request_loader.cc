@@ -172,7 +172,7 @@ class TreeToJSON {
           out[std::move(name)] = std::move(item);
         });
         if (refused != nullptr && !error_) {
-          error_ = Plain(api::yamlutil::RefusedNodeText(text_, *refused, "a merged value that is not a mapping"));
+          error_ = Plain(api::yamlutil::MergedNoMappingText(text_, *refused));
         }
         return out;
       }
@@ -409,7 +409,7 @@ Result<std::string> YAMLToJSON(std::string_view yaml, const std::string& what, s
       node = api::yamlutil::ReadFirstDocument(yaml, api::yamlutil::Tags::kResolved, api::yamlutil::Later::kChecked,
                                               &found);
       if (!found) return std::string(no_document);
-    } catch (const YAML::Exception& e) {
+    } catch (const api::yamlutil::ReadFault& e) {
       return Plain(api::yamlutil::ErrorText(e));
     }
     ORU_ASSIGN_OR_RETURN(doc, TreeToJSON(yaml, what).Convert(node, Slot::Of(fills)));

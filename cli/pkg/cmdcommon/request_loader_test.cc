@@ -106,7 +106,9 @@ TEST_F(RequestLoaderTest, AFileWithoutADocumentIsTheEmptyRequest) {
     std::string want;
   } rows[] = {
       {"an empty file", "", ""},
-      {"blank lines", "\n  \n\t\n", ""},
+      {"blank lines", "\n  \n\n", ""},
+      // A tab that indents nothing is still refused where YAML reads indentation.
+      {"a tab alone on a line", "\n  \n\t\n", "error: invalid YAML at line 3, column 1: a tab in the indentation"},
       {"comments only", "# no fields yet\n  # none\n", ""},
       {"a null", "~\n", "error: request file '{}': the top level is null, not an object"},
       {"a document marker alone", "---\n", "error: request file '{}': the top level is null, not an object"},
@@ -141,9 +143,9 @@ TEST_F(RequestLoaderTest, Failures) {
       {"a quote left open in a second document", "name: a\n---\nname: \"b\n",
        "error: invalid YAML at line 4, column 1: the text ends inside a quoted value"},
       {"a second document that starts nothing known", "name: a\n---\n: : [\n",
-       "error: invalid YAML at line 4, column 1: a '[' list is not closed"},
+       "error: invalid YAML at line 3, column 1: a mapping is not closed"},
       {"after a JSON first document", "{\"name\": \"a\"}\n---\n{\"name\": [\n",
-       "error: invalid YAML at line 4, column 1: a '[' list is not closed"},
+       "error: invalid YAML at line 4, column 1: no value where one must stand"},
       {"a binary value that is not Base64", "name: !!binary S3CRETx\n",
        "error: invalid YAML at line 1, column 7: a binary value that is not Base64"},
       {"one in a label", "labels:\n  - {key: a, value: !!binary aGVsbG8}\n",

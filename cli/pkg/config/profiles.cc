@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include <fmt/format.h>
-#include <yaml-cpp/exceptions.h>
 
 #include "api/pkg/yamlutil/load.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -447,7 +446,7 @@ Result<Profiles> ParseProfiles(const std::string& text) {
     reader.ReadProfiles(
         api::yamlutil::ReadFirstDocument(text, api::yamlutil::Tags::kAsWritten, api::yamlutil::Later::kRefused),
         profiles);
-  } catch (const YAML::Exception& e) {
+  } catch (const api::yamlutil::ReadFault& e) {
     return api::yamlutil::ReadError(e);
   } catch (const std::exception& e) {
     return fendral::errors::Plain(std::string("invalid YAML: ") + e.what());

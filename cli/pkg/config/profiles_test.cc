@@ -82,7 +82,7 @@ TEST(ParseProfilesTest, StrictReadingRefusesWhatNamesNoSetting) {
        "line 2, column 3: a mapping where a string belongs"},
       {"profile not a mapping", "profiles:\n  a: 'x'\n",
        "line 2, column 6: the text \"x\" where a profile (a mapping) belongs"},
-      // Bytes the parser would misread are named at their own place.
+      // Bytes that no YAML text holds are named at their own place.
       {"NUL byte in a value", "profiles:\n  default:\n    folder-id: ab\0cd\n"sv,
        "invalid YAML at line 3, column 18: a NUL byte, which a YAML text cannot hold"},
       {"NUL byte before an n, not a line break", "profiles:\n  default:\n    folder-id: ab\0ncd\n"sv,
@@ -95,9 +95,15 @@ TEST(ParseProfilesTest, StrictReadingRefusesWhatNamesNoSetting) {
       {"a second document", "profiles:\n  a: {}\n---\nprofiles:\n  b: {}\n",
        "more than one YAML document (the second starts at line 3, column 1), where a file rewritten whole may hold "
        "one only"},
-      {"one after an end marker", "current: a\n...\ncurrent: b\n",
+      {"one after an end marker", "current: a\n...\n---\ncurrent: b\n",
        "more than one YAML document (the second starts at line 3, column 1), where a file rewritten whole may hold "
        "one only"},
+      // A line with no ':' is no key, nor a key with no value: the file is
+      // refused rather than rewritten without it, and no part of it shown.
+      {"a profile's line with no ':'", "profiles:\n  a:\n    folder-id: f1\n    cloud-id\n",
+       "invalid YAML at line 5, column 1: no ':' after the key at line 4, column 5"},
+      {"a key's line with no ': '", "profiles:\n  a:\n    service-account-key:\n      id: k\n      private_key:SEKRIT\n",
+       "invalid YAML at line 6, column 1: no ':' after the key at line 5, column 7"},
       {"control byte 0x04 in a block value", "profiles:\n  a:\n    token: |\n      ab\004cd\n",
        "invalid YAML at line 4, column 9: the control byte 0x04, which a YAML text cannot hold"},
   };

@@ -1,7 +1,6 @@
 #include "cli/pkg/public/compute/instance/container_spec.h"
 
 #include <re2/re2.h>
-#include <yaml-cpp/exceptions.h>
 
 #include <algorithm>
 #include <charconv>
@@ -17,6 +16,7 @@
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
 #include "pkg/ioutil2/writer.h"
+#include "pkg/protojson/utf8.h"
 #include "pkg/strutil/case.h"
 
 namespace cli::public_::compute::instance {
@@ -105,13 +105,6 @@ Node DiskNode(const OruDisk& d) {
 
 // ---- reading ----
 
-// The value of a key of a mapping as a YAML reader resolves it, merge keys
-// included; the first where the mapping gives the key twice. Null for none.
-const Node* Get(const Node& mapping, std::string_view key) {
-  std::vector<const Node*> values = api::yamlutil::ValuesOf(mapping, key);
-  return values.empty() ? nullptr : values.front();
-}
-
 // Reads one node (of a tree read with its tags resolved) into the model; the
 // first value that does not fit ends it. A missing value (null) and a null
 // one are left unread.
@@ -121,19 +114,39 @@ class Reader {
 
   Error err;
 
+  // The value of a key of a mapping as every reader of YAML in the tool
+  // resolves it (api::yamlutil::ForEachResolvedPair): merge keys included,
+  // the later where the key is given twice; null for none. A merged value
+  // that is not a mapping is refused.
+  const Node* Get(const Node& mapping, std::string_view key) {
+    const Node* found = nullptr;
+    const Node* refused = api::yamlutil::ForEachResolvedPair(mapping, [&](const Node& k, const Node& value) {
+      if (k.kind() == Node::Kind::kScalar && k.value() == key) found = &value;
+    });
+    if (refused != nullptr && !err) {
+      err = fendral::errors::Plain(api::yamlutil::MergedNoMappingText(text_, *refused));
+    }
+    return found;
+  }
+
+  // A binary value stands for text only where its bytes are UTF-8.
   void Str(const Node* n, std::string_view what, std::string* out) {
     if (err || Absent(n)) return;
     if (n->kind() != Node::Kind::kScalar) return Fail(*n, what, "a text");
+    if (n->tag() == Node::Tag::kBinary && !pkg::protojson::ValidUTF8(n->value())) {
+      return Fail(*n, what, "a text of valid UTF-8");
+    }
     *out = n->value();
   }
 
+  // A binary value is no boolean, whatever its bytes.
   void Bool(const Node* n, std::string_view what, bool* out) {
     if (err || Absent(n)) return;
     static const std::vector<std::string>* const kTrue =
         new std::vector<std::string>{"y", "Y", "yes", "Yes", "YES", "on", "On", "ON", "true", "True", "TRUE"};
     static const std::vector<std::string>* const kFalse =
         new std::vector<std::string>{"n", "N", "no", "No", "NO", "off", "Off", "OFF", "false", "False", "FALSE"};
-    if (n->kind() == Node::Kind::kScalar) {
+    if (n->kind() == Node::Kind::kScalar && n->tag() != Node::Tag::kBinary) {
       const std::string& s = n->value();
       if (std::find(kTrue->begin(), kTrue->end(), s) != kTrue->end()) {
         *out = true;
@@ -195,47 +208,47 @@ class Reader {
 
 void ReadContainer(Reader& r, const Node& n, Container* c) {
   if (!r.Map(&n, "spec.containers[]")) return;
-  r.Str(Get(n, "name"), "name", &c->name);
-  r.Str(Get(n, "image"), "image", &c->image);
-  r.Strings(Get(n, "command"), "command", &c->command);
-  r.Strings(Get(n, "args"), "args", &c->args);
-  r.List(Get(n, "volumeMounts"), "volumeMounts", &c->volumeMounts, [&r](const Node& m, VolumeMounts* v) {
+  r.Str(r.Get(n, "name"), "name", &c->name);
+  r.Str(r.Get(n, "image"), "image", &c->image);
+  r.Strings(r.Get(n, "command"), "command", &c->command);
+  r.Strings(r.Get(n, "args"), "args", &c->args);
+  r.List(r.Get(n, "volumeMounts"), "volumeMounts", &c->volumeMounts, [&r](const Node& m, VolumeMounts* v) {
     if (!r.Map(&m, "volumeMounts[]")) return;
-    r.Str(Get(m, "name"), "name", &v->name);
-    r.Str(Get(m, "mountPath"), "mountPath", &v->mountPath);
-    r.Bool(Get(m, "readOnly"), "readOnly", &v->readOnly);
+    r.Str(r.Get(m, "name"), "name", &v->name);
+    r.Str(r.Get(m, "mountPath"), "mountPath", &v->mountPath);
+    r.Bool(r.Get(m, "readOnly"), "readOnly", &v->readOnly);
   });
-  r.List(Get(n, "env"), "env", &c->env, [&r](const Node& m, Env* e) {
+  r.List(r.Get(n, "env"), "env", &c->env, [&r](const Node& m, Env* e) {
     if (!r.Map(&m, "env[]")) return;
-    r.Str(Get(m, "name"), "name", &e->name);
-    r.Str(Get(m, "value"), "value", &e->value);
+    r.Str(r.Get(m, "name"), "name", &e->name);
+    r.Str(r.Get(m, "value"), "value", &e->value);
   });
-  if (const Node* security = Get(n, "securityContext"); r.Map(security, "securityContext")) {
-    r.Bool(Get(*security, "privileged"), "privileged", &c->securityContext.privileged);
+  if (const Node* security = r.Get(n, "securityContext"); r.Map(security, "securityContext")) {
+    r.Bool(r.Get(*security, "privileged"), "privileged", &c->securityContext.privileged);
   }
-  r.Bool(Get(n, "stdin"), "stdin", &c->stdin);
-  r.Bool(Get(n, "tty"), "tty", &c->tty);
+  r.Bool(r.Get(n, "stdin"), "stdin", &c->stdin);
+  r.Bool(r.Get(n, "tty"), "tty", &c->tty);
 }
 
 void ReadVolume(Reader& r, const Node& n, Volume* v) {
   if (!r.Map(&n, "spec.volumes[]")) return;
-  r.Str(Get(n, "name"), "name", &v->name);
-  if (const Node* empty_dir = Get(n, "emptyDir"); r.Map(empty_dir, "emptyDir")) {
+  r.Str(r.Get(n, "name"), "name", &v->name);
+  if (const Node* empty_dir = r.Get(n, "emptyDir"); r.Map(empty_dir, "emptyDir")) {
     v->emptyDir.emplace();
-    r.Str(Get(*empty_dir, "medium"), "medium", &v->emptyDir->medium);
+    r.Str(r.Get(*empty_dir, "medium"), "medium", &v->emptyDir->medium);
   }
-  if (const Node* host_path = Get(n, "hostPath"); r.Map(host_path, "hostPath")) {
+  if (const Node* host_path = r.Get(n, "hostPath"); r.Map(host_path, "hostPath")) {
     v->hostPath.emplace();
-    r.Str(Get(*host_path, "path"), "path", &v->hostPath->path);
+    r.Str(r.Get(*host_path, "path"), "path", &v->hostPath->path);
   }
 }
 
 void ReadDisk(Reader& r, const Node& n, OruDisk* d) {
   if (!r.Map(&n, "x-oru-disks[]")) return;
-  r.Str(Get(n, "device_name"), "device_name", &d->device_name);
-  r.Str(Get(n, "host_path"), "host_path", &d->host_path);
-  r.Str(Get(n, "fs_type"), "fs_type", &d->fs_type);
-  r.Int(Get(n, "partition"), "partition", &d->partition);
+  r.Str(r.Get(n, "device_name"), "device_name", &d->device_name);
+  r.Str(r.Get(n, "host_path"), "host_path", &d->host_path);
+  r.Str(r.Get(n, "fs_type"), "fs_type", &d->fs_type);
+  r.Int(r.Get(n, "partition"), "partition", &d->partition);
 }
 
 Error EnvFileError(const std::string& path, const std::string& what, const Error& cause = nullptr) {
@@ -262,21 +275,21 @@ Result<ContainerSpec> ParseContainerSpec(std::string_view yaml) {
   Node root;
   try {
     root = api::yamlutil::ReadFirstDocument(yaml, api::yamlutil::Tags::kResolved, api::yamlutil::Later::kChecked);
-  } catch (const YAML::Exception& e) {
+  } catch (const api::yamlutil::ReadFault& e) {
     return fendral::errors::Plain(api::yamlutil::ErrorText(e));
   }
   ContainerSpec out;
   Reader r(yaml);
   if (r.Map(&root, "the declaration")) {
-    const Node* spec = Get(root, "spec");
+    const Node* spec = r.Get(root, "spec");
     if (r.Map(spec, "spec")) {
-      r.List(Get(*spec, "containers"), "spec.containers", &out.spec.containers,
+      r.List(r.Get(*spec, "containers"), "spec.containers", &out.spec.containers,
              [&r](const Node& n, Container* c) { ReadContainer(r, n, c); });
-      r.List(Get(*spec, "volumes"), "spec.volumes", &out.spec.volumes,
+      r.List(r.Get(*spec, "volumes"), "spec.volumes", &out.spec.volumes,
              [&r](const Node& n, Volume* v) { ReadVolume(r, n, v); });
-      r.Str(Get(*spec, "restartPolicy"), "spec.restartPolicy", &out.spec.restartPolicy);
+      r.Str(r.Get(*spec, "restartPolicy"), "spec.restartPolicy", &out.spec.restartPolicy);
     }
-    r.List(Get(root, "x-oru-disks"), "x-oru-disks", &out.x_oru_disks,
+    r.List(r.Get(root, "x-oru-disks"), "x-oru-disks", &out.x_oru_disks,
            [&r](const Node& n, OruDisk* d) { ReadDisk(r, n, d); });
   }
   if (r.err) return r.err;

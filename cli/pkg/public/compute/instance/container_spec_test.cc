@@ -105,6 +105,12 @@ TEST(ContainerSpecTest, ParseIsLenientAboutKeysButNotAboutKinds) {
       {"spec:\n  containers: {}\n", "line 2: spec.containers must be a list"},
       {"spec:\n  containers:\n  - tty: sometimes\n", "line 3: tty must be a boolean"},
       {"- a\n", "line 1: the declaration must be a mapping"},
+      // A binary value is text only where its bytes are UTF-8, and never a
+      // boolean, as in request files.
+      {"spec:\n  containers:\n  - image: !!binary /w==\n", "line 3: image must be a text of valid UTF-8"},
+      {"spec:\n  containers:\n  - stdin: !!binary dHJ1ZQ==\n", "line 3: stdin must be a boolean"},
+      {"spec:\n  containers:\n  - <<: [x]\n    image: web\n",
+       "invalid YAML at line 3, column 10: a merged value that is not a mapping"},
   };
   for (const auto& [yaml, want] : bad) {
     auto got = ParseContainerSpec(yaml);
@@ -134,6 +140,23 @@ TEST(ContainerSpecTest, MergeKeysAndBinaryValuesReadAsYAMLGivesThem) {
   EXPECT_FALSE(spec->spec.containers[0].tty);
   EXPECT_EQ(spec->spec.containers[1].name, "c2");
   EXPECT_FALSE(ParseContainerSpec("spec:\n  containers:\n  - name: !!binary c2?\n").ok());
+}
+
+// A key given twice, or lent by merge keys too, reads as in every other
+// reader of YAML in the tool: the later of two that the mapping gives, its
+// own over a merged one, the first mapping of a merged list over the next.
+TEST(ContainerSpecTest, AKeyGivenTwiceReadsAsEveryReaderReadsIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"spec:\n  containers:\n  - image: first\n    image: second\n", "second"},
+      {"b: &b {image: merged}\nspec:\n  containers:\n  - image: own\n    <<: *b\n", "own"},
+      {"a: &a {image: a}\nb: &b {image: b}\nspec:\n  containers:\n  - <<: [*a, *b]\n", "a"},
+  };
+  for (const auto& [yaml, image] : cases) {
+    auto spec = ParseContainerSpec(yaml);
+    ASSERT_TRUE(spec.ok()) << fendral::errors::TextOf(spec.error());
+    ASSERT_EQ(spec->spec.containers.size(), 1u) << yaml;
+    EXPECT_EQ(spec->spec.containers[0].image, image) << yaml;
+  }
 }
 
 TEST(ContainerSpecTest, RestartPolicy) {

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <fmt/format.h>
-#include <yaml-cpp/exceptions.h>
 
 #include "api/pkg/yamlutil/load.h"
 #include "cli/pkg/buildtype/buildtype.h"
@@ -98,7 +97,7 @@ Result<std::map<std::string, std::string>> LoadCredHelperConfig(const config::Lo
   try {
     // configure-docker rewrites the file whole: it must hold one document.
     doc = api::yamlutil::ReadFirstDocument(text, api::yamlutil::Tags::kAsWritten, api::yamlutil::Later::kRefused);
-  } catch (const YAML::Exception& e) {
+  } catch (const api::yamlutil::ReadFault& e) {
     return api::yamlutil::ReadError(e);
   }
   if (api::yamlutil::IsNull(doc)) return table;
