@@ -82,14 +82,45 @@ bool OpensOpenSSHKey(std::string_view run) {
   return opening.ok() && opening.value() == pkg::ssh::kOpenSSHKeyOpening;
 }
 
-// Whether `field` is the base64 of the whole wire form of an SSH key of the
-// type `type`, each of its fields read as a key of that type has it.
-bool KeyOfType(std::string_view type, std::string_view field) {
-  if (field.empty()) return false;
+// What the field after a key type's name is.
+enum class KeyField {
+  kOther,
+  kPublicKey,   // the base64 of the whole wire form of a key of that type
+  kPrivateKey,  // base64 of no such key, whose bytes hold an OpenSSH private key
+};
+
+// What `field` is after the key type `type`: a public key when it is the
+// wire form of a key of that type, each of its fields read as a key of that
+// type has it; otherwise a private key when its bytes hold the OpenSSH
+// private key format's opening anywhere: a key wrapped in a field is found
+// whatever bytes stand before it there, where its base64 differs with
+// their number.
+KeyField ReadKeyField(std::string_view type, std::string_view field) {
+  if (field.empty()) return KeyField::kOther;
   const pkg::ssh::NamedKeyType named = pkg::ssh::FindKeyType(type);
-  if (!named) return false;
+  if (!named) return KeyField::kOther;
   auto blob = pkg::strutil::DecodeBase64(field, "");
-  return blob.ok() && !pkg::ssh::CheckKeyBlob(named, *blob);
+  if (!blob.ok()) return KeyField::kOther;
+  if (!pkg::ssh::CheckKeyBlob(named, *blob)) return KeyField::kPublicKey;
+  return blob->find(pkg::ssh::kOpenSSHKeyOpening) != kNone ? KeyField::kPrivateKey : KeyField::kOther;
+}
+
+// Whether a base64 word of the text may decode to bytes that hold the
+// OpenSSH private key format's opening: whether the text holds, for one of
+// the three places in a group of three bytes the opening may start at, the
+// base64 characters that its bytes alone make there (each character whose
+// six bits are all the opening's). A word whose bytes hold it holds those
+// characters, so a text without any is told by three searches, with no
+// decoding.
+bool MayHoldOpening(std::string_view text) {
+  constexpr std::string_view opening = pkg::ssh::kOpenSSHKeyOpening;
+  for (size_t before = 0; before < 3; ++before) {
+    const std::string encoded = pkg::strutil::Base64(std::string(before, '\0') + std::string(opening));
+    const size_t first = (8 * before + 5) / 6;
+    const size_t end = 8 * (before + opening.size()) / 6;
+    if (text.find(std::string_view(encoded).substr(first, end - first)) != kNone) return true;
+  }
+  return false;
 }
 
 // A line end, written as one or as an escape (LineEndAt): where it starts
@@ -120,7 +151,8 @@ LineEndPos NextLineEnd(std::string_view text, size_t from) {
 // authorized_keys line (options or none, a key type, the base64 of the whole
 // wire form of a key of that type, any comment), or a login, a colon and
 // one. Which first word is options is told by the key after it, not by a
-// list of types.
+// list of types. Where a public key would stand, a key type's field whose
+// bytes hold a private key is told too.
 //
 // Each line is read once, and so is each stretch of the text that the quotes
 // of an options word run over: where the quotes of a later line's first
@@ -141,6 +173,14 @@ class PublicKeyLines {
   const Line& Holding(size_t at) {
     while (at >= next_ && next_ < text_.size()) Read(next_);
     return line_;
+  }
+
+  // Whether, where a line's public key would stand, the field after a key
+  // type is no key of that type and its bytes hold a private key
+  // (ReadKeyField); the lines not read yet are read to the first such.
+  bool WrapsPrivateKey() {
+    while (!wraps_ && next_ < text_.size()) Read(next_);
+    return wraps_;
   }
 
  private:
@@ -189,13 +229,15 @@ class PublicKeyLines {
   }
 
   // Where the base64 of the key ends when a key type and the base64 of a
-  // key of that type stand at `at`; kNone otherwise.
-  size_t KeyAt(size_t at) const {
+  // key of that type stand at `at`; kNone otherwise, and `wraps_` where the
+  // field after the key type holds a private key.
+  size_t KeyAt(size_t at) {
     const size_t type_end = WordEnd(at);
     const size_t field = SkipBlanks(type_end);
     const size_t field_end = WordEnd(field);
-    const bool key = KeyOfType(text_.substr(at, type_end - at), text_.substr(field, field_end - field));
-    return key ? field_end : kNone;
+    const KeyField read = ReadKeyField(text_.substr(at, type_end - at), text_.substr(field, field_end - field));
+    if (read == KeyField::kPrivateKey) wraps_ = true;
+    return read == KeyField::kPublicKey ? field_end : kNone;
   }
 
   // Where the base64 of the key ends when a public key stands at `at`: a
@@ -252,6 +294,7 @@ class PublicKeyLines {
   Line line_;
   size_t next_ = 0;  // where the line after `line_` starts
   Crossed crossed_;  // the last options word read that ran over escaped line ends
+  bool wraps_ = false;  // whether a field read so far holds a private key
 };
 
 bool LabelChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' '; }
@@ -604,7 +647,7 @@ std::string Hidden(std::string_view text, const std::vector<Span>& keys, bool jo
 
 bool HoldsPrivateKey(std::string_view text) {
   const Found found = FindKeys(text, Use::kCheck);
-  if (found.keys.empty()) return false;
+  if (found.keys.empty()) return MayHoldOpening(text) && PublicKeyLines(text).WrapsPrivateKey();
   // A key that stands whole inside a line's public key (an option's value,
   // the comment) is part of that public key.
   PublicKeyLines lines(text);
@@ -612,7 +655,7 @@ bool HoldsPrivateKey(std::string_view text) {
     const PublicKeyLines::Line& line = lines.Holding(key.begin);
     if (line.key == kNone || key.begin < line.begin + line.key || key.end > line.end) return true;
   }
-  return false;
+  return MayHoldOpening(text) && lines.WrapsPrivateKey();
 }
 
 std::optional<std::string> HidePrivateKeys(std::string_view text) { return PrivateKeyHider().Hide(text); }

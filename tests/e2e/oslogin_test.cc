@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/wrapped_key.h"
 #include "tests/testcloud/oslogin_handlers.h"
 #include "zarvok/cloud/organizationmanager/v1/user_ssh_key.pb.h"
 
@@ -218,6 +219,23 @@ TEST_F(OsLoginCommandsTest, KeyChanges) {
        .err_contains = "--data holds a private key",
        .calls = {},
        .secrets = {{"private key", body}}},
+      // A real OpenSSH private key's bytes as the key field, whatever bytes stand before them there.
+      {.name = "a private key's bytes as the key field are never sent",
+       .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3", "--data", WrappedPrivateKeyLine(0)}),
+       .exit_code = 1,
+       .err_contains = "--data holds a private key, which would be stored as a login key of the organization; give "
+                       "its public key instead\n",
+       .calls = {}},
+      {.name = "a private key's bytes as the key field, one byte before them",
+       .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3", "--data", WrappedPrivateKeyLine(1)}),
+       .exit_code = 1,
+       .err_contains = "--data holds a private key",
+       .calls = {}},
+      {.name = "a private key's bytes as the key field, two bytes before them",
+       .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3", "--data", WrappedPrivateKeyLine(2)}),
+       .exit_code = 1,
+       .err_contains = "--data holds a private key",
+       .calls = {}},
       {.name = "a private key given as the key is never sent",
        .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3",
                     "--data=-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEsecret\n"
