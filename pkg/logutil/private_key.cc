@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <utility>
@@ -19,9 +20,23 @@ constexpr std::string_view kPrivateKey = "PRIVATE KEY";
 constexpr std::string_view kPuTTYHeader = "PuTTY-User-Key-File-";
 constexpr std::string_view kPuTTYPrivateLines = "Private-Lines:";
 constexpr std::string_view kPuTTYMAC = "Private-MAC:";
-// The base64 of "openssh-key-v1" (pkg::ssh::kOpenSSHKeyOpening without its
-// zero byte): the first characters of every OpenSSH private key's body.
-constexpr std::string_view kOpenSSHKeyMagic = "b3BlbnNzaC1rZXktdjE";
+// The base64 characters that the OpenSSH private key format's opening bytes
+// (pkg::ssh::kOpenSSHKeyOpening) alone make, for each of the three places in
+// a group of three bytes the opening may start at: each character whose six
+// bits are all the opening's. Bytes that hold the opening have the base64 of
+// one of them; a key's own body, which starts with it, the first, which is
+// that of "openssh-key-v1" alone (a body cut short after the name is a
+// key's too). Each is looked for by a letter that ordinary text seldom
+// holds, at `anchor`.
+struct OpeningSpelling {
+  std::string_view text;
+  size_t anchor;
+};
+constexpr OpeningSpelling kOpeningSpellings[] = {
+    {"b3BlbnNzaC1rZXktdjE", 13},  // no byte before the opening in its group: 'X'
+    {"9wZW5zc2gta2V5LXYxA", 15},   // one byte before it: 'X'
+    {"vcGVuc3NoLWtleS12MQ", 10},   // two bytes before it: 'W'
+};
 // The member of a key file that holds its private key.
 constexpr std::string_view kKeyFileMember = "private_key";
 
@@ -105,22 +120,36 @@ KeyField ReadKeyField(std::string_view type, std::string_view field) {
   return blob->find(pkg::ssh::kOpenSSHKeyOpening) != kNone ? KeyField::kPrivateKey : KeyField::kOther;
 }
 
+// The places where a spelling of the opening stands, in increasing order:
+// of the first `count` spellings of kOpeningSpellings.
+class Openings {
+ public:
+  Openings(std::string_view text, size_t count) : text_(text), count_(count) {
+    for (size_t i = 0; i < count_; ++i) next_[i] = text.find(kOpeningSpellings[i].text);
+  }
+  // The next place, kNone after the last.
+  size_t Next() {
+    size_t which = 0;
+    for (size_t i = 1; i < count_; ++i) {
+      if (next_[i] < next_[which]) which = i;
+    }
+    const size_t at = next_[which];
+    if (at != kNone) next_[which] = text_.find(kOpeningSpellings[which].text, at + 1);
+    return at;
+  }
+
+ private:
+  std::string_view text_;
+  size_t count_;
+  size_t next_[std::size(kOpeningSpellings)];
+};
+
 // Whether a base64 word of the text may decode to bytes that hold the
-// OpenSSH private key format's opening: whether the text holds, for one of
-// the three places in a group of three bytes the opening may start at, the
-// base64 characters that its bytes alone make there (each character whose
-// six bits are all the opening's). A word whose bytes hold it holds those
-// characters, so a text without any is told by three searches, with no
+// OpenSSH private key format's opening: whether the text holds one of its
+// spellings. A text without any is told by three searches, with no
 // decoding.
 bool MayHoldOpening(std::string_view text) {
-  constexpr std::string_view opening = pkg::ssh::kOpenSSHKeyOpening;
-  for (size_t before = 0; before < 3; ++before) {
-    const std::string encoded = pkg::strutil::Base64(std::string(before, '\0') + std::string(opening));
-    const size_t first = (8 * before + 5) / 6;
-    const size_t end = 8 * (before + opening.size()) / 6;
-    if (text.find(std::string_view(encoded).substr(first, end - first)) != kNone) return true;
-  }
-  return false;
+  return Openings(text, std::size(kOpeningSpellings)).Next() != kNone;
 }
 
 // A line end, written as one or as an escape (LineEndAt): where it starts
@@ -464,13 +493,15 @@ class Inside {
 bool HoldsKeyWord(std::string_view text) {
   constexpr size_t kYInArmour = kPrivateKey.size() - 1;  // "PRIVATE KEY"
   constexpr size_t kYInPuTTY = 4;                        // "PuTTY"
-  constexpr size_t kXInMagic = 13;                       // "b3BlbnNzaC1rZX"
   for (size_t at = text.find('Y'); at != kNone; at = text.find('Y', at + 1)) {
     if (at >= kYInArmour && text.substr(at - kYInArmour, kPrivateKey.size()) == kPrivateKey) return true;
     if (at >= kYInPuTTY && text.substr(at - kYInPuTTY, kPuTTYHeader.size()) == kPuTTYHeader) return true;
   }
-  for (size_t at = text.find('X'); at != kNone; at = text.find('X', at + 1)) {
-    if (at >= kXInMagic && text.substr(at - kXInMagic, kOpenSSHKeyMagic.size()) == kOpenSSHKeyMagic) return true;
+  for (const OpeningSpelling& spelling : kOpeningSpellings) {
+    const char letter = spelling.text[spelling.anchor];
+    for (size_t at = text.find(letter, spelling.anchor); at != kNone; at = text.find(letter, at + 1)) {
+      if (text.substr(at - spelling.anchor, spelling.text.size()) == spelling.text) return true;
+    }
   }
   return false;
 }
@@ -581,10 +612,14 @@ Found FindKeys(std::string_view text, Use use, const Open& carried = {}) {
     }
     add(files);
   }
-  if (size_t magic = text.find(kOpenSSHKeyMagic); magic != kNone) {
+  // A key's body starts with the opening, where the check looks for it; a
+  // key wrapped in a word (a key type's field) may have it at any place of
+  // a group, and is hidden with that word.
+  Openings openings(text, hide ? std::size(kOpeningSpellings) : 1);
+  if (size_t first = openings.Next(); first != kNone) {
     std::vector<Span> bodies;
     Inside in_key(keys);
-    for (size_t at = magic; at != kNone; at = text.find(kOpenSSHKeyMagic, at + 1)) {
+    for (size_t at = first; at != kNone; at = openings.Next()) {
       if ((!bodies.empty() && at < bodies.back().end) || in_key(at)) continue;
       if (!hide) {
         if (OpensOpenSSHKey(text.substr(at))) bodies.push_back({at, at + kOpeningBase64Size});

@@ -284,6 +284,17 @@ TEST(PrivateKeyTest, HiddenInMessagesAndLogLines) {
        {"ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIA a@b", "-----BEGIN PUBLIC KEY-----\nMIIB\n", "plain text"}) {
     EXPECT_FALSE(HidePrivateKeys(text).has_value()) << text;
   }
+  // A private key's bytes as a key type's field: its base64 differs with
+  // the number of bytes before them, and the word is hidden for each.
+  for (size_t before = 0; before < 3; ++before) {
+    const std::string field = pkg::strutil::Base64(std::string("\0\0\0\x0bssh-ed25519\0\0\x01\0", 19) +
+                                                   std::string(before, 'k') + std::string(pkg::ssh::kOpenSSHKeyOpening) +
+                                                   "\0\0\0\x04none secret bytes of the key");
+    const std::string line = "Command line args\t{\"args\": [\"oru\", \"--data\", \"ssh-ed25519 " + field + "\"]}\n";
+    auto hidden = HidePrivateKeys(line);
+    ASSERT_TRUE(hidden.has_value()) << before;
+    EXPECT_EQ(*hidden, "Command line args\t{\"args\": [\"oru\", \"--data\", \"ssh-ed25519 *** hidden ***\"]}\n") << before;
+  }
 }
 
 // The pieces of one stream, each written on its own: a key that one piece
