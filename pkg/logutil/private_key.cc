@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <utility>
@@ -19,9 +20,23 @@ constexpr std::string_view kPrivateKey = "PRIVATE KEY";
 constexpr std::string_view kPuTTYHeader = "PuTTY-User-Key-File-";
 constexpr std::string_view kPuTTYPrivateLines = "Private-Lines:";
 constexpr std::string_view kPuTTYMAC = "Private-MAC:";
-// The base64 of "openssh-key-v1" (pkg::ssh::kOpenSSHKeyOpening without its
-// zero byte): the first characters of every OpenSSH private key's body.
-constexpr std::string_view kOpenSSHKeyMagic = "b3BlbnNzaC1rZXktdjE";
+// The base64 characters that the OpenSSH private key format's opening bytes
+// (pkg::ssh::kOpenSSHKeyOpening) alone make, for each of the three places in
+// a group of three bytes the opening may start at: each character whose six
+// bits are all the opening's. Bytes that hold the opening have the base64 of
+// one of them; a key's own body, which starts with it, the first, which is
+// that of "openssh-key-v1" alone (a body cut short after the name is a
+// key's too). Each is looked for by a letter that ordinary text seldom
+// holds, at `anchor`.
+struct OpeningSpelling {
+  std::string_view text;
+  size_t anchor;
+};
+constexpr OpeningSpelling kOpeningSpellings[] = {
+    {"b3BlbnNzaC1rZXktdjE", 13},  // no byte before the opening in its group: 'X'
+    {"9wZW5zc2gta2V5LXYxA", 15},   // one byte before it: 'X'
+    {"vcGVuc3NoLWtleS12MQ", 10},   // two bytes before it: 'W'
+};
 // The member of a key file that holds its private key.
 constexpr std::string_view kKeyFileMember = "private_key";
 
@@ -82,14 +97,59 @@ bool OpensOpenSSHKey(std::string_view run) {
   return opening.ok() && opening.value() == pkg::ssh::kOpenSSHKeyOpening;
 }
 
-// Whether `field` is the base64 of the whole wire form of an SSH key of the
-// type `type`, each of its fields read as a key of that type has it.
-bool KeyOfType(std::string_view type, std::string_view field) {
-  if (field.empty()) return false;
+// What the field after a key type's name is.
+enum class KeyField {
+  kOther,
+  kPublicKey,   // the base64 of the whole wire form of a key of that type
+  kPrivateKey,  // base64 of no such key, whose bytes hold an OpenSSH private key
+};
+
+// What `field` is after the key type `type`: a public key when it is the
+// wire form of a key of that type, each of its fields read as a key of that
+// type has it; otherwise a private key when its bytes hold the OpenSSH
+// private key format's opening anywhere: a key wrapped in a field is found
+// whatever bytes stand before it there, where its base64 differs with
+// their number.
+KeyField ReadKeyField(std::string_view type, std::string_view field) {
+  if (field.empty()) return KeyField::kOther;
   const pkg::ssh::NamedKeyType named = pkg::ssh::FindKeyType(type);
-  if (!named) return false;
+  if (!named) return KeyField::kOther;
   auto blob = pkg::strutil::DecodeBase64(field, "");
-  return blob.ok() && !pkg::ssh::CheckKeyBlob(named, *blob);
+  if (!blob.ok()) return KeyField::kOther;
+  if (!pkg::ssh::CheckKeyBlob(named, *blob)) return KeyField::kPublicKey;
+  return blob->find(pkg::ssh::kOpenSSHKeyOpening) != kNone ? KeyField::kPrivateKey : KeyField::kOther;
+}
+
+// The places where a spelling of the opening stands, in increasing order:
+// of the first `count` spellings of kOpeningSpellings.
+class Openings {
+ public:
+  Openings(std::string_view text, size_t count) : text_(text), count_(count) {
+    for (size_t i = 0; i < count_; ++i) next_[i] = text.find(kOpeningSpellings[i].text);
+  }
+  // The next place, kNone after the last.
+  size_t Next() {
+    size_t which = 0;
+    for (size_t i = 1; i < count_; ++i) {
+      if (next_[i] < next_[which]) which = i;
+    }
+    const size_t at = next_[which];
+    if (at != kNone) next_[which] = text_.find(kOpeningSpellings[which].text, at + 1);
+    return at;
+  }
+
+ private:
+  std::string_view text_;
+  size_t count_;
+  size_t next_[std::size(kOpeningSpellings)];
+};
+
+// Whether a base64 word of the text may decode to bytes that hold the
+// OpenSSH private key format's opening: whether the text holds one of its
+// spellings. A text without any is told by three searches, with no
+// decoding.
+bool MayHoldOpening(std::string_view text) {
+  return Openings(text, std::size(kOpeningSpellings)).Next() != kNone;
 }
 
 // A line end, written as one or as an escape (LineEndAt): where it starts
@@ -120,7 +180,8 @@ LineEndPos NextLineEnd(std::string_view text, size_t from) {
 // authorized_keys line (options or none, a key type, the base64 of the whole
 // wire form of a key of that type, any comment), or a login, a colon and
 // one. Which first word is options is told by the key after it, not by a
-// list of types.
+// list of types. Where a public key would stand, a key type's field whose
+// bytes hold a private key is told too.
 //
 // Each line is read once, and so is each stretch of the text that the quotes
 // of an options word run over: where the quotes of a later line's first
@@ -141,6 +202,14 @@ class PublicKeyLines {
   const Line& Holding(size_t at) {
     while (at >= next_ && next_ < text_.size()) Read(next_);
     return line_;
+  }
+
+  // Whether, where a line's public key would stand, the field after a key
+  // type is no key of that type and its bytes hold a private key
+  // (ReadKeyField); the lines not read yet are read to the first such.
+  bool WrapsPrivateKey() {
+    while (!wraps_ && next_ < text_.size()) Read(next_);
+    return wraps_;
   }
 
  private:
@@ -189,13 +258,15 @@ class PublicKeyLines {
   }
 
   // Where the base64 of the key ends when a key type and the base64 of a
-  // key of that type stand at `at`; kNone otherwise.
-  size_t KeyAt(size_t at) const {
+  // key of that type stand at `at`; kNone otherwise, and `wraps_` where the
+  // field after the key type holds a private key.
+  size_t KeyAt(size_t at) {
     const size_t type_end = WordEnd(at);
     const size_t field = SkipBlanks(type_end);
     const size_t field_end = WordEnd(field);
-    const bool key = KeyOfType(text_.substr(at, type_end - at), text_.substr(field, field_end - field));
-    return key ? field_end : kNone;
+    const KeyField read = ReadKeyField(text_.substr(at, type_end - at), text_.substr(field, field_end - field));
+    if (read == KeyField::kPrivateKey) wraps_ = true;
+    return read == KeyField::kPublicKey ? field_end : kNone;
   }
 
   // Where the base64 of the key ends when a public key stands at `at`: a
@@ -252,6 +323,7 @@ class PublicKeyLines {
   Line line_;
   size_t next_ = 0;  // where the line after `line_` starts
   Crossed crossed_;  // the last options word read that ran over escaped line ends
+  bool wraps_ = false;  // whether a field read so far holds a private key
 };
 
 bool LabelChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' '; }
@@ -421,13 +493,15 @@ class Inside {
 bool HoldsKeyWord(std::string_view text) {
   constexpr size_t kYInArmour = kPrivateKey.size() - 1;  // "PRIVATE KEY"
   constexpr size_t kYInPuTTY = 4;                        // "PuTTY"
-  constexpr size_t kXInMagic = 13;                       // "b3BlbnNzaC1rZX"
   for (size_t at = text.find('Y'); at != kNone; at = text.find('Y', at + 1)) {
     if (at >= kYInArmour && text.substr(at - kYInArmour, kPrivateKey.size()) == kPrivateKey) return true;
     if (at >= kYInPuTTY && text.substr(at - kYInPuTTY, kPuTTYHeader.size()) == kPuTTYHeader) return true;
   }
-  for (size_t at = text.find('X'); at != kNone; at = text.find('X', at + 1)) {
-    if (at >= kXInMagic && text.substr(at - kXInMagic, kOpenSSHKeyMagic.size()) == kOpenSSHKeyMagic) return true;
+  for (const OpeningSpelling& spelling : kOpeningSpellings) {
+    const char letter = spelling.text[spelling.anchor];
+    for (size_t at = text.find(letter, spelling.anchor); at != kNone; at = text.find(letter, at + 1)) {
+      if (text.substr(at - spelling.anchor, spelling.text.size()) == spelling.text) return true;
+    }
   }
   return false;
 }
@@ -538,10 +612,14 @@ Found FindKeys(std::string_view text, Use use, const Open& carried = {}) {
     }
     add(files);
   }
-  if (size_t magic = text.find(kOpenSSHKeyMagic); magic != kNone) {
+  // A key's body starts with the opening, where the check looks for it; a
+  // key wrapped in a word (a key type's field) may have it at any place of
+  // a group, and is hidden with that word.
+  Openings openings(text, hide ? std::size(kOpeningSpellings) : 1);
+  if (size_t first = openings.Next(); first != kNone) {
     std::vector<Span> bodies;
     Inside in_key(keys);
-    for (size_t at = magic; at != kNone; at = text.find(kOpenSSHKeyMagic, at + 1)) {
+    for (size_t at = first; at != kNone; at = openings.Next()) {
       if ((!bodies.empty() && at < bodies.back().end) || in_key(at)) continue;
       if (!hide) {
         if (OpensOpenSSHKey(text.substr(at))) bodies.push_back({at, at + kOpeningBase64Size});
@@ -604,7 +682,7 @@ std::string Hidden(std::string_view text, const std::vector<Span>& keys, bool jo
 
 bool HoldsPrivateKey(std::string_view text) {
   const Found found = FindKeys(text, Use::kCheck);
-  if (found.keys.empty()) return false;
+  if (found.keys.empty()) return MayHoldOpening(text) && PublicKeyLines(text).WrapsPrivateKey();
   // A key that stands whole inside a line's public key (an option's value,
   // the comment) is part of that public key.
   PublicKeyLines lines(text);
@@ -612,7 +690,7 @@ bool HoldsPrivateKey(std::string_view text) {
     const PublicKeyLines::Line& line = lines.Holding(key.begin);
     if (line.key == kNone || key.begin < line.begin + line.key || key.end > line.end) return true;
   }
-  return false;
+  return MayHoldOpening(text) && lines.WrapsPrivateKey();
 }
 
 std::optional<std::string> HidePrivateKeys(std::string_view text) { return PrivateKeyHider().Hide(text); }

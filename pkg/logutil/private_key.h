@@ -20,10 +20,13 @@ namespace pkg::logutil {
 // PuTTY key file's first line ("PuTTY-User-Key-File-") that starts a value or
 // is followed by its private lines; or, wherever it stands, the base64 of
 // the OpenSSH private key format's opening bytes ("openssh-key-v1" and its
-// zero byte). A value starts at the start of the text or of a line, or after
-// a quote, "=" or ":", blanks between allowed; a line end written as an
-// escape ("\n" in a quoted or JSON text) counts as one, except inside the
-// double quotes of a public key's options, where it is part of the option.
+// zero byte); or, where a line's public key would stand, the base64 field
+// after a key type that is no key of that type and whose bytes hold those
+// opening bytes, whatever bytes come before them. A value starts at the
+// start of the text or of a line, or after a quote, "=" or ":", blanks
+// between allowed; a line end written as an escape ("\n" in a quoted or
+// JSON text) counts as one, except inside the double quotes of a public
+// key's options, where it is part of the option.
 // A key that stands whole inside a line's public key is part of it,
 // whatever its options and comment hold: an authorized_keys line (options or
 // none, a key type, the base64 of the whole wire form of a key of that type

@@ -57,13 +57,18 @@ TEST(PrivateKeyTest, PrivateKeyForms) {
   const std::string ed25519 = "ssh-ed25519 " + KeyField("ssh-ed25519");
   const std::string magic = "b3BlbnNzaC1rZXktdjEA";
   const std::string openssh_body = magic + "AAAABG5vbmU";
-  // An Ed25519 key field holding an OpenSSH private key's bytes, two bytes
-  // before them so that their base64 starts with the magic's.
+  // The base64 of the wire form of a key of `type` whose field is an
+  // OpenSSH private key's bytes, `before` in front of them: with two bytes
+  // before them their base64 holds the magic's, with none or one it does not.
   const std::string private_key =
-      ssh::Builder().Raw("kk").Raw(ssh::kOpenSSHKeyOpening).String("none").String("none").String("").U32(1).Take();
-  const std::string private_key_as_key =
-      strutil::Base64(ssh::Builder().String("ssh-ed25519").String(private_key).Take());
+      ssh::Builder().Raw(ssh::kOpenSSHKeyOpening).String("none").String("none").String("").U32(1).Take();
+  auto private_key_as = [&](std::string_view type, std::string_view before) {
+    return strutil::Base64(ssh::Builder().String(type).String(std::string(before) + private_key).Take());
+  };
+  const std::string private_key_as_key = private_key_as("ssh-ed25519", "kk");
   ASSERT_NE(private_key_as_key.find(magic), std::string::npos);
+  ASSERT_EQ(private_key_as("ssh-ed25519", "").find(magic), std::string::npos);
+  ASSERT_EQ(private_key_as("ssh-ed25519", "k").find(magic), std::string::npos);
   struct Row {
     std::string name, text;
     bool holds;
@@ -149,6 +154,23 @@ TEST(PrivateKeyTest, PrivateKeyForms) {
        true},
       {"an OpenSSH private key's bytes as an Ed25519 key, the magic standing inside it",
        "ssh-ed25519 " + private_key_as_key + " c", true},
+      // The field is read as bytes: the key is found whatever stands before it there.
+      {"an OpenSSH private key's bytes as an Ed25519 key, nothing before them",
+       "ssh-ed25519 " + private_key_as("ssh-ed25519", "") + " c", true},
+      {"an OpenSSH private key's bytes as an Ed25519 key, one byte before them",
+       "ssh-ed25519 " + private_key_as("ssh-ed25519", "k"), true},
+      {"an OpenSSH private key's bytes as a login's RSA key, one byte before them",
+       "u:ssh-rsa " + private_key_as("ssh-rsa", "k") + " c", true},
+      {"an OpenSSH private key's bytes as an Ed25519 key after options, nothing before them",
+       "restrict,command=\"x y\" ssh-ed25519 " + private_key_as("ssh-ed25519", ""), true},
+      {"an OpenSSH private key's bytes as an Ed25519 key on a later line",
+       ed25519 + " a@b\n" + "ssh-ed25519 " + private_key_as("ssh-ed25519", "k") + "\n", true},
+      {"an OpenSSH private key's bytes as a certificate's key, one byte before them",
+       "ssh-ed25519-cert-v01@openssh.com " + CertificateField("k" + private_key), true},
+      {"a security key whose application is an OpenSSH private key's bytes",
+       "sk-ssh-ed25519@openssh.com " +
+           strutil::Base64(ssh::Builder().Raw(KeyBlob("sk-ssh-ed25519@openssh.com")).String("k" + private_key).Take()),
+       false},
       {"a certificate of an Ed25519 key of 5 bytes, the magic as its comment",
        "ssh-ed25519-cert-v01@openssh.com " + CertificateField("k-key") + " " + openssh_body, true},
       {"a security key without its application, the magic as its comment",
@@ -261,6 +283,17 @@ TEST(PrivateKeyTest, HiddenInMessagesAndLogLines) {
   for (const char* text :
        {"ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIA a@b", "-----BEGIN PUBLIC KEY-----\nMIIB\n", "plain text"}) {
     EXPECT_FALSE(HidePrivateKeys(text).has_value()) << text;
+  }
+  // A private key's bytes as a key type's field: its base64 differs with
+  // the number of bytes before them, and the word is hidden for each.
+  for (size_t before = 0; before < 3; ++before) {
+    const std::string field = pkg::strutil::Base64(std::string("\0\0\0\x0bssh-ed25519\0\0\x01\0", 19) +
+                                                   std::string(before, 'k') + std::string(pkg::ssh::kOpenSSHKeyOpening) +
+                                                   "\0\0\0\x04none secret bytes of the key");
+    const std::string line = "Command line args\t{\"args\": [\"oru\", \"--data\", \"ssh-ed25519 " + field + "\"]}\n";
+    auto hidden = HidePrivateKeys(line);
+    ASSERT_TRUE(hidden.has_value()) << before;
+    EXPECT_EQ(*hidden, "Command line args\t{\"args\": [\"oru\", \"--data\", \"ssh-ed25519 *** hidden ***\"]}\n") << before;
   }
 }
 

@@ -49,11 +49,12 @@ constexpr uint8_t kCompressedOdd = 0x03;
 constexpr uint32_t kUserCertificate = 1;
 constexpr uint32_t kHostCertificate = 2;
 
-Error UnknownType(std::string_view name) {
-  return fendral::errors::Plain(fmt::format("unknown ssh key type \"{}\"", name));
-}
 Error BadKeyData() { return MalformedKey("bad public key data"); }
 Error BadCertificate() { return MalformedKey("bad certificate data"); }
+// A wire form that names the key type `named` where one of `type` belongs.
+Error OtherType(std::string_view named, std::string_view type) {
+  return MalformedKey(fmt::format("key type \"{}\" inside a \"{}\" key", named, type));
+}
 
 // The group of a curve, made once for the process and kept to its end.
 const EC_GROUP* GroupOf(const Curve& curve) {
@@ -196,7 +197,8 @@ Error ReadKeyFields(Parser& p, const KeyType& type, PublicKey* key) {
 Result<PublicKey> ReadPlain(const KeyType& type, std::string_view name, std::string_view blob) {
   Parser p(blob);
   std::string_view named;
-  if (!p.String(&named) || named != name) return BadKeyData();
+  if (!p.String(&named)) return BadKeyData();
+  if (named != name) return OtherType(named, name);
   PublicKey key;
   ORU_RETURN_IF_ERROR(ReadKeyFields(p, type, &key));
   if (!p.empty()) return BadKeyData();
@@ -241,16 +243,18 @@ NamedKeyType FindKeyType(std::string_view name) {
 Result<PublicKey> ReadPublicKey(std::string_view blob) {
   const std::string_view name = BlobType(blob);
   const NamedKeyType named = FindKeyType(name);
-  if (!named) return UnknownType(name);
+  if (!named) return UnknownKeyType(name);
   if (named.certificate) return MalformedKey(fmt::format("a certificate ({}) where a plain key belongs", name));
   return ReadPlain(*named.key, name, blob);
 }
 
 Result<Certificate> ReadCertificate(const NamedKeyType& type, std::string_view blob) {
-  if (!type || !type.certificate) return UnknownType(type.name);
+  if (!type || !type.certificate) return UnknownKeyType(type.name);
   Parser r(blob);
   Certificate c;
-  if (!String(r, c.type) || c.type != type.name || !String(r, c.nonce)) return BadCertificate();
+  if (!String(r, c.type)) return BadCertificate();
+  if (c.type != type.name) return OtherType(c.type, type.name);
+  if (!String(r, c.nonce)) return BadCertificate();
   PublicKey key;
   ORU_RETURN_IF_ERROR(ReadKeyFields(r, *type.key, &key));
   c.key.assign(key.fields);
@@ -275,9 +279,13 @@ Result<Certificate> ReadCertificate(const NamedKeyType& type, std::string_view b
 }
 
 Error CheckKeyBlob(const NamedKeyType& type, std::string_view blob) {
-  if (!type) return UnknownType(type.name);
+  if (!type) return UnknownKeyType(type.name);
   if (type.certificate) return ReadCertificate(type, blob).error();
   return ReadPlain(*type.key, type.name, blob).error();
+}
+
+fendral::errors::Error UnknownKeyType(std::string_view name) {
+  return fendral::errors::Plain(fmt::format("unknown ssh key type \"{}\"", name));
 }
 
 fendral::errors::Error MalformedKey(std::string_view what) {

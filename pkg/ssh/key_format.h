@@ -123,9 +123,14 @@ struct Certificate {
 fendral::errors::Result<Certificate> ReadCertificate(const NamedKeyType& type, std::string_view blob);
 
 // Why `blob` is not whole the wire form of a key of type `type` (a plain key
-// as ReadPublicKey reads it, or a certificate as ReadCertificate does); none
-// when it is one.
+// as ReadPublicKey reads it, or a certificate as ReadCertificate does), such
+// as "malformed ssh key: key type "<named>" inside a "<type>" key" for one
+// that names another type first; none when it is one.
 fendral::errors::Error CheckKeyBlob(const NamedKeyType& type, std::string_view blob);
+
+// The error "unknown ssh key type "<name>"", of a name that names no key
+// (FindKeyType).
+fendral::errors::Error UnknownKeyType(std::string_view name);
 
 // The error "malformed ssh key: <what>".
 fendral::errors::Error MalformedKey(std::string_view what);

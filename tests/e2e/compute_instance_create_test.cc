@@ -8,6 +8,7 @@
 #include "api/pkg/yamlutil/lookup.h"
 #include "api/pkg/yamlutil/parse.h"
 #include "tests/support/cli_cases.h"
+#include "tests/support/wrapped_key.h"
 #include "tests/testcloud/compute_instance_handlers.h"
 #include "tests/testcloud/compute_seeds.h"
 #include "zarvok/cloud/compute/v1/disk.pb.h"
@@ -622,6 +623,12 @@ TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
   const std::string public_key = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIGtra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tr";
   const std::string option_line =
       File("option-keys", "oru-user:environment=\"X=" + openssh_body + "\" " + public_key + " c\n");
+  // A real OpenSSH private key's bytes as an Ed25519 key field, none, one or
+  // two bytes before them, under a login in an ssh-keys file.
+  auto wrapped = [&](size_t before) {
+    return File("wrapped-" + std::to_string(before), "oru-user:" + WrappedPrivateKeyLine(before) + " c\n");
+  };
+  const std::string wrapped_files[] = {wrapped(0), wrapped(1), wrapped(2)};
   const std::string login_lines = File("ssh-keys",
                                        "oru-user:ssh-ed25519 AAAAC3Nzakey a@b\noru-user:-----BEGIN OPENSSH "
                                        "PRIVATE KEY-----\n" +
@@ -720,6 +727,16 @@ TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
        .error = "--metadata-from-file entry 'ssh-keys' file '" + login_lines +
                 "' holds a private key, which would be readable on the instance; give its public key instead\n",
        .secrets = {{"private key", pem_body}}},
+      {.name = "a private key's bytes as the key field of a line from --metadata-from-file",
+       .args = CreateA({"--metadata-from-file", "ssh-keys=" + wrapped_files[0]}),
+       .error = "--metadata-from-file entry 'ssh-keys' file '" + wrapped_files[0] +
+                "' holds a private key, which would be readable on the instance; give its public key instead\n"},
+      {.name = "a private key's bytes as a key field, one byte before them",
+       .args = CreateA({"--metadata-from-file", "ssh-keys=" + wrapped_files[1]}),
+       .error = "--metadata-from-file entry 'ssh-keys' file '" + wrapped_files[1] + "' holds a private key"},
+      {.name = "a private key's bytes as a key field, two bytes before them",
+       .args = CreateA({"--metadata-from-file", "ssh-keys=" + wrapped_files[2]}),
+       .error = "--metadata-from-file entry 'ssh-keys' file '" + wrapped_files[2] + "' holds a private key"},
       {.name = "other metadata may hold a private key (a cloud-config's host keys)",
        .args = CreateA({"--metadata-from-file", "user-data=" + openssh}),
        .metadata = {{"user-data",

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/wrapped_key.h"
 #include "tests/testcloud/oslogin_handlers.h"
 #include "zarvok/cloud/organizationmanager/v1/user_ssh_key.pb.h"
 
@@ -164,6 +165,11 @@ TEST_F(OsLoginCommandsTest, KeyChanges) {
   const std::string public_key = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIGtra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tr";
   // The start of an OpenSSH private key's body.
   const std::string body = "b3BlbnNzaC1rZXktdjEAAAAABG5vbmUsecret";
+  // A real OpenSSH private key's bytes as the key field, none, one or two
+  // bytes before them; the run's standard error and trace log, where the
+  // command line is logged, hold none of the key's last characters.
+  const std::string wrapped[] = {WrappedPrivateKeyLine(0), WrappedPrivateKeyLine(1), WrappedPrivateKeyLine(2)};
+  auto tail = [](const std::string& line) { return tests::testcloud::Secret{"private key", line.substr(line.size() - 40)}; };
   RunCases(*cloud_, {
       {.name = "create sends the key as given",
        .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3", "--name", "new", "--data",
@@ -218,6 +224,28 @@ TEST_F(OsLoginCommandsTest, KeyChanges) {
        .err_contains = "--data holds a private key",
        .calls = {},
        .secrets = {{"private key", body}}},
+      {.name = "a private key's bytes as the key field are never sent",
+       .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3", "--data", wrapped[0]}),
+       .exit_code = 1,
+       .err_contains = "--data holds a private key, which would be stored as a login key of the organization; give "
+                       "its public key instead\n",
+       .calls = {},
+       .env = {{"ORU_CLI_DEBUG", "1"}},
+       .secrets = {tail(wrapped[0])}},
+      {.name = "a private key's bytes as the key field, one byte before them",
+       .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3", "--data", wrapped[1]}),
+       .exit_code = 1,
+       .err_contains = "--data holds a private key",
+       .calls = {},
+       .env = {{"ORU_CLI_DEBUG", "1"}},
+       .secrets = {tail(wrapped[1])}},
+      {.name = "a private key's bytes as the key field, two bytes before them",
+       .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3", "--data", wrapped[2]}),
+       .exit_code = 1,
+       .err_contains = "--data holds a private key",
+       .calls = {},
+       .env = {{"ORU_CLI_DEBUG", "1"}},
+       .secrets = {tail(wrapped[2])}},
       {.name = "a private key given as the key is never sent",
        .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3",
                     "--data=-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEsecret\n"

@@ -1,9 +1,6 @@
 #include "cli/pkg/public/compute/oslogin/certificate.h"
 
-#include <fmt/format.h>
-
 #include "pkg/ssh/key_format.h"
-#include "pkg/ssh/wire.h"
 #include "pkg/strutil/base64.h"
 
 namespace cli::public_::compute::oslogin {
@@ -65,18 +62,13 @@ Result<AuthorizedKey> ParseAuthorizedKey(std::string_view line) {
     if (!SkipOptions(rest)) return MalformedKey("unterminated quote in options");
     named = pkg::ssh::FindKeyType(NextWord(rest));
   }
-  const std::string_view type = named.name;
-  if (!named) return fendral::errors::Plain(fmt::format("unknown ssh key type \"{}\"", type));
+  if (!named) return pkg::ssh::UnknownKeyType(named.name);
   std::string_view encoded = NextWord(rest);
   auto wire = pkg::strutil::DecodeBase64(encoded);
   if (encoded.empty() || !wire.ok()) return MalformedKey("invalid Base64");
-
-  pkg::ssh::Parser r(*wire);
-  std::string_view inner_type;
-  if (!r.String(&inner_type)) return MalformedKey("truncated key type");
-  if (inner_type != type) return MalformedKey(fmt::format("key type \"{}\" inside a \"{}\" line", inner_type, type));
   ORU_RETURN_IF_ERROR(pkg::ssh::CheckKeyBlob(named, *wire));
-  return AuthorizedKey{.type = std::string(type), .wire = std::move(*wire), .comment = std::string(TrimBlanks(rest))};
+  return AuthorizedKey{
+      .type = std::string(named.name), .wire = std::move(*wire), .comment = std::string(TrimBlanks(rest))};
 }
 
 Result<std::optional<Certificate>> ParseCertificate(const AuthorizedKey& key) {
