@@ -191,7 +191,7 @@ Error FlagSet::MarkSecret(std::string_view name) {
   return nullptr;
 }
 
-bool IsSecret(const Flag& flag) { return flag.secret || (flag.secret_when && flag.secret_when()); }
+bool IsSecret(const Flag& flag) { return flag.secret || (flag.secret_when && flag.secret_when(flag)); }
 
 std::string ShownValue(const Flag& flag, const std::string& value) {
   if (IsSecret(flag)) return std::string(kHiddenValue);

@@ -55,9 +55,10 @@ struct Flag {
   // and every piece of it that an error quotes is hidden there.
   bool secret = false;
   // Where `secret` is false, whether the value is a secret all the same,
-  // asked when that is wanted (IsSecret): for a flag whose answer costs a
-  // look into the schemas, which a run that never gives it does not pay.
-  std::function<bool()> secret_when;
+  // asked with the flag itself when that is wanted (IsSecret): for a flag
+  // whose answer costs a look into the schemas, which a run that never gives
+  // it does not pay.
+  std::function<bool(const Flag& self)> secret_when;
 };
 
 // Whether the flag's value is a secret (Flag::secret, Flag::secret_when).

@@ -83,7 +83,8 @@ class AgentCreate : public framework::BindRunner, public rc::Described {
                                 "compute_instance_params.resources_spec.core_fraction",
                                 "compute_instance_params.resources_spec.gpus", "compute_instance_params.metadata",
                                 "compute_instance_params.boot_disk_spec", "compute_instance_params.network_interface_specs",
-                                "compute_instance_params.service_account_id"}}};
+                                "compute_instance_params.service_account_id"},
+             .fills = {{"metadata", "compute_instance_params.metadata"}}}};
   }
 
  private:

@@ -340,4 +340,14 @@ bool ContainerFlagsUsedWithFileConfig(const pkg::cmdline::FlagSet& fs) {
   return int{container} + int{compose} + int{coi} > 1;
 }
 
+std::vector<std::pair<std::string, std::string>> DeclarationFills(const std::string& metadata_field) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const char* flag : {"container-arg", "container-command", "container-env", "container-image", "container-name",
+                           "container-privileged", "container-stdin", "container-tty", "container-restart-policy",
+                           "container-volume-tmpfs", "container-volume-host-path"}) {
+    out.emplace_back(flag, metadata_field);
+  }
+  return out;
+}
+
 }  // namespace cli::public_::compute::instance
