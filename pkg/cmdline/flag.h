@@ -208,6 +208,42 @@ class FlagSet {
   bool parsed_ = false;
 };
 
+// A run of shorthands, the letters of a word after its one dash ("vx",
+// "Pvalue", "P=value"), read letter by letter with the set's flag of each,
+// until a letter takes what follows it in the word as its value. The parser,
+// the masker of secret values and the search for letters a set does not know
+// all read a run so; each decides which letters take a value.
+//
+//   for (ShorthandRun run(word.substr(1), fs); run.Next();) {
+//     if (run.flag() != nullptr && run.More()) value = run.TakeRest();
+//   }
+class ShorthandRun {
+ public:
+  // `letters` (a view into the word) must outlive the reader.
+  ShorthandRun(std::string_view letters, const FlagSet& flags) : letters_(letters), flags_(flags) {}
+  // Steps to the next letter; false once the run is read or a letter took
+  // the rest.
+  bool Next();
+  std::string_view letter() const { return letters_.substr(at_, 1); }
+  // The set's flag of the letter; null for a letter the set does not know.
+  Flag* flag() const { return flag_; }
+  // Whether the word goes on after the letter.
+  bool More() const { return at_ + 1 < letters_.size(); }
+  // Whether "=" and something more follow the letter ("P=value").
+  bool EqualsValue() const { return at_ + 2 < letters_.size() && letters_[at_ + 1] == '='; }
+  // What follows the letter as its value, after the "=" of EqualsValue; the
+  // run ends with it.
+  std::string_view TakeRest();
+
+ private:
+  std::string_view letters_;
+  const FlagSet& flags_;
+  size_t at_ = 0;
+  bool started_ = false;
+  bool ended_ = false;
+  Flag* flag_ = nullptr;
+};
+
 // The error for "--help"/"-h" when the set does not define them.
 const Error& HelpRequested();
 
