@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include <optional>
 
 #include <google/protobuf/descriptor.h>
 
@@ -13,39 +12,23 @@
 
 namespace cli::framework {
 
-namespace {
-
-// The fields that one command object's flags fill, asked of the object when
-// the secrecy of one of them is first wanted; each flag's answer is kept.
-class FilledFields {
- public:
-  FilledFields(const std::shared_ptr<BindRunner>& runner, const FillsFields& object)
-      : runner_(runner), object_(object) {}
-
-  bool Secret(const std::string& flag) {
-    // The object is the runner's own; the flags do not keep it alive.
-    const std::shared_ptr<BindRunner> alive = runner_.lock();
-    if (alive == nullptr) return false;
-    std::lock_guard<std::mutex> lock(mu_);
-    if (!fields_) fields_ = object_.FlagFields();
-    auto [answer, added] = answers_.try_emplace(flag, false);
-    if (added) {
-      answer->second = std::any_of(fields_->begin(), fields_->end(), [&flag](const FlagField& f) {
-        return f.flag == flag && FillsSecret(f.method, f.path);
-      });
-    }
-    return answer->second;
-  }
-
- private:
-  std::weak_ptr<BindRunner> runner_;
-  const FillsFields& object_;
-  std::mutex mu_;
-  std::optional<std::vector<FlagField>> fields_;
-  std::map<std::string, bool, std::less<>> answers_;
+struct FillsFields::Answers {
+  std::vector<FlagField> fields;
+  std::map<std::string, bool, std::less<>> by_flag;
 };
 
-}  // namespace
+bool FillsFields::FillsSecretField(const std::string& flag) const {
+  static std::mutex* const mu = new std::mutex;
+  std::lock_guard<std::mutex> lock(*mu);
+  if (answers_ == nullptr) answers_ = std::make_shared<Answers>(Answers{.fields = FlagFields()});
+  auto [answer, added] = answers_->by_flag.try_emplace(flag, false);
+  if (added) {
+    answer->second = std::any_of(answers_->fields.begin(), answers_->fields.end(), [&flag](const FlagField& f) {
+      return f.flag == flag && FillsSecret(f.method, f.path);
+    });
+  }
+  return answer->second;
+}
 
 bool FillsSecret(std::string_view method, std::string_view path) {
   const google::protobuf::MethodDescriptor* m = pkg::protoregistry::FindMethodByName(method);
@@ -60,15 +43,14 @@ void BindFlagsOf(const std::shared_ptr<BindRunner>& runner, pkg::cmdline::FlagSe
   runner->BindFlags(fs);
   const auto* object = dynamic_cast<const FillsFields*>(runner.get());
   if (object == nullptr) return;
-  auto filled = std::make_shared<FilledFields>(runner, *object);
   for (const pkg::cmdline::FlagPtr& flag : fs.Ordered()) {
     if (flag->secret) continue;
     if (flag->secret_when) {
-      flag->secret_when = [filled, own = std::move(flag->secret_when)](const pkg::cmdline::Flag& self) {
-        return own(self) || filled->Secret(self.name);
+      flag->secret_when = [object, own = std::move(flag->secret_when)](const pkg::cmdline::Flag& self) {
+        return own(self) || object->FillsSecretField(self.name);
       };
     } else {
-      flag->secret_when = [filled](const pkg::cmdline::Flag& self) { return filled->Secret(self.name); };
+      flag->secret_when = [object](const pkg::cmdline::Flag& self) { return object->FillsSecretField(self.name); };
     }
   }
 }

@@ -33,6 +33,15 @@ class FillsFields {
  public:
   virtual ~FillsFields() = default;
   virtual std::vector<FlagField> FlagFields() const = 0;
+
+  // Whether a field that the flag `flag` fills binds a secret (FillsSecret).
+  // FlagFields is asked when this is first asked, and each flag's answer is
+  // kept.
+  bool FillsSecretField(const std::string& flag) const;
+
+ private:
+  struct Answers;
+  mutable std::shared_ptr<Answers> answers_;
 };
 
 // Whether a value filling the request field at the dotted `path` of `method`
@@ -45,7 +54,8 @@ bool FillsSecret(std::string_view method, std::string_view path);
 // each of its flags is secret wherever a field it fills is a secret
 // (FillsSecret), besides any secrecy of its own: asked when wanted
 // (pkg::cmdline::IsSecret), so that a run that never gives the flag, or a
-// help text, asks the object and the schemas nothing.
+// help text, asks the object and the schemas nothing. The flags ask the
+// object itself, which must outlive them as the variables they set do.
 void BindFlagsOf(const std::shared_ptr<BindRunner>& runner, pkg::cmdline::FlagSet& fs);
 
 }  // namespace cli::framework
