@@ -87,9 +87,9 @@ size_t Mention(const std::string& text, const std::string& word) {
 // by the kind of value it reads; none for a flag of numbers, times, sizes or
 // a switch.
 std::optional<Marked> Mark(const pkg::cmdline::Flag& flag, const std::string& marker) {
-  static const std::set<std::string> kNoText = {"bool",     "int",      "int64",     "uint64",
-                                                "float64",  "duration", "byteSize",  "timestamp",
-                                                "timeofday", "count",   "duration|int64"};
+  static const std::set<std::string> kNoText = {"bool",      "int",      "int64",         "uint64",
+                                                "float64",   "duration", "byteSize",      "timestamp",
+                                                "timeofday", "count",    "duration|int64"};
   Marked marked{.flag = flag.name, .marker = marker};
   if (const auto* record = dynamic_cast<const flags::KeyValueFlagSetValue*>(flag.value.get())) {
     for (const auto& key : record->Keys()) {
@@ -262,10 +262,10 @@ class CommandTreeSecrets : public ::testing::TestWithParam<int> {
         // By the name of its filter, or, for a list matched by name on this
         // side, the name the error says was not found.
         const gp::FieldDescriptor* filter = asked->FindFieldByName("filter");
-        const std::string text = filter != nullptr && filter->type() == gp::FieldDescriptor::TYPE_STRING &&
-                                         !filter->is_repeated()
-                                     ? request.GetReflection()->GetString(request, filter)
-                                     : "";
+        const std::string text =
+            filter != nullptr && filter->type() == gp::FieldDescriptor::TYPE_STRING && !filter->is_repeated()
+                ? request.GetReflection()->GetString(request, filter)
+                : "";
         std::smatch m;
         if (std::regex_search(text, m, kNamed) || std::regex_search(error, m, kNotFound)) named.push_back(m[1]);
       }

@@ -84,7 +84,8 @@ TEST(ResourceCmdFieldRows, SecretRowsAreMasked) {
       std::vector<Field>{{.flag = "entrypoint-file", .type = ValueType::kFileText, .path = "entrypoint"}});
   pkg::cmdline::FlagSet fs;
   framework::BindFlagsOf(cmd, fs);
-  EXPECT_EQ(fs.MaskArgs({"--entrypoint-file", "main.txt"}), (std::vector<std::string>{"--entrypoint-file", "main.txt"}));
+  EXPECT_EQ(fs.MaskArgs({"--entrypoint-file", "main.txt"}),
+            (std::vector<std::string>{"--entrypoint-file", "main.txt"}));
 }
 
 // Plain fields are set whether given or not (an update's mask decides); a

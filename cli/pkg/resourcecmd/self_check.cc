@@ -121,7 +121,8 @@ std::vector<std::string> CheckUse(const MethodUse& use) {
   for (const TypedField& row : use.typed_fields) {
     const gp::FieldDescriptor* f = FieldAt(method->input_type(), row.path);
     if (f != nullptr && !Fits(f, row.type)) {
-      problems.push_back(method->input_type()->full_name() + ": the flag row of " + row.path + " does not fit its type");
+      problems.push_back(method->input_type()->full_name() + ": the flag row of " + row.path +
+                         " does not fit its type");
     }
   }
   for (const auto& [flag, path] : use.fills) {
@@ -147,7 +148,9 @@ std::vector<std::string> CheckUse(const MethodUse& use) {
 std::vector<std::string> CheckFlagFields(const Described& object, const pkg::cmdline::FlagSet& bound) {
   std::vector<std::string> problems;
   for (const framework::FlagField& f : object.FlagFields()) {
-    if (bound.Lookup(f.flag) == nullptr) problems.push_back("no flag --" + f.flag + " fills " + f.path + " of " + f.method);
+    if (bound.Lookup(f.flag) == nullptr) {
+      problems.push_back("no flag --" + f.flag + " fills " + f.path + " of " + f.method);
+    }
   }
   return problems;
 }
