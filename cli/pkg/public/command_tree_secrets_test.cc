@@ -214,8 +214,8 @@ class CommandTreeSecrets : public ::testing::TestWithParam<int> {
                                             .min_disk_size = 30 * tests::testcloud::kGiB});
     }
     sdk_ = ::oru::testing::ConnectSDK(*cloud_);
-    // What a command writes beside it or under the home stays in the test's
-    // own directory.
+    // What a command writes beside it, under the home or into the profiles
+    // file stays in the test's own directory.
     dir_ = ::oru::testing::MakeTempDir();
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -321,6 +321,7 @@ class CommandTreeSecrets : public ::testing::TestWithParam<int> {
       TreeDeps deps;
       deps.sdk = sdk_;
       deps.format = "json";
+      deps.config_path = dir_ + "/config.yaml";
       deps.args = args;
       root->deps = &deps;
       // A command that waits for what the cloud never finishes (an object
@@ -371,8 +372,13 @@ TEST_P(CommandTreeSecrets, AFlagWhoseValueReachesAMaskedFieldIsSecret) {
   std::vector<std::string> problems;
   for (const Args& path : leaves) {
     // The profile set-up asks its questions and dials the endpoint of a
-    // marker until its own timeout: it fills no request with a flag.
-    if (path == Args{"oru", "init"}) continue;
+    // marker until its own timeout; the components and the credential helper
+    // for docker change the installation beside the running program, here
+    // the test's own. None of them fills a request with a flag.
+    if (path == Args{"oru", "init"} || path[1] == "components" ||
+        path == Args{"oru", "container", "registry", "configure-docker"}) {
+      continue;
+    }
     for (auto& p : Check(path)) problems.push_back(std::move(p));
   }
   EXPECT_TRUE(problems.empty()) << fmt::format("{}", fmt::join(problems, "\n"));
