@@ -305,7 +305,7 @@ bool ShorthandRun::Next() {
 
 std::string_view ShorthandRun::TakeRest() {
   ended_ = true;
-  return letters_.substr(EqualsValue() ? at_ + 2 : at_ + 1);
+  return letters_.substr(at_ + 1);
 }
 
 Error FlagSet::ParseShort(const std::string& s, Rest& rest) {
@@ -328,7 +328,7 @@ Error FlagSet::ParseShort(const std::string& s, Rest& rest) {
     }
     std::string value;
     if (run.EqualsValue()) {
-      value = run.TakeRest();
+      value = run.TakeRest().substr(1);
     } else if (!flag->no_opt_def_val.empty()) {
       value = flag->no_opt_def_val;
     } else if (run.More()) {
@@ -390,7 +390,8 @@ std::vector<std::string> FlagSet::MaskArgs(const std::vector<std::string>& args,
         const Flag* g = run.flag();
         if (!needs_value(g)) continue;
         if (run.More()) {
-          const std::string_view value = run.TakeRest();
+          std::string_view value = run.TakeRest();
+          if (value.starts_with('=')) value.remove_prefix(1);
           out[i] = s.substr(0, static_cast<size_t>(value.data() - s.data())) + shown(g, std::string(value));
         } else if (i + 1 < out.size()) {
           ++i;

@@ -212,7 +212,8 @@ class FlagSet {
 // "Pvalue", "P=value"), read letter by letter with the set's flag of each,
 // until a letter takes what follows it in the word as its value. The parser,
 // the masker of secret values and the search for letters a set does not know
-// all read a run so; each decides which letters take a value.
+// all read a run so; each decides which letters take a value, and the parser
+// drops the "=" of "P=value" where the masker drops any "=" after the letter.
 //
 //   for (ShorthandRun run(word.substr(1), fs); run.Next();) {
 //     if (run.flag() != nullptr && run.More()) value = run.TakeRest();
@@ -231,8 +232,8 @@ class ShorthandRun {
   bool More() const { return at_ + 1 < letters_.size(); }
   // Whether "=" and something more follow the letter ("P=value").
   bool EqualsValue() const { return at_ + 2 < letters_.size() && letters_[at_ + 1] == '='; }
-  // What follows the letter as its value, after the "=" of EqualsValue; the
-  // run ends with it.
+  // What follows the letter in the word, taken as its value: the run ends
+  // with it.
   std::string_view TakeRest();
 
  private:
