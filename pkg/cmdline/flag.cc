@@ -191,7 +191,7 @@ Error FlagSet::MarkSecret(std::string_view name) {
   return nullptr;
 }
 
-bool IsSecret(const Flag& flag) { return flag.secret || (flag.secret_when && flag.secret_when()); }
+bool IsSecret(const Flag& flag) { return flag.secret || (flag.secret_when && flag.secret_when(flag)); }
 
 std::string ShownValue(const Flag& flag, const std::string& value) {
   if (IsSecret(flag)) return std::string(kHiddenValue);
@@ -295,46 +295,54 @@ Error FlagSet::ParseLong(const std::string& s, Rest& rest) {
   return SetParsed(flag, value);
 }
 
+bool ShorthandRun::Next() {
+  if (started_) ++at_;
+  started_ = true;
+  if (ended_ || at_ >= letters_.size()) return false;
+  flag_ = flags_.ShorthandLookup(letter());
+  return true;
+}
+
+std::string_view ShorthandRun::TakeRest() {
+  ended_ = true;
+  return letters_.substr(at_ + 1);
+}
+
 Error FlagSet::ParseShort(const std::string& s, Rest& rest) {
-  std::string shorthands = s.substr(1);
-  while (!shorthands.empty()) {
-    std::string c = shorthands.substr(0, 1);
-    std::string remaining = shorthands.substr(1);
-    Flag* flag = ShorthandLookup(c);
+  for (ShorthandRun run(std::string_view(s).substr(1), *this); run.Next();) {
+    Flag* flag = run.flag();
+    const char c = run.letter()[0];
     if (!flag) {
-      if (c == "h") return HelpRequested();
+      if (c == 'h') return HelpRequested();
       if (skip_unknown_flags) {
-        if (shorthands.size() > 2 && shorthands[1] == '=') {
-          remaining.clear();
+        // "-x=value" is the unknown flag's value; "-x value" may be.
+        if (run.EqualsValue()) {
+          run.TakeRest();
         } else {
           StripUnknownFlagValue(rest);
         }
-        shorthands = remaining;
         continue;
       }
-      if (s.size() == 2) return Plain(fmt::format("unknown flag: -{}", c[0]));
-      return Plain(fmt::format("unknown flag: -{} (in {})", c[0], ShownWord(s)));
+      if (s.size() == 2) return Plain(fmt::format("unknown flag: -{}", c));
+      return Plain(fmt::format("unknown flag: -{} (in {})", c, ShownWord(s)));
     }
     std::string value;
-    if (shorthands.size() > 2 && shorthands[1] == '=') {
-      value = shorthands.substr(2);
-      remaining.clear();
+    if (run.EqualsValue()) {
+      value = run.TakeRest().substr(1);
     } else if (!flag->no_opt_def_val.empty()) {
       value = flag->no_opt_def_val;
-    } else if (shorthands.size() > 1) {
-      value = shorthands.substr(1);
-      remaining.clear();
+    } else if (run.More()) {
+      value = run.TakeRest();
     } else if (!rest.empty()) {
       value = rest.Take();
     } else {
-      return Plain(fmt::format("flag needs an argument: -{}", c[0]));
+      return Plain(fmt::format("flag needs an argument: -{}", c));
     }
     if (!flag->shorthand_deprecated.empty() && deprecation_output) {
       *deprecation_output += fmt::format("shorthand -{} of flag --{} is deprecated: {}\n", flag->shorthand, flag->name,
                                          flag->shorthand_deprecated);
     }
     if (Error err = SetParsed(flag, value)) return err;
-    shorthands = remaining;
   }
   return nullptr;
 }
@@ -376,13 +384,15 @@ std::vector<std::string> FlagSet::MaskArgs(const std::vector<std::string>& args,
     const Flag* f = secret_named(name);
     if (!f && dashes == 1) {
       // A run of shorthands: the first that takes a value takes the rest of
-      // the word ("-Pv", "-P=v") or the next word.
-      for (size_t c = 1; c < s.size(); ++c) {
-        const Flag* g = ShorthandLookup(s.substr(c, 1));
+      // the word ("-Pv", "-P=v") or the next word; a letter the set does not
+      // know takes none, so that what a known one would take is hidden.
+      for (ShorthandRun run(std::string_view(s).substr(1), *this); run.Next();) {
+        const Flag* g = run.flag();
         if (!needs_value(g)) continue;
-        if (c + 1 < s.size()) {
-          size_t start = s[c + 1] == '=' ? c + 2 : c + 1;
-          out[i] = s.substr(0, start) + shown(g, s.substr(start));
+        if (run.More()) {
+          std::string_view value = run.TakeRest();
+          if (value.starts_with('=')) value.remove_prefix(1);
+          out[i] = s.substr(0, static_cast<size_t>(value.data() - s.data())) + shown(g, std::string(value));
         } else if (i + 1 < out.size()) {
           ++i;
           out[i] = shown(g, args[i]);

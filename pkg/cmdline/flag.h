@@ -55,9 +55,10 @@ struct Flag {
   // and every piece of it that an error quotes is hidden there.
   bool secret = false;
   // Where `secret` is false, whether the value is a secret all the same,
-  // asked when that is wanted (IsSecret): for a flag whose answer costs a
-  // look into the schemas, which a run that never gives it does not pay.
-  std::function<bool()> secret_when;
+  // asked with the flag itself when that is wanted (IsSecret): for a flag
+  // whose answer costs a look into the schemas, which a run that never gives
+  // it does not pay.
+  std::function<bool(const Flag& self)> secret_when;
 };
 
 // Whether the flag's value is a secret (Flag::secret, Flag::secret_when).
@@ -205,6 +206,43 @@ class FlagSet {
   std::vector<std::string> args_;
   int args_len_at_dash_ = -1;
   bool parsed_ = false;
+};
+
+// A run of shorthands, the letters of a word after its one dash ("vx",
+// "Pvalue", "P=value"), read letter by letter with the set's flag of each,
+// until a letter takes what follows it in the word as its value. The parser,
+// the masker of secret values and the search for letters a set does not know
+// all read a run so; each decides which letters take a value, and the parser
+// drops the "=" of "P=value" where the masker drops any "=" after the letter.
+//
+//   for (ShorthandRun run(word.substr(1), fs); run.Next();) {
+//     if (run.flag() != nullptr && run.More()) value = run.TakeRest();
+//   }
+class ShorthandRun {
+ public:
+  // `letters` (a view into the word) must outlive the reader.
+  ShorthandRun(std::string_view letters, const FlagSet& flags) : letters_(letters), flags_(flags) {}
+  // Steps to the next letter; false once the run is read or a letter took
+  // the rest.
+  bool Next();
+  std::string_view letter() const { return letters_.substr(at_, 1); }
+  // The set's flag of the letter; null for a letter the set does not know.
+  Flag* flag() const { return flag_; }
+  // Whether the word goes on after the letter.
+  bool More() const { return at_ + 1 < letters_.size(); }
+  // Whether "=" and something more follow the letter ("P=value").
+  bool EqualsValue() const { return at_ + 2 < letters_.size() && letters_[at_ + 1] == '='; }
+  // What follows the letter in the word, taken as its value: the run ends
+  // with it.
+  std::string_view TakeRest();
+
+ private:
+  std::string_view letters_;
+  const FlagSet& flags_;
+  size_t at_ = 0;
+  bool started_ = false;
+  bool ended_ = false;
+  Flag* flag_ = nullptr;
 };
 
 // The error for "--help"/"-h" when the set does not define them.

@@ -38,10 +38,9 @@ bool IsCompletionRequest(const std::string& word) {
 // Whether a run of shorthands ("dv", "dnvalue") holds one the set does not
 // know before the one that takes the rest as its value.
 bool HasUnknownShorthand(std::string_view run, const FlagSet& flags) {
-  for (size_t c = 0; c < run.size(); ++c) {
-    const Flag* f = flags.ShorthandLookup(run.substr(c, 1));
-    if (f == nullptr) return true;
-    if (f->no_opt_def_val.empty()) return false;
+  for (ShorthandRun letters(run, flags); letters.Next();) {
+    if (letters.flag() == nullptr) return true;
+    if (letters.flag()->no_opt_def_val.empty()) return false;
   }
   return false;
 }

@@ -899,6 +899,14 @@ TEST_F(ComputeInstanceCreateTest, ContainerDeclaration) {
       {.name = "an environment file with a bad key",
        .args = WithContainer({"--container-image", "web", "--container-env-file", File("bad.env", "1A=x\n")}),
        .error = "wrong key '1A', should contain characters between a-z or A-Z, digits or underscore."},
+      {.name = "an environment file's line in the wrong form, a secret without its \"=\", is hidden in the error and "
+               "the trace log",
+       .args = WithContainer({"--container-image", "web", "--container-env-file",
+                              File("env.txt", "A=1\nDB_PASSWORD SEKRIT-LINE-1\n")}),
+       .error = "unable to parse environment variables from file '" + dir_ +
+                "/env.txt' due to an error: wrong line '*** hidden ***', should be in format KEY=VALUE.",
+       .env = {{"ORU_CLI_DEBUG", "1"}},
+       .secrets = {{"an environment file's line", "SEKRIT-LINE-1"}}},
   });
 }
 

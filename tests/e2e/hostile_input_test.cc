@@ -247,53 +247,104 @@ TEST_F(HostileInputTest, WordsNamingSecretFlags) {
   });
 }
 
-// A flag whose value fills a field the logs mask is a secret flag: its value,
-// refused or not, is hidden in the error, the trace log and the logged
-// command line. Metadata values (user-data holds passwords) on every command
-// that takes them, and ClickHouse's --set, whose settings hold passwords; a
-// plain map flag and an engine's --set of plain settings stay whole.
+// A flag whose value fills a field the logs mask is a secret flag, by the
+// field it fills: its value, refused or not, is hidden in the error, the
+// trace log and the logged command line, after one dash or three, and in the
+// error of a completion request. The forms of such flags of each kind: a
+// function's environment and entry point, a revision's environment, the
+// container flags, whose declaration is one metadata value, and metadata
+// itself. ClickHouse's --set is secret by the settings it writes into, which
+// hold passwords; a plain map flag and an engine's --set of plain settings
+// stay whole.
 TEST_F(HostileInputTest, FlagsFillingMaskedFieldsAreSecret) {
+  struct Named {
+    std::vector<std::string> command;  // and what the flag needs beside it
+    std::string flag;
+    // A value the flag's parser refuses ("SEKRIT" in place of the secret)
+    // and the refusal after the flag's name; none when it takes any.
+    std::string refused = "";
+    std::string refusal = "";
+  };
+  const std::vector<std::string> version = {"serverless", "function", "version", "create", "--function-id", "f1"};
+  const std::vector<std::string> revision = {"serverless", "containers", "revision", "deploy", "--container-id", "c1"};
+  const std::vector<std::string> with_container = {"compute", "instance", "create-with-container", "--folder-id",
+                                                   "folder-1"};
+  const std::vector<std::string> update_container = {"compute", "instance", "update-container", "i-1"};
+  const std::string key_value = "*** hidden *** must be formatted as key=value";
+  const std::string pair = "invalid key-value pair '*** hidden ***'";
+  const std::vector<Named> named = {
+      {version, "environment", "SEKRIT", key_value},
+      {version, "entrypoint"},
+      {revision, "environment", "SEKRIT", key_value},
+      {with_container, "container-env", "A=\"SEKRIT", "a double quote inside an unquoted value at line 1, column 3"},
+      {with_container, "container-arg"},
+      {with_container, "container-command"},
+      {with_container, "container-image"},
+      {update_container, "container-env", "A=SEKRIT,noeq", pair},
+      {update_container, "container-arg"},
+      {{"compute", "instance", "create", "--folder-id", "folder-1"}, "metadata", "user-data=SEKRIT,noeq", pair},
+  };
   int n = 0;
-  auto refused = [&n](std::vector<std::string> args, const std::string& flag, std::string key = "user-data") {
+  std::vector<CliCase> cases;
+  // A run of the command line and the further words, refused with `err`
+  // (a completion request answers on standard output all the same).
+  auto add = [&cases](std::string name, std::vector<std::string> args, std::vector<std::string> more, std::string err,
+                      const std::string& secret) {
+    args.insert(args.end(), more.begin(), more.end());
+    const bool completion = args[0] == "__complete";
+    cases.push_back({.name = std::move(name),
+                     .args = std::move(args),
+                     .exit_code = completion ? 0 : 1,
+                     .out = completion ? ":0\n" : "",
+                     .err_contains = std::move(err),
+                     .calls = {},
+                     .env = {{"ORU_CLI_DEBUG", "1"}},
+                     .secrets = {{"a value for a masked field", secret}}});
+  };
+  for (const Named& f : named) {
     const std::string secret = "SEKRIT-" + std::to_string(++n);
-    args.insert(args.end(), {"--folder-id", "folder-1", "--" + flag, key + "=" + secret + ",noeq"});
+    const std::string value = "K=" + secret;
     std::string name;
-    for (const std::string& word : args) name += word + " ";
-    return CliCase{.name = std::move(name),
-                   .args = std::move(args),
-                   .exit_code = 1,
-                   .err_contains = "ERROR: invalid argument \"*** hidden ***\" for \"--" + flag +
-                                   "\" flag: invalid key-value pair '*** hidden ***'\n",
-                   .calls = {},
-                   .env = {{"ORU_CLI_DEBUG", "1"}},
-                   .secrets = {{"a value for a masked field", secret}}};
+    for (const std::string& word : f.command) name += word + " ";
+    name += "--" + f.flag;
+    if (!f.refused.empty()) {
+      std::string refused = f.refused;
+      refused.replace(refused.find("SEKRIT"), 6, secret);
+      add(name + " refused", f.command, {"--" + f.flag, refused},
+          "ERROR: invalid argument \"*** hidden ***\" for \"--" + f.flag + "\" flag: " + f.refusal + "\n", secret);
+    }
+    add(name + " in a line refused later", f.command, {"--" + f.flag, value, "--bogus"},
+        "ERROR: unknown flag: --bogus\n", secret);
+    add(name + " after one dash", f.command, {"-" + f.flag + "=" + value},
+        "ERROR: unknown flag: -" + f.flag.substr(0, 1) + " (in -" + f.flag + "=*** hidden ***)\n", secret);
+    add(name + " after three dashes", f.command, {"---" + f.flag + "=" + value},
+        "ERROR: malformed flag \"---" + f.flag + "=*** hidden ***\"\n", secret);
+    std::vector<std::string> complete = {"__complete"};
+    complete.insert(complete.end(), f.command.begin(), f.command.end());
+    add(name + " in a completion request", complete, {"--" + f.flag, value, "--bogus", ""},
+        "--" + f.flag + " *** hidden *** --bogus]: unknown flag: --bogus\n", secret);
+  }
+  auto set = [&](std::vector<std::string> args, const std::string& key) {
+    const std::string secret = "SEKRIT-" + std::to_string(++n);
+    const std::string name = args[0] + " --set " + key;
+    add(name, std::move(args), {"--set", key + "=" + secret + ",noeq"},
+        "ERROR: invalid argument \"*** hidden ***\" for \"--set\" flag: " + pair + "\n", secret);
   };
-  auto shown = [](std::vector<std::string> args, const std::string& flag) {
+  set({"managed-clickhouse", "cluster", "update-config", "c-1"}, "kafka.sasl_password");
+  set({"managed-clickhouse", "cluster", "update-config", "c-1"}, "timezone");
+  set({"managed-clickhouse", "shards", "update-config", "s-1", "--cluster-id", "c-1"}, "rabbitmq.password");
+  auto shown = [&cases](std::vector<std::string> args, const std::string& flag) {
     args.insert(args.end(), {"--" + flag, "a=plain-1,noeq"});
-    return CliCase{.name = args[0] + " --" + flag,
-                   .args = std::move(args),
-                   .exit_code = 1,
-                   .err_contains = "ERROR: invalid argument \"a=plain-1,noeq\" for \"--" + flag +
-                                   "\" flag: invalid key-value pair 'noeq'\n",
-                   .calls = {}};
+    cases.push_back({.name = args[0] + " --" + flag,
+                     .args = std::move(args),
+                     .exit_code = 1,
+                     .err_contains = "ERROR: invalid argument \"a=plain-1,noeq\" for \"--" + flag +
+                                     "\" flag: invalid key-value pair 'noeq'\n",
+                     .calls = {}});
   };
-  Run({
-      refused({"compute", "instance", "create"}, "metadata"),
-      refused({"compute", "instance", "update", "i-1"}, "metadata"),
-      refused({"compute", "instance", "add-metadata", "i-1"}, "metadata"),
-      refused({"compute", "instance-group", "update", "g-1"}, "template-metadata"),
-      refused({"compute", "instance-group", "add-metadata", "g-1"}, "metadata"),
-      refused({"managed-kubernetes", "node-group", "create"}, "metadata"),
-      refused({"managed-kubernetes", "node-group", "update", "ng-1"}, "metadata"),
-      refused({"managed-kubernetes", "node-group", "add-metadata", "ng-1"}, "metadata"),
-      refused({"loadtesting", "agent", "create"}, "metadata"),
-      refused({"managed-clickhouse", "cluster", "update-config", "c-1"}, "set", "kafka.sasl_password"),
-      refused({"managed-clickhouse", "cluster", "update-config", "c-1"}, "set", "timezone"),
-      refused({"managed-clickhouse", "shards", "update-config", "s-1", "--cluster-id", "c-1"}, "set",
-              "rabbitmq.password"),
-      shown({"compute", "instance", "create"}, "labels"),
-      shown({"managed-postgresql", "cluster", "update-config", "c-1"}, "set"),
-  });
+  shown({"compute", "instance", "create"}, "labels");
+  shown({"managed-postgresql", "cluster", "update-config", "c-1"}, "set");
+  Run(std::move(cases));
 }
 
 // A private key pasted where it does not belong is refused without being

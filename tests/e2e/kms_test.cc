@@ -199,6 +199,13 @@ TEST_F(KmsTest, CryptoInputErrorsComeBeforeAnyCall) {
        .exit_code = 1,
        .err_contains = "unable to decode hex value",
        .calls = {}},
+      // What is decoded fills a masked field: the fault names its place only.
+      {.name = "hex that is no hex names the place of the first byte that is none, not the byte",
+       .args = Kms({"asymmetric-signature-crypto", "sign", "key-1", "--inform", "hex"}),
+       .stdin_text = "00SEKRIT",
+       .exit_code = 1,
+       .err_contains = "ERROR: unable to decode hex value\ninvalid hex digit at byte 2\n",
+       .calls = {}},
       {.name = "base64 of line breaks alone decodes to nothing",
        .args = Kms({"asymmetric-encryption-crypto", "decrypt", "key-1", "--inform", "base64"}),
        .stdin_text = "\n\n",

@@ -15,6 +15,7 @@
 #include "cli/pkg/flags/string_slice.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
+#include "cli/pkg/framework/flag_fields.h"
 #include "cli/pkg/framework/help.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/fatal/fatal.h"
@@ -312,7 +313,7 @@ std::unique_ptr<pkg::cmdline::Command> Command::BuildNode(const Context& ctx) {
   if (bind_runner) {
     if (flag_binder || run) pkg::fatal::Abort("BindRunner cannot be set alongside FlagBinder or Run");
     auto runner = bind_runner;
-    flag_binder = [runner](pkg::cmdline::FlagSet& fs) { runner->BindFlags(fs); };
+    flag_binder = [runner](pkg::cmdline::FlagSet& fs) { BindFlagsOf(runner, fs); };
     run = [runner](const Context& c, Deps& deps, const Args& a) -> Result<encoder::Value> {
       DepsProvider provider(c, deps);
       ORU_RETURN_IF_ERROR(dependency::Inject(*runner, provider));

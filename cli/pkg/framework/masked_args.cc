@@ -3,6 +3,7 @@
 #include <deque>
 #include <map>
 
+#include "cli/pkg/framework/flag_fields.h"
 #include "pkg/cmdline/shown_line.h"
 
 namespace cli::framework {
@@ -50,7 +51,7 @@ class DeclaredLine : public pkg::cmdline::LineCommand {
     if (!bound_) {
       bound_ = true;
       if (cmd_.bind_runner) {
-        cmd_.bind_runner->BindFlags(own_);
+        BindFlagsOf(cmd_.bind_runner, own_);
       } else if (cmd_.flag_binder) {
         cmd_.flag_binder(own_);
       }

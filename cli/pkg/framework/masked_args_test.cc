@@ -91,6 +91,8 @@ TEST(MaskedCommandLineTest, HidesSecretsInEveryForm) {
       {"shorthand, joined", {"db", "user", "create", "-Ppw"}, {"db", "user", "create", "-P" + H}},
       {"shorthand with =", {"db", "user", "create", "-P=pw"}, {"db", "user", "create", "-P=" + H}},
       {"behind a switch", {"db", "user", "create", "-dPpw"}, {"db", "user", "create", "-dP" + H}},
+      {"behind a switch, with =", {"db", "user", "create", "-dP=pw"}, {"db", "user", "create", "-dP=" + H}},
+      {"behind a switch, its = alone", {"db", "user", "create", "-dP="}, {"db", "user", "create", "-dP=" + H}},
       {"flag before its command",
        {"db", "--password", "pw", "user", "create"},
        {"db", "--password", H, "user", "create"}},

@@ -65,6 +65,31 @@ TEST(CommandTreeSelfCheck, EveryTableMatchesTheSchemas) {
   EXPECT_GT(updates, 0u) << "the update commands declare their masks";
 }
 
+// Every flag a command says fills a request field is one of its own (the
+// fields themselves are proved with the rest of its uses).
+TEST(CommandTreeSelfCheck, EveryFilledFieldHasItsFlag) {
+  auto root = CMD();
+  std::vector<std::string> problems;
+  size_t fields = 0;
+  std::function<void(framework::Command&, const std::string&)> walk = [&](framework::Command& cmd,
+                                                                          const std::string& path) {
+    if (const auto* described = dynamic_cast<const resourcecmd::Described*>(cmd.bind_runner.get())) {
+      pkg::cmdline::FlagSet fs;
+      cmd.bind_runner->BindFlags(fs);
+      fields += described->FlagFields().size();
+      for (const auto& p : resourcecmd::CheckFlagFields(*described, fs)) problems.push_back(path + ": " + p);
+    }
+    for (auto& child : cmd.SubCommands()) walk(child, path + " " + child.Name());
+  };
+  walk(*root, root->Name());
+  EXPECT_TRUE(problems.empty()) << [&] {
+    std::string all;
+    for (const auto& p : problems) all += p + "\n";
+    return all;
+  }();
+  EXPECT_GT(fields, 0u) << "the commands pair their flags with the fields they fill";
+}
+
 // The logged command line of every command binds that command's flags on
 // their own and still hides the global secret.
 TEST(CommandTreeSelfCheck, EveryCommandLineIsMasked) {

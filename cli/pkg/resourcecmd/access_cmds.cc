@@ -7,7 +7,6 @@
 #include "cli/pkg/cmdcommon/move_cmd.h"
 #include "cli/pkg/cmdcommon/set_access_bindings.h"
 #include "cli/pkg/cmdcommon/update_access_bindings.h"
-#include "cli/pkg/flags/secret_fields.h"
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/resourcecmd/access_bindings.h"
@@ -279,7 +278,7 @@ class LabelsRunner : public framework::BindRunner, public Described {
 
 class MetadataRunner : public framework::BindRunner, public Described {
  public:
-  MetadataRunner(const Kind& kind, bool add, MetadataSpec spec) : kind_(kind), spec_(std::move(spec)) {
+  MetadataRunner(const Kind& kind, bool add, MetadataSpec spec) : kind_(kind), add_(add), spec_(std::move(spec)) {
     cmdcommon::MetadataCmd recipe{
         .Cmd = std::make_shared<LabelledObject>(kind_),
         .Update = [this](const framework::Context& ctx, sdk::SDK& sdk, const std::string& id,
@@ -306,10 +305,7 @@ class MetadataRunner : public framework::BindRunner, public Described {
     inner_ = add ? recipe.AddCmd() : recipe.RemoveCmd();
   }
 
-  void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    inner_->BindFlags(fs);
-    flags::MarkSecretFilling(fs, "metadata", MethodName(kind_, "Update"), Path());
-  }
+  void BindFlags(pkg::cmdline::FlagSet& fs) override { inner_->BindFlags(fs); }
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     return inner_->Run(ctx, deps, args);
   }
@@ -320,16 +316,19 @@ class MetadataRunner : public framework::BindRunner, public Described {
       get.request_fields.push_back(path);
       get.typed_fields.emplace_back(path, ValueType::kEnum);
     }
-    return {get,
-            {.method = MethodName(kind_, "Update"),
-             .request_fields = {kind_.id_field, "update_mask", Path()},
-             .mask = {{"metadata", Path()}}}};
+    MethodUse update{.method = MethodName(kind_, "Update"),
+                     .request_fields = {kind_.id_field, "update_mask", Path()},
+                     .mask = {{"metadata", Path()}}};
+    // Removing takes the keys alone.
+    if (add_) update.fills = {{"metadata", Path()}};
+    return {get, update};
   }
 
  private:
   std::string Path() const { return spec_.prefix + ".metadata"; }
 
   Kind kind_;
+  bool add_;
   MetadataSpec spec_;
   std::shared_ptr<framework::BindRunner> inner_;
 };

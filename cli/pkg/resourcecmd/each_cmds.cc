@@ -70,7 +70,7 @@ class DeleteCmd : public KindCmd {
                   .request_fields = ObjectFields(kind_),
                   .listed_type = wait_ && !quiet_ ? ListedResponse(response_) : ""};
     for (const auto& p : fields_.Paths()) use.request_fields.push_back(p);
-    for (const auto& [path, type] : fields_.Typed()) use.typed_fields.emplace_back(path, type);
+    for (const TypedField& row : fields_.Typed()) use.typed_fields.push_back(row);
     return {use};
   }
 

@@ -138,6 +138,15 @@ struct Field {
   bool checked_first = false;
 };
 
+// A field-flag row as the self-check reads it: the request path it sets,
+// the kind of value it sets there and its flag (none for a value the
+// command sets itself).
+struct TypedField {
+  std::string path;
+  ValueType type = ValueType::kString;
+  std::string flag;
+};
+
 // An object of another kind named by a flag pair (--<kind>-id and
 // --<kind>-name) whose resolved id goes into a request field.
 //   optional: the pair may be left out; the field is then "".

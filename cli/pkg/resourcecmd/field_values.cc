@@ -12,7 +12,6 @@
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/message_slot.h"
 #include "cli/pkg/flags/optional_values.h"
-#include "cli/pkg/flags/secret_fields.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/resourcecmd/method_call.h"
@@ -183,13 +182,7 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
         break;
       }
     }
-    // A flag whose value fills a field the logs mask is a secret; a file's
-    // name is not its content.
-    pkg::cmdline::Flag* flag = fs.Lookup(row.flag);
-    if (row.secret) flag->secret = true;
-    if (row.type != ValueType::kFileText && row.type != ValueType::kMessageFile) {
-      flags::MarkSecretFilling(*flag, method, DefaultPath(row));
-    }
+    if (row.secret) fs.Lookup(row.flag)->secret = true;
     slots_.push_back(std::move(slot));
   }
 }
@@ -402,10 +395,10 @@ std::vector<std::string> FieldValues::Switches() const {
   return out;
 }
 
-std::vector<std::pair<std::string, ValueType>> FieldValues::Typed() const {
-  std::vector<std::pair<std::string, ValueType>> out;
+std::vector<TypedField> FieldValues::Typed() const {
+  std::vector<TypedField> out;
   for (const Field& row : rows_) {
-    if (!row.mask_only) out.emplace_back(DefaultPath(row), row.type);
+    if (!row.mask_only) out.push_back({DefaultPath(row), row.type, row.flag});
   }
   return out;
 }

@@ -48,7 +48,8 @@ class FieldValues {
   // The rows that are presence switches for the mask: a bool --no-x beside
   // --x (mask_only), which names its path only when true.
   std::vector<std::string> Switches() const;
-  std::vector<std::pair<std::string, ValueType>> Typed() const;
+  // The rows as the self-check reads them, with their flags.
+  std::vector<TypedField> Typed() const;
   const std::vector<Field>& rows() const { return rows_; }
 
  private:

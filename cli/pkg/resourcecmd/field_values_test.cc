@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/framework/flag_fields.h"
+#include "cli/pkg/resourcecmd/described.h"
 #include "oru/testing/rules.pb.h"
 #include "pkg/cmdline/flag.h"
 #include "zarvok/cloud/iam/v1/saml/federation_service.pb.h"
 #include "zarvok/cloud/resourcemanager/v1/folder_service.pb.h"
+#include "zarvok/cloud/serverless/functions/v1/function_service.pb.h"
 
 namespace cli::resourcecmd::pieces {
 namespace {
@@ -36,24 +39,53 @@ TEST(ResourceCmdFieldRows, AFlagNotGivenLeavesItsOneofAlone) {
   }
 }
 
+// The command object of rows alone, bound as the framework binds it.
+class RowsCmd : public framework::BindRunner, public Described {
+ public:
+  RowsCmd(std::string method, std::vector<Field> rows) : method_(std::move(method)), rows_(std::move(rows)) {}
+  void BindFlags(pkg::cmdline::FlagSet& fs) override { rows_.BindFlags(fs, method_); }
+  framework::Result<encoder::Value> Run(const framework::Context&, framework::Deps&, const framework::Args&) override {
+    return encoder::Value();
+  }
+  std::vector<MethodUse> Uses() const override { return {{.method = method_, .typed_fields = rows_.Typed()}}; }
+
+ private:
+  std::string method_;
+  FieldValues rows_;
+};
+
 // A secret row's value, and the whole value of a row whose field the logs
-// mask, never reach the logged command line; a plain field's value does.
+// mask, never reach the logged command line; a plain field's value does, and
+// so does the name of a file whose content fills a masked field.
 TEST(ResourceCmdFieldRows, SecretRowsAreMasked) {
   {
-    FieldValues rows({{.flag = "description", .secret = true}, {.flag = "labels", .type = ValueType::kStringMap}});
+    auto cmd = std::make_shared<RowsCmd>(
+        "zarvok.cloud.resourcemanager.v1.FolderService.Update",
+        std::vector<Field>{{.flag = "description", .secret = true}, {.flag = "labels", .type = ValueType::kStringMap}});
     pkg::cmdline::FlagSet fs;
-    rows.BindFlags(fs, "zarvok.cloud.resourcemanager.v1.FolderService.Update");
+    framework::BindFlagsOf(cmd, fs);
     EXPECT_EQ(fs.MaskArgs({"--description=d-1", "--labels", "a=1,pin=2,b=3"}),
               (std::vector<std::string>{"--description=*** hidden ***", "--labels", "a=1,pin=2,b=3"}));
   }
-  // The metadata values are masked in the logs; the instance's id is not.
-  FieldValues rows({{.flag = "upsert", .type = ValueType::kStringMap}, {.flag = "instance-id"}});
+  {
+    auto cmd = std::make_shared<RowsCmd>(
+        "zarvok.cloud.compute.v1.InstanceService.UpdateMetadata",
+        std::vector<Field>{{.flag = "upsert", .type = ValueType::kStringMap}, {.flag = "instance-id"}});
+    pkg::cmdline::FlagSet fs;
+    framework::BindFlagsOf(cmd, fs);
+    // The metadata values are masked in the logs; the instance's id is not.
+    // A secret cut at a comma, or a misspelt key, is hidden with the rest.
+    EXPECT_EQ(
+        fs.MaskArgs({"--upsert=a=1,pin=2,34", "--upsert", "a=1,pni=2", "--instance-id", "i-1"}),
+        (std::vector<std::string>{"--upsert=*** hidden ***", "--upsert", "*** hidden ***", "--instance-id", "i-1"}));
+  }
+  auto cmd = std::make_shared<RowsCmd>(
+      "zarvok.cloud.serverless.functions.v1.FunctionService.CreateVersion",
+      std::vector<Field>{{.flag = "entrypoint-file", .type = ValueType::kFileText, .path = "entrypoint"}});
   pkg::cmdline::FlagSet fs;
-  rows.BindFlags(fs, "zarvok.cloud.compute.v1.InstanceService.UpdateMetadata");
-  // A secret cut at a comma, or a misspelt key, is hidden with the rest.
-  EXPECT_EQ(
-      fs.MaskArgs({"--upsert=a=1,pin=2,34", "--upsert", "a=1,pni=2", "--instance-id", "i-1"}),
-      (std::vector<std::string>{"--upsert=*** hidden ***", "--upsert", "*** hidden ***", "--instance-id", "i-1"}));
+  framework::BindFlagsOf(cmd, fs);
+  EXPECT_EQ(fs.MaskArgs({"--entrypoint-file", "main.txt"}),
+            (std::vector<std::string>{"--entrypoint-file", "main.txt"}));
 }
 
 // Plain fields are set whether given or not (an update's mask decides); a

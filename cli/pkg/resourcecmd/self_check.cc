@@ -118,10 +118,16 @@ std::vector<std::string> CheckUse(const MethodUse& use) {
       problems.push_back(method->output_type()->full_name() + " has no field " + f);
     }
   }
-  for (const auto& [path, type] : use.typed_fields) {
-    const gp::FieldDescriptor* f = FieldAt(method->input_type(), path);
-    if (f != nullptr && !Fits(f, type)) {
-      problems.push_back(method->input_type()->full_name() + ": the flag row of " + path + " does not fit its type");
+  for (const TypedField& row : use.typed_fields) {
+    const gp::FieldDescriptor* f = FieldAt(method->input_type(), row.path);
+    if (f != nullptr && !Fits(f, row.type)) {
+      problems.push_back(method->input_type()->full_name() + ": the flag row of " + row.path +
+                         " does not fit its type");
+    }
+  }
+  for (const auto& [flag, path] : use.fills) {
+    if (FieldAt(method->input_type(), path) == nullptr) {
+      problems.push_back(method->input_type()->full_name() + " has no field " + path + " for --" + flag + " to fill");
     }
   }
   if (!use.mask_of.empty()) {
@@ -134,6 +140,16 @@ std::vector<std::string> CheckUse(const MethodUse& use) {
     flags::MaskTable table(use.mask.begin(), use.mask.end());
     if (auto err = flags::ValidateMaskTable(table, method->input_type())) {
       problems.push_back(use.method + " mask: " + err->Text());
+    }
+  }
+  return problems;
+}
+
+std::vector<std::string> CheckFlagFields(const Described& object, const pkg::cmdline::FlagSet& bound) {
+  std::vector<std::string> problems;
+  for (const framework::FlagField& f : object.FlagFields()) {
+    if (bound.Lookup(f.flag) == nullptr) {
+      problems.push_back("no flag --" + f.flag + " fills " + f.path + " of " + f.method);
     }
   }
   return problems;

@@ -56,5 +56,30 @@ TEST(ResourceCmdSelfCheck, PathsThroughOneElement) {
   }
 }
 
+// A flag said to fill a field the request lacks, or a flag the command does
+// not bind, is named; a pair of a bound flag and a field of the request is
+// none.
+TEST(ResourceCmdSelfCheck, FlagsFillFieldsOfTheirRequest) {
+  (void)::zarvok::cloud::resourcemanager::v1::UpdateFolderRequest::descriptor();
+  class Update : public Described {
+   public:
+    std::vector<MethodUse> Uses() const override {
+      return {{.method = "zarvok.cloud.resourcemanager.v1.FolderService.Update",
+               .typed_fields = {{"name", ValueType::kString, "new-name"}},
+               .fills = {{"description", "description"}, {"labels", "nothing"}}}};
+    }
+  } update;
+  const auto use = update.Uses().front();
+  EXPECT_EQ(CheckUse(use), (std::vector<std::string>{"zarvok.cloud.resourcemanager.v1.UpdateFolderRequest has no "
+                                                     "field nothing for --labels to fill"}));
+  pkg::cmdline::FlagSet bound;
+  std::string value;
+  bound.String(&value, "description", "", "", "");
+  bound.String(&value, "labels", "", "", "");
+  EXPECT_EQ(CheckFlagFields(update, bound),
+            (std::vector<std::string>{
+                "no flag --new-name fills name of zarvok.cloud.resourcemanager.v1.FolderService.Update"}));
+}
+
 }  // namespace
 }  // namespace cli::resourcecmd

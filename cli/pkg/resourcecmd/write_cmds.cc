@@ -239,7 +239,10 @@ class ActionCmd : public KindCmd {
       use.typed_fields.emplace_back(prefix + path, ValueType::kEnum);
     }
     for (const auto& p : fields_.Paths()) use.request_fields.push_back(prefix + p);
-    for (const auto& [path, type] : fields_.Typed()) use.typed_fields.emplace_back(prefix + path, type);
+    for (TypedField row : fields_.Typed()) {
+      row.path = prefix + row.path;
+      use.typed_fields.push_back(std::move(row));
+    }
     for (const auto& extra : extras_) {
       for (const auto& p : extra->Paths()) use.request_fields.push_back(p);
     }

@@ -7,7 +7,6 @@
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/flags/byte_size.h"
 #include "cli/pkg/flags/enum_flags.h"
-#include "cli/pkg/flags/secret_fields.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
@@ -50,7 +49,6 @@ class NodeGroupCreate : public framework::BindRunner, public rc::Described {
     (void)fs.MarkHidden("platform-id");
     fs.String(&platform_, "platform", "", "", "Specifies platform for instances in the node group.");
     flags::StringMapVar(fs, &metadata_, "metadata", {}, "Metadata for instances in the node group.");
-    flags::MarkSecretFilling(fs, "metadata", Method(), "node_template.metadata");
     flags::StringMapVar(fs, &metadata_files_, "metadata-from-file", {},
                         "Same as --metadata except that the value for the entry will be read from a local file.");
     (void)fs.SetAnnotation("metadata-from-file", pkg::cmdline::kBashCompFilenameExt, {});
@@ -202,7 +200,8 @@ class NodeGroupCreate : public framework::BindRunner, public rc::Described {
                                             "node_template.container_network_settings.pod_mtu",
                                             "node_template.gpu_settings.gpu_cluster_id",
                                             "node_template.gpu_settings.gpu_environment"},
-                         .typed_fields = rows_.Typed()};
+                         .typed_fields = rows_.Typed(),
+                         .fills = {{"metadata", "node_template.metadata"}}};
     for (const auto& path : rows_.Paths()) create.request_fields.push_back(path);
     return {create,
             {.method = "zarvok.cloud.compute.v1.PlacementGroupService.Get", .request_fields = {"placement_group_id"}}};

@@ -6,7 +6,6 @@
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/mask_flag_set.h"
-#include "cli/pkg/flags/secret_fields.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/k8s/bases.h"
@@ -84,7 +83,6 @@ class NodeGroupUpdate : public framework::BindRunner,
     nodeGroupSyncer::BindFlags(fs);
     rows_.BindFlags(fs, Method());
     flags::StringMapVar(fs, &metadata_, "metadata", {}, "Metadata for instances in the node group.");
-    flags::MarkSecretFilling(fs, "metadata", Method(), "node_template.metadata");
     flags::StringMapVar(fs, &metadata_files_, "metadata-from-file", {},
                         "Same as --metadata except that the value for the entry will be read from a local file.");
     (void)fs.SetAnnotation("metadata-from-file", pkg::cmdline::kBashCompFilenameExt, {});
@@ -179,7 +177,8 @@ class NodeGroupUpdate : public framework::BindRunner,
                            "node_template.network_settings.type", "node_template.container_runtime_settings.type",
                            "node_template.name", "allocation_policy.locations", "scale_policy", "version.version",
                            "version.latest_revision", "maintenance_policy", "deploy_policy"},
-        .typed_fields = rows_.Typed()};
+        .typed_fields = rows_.Typed(),
+        .fills = {{"metadata", "node_template.metadata"}}};
     for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
     for (const auto& [flag, path] : UpdateMaskTable()) use.mask.emplace_back(flag, path.empty() ? flag : path);
     return {use};

@@ -37,7 +37,7 @@ Result<std::string> DecodeData(const std::string& data, DataFormat format) {
       };
       std::string out;
       for (size_t i = 0; i < data.size(); ++i) {
-        if (digit(data[i]) < 0) return fault(fmt::format("invalid hex digit {:#04x} at byte {}", data[i] & 0xff, i));
+        if (digit(data[i]) < 0) return fault(fmt::format("invalid hex digit at byte {}", i));
       }
       if (data.size() % 2 != 0) return fault("odd number of hex digits");
       for (size_t i = 0; i < data.size(); i += 2) out.push_back(static_cast<char>(digit(data[i]) * 16 + digit(data[i + 1])));

@@ -75,15 +75,16 @@ class AgentCreate : public framework::BindRunner, public rc::Described {
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = "zarvok.cloud.loadtesting.api.v1.AgentService.Create",
-             .request_fields = {"folder_id", "name", "description", "agent_version",
-                                "compute_instance_params.labels", "compute_instance_params.zone_id",
-                                "compute_instance_params.resources_spec.memory",
-                                "compute_instance_params.resources_spec.cores",
-                                "compute_instance_params.resources_spec.core_fraction",
-                                "compute_instance_params.resources_spec.gpus", "compute_instance_params.metadata",
-                                "compute_instance_params.boot_disk_spec", "compute_instance_params.network_interface_specs",
-                                "compute_instance_params.service_account_id"}}};
+    return {
+        {.method = "zarvok.cloud.loadtesting.api.v1.AgentService.Create",
+         .request_fields = {"folder_id", "name", "description", "agent_version", "compute_instance_params.labels",
+                            "compute_instance_params.zone_id", "compute_instance_params.resources_spec.memory",
+                            "compute_instance_params.resources_spec.cores",
+                            "compute_instance_params.resources_spec.core_fraction",
+                            "compute_instance_params.resources_spec.gpus", "compute_instance_params.metadata",
+                            "compute_instance_params.boot_disk_spec", "compute_instance_params.network_interface_specs",
+                            "compute_instance_params.service_account_id"},
+         .fills = {{"metadata", "compute_instance_params.metadata"}}}};
   }
 
  private:

@@ -76,7 +76,7 @@ class UpdateCmd : protected OneObject {
   fendral::errors::Error Fill(google::protobuf::Message& request) const { return rows_.Apply(request); }
   // The rows' request paths and value types, for the self-check.
   std::vector<std::string> Paths() const { return rows_.Paths(); }
-  std::vector<std::pair<std::string, resourcecmd::ValueType>> Typed() const { return rows_.Typed(); }
+  std::vector<resourcecmd::TypedField> Typed() const { return rows_.Typed(); }
 
   flags::MaskFlagSet mask_;
 

@@ -18,6 +18,7 @@
 #include "pkg/ioutil2/writer.h"
 #include "pkg/protojson/utf8.h"
 #include "pkg/strutil/case.h"
+#include "pkg/strutil/quoting_error.h"
 
 namespace cli::public_::compute::instance {
 namespace {
@@ -256,6 +257,15 @@ Error EnvFileError(const std::string& path, const std::string& what, const Error
       cause, "unable to parse environment variables from file '" + path + "' due to an error: " + what);
 }
 
+// A line in the wrong form is hidden wherever the error is shown: the file's
+// lines are bound for the declaration, a metadata value the logs mask.
+Error EnvFileLineError(const std::string& path, std::string_view line) {
+  return clierrors::Quotingf(
+      "unable to parse environment variables from file '{}' due to an error: wrong line '{}', should be in format "
+      "KEY=VALUE.",
+      path, pkg::strutil::Bound(pkg::strutil::Input(line), true));
+}
+
 }  // namespace
 
 std::string MarshalContainerSpec(const ContainerSpec& spec) {
@@ -321,9 +331,7 @@ Result<std::vector<Env>> ParseContainerEnv(const std::map<std::string, std::stri
       rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
       if (line.empty() || line.starts_with("#")) continue;
       size_t eq = line.find('=');
-      if (eq == std::string_view::npos) {
-        return EnvFileError(env_file, "wrong line '" + std::string(line) + "', should be in format KEY=VALUE.");
-      }
+      if (eq == std::string_view::npos) return EnvFileLineError(env_file, line);
       std::string key(line.substr(0, eq));
       if (!RE2::FullMatch(key, *kKey)) {
         return EnvFileError(
@@ -351,6 +359,16 @@ bool ContainerFlagsUsedWithFileConfig(const pkg::cmdline::FlagSet& fs) {
     if (flag->name == "coi-spec-file") coi = true;
   }
   return int{container} + int{compose} + int{coi} > 1;
+}
+
+std::vector<std::pair<std::string, std::string>> DeclarationFills(const std::string& metadata_field) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const char* flag : {"container-arg", "container-command", "container-env", "container-image", "container-name",
+                           "container-privileged", "container-stdin", "container-tty", "container-restart-policy",
+                           "container-volume-tmpfs", "container-volume-host-path"}) {
+    out.emplace_back(flag, metadata_field);
+  }
+  return out;
 }
 
 }  // namespace cli::public_::compute::instance

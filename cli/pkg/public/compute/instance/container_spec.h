@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fendral/errors/error.h"
@@ -119,5 +120,10 @@ fendral::errors::Result<std::string> ReadContainerFile(const std::string& path);
 // "coi-spec-file" count as three groups, and more than one was given,
 // whatever the values (a clear switch given as false counts).
 bool ContainerFlagsUsedWithFileConfig(const pkg::cmdline::FlagSet& fs);
+
+// The flags whose values the declaration is made of, each paired with the
+// request field of the metadata that the declaration is written into (the
+// environment file's name is not its content).
+std::vector<std::pair<std::string, std::string>> DeclarationFills(const std::string& metadata_field);
 
 }  // namespace cli::public_::compute::instance

@@ -192,7 +192,9 @@ TEST(ContainerSpecTest, EnvironmentFileThenFlagsSortedByName) {
       {"A-B=x\n",
        "' due to an error: wrong key 'A-B', should contain characters between a-z or A-Z, digits or "
        "underscore.\n"},
-      {"A=1\n just words \n", "' due to an error: wrong line 'just words', should be in format KEY=VALUE.\n"},
+      // A line in the wrong form may be a secret whose "=" is missing.
+      {"A=1\n DB_PASSWORD SEKRIT \n",
+       "' due to an error: wrong line '*** hidden ***', should be in format KEY=VALUE.\n"},
   };
   for (const auto& [text, tail] : bad) {
     std::string file = WriteTemp("env-bad", text);

@@ -7,7 +7,6 @@
 #include "cli/pkg/flags/enum_flags.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/optional_values.h"
-#include "cli/pkg/flags/secret_fields.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
@@ -102,7 +101,6 @@ void InstanceCreate::BindFlags(pkg::cmdline::FlagSet& fs) {
                       "Metadata to be made available to the guest operating system running on the instance.\nSee "
                       "for details " +
                           edition.DocsBaseURL + "/compute/concepts/vm-metadata");
-  flags::MarkSecretFilling(fs, "metadata", kCreateService, "metadata");
   flags::KeyValueFlagSetVar(fs, MetadataOptions, "metadata-options",
                             "Options set the access mode to instance's metadata.");
   flags::StringMapVar(fs, &MetadataFiles, "metadata-from-file", {},
@@ -314,7 +312,8 @@ std::vector<resourcecmd::MethodUse> InstanceCreate::Uses() const {
                           "maintenance_policy",
                           "maintenance_grace_period",
                           "scheduling_policy.preemptible",
-                          "gpu_settings.gpu_cluster_id"}},
+                          "gpu_settings.gpu_cluster_id"},
+       .fills = {{"metadata", "metadata"}}},
       {.method = "zarvok.cloud.vpc.v1.SubnetService.List",
        .request_fields = {"folder_id", "page_size"},
        .reply_fields = {"subnets[].id", "subnets[].zone_id"}},

@@ -94,6 +94,7 @@ class InstanceCreateWithContainer : public InstanceCreate {
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
     std::vector<resourcecmd::MethodUse> uses = InstanceCreate::Uses();
+    for (auto& fill : DeclarationFills("metadata")) uses.front().fills.push_back(std::move(fill));
     uses.push_back({.method = "zarvok.cloud.compute.v1.DiskService.Get",
                     .request_fields = {"disk_id"},
                     .reply_fields = {"source_image_id"}});

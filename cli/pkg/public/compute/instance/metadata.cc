@@ -2,7 +2,6 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/buildtype/buildtype.h"
-#include "cli/pkg/flags/secret_fields.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/compute/instance/commands.h"
@@ -29,7 +28,6 @@ class InstanceAddMetadata : public framework::BindRunner, public rc::Described, 
                         fmt::format("Metadata to be made available to the guest operating system running on the "
                                     "instance.\nSee for details {}/compute/concepts/vm-metadata",
                                     buildtype::GetParams().DocsBaseURL));
-    flags::MarkSecretFilling(fs, "metadata", fmt::format("{}.UpdateMetadata", kService), "upsert");
     flags::StringMapVar(fs, &metadata_files_, "metadata-from-file", {},
                         "Same as --metadata except that the value for the entry will be read from a local file.");
     (void)fs.SetAnnotation("metadata-from-file", pkg::cmdline::kBashCompFilenameExt, {});
@@ -51,7 +49,9 @@ class InstanceAddMetadata : public framework::BindRunner, public rc::Described, 
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = fmt::format("{}.UpdateMetadata", kService), .request_fields = {"instance_id", "upsert"}}};
+    return {{.method = fmt::format("{}.UpdateMetadata", kService),
+             .request_fields = {"instance_id", "upsert"},
+             .fills = {{"metadata", "upsert"}}}};
   }
 
  private:

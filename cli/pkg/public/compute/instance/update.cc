@@ -11,7 +11,6 @@
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/flags/message_slot.h"
 #include "cli/pkg/flags/optional_values.h"
-#include "cli/pkg/flags/secret_fields.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
@@ -103,7 +102,6 @@ class InstanceUpdate : public framework::BindRunner, public rc::Described, publi
                         fmt::format("Metadata to be made available to the guest operating system running on the "
                                     "instance.\nSee for details {}/compute/concepts/vm-metadata",
                                     buildtype::GetParams().DocsBaseURL));
-    flags::MarkSecretFilling(fs, "metadata", Method(), "metadata");
     flags::KeyValueFlagSetVar(fs, metadata_options_, "metadata-options",
                               "Options set the access mode to instance's metadata.");
     flags::StringMapVar(fs, &metadata_files_, "metadata-from-file", {},
@@ -183,7 +181,8 @@ class InstanceUpdate : public framework::BindRunner, public rc::Described, publi
                            "metadata_options", "placement_policy.placement_group_id",
                            "placement_policy.placement_group_partition", "placement_policy.host_affinity_rules",
                            "scheduling_policy.preemptible", "maintenance_policy", "maintenance_grace_period"},
-        .typed_fields = rows_.Typed()};
+        .typed_fields = rows_.Typed(),
+        .fills = {{"metadata", "metadata"}}};
     for (const auto& path : rows_.Paths()) update.request_fields.push_back(path);
     for (const auto& [flag, path] : UpdateMaskTable()) update.mask.emplace_back(flag, path);
     update.mask.emplace_back("cores", "resources_spec");

@@ -11,7 +11,6 @@
 #include "cli/pkg/cmdcommon/request_loader.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/mask_flag_set.h"
-#include "cli/pkg/flags/secret_fields.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
@@ -186,7 +185,6 @@ class InstanceGroupUpdate : public framework::BindRunner, public rc::Described {
                         "The metadata `key=value` pairs assigned to this instance template. This includes custom "
                         "metadata and predefined keys. The existing set of `instance_template.metadata` is "
                         "completely replaced by the provided set.");
-    flags::MarkSecretFilling(fs, "template-metadata", MethodOf("Update"), "instance_template.metadata");
     flags::StringMapVar(fs, &template_metadata_files_, "template-metadata-files", {},
                         "Same as --template-metadata except that the value for the entry will be read from a local "
                         "file. The existing set of `instance_template.metadata` is completely replaced by the "
@@ -295,7 +293,8 @@ class InstanceGroupUpdate : public framework::BindRunner, public rc::Described {
                            "instance_template.resources_spec.core_fraction", "instance_template.resources_spec.gpus",
                            "instance_template.platform_id", "instance_template.placement_policy.placement_group_id",
                            "instance_template.service_account_id", "instance_template.metadata"},
-        .typed_fields = rows_.Typed()};
+        .typed_fields = rows_.Typed(),
+        .fills = {{"template-metadata", "instance_template.metadata"}}};
     for (const auto& path : rows_.Paths()) update.request_fields.push_back(path);
     for (const auto& [flag, path] : UpdateMaskTable()) update.mask.emplace_back(flag, path);
     return {update,

@@ -6,7 +6,6 @@
 #include "cli/pkg/cmdcommon/labels.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/byte_size.h"
-#include "cli/pkg/flags/secret_fields.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/public/compute/common/spec.h"
 #include "cli/pkg/public/metadata/metadata.h"
@@ -100,8 +99,6 @@ void ComputeInstanceSpec::BindFlags(pkg::cmdline::FlagSet& fs) {
                       "Metadata to be made available to the guest operating system running on the instance.\nSee "
                       "for details " +
                           edition.DocsBaseURL + "/compute/concepts/vm-metadata");
-  flags::MarkSecretFilling(fs, "metadata", "zarvok.cloud.loadtesting.api.v1.AgentService.Create",
-                           "compute_instance_params.metadata");
   flags::StringMapVar(fs, &metadataFiles_, "metadata-from-file", {},
                       "Same as --metadata except that the value for the entry will be read from a local file.");
   (void)fs.SetAnnotation("metadata-from-file", pkg::cmdline::kBashCompFilenameExt, {});

@@ -184,7 +184,7 @@ class BrokerAndWindow {
       paths.push_back(p);
     return paths;
   }
-  std::vector<std::pair<std::string, ValueType>> Typed() const { return brokers_.Typed(); }
+  std::vector<rc::TypedField> Typed() const { return brokers_.Typed(); }
   // The mask rows of the broker flags and of the mechanisms.
   std::map<std::string, std::string> MaskTable() const {
     auto table = brokers_.MaskTable();

@@ -130,7 +130,7 @@ class ConnectorWriteCmd : public ConnectorCmd {
   virtual flags::MaskTable Rows() const = 0;
   virtual Result<std::vector<std::string>> OwnPaths() const { return std::vector<std::string>{}; }
   // The value types of the kind's rows by request path, for the self-check.
-  virtual std::vector<std::pair<std::string, rc::ValueType>> Typed() const { return {}; }
+  virtual std::vector<rc::TypedField> Typed() const { return {}; }
   std::string Method() const { return std::string(kService) + (update_ ? "Update" : "Create"); }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
@@ -321,9 +321,12 @@ class S3SinkCmd : public ConnectorWriteCmd {
     return table;
   }
 
-  std::vector<std::pair<std::string, rc::ValueType>> Typed() const override {
-    std::vector<std::pair<std::string, rc::ValueType>> typed;
-    for (const auto& [path, type] : rows_.Typed()) typed.emplace_back(kS3Sink + path, type);
+  std::vector<rc::TypedField> Typed() const override {
+    std::vector<rc::TypedField> typed;
+    for (rc::TypedField row : rows_.Typed()) {
+      row.path = kS3Sink + row.path;
+      typed.push_back(std::move(row));
+    }
     return typed;
   }
 

@@ -155,7 +155,7 @@ class ConfigSpecData {
     }
     return paths;
   }
-  std::vector<std::pair<std::string, ValueType>> Typed() const { return common_.Typed(); }
+  std::vector<rc::TypedField> Typed() const { return common_.Typed(); }
 
   // Flag -> mask path of the common flags and, under `prefix`, the roles'.
   flags::MaskTable MaskTable(const std::string& prefix) const {

@@ -24,7 +24,9 @@ Flag* FlagSet::Find(const FlagName& name) const {
 
 void FlagBase::Remember(pkg::cmdline::FlagSet& fs, const std::string& name) {
   flag_ = fs.Lookup(name);
-  if (flag_ != nullptr) flag_->secret_when = secret_;
+  if (flag_ != nullptr && secret_) {
+    flag_->secret_when = [secret = secret_](const pkg::cmdline::Flag&) { return secret(); };
+  }
 }
 
 RegexParser::RegexParser(const std::string& pattern) : re_(pattern) {

@@ -369,7 +369,7 @@ Error SetField(gp::Message& message, const std::string& key, const std::string& 
 void BindSettingsFlag(pkg::cmdline::FlagSet& fs, std::vector<Settings>* occurrences, std::string_view name,
                       std::string_view usage, SettingsTypes types) {
   flags::StringMapsVar(fs, occurrences, name, {}, usage);
-  fs.Lookup(name)->secret_when = [types = std::move(types)] {
+  fs.Lookup(name)->secret_when = [types = std::move(types)](const pkg::cmdline::Flag&) {
     const std::vector<const gp::Descriptor*> all = types();
     return std::any_of(all.begin(), all.end(), [](const gp::Descriptor* t) { return pkg::logutil::HasSensitive(t); });
   };

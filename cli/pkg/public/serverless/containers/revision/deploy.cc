@@ -167,7 +167,8 @@ class RevisionDeploy : public framework::BindRunner, public resourcecmd::Describ
                                 "log_options.disabled",
                                 "log_options.log_group_id",
                                 "log_options.folder_id",
-                                "log_options.min_level"}},
+                                "log_options.min_level"},
+             .fills = {{"environment", "image_spec.environment"}}},
             {.method = "zarvok.cloud.safebin.v1.SecretService.Get",
              .request_fields = {"secret_id"},
              .reply_fields = {"current_version"}}};

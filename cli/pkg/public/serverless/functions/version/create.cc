@@ -99,7 +99,8 @@ class VersionCreate : public framework::BindRunner, public resourcecmd::Describe
                                        "tmpfs_size"};
     for (auto& path : OptionGroups::Paths()) fields.push_back(std::move(path));
     return {{.method = "zarvok.cloud.serverless.functions.v1.FunctionService.CreateVersion",
-             .request_fields = std::move(fields)},
+             .request_fields = std::move(fields),
+             .fills = {{"entrypoint", "entrypoint"}, {"environment", "environment"}}},
             {.method = "zarvok.cloud.safebin.v1.SecretService.Get",
              .request_fields = {"secret_id"},
              .reply_fields = {"current_version.id"}}};

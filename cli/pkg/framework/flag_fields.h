@@ -1,0 +1,61 @@
+// The request fields a command object's flags fill, and the one rule that
+// makes a flag secret by them: where the framework binds the flags of a
+// command object that tells its fields, a flag filling a field the logs mask
+// (or a message holding one) is a secret flag.
+//
+//   class VersionCreate : public framework::BindRunner, public framework::FillsFields { ... };
+//   framework::BindFlagsOf(runner, fs);  // --environment is secret: it fills a masked map
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/pkg/framework/command.h"
+#include "pkg/cmdline/flag.h"
+
+namespace cli::framework {
+
+// A flag of a command object and a field of a call's request that its value
+// fills, or whose value it builds (the container flags write the declaration
+// that is one metadata value).
+struct FlagField {
+  std::string flag;
+  std::string method;  // "package.Service.Method"
+  // Dotted, in the method's request; "specs[].password" is a field of an
+  // element of a repeated message field.
+  std::string path;
+};
+
+// A command object that tells which request fields its flags fill.
+class FillsFields {
+ public:
+  virtual ~FillsFields() = default;
+  virtual std::vector<FlagField> FlagFields() const = 0;
+
+  // Whether a field that the flag `flag` fills binds a secret (FillsSecret).
+  // FlagFields is asked when this is first asked, and each flag's answer is
+  // kept.
+  bool FillsSecretField(const std::string& flag) const;
+
+ private:
+  struct Answers;
+  mutable std::shared_ptr<Answers> answers_;
+};
+
+// Whether a value filling the request field at the dotted `path` of `method`
+// is a secret: the logs mask the field's values, or its messages hold
+// anything masked (pkg::logutil::BindsSecret). False for a method or a path
+// the schemas lack.
+bool FillsSecret(std::string_view method, std::string_view path);
+
+// Binds the command object's flags into `fs`. When the object FillsFields,
+// each of its flags is secret wherever a field it fills is a secret
+// (FillsSecret), besides any secrecy of its own: asked when wanted
+// (pkg::cmdline::IsSecret), so that a run that never gives the flag, or a
+// help text, asks the object and the schemas nothing. The flags ask the
+// object itself, which must outlive them as the variables they set do.
+void BindFlagsOf(const std::shared_ptr<BindRunner>& runner, pkg::cmdline::FlagSet& fs);
+
+}  // namespace cli::framework
