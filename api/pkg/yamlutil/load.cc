@@ -373,6 +373,11 @@ void ReadDocument(Events& events, Bounds& bounds, TreeBuilder& tree) {
         bounds.Close();
         tree.Close();
         break;
+      // The parser ends every document before the text, and gives nothing
+      // after its end: the walk ends rather than wait for more.
+      case YAML_STREAM_END_EVENT:
+      case YAML_NO_EVENT:
+        throw ReadFault(place, "the text ends inside a document");
       default:
         break;
     }

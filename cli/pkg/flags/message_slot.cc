@@ -6,6 +6,8 @@
 
 #include <google/protobuf/descriptor.h>
 
+#include "pkg/protofield/protofield.h"
+
 namespace cli::flags {
 
 using google::protobuf::FieldDescriptor;
@@ -43,11 +45,12 @@ void MessageSlot::Assign(const Message* value) const {
                  type_->full_name().c_str());
     std::abort();
   }
-  Message* m = Replace();
-  if (m->GetDescriptor() == value->GetDescriptor()) {
-    m->CopyFrom(*value);
-  } else {
-    m->ParseFromString(value->SerializeAsString());
+  // A default is the program's own: one its slot cannot hold is a fault of
+  // the program.
+  if (fendral::errors::Error err = pkg::protofield::MergeAcross(*value, Replace())) {
+    std::fprintf(stderr, "default of type %s does not fit its flag: %s\n", type_->full_name().c_str(),
+                 err->Text().c_str());
+    std::abort();
   }
 }
 
