@@ -16,6 +16,7 @@
 #include "tests/support/other_user.h"
 #include "tests/support/pty_run.h"
 #include "tests/support/run_oru.h"
+#include "tests/support/text_encodings.h"
 
 namespace oru::testing {
 namespace {
@@ -276,6 +277,21 @@ TEST_F(ConfigE2ETest, StrictFileAndSafeNames) {
   }
   Ok({"config", "profile", "delete", "../../x"}, "Profile '../../x' deleted\n");
   EXPECT_EQ(File().find("../../x"), std::string::npos) << File();
+}
+
+// A profiles file saved in UTF-16 (a PowerShell redirect writes it so, with
+// its byte order mark) is read as its characters and written back in UTF-8,
+// the one encoding the tool writes.
+TEST_F(ConfigE2ETest, AProfilesFileInUTF16IsReadAndWrittenBackInUTF8) {
+  Write(Encoded("current: a\nprofiles:\n  a:\n    folder-id: folder-1\n", TextEncoding::kUTF16LE));
+  Ok({"config", "get", "folder-id"}, "folder-1\n");
+  Ok({"config", "set", "cloud-id", "cloud-1"}, "");
+  EXPECT_EQ(File(), "current: a\nprofiles:\n    a:\n        cloud-id: cloud-1\n        folder-id: folder-1\n");
+  // Its faults are named at their places in its characters.
+  Write(Encoded("profiles:\n  a:\n    folder-id: \u00e9\u00e9: x\n", TextEncoding::kUTF16BE));
+  auto refused = Oru({"config", "get", "folder-id"});
+  EXPECT_NE(refused.err.find("invalid YAML at line 3, column 18: a ':' where no value can start"), std::string::npos)
+      << refused.err;
 }
 
 TEST_F(ConfigE2ETest, RewriteKeepsTheModeAndConfigFlagNamesTheFile) {

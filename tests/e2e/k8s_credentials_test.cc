@@ -23,6 +23,7 @@
 #include "tests/support/other_user.h"
 #include "tests/support/pty_run.h"
 #include "tests/support/socket_file.h"
+#include "tests/support/text_encodings.h"
 #include "tests/testcloud/https_files.h"
 #include "tests/testcloud/iam_tokens.h"
 #include "tests/testcloud/kubernetes_handlers.h"
@@ -203,6 +204,20 @@ TEST_F(K8sCredentialsTest, OtherEntriesSurvive) {
   auto blank = Oru({"k8s", "cluster", "get-credentials", "alpha", "--external", "--kubeconfig", spaced});
   EXPECT_EQ(blank.exit_code, 0) << blank.err;
   EXPECT_TRUE(Contains(blank.err, "'kubectl cluster-info --kubeconfig " + spaced + "'.\n")) << blank.err;
+}
+
+// A kubeconfig saved in UTF-16 with its byte order mark is read as its
+// characters and written back in UTF-8, its entries kept.
+TEST_F(K8sCredentialsTest, AKubeconfigInUTF16IsRewrittenInUTF8) {
+  WriteFile(kubeconfig_, Encoded("apiVersion: v1\nkind: Config\nclusters:\n- name: other\n  cluster:\n"
+                                 "    server: https://other.example:6443\n",
+                                 TextEncoding::kUTF16LE));
+  auto r = GetCredentials();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string text = ReadWholeFile(kubeconfig_);
+  EXPECT_TRUE(text.starts_with("apiVersion: v1\n")) << text;
+  EXPECT_EQ(Kubectl("config view -o jsonpath='{.clusters[?(@.name==\"other\")].cluster.server}'").out,
+            "https://other.example:6443");
 }
 
 TEST_F(K8sCredentialsTest, ContextNeedsForce) {

@@ -96,8 +96,26 @@ TEST(YamlReadersTest, EveryReaderReadsATextAsTheReferenceParserDoes) {
        "line 6, column 1: no ':' after the key at line 5, column 5"},
       {"a key's last line", "id: k1\nprivate_key:SEKRIT\n", {},
        "line 3, column 1: no ':' after the key at line 2, column 1"},
+      // What stands at a block collection's indentation that is none of its
+      // entries, and what follows a flow collection's value where only a ','
+      // or its closing bracket may.
       {"a key after a list at its indentation", "- key: k1\n  text_value: v1\nkey: k2", {},
-       "line 3, column 1: a list is not closed"},
+       "line 3, column 1: a key at the indentation of a list's '-' entries"},
+      {"a list entry after a mapping at its indentation", "a: 1\n- b", {},
+       "line 2, column 1: a '-' list entry at the indentation of a mapping's keys"},
+      {"a ':' with no key", "a: 1\n: b", {}, "line 2, column 1: a ':' with no key before it"},
+      {"a second ':' in an entry of a '{' mapping", "{a b: c: d}", {},
+       "line 1, column 8: a ':' where a ',' or the closing '}' belongs"},
+      {"a second value in an entry of a '[' list", "[\"a\" b]", {},
+       "line 1, column 6: more text where a ',' or the closing ']' belongs"},
+      // The first fault of the text is named, whatever follows it: a byte
+      // that no YAML text holds, where the reader comes to it.
+      {"a fault before a NUL", std::string("name: [1,,2]\nb: 2\nc: \0\n", 23), {},
+       "line 1, column 10: a ',' with no value before it"},
+      {"a NUL before a fault", std::string("a: x\0\nb: [1,,2]\n", 16), {},
+       "line 1, column 5: a NUL byte, which a YAML text cannot hold"},
+      {"a control character in a second document", "a: 1\n--- \x01\n", {},
+       "line 2, column 5: a control character, which a YAML text cannot hold", "line 2, column 1"},
       {"a tab on a line of its own", "a: 1\n\t\n", {}, "line 2, column 1: a tab in the indentation"},
       {"a second ':'", "a: b: c", {}, "line 1, column 5: a ':' where no value can start"},
       {"a quote left open", "a: \"x\n", {}, "line 2, column 1: the text ends inside a quoted value"},

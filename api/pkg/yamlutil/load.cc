@@ -3,6 +3,7 @@
 #include <yaml.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -22,10 +23,6 @@ constexpr std::string_view kCoreTagPrefix = "tag:yaml.org,2002:";
 // The anchor id of a node without one.
 constexpr uint32_t kNoAnchor = UINT32_MAX;
 
-// The bytes of a UTF-8 byte order mark that starts the text, which is not
-// part of the text the parser reads.
-size_t ByteOrderMark(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
-
 // The bytes of the UTF-8 sequence that starts with `lead`.
 size_t SequenceLength(char lead) {
   const auto c = static_cast<unsigned char>(lead);
@@ -35,14 +32,17 @@ size_t SequenceLength(char lead) {
 Place PlaceOf(const yaml_mark_t& mark) { return {static_cast<int>(mark.line) + 1, static_cast<int>(mark.column) + 1}; }
 
 // The parser's events of a text, one at a time, read as UTF-8 from the text
-// after its byte order mark. The parser counts its marks in characters of
-// what it reads; Offset turns one into a byte of the whole text.
+// after its byte order mark, as far as its first character that a YAML text
+// cannot hold: the parser is handed the characters before it, and needing
+// that one, is refused it. The parser counts its marks in characters of what
+// it reads; Offset turns one into a byte of the whole text in UTF-8.
 class Events {
  public:
-  Events(std::string_view text, size_t bom) : text_(text), bom_(bom) {
+  explicit Events(const DecodedText& text) : text_(text.utf8()), bom_(text.bom()), refused_(text.Refused()) {
     if (yaml_parser_initialize(&parser_) == 0) throw std::bad_alloc();
-    const std::string_view input = text.substr(bom);
-    yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(input.data()), input.size());
+    next_ = bom_;
+    end_ = refused_ ? refused_->at : text_.size();
+    yaml_parser_set_input(&parser_, &Events::Input, this);
     yaml_parser_set_encoding(&parser_, YAML_UTF8_ENCODING);
   }
   Events(const Events&) = delete;
@@ -53,7 +53,8 @@ class Events {
   }
 
   // The next event, kept until the next call. Throws SyntaxFault where the
-  // parser refuses the text.
+  // parser refuses the text, ByteRefused where it needs the refused
+  // character.
   const yaml_event_t& Next() {
     if (held_) yaml_event_delete(&event_);
     held_ = false;
@@ -81,17 +82,34 @@ class Events {
   }
 
  private:
+  // The parser's reader asks for more only when the characters it holds do
+  // not reach as far as it must look; the end of what it may read is then
+  // the refused character, or the end of the text.
+  static int Input(void* data, unsigned char* buffer, size_t size, size_t* size_read) {
+    auto* self = static_cast<Events*>(data);
+    if (self->next_ == self->end_ && self->refused_) {
+      self->reached_refused_ = true;
+      return 0;
+    }
+    const size_t n = std::min(size, self->end_ - self->next_);
+    std::memcpy(buffer, self->text_.data() + self->next_, n);
+    self->next_ += n;
+    *size_read = n;
+    return 1;
+  }
+
   [[noreturn]] void Fail() {
     if (parser_.error == YAML_MEMORY_ERROR) throw std::bad_alloc();
+    if (reached_refused_) {
+      const Place place = TextPlaces(text_).At(refused_->at);
+      if (refused_->not_utf8) throw NotUTF8(place, refused_->reason);
+      throw ByteRefused(place, refused_->reason);
+    }
     const std::string problem = parser_.problem != nullptr ? parser_.problem : "";
-    // The reader marks a byte of what it reads, not a character: of bytes
-    // that are not UTF-8, the byte that showed it, which may follow the
-    // start of the character they fail to make. The place is that start.
+    // The reader marks a byte of what it reads, not a character.
     if (parser_.error == YAML_READER_ERROR) {
-      const std::string_view input = text_.substr(bom_);
-      size_t at = std::min(parser_.problem_offset, input.size());
-      at = std::min(at, pkg::protojson::InvalidUTF8At(input.substr(0, at + 1)));
-      throw SyntaxFault(TextPlaces(text_).At(bom_ + at), problem, "", {});
+      const size_t at = bom_ + std::min(parser_.problem_offset, text_.size() - bom_);
+      throw SyntaxFault(TextPlaces(text_).At(at), problem, "", {});
     }
     const size_t at = Offset(parser_.problem_mark);
     const std::string found(text_.substr(at, at < text_.size() ? SequenceLength(text_[at]) : 0));
@@ -101,6 +119,11 @@ class Events {
 
   std::string_view text_;
   size_t bom_;
+  std::optional<DecodedText::Refusal> refused_;
+  // What the parser has been handed: text_[bom_, next_), of [bom_, end_).
+  size_t next_;
+  size_t end_;
+  bool reached_refused_ = false;
   yaml_parser_t parser_;
   yaml_event_t event_;
   bool held_ = false;
@@ -384,21 +407,12 @@ void ReadDocument(Events& events, Bounds& bounds, TreeBuilder& tree) {
   }
 }
 
-// Throws ByteRefused at the first byte of the text that the parser would
-// refuse in words of its own: the tool names these itself.
-void CheckBytes(std::string_view text) {
-  const size_t at = text.find_first_of(std::string_view("\0\x04", 2));
-  if (at == std::string_view::npos) return;
-  throw ByteRefused(TextPlaces(text).At(at), text[at] == '\0' ? "a NUL byte, which a YAML text cannot hold"
-                                                              : "the control byte 0x04, which a YAML text cannot hold");
-}
-
 // ReadDocuments, and once `each` has asked for no further document, the
 // rest of the text as `later` says (nothing more read without it).
 void Read(std::string_view text, Tags tags, const std::function<bool(Node& doc)>& each, const KeepNode& keep,
           const Later* later) {
-  CheckBytes(text);
-  Events events(text, ByteOrderMark(text));
+  const DecodedText decoded(text);
+  Events events(decoded);
   events.Next();  // the start of the stream
   int64_t alias_nodes = 0;
   // Reads the next document into a tree that `done` is handed; false at the
@@ -458,16 +472,18 @@ Node LoadDocument(std::string_view text, bool* found) {
   return ReadFirstDocument(text, Tags::kAsWritten, Later::kChecked, found);
 }
 
-TextPlaces::TextPlaces(std::string_view text) : text_(text), bom_(ByteOrderMark(text)) {
+TextPlaces::TextPlaces(std::string_view text) : decoded_(text), bom_(decoded_.bom()) {
+  const size_t size = decoded_.utf8().size();
   Checkpoint at{0, 0};
-  for (size_t block = 0; block <= text.size(); block += kStride) {
+  for (size_t block = 0; block <= size; block += kStride) {
     checkpoints_.push_back(at);
-    at = Walk(block, std::min(block + kStride, text.size()), at);
+    at = Walk(block, std::min(block + kStride, size), at);
   }
 }
 
 TextPlaces::Checkpoint TextPlaces::Walk(size_t from, size_t to, Checkpoint at) const {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text_[i]); };
+  const std::string_view text = decoded_.utf8();
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   for (size_t i = std::max(from, bom_); i < to; ++i) {
     const unsigned char c = byte(i);
     // A line feed after a carriage return ends no second line; U+0085 is
@@ -485,7 +501,7 @@ TextPlaces::Checkpoint TextPlaces::Walk(size_t from, size_t to, Checkpoint at) c
 }
 
 TextPlaces::Place TextPlaces::At(size_t offset) const {
-  offset = std::min(offset, text_.size());
+  offset = std::min(offset, decoded_.utf8().size());
   const size_t block = offset / kStride;
   const Checkpoint at = Walk(block * kStride, offset, checkpoints_[block]);
   return {static_cast<int>(at.line) + 1, static_cast<int>(at.column) + 1};

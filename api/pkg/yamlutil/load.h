@@ -1,10 +1,11 @@
 // The one way a YAML text becomes node trees in this tool: document by
 // document, each tree built straight from the events of libyaml's parser, so
-// that the text is read as that reference reader of YAML reads it, and
-// refused wherever the parser refuses it, when it holds a NUL or 0x04 byte,
-// or when a document nests too deep or its aliases would expand into too
-// many nodes. A reader that uses the first document still reads the text to
-// its end.
+// that the text is read as that reference reader of YAML reads it, in any
+// encoding YAML allows, and refused wherever the parser refuses it, where it
+// holds a character no YAML text holds (a NUL, 0x04), or when a document
+// nests too deep or its aliases would expand into too many nodes: the first
+// of these in the text. A reader that uses the first document still reads
+// the text to its end.
 //
 //   Node doc = api::yamlutil::LoadDocument(text);  // throws ReadFault
 #pragma once
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/pkg/yamlutil/decoded_text.h"
 #include "api/pkg/yamlutil/node.h"
 
 namespace api::yamlutil {
@@ -28,8 +30,9 @@ inline constexpr int64_t kMaxAliasNodes = 1'000'000;
 
 // A place in a text as the parser counts it in its messages: lines from 1,
 // each line break (a line feed, a carriage return, the two together, U+0085,
-// U+2028 or U+2029) ending one; columns from 1, in characters, a byte order
-// mark at the start of the text not counted. Line 0 is no place.
+// U+2028 or U+2029) ending one; columns from 1, in characters of the text's
+// encoding, a byte order mark at the start of the text not counted. Line 0
+// is no place.
 struct Place {
   int line = 0;
   int column = 0;
@@ -66,11 +69,19 @@ class BoundExceeded : public ReadFault {
   using ReadFault::ReadFault;
 };
 
-// A byte that the text may not hold and that the tool names itself, at that
-// byte: a NUL byte and 0x04, which YAML allows in no text.
+// A character that the text may not hold, at that character: a NUL, another
+// control character, a code unit of UTF-16 or UTF-32 that makes no
+// character. The tool names these itself, where the parser first needs the
+// character, so that a fault of the text before it is named first.
 class ByteRefused : public ReadFault {
  public:
   using ReadFault::ReadFault;
+};
+
+// Bytes of a UTF-8 text that are not UTF-8, at the first of them.
+class NotUTF8 : public ByteRefused {
+ public:
+  using ByteRefused::ByteRefused;
 };
 
 // A node that its place does not take: a scalar whose text is not of the
@@ -112,10 +123,12 @@ using KeepNode = std::function<bool(const Node* key, const Node& node)>;
 // soon as the parser has read the document, before the parser goes on;
 // `each` returns false to read no further document. A text of nothing but
 // blanks, line ends and comments holds none. The text is read as libyaml
-// reads it: a second document starts only at "---", and every text the
-// parser refuses is refused at the parser's place. Throws ReadFault:
-// ByteRefused at the first NUL or 0x04 byte of the text, before any document
-// is read; for a document whose mappings and sequences nest deeper than
+// reads it, in the encoding its byte order mark names (DecodedText): a
+// second document starts only at "---", and every text the parser refuses is
+// refused at the parser's place. Throws ReadFault: ByteRefused (NotUTF8) at
+// the first character the text may not hold, once the parser needs it, so
+// that a fault before it, and a document that ends before it, come first;
+// for a document whose mappings and sequences nest deeper than
 // pkg::protojson::kMaxNesting (aliases counted as what they name), or whose
 // aliases add more than kMaxAliasNodes nodes to those of the documents
 // before it, BoundExceeded at the place where the bound was crossed;
@@ -157,7 +170,8 @@ class TextPlaces {
   explicit TextPlaces(std::string_view text);
 
   Place Of(const Node& node) const { return At(node.offset()); }
-  // The place of a byte of the text (or of its end).
+  // The place of a byte of the text in UTF-8 (DecodedText::utf8), as a
+  // node's offset counts it, or of its end.
   Place At(size_t offset) const;
 
  private:
@@ -171,7 +185,7 @@ class TextPlaces {
   // The place after text[from, to) from `at`, the place of `from`.
   Checkpoint Walk(size_t from, size_t to, Checkpoint at) const;
 
-  std::string_view text_;
+  DecodedText decoded_;
   size_t bom_;
   std::vector<Checkpoint> checkpoints_;  // at kStride times the index
 };

@@ -12,6 +12,15 @@ namespace api::yamlutil {
 
 namespace {
 
+// What the character at a place of the text starts, as a message names it.
+std::string Found(const std::string& c) {
+  if (c == "\"" || c == "'") return "a quoted value";
+  if (c.size() == 1 && std::string_view("-?:,[]{}&*!|>%@`#").find(c[0]) != std::string_view::npos) {
+    return "a '" + c + "'";
+  }
+  return "more text";
+}
+
 // The parser's problem in this tool's words, for the place the parser gives
 // it (SyntaxFault). The parser's own texts are only matched here, never
 // shown.
@@ -30,15 +39,25 @@ std::string Reason(const SyntaxFault& e) {
       problem == "did not find expected '-' indicator" || problem == "did not find expected <document start>";
   if (where_another_starts && (e.found == "]" || e.found == "}")) return "a closing bracket with no opening one";
   if (problem == "did not find expected node content" && e.found == ",") return "a ',' with no value before it";
+  // At a block collection's indentation stands its next entry, or nothing
+  // more of it.
+  if (problem == "did not find expected key" || problem == "did not find expected '-' indicator") {
+    if (e.found == ":") return "a ':' with no key before it";
+    if (problem == "did not find expected '-' indicator") return "a key at the indentation of a list's '-' entries";
+    if (e.found == "-") return "a '-' list entry at the indentation of a mapping's keys";
+    return "text at the indentation of a mapping's keys that is none of them";
+  }
+  // After a value of a flow collection comes a ',' or its closing bracket.
+  if (problem == "did not find expected ',' or '}'" || problem == "did not find expected ',' or ']'") {
+    const bool mapping = problem.ends_with("'}'");
+    if (e.found.empty()) return mapping ? "a '{' mapping is not closed" : "a '[' list is not closed";
+    return fmt::format("{} where a ',' or the closing '{}' belongs", Found(e.found), mapping ? '}' : ']');
+  }
   static constexpr std::pair<std::string_view, std::string_view> kReasons[] = {
       // The parser's: a node, or the stream, where another thing belongs.
       {"did not find expected <document start>",
        "text after the end of the document, where only '---' may start another"},
       {"did not find expected node content", "no value where one must stand"},
-      {"did not find expected key", "a mapping is not closed"},
-      {"did not find expected '-' indicator", "a list is not closed"},
-      {"did not find expected ',' or '}'", "a '{' mapping is not closed"},
-      {"did not find expected ',' or ']'", "a '[' list is not closed"},
       {"found undefined tag handle", "a tag handle that no %TAG directive names"},
       {"found duplicate %YAML directive", "a second %YAML directive for one document"},
       {"found incompatible YAML document", "a YAML version that this reader does not read"},
@@ -104,6 +123,7 @@ std::string ErrorText(const ReadFault& e) {
 
 fendral::errors::Error ReadError(const ReadFault& e) {
   if (dynamic_cast<const MoreDocuments*>(&e) != nullptr) return std::make_shared<MoreDocumentsError>(ErrorText(e));
+  if (dynamic_cast<const NotUTF8*>(&e) != nullptr) return std::make_shared<NotUTF8Error>(ErrorText(e));
   return fendral::errors::Plain(ErrorText(e));
 }
 
@@ -130,7 +150,7 @@ fendral::errors::Error ForEachYAMLDocument(std::string_view text,
   } catch (const ReadFault& e) {
     // The parser may have read on past the document refused.
     if (refused) return refused;
-    return fendral::errors::Plain(ErrorText(e));
+    return ReadError(e);
   }
   return refused;
 }

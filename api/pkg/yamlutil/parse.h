@@ -34,8 +34,16 @@ class MoreDocumentsError : public fendral::errors::PlainError {
   using PlainError::PlainError;
 };
 
-// The error of a reader's fault: a MoreDocumentsError for MoreDocuments,
-// else a plain error; the text is ErrorText's.
+// A text refused for bytes that are not UTF-8 (NotUTF8), which a reader of
+// a file may name as it names such bytes in any text it reads; its text is
+// ErrorText's.
+class NotUTF8Error : public fendral::errors::PlainError {
+ public:
+  using PlainError::PlainError;
+};
+
+// The error of a reader's fault: a MoreDocumentsError for MoreDocuments, a
+// NotUTF8Error for NotUTF8, else a plain error; the text is ErrorText's.
 fendral::errors::Error ReadError(const ReadFault& e);
 
 // Every document of the text handed to `each` in order, one at a time: each
@@ -43,7 +51,7 @@ fendral::errors::Error ReadError(const ReadFault& e);
 // `keep` lets stay, ReadDocuments) and handed on before the next is read,
 // and dropped after it. The aliases of all the documents together are bound
 // by kMaxAliasNodes. The walk ends at the first error: that of reading a
-// document, as ParseYAML's, or the one `each` returns, which is returned
+// document, as ParseYAML's (ReadError), or the one `each` returns, which is returned
 // even when the parser, reading on, finds fault with what follows.
 fendral::errors::Error ForEachYAMLDocument(std::string_view text,
                                            const std::function<fendral::errors::Error(const Node&)>& each,

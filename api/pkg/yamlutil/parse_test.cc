@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "api/pkg/yamlutil/load.h"
+#include "tests/support/text_encodings.h"
 
 namespace api::yamlutil {
 namespace {
+
+using oru::testing::Encoded;
+using oru::testing::TextEncoding;
 
 // A tag is read as the type it names, however it is written, and written
 // back so that the text reads as the same values.
@@ -164,7 +168,7 @@ TEST(ForEachYAMLDocumentTest, FirstDocumentReadersReadTheWholeText) {
       {"a quote left open in the second", "name: a\n---\nname: \"b\n",
        "invalid YAML at line 4, column 1: the text ends inside a quoted value"},
       {"a second that starts nothing known", "name: a\n---\n: : [\n",
-       "invalid YAML at line 3, column 1: a mapping is not closed"},
+       "invalid YAML at line 3, column 1: a ':' with no key before it"},
       {"after a JSON first document", "{\"name\": \"a\"}\n---\n{\"name\": [\n",
        "invalid YAML at line 4, column 1: no value where one must stand"},
       {"after the end marker", "name: a\n...\n---\nname: [b\n",
@@ -239,13 +243,12 @@ TEST(ParseYAMLTest, ASecondDocumentIsRefusedWhereOneOnlyMayBe) {
   }
 }
 
-// A node's place is the one the parser gives it: columns in characters,
+// A node's place is the one the parser gives it: columns in characters of
+// the text's encoding (a character beyond U+FFFF is one, in UTF-16 too),
 // lines ended by each break the parser counts (a carriage return alone or
 // before a line feed, U+2028, U+0085), a byte order mark not counted.
 TEST(TextPlacesTest, ANodesPlaceIsTheParsers) {
-  const std::string text = "\xEF\xBB\xBF\u00e9\u00e9: 1\r\nb: 2\rc: 3\u2028d: 4\u0085e: [x]\n";
-  auto doc = ParseYAML(text);
-  ASSERT_TRUE(doc.ok()) << doc.error()->Text();
+  const std::string utf8 = "\u00e9\U0001F600: 1\r\nb: 2\rc: 3\u2028d: 4\u0085e: [x]\n";
   const std::vector<std::string> want = {
       "invalid YAML at line 1, column 5: a value of the wrong kind",
       "invalid YAML at line 2, column 4: a value of the wrong kind",
@@ -253,9 +256,53 @@ TEST(TextPlacesTest, ANodesPlaceIsTheParsers) {
       "invalid YAML at line 4, column 4: a value of the wrong kind",
       "invalid YAML at line 5, column 4: a value of the wrong kind",
   };
-  std::vector<std::string> got;
-  for (size_t i = 1; i < doc->content().size(); i += 2) got.push_back(WrongKindText(text, doc->content()[i]));
-  EXPECT_EQ(got, want);
+  for (const std::string& text :
+       {"\xEF\xBB\xBF" + utf8, Encoded(utf8, TextEncoding::kUTF16LE), Encoded(utf8, TextEncoding::kUTF16BE),
+        Encoded(utf8, TextEncoding::kUTF32LE), Encoded(utf8, TextEncoding::kUTF32BE)}) {
+    SCOPED_TRACE(text.substr(0, 4));
+    auto doc = ParseYAML(text);
+    ASSERT_TRUE(doc.ok()) << doc.error()->Text();
+    std::vector<std::string> got;
+    for (size_t i = 1; i < doc->content().size(); i += 2) got.push_back(WrongKindText(text, doc->content()[i]));
+    EXPECT_EQ(got, want);
+  }
+}
+
+// A text in UTF-16 or UTF-32 with its byte order mark reads as the same
+// text in UTF-8 would, faults named at their places in its characters; a
+// code unit that makes no character is refused where it stands, after any
+// fault before it.
+TEST(ParseYAMLTest, EveryEncodingAByteOrderMarkNames) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;  // the document written back, or the error
+  } cases[] = {
+      {"UTF-16, little-endian", Encoded("name: t1\n", TextEncoding::kUTF16LE), "name: t1\n"},
+      {"UTF-16, big-endian", Encoded("name: t1\n", TextEncoding::kUTF16BE), "name: t1\n"},
+      {"UTF-32, little-endian", Encoded("name: t1\n", TextEncoding::kUTF32LE), "name: t1\n"},
+      {"UTF-32, big-endian", Encoded("name: t1\n", TextEncoding::kUTF32BE), "name: t1\n"},
+      {"a fault after a surrogate pair", Encoded("a: \U0001F600 b: c\n", TextEncoding::kUTF16LE),
+       "invalid YAML at line 1, column 7: a ':' where no value can start"},
+      {"a NUL", Encoded("a: x\0y\n"s, TextEncoding::kUTF16BE),
+       "invalid YAML at line 1, column 5: a NUL character, which a YAML text cannot hold"},
+      {"a surrogate without its pair",
+       "\xFF\xFE"
+       "a\0:\0 \0\x00\xD8x\0"s,
+       "invalid YAML at line 1, column 4: a UTF-16 surrogate without its pair"},
+      {"a UTF-16 character cut short", "\xFE\xFF\0a\0:\0 \0b\0"s,
+       "invalid YAML at line 1, column 5: the text ends inside a UTF-16 character"},
+      {"a UTF-32 code above U+10FFFF", "\0\0\xFE\xFF\0\0\0a\0\0\0:\0\x11\0\0"s,
+       "invalid YAML at line 1, column 3: a UTF-32 code that is no character"},
+      {"a fault before the surrogate", Encoded("[1,,2]\nb: 2\n", TextEncoding::kUTF16LE) + "\x00\xDC"s,
+       "invalid YAML at line 1, column 4: a ',' with no value before it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = ParseYAML(c.text);
+    EXPECT_EQ(doc.ok() ? EmitYAML(*doc, {.indent = 2}) : doc.error()->Text(), c.want);
+  }
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ TEST_F(RequestLoaderTest, Failures) {
       {"a quote left open in a second document", "name: a\n---\nname: \"b\n",
        "error: invalid YAML at line 4, column 1: the text ends inside a quoted value"},
       {"a second document that starts nothing known", "name: a\n---\n: : [\n",
-       "error: invalid YAML at line 3, column 1: a mapping is not closed"},
+       "error: invalid YAML at line 3, column 1: a ':' with no key before it"},
       {"after a JSON first document", "{\"name\": \"a\"}\n---\n{\"name\": [\n",
        "error: invalid YAML at line 4, column 1: no value where one must stand"},
       {"a binary value that is not Base64", "name: !!binary S3CRETx\n",

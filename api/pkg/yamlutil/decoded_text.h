@@ -1,0 +1,54 @@
+// The front end of the YAML reader: a text in any encoding YAML allows,
+// told by its byte order mark (UTF-8, UTF-16 or UTF-32, either byte order;
+// UTF-8 without one), as the UTF-8 that the parser reads, and the first
+// character in it that a YAML text cannot hold.
+//
+//   DecodedText text(bytes);
+//   parse(text.utf8().substr(text.bom()));
+//   if (auto refused = text.Refused()) ...  // refused->at, refused->reason
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace api::yamlutil {
+
+class DecodedText {
+ public:
+  // A character the text may not hold, or a code unit of another encoding
+  // that makes no character: `at` is its byte in utf8(), `reason` says why
+  // in this tool's words. `not_utf8`: bytes of a UTF-8 text that are not
+  // UTF-8.
+  struct Refusal {
+    size_t at;
+    std::string reason;
+    bool not_utf8 = false;
+  };
+
+  // A UTF-8 text must outlive this; a text in another encoding is copied.
+  explicit DecodedText(std::string_view text);
+
+  // The text in UTF-8: the text itself when it is UTF-8, else each of its
+  // characters after the byte order mark in UTF-8, up to the first code unit
+  // that makes none.
+  std::string_view utf8() const { return transcoded_ ? std::string_view(owned_) : text_; }
+  // The bytes of utf8() that a UTF-8 byte order mark takes, which are no
+  // part of the text the parser reads: 3 or 0.
+  size_t bom() const { return utf8().starts_with("\xEF\xBB\xBF") ? 3 : 0; }
+
+  // The first character after the byte order mark that a YAML text cannot
+  // hold (a NUL, another control character, bytes that are not UTF-8) or the
+  // code unit where transcoding stopped, whichever comes first; none when the
+  // text holds only what YAML allows. Each call walks the text.
+  std::optional<Refusal> Refused() const;
+
+ private:
+  std::string_view text_;
+  bool transcoded_ = false;
+  std::string owned_;
+  std::optional<Refusal> stopped_;  // where transcoding stopped, at owned_'s end
+};
+
+}  // namespace api::yamlutil
