@@ -58,7 +58,9 @@ fendral::errors::Error CheckTextUTF8(std::string_view what, std::string_view tex
   if (pkg::protojson::ValidText(text)) return nullptr;
   const size_t bad = pkg::protojson::InvalidUTF8At(text);
   if (bad == std::string_view::npos) return nullptr;
-  const pkg::protojson::TextPlace place = pkg::protojson::PlaceOf(text, bad);
+  // A byte order mark is no character of the text.
+  const size_t bom = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  const pkg::protojson::TextPlace place = pkg::protojson::PlaceOf(text.substr(bom), bad - bom);
   return fendral::errors::Plain(fmt::format("{} is not valid UTF-8: byte 0x{:02X} at line {}, column {}", what,
                                             static_cast<unsigned char>(text[bad]), place.line, place.column));
 }

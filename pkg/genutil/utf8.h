@@ -44,8 +44,8 @@ fendral::errors::Error CheckUTF8(const google::protobuf::Message& message);
 // The check of a text read whole (a request file, a document from standard
 // input) before anything parses it: none when it is valid UTF-8, else an
 // error that names `what` and the first bad byte's place, counted from 1 in
-// lines and characters: "request file 'r.yaml' is not valid UTF-8: byte 0xE9
-// at line 3, column 7".
+// lines and characters, a byte order mark not counted: "request file
+// 'r.yaml' is not valid UTF-8: byte 0xE9 at line 3, column 7".
 fendral::errors::Error CheckTextUTF8(std::string_view what, std::string_view text);
 
 }  // namespace pkg::genutil

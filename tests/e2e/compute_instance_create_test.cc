@@ -8,6 +8,7 @@
 #include "api/pkg/yamlutil/lookup.h"
 #include "api/pkg/yamlutil/parse.h"
 #include "tests/support/cli_cases.h"
+#include "tests/support/text_encodings.h"
 #include "tests/support/wrapped_key.h"
 #include "tests/testcloud/compute_instance_handlers.h"
 #include "tests/testcloud/compute_seeds.h"
@@ -800,6 +801,8 @@ TEST_F(ComputeInstanceCreateTest, ContainerDeclaration) {
       File("spec.yaml", "spec:\n  containers:\n  - image: web\n    extra: kept\nx-other: 1\n");
   const std::string spec_list = File("list.yaml", "spec:\n- image: web\n");
   const std::string spec_comma = File("comma.yaml", "{spec: {x: web}},\n");
+  const std::string spec_utf16 =
+      File("spec16.yaml", Encoded("spec:\n  containers:\n  - image: web\n", TextEncoding::kUTF16LE));
   RunMetadata({
       {.name = "the declaration from the flags: key order, sorted volumes, mounts and environment",
        .args = WithContainer({"vm-1",
@@ -884,6 +887,9 @@ TEST_F(ComputeInstanceCreateTest, ContainerDeclaration) {
        .args = WithContainer({"--coi-spec-file", spec_file}),
        .metadata = {{"docker-container-declaration",
                      "spec:\n  containers:\n  - image: web\n    extra: kept\nx-other: 1\n"}}},
+      {.name = "a declaration file in UTF-16 is stored in UTF-8",
+       .args = WithContainer({"--coi-spec-file", spec_utf16}),
+       .metadata = {{"docker-container-declaration", "spec:\n  containers:\n  - image: web\n"}}},
       {.name = "a declaration file whose spec is a list",
        .args = WithContainer({"--coi-spec-file", spec_list}),
        .error = "unable to parse COI spec file '" + spec_list + "': line 2: spec must be a mapping"},

@@ -9,6 +9,7 @@
 #include "pkg/strutil/base64.h"
 #include "tests/support/cli_cases.h"
 #include "tests/support/cloud_sdk.h"
+#include "tests/support/text_encodings.h"
 #include "tests/testcloud/access_bindings.h"
 #include "tests/testcloud/instance_group_handlers.h"
 #include "zarvok/cloud/compute/v1/instancegroup/instance_group.pb.h"
@@ -433,6 +434,27 @@ TEST_F(ComputeInstanceGroupTest, CreateAndUpdateFromFile) {
             host_keys);
   EXPECT_EQ(groups_->Yaml("instance-group-1"), kSpec);
   EXPECT_EQ(groups_->Yaml("group-1"), kSpec);
+}
+
+// A specification saved in UTF-16 reaches the service as the same text in
+// UTF-8, the one encoding its text field takes; its private key is found as
+// in any other.
+TEST_F(ComputeInstanceGroupTest, ASpecificationInUTF16IsSentInUTF8) {
+  const std::string spec = WriteFile(dir_, "spec16.yaml", Encoded(kSpec, TextEncoding::kUTF16LE));
+  auto r = RunCase(*cloud_, {.args = Groups({"create", "--file", spec, "--async"})});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(SentRequest<ig::CreateInstanceGroupFromYamlRequest>(
+                *cloud_, "/zarvok.cloud.compute.v1.instancegroup.InstanceGroupService/CreateFromYaml")
+                .instance_group_yaml(),
+            kSpec);
+  const std::string keyed = WriteFile(dir_, "keyed16.yaml",
+                                      Encoded("instance_template:\n  metadata:\n    ssh-keys: \"u:-----BEGIN OPENSSH "
+                                              "PRIVATE KEY-----\\nb3BlbnNzaC1rZXktdjEsecretbody\\n"
+                                              "-----END OPENSSH PRIVATE KEY-----\\n\"\n",
+                                              TextEncoding::kUTF16BE));
+  auto refused = RunCase(*cloud_, {.args = Groups({"create", "--file", keyed})});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("holds a private key"), std::string::npos) << refused.err;
 }
 
 // The YAML holds the template's metadata: the trace log keeps its checksum only.

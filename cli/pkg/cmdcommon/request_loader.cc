@@ -398,9 +398,15 @@ Error CheckFileText(const std::string& what, std::string_view data) {
   return nullptr;
 }
 
+Error YAMLFileError(const std::string& what, std::string_view data, Error err) {
+  if (dynamic_cast<const api::yamlutil::NotUTF8Error*>(err.get()) != nullptr) {
+    if (Error named = CheckFileText(what, data)) return named;
+  }
+  return err;
+}
+
 Result<std::string> YAMLToJSON(std::string_view yaml, const std::string& what, std::string_view no_document,
                                const google::protobuf::Descriptor* fills) {
-  ORU_RETURN_IF_ERROR(CheckFileText(what, yaml));
   json doc;
   {
     api::yamlutil::Node node;
@@ -410,7 +416,7 @@ Result<std::string> YAMLToJSON(std::string_view yaml, const std::string& what, s
                                               &found);
       if (!found) return std::string(no_document);
     } catch (const api::yamlutil::ReadFault& e) {
-      return Plain(api::yamlutil::ErrorText(e));
+      return YAMLFileError(what, yaml, api::yamlutil::ReadError(e));
     }
     ORU_ASSIGN_OR_RETURN(doc, TreeToJSON(yaml, what).Convert(node, Slot::Of(fills)));
   }  // the tree is gone before the text is made

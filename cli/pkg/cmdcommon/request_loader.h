@@ -32,10 +32,10 @@ struct RequestLoader {
   void BindFlags(pkg::cmdline::FlagSet& fs, std::string_view usage);
   // Fills `request` from the file; a file with no document in it (empty, or
   // only blanks and comments) is the empty request. An unreadable file is the
-  // user error "request file '...' read failed" with the cause; a file that
-  // is not UTF-8 is refused by CheckFileText; a YAML error comes back as it
-  // is, a JSON-mapping one (a field the message lacks among them) names the
-  // file.
+  // user error "request file '...' read failed" with the cause; a YAML
+  // error comes back as it is (bytes that are not UTF-8 as CheckFileText
+  // names them), a JSON-mapping one (a field the message lacks among them)
+  // names the file.
   fendral::errors::Error LoadRequest(google::protobuf::Message* request,
                                      pkg::fs::FileSystem& fs = pkg::fs::OsFileSystem::Instance()) const;
   // Marks --file for completion of file names ending in "yaml"; a command's
@@ -62,8 +62,9 @@ fendral::errors::Result<std::vector<std::unique_ptr<google::protobuf::Message>>>
 // each item of a list of them) it stands in is bytes, else the bytes as
 // text, refused with their place when they are not UTF-8. A merge key whose
 // value is not a mapping is refused with its place. A text that holds no
-// document (nothing but blanks and comments) gives `no_document`. A text
-// that is not UTF-8 is refused as `what` (CheckFileText).
+// document (nothing but blanks and comments) gives `no_document`. The text
+// is read in the encoding its byte order mark names; the first fault of the
+// text is refused, bytes that are not UTF-8 as `what`'s (YAMLFileError).
 fendral::errors::Result<std::string> YAMLToJSON(std::string_view yaml, const std::string& what = "the document",
                                                 std::string_view no_document = "null",
                                                 const google::protobuf::Descriptor* fills = nullptr);
@@ -90,7 +91,14 @@ std::string JSONKindName(const nlohmann::json& value);
 // The user error that refuses the text of a file read whole when it is not
 // valid UTF-8, naming the file as `what` gives it ("request file 'r.yaml'")
 // and the first bad byte's place; none for valid text. Every reader of a
-// text file checks with it before parsing or sending anything.
+// text file checks with it before parsing or sending anything; a reader of
+// YAML checks as it reads (YAMLFileError).
 fendral::errors::Error CheckFileText(const std::string& what, std::string_view data);
+
+// The error of the YAML reader (api::yamlutil::ReadError) for the text of a
+// file that `what` names: bytes that are not UTF-8 are refused as
+// CheckFileText refuses them, any other fault is the reader's error as it
+// stands.
+fendral::errors::Error YAMLFileError(const std::string& what, std::string_view data, fendral::errors::Error err);
 
 }  // namespace cli::cmdcommon

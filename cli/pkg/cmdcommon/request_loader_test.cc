@@ -13,6 +13,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "oru/testing/field_kinds.pb.h"
 #include "oru/testing/rules.pb.h"
+#include "tests/support/text_encodings.h"
 #include "zarvok/cloud/sample/v1/sample.pb.h"
 #include "zarvok/cloud/zedoradeduve/v1/endpoint/common.pb.h"
 
@@ -59,14 +60,18 @@ class RequestLoaderTest : public ::testing::Test {
 TEST_F(RequestLoaderTest, YAMLAndJSONLoadTheSame) {
   const std::string want =
       "id: \"42\" name: \"on\" created_at { seconds: 1704164645 } labels { key: \"k\" value: \"v\" } colour: GREEN";
-  EXPECT_EQ(Load(Write("r.yaml",
-                       "id: \"42\"\nname: \"on\"\ncreatedAt: 2024-01-02T03:04:05Z\nlabels:\n  - key: k\n    value: v\n"
-                       "colour: GREEN\n")),
-            want);
-  EXPECT_EQ(Load(Write("r.json",
-                       R"({"id": "42", "name": "on", "created_at": "2024-01-02T03:04:05Z",
-                           "labels": [{"key": "k", "value": "v"}], "colour": "GREEN"})")),
-            want);
+  const std::string yaml =
+      "id: \"42\"\nname: \"on\"\ncreatedAt: 2024-01-02T03:04:05Z\nlabels:\n  - key: k\n    value: v\ncolour: GREEN\n";
+  const std::string json = R"({"id": "42", "name": "on", "created_at": "2024-01-02T03:04:05Z",
+                               "labels": [{"key": "k", "value": "v"}], "colour": "GREEN"})";
+  EXPECT_EQ(Load(Write("r.yaml", yaml)), want);
+  EXPECT_EQ(Load(Write("r.json", json)), want);
+  // So does either in another encoding with its byte order mark, as a
+  // shell's redirect may write it.
+  for (auto encoding : {oru::testing::TextEncoding::kUTF16LE, oru::testing::TextEncoding::kUTF32BE}) {
+    EXPECT_EQ(Load(Write("r.yaml", oru::testing::Encoded(yaml, encoding))), want);
+    EXPECT_EQ(Load(Write("r.json", oru::testing::Encoded(json, encoding))), want);
+  }
 }
 
 // Tags and merge keys mean what a YAML reader gives: a binary value its
@@ -216,13 +221,17 @@ TEST_F(RequestLoaderTest, TextThatIsNotUTF8IsRefusedWithItsPlace) {
   } rows[] = {
       {"a Latin-1 letter in a YAML value", "id: x\nname: caf\xe9\n", "byte 0xE9 at line 2, column 10"},
       {"a Latin-1 letter in a JSON value", "{\"id\": \"x\", \"name\": \"caf\xe9\"}", "byte 0xE9 at line 1, column 25"},
-      {"in a key", "n\xe4" "me: x\n", "byte 0xE4 at line 1, column 2"},
+      {"in a key",
+       "n\xe4"
+       "me: x\n",
+       "byte 0xE4 at line 1, column 2"},
       {"in a comment", "id: x # \xff\n", "byte 0xFF at line 1, column 9"},
       {"after letters of two bytes, counted as one column each", "name: \xc3\xa9\xc3\xa9\x80\n",
        "byte 0x80 at line 1, column 9"},
       {"a sequence cut short by the end of the file", "name: x\xe2\x82", "byte 0xE2 at line 1, column 8"},
       {"an overlong encoding of '/'", "name: \xc0\xaf\n", "byte 0xC0 at line 1, column 7"},
       {"an encoded surrogate", "name: \xed\xa0\x80\n", "byte 0xED at line 1, column 7"},
+      {"after a byte order mark, which is no character", "\xEF\xBB\xBFname: x\xFF", "byte 0xFF at line 1, column 8"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -238,6 +247,15 @@ TEST_F(RequestLoaderTest, TextThatIsNotUTF8IsRefusedWithItsPlace) {
     EXPECT_NE(list.error()->Text().find(path), std::string::npos) << list.error()->Text();
     EXPECT_NE(list.error()->Text().find(row.place), std::string::npos) << list.error()->Text();
   }
+}
+
+// The first fault of the text is the one named: a YAML fault before a byte
+// that is not UTF-8, or that byte before a fault.
+TEST_F(RequestLoaderTest, TheFirstFaultIsNamed) {
+  const std::string path = Write("r.yaml", "name: [1,,2]\nid: \xFF\n");
+  EXPECT_EQ(Load(path), "error: invalid YAML at line 1, column 10: a ',' with no value before it");
+  Write("r.yaml", "name: \xFF\nid: [1,,2]\n");
+  EXPECT_EQ(Load(path), "error: request file '" + path + "' is not valid UTF-8: byte 0xFF at line 1, column 7");
 }
 
 // Scalars whose reading once overflowed the stack or threw: each loads or

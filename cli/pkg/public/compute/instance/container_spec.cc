@@ -6,12 +6,14 @@
 #include <charconv>
 #include <functional>
 
+#include "api/pkg/yamlutil/decoded_text.h"
 #include "api/pkg/yamlutil/load.h"
 #include "api/pkg/yamlutil/lookup.h"
 #include "api/pkg/yamlutil/node.h"
 #include "api/pkg/yamlutil/parse.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/spec_reader.h"
+#include "cli/pkg/public/compute/instance/container_volumes.h"
 #include "cli/pkg/public/compute/instance/names.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
@@ -304,6 +306,15 @@ Result<ContainerSpec> ParseContainerSpec(std::string_view yaml) {
   }
   if (r.err) return r.err;
   return out;
+}
+
+Result<std::string> ReadDeclarationFile(const std::string& path) {
+  ORU_ASSIGN_OR_RETURN(std::string text, ReadWorkloadFile(path, "COI spec file"));
+  if (auto parsed = ParseContainerSpec(text); !parsed.ok()) {
+    return clierrors::WithMessagef(parsed.error(), "unable to parse COI spec file '{}': {}", path,
+                                   fendral::errors::TextOf(parsed.error()));
+  }
+  return std::string(api::yamlutil::DecodedText(text).utf8());
 }
 
 Error ContainerRestartPolicyHelper::Validate(std::string_view value) const {

@@ -95,6 +95,13 @@ std::string MarshalContainerSpec(const ContainerSpec& spec);
 // word where a switch belongs) fails, naming its line.
 fendral::errors::Result<ContainerSpec> ParseContainerSpec(std::string_view yaml);
 
+// The declaration file given with --coi-spec-file, as it is stored: read
+// whole, read as a declaration (ParseContainerSpec), and in UTF-8, the one
+// encoding metadata takes (a file in UTF-16 or UTF-32 transcoded, any other
+// unchanged). Failures: "unable to load COI spec file '<path>': <cause>",
+// "unable to parse COI spec file '<path>': <cause>".
+fendral::errors::Result<std::string> ReadDeclarationFile(const std::string& path);
+
 // The restart policy as the flag takes it: the three names in any case, and
 // "on-failure".
 class ContainerRestartPolicyHelper {

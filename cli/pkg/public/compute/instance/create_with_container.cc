@@ -77,12 +77,7 @@ class InstanceCreateWithContainer : public InstanceCreate {
     if (!DockerComposeFile.empty()) {
       ORU_ASSIGN_OR_RETURN(Metadata["docker-compose"], ReadWorkloadFile(DockerComposeFile, "docker compose file"));
     } else if (!ContainerSpecFile.empty()) {
-      ORU_ASSIGN_OR_RETURN(std::string text, ReadWorkloadFile(ContainerSpecFile, "COI spec file"));
-      if (auto parsed = ParseContainerSpec(text); !parsed.ok()) {
-        return clierrors::WithMessagef(parsed.error(), "unable to parse COI spec file '{}': {}", ContainerSpecFile,
-                                       fendral::errors::TextOf(parsed.error()));
-      }
-      Metadata["docker-container-declaration"] = text;
+      ORU_ASSIGN_OR_RETURN(Metadata["docker-container-declaration"], ReadDeclarationFile(ContainerSpecFile));
     } else {
       ORU_ASSIGN_OR_RETURN(Metadata["docker-container-declaration"], PrepareContainerSpec(args));
     }

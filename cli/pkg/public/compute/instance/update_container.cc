@@ -119,12 +119,7 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
       upsert[kComposeKey] = *text;
       request.add_delete_(kDeclarationKey);
     } else if (!spec_file_.empty()) {
-      ORU_ASSIGN_OR_RETURN(std::string text, ReadWorkloadFile(spec_file_, "COI spec file"));
-      if (auto parsed = ParseContainerSpec(text); !parsed.ok()) {
-        return clierrors::WithMessagef(parsed.error(), "unable to parse COI spec file '{}': {}", spec_file_,
-                                       fendral::errors::TextOf(parsed.error()));
-      }
-      upsert[kDeclarationKey] = text;
+      ORU_ASSIGN_OR_RETURN(upsert[kDeclarationKey], ReadDeclarationFile(spec_file_));
       request.add_delete_(kComposeKey);
     } else {
       auto it = instance->metadata().find(kDeclarationKey);

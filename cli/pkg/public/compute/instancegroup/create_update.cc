@@ -1,10 +1,11 @@
-// create and update: a YAML specification sent as it is read (refused only
-// for a private key under its template's "ssh-keys", or for a text that does
-// not read as YAML to its end), or an update built from flags whose mask
-// names the flags given.
+// create and update: a YAML specification sent as it is read, in UTF-8
+// (refused only for a private key under its template's "ssh-keys", or for a
+// text that does not read as YAML to its end), or an update built from flags
+// whose mask names the flags given.
 
 #include <fmt/format.h>
 
+#include "api/pkg/yamlutil/decoded_text.h"
 #include "api/pkg/yamlutil/lookup.h"
 #include "api/pkg/yamlutil/parse.h"
 #include "cli/pkg/cmdcommon/descriptions/account_description.h"
@@ -64,18 +65,23 @@ fendral::errors::Error RefuseTemplatePrivateKey(const std::string& path, const s
   auto unread = api::yamlutil::ForEachYAMLDocument(
       yaml, check, api::yamlutil::KeepAlongPaths({kTemplates[0], kTemplates[1], kMetadata, kSSHKeys}));
   if (refused) return refused;
-  if (unread) return framework::clierrors::Newf("file {}: {}", pkg::strutil::Quote(path), unread->Text());
+  if (unread) {
+    const std::string what = "file " + pkg::strutil::Quote(path);
+    // Bytes that are not UTF-8 are named as in any file the tool reads.
+    if (auto named = cmdcommon::YAMLFileError(what, yaml, unread); named != unread) return named;
+    return framework::clierrors::Newf("{}: {}", what, unread->Text());
+  }
   return nullptr;
 }
 
-// The specification file whole, unchanged; it must be text, and it is
-// read here only to find a private key under the template's "ssh-keys".
+// The specification file's text, in UTF-8 as the service takes it: a file in
+// UTF-16 or UTF-32 is sent transcoded, any other unchanged. It is read here
+// only to find a private key under the template's "ssh-keys".
 Result<std::string> ReadSpecification(const std::string& path) {
   auto data = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::InputKind::kData);
   if (!data.ok()) return framework::clierrors::WithMessagef(data.error(), "file {} read fail", pkg::strutil::Quote(path));
-  ORU_RETURN_IF_ERROR(cmdcommon::CheckFileText("file " + pkg::strutil::Quote(path), *data));
   ORU_RETURN_IF_ERROR(RefuseTemplatePrivateKey(path, *data));
-  return data;
+  return std::string(api::yamlutil::DecodedText(*data).utf8());
 }
 
 class InstanceGroupCreate : public framework::BindRunner, public rc::Described {
