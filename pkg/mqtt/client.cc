@@ -210,7 +210,7 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
   }
 
   // Each string the CONNECT carries fits into its packet, and those that
-  // are text are UTF-8: refused before any connection is made.
+  // are text are MQTT text: refused before any connection is made.
   Error CheckConnectStrings() const {
     ORU_RETURN_IF_ERROR(CheckText("client id", options.client_id));
     ORU_RETURN_IF_ERROR(CheckText("user name", options.username));

@@ -164,16 +164,16 @@ class Client {
 
   // Starts connecting; a client connects once. A client id, user name or
   // password longer than kMaxStringLength, or a client id or user name that
-  // is not UTF-8, is refused at once.
+  // CheckText refuses, is refused at once.
   std::shared_ptr<ConnectToken> Connect();
   // At qos 0 the token completes when the packet is written, at qos 1 when
   // the broker acknowledges it. A payload larger than one packet to the
-  // topic carries (MaxPublishPayload), or a topic that is not UTF-8, is
+  // topic carries (MaxPublishPayload), or a topic that CheckText refuses, is
   // refused at once. The payload is written from where it is kept, never
   // copied.
   std::shared_ptr<Token> Publish(const std::string& topic, uint8_t qos, bool retained, std::string payload);
-  // Completes when the broker grants the subscription. A filter that is
-  // too long or not UTF-8 is refused at once.
+  // Completes when the broker grants the subscription. A filter that
+  // CheckText refuses is refused at once.
   std::shared_ptr<Token> Subscribe(const std::string& filter, uint8_t qos, MessageHandler handler);
   // Gives the work in hand up to `quiesce` to finish, sends DISCONNECT and
   // closes the connection; pending operations fail with "the client was

@@ -119,6 +119,43 @@ TEST(MqttFrameTest, TopicFilters) {
   for (const char* bad : {"a/+", "#", ""}) EXPECT_FALSE(ValidTopic(bad)) << bad;
 }
 
+// What MQTT keeps out of its strings, besides bytes that are not UTF-8:
+// each row's first character refused, named by its code point.
+TEST(MqttFrameTest, TextKeepsOutWhatMqttExcludes) {
+  struct Case {
+    const char* name;
+    std::string value;
+    std::string err;  // "" when taken
+  };
+  const std::string tail = ", which an MQTT string may not hold";
+  const std::vector<Case> cases = {
+      {"plain text", "a/b c/\xc3\xa9/\xf0\x9f\x98\x80", ""},
+      // A blank, U+007E, U+00A0, U+FDCF, U+FDF0 and U+FFFD: next to the
+      // excluded ranges, outside them.
+      {"the neighbours of the excluded ones", " ~\xc2\xa0\xef\xb7\x8f\xef\xb7\xb0\xef\xbf\xbd", ""},
+      {"NUL", std::string("a\0b", 3), "t holds the null character U+0000" + tail},
+      {"a C0 control", "a\001b", "t holds the control character U+0001" + tail},
+      {"a tab", "a\tb", "t holds the control character U+0009" + tail},
+      {"the last C0 control", "\x1f", "t holds the control character U+001F" + tail},
+      {"DEL", "\x7f", "t holds the control character U+007F" + tail},
+      {"a C1 control", "a\xc2\x85", "t holds the control character U+0085" + tail},
+      {"the last C1 control", "\xc2\x9f", "t holds the control character U+009F" + tail},
+      {"the first of the Arabic block's noncharacters", "\xef\xb7\x90", "t holds the noncharacter U+FDD0" + tail},
+      {"the last of them", "\xef\xb7\xaf", "t holds the noncharacter U+FDEF" + tail},
+      {"U+FFFE", "\xef\xbf\xbe", "t holds the noncharacter U+FFFE" + tail},
+      {"U+FFFF", "\xef\xbf\xbf", "t holds the noncharacter U+FFFF" + tail},
+      {"the end of another plane", "\xf0\x9f\xbf\xbe", "t holds the noncharacter U+1FFFE" + tail},
+      {"U+10FFFF", "\xf4\x8f\xbf\xbf", "t holds the noncharacter U+10FFFF" + tail},
+      {"the first one is named", "a\x02\x01", "t holds the control character U+0002" + tail},
+      // The first fault of the string is the one told.
+      {"not UTF-8 before a control", "\xff\x01", "t is not valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    fendral::errors::Error err = CheckText("t", c.value);
+    EXPECT_EQ(err ? err->Text() : "", c.err) << c.name;
+  }
+}
+
 TEST(MqttClientTest, ConnectWithoutConnackTimesOutAndCloses) {
   std::atomic<bool> closed{false};
   FakeMqttBroker broker([&](FakeMqttConn& conn, int) {
@@ -337,7 +374,9 @@ TEST(MqttClientTest, StringsAPacketCannotCarryAreRefused) {
         Case{&ClientOptions::username, over, "user name is too long for MQTT: 65536 bytes, at most 65535"},
         Case{&ClientOptions::password, over, "password is too long for MQTT: 65536 bytes, at most 65535"},
         Case{&ClientOptions::client_id, "c\xff", "client id is not valid UTF-8"},
-        Case{&ClientOptions::username, "u\xc3", "user name is not valid UTF-8"}}) {
+        Case{&ClientOptions::username, "u\xc3", "user name is not valid UTF-8"},
+        Case{&ClientOptions::username, "u\tv",
+             "user name holds the control character U+0009, which an MQTT string may not hold"}}) {
     ClientOptions options = Options(broker);
     options.*c.field = c.value;
     Client client(options);
@@ -371,6 +410,16 @@ TEST(MqttClientTest, StringsAPacketCannotCarryAreRefused) {
   auto subscribe_text = client.Subscribe("t/\xc3", 0, [](Message) {});
   ASSERT_TRUE(subscribe_text->Done());
   EXPECT_EQ(subscribe_text->Error()->Text(), "topic filter is not valid UTF-8");
+  auto publish_control = client.Publish("t/\xc2\x85", 1, false, "x");
+  ASSERT_TRUE(publish_control->Done());
+  EXPECT_EQ(publish_control->Error()->Text(),
+            "topic holds the control character U+0085, which an MQTT string may not hold");
+  auto subscribe_nonchar = client.Subscribe("t/\xef\xbf\xbe", 1, [](Message) {});
+  ASSERT_TRUE(subscribe_nonchar->Done());
+  EXPECT_EQ(subscribe_nonchar->Error()->Text(),
+            "topic filter holds the noncharacter U+FFFE, which an MQTT string may not hold");
+  // Refused without a word to the broker: the connection stays up.
+  EXPECT_TRUE(client.IsConnected());
   client.Disconnect(milliseconds(100));
 }
 

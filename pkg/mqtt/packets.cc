@@ -59,6 +59,16 @@ fendral::errors::Error Malformed(const Frame& f, std::string_view why) {
 // topic with its length and, above qos 0, the packet id.
 size_t PublishVariableHeader(std::string_view topic, uint8_t qos) { return 2 + topic.size() + (qos > 0 ? 2 : 0); }
 
+// What kind of character MQTT keeps out of its strings `cp` is: the null
+// character, the C0 and C1 controls and DEL, and the noncharacters (U+FDD0
+// to U+FDEF and the last two code points of every plane); null for any other.
+const char* ExcludedCharacter(int32_t cp) {
+  if (cp == 0) return "the null character";
+  if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return "the control character";
+  if ((cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE) return "the noncharacter";
+  return nullptr;
+}
+
 uint16_t U16(std::string_view s, size_t at) {
   return static_cast<uint16_t>((static_cast<uint8_t>(s[at]) << 8) | static_cast<uint8_t>(s[at + 1]));
 }
@@ -73,8 +83,17 @@ fendral::errors::Error CheckStringLength(std::string_view what, std::string_view
 
 fendral::errors::Error CheckText(std::string_view what, std::string_view value) {
   ORU_RETURN_IF_ERROR(CheckStringLength(what, value));
-  if (pkg::protojson::ValidUTF8(value)) return nullptr;
-  return std::make_shared<pkg::genutil::InvalidUTF8Error>(std::string(what), std::string(value));
+  for (size_t i = 0; i < value.size();) {
+    int size = 0;
+    const int32_t cp = pkg::protojson::DecodeCodePoint(value, i, &size);
+    if (cp < 0) return std::make_shared<pkg::genutil::InvalidUTF8Error>(std::string(what), std::string(value));
+    if (const char* kind = ExcludedCharacter(cp)) {
+      return fendral::errors::Plain(
+          fmt::format("{} holds {} U+{:04X}, which an MQTT string may not hold", what, kind, cp));
+    }
+    i += size;
+  }
+  return nullptr;
 }
 
 std::string_view PacketName(uint8_t type) {

@@ -51,9 +51,14 @@ fendral::errors::Error CheckStringLength(std::string_view what, std::string_view
 
 // The check of a string that MQTT requires to be UTF-8 text (a topic or
 // filter, the client id, the user name; not the password, which is binary
-// data): CheckStringLength's, then a pkg::genutil::InvalidUTF8Error naming
-// `what` ("topic is not valid UTF-8") for one that is not UTF-8, which keeps
-// the value for the caller to tell where it was given.
+// data), in one walk: CheckStringLength's, then a
+// pkg::genutil::InvalidUTF8Error naming `what` ("topic is not valid UTF-8")
+// for one that is not UTF-8, which keeps the value for the caller to tell
+// where it was given, then an error naming `what` and the first character
+// MQTT keeps out of its strings, which a broker drops the connection for:
+// U+0000, the controls U+0001 to U+001F and U+007F to U+009F, and the
+// noncharacters ("topic holds the control character U+0009, which an MQTT
+// string may not hold").
 fendral::errors::Error CheckText(std::string_view what, std::string_view value);
 
 struct Connect {

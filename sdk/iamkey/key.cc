@@ -330,6 +330,9 @@ Key FromMessage(const zarvok::cloud::sdk::v1::Key& m) {
 }  // namespace
 
 Result<Key> UnmarshalJSON(std::string_view data) {
+  // Refused as the JSON mapping refuses it, in words that say what it is:
+  // the mark an editor may put before the object is invisible.
+  if (data.starts_with("\xEF\xBB\xBF")) return ParseError("the text starts with a byte order mark");
   if (Error err = pkg::protojson::CheckNesting(data)) return ParseError(err->Text());
   // The parsed object keeps one member of a name given twice, so the names
   // are gathered as the parser meets them: those of the outermost object.

@@ -144,14 +144,16 @@ TEST(KeyJSONTest, ReadsTheProtobufJSONMapping) {
        "key unmarshal fail: service_account_id: the key's subject is already set"},
       {"unknown algorithm", R"({"key_algorithm":"RSA_1024"})",
        "key unmarshal fail: key_algorithm: unknown algorithm \"RSA_1024\""},
-      {"bad timestamp", R"({"created_at":"yesterday"})",
-       "key unmarshal fail: created_at: invalid time \"yesterday\""},
+      {"bad timestamp", R"({"created_at":"yesterday"})", "key unmarshal fail: created_at: invalid time \"yesterday\""},
       {"a time before the first year once its offset is taken off", R"({"created_at":"0001-01-01T00:00:00+01:00"})",
        "key unmarshal fail: created_at: invalid time \"0001-01-01T00:00:00+01:00\""},
       {"a time after the last year", R"({"created_at":"9999-12-31T23:59:59-01:00"})",
        "key unmarshal fail: created_at: invalid time \"9999-12-31T23:59:59-01:00\""},
       {"single quotes are no JSON", R"({'id':'k'})", "key unmarshal fail: not valid JSON at byte 2"},
       {"number for a string", R"({"id":1})", "key unmarshal fail: id holds 1, not a string"},
+      // As an editor may save it: refused, by what the invisible mark is.
+      {"a byte order mark before the object", "\xEF\xBB\xBF{\"id\":\"k\",\"service_account_id\":\"s\"}",
+       "key unmarshal fail: the text starts with a byte order mark"},
       // The private key is a secret in whatever form it was given: a list, a
       // mapping, a number, or the whole key given as one string.
       {"not an object", R"([])", "key unmarshal fail: the key is *** hidden ***, not a JSON object"},

@@ -637,6 +637,11 @@ TEST_F(K8sCredentialsTest, KubectlVersionCheck) {
       {R"({"ClientVersion":{"Major":"2","Minor":"0"}})", ""},
       // Not a plain number: minor 0.
       {R"({"clientVersion":{"major":"1","minor":"32+"}})", "1.0"},
+      // Read as JSON decodes into a record: a later member sets again what
+      // it holds, names in any case and written with escapes.
+      {R"({"clientVersion":{"major":"1","minor":"30"},"clientVersion":{"major":"1","minor":"10"}})", "1.10"},
+      {R"({"clientVersion":{"major":"1","minor":"10"},"clientversion":{"minor":"30"}})", ""},
+      {R"({"client\u0056ersion":{"major":"1","minor":"10","minor":"9"}})", "1.9"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
@@ -651,15 +656,32 @@ TEST_F(K8sCredentialsTest, KubectlVersionCheck) {
     EXPECT_EQ(Contains(r.err, warning), !c.warned.empty()) << r.err;
     EXPECT_EQ(Contains(r.err, "WARN"), !c.warned.empty()) << r.err;
   }
-  // Output that YAML refuses, a comma after the object, is warned of with
-  // the reader's words, and the command goes on.
-  auto comma = GetCredentials(
-      {"--force"}, {{"PATH", FakeKubectlDir(R"({"clientVersion":{"major":"1","minor":"30"}},)") + ":" + path}});
-  EXPECT_EQ(comma.exit_code, 0) << comma.err;
-  EXPECT_TRUE(Contains(comma.err, "WARN: Could not determine the kubectl version, make sure that version is 1.11 or "
-                                  "higher.  Details: invalid YAML at line 1, column 45: text after the end of the "
-                                  "document, where only '---' may start another.\n"))
-      << comma.err;
+  // Output that is no JSON, or no version in it, is warned of with the
+  // reader's words, and the command goes on.
+  struct Undetermined {
+    std::string out;
+    std::string details;
+  } undetermined[] = {
+      {R"({"clientVersion":{"major":"1","minor":"30"}},)",
+       "invalid JSON: unexpected ',' after the end of the document"},
+      {R"({"clientVersion":{"major":"1","minor":"30",}})",
+       "invalid JSON: unexpected '}' where an object key should start"},
+      // YAML that holds the same version is no JSON.
+      {"clientVersion:\n  major: \"1\"\n  minor: \"30\"", "invalid JSON: unexpected 'c' where a value should start"},
+      {R"({"serverVersion":{"major":"1","minor":"30"},"clientVersion":null})", "kubectl reported no clientVersion"},
+      {R"({"clientVersion":{"major":1,"minor":"30"}})",
+       "kubectl printed a clientVersion major that is not a JSON string"},
+  };
+  for (const auto& c : undetermined) {
+    SCOPED_TRACE(c.out);
+    auto r = GetCredentials({"--force"}, {{"PATH", FakeKubectlDir(c.out) + ":" + path}});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err,
+                         "WARN: Could not determine the kubectl version, make sure that version is 1.11 or "
+                         "higher.  Details: " +
+                             c.details + ".\n"))
+        << r.err;
+  }
   auto none = GetCredentials({"--force"}, {{"PATH", MakeTempDir()}});
   EXPECT_EQ(none.exit_code, 0) << none.err;
   EXPECT_TRUE(Contains(none.err, "WARN: Could not determine the kubectl version, make sure that version is 1.11 or "

@@ -77,11 +77,13 @@ Result<std::unique_ptr<mqtt::AuthCreds>> mqttBase::validate(framework::Deps& dep
     if (!certFileName.empty()) return fendral::errors::Plain("--cert isn't used with password authentication");
     if (!keyFileName.empty()) return fendral::errors::Plain("--key isn't used with password authentication");
     // Text, as MQTT wants a user name, before the password is asked for.
-    ORU_RETURN_IF_ERROR(pkg::cmdline::CheckValueUTF8("username", username));
-    if (password.empty()) {
+    ORU_RETURN_IF_ERROR(pkg::mqtt::CheckText("--username", username));
+    const bool typed = password.empty();
+    if (typed) {
       ORU_ASSIGN_OR_RETURN(password, password::ReadPasswordFromInput(deps));
     }
     ORU_RETURN_IF_ERROR(PasswordCmdConfig().Validate(password));
+    ORU_RETURN_IF_ERROR(pkg::mqtt::CheckStringLength(typed ? "the password" : "--password", password));
     creds->Username = username;
     creds->Password = password;
     return creds;

@@ -21,7 +21,9 @@
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
 #include "pkg/fs/path_error.h"
+#include "pkg/protojson/json_text.h"
 #include "pkg/strutil/base64.h"
+#include "pkg/strutil/case.h"
 
 namespace cli::public_::k8s::k8scommon {
 
@@ -178,36 +180,55 @@ int VersionNumber(const std::string& text) {
   return n;
 }
 
+namespace {
+
+// The "major" and "minor" texts of kubectl's version output, decoded as
+// JSON into an object whose "clientVersion" member holds them: member names
+// in any letter case, other members ignored, null as if left out. A member
+// given more than once is read as a decoder into a record reads it, in
+// order: each later one sets again what it holds.
+struct KubectlVersion {
+  std::string major;
+  std::string minor;
+};
+
+Result<KubectlVersion> ReadKubectlVersion(std::string_view out) {
+  using pkg::protojson::JsonNode;
+  ORU_ASSIGN_OR_RETURN(JsonNode doc, pkg::protojson::ParseJson(out));
+  if (doc.kind != JsonNode::Kind::kObject) return fendral::errors::Plain("kubectl printed no JSON object");
+  auto is = [](const std::string& raw_key, std::string_view lower_name) {
+    return pkg::strutil::ToLower(pkg::protojson::UnquoteJsonString(raw_key)) == lower_name;
+  };
+  KubectlVersion version;
+  bool reported = false;
+  for (const auto& [key, client] : doc.members) {
+    if (!is(key, "clientversion") || client.kind == JsonNode::Kind::kNull) continue;
+    if (client.kind != JsonNode::Kind::kObject) {
+      return fendral::errors::Plain("kubectl printed a clientVersion that is not a JSON object");
+    }
+    reported = true;
+    for (const auto& [name, value] : client.members) {
+      std::string* part = is(name, "major") ? &version.major : is(name, "minor") ? &version.minor : nullptr;
+      if (part == nullptr || value.kind == JsonNode::Kind::kNull) continue;
+      if (value.kind != JsonNode::Kind::kString) {
+        return fendral::errors::Plain(fmt::format("kubectl printed a clientVersion {} that is not a JSON string",
+                                                  part == &version.major ? "major" : "minor"));
+      }
+      *part = pkg::protojson::UnquoteJsonString(value.text);
+    }
+  }
+  if (!reported) return fendral::errors::Plain("kubectl reported no clientVersion");
+  return version;
+}
+
+}  // namespace
+
 Error checkKubectlVersion(framework::Deps& deps) {
   ORU_ASSIGN_OR_RETURN(std::string kubectl, pkg::exec::LookPath("kubectl"));
   ORU_ASSIGN_OR_RETURN(std::string out, pkg::exec::Output(kubectl, {"version", "--client=true", "-o=json"}));
-  ORU_ASSIGN_OR_RETURN(Node doc, api::yamlutil::ParseYAML(out));
-  if (doc.kind() != Node::Kind::kMapping) return fendral::errors::Plain("kubectl printed no JSON object");
-  // Member names are matched without regard to letter case.
-  auto member = [](const Node& object, std::string_view name) -> const Node* {
-    if (object.kind() != Node::Kind::kMapping) return nullptr;
-    const auto& content = object.content();
-    for (size_t i = 0; i + 1 < content.size(); i += 2) {
-      const std::string& key = content[i].value();
-      if (key.size() == name.size() &&
-          std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-          })) {
-        return &content[i + 1];
-      }
-    }
-    return nullptr;
-  };
-  const Node* client = member(doc, "clientVersion");
-  if (client == nullptr || client->kind() != Node::Kind::kMapping) {
-    return fendral::errors::Plain("kubectl reported no clientVersion");
-  }
-  auto part = [&](std::string_view name) {
-    const Node* n = member(*client, name);
-    return n != nullptr && n->kind() == Node::Kind::kScalar ? VersionNumber(n->value()) : 0;
-  };
-  const int major = part("major");
-  const int minor = part("minor");
+  ORU_ASSIGN_OR_RETURN(KubectlVersion version, ReadKubectlVersion(out));
+  const int major = VersionNumber(version.major);
+  const int minor = VersionNumber(version.minor);
   if (minor < 11 && major <= 1) {
     ORU_RETURN_IF_ERROR(pkg::ioutil2::Warn(
         deps.Stderr(),
