@@ -123,7 +123,7 @@ TEST_F(KeyFileTest, FileErrorsNameThePath) {
 TEST(KeyJSONTest, ReadsTheProtobufJSONMapping) {
   struct Case {
     const char* name;
-    const char* json;
+    std::string json;
     const char* error;  // null: reads
   };
   const Case cases[] = {
@@ -144,13 +144,14 @@ TEST(KeyJSONTest, ReadsTheProtobufJSONMapping) {
        "key unmarshal fail: service_account_id: the key's subject is already set"},
       {"unknown algorithm", R"({"key_algorithm":"RSA_1024"})",
        "key unmarshal fail: key_algorithm: unknown algorithm \"RSA_1024\""},
-      {"bad timestamp", R"({"created_at":"yesterday"})",
-       "key unmarshal fail: created_at: invalid time \"yesterday\""},
+      {"bad timestamp", R"({"created_at":"yesterday"})", "key unmarshal fail: created_at: invalid time \"yesterday\""},
       {"a time before the first year once its offset is taken off", R"({"created_at":"0001-01-01T00:00:00+01:00"})",
        "key unmarshal fail: created_at: invalid time \"0001-01-01T00:00:00+01:00\""},
       {"a time after the last year", R"({"created_at":"9999-12-31T23:59:59-01:00"})",
        "key unmarshal fail: created_at: invalid time \"9999-12-31T23:59:59-01:00\""},
       {"single quotes are no JSON", R"({'id':'k'})", "key unmarshal fail: not valid JSON at byte 2"},
+      {"a NUL after the key", std::string(R"({"id":"k","service_account_id":"s"})") + '\0' + "{",
+       "key unmarshal fail: not valid JSON at byte 36"},
       {"number for a string", R"({"id":1})", "key unmarshal fail: id holds 1, not a string"},
       // The private key is a secret in whatever form it was given: a list, a
       // mapping, a number, or the whole key given as one string.
