@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "api/pkg/log/grpcbridge/grpcbridge.h"
-#include "pkg/clock/clock.h"
-#include "pkg/protojson/json_text.h"
 #include "fendral/errors/wrapper.h"
+#include "pkg/clock/clock.h"
+#include "pkg/protojson/read.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
 
 namespace sdk {
@@ -40,18 +40,14 @@ std::string JSONKind(const nlohmann::json& v) {
 // Reads the reply into its fields: unknown keys are ignored, null leaves a
 // field unset, a value of the wrong type is an error.
 Result<metadataTokenReply> DecodeReply(const std::string& body) {
-  ORU_RETURN_IF_ERROR(pkg::protojson::CheckNesting(body));
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(body);
-  } catch (const nlohmann::json::parse_error& e) {
+  auto read = pkg::protojson::Read<nlohmann::json>(body);
+  if (!read.ok()) {
     if (body.find_first_not_of(" \t\r\n") == std::string::npos) {
       return fendral::errors::Plain("metadata reply: the body is empty");
     }
-    return fendral::errors::Newf("metadata reply: not valid JSON at byte {}", e.byte);
-  } catch (const nlohmann::json::exception&) {
-    return fendral::errors::Plain("metadata reply: not valid JSON");
+    return fendral::errors::Plain("metadata reply: " + fendral::errors::TextOf(read.error()));
   }
+  const nlohmann::json& doc = *read;
   if (doc.is_null()) return metadataTokenReply{};
   if (!doc.is_object()) {
     return fendral::errors::Newf("metadata reply: the body is {}, not an object", JSONKind(doc));

@@ -342,14 +342,20 @@ int HexValue(char c) {
 
 Result<JsonNode> ParseJson(std::string_view src) { return Parser(src).Document(); }
 
-Error CheckNesting(std::string_view text) {
+Error NotJsonAt(size_t byte) { return fendral::errors::Plain("not valid JSON at byte " + std::to_string(byte)); }
+
+Error CheckJsonText(std::string_view text) {
   int depth = 0;
   bool in_string = false;
+  bool escaped = false;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (in_string) {
+    if (c == '\0') return NotJsonAt(i + 1);
+    if (escaped) {
+      escaped = false;
+    } else if (in_string) {
       if (c == '\\') {
-        ++i;
+        escaped = true;
       } else if (c == '"') {
         in_string = false;
       }

@@ -34,11 +34,18 @@ inline constexpr int kMaxNesting = 256;
 // deeper than kMaxNesting fails.
 fendral::errors::Result<JsonNode> ParseJson(std::string_view src);
 
-// Checks that the objects and arrays of a JSON text nest at most kMaxNesting
-// deep ("document nested deeper than 256 levels at byte 257"); strings are
-// skipped and nothing else of the syntax is checked. Cheap and without
-// recursion: run it before a parser whose result is walked recursively.
-fendral::errors::Error CheckNesting(std::string_view text);
+// Checks a JSON text before the JSON library reads it: objects and arrays
+// nest at most kMaxNesting deep ("document nested deeper than 256 levels at
+// byte 257"), and no NUL byte stands anywhere ("not valid JSON at byte 12"),
+// since JSON has none and the library takes the first as the end of the
+// text, leaving what follows unread. Strings are skipped for the nesting and
+// nothing else of the syntax is checked. One walk without recursion: run it
+// before a parser whose result is walked recursively.
+fendral::errors::Error CheckJsonText(std::string_view text);
+
+// "not valid JSON at byte N": the error of a text that stops being JSON at
+// byte `byte`, counted from 1.
+fendral::errors::Error NotJsonAt(size_t byte);
 
 // The decoded value of a raw string token such as "a\u003cb". Lone surrogate
 // escapes decode to U+FFFD.

@@ -98,28 +98,33 @@ constexpr char kClientPreface[] = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n\0\0\0\x04\0\
 constexpr size_t kFrameHeader = 9;
 constexpr unsigned char kSettingsFrame = 0x04;
 
-// What the server of an HTTP/2 connection made over `conn` sends first: a
-// reason when it is not its settings by `until`, nothing when it is or the
-// context ended.
-std::optional<std::string> SettingsFailure(const pkg::context::Context& ctx, pkg::netconn::Conn& conn,
+// What the server of an HTTP/2 connection made over `conn` (a TLS one when
+// `tls`) sends first: a reason when it is not its settings by `until`,
+// nothing when it is or the context ended.
+std::optional<std::string> SettingsFailure(const pkg::context::Context& ctx, pkg::netconn::Conn& conn, bool tls,
                                            pkg::context::Clock::time_point until) {
   auto [bounded, cancel] = ctx.WithDeadline(until);
   struct Release {
     pkg::context::CancelFunc fn;
     ~Release() { fn(); }
   } release{cancel};
+  constexpr char kSilent[] = "the server sent no HTTP/2 settings";
+  constexpr char kClosed[] = "the server closed the connection without sending its HTTP/2 settings";
   if (conn.WriteAll(bounded, std::string_view(kClientPreface, sizeof kClientPreface - 1))) {
     if (ctx.Done()) return std::nullopt;
-    return bounded.Done() ? "the server sent no HTTP/2 settings"
-                          : "the server closed the connection after the TLS handshake";
+    if (bounded.Done()) return kSilent;
+    return tls ? "the server closed the connection after the TLS handshake" : kClosed;
   }
   std::string got;
-  while (got.size() < kFrameHeader) {
+  bool ended = false;  // the stream ended or failed before a frame's header came
+  while (!ended && got.size() < kFrameHeader) {
     auto n = conn.ReadSome(bounded, &got);
     if (ctx.Done()) return std::nullopt;
-    if (!n.ok() && bounded.Done()) return "the server sent no HTTP/2 settings";
-    if (!n.ok() || *n == 0) return "the server closed the connection without sending its HTTP/2 settings";
+    ended = !n.ok() || *n == 0;
   }
+  // A server of HTTP/1 answers the preface with its status line.
+  if (got.starts_with("HTTP/1.")) return "the server answered in HTTP/1, not HTTP/2";
+  if (ended) return bounded.Done() ? kSilent : kClosed;
   if (static_cast<unsigned char>(got[3]) != kSettingsFrame) {
     return "the server's first HTTP/2 frame is not its settings";
   }
@@ -152,18 +157,21 @@ std::optional<std::string> ConnectFailure(const pkg::context::Context& ctx, cons
 }
 
 std::optional<AttemptFailure> HandshakeFailure(const pkg::context::Context& ctx, pkg::netconn::Conn& conn,
-                                               const std::string& server_name, pkg::context::Clock::time_point until) {
-  // gRPC's own offer; the server must choose it.
-  constexpr char kHTTP2[] = "h2";
-  fendral::errors::Error err =
-      conn.StartTLS(ctx, {.server_name = server_name, .alpn = {kHTTP2}, .skip_verify = true}, until);
-  if (ctx.Done()) return std::nullopt;
-  if (err) return AttemptFailure{.reason = fendral::errors::TextOf(err)};
-  if (conn.ALPN() != kHTTP2) {
-    return AttemptFailure{.reason = "the server does not speak HTTP/2: its TLS handshake chose no \"h2\" protocol",
-                          .lasting = true};
+                                               const std::string& server_name, bool tls,
+                                               pkg::context::Clock::time_point until) {
+  if (tls) {
+    // gRPC's own offer; the server must choose it.
+    constexpr char kHTTP2[] = "h2";
+    fendral::errors::Error err =
+        conn.StartTLS(ctx, {.server_name = server_name, .alpn = {kHTTP2}, .skip_verify = true}, until);
+    if (ctx.Done()) return std::nullopt;
+    if (err) return AttemptFailure{.reason = fendral::errors::TextOf(err)};
+    if (conn.ALPN() != kHTTP2) {
+      return AttemptFailure{.reason = "the server does not speak HTTP/2: its TLS handshake chose no \"h2\" protocol",
+                            .lasting = true};
+    }
   }
-  if (auto why = SettingsFailure(ctx, conn, until)) return AttemptFailure{.reason = *why};
+  if (auto why = SettingsFailure(ctx, conn, tls, until)) return AttemptFailure{.reason = *why};
   return std::nullopt;
 }
 

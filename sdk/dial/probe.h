@@ -1,10 +1,11 @@
 // Why an address takes no connection, learnt beside the gRPC channel, whose
 // runtime keeps the reason of its failed attempts to itself: one plain
 // connect names a refused, unreachable or silent address in plain words, and
-// a TLS handshake names a server that cannot carry the channel at all.
+// the channel's handshakes (TLS, then HTTP/2) name a server that cannot
+// carry the channel.
 //
 //   if (auto why = ConnectFailure(ctx, *ReadTarget("127.0.0.1:1"), 2s)) { /* *why == "connection refused" */ }
-//   if (auto why = HandshakeFailure(ctx, *conn, "api.example", until); why && why->lasting) { /* give up */ }
+//   if (auto why = HandshakeFailure(ctx, *conn, "api.example", true, until); why && why->lasting) { /* give up */ }
 #pragma once
 
 #include <chrono>
@@ -33,15 +34,18 @@ struct AttemptFailure {
   bool lasting = false;
 };
 
-// What a TLS handshake over `conn`, offering HTTP/2 as gRPC does, shows of a
-// server named `server_name` (its certificate is not checked here): a
-// lasting failure when the handshake ends without the server choosing
-// HTTP/2, the handshake's own failure ("TLS handshake timed out") else; past
-// a handshake that chose HTTP/2, a server that sends no settings by `until`
-// ("the server sent no HTTP/2 settings"). Nothing when the server's
-// settings came (what fails lies beyond them) or the context ended.
+// What the handshakes of a channel over `conn` show of a server named
+// `server_name`. With `tls`, first a TLS handshake offering HTTP/2 as gRPC
+// does (the certificate is not checked here): a lasting failure when it
+// ends without the server choosing HTTP/2, the handshake's own failure
+// ("TLS handshake timed out") else. Then, over TLS or straight over `conn`,
+// the HTTP/2 preface: a server that sends no settings by `until` ("the
+// server sent no HTTP/2 settings"), or something else first. Nothing when
+// the server's settings came (what fails lies beyond them) or the context
+// ended.
 std::optional<AttemptFailure> HandshakeFailure(const pkg::context::Context& ctx, pkg::netconn::Conn& conn,
-                                               const std::string& server_name, pkg::context::Clock::time_point until);
+                                               const std::string& server_name, bool tls,
+                                               pkg::context::Clock::time_point until);
 
 // The plain words for the error number of a failed connect.
 std::string ConnectErrorText(int errnum);

@@ -21,13 +21,14 @@
 #include <sstream>
 
 #include "fendral/errors/wrapper.h"
-#include "pkg/protojson/json_text.h"
-#include "pkg/protojson/utf8.h"
 #include "key.pb.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/logutil/hide_message.h"
+#include "pkg/protojson/json_text.h"
+#include "pkg/protojson/read.h"
+#include "pkg/protojson/utf8.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/quote.h"
 #include "pkg/strutil/quoting_error.h"
@@ -333,7 +334,6 @@ Result<Key> UnmarshalJSON(std::string_view data) {
   // Refused as the JSON mapping refuses it, in words that say what it is:
   // the mark an editor may put before the object is invisible.
   if (data.starts_with("\xEF\xBB\xBF")) return ParseError("the text starts with a byte order mark");
-  if (Error err = pkg::protojson::CheckNesting(data)) return ParseError(err->Text());
   // The parsed object keeps one member of a name given twice, so the names
   // are gathered as the parser meets them: those of the outermost object.
   std::vector<std::string> names;
@@ -341,15 +341,9 @@ Result<Key> UnmarshalJSON(std::string_view data) {
     if (event == nlohmann::ordered_json::parse_event_t::key && depth == 1) names.push_back(parsed.get<std::string>());
     return true;
   };
-  nlohmann::ordered_json doc;
-  try {
-    doc = nlohmann::ordered_json::parse(data, gather);
-  } catch (const nlohmann::json::parse_error& e) {
-    return ParseError(fmt::format("not valid JSON at byte {}", e.byte));
-  } catch (const nlohmann::json::exception&) {
-    return ParseError("not valid JSON");
-  }
-  ORU_RETURN_IF_ERROR(CheckKeyText(doc, names));
+  auto doc = pkg::protojson::Read<nlohmann::ordered_json>(data, gather);
+  if (!doc.ok()) return ParseError(fendral::errors::TextOf(doc.error()));
+  ORU_RETURN_IF_ERROR(CheckKeyText(*doc, names));
   // The values themselves are read by the protobuf JSON mapping with its
   // default options, into the key file's message.
   pkg::protoregistry::EnsureRegistered(kKeyMessage);

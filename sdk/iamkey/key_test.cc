@@ -123,7 +123,7 @@ TEST_F(KeyFileTest, FileErrorsNameThePath) {
 TEST(KeyJSONTest, ReadsTheProtobufJSONMapping) {
   struct Case {
     const char* name;
-    const char* json;
+    std::string json;
     const char* error;  // null: reads
   };
   const Case cases[] = {
@@ -150,6 +150,8 @@ TEST(KeyJSONTest, ReadsTheProtobufJSONMapping) {
       {"a time after the last year", R"({"created_at":"9999-12-31T23:59:59-01:00"})",
        "key unmarshal fail: created_at: invalid time \"9999-12-31T23:59:59-01:00\""},
       {"single quotes are no JSON", R"({'id':'k'})", "key unmarshal fail: not valid JSON at byte 2"},
+      {"a NUL after the key", std::string(R"({"id":"k","service_account_id":"s"})") + '\0' + "{",
+       "key unmarshal fail: not valid JSON at byte 36"},
       {"number for a string", R"({"id":1})", "key unmarshal fail: id holds 1, not a string"},
       // As an editor may save it: refused, by what the invisible mark is.
       {"a byte order mark before the object", "\xEF\xBB\xBF{\"id\":\"k\",\"service_account_id\":\"s\"}",

@@ -380,6 +380,9 @@ TEST_F(ContainerTest, LifecyclePolicies) {
   const std::string rules = dir + "/rules.json";
   std::ofstream(rules) << R"([{"Description":"old","expire_period":" 2d ","untagged":true,"retained_top":3}])";
   const std::string missing = dir + "/missing.json";
+  const std::string after_nul = dir + "/after-nul.json";
+  std::ofstream(after_nul) << std::string(R"([{"description":"d","tag_regexp":".*","untagged":true}])") + '\0' +
+                                  "garbage{";
   const std::string warning = "WARN: All current lifecycle rules will be overwritten.";
   auto created = RunCase(*cloud_, {.args = Policy({"create", "p1", "--repository-name", "registry-1/app", "--rules",
                                                    rules, "--active", "--format", "json"})});
@@ -394,6 +397,11 @@ TEST_F(ContainerTest, LifecyclePolicies) {
            .out_contains = "  status: DISABLED\n\n",
            .calls = {{"LifecyclePolicyService/Create",
                       R"({"repository_id":"repository-1","name":"p2","status":"DISABLED"})"}}},
+          {.name = "a rules file is read whole: more after a NUL is refused, nothing is sent",
+           .args = Policy({"create", "p4", "--repository-id", "repository-1", "--rules", after_nul}),
+           .exit_code = 1,
+           .err_contains = "rules file: not valid JSON at byte 56",
+           .calls = {}},
           {.name = "create with --active=false is disabled",
            .args = Policy({"create", "p3", "--repository-id", "repository-1", "--active=false", "--async"}),
            .out_contains = "  status: DISABLED\n",

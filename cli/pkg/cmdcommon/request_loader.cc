@@ -21,6 +21,7 @@
 #include "pkg/genutil/utf8.h"
 #include "pkg/logutil/hide_message.h"
 #include "pkg/protojson/dump.h"
+#include "pkg/protojson/read.h"
 #include "pkg/protojson/utf8.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/base64.h"
@@ -365,9 +366,9 @@ std::vector<TextPiece> JSONProblem(const std::string& text, google::protobuf::Me
   pkg::protoregistry::EnsureRegistered(type);
   // The well-known types but Struct have JSON forms of other kinds.
   const bool object_form = !type.starts_with("google.protobuf.") || type == "google.protobuf.Struct";
-  const json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (object_form && !doc.is_discarded() && !doc.is_object()) {
-    return {{.text = "the top level is " + JSONKindName(doc) + ", not an object"}};
+  auto doc = pkg::protojson::Read<json>(text);
+  if (object_form && doc.ok() && !doc->is_object()) {
+    return {{.text = "the top level is " + JSONKindName(*doc) + ", not an object"}};
   }
   auto status = google::protobuf::util::JsonStringToMessage(text, out, options);
   if (status.ok()) return {};

@@ -8,9 +8,9 @@
 
 #include "api/pkg/cliutil/fedcreds/rfc3339.h"
 #include "cli/pkg/buildtype/buildtype.h"
-#include "pkg/netconn/http_client.h"
 #include "fendral/errors/wrapper.h"
-#include "pkg/protojson/json_text.h"
+#include "pkg/netconn/http_client.h"
+#include "pkg/protojson/read.h"
 #include "pkg/strutil/quote.h"
 
 namespace cli::components {
@@ -75,13 +75,11 @@ pkg::clock::Time ReadCache(const api::log::Logger& logger, const config::Loader&
     logger.Debug("unable to read update-check cache file", {api::log::Err(bytes.error())});
     return {};
   }
-  nlohmann::json j = pkg::protojson::CheckNesting(*bytes)
-                         ? nlohmann::json()
-                         : nlohmann::json::parse(bytes.value(), nullptr, /*allow_exceptions=*/false);
+  auto j = pkg::protojson::Read<nlohmann::json>(*bytes);
   std::optional<pkg::clock::Time> t;
-  if (j.is_object()) {
-    auto it = j.find("check-timestamp");
-    if (it == j.end() || it->is_null()) {
+  if (j.ok() && j->is_object()) {
+    auto it = j->find("check-timestamp");
+    if (it == j->end() || it->is_null()) {
       t = pkg::clock::Time{};
     } else if (it->is_string()) {
       t = api::cliutil::fedcreds::ParseRFC3339(it->get<std::string>());

@@ -73,20 +73,22 @@ TEST_F(UpdateCheckTest, FirstCheckAsksAndRecordsTime) {
 TEST_F(UpdateCheckTest, AsksAtMostOncePerDay) {
   TestingHttpServer srv({{"/release/stable", {200, "OK", "0.123.0"}}});
   struct Case {
-    const char* record;
+    std::string record;
     bool force;
     bool asks;
   };
   const Case cases[] = {
-      {R"({"check-timestamp":"2024-04-30T11:00:00Z"})", false, false},  // 23 hours ago
-      {R"({"check-timestamp":"2024-04-30T09:00:00Z"})", false, true},   // 25 hours ago
+      {R"({"check-timestamp":"2024-04-30T11:00:00Z"})", false, false},       // 23 hours ago
+      {R"({"check-timestamp":"2024-04-30T09:00:00Z"})", false, true},        // 25 hours ago
       {R"({"check-timestamp":"2024-05-01T12:00:00+02:00"})", false, false},  // just now, in another zone
-      {R"({"check-timestamp":"2024-04-30T11:00:00Z"})", true, true},    // forced
+      {R"({"check-timestamp":"2024-04-30T11:00:00Z"})", true, true},         // forced
       {R"({"check-timestamp":"yesterday"})", false, true},
       // Beyond the clock's range: kept at its ends, far ahead or far back.
       {R"({"check-timestamp":"9999-12-31T00:00:00Z"})", false, false},
       {R"({"check-timestamp":"1600-01-01T00:00:00Z"})", false, true},
       {"not json", false, true},
+      // A record fresh up to a NUL byte is no record.
+      {std::string(R"({"check-timestamp":"2024-04-30T11:00:00Z"})") + '\0' + "{", false, true},
   };
   for (const auto& c : cases) {
     WriteRecord(c.record);

@@ -124,23 +124,20 @@ constexpr std::chrono::milliseconds kWaitSlice{100};
 constexpr int kMaxReceivedMetadata = (1 << 20) + (8 << 10);
 
 // What an attempt beside the channel learns, within `timeout`, of why the
-// channel's attempts fail: through the relay a TLS handshake of its own;
-// else a plain connect and, for TLS, a handshake after it.
+// channel's attempts fail: through the relay the channel's handshakes over a
+// dial of its own; else a plain connect and the handshakes after it.
 std::optional<dial::AttemptFailure> ProbeAttempt(const Context& ctx, const dial::Target& target, bool tls,
                                                  const DialRelay* relay, std::chrono::milliseconds timeout) {
-  if (relay) {
-    if (!tls) return std::nullopt;
-    return relay->Probe(ctx, timeout);
-  }
+  if (relay) return relay->Probe(ctx, timeout);
   const auto until = Clock::now() + timeout;
   if (auto why = dial::ConnectFailure(ctx, target, timeout)) return dial::AttemptFailure{.reason = *why};
-  if (!tls || target.addresses.empty() || target.LooksUpWithItsOwnServer()) return std::nullopt;
+  if (target.addresses.empty() || target.LooksUpWithItsOwnServer()) return std::nullopt;
   const dial::Target::Address& at = target.addresses.front();
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
   if (left.count() <= 0) return std::nullopt;
   auto conn = pkg::netconn::Conn::Dial(ctx, at.host, at.port, left);
   if (!conn.ok()) return std::nullopt;
-  return dial::HandshakeFailure(ctx, **conn, at.host, until);
+  return dial::HandshakeFailure(ctx, **conn, at.host, tls, until);
 }
 
 // Waits until the channel is ready, the deadline passes, the context ends,

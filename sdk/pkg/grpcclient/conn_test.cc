@@ -19,6 +19,7 @@
 
 #include "tests/support/ports.h"
 #include "tests/support/resolver_stand_in.h"
+#include "tests/support/testing_http_server.h"
 #include "tests/testcloud/certs.h"
 #include "tests/testcloud/loopback_listener.h"
 
@@ -93,15 +94,16 @@ class SilentHTTP2Server {
 // A dial that waits out its time-out says why the channel's attempts failed
 // when a plain connect to the address the channel dials can tell (a name
 // without a port at 443), also when the channel never got as far as a
-// failed attempt (its name's lookup is never answered), and when a TLS
-// server took the handshake but sent no HTTP/2 settings; past a made plain
-// connection (a peer that takes it and never speaks) it cannot.
+// failed attempt (its name's lookup is never answered), and when the server
+// took the connection, and the TLS handshake if any, but sent no HTTP/2
+// settings.
 TEST(DialTest, ATimedOutDialNamesTheLastAttemptsFailure) {
   // Before the runtime starts its threads, which the name service must cover.
   oru::testing::ResolverStandIn names({{"gateway.hosts.test", "127.0.0.1"}});
   ASSERT_TRUE(names.ok());
   const tests::testcloud::LoopbackListener silent = tests::testcloud::ListenOnLoopback();
   const SilentHTTP2Server no_settings;
+  const oru::testing::TestingHttpServer http1({});
   struct Row {
     std::string address;
     std::string want;
@@ -114,9 +116,14 @@ TEST(DialTest, ATimedOutDialNamesTheLastAttemptsFailure) {
       {"gateway.hosts.test", "context deadline exceeded (last attempt: connection refused)"},
       {"dns:///[::1]:" + std::to_string(oru::testing::FreePort()),
        "context deadline exceeded (last attempt: connection refused)"},
-      {silent.address, "context deadline exceeded"},
+      {silent.address, "context deadline exceeded (last attempt: the server sent no HTTP/2 settings)"},
       {no_settings.address(), "context deadline exceeded (last attempt: the server sent no HTTP/2 settings)",
        Security::kTLSSkipVerify},
+      // Without TLS the HTTP/2 preface is the first thing sent: a TLS server
+      // takes it for no handshake and waits, an HTTP/1 one answers it.
+      {no_settings.address(), "context deadline exceeded (last attempt: the server sent no HTTP/2 settings)"},
+      {"127.0.0.1:" + std::to_string(http1.port()),
+       "context deadline exceeded (last attempt: the server answered in HTTP/1, not HTTP/2)"},
   };
   for (const Row& row : rows) {
     const auto started = std::chrono::steady_clock::now();

@@ -273,7 +273,8 @@ std::optional<dial::AttemptFailure> DialRelay::Probe(const pkg::context::Context
   if (!conn.ok()) {
     if (!ctx.Done()) failure = dial::AttemptFailure{.reason = fendral::errors::TextOf(conn.error())};
   } else {
-    failure = dial::HandshakeFailure(ctx, **conn, pkg::netconn::SplitHostPort(state_->options.address).first, until);
+    failure = dial::HandshakeFailure(ctx, **conn, pkg::netconn::SplitHostPort(state_->options.address).first,
+                                     state_->options.tls, until);
   }
   cancel();
   return failure;

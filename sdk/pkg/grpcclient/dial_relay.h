@@ -50,9 +50,9 @@ class DialRelay {
   // Why the latest dial (or the tunnel it gave) failed; null after a dial
   // that succeeded, or before the first. Thread-safe.
   fendral::errors::Error LastDialError() const;
-  // What a TLS handshake through a dial of its own shows about the server
-  // (dial::HandshakeFailure), within `timeout`: for a channel whose attempts
-  // fail past a good dial. A failed dial is named as the failure.
+  // What the channel's handshakes through a dial of its own show about the
+  // server (dial::HandshakeFailure), within `timeout`: for a channel whose
+  // attempts fail past a good dial. A failed dial is named as the failure.
   std::optional<dial::AttemptFailure> Probe(const pkg::context::Context& ctx, std::chrono::milliseconds timeout) const;
 
   struct State;

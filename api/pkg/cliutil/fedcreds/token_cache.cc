@@ -13,7 +13,7 @@
 #include "pkg/fs/named_file.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/protojson/dump.h"
-#include "pkg/protojson/json_text.h"
+#include "pkg/protojson/read.h"
 
 namespace api::cliutil::fedcreds {
 
@@ -214,9 +214,8 @@ Result<CredentialsData> LoadCredentials(pkg::fs::FileSystem& fs, const std::stri
   auto bytes = pkg::fs::ReadFile(fs, path, pkg::fs::kSmallFileLimit);
   if (!bytes.ok()) return read_failure(bytes.error());
   CredentialsData data;
-  Json j = pkg::protojson::CheckNesting(*bytes) ? Json(Json::value_t::discarded)
-                                                : Json::parse(bytes.value(), nullptr, /*allow_exceptions=*/false);
-  if (j.is_discarded() || !FromJson(j, &data)) return fendral::errors::Plain("credentials unmarshal fail");
+  auto j = pkg::protojson::Read<Json>(*bytes);
+  if (!j.ok() || !FromJson(*j, &data)) return fendral::errors::Plain("credentials unmarshal fail");
   if (data.federation_credentials && data.federation_credentials->token) {
     ORU_ASSIGN_OR_RETURN(std::string k, Key(key));
     auto sealed = ParseUnloadedToken(data.federation_credentials->token->value);

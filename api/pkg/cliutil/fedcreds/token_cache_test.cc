@@ -136,6 +136,7 @@ TEST_F(FedTokenCacheTest, DamagedFileIsAnError) {
   const Case cases[] = {
       {"truncated file", good.substr(0, good.size() / 2)},
       {"not JSON at all", "\x01\x02garbage"},
+      {"more after a NUL", good + '\0' + "garbage{"},
       {"empty file", ""},
       {"credentials of the wrong type", R"({"federation-credentials": 5})"},
   };

@@ -9,7 +9,7 @@
 #include "cli/pkg/public/container/names.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
-#include "pkg/protojson/json_text.h"
+#include "pkg/protojson/read.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/numbers.h"
 #include "pkg/timeutil/duration.h"
@@ -89,9 +89,9 @@ Result<std::optional<google::protobuf::Duration>> ParseExpirePeriod(std::string_
 }
 
 Result<std::vector<cr::LifecycleRule>> ParseRules(std::string_view text) {
-  if (auto err = pkg::protojson::CheckNesting(text)) return framework::clierrors::New("rules file: " + err->Text());
-  json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) return framework::clierrors::New("rules file: not valid JSON");
+  auto read = pkg::protojson::Read<json>(text);
+  if (!read.ok()) return framework::clierrors::New("rules file: " + fendral::errors::TextOf(read.error()));
+  const json& doc = *read;
   std::vector<cr::LifecycleRule> rules;
   if (doc.is_null()) return rules;
   if (!doc.is_array()) return framework::clierrors::New("rules file: the content is not an array of rules");

@@ -58,8 +58,7 @@ TEST(RulesFile, Reader) {
       {"null is no rules", "null", 0, ""},
       {"empty array", "[]", 0, ""},
       {"keys in any case, unknown keys ignored",
-       R"([{"DESCRIPTION":"d","Expire_Period":"2d","TAG_REGEXP":".*","Untagged":true,"retained_TOP":5,"x":1}])", 1,
-       ""},
+       R"([{"DESCRIPTION":"d","Expire_Period":"2d","TAG_REGEXP":".*","Untagged":true,"retained_TOP":5,"x":1}])", 1, ""},
       {"two rules in order", R"([{"description":"a"},{"description":"b","expire_period":null}])", 2, ""},
       {"untagged must be a boolean", R"([{"untagged":"true"}])", 0, "\"untagged\""},
       {"retained_top must be an integer", R"([{"retained_top":5.0}])", 0, "\"retained_top\""},
@@ -70,6 +69,10 @@ TEST(RulesFile, Reader) {
       {"an object at the top", R"({"description":"a"})", 0, "not an array"},
       {"an element that is no object", R"([1])", 0, "not an object"},
       {"broken JSON", "[{", 0, "not valid JSON"},
+      // The whole file is the text: what follows a NUL is not left unread.
+      {"a NUL after the array",
+       std::string(R"([{"description":"d","tag_regexp":".*","untagged":true}])") + '\0' + "garbage{", 0,
+       "rules file: not valid JSON at byte 56"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
