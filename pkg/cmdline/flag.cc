@@ -120,6 +120,11 @@ void FlagSet::AddFlag(const FlagPtr& flag) {
   ordered_.push_back(flag);
 }
 
+void FlagSet::AddFlagOrShorthand(const FlagPtr& flag) {
+  if (!formal_.count(flag->name)) return AddFlag(flag);
+  if (!flag->shorthand.empty() && !shorthands_.count(flag->shorthand)) shorthands_[flag->shorthand] = flag;
+}
+
 void FlagSet::AddFlagSet(const FlagSet& other) {
   for (const auto& f : other.ordered_) AddFlag(f);
 }

@@ -127,6 +127,11 @@ class FlagSet {
   // Adds an existing flag (shared with another set); a name already present
   // is skipped.
   void AddFlag(const FlagPtr& flag);
+  // Adds the flag as AddFlag does; where a flag of its name is present
+  // already, its shorthand, when no flag of the set has it yet, still stands
+  // for it. For a set gathered from the flags of many commands, which reads
+  // words that may be meant for any of them.
+  void AddFlagOrShorthand(const FlagPtr& flag);
   // Adds every flag of `other` whose name is not present yet, in its order.
   void AddFlagSet(const FlagSet& other);
 

@@ -244,6 +244,14 @@ TEST_F(HostileInputTest, WordsNamingSecretFlags) {
                        "ERROR: unknown flag: -p (in -payload=*** hidden ***)\n", {{"payload", "S3cretPW25"}}),
       RefusedAndLogged("a password shorthand behind an unknown one", {"iot", "mqtt", "publish", "-xPS3cretPW26"},
                        "ERROR: unknown flag: -x (in -xP*** hidden ***)\n", {{"password", "S3cretPW26"}}),
+      // Words that name no command, however many are mistyped: the secret
+      // flags of every command below the group hide their values.
+      RefusedAndLogged("two mistyped command words", {"compute", "instanc", "creat", "--metadata", "k=S3cretPW27"},
+                       "ERROR: Unknown command 'instanc creat' for 'oru compute'", {{"metadata", "S3cretPW27"}}),
+      RefusedAndLogged("a mistyped group and command", {"iot", "mqt", "publis", "-P", "S3cretPW28"},
+                       "ERROR: Unknown command 'mqt publis' for 'oru iot'", {{"password", "S3cretPW28"}}),
+      RefusedAndLogged("a shorthand whose name other commands have without it", {"iot", "xyz", "-P", "S3cretPW29"},
+                       "ERROR: Unknown command 'xyz' for 'oru iot'", {{"password", "S3cretPW29"}}),
   });
 }
 
