@@ -120,6 +120,11 @@ void FlagSet::AddFlag(const FlagPtr& flag) {
   ordered_.push_back(flag);
 }
 
+void FlagSet::AddFlagOrShorthand(const FlagPtr& flag) {
+  if (!formal_.count(flag->name)) return AddFlag(flag);
+  if (!flag->shorthand.empty() && !shorthands_.count(flag->shorthand)) shorthands_[flag->shorthand] = flag;
+}
+
 void FlagSet::AddFlagSet(const FlagSet& other) {
   for (const auto& f : other.ordered_) AddFlag(f);
 }
@@ -235,12 +240,21 @@ Error CheckValueUTF8(std::string_view name, const std::string& value) {
   return std::make_shared<pkg::genutil::InvalidUTF8Error>(ValueOfFlag(name), value);
 }
 
-Error FlagSet::SetParsed(Flag* flag, const std::string& value) {
+Error FlagSet::SetParsed(Flag* flag, const std::string& value, const std::vector<std::string>* words, size_t word) {
   if (!set_values_) return nullptr;
   if (Error err = flag->value->Set(value)) {
     if (pkg::genutil::FindInvalidUTF8(err)) return Plain(NotUTF8ValueText(flag->name));
+    // A value runs to the end of its word, as the part a secret's value
+    // hides does: a word shown otherwise hides some of the value.
+    bool hidden = false;
+    if (words != nullptr && shown_words) {
+      const std::vector<std::string> shown = shown_words(*words);
+      hidden = word < shown.size() && shown[word] != (*words)[word];
+    }
     return InvalidArgument(value, pkg::strutil::Quote(FlagDisplayName(*flag)) + " flag", err,
-                           [flag](std::string_view given) { return ShownValue(*flag, std::string(given)); });
+                           [flag, hidden](std::string_view given) {
+                             return hidden ? std::string(kHiddenValue) : ShownValue(*flag, std::string(given));
+                           });
   }
   flag->changed = true;
   if (!flag->deprecated.empty() && deprecation_output) {
@@ -283,16 +297,17 @@ Error FlagSet::ParseLong(const std::string& s, Rest& rest) {
     }
     return Plain("unknown flag: --" + name);
   }
+  size_t word = rest.next - 1;
   if (!has_value) {
-    if (!flag->no_opt_def_val.empty()) {
-      value = flag->no_opt_def_val;
-    } else if (!rest.empty()) {
+    if (!flag->no_opt_def_val.empty()) return SetParsed(flag, flag->no_opt_def_val);
+    if (!rest.empty()) {
+      word = rest.next;
       value = rest.Take();
     } else {
       return Plain("flag needs an argument: " + s);
     }
   }
-  return SetParsed(flag, value);
+  return SetParsed(flag, value, &rest.words, word);
 }
 
 bool ShorthandRun::Next() {
@@ -309,6 +324,8 @@ std::string_view ShorthandRun::TakeRest() {
 }
 
 Error FlagSet::ParseShort(const std::string& s, Rest& rest) {
+  // The word's own place: skipping an unknown letter's value moves on.
+  const size_t at = rest.next - 1;
   for (ShorthandRun run(std::string_view(s).substr(1), *this); run.Next();) {
     Flag* flag = run.flag();
     const char c = run.letter()[0];
@@ -327,13 +344,17 @@ Error FlagSet::ParseShort(const std::string& s, Rest& rest) {
       return Plain(fmt::format("unknown flag: -{} (in {})", c, ShownWord(s)));
     }
     std::string value;
+    size_t word = at;
+    const std::vector<std::string>* words = &rest.words;
     if (run.EqualsValue()) {
       value = run.TakeRest().substr(1);
     } else if (!flag->no_opt_def_val.empty()) {
       value = flag->no_opt_def_val;
+      words = nullptr;
     } else if (run.More()) {
       value = run.TakeRest();
     } else if (!rest.empty()) {
+      word = rest.next;
       value = rest.Take();
     } else {
       return Plain(fmt::format("flag needs an argument: -{}", c));
@@ -342,7 +363,7 @@ Error FlagSet::ParseShort(const std::string& s, Rest& rest) {
       *deprecation_output += fmt::format("shorthand -{} of flag --{} is deprecated: {}\n", flag->shorthand, flag->name,
                                          flag->shorthand_deprecated);
     }
-    if (Error err = SetParsed(flag, value)) return err;
+    if (Error err = SetParsed(flag, value, words, word)) return err;
   }
   return nullptr;
 }

@@ -92,6 +92,9 @@ Error CheckValueUTF8(std::string_view name, const std::string& value);
 
 using FlagPtr = std::shared_ptr<Flag>;
 
+// How messages show a line of words.
+using ShownWords = std::function<std::vector<std::string>(const std::vector<std::string>& words)>;
+
 class FlagSet {
  public:
   explicit FlagSet(std::string name = "") : name_(std::move(name)) {}
@@ -127,6 +130,11 @@ class FlagSet {
   // Adds an existing flag (shared with another set); a name already present
   // is skipped.
   void AddFlag(const FlagPtr& flag);
+  // Adds the flag as AddFlag does; where a flag of its name is present
+  // already, its shorthand, when no flag of the set has it yet, still stands
+  // for it. For a set gathered from the flags of many commands, which reads
+  // words that may be meant for any of them.
+  void AddFlagOrShorthand(const FlagPtr& flag);
   // Adds every flag of `other` whose name is not present yet, in its order.
   void AddFlagSet(const FlagSet& other);
 
@@ -153,6 +161,11 @@ class FlagSet {
   bool interspersed = true;          // flags may follow plain words
   bool skip_unknown_flags = false;   // undefined flags (and their values) are dropped
   std::string* deprecation_output = nullptr;  // deprecation notices go here when set
+  // How messages show the words parsed, where that hides more than the
+  // set's own secret flags do (words that may be meant for flags the set
+  // does not know): a value that fails to parse is quoted as hidden when its
+  // word is shown otherwise than typed. Asked only then.
+  ShownWords shown_words;
 
   // Parses the words; plain words are kept in Args(). "--help"/"-h" undefined
   // in the set give the error HelpRequested().
@@ -194,7 +207,10 @@ class FlagSet {
   };
   Error ParseLong(const std::string& s, Rest& rest);
   Error ParseShort(const std::string& s, Rest& rest);
-  Error SetParsed(Flag* flag, const std::string& value);
+  // `words` and `word`: the words a scan reads and the one the value stands
+  // in (none for a value not taken from them).
+  Error SetParsed(Flag* flag, const std::string& value, const std::vector<std::string>* words = nullptr,
+                  size_t word = 0);
   Error Scan(const std::vector<std::string>& args, bool set_values);
 
   bool set_values_ = true;

@@ -133,6 +133,41 @@ TEST(FlagSetTest, UndefinedFlagsAreSkippedWithTheirValues) {
   EXPECT_EQ(c.fs.Args(), (std::vector<std::string>{"get"}));
 }
 
+// A set that skips undefined flags may read a word meant for one of them as
+// its own flags: a value it refuses is hidden where the words, as shown,
+// hide some of the value's word.
+TEST(FlagSetTest, RefusedValuesAreHiddenWhereTheirWordIsShownHidden) {
+  const std::string hidden =
+      "invalid argument \"*** hidden ***\" for \"-c, --count\" flag: cannot parse "
+      "\"*** hidden ***\" as an integer: invalid syntax";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    size_t shown_hidden;  // the word the shown line hides
+    std::string text;
+  } cases[] = {
+      {"the rest of a run, after an unknown flag's value", {"-x", "skipped", "-yc=S1"}, 2, hidden},
+      {"another word hidden",
+       {"-x", "skipped", "-yc=S1"},
+       1,
+       "invalid argument \"S1\" for \"-c, --count\" flag: cannot parse \"S1\" as an integer: invalid syntax"},
+      {"the next word", {"-c", "S1", "a"}, 1, hidden},
+      {"after = of the name", {"a", "--count=S1"}, 1, hidden},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bound b;
+    b.fs.skip_unknown_flags = true;
+    b.fs.shown_words = [&c](std::vector<std::string> words) {
+      words.at(c.shown_hidden) = "-P*** hidden ***";
+      return words;
+    };
+    Error err = b.fs.Parse(c.args);
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(err->Text(), c.text);
+  }
+}
+
 TEST(FlagSetTest, ListsAccumulateAndReplaceTheDefault) {
   Bound b;
   ASSERT_EQ(b.fs.Parse({"--list", "a,b", "--list", "\"c,d\"", "--array", "a,b", "--array", "c"}), nullptr);

@@ -60,41 +60,25 @@ bool HasUnknownFlag(const Args& words, const FlagSet& flags) {
   return false;
 }
 
-void AddOwnSecretFlags(LineCommand& cmd, FlagSet& into) {
-  for (const FlagPtr& f : cmd.OwnFlags()) {
-    if (IsSecret(*f)) into.AddFlag(f);
-  }
-}
-
+// Adds the secret flags of `cmd` and of every command below it, each by
+// its name and by its shorthand, also where a flag of another command has
+// that name.
 void AddSecretFlagsOfAll(LineCommand& cmd, FlagSet& into) {
-  AddOwnSecretFlags(cmd, into);
+  for (const FlagPtr& f : cmd.OwnFlags()) {
+    if (IsSecret(*f)) into.AddFlagOrShorthand(f);
+  }
   for (LineCommand* child : cmd.Children()) AddSecretFlagsOfAll(*child, into);
 }
 
-// Adds the secret flags of the commands at or below `cmd` that the plain
-// words from `first` on could still name, and says whether there is any: a
-// word that names a child leads into it, and one word (while `guess` holds)
-// that names none may stand for any child. A command reached takes the
-// words left as its arguments; where they end at a group, any command below
-// it may be meant. Only the groups the words lead into are made.
-bool AddSecretFlagsOfNamed(LineCommand& cmd, const Args& words, size_t first, bool guess, FlagSet& into) {
-  if (!cmd.IsGroup()) {
-    AddOwnSecretFlags(cmd, into);
-    return true;
-  }
-  if (first == words.size()) {
-    AddSecretFlagsOfAll(cmd, into);
-    return true;
-  }
-  bool named = false;
-  if (LineCommand* child = cmd.Child(words[first])) {
-    named = AddSecretFlagsOfNamed(*child, words, first + 1, guess, into);
-  } else if (guess) {
-    for (LineCommand* child : cmd.Children())
-      named = AddSecretFlagsOfNamed(*child, words, first + 1, false, into) || named;
-  }
-  if (named) AddOwnSecretFlags(cmd, into);
-  return named;
+// The flags that read words which may be meant for any command at or below
+// `cmd`: the secret ones of them all, then those the line may use at `cmd`.
+FlagSet FlagsOfAny(LineCommand& cmd) {
+  FlagSet any;
+  AddSecretFlagsOfAll(cmd, any);
+  const FlagSet& flags = cmd.Flags();
+  any.AddFlagSet(flags);
+  any.interspersed = flags.interspersed;
+  return any;
 }
 
 }  // namespace
@@ -128,11 +112,9 @@ Args ShownLine(LineCommand& at, const Args& words) {
   const FlagSet* flags = &cmd.Flags();
   FlagSet below;
   if (cmd.IsGroup() && HasUnknownFlag(line, *flags)) {
-    // No command named: the flags may be those of a command the words
-    // still lead to, or, failing that, of any below the group.
-    if (!AddSecretFlagsOfNamed(cmd, StripFlags(w.rest, *flags), 0, true, below)) AddSecretFlagsOfAll(cmd, below);
-    below.AddFlagSet(*flags);
-    below.interspersed = flags->interspersed;
+    // No command named, however many of the words after the group are
+    // mistyped: the flags may be those of any command below it.
+    below = FlagsOfAny(cmd);
     flags = &below;
   }
   FlagSet::WordPlaces places;
@@ -150,6 +132,8 @@ Args ShownLine(LineCommand& at, const Args& words) {
   for (size_t i = 0; i < line.size(); ++i) out[origin[i]] = std::move(shown[i]);
   return out;
 }
+
+Args ShownLineOfAny(LineCommand& at, const Args& words) { return FlagsOfAny(at).MaskArgs(words); }
 
 // The tree of nodes as the quoting reads it.
 class NodeLine : public LineCommand {

@@ -45,10 +45,15 @@ std::vector<LineCommand*> LinePath(LineCommand& at, const std::vector<std::strin
 // The words after `at` (the whole command line after the program name, for
 // the root) as messages and logs show them. The secret flags are those of
 // the command the words name, and, when they name none (a group reached,
-// with a mistyped word or none at all), those of every command below the
-// group as well: a flag no command declares is shown as typed. At a group
-// the words after a "--" still lead on, and at the root the words after the
-// completion request are a command line of their own.
+// with any number of mistyped words or none at all), those of every command
+// below the group as well: a flag no command declares is shown as typed. At
+// a group the words after a "--" still lead on, and at the root the words
+// after the completion request are a command line of their own.
 std::vector<std::string> ShownLine(LineCommand& at, const std::vector<std::string>& words);
+
+// The words as messages show them where no command is known yet (a reading
+// of the line before the tree is): the value of every secret flag of any
+// command at or below `at` is hidden, by the flag's name or shorthand.
+std::vector<std::string> ShownLineOfAny(LineCommand& at, const std::vector<std::string>& words);
 
 }  // namespace pkg::cmdline

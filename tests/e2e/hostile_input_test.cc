@@ -244,6 +244,32 @@ TEST_F(HostileInputTest, WordsNamingSecretFlags) {
                        "ERROR: unknown flag: -p (in -payload=*** hidden ***)\n", {{"payload", "S3cretPW25"}}),
       RefusedAndLogged("a password shorthand behind an unknown one", {"iot", "mqtt", "publish", "-xPS3cretPW26"},
                        "ERROR: unknown flag: -x (in -xP*** hidden ***)\n", {{"password", "S3cretPW26"}}),
+      // Words that name no command, however many are mistyped: the secret
+      // flags of every command below the group hide their values.
+      RefusedAndLogged("two mistyped command words", {"compute", "instanc", "creat", "--metadata", "k=S3cretPW27"},
+                       "ERROR: Unknown command 'instanc creat' for 'oru compute'", {{"metadata", "S3cretPW27"}}),
+      RefusedAndLogged("a mistyped group and command", {"iot", "mqt", "publis", "-P", "S3cretPW28"},
+                       "ERROR: Unknown command 'mqt publis' for 'oru iot'", {{"password", "S3cretPW28"}}),
+      RefusedAndLogged("a shorthand whose name other commands have without it", {"iot", "xyz", "-P", "S3cretPW29"},
+                       "ERROR: Unknown command 'xyz' for 'oru iot'", {{"password", "S3cretPW29"}}),
+      // The global flags are read before any command is known: a word they
+      // misread ("h" is help) is quoted hidden where a command's secret
+      // flag takes it.
+      RefusedAndLogged("a shorthand's value read as help",
+                       {"iot", "mqtt", "publish", "-u", "r", "-Pmy8h=S3cretPW30", "-t", "t", "-m", "x"},
+                       "ERROR: initialise failed: invalid argument \"*** hidden ***\" for \"-h, --help\" flag",
+                       {{"password", "S3cretPW30"}}),
+      RefusedAndLogged("a one-dash name read as help",
+                       {"compute", "instance", "create-with-container", "-container-volume-host-path=name=S3cretPW31"},
+                       "ERROR: initialise failed: invalid argument \"*** hidden ***\" for \"-h, --help\" flag",
+                       {{"volume", "S3cretPW31"}}),
+      RefusedAndLogged("read as help in a completion request",
+                       {"__complete", "iot", "mqtt", "subscribe", "-Ph=S3cretPW32"},
+                       "ERROR: initialise failed: invalid argument \"*** hidden ***\" for \"-h, --help\" flag",
+                       {{"password", "S3cretPW32"}}),
+      RefusedAndLogged("read as help after a mistyped word", {"iot", "mqt", "publis", "-Ph=S3cretPW33"},
+                       "ERROR: initialise failed: invalid argument \"*** hidden ***\" for \"-h, --help\" flag",
+                       {{"password", "S3cretPW33"}}),
   });
 }
 

@@ -180,6 +180,15 @@ std::vector<std::string> MaskedArgs(const std::vector<std::string>& args) {
   return out;
 }
 
+// The command line as the refusals of the pre-parse quote it: the global
+// flags are read before any command is known, so the secret flags of every
+// command hide their values.
+std::vector<std::string> ShownBeforeAnyCommand(const std::vector<std::string>& args) {
+  auto root = public_::CMD();
+  root->flag_binder = framework::BindGlobalFlags;
+  return framework::MaskedForAnyCommand(*root, args);
+}
+
 std::string DirName(const std::string& path) {
   auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -501,7 +510,7 @@ int MainRetCode(RunEnvironment& env, const RootMaker& make_root) {
   auto output = std::make_shared<OutputWatch>(env.Stdout);
   env.Stdout = output;
   env.Stderr = std::make_shared<KeyHidingWriter>(env.Stderr);
-  auto params = framework::NewGlobalParams(env.Args);
+  auto params = framework::NewGlobalParams(env.Args, ShownBeforeAnyCommand);
   if (!params.ok()) {
     (void)env.Stderr->Write(InitialiseError(params.error()) + "\n");
     return 1;

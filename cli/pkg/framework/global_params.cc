@@ -49,18 +49,21 @@ void GlobalParams::BindGlobalFlags(FlagSet& flags) {
   flags.Bool(&help_, "help", "h", false, "Display help for the command.");
 }
 
-fendral::errors::Result<std::vector<std::string>> GlobalParams::ParseGlobalFlags(const std::vector<std::string>& args) {
+fendral::errors::Result<std::vector<std::string>> GlobalParams::ParseGlobalFlags(
+    const std::vector<std::string>& args, const pkg::cmdline::ShownWords& shown) {
   preparse_ = std::make_shared<FlagSet>("deps");
   preparse_->skip_unknown_flags = true;
+  preparse_->shown_words = shown;
   BindGlobalFlags(*preparse_);
   ORU_RETURN_IF_ERROR(preparse_->Parse(args));
   FixFolderNameCompletion(*preparse_, args);
   return preparse_->Args();
 }
 
-fendral::errors::Result<std::shared_ptr<GlobalParams>> NewGlobalParams(const std::vector<std::string>& args) {
+fendral::errors::Result<std::shared_ptr<GlobalParams>> NewGlobalParams(const std::vector<std::string>& args,
+                                                                       const pkg::cmdline::ShownWords& shown) {
   auto params = std::make_shared<GlobalParams>();
-  ORU_ASSIGN_OR_RETURN(params->ArgsWithoutFlags, params->ParseGlobalFlags(args));
+  ORU_ASSIGN_OR_RETURN(params->ArgsWithoutFlags, params->ParseGlobalFlags(args, shown));
   return params;
 }
 

@@ -39,8 +39,10 @@ struct GlobalParams {
   // Binds the global flags into the set, pointing at this record's fields.
   void BindGlobalFlags(pkg::cmdline::FlagSet& flags);
   // Parses the command line with a set that skips undefined flags; returns
-  // the plain words.
-  fendral::errors::Result<std::vector<std::string>> ParseGlobalFlags(const std::vector<std::string>& args);
+  // the plain words. A value it refuses is quoted as `shown` shows the words
+  // (the set knows no command's secret flags), when given.
+  fendral::errors::Result<std::vector<std::string>> ParseGlobalFlags(const std::vector<std::string>& args,
+                                                                     const pkg::cmdline::ShownWords& shown = nullptr);
 
  private:
   // The flag set of the pre-parse, kept alive for Flags.
@@ -48,8 +50,10 @@ struct GlobalParams {
   bool help_ = false;
 };
 
-// A record filled by the pre-parse of the command line (without the program name).
-fendral::errors::Result<std::shared_ptr<GlobalParams>> NewGlobalParams(const std::vector<std::string>& args);
+// A record filled by the pre-parse of the command line (without the program
+// name), whose refused values are quoted as `shown` shows the words.
+fendral::errors::Result<std::shared_ptr<GlobalParams>> NewGlobalParams(const std::vector<std::string>& args,
+                                                                       const pkg::cmdline::ShownWords& shown = nullptr);
 
 // The root's flag binder: the global flags bound to a record nothing reads.
 void BindGlobalFlags(pkg::cmdline::FlagSet& flags);

@@ -65,10 +65,17 @@ struct Tree {
               fs.String(&format_, "format", "", "", "");
             },
     };
+    // A secret flag of create's name, without its shorthand, in a command
+    // the walk of the group meets first.
+    root.sub_commands[0].sub_commands[0].sub_commands.insert(
+        root.sub_commands[0].sub_commands[0].sub_commands.begin(),
+        Command{.use = "login", .flag_binder = [this](pkg::cmdline::FlagSet& fs) {
+                  fs.String(&login_password_, "password", "", "", "")->secret = true;
+                }});
   }
 
  private:
-  std::string token_, format_;
+  std::string token_, format_, login_password_;
 };
 
 TEST(MaskedCommandLineTest, HidesSecretsInEveryForm) {
@@ -131,6 +138,12 @@ TEST(MaskedCommandLineTest, HidesSecretsInEveryForm) {
       {"a mistyped last command word", {"db", "user", "creat", "x", "-Ppw"}, {"db", "user", "creat", "x", "-P" + H}},
       {"a group without a command word", {"db", "--password", "pw"}, {"db", "--password", H}},
       {"a mistyped first word", {"nosuch", "-dPpw"}, {"nosuch", "-dP" + H}, true},
+      {"two mistyped words", {"nosuch", "more", "-dPpw"}, {"nosuch", "more", "-dP" + H}, true},
+      {"a mistyped word, then more", {"db", "usr", "creat", "x", "-P", "pw"}, {"db", "usr", "creat", "x", "-P", H}},
+      // Another command's flag of the name has no shorthand: -P is still create's.
+      {"a shorthand whose name another command has",
+       {"db", "user", "creat", "-P", "pw"},
+       {"db", "user", "creat", "-P", H}},
       {"a flag no command declares", {"db", "usr", "--pass", "pw"}, {"db", "usr", "--pass", "pw"}},
       {"a group's words after --",
        {"db", "--", "user", "create", "--password", "pw"},

@@ -14,9 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
 
 #include "cli/pkg/encoder/registry.h"
+#include "cli/pkg/framework/flag_fields.h"
 #include "cli/pkg/framework/global_params.h"
 #include "cli/pkg/framework/masked_args.h"
 #include "cli/pkg/public/cmd.h"
@@ -113,6 +115,67 @@ TEST(CommandTreeSelfCheck, EveryCommandLineIsMasked) {
     want.back() = "*** hidden ***";
     EXPECT_EQ(framework::MaskedCommandLine(*root, args), want);
   }
+}
+
+// Where the words name no command (two mistyped words after the command's
+// group or after the group at the top of its path), every secret flag of the
+// command still hides its value, written by its name, after one dash or as
+// its shorthand.
+TEST(CommandTreeSelfCheck, EverySecretFlagIsHiddenWhereNoCommandIsNamed) {
+  auto root = CMD();
+  root->flag_binder = framework::BindGlobalFlags;
+  // Every command with the commands on its path, the root first.
+  std::vector<std::vector<framework::Command*>> lines;
+  std::function<void(std::vector<framework::Command*>)> walk = [&](std::vector<framework::Command*> path) {
+    for (auto& child : path.back()->SubCommands()) {
+      if (child.unreleased) continue;
+      std::vector<framework::Command*> next = path;
+      next.push_back(&child);
+      lines.push_back(next);
+      walk(next);
+    }
+  };
+  walk({root.get()});
+  std::vector<std::string> problems;
+  size_t secrets = 0;
+  for (const auto& line : lines) {
+    framework::Command& cmd = *line.back();
+    pkg::cmdline::FlagSet own;
+    if (cmd.bind_runner) {
+      framework::BindFlagsOf(cmd.bind_runner, own);
+    } else if (cmd.flag_binder) {
+      cmd.flag_binder(own);
+    }
+    for (const size_t group : std::set<size_t>{line.size() - 2, std::min<size_t>(line.size() - 2, 1)}) {
+      // Below a group that runs, the words name that group.
+      if (line[group]->run || line[group]->bind_runner) continue;
+      framework::Args args;
+      for (size_t i = 1; i <= group; ++i) args.push_back(line[i]->Name());
+      args.insert(args.end(), {"xyz", "abc"});
+      std::vector<std::string> forms;  // each form's marker holds its index
+      auto add = [&](std::vector<std::string> words) {
+        words.back() += "sekrit-" + std::to_string(forms.size()) + "-";
+        args.insert(args.end(), words.begin(), words.end());
+        forms.push_back(words.front());
+      };
+      for (const auto& f : own.Ordered()) {
+        if (!pkg::cmdline::IsSecret(*f) || !f->no_opt_def_val.empty()) continue;
+        ++secrets;
+        add({"--" + f->name, ""});
+        add({"-" + f->name + "="});
+        if (!f->shorthand.empty()) add({"-" + f->shorthand, ""});
+      }
+      std::string shown;
+      for (const auto& word : framework::MaskedCommandLine(*root, args)) shown += word + " ";
+      for (size_t i = 0; i < forms.size(); ++i) {
+        if (shown.find("sekrit-" + std::to_string(i) + "-") == std::string::npos) continue;
+        problems.push_back(fmt::format("{} ({}): {} shown", fmt::join(args.begin(), args.begin() + group + 2, " "),
+                                       cmd.Name(), forms[i]));
+      }
+    }
+  }
+  EXPECT_GT(secrets, 0u);
+  EXPECT_TRUE(problems.empty()) << fmt::format("{}", fmt::join(problems, "\n"));
 }
 
 // Tables are made when first printed; making them all proves each was
