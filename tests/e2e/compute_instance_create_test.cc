@@ -629,6 +629,11 @@ TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
     return File("wrapped-" + std::to_string(before), "oru-user:" + WrappedPrivateKeyLine(before) + " c\n");
   };
   const std::string wrapped_files[] = {wrapped(0), wrapped(1), wrapped(2)};
+  // Its bytes in base64 of their own after one or two zero bytes, after a
+  // made-up key type or none.
+  const std::string one_byte = PrivateKeyBase64(1), two_bytes = PrivateKeyBase64(2);
+  const std::string made_up_type = File("made-up.pub", "ssh-foo " + two_bytes + " c\n");
+  const std::string ed448_lines = File("ed448-keys", "oru-user:ssh-ed448 " + one_byte + "\n");
   const std::string login_lines = File("ssh-keys",
                                        "oru-user:ssh-ed25519 AAAAC3Nzakey a@b\noru-user:-----BEGIN OPENSSH "
                                        "PRIVATE KEY-----\n" +
@@ -737,6 +742,17 @@ TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
       {.name = "a private key's bytes as a key field, two bytes before them",
        .args = CreateA({"--metadata-from-file", "ssh-keys=" + wrapped_files[2]}),
        .error = "--metadata-from-file entry 'ssh-keys' file '" + wrapped_files[2] + "' holds a private key"},
+      {.name = "a private key's bytes after one byte under ssh-keys in --metadata",
+       .args = CreateA({"--metadata", "ssh-keys=oru-user:" + one_byte}),
+       .error = "--metadata entry 'ssh-keys' holds a private key, which would be readable on the instance; give its "
+                "public key instead\n",
+       .secrets = {{"private key", one_byte.substr(one_byte.size() - 40)}}},
+      {.name = "a private key's bytes after two bytes after a made-up key type in the --ssh-key file",
+       .args = CreateA({"--ssh-key", made_up_type}),
+       .error = "--ssh-key file '" + made_up_type + "' holds a private key"},
+      {.name = "a private key's bytes after one byte after a made-up key type from --metadata-from-file",
+       .args = CreateA({"--metadata-from-file", "ssh-keys=" + ed448_lines}),
+       .error = "--metadata-from-file entry 'ssh-keys' file '" + ed448_lines + "' holds a private key"},
       {.name = "other metadata may hold a private key (a cloud-config's host keys)",
        .args = CreateA({"--metadata-from-file", "user-data=" + openssh}),
        .metadata = {{"user-data",
