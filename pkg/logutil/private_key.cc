@@ -27,15 +27,18 @@ constexpr std::string_view kPuTTYMAC = "Private-MAC:";
 // one of them; a key's own body, which starts with it, the first, which is
 // that of "openssh-key-v1" alone (a body cut short after the name is a
 // key's too). Each is looked for by a letter that ordinary text seldom
-// holds, at `anchor`.
+// holds, at `anchor`; `before` is the number of bytes before the opening in
+// its group, whose base64 takes `lead` characters before the spelling.
 struct OpeningSpelling {
   std::string_view text;
   size_t anchor;
+  size_t before;
+  size_t lead;
 };
 constexpr OpeningSpelling kOpeningSpellings[] = {
-    {"b3BlbnNzaC1rZXktdjE", 13},  // no byte before the opening in its group: 'X'
-    {"9wZW5zc2gta2V5LXYxA", 15},   // one byte before it: 'X'
-    {"vcGVuc3NoLWtleS12MQ", 10},   // two bytes before it: 'W'
+    {"b3BlbnNzaC1rZXktdjE", 13, 0, 0},  // no byte before the opening in its group: 'X'
+    {"9wZW5zc2gta2V5LXYxA", 15, 1, 2},  // one byte before it: 'X'
+    {"vcGVuc3NoLWtleS12MQ", 10, 2, 3},  // two bytes before it: 'W'
 };
 // The member of a key file that holds its private key.
 constexpr std::string_view kKeyFileMember = "private_key";
@@ -82,75 +85,63 @@ bool StartsValue(std::string_view text, size_t at) {
   return LineEnd(c) || Quote(c) || c == '=' || c == ':' || EscapedLineEndBefore(text, at);
 }
 
-bool Base64RunChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/'; }
-
-// The length of the base64 of the OpenSSH private key format's opening
-// bytes, which fill whole groups of three.
-constexpr size_t kOpeningBase64Size = pkg::ssh::kOpenSSHKeyOpening.size() / 3 * 4;
-
-// Whether the base64 at the start of `run` opens an OpenSSH private key.
-bool OpensOpenSSHKey(std::string_view run) {
-  if (run.size() < kOpeningBase64Size || !std::all_of(run.begin(), run.begin() + kOpeningBase64Size, Base64RunChar)) {
-    return false;
-  }
-  const auto opening = pkg::strutil::DecodeBase64(run.substr(0, kOpeningBase64Size), "");
-  return opening.ok() && opening.value() == pkg::ssh::kOpenSSHKeyOpening;
-}
-
-// What the field after a key type's name is.
-enum class KeyField {
-  kOther,
-  kPublicKey,   // the base64 of the whole wire form of a key of that type
-  kPrivateKey,  // base64 of no such key, whose bytes hold an OpenSSH private key
+// The base64 that a spelling of the opening found at `at` stands in, from
+// the start of its group of three bytes to the end of the group that holds
+// the opening's last byte, when those characters decode to bytes that hold
+// the opening there; nothing otherwise.
+struct Span {
+  size_t begin = 0;
+  size_t end = 0;
 };
-
-// What `field` is after the key type `type`: a public key when it is the
-// wire form of a key of that type, each of its fields read as a key of that
-// type has it; otherwise a private key when its bytes hold the OpenSSH
-// private key format's opening anywhere: a key wrapped in a field is found
-// whatever bytes stand before it there, where its base64 differs with
-// their number.
-KeyField ReadKeyField(std::string_view type, std::string_view field) {
-  if (field.empty()) return KeyField::kOther;
-  const pkg::ssh::NamedKeyType named = pkg::ssh::FindKeyType(type);
-  if (!named) return KeyField::kOther;
-  auto blob = pkg::strutil::DecodeBase64(field, "");
-  if (!blob.ok()) return KeyField::kOther;
-  if (!pkg::ssh::CheckKeyBlob(named, *blob)) return KeyField::kPublicKey;
-  return blob->find(pkg::ssh::kOpenSSHKeyOpening) != kNone ? KeyField::kPrivateKey : KeyField::kOther;
+std::optional<Span> OpeningBase64At(std::string_view text, size_t at, const OpeningSpelling& spelling) {
+  if (at < spelling.lead) return std::nullopt;
+  const size_t group = at - spelling.lead;
+  const size_t size = (spelling.before + pkg::ssh::kOpenSSHKeyOpening.size() + 2) / 3 * 4;
+  if (text.size() - group < size) return std::nullopt;
+  const auto bytes = pkg::strutil::DecodeBase64(text.substr(group, size), "");
+  if (!bytes.ok() || bytes->size() < spelling.before + pkg::ssh::kOpenSSHKeyOpening.size() ||
+      bytes->compare(spelling.before, pkg::ssh::kOpenSSHKeyOpening.size(), pkg::ssh::kOpenSSHKeyOpening) != 0) {
+    return std::nullopt;
+  }
+  return Span{group, group + size};
 }
 
-// The places where a spelling of the opening stands, in increasing order:
-// of the first `count` spellings of kOpeningSpellings.
+// Whether `field` after the key type `type` is a public key: the wire form
+// of a key of that type, each of its fields read as a key of that type has
+// it.
+bool IsPublicKeyField(std::string_view type, std::string_view field) {
+  if (field.empty()) return false;
+  const pkg::ssh::NamedKeyType named = pkg::ssh::FindKeyType(type);
+  if (!named) return false;
+  auto blob = pkg::strutil::DecodeBase64(field, "");
+  return blob.ok() && !pkg::ssh::CheckKeyBlob(named, *blob);
+}
+
+// The places where a spelling of the opening stands, in increasing order,
+// each with its spelling.
 class Openings {
  public:
-  Openings(std::string_view text, size_t count) : text_(text), count_(count) {
-    for (size_t i = 0; i < count_; ++i) next_[i] = text.find(kOpeningSpellings[i].text);
+  explicit Openings(std::string_view text) : text_(text) {
+    for (size_t i = 0; i < std::size(kOpeningSpellings); ++i) next_[i] = text.find(kOpeningSpellings[i].text);
   }
-  // The next place, kNone after the last.
-  size_t Next() {
+  struct Place {
+    size_t at = kNone;  // kNone after the last
+    const OpeningSpelling* spelling = nullptr;
+  };
+  Place Next() {
     size_t which = 0;
-    for (size_t i = 1; i < count_; ++i) {
+    for (size_t i = 1; i < std::size(kOpeningSpellings); ++i) {
       if (next_[i] < next_[which]) which = i;
     }
     const size_t at = next_[which];
     if (at != kNone) next_[which] = text_.find(kOpeningSpellings[which].text, at + 1);
-    return at;
+    return {at, &kOpeningSpellings[which]};
   }
 
  private:
   std::string_view text_;
-  size_t count_;
   size_t next_[std::size(kOpeningSpellings)];
 };
-
-// Whether a base64 word of the text may decode to bytes that hold the
-// OpenSSH private key format's opening: whether the text holds one of its
-// spellings. A text without any is told by three searches, with no
-// decoding.
-bool MayHoldOpening(std::string_view text) {
-  return Openings(text, std::size(kOpeningSpellings)).Next() != kNone;
-}
 
 // A line end, written as one or as an escape (LineEndAt): where it starts
 // and its length, 0 at the end of the text.
@@ -180,8 +171,7 @@ LineEndPos NextLineEnd(std::string_view text, size_t from) {
 // authorized_keys line (options or none, a key type, the base64 of the whole
 // wire form of a key of that type, any comment), or a login, a colon and
 // one. Which first word is options is told by the key after it, not by a
-// list of types. Where a public key would stand, a key type's field whose
-// bytes hold a private key is told too.
+// list of types.
 //
 // Each line is read once, and so is each stretch of the text that the quotes
 // of an options word run over: where the quotes of a later line's first
@@ -202,14 +192,6 @@ class PublicKeyLines {
   const Line& Holding(size_t at) {
     while (at >= next_ && next_ < text_.size()) Read(next_);
     return line_;
-  }
-
-  // Whether, where a line's public key would stand, the field after a key
-  // type is no key of that type and its bytes hold a private key
-  // (ReadKeyField); the lines not read yet are read to the first such.
-  bool WrapsPrivateKey() {
-    while (!wraps_ && next_ < text_.size()) Read(next_);
-    return wraps_;
   }
 
  private:
@@ -258,15 +240,13 @@ class PublicKeyLines {
   }
 
   // Where the base64 of the key ends when a key type and the base64 of a
-  // key of that type stand at `at`; kNone otherwise, and `wraps_` where the
-  // field after the key type holds a private key.
-  size_t KeyAt(size_t at) {
+  // key of that type stand at `at`; kNone otherwise.
+  size_t KeyAt(size_t at) const {
     const size_t type_end = WordEnd(at);
     const size_t field = SkipBlanks(type_end);
     const size_t field_end = WordEnd(field);
-    const KeyField read = ReadKeyField(text_.substr(at, type_end - at), text_.substr(field, field_end - field));
-    if (read == KeyField::kPrivateKey) wraps_ = true;
-    return read == KeyField::kPublicKey ? field_end : kNone;
+    return IsPublicKeyField(text_.substr(at, type_end - at), text_.substr(field, field_end - field)) ? field_end
+                                                                                                     : kNone;
   }
 
   // Where the base64 of the key ends when a public key stands at `at`: a
@@ -323,7 +303,6 @@ class PublicKeyLines {
   Line line_;
   size_t next_ = 0;  // where the line after `line_` starts
   Crossed crossed_;  // the last options word read that ran over escaped line ends
-  bool wraps_ = false;  // whether a field read so far holds a private key
 };
 
 bool LabelChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' '; }
@@ -373,11 +352,6 @@ std::vector<Armour> FindArmours(std::string_view text) {
   }
   return found;
 }
-
-struct Span {
-  size_t begin = 0;
-  size_t end = 0;
-};
 
 using Open = PrivateKeyHider::Open;
 
@@ -612,17 +586,19 @@ Found FindKeys(std::string_view text, Use use, const Open& carried = {}) {
     }
     add(files);
   }
-  // A key's body starts with the opening, where the check looks for it; a
-  // key wrapped in a word (a key type's field) may have it at any place of
-  // a group, and is hidden with that word.
-  Openings openings(text, hide ? std::size(kOpeningSpellings) : 1);
-  if (size_t first = openings.Next(); first != kNone) {
+  // Bytes that hold the opening, wherever they stand: a key's body, or a
+  // key wrapped in a word (a key type's field) at any place of a group. The
+  // check takes the base64 that decodes to the opening; hiding takes the
+  // body to the end of its base64 lines, with the word it is part of.
+  Openings openings(text);
+  if (Openings::Place first = openings.Next(); first.at != kNone) {
     std::vector<Span> bodies;
     Inside in_key(keys);
-    for (size_t at = first; at != kNone; at = openings.Next()) {
+    for (Openings::Place place = first; place.at != kNone; place = openings.Next()) {
+      const size_t at = place.at;
       if ((!bodies.empty() && at < bodies.back().end) || in_key(at)) continue;
       if (!hide) {
-        if (OpensOpenSSHKey(text.substr(at))) bodies.push_back({at, at + kOpeningBase64Size});
+        if (auto opening = OpeningBase64At(text, at, *place.spelling)) bodies.push_back(*opening);
         continue;
       }
       const BodyEnd body = FindBodyEnd(text, at, false);
@@ -682,7 +658,7 @@ std::string Hidden(std::string_view text, const std::vector<Span>& keys, bool jo
 
 bool HoldsPrivateKey(std::string_view text) {
   const Found found = FindKeys(text, Use::kCheck);
-  if (found.keys.empty()) return MayHoldOpening(text) && PublicKeyLines(text).WrapsPrivateKey();
+  if (found.keys.empty()) return false;
   // A key that stands whole inside a line's public key (an option's value,
   // the comment) is part of that public key.
   PublicKeyLines lines(text);
@@ -690,7 +666,7 @@ bool HoldsPrivateKey(std::string_view text) {
     const PublicKeyLines::Line& line = lines.Holding(key.begin);
     if (line.key == kNone || key.begin < line.begin + line.key || key.end > line.end) return true;
   }
-  return MayHoldOpening(text) && lines.WrapsPrivateKey();
+  return false;
 }
 
 std::optional<std::string> HidePrivateKeys(std::string_view text) { return PrivateKeyHider().Hide(text); }

@@ -18,11 +18,10 @@ namespace pkg::logutil {
 // "PRIVATE KEY", and the four-dash "---- BEGIN SSH2 ENCRYPTED PRIVATE KEY
 // ----") that starts a value or is closed by its end armour further on; a
 // PuTTY key file's first line ("PuTTY-User-Key-File-") that starts a value or
-// is followed by its private lines; or, wherever it stands, the base64 of
-// the OpenSSH private key format's opening bytes ("openssh-key-v1" and its
-// zero byte); or, where a line's public key would stand, the base64 field
-// after a key type that is no key of that type and whose bytes hold those
-// opening bytes, whatever bytes come before them. A value starts at the
+// is followed by its private lines; or, wherever it stands, base64 whose
+// bytes hold the OpenSSH private key format's opening bytes
+// ("openssh-key-v1" and its zero byte), whatever bytes come before them in
+// it (a key's body, a key type's field, a word of its own). A value starts at the
 // start of the text or of a line, or after a quote, "=" or ":", blanks
 // between allowed; a line end written as an escape ("\n" in a quoted or
 // JSON text) counts as one, except inside the double quotes of a public

@@ -65,6 +65,8 @@ TEST(PrivateKeyTest, PrivateKeyForms) {
   auto private_key_as = [&](std::string_view type, std::string_view before) {
     return strutil::Base64(ssh::Builder().String(type).String(std::string(before) + private_key).Take());
   };
+  // The same bytes in base64 of their own, `before` in front of them.
+  auto private_key_alone = [&](std::string_view before) { return strutil::Base64(std::string(before) + private_key); };
   const std::string private_key_as_key = private_key_as("ssh-ed25519", "kk");
   ASSERT_NE(private_key_as_key.find(magic), std::string::npos);
   ASSERT_EQ(private_key_as("ssh-ed25519", "").find(magic), std::string::npos);
@@ -167,6 +169,19 @@ TEST(PrivateKeyTest, PrivateKeyForms) {
        ed25519 + " a@b\n" + "ssh-ed25519 " + private_key_as("ssh-ed25519", "k") + "\n", true},
       {"an OpenSSH private key's bytes as a certificate's key, one byte before them",
        "ssh-ed25519-cert-v01@openssh.com " + CertificateField("k" + private_key), true},
+      // Nor is it read as a key type's field alone: its base64 is found
+      // wherever it stands, for each number of bytes before it.
+      {"an OpenSSH private key's bytes after one byte, after a made-up key type",
+       "ssh-foo " + private_key_alone(std::string(1, '\0')), true},
+      {"an OpenSSH private key's bytes after two bytes, after a key type of no other row",
+       "ssh-ed448 " + private_key_alone("kk") + " c", true},
+      {"an OpenSSH private key's bytes after one byte, a word of its own", private_key_alone("k"), true},
+      {"an OpenSSH private key's bytes after two bytes, after a login", "u:" + private_key_alone("kk"), true},
+      {"the opening's spelling after one byte with no byte before it in the text", private_key_alone("k").substr(2),
+       false},
+      // The spelling holds all but the last two bits of the zero byte.
+      {"openssh-key-v1 and a byte of 1 in place of its zero byte, after one byte",
+       strutil::Base64(std::string("kopenssh-key-v1\x01xxxx")), false},
       {"a security key whose application is an OpenSSH private key's bytes",
        "sk-ssh-ed25519@openssh.com " +
            strutil::Base64(ssh::Builder().Raw(KeyBlob("sk-ssh-ed25519@openssh.com")).String("k" + private_key).Take()),

@@ -630,6 +630,11 @@ TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
     return File("wrapped-" + std::to_string(before), "oru-user:" + WrappedPrivateKeyLine(before) + " c\n");
   };
   const std::string wrapped_files[] = {wrapped(0), wrapped(1), wrapped(2)};
+  // Its bytes in base64 of their own after one or two zero bytes, after a
+  // made-up key type or none.
+  const std::string one_byte = PrivateKeyBase64(1), two_bytes = PrivateKeyBase64(2);
+  const std::string made_up_type = File("made-up.pub", "ssh-foo " + two_bytes + " c\n");
+  const std::string ed448_lines = File("ed448-keys", "oru-user:ssh-ed448 " + one_byte + "\n");
   const std::string login_lines = File("ssh-keys",
                                        "oru-user:ssh-ed25519 AAAAC3Nzakey a@b\noru-user:-----BEGIN OPENSSH "
                                        "PRIVATE KEY-----\n" +
@@ -738,6 +743,17 @@ TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
       {.name = "a private key's bytes as a key field, two bytes before them",
        .args = CreateA({"--metadata-from-file", "ssh-keys=" + wrapped_files[2]}),
        .error = "--metadata-from-file entry 'ssh-keys' file '" + wrapped_files[2] + "' holds a private key"},
+      {.name = "a private key's bytes after one byte under ssh-keys in --metadata",
+       .args = CreateA({"--metadata", "ssh-keys=oru-user:" + one_byte}),
+       .error = "--metadata entry 'ssh-keys' holds a private key, which would be readable on the instance; give its "
+                "public key instead\n",
+       .secrets = {{"private key", one_byte.substr(one_byte.size() - 40)}}},
+      {.name = "a private key's bytes after two bytes after a made-up key type in the --ssh-key file",
+       .args = CreateA({"--ssh-key", made_up_type}),
+       .error = "--ssh-key file '" + made_up_type + "' holds a private key"},
+      {.name = "a private key's bytes after one byte after a made-up key type from --metadata-from-file",
+       .args = CreateA({"--metadata-from-file", "ssh-keys=" + ed448_lines}),
+       .error = "--metadata-from-file entry 'ssh-keys' file '" + ed448_lines + "' holds a private key"},
       {.name = "other metadata may hold a private key (a cloud-config's host keys)",
        .args = CreateA({"--metadata-from-file", "user-data=" + openssh}),
        .metadata = {{"user-data",
@@ -949,6 +965,34 @@ TEST_F(ComputeInstanceCreateTest, ContainerRules) {
        .exit_code = 1,
        .err_contains = "ERROR: '--container-restart-policy' has invalid value, must be one of: Always, Never, "
                        "OnFailure.\ninvalid value, must be one of: Always, Never, OnFailure.",
+       .calls = {}},
+      // The declaration's texts are UTF-8: a value that is not is refused
+      // naming where it was given, before any call.
+      {.name = "an argument that is not UTF-8",
+       .args = WithContainer({"--container-image", "web", "--container-arg", "x\xff"}),
+       .exit_code = 1,
+       .err_contains = "ERROR: value of --container-arg is not valid UTF-8\n",
+       .calls = {}},
+      {.name = "an environment value that is not UTF-8",
+       .args = WithContainer({"--container-image", "web", "--container-env", "A=v\xff"}),
+       .exit_code = 1,
+       .err_contains = "ERROR: value of --container-env is not valid UTF-8\n",
+       .calls = {}},
+      {.name = "a command that is not UTF-8",
+       .args = WithContainer({"--container-image", "web", "--container-command", "/bin/\xff"}),
+       .exit_code = 1,
+       .err_contains = "ERROR: value of --container-command is not valid UTF-8\n",
+       .calls = {}},
+      {.name = "a container name that is not UTF-8",
+       .args = WithContainer({"vm-1", "--container-image", "web", "--container-name", "box\xff"}),
+       .exit_code = 1,
+       .err_contains = "ERROR: value of --container-name is not valid UTF-8\n",
+       .calls = {}},
+      {.name = "an environment file's line that is not UTF-8",
+       .args = WithContainer({"--container-image", "web", "--container-env-file", File("bytes.env", "A=1\nB=\xff\n")}),
+       .exit_code = 1,
+       .err_contains = "ERROR: unable to parse environment variables from file '" + dir_ +
+                       "/bytes.env' due to an error: line 2 is not valid UTF-8\n",
        .calls = {}},
       {.name = "an existing boot disk from another image fails the container check",
        .args = WithContainer({"--container-image", "web", "--use-boot-disk", "disk-name=web-boot"}),

@@ -640,6 +640,8 @@ class ComputeInstanceContainerTest : public ComputeInstanceTest {
 };
 
 TEST_F(ComputeInstanceContainerTest, Checks) {
+  const std::string bytes_env = ::testing::TempDir() + "/bytes.env";
+  std::ofstream(bytes_env) << "A=\xff\n";
   RunCases(
       *cloud_,
       {
@@ -673,6 +675,25 @@ TEST_F(ComputeInstanceContainerTest, Checks) {
                               "--clear-container-volumes"}),
            .exit_code = 1,
            .err_contains = "'--remove-container-volume' or '--clear-container-volumes'",
+           .calls = {}},
+          // The declaration's texts are UTF-8: a value that is not is
+          // refused naming where it was given, before any call.
+          {.name = "an argument that is not UTF-8",
+           .args = Instances({"update-container", "--id", "instance-5", "--container-arg", "x\xff"}),
+           .exit_code = 1,
+           .err_contains = "ERROR: value of --container-arg is not valid UTF-8\n",
+           .calls = {}},
+          {.name = "an image that is not UTF-8",
+           .args = Instances({"update-container", "--id", "instance-5", "--container-image", "web\xff"}),
+           .exit_code = 1,
+           .err_contains = "ERROR: value of --container-image is not valid UTF-8\n",
+           .calls = {}},
+          {.name = "an environment file's line that is not UTF-8",
+           .args = Instances({"update-container", "--id", "instance-5", "--container-env-file", bytes_env}),
+           .exit_code = 1,
+           .err_contains = "ERROR: can't update container due to an error: 'unable to parse environment variables "
+                           "from file '" +
+                           bytes_env + "' due to an error: line 1 is not valid UTF-8'\n",
            .calls = {}},
           {.name = "an instance of another image family",
            .args = Instances({"update-container", "--id", "instance-7", "--container-image", "x"}),

@@ -169,6 +169,8 @@ TEST_F(OsLoginCommandsTest, KeyChanges) {
   // bytes before them; the run's standard error and trace log, where the
   // command line is logged, hold none of the key's last characters.
   const std::string wrapped[] = {WrappedPrivateKeyLine(0), WrappedPrivateKeyLine(1), WrappedPrivateKeyLine(2)};
+  // Its bytes in base64 of their own, after one or two zero bytes.
+  const std::string one_byte = PrivateKeyBase64(1), two_bytes = PrivateKeyBase64(2);
   auto tail = [](const std::string& line) { return tests::testcloud::Secret{"private key", line.substr(line.size() - 40)}; };
   RunCases(*cloud_, {
       {.name = "create sends the key as given",
@@ -246,6 +248,28 @@ TEST_F(OsLoginCommandsTest, KeyChanges) {
        .calls = {},
        .env = {{"ORU_CLI_DEBUG", "1"}},
        .secrets = {tail(wrapped[2])}},
+      // The key's base64 is found wherever it stands, whatever number of
+      // bytes comes before it there.
+      {.name = "a private key's bytes after one byte, after a made-up key type",
+       .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3", "--name", "k1", "--data",
+                    "ssh-foo " + one_byte}),
+       .exit_code = 1,
+       .err_contains = "--data holds a private key, which would be stored as a login key of the organization; give "
+                       "its public key instead\n",
+       .calls = {},
+       .secrets = {tail(one_byte)}},
+      {.name = "a private key's bytes after two bytes, after another made-up key type",
+       .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3", "--data", "ssh-ed448 " + two_bytes}),
+       .exit_code = 1,
+       .err_contains = "--data holds a private key",
+       .calls = {},
+       .secrets = {tail(two_bytes)}},
+      {.name = "a private key's bytes after one byte, alone",
+       .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3", "--data", one_byte}),
+       .exit_code = 1,
+       .err_contains = "--data holds a private key",
+       .calls = {},
+       .secrets = {tail(one_byte)}},
       {.name = "a private key given as the key is never sent",
        .args = Key({"create", "--organization-id", "org1", "--subject-id", "u3",
                     "--data=-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEsecret\n"

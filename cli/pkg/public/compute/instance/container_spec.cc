@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <iterator>
+#include <string>
 
 #include "api/pkg/yamlutil/decoded_text.h"
 #include "api/pkg/yamlutil/load.h"
@@ -142,14 +144,15 @@ class Reader {
     *out = n->value();
   }
 
-  // A binary value is no boolean, whatever its bytes.
+  // A switch is a YAML boolean: a plain scalar or one tagged as a boolean,
+  // never a quoted or otherwise tagged text, whatever its words.
   void Bool(const Node* n, std::string_view what, bool* out) {
     if (err || Absent(n)) return;
     static const std::vector<std::string>* const kTrue =
         new std::vector<std::string>{"y", "Y", "yes", "Yes", "YES", "on", "On", "ON", "true", "True", "TRUE"};
     static const std::vector<std::string>* const kFalse =
         new std::vector<std::string>{"n", "N", "no", "No", "NO", "off", "Off", "OFF", "false", "False", "FALSE"};
-    if (n->kind() == Node::Kind::kScalar && n->tag() != Node::Tag::kBinary) {
+    if (Typed(*n, Node::Tag::kBool)) {
       const std::string& s = n->value();
       if (std::find(kTrue->begin(), kTrue->end(), s) != kTrue->end()) {
         *out = true;
@@ -163,9 +166,10 @@ class Reader {
     Fail(*n, what, "a boolean");
   }
 
+  // An integer likewise: plain or tagged as one, never a quoted text.
   void Int(const Node* n, std::string_view what, int64_t* out) {
     if (err || Absent(n)) return;
-    if (n->kind() == Node::Kind::kScalar) {
+    if (Typed(*n, Node::Tag::kInt)) {
       const std::string& s = n->value();
       auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *out);
       if (ec == std::errc() && end == s.data() + s.size()) return;
@@ -200,6 +204,16 @@ class Reader {
 
  private:
   static bool Absent(const Node* n) { return n == nullptr || api::yamlutil::IsNull(*n); }
+
+  // Whether the node is a scalar that may be of the type `tag` names:
+  // tagged with that type, or plain, its type told by its words. A string
+  // (quoted, a block, tagged as one) reads as a Node::String, whose style is
+  // never kAny where its text is a word that a plain scalar reads as another
+  // type, as every word of a boolean or an integer is.
+  static bool Typed(const Node& n, Node::Tag tag) {
+    return n.kind() == Node::Kind::kScalar &&
+           (n.tag() == tag || (n.tag() == Node::Tag::kNone && n.style() == Node::Style::kAny));
+  }
 
   void Fail(const Node& n, std::string_view what, std::string_view kind) {
     err = fendral::errors::Plain("line " + std::to_string(api::yamlutil::TextPlaces(text_).Of(n).line) + ": " +
@@ -253,6 +267,32 @@ void ReadDisk(Reader& r, const Node& n, OruDisk* d) {
   r.Str(r.Get(n, "fs_type"), "fs_type", &d->fs_type);
   r.Int(r.Get(n, "partition"), "partition", &d->partition);
 }
+
+// The container's flags, in the order the workload commands bind them;
+// `fills` where the value goes into the declaration.
+struct ContainerFlag {
+  std::string_view name;
+  bool fills;
+};
+constexpr ContainerFlag kContainerFlags[] = {
+    {"container-arg", true},
+    {"clear-container-args", false},
+    {"container-command", true},
+    {"clear-container-command", false},
+    {"container-env", true},
+    {"container-env-file", false},
+    {"remove-container-env", false},
+    {"container-image", true},
+    {"container-name", true},
+    {"container-privileged", true},
+    {"container-stdin", true},
+    {"container-tty", true},
+    {"container-restart-policy", true},
+    {"container-volume-tmpfs", true},
+    {"container-volume-host-path", true},
+    {"remove-container-volume", false},
+    {"clear-container-volumes", false},
+};
 
 Error EnvFileError(const std::string& path, const std::string& what, const Error& cause = nullptr) {
   return clierrors::WithMessage(
@@ -336,11 +376,16 @@ Result<std::vector<Env>> ParseContainerEnv(const std::map<std::string, std::stri
     auto content = ReadContainerFile(env_file);
     if (!content.ok()) return EnvFileError(env_file, fendral::errors::TextOf(content.error()), content.error());
     static const RE2* const kKey = new RE2("^[a-zA-Z_]+[a-zA-Z0-9_]*$");
+    size_t number = 0;
     for (std::string_view rest = *content; !rest.empty();) {
       size_t end = rest.find('\n');
       std::string_view line = keyvalue::TrimSpace(rest.substr(0, end));
       rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+      ++number;
       if (line.empty() || line.starts_with("#")) continue;
+      if (!pkg::protojson::ValidUTF8(line)) {
+        return EnvFileError(env_file, "line " + std::to_string(number) + " is not valid UTF-8");
+      }
       size_t eq = line.find('=');
       if (eq == std::string_view::npos) return EnvFileLineError(env_file, line);
       std::string key(line.substr(0, eq));
@@ -361,23 +406,37 @@ Result<std::string> ReadContainerFile(const std::string& path) {
   return pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::InputKind::kData);
 }
 
+bool IsContainerFlag(std::string_view name) {
+  return std::any_of(std::begin(kContainerFlags), std::end(kContainerFlags),
+                     [name](const ContainerFlag& flag) { return flag.name == name; });
+}
+
 bool ContainerFlagsUsedWithFileConfig(const pkg::cmdline::FlagSet& fs) {
   bool container = false, compose = false, coi = false;
   for (const auto& flag : fs.Ordered()) {
     if (!flag->changed) continue;
-    if (flag->name.find("container") != std::string::npos) container = true;
+    if (IsContainerFlag(flag->name)) container = true;
     if (flag->name == "docker-compose-file") compose = true;
     if (flag->name == "coi-spec-file") coi = true;
   }
   return int{container} + int{compose} + int{coi} > 1;
 }
 
+Error CheckContainerFlagsText(const pkg::cmdline::FlagSet& fs) {
+  for (const ContainerFlag& container_flag : kContainerFlags) {
+    const pkg::cmdline::Flag* flag = fs.Lookup(container_flag.name);
+    if (!container_flag.fills || flag == nullptr || !flag->changed) continue;
+    if (!pkg::protojson::ValidUTF8(flag->value->String())) {
+      return clierrors::New(pkg::cmdline::NotUTF8ValueText(flag->name));
+    }
+  }
+  return nullptr;
+}
+
 std::vector<std::pair<std::string, std::string>> DeclarationFills(const std::string& metadata_field) {
   std::vector<std::pair<std::string, std::string>> out;
-  for (const char* flag : {"container-arg", "container-command", "container-env", "container-image", "container-name",
-                           "container-privileged", "container-stdin", "container-tty", "container-restart-policy",
-                           "container-volume-tmpfs", "container-volume-host-path"}) {
-    out.emplace_back(flag, metadata_field);
+  for (const ContainerFlag& flag : kContainerFlags) {
+    if (flag.fills) out.emplace_back(flag.name, metadata_field);
   }
   return out;
 }

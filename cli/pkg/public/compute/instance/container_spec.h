@@ -92,7 +92,7 @@ std::string MarshalContainerSpec(const ContainerSpec& spec);
 
 // Reads a declaration leniently: keys the model does not know are skipped,
 // while a value whose kind does not fit (a list where a mapping belongs, a
-// word where a switch belongs) fails, naming its line.
+// word or a quoted text where a switch belongs) fails, naming its line.
 fendral::errors::Result<ContainerSpec> ParseContainerSpec(std::string_view yaml);
 
 // The declaration file given with --coi-spec-file, as it is stored: read
@@ -115,22 +115,33 @@ class ContainerRestartPolicyHelper {
 
 // The container's environment: the file's KEY=VALUE lines (blank lines and
 // "#" comments skipped, a later line replacing an earlier one), then the
-// --container-env entries over them; sorted by name.
+// --container-env entries over them; sorted by name. A line that is not
+// UTF-8 is refused, naming its number, before its key is read.
 fendral::errors::Result<std::vector<Env>> ParseContainerEnv(const std::map<std::string, std::string>& env,
                                                             const std::string& env_file);
 
 // The whole file; errors read like the operating system's.
 fendral::errors::Result<std::string> ReadContainerFile(const std::string& path);
 
-// Whether the command line mixes workload sources: the container flags (any
-// flag whose name holds "container"), "docker-compose-file" and
-// "coi-spec-file" count as three groups, and more than one was given,
-// whatever the values (a clear switch given as false counts).
+// Whether the flag is one of the container's, as the workload commands bind
+// them: those that describe it, its environment file, and update-container's
+// flags that remove or clear a part of it.
+bool IsContainerFlag(std::string_view name);
+
+// Whether the command line mixes workload sources: the container flags
+// (IsContainerFlag), "docker-compose-file" and "coi-spec-file" count as three
+// groups, and more than one was given, whatever the values (a clear switch
+// given as false counts).
 bool ContainerFlagsUsedWithFileConfig(const pkg::cmdline::FlagSet& fs);
 
-// The flags whose values the declaration is made of, each paired with the
-// request field of the metadata that the declaration is written into (the
-// environment file's name is not its content).
+// The refusal of a container flag given a value that is not UTF-8 where its
+// value goes into the declaration, whose texts are UTF-8: "value of
+// --<flag> is not valid UTF-8" for the first such flag; none otherwise.
+fendral::errors::Error CheckContainerFlagsText(const pkg::cmdline::FlagSet& fs);
+
+// The container flags whose values the declaration is made of, each paired
+// with the request field of the metadata that the declaration is written
+// into (the environment file's name is not its content).
 std::vector<std::pair<std::string, std::string>> DeclarationFills(const std::string& metadata_field);
 
 }  // namespace cli::public_::compute::instance

@@ -86,6 +86,7 @@ TEST(ContainerSpecTest, ParseIsLenientAboutKeysButNotAboutKinds) {
       "  containers:\n"
       "  - image: web\n"
       "    stdin: yes\n"
+      "    tty: !!bool true\n"
       "    extra: {a: b}\n"
       "x-oru-disks:\n"
       "- device_name: d1\n"
@@ -96,6 +97,7 @@ TEST(ContainerSpecTest, ParseIsLenientAboutKeysButNotAboutKinds) {
   ASSERT_EQ(spec->spec.containers.size(), 1u);
   EXPECT_EQ(spec->spec.containers[0].image, "web");
   EXPECT_TRUE(spec->spec.containers[0].stdin);
+  EXPECT_TRUE(spec->spec.containers[0].tty);
   ASSERT_EQ(spec->x_oru_disks.size(), 1u);
   EXPECT_EQ(spec->x_oru_disks[0].partition, 2);
   EXPECT_TRUE(ParseContainerSpec("").ok());
@@ -109,6 +111,12 @@ TEST(ContainerSpecTest, ParseIsLenientAboutKeysButNotAboutKinds) {
       // boolean, as in request files.
       {"spec:\n  containers:\n  - image: !!binary /w==\n", "line 3: image must be a text of valid UTF-8"},
       {"spec:\n  containers:\n  - stdin: !!binary dHJ1ZQ==\n", "line 3: stdin must be a boolean"},
+      // A switch is a YAML boolean and a number an integer: a quoted or
+      // string-tagged text is neither, whatever its words.
+      {"spec:\n  containers:\n  - stdin: \"true\"\n", "line 3: stdin must be a boolean"},
+      {"spec:\n  containers:\n  - tty: 'yes'\n", "line 3: tty must be a boolean"},
+      {"spec:\n  containers:\n  - securityContext: {privileged: !!str true}\n", "line 3: privileged must be a boolean"},
+      {"x-oru-disks:\n- device_name: d1\n  partition: \"2\"\n", "line 3: partition must be an integer"},
       {"spec:\n  containers:\n  - <<: [x]\n    image: web\n",
        "invalid YAML at line 3, column 10: a merged value that is not a mapping"},
   };
@@ -195,6 +203,10 @@ TEST(ContainerSpecTest, EnvironmentFileThenFlagsSortedByName) {
       // A line in the wrong form may be a secret whose "=" is missing.
       {"A=1\n DB_PASSWORD SEKRIT \n",
        "' due to an error: wrong line '*** hidden ***', should be in format KEY=VALUE.\n"},
+      // The declaration's texts are UTF-8: a line that is not is refused
+      // before its key or its "=" is looked at.
+      {"# \xff\n\nA=v\xff\n", "' due to an error: line 3 is not valid UTF-8\n"},
+      {"\xff=v\n", "' due to an error: line 1 is not valid UTF-8\n"},
   };
   for (const auto& [text, tail] : bad) {
     std::string file = WriteTemp("env-bad", text);

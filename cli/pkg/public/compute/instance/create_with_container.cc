@@ -68,6 +68,7 @@ class InstanceCreateWithContainer : public InstanceCreate {
     if (Error err = policyHelper.Validate(ContainerRestartPolicy)) {
       return clierrors::WithMessagef(err, "'--container-restart-policy' has {}", fendral::errors::TextOf(err));
     }
+    ORU_RETURN_IF_ERROR(CheckContainerFlagsText(*flagSet));
     return InstanceCreate::Validate();
   }
 

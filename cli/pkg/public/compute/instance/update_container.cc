@@ -2,6 +2,8 @@
 // image, edited in its metadata.
 #include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -91,6 +93,15 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
                              const framework::Args& args) override {
     if (!AnyWorkloadFlag()) return flags::ErrNoFieldsToUpdate();
     ORU_RETURN_IF_ERROR(Validate());
+    // The variables the flags give are read before any call: a file that
+    // cannot be read, or a line of it that is not UTF-8, is refused before
+    // the instance is looked up.
+    std::vector<Env> given_env;
+    if (EditsEnv()) {
+      auto parsed = ParseContainerEnv(env_, env_file_);
+      if (!parsed.ok()) return UpdateError(parsed.error());
+      given_env = std::move(*parsed);
+    }
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     (void)config;
@@ -127,10 +138,8 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
       if (current.empty() && !fs_->Changed("container-image")) {
         return clierrors::New("can't update container due to an error: '--container-image flag is required'");
       }
-      auto edited = EditSpec(current);
-      if (!edited.ok()) {
-        return clierrors::Newf("can't update container due to an error: '{}'", fendral::errors::TextOf(edited.error()));
-      }
+      auto edited = EditSpec(current, given_env);
+      if (!edited.ok()) return UpdateError(edited.error());
       upsert[kDeclarationKey] = MarshalContainerSpec(*edited);
       request.add_delete_(kComposeKey);
     }
@@ -161,17 +170,24 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
   // Whether the flag asks for its change: a clear switch only when true.
   bool Changed(std::string_view name) const { return given_.Acts(name); }
 
-  // A flag of the workload asks for a change: one whose name holds
-  // "container", or either file flag.
+  // A flag of the workload asks for a change: a container flag, or either
+  // file flag.
   bool AnyWorkloadFlag() const {
     for (const auto& flag : fs_->Ordered()) {
       const std::string& name = flag->name;
-      if (Changed(name) &&
-          (name.find("container") != std::string::npos || name == "docker-compose-file" || name == "coi-spec-file")) {
+      if (Changed(name) && (IsContainerFlag(name) || name == "docker-compose-file" || name == "coi-spec-file")) {
         return true;
       }
     }
     return false;
+  }
+
+  bool EditsEnv() const {
+    return Changed("remove-container-env") || Changed("container-env-file") || Changed("container-env");
+  }
+
+  static Error UpdateError(const Error& err) {
+    return clierrors::Newf("can't update container due to an error: '{}'", fendral::errors::TextOf(err));
   }
 
   Error Validate() const {
@@ -185,12 +201,14 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
     }
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(given_, {"container-volume-tmpfs", "clear-container-volumes"}));
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(given_, {"container-volume-host-path", "clear-container-volumes"}));
-    return flags::MaxOneFlagChanged(given_, {"remove-container-volume", "clear-container-volumes"});
+    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(given_, {"remove-container-volume", "clear-container-volumes"}));
+    return CheckContainerFlagsText(*fs_);
   }
 
   // The declaration with the flags' changes to its first container, its
-  // volumes and its restart policy.
-  Result<ContainerSpec> EditSpec(const std::string& text) const {
+  // volumes and its restart policy; `given_env` holds the variables the
+  // flags give.
+  Result<ContainerSpec> EditSpec(const std::string& text, const std::vector<Env>& given_env) const {
     ORU_ASSIGN_OR_RETURN(ContainerSpec spec, ParseContainerSpec(text));
     auto& containers = spec.spec.containers;
     if (containers.empty()) containers.emplace_back();
@@ -206,9 +224,7 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
     } else if (Changed("container-command")) {
       c.command = {command_};
     }
-    if (Changed("remove-container-env") || Changed("container-env-file") || Changed("container-env")) {
-      ORU_ASSIGN_OR_RETURN(c.env, MergeEnv(c.env));
-    }
+    if (EditsEnv()) c.env = MergeEnv(c.env, given_env);
     if (Changed("container-name")) c.name = name_;
     if (Changed("container-image")) c.image = image_;
     if (Changed("container-privileged")) c.securityContext.privileged = privileged_;
@@ -227,8 +243,7 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
 
   // The current variables, the given ones over them, the removed ones last;
   // sorted by name.
-  Result<std::vector<Env>> MergeEnv(const std::vector<Env>& current) const {
-    ORU_ASSIGN_OR_RETURN(std::vector<Env> given, ParseContainerEnv(env_, env_file_));
+  std::vector<Env> MergeEnv(const std::vector<Env>& current, const std::vector<Env>& given) const {
     std::map<std::string, std::string> merged;
     for (const auto& e : current) merged[e.name] = e.value;
     for (const auto& e : given) merged[e.name] = e.value;
