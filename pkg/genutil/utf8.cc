@@ -54,11 +54,15 @@ std::shared_ptr<const InvalidUTF8Error> FindInvalidUTF8(const fendral::errors::E
   return std::dynamic_pointer_cast<const InvalidUTF8Error>(found);
 }
 
-fendral::errors::Error CheckTextUTF8(std::string_view what, std::string_view text) {
+fendral::errors::Error CheckTextUTF8(std::string_view what, std::string_view text, BadByteShown shown) {
   if (pkg::protojson::ValidText(text)) return nullptr;
   const size_t bad = pkg::protojson::InvalidUTF8At(text);
   if (bad == std::string_view::npos) return nullptr;
   const pkg::protojson::TextPlace place = pkg::protojson::PlaceOf(text, bad);
+  if (shown == BadByteShown::kPlaceOnly) {
+    return fendral::errors::Plain(
+        fmt::format("{} is not valid UTF-8 at line {}, column {}", what, place.line, place.column));
+  }
   return fendral::errors::Plain(fmt::format("{} is not valid UTF-8: byte 0x{:02X} at line {}, column {}", what,
                                             static_cast<unsigned char>(text[bad]), place.line, place.column));
 }

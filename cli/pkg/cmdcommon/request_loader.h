@@ -90,7 +90,13 @@ std::string JSONKindName(const nlohmann::json& value);
 // The user error that refuses the text of a file read whole when it is not
 // valid UTF-8, naming the file as `what` gives it ("request file 'r.yaml'")
 // and the first bad byte's place; none for valid text. Every reader of a
-// text file checks with it before parsing or sending anything.
-fendral::errors::Error CheckFileText(const std::string& what, std::string_view data);
+// text file checks with it before parsing or sending anything. The bad byte
+// is shown beside its place unless what the text fills may be a secret: a
+// field whose values the logs mask, or one holding such messages (`field`),
+// or a message of a type holding anything masked (`fills`).
+fendral::errors::Error CheckFileText(const std::string& what, std::string_view data,
+                                     const google::protobuf::FieldDescriptor* field);
+fendral::errors::Error CheckFileText(const std::string& what, std::string_view data,
+                                     const google::protobuf::Descriptor* fills);
 
 }  // namespace cli::cmdcommon

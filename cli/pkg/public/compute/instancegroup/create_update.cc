@@ -8,6 +8,7 @@
 #include "api/pkg/yamlutil/lookup.h"
 #include "api/pkg/yamlutil/parse.h"
 #include "cli/pkg/cmdcommon/descriptions/account_description.h"
+#include "cli/pkg/cmdcommon/flag_file.h"
 #include "cli/pkg/cmdcommon/request_loader.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/mask_flag_set.h"
@@ -68,12 +69,13 @@ fendral::errors::Error RefuseTemplatePrivateKey(const std::string& path, const s
   return nullptr;
 }
 
-// The specification file whole, unchanged; it must be text, and it is
-// read here only to find a private key under the template's "ssh-keys".
-Result<std::string> ReadSpecification(const std::string& path) {
+// The specification file whole, unchanged, for the request's `fills`; it
+// must be text, and it is read here only to find a private key under the
+// template's "ssh-keys".
+Result<std::string> ReadSpecification(const std::string& path, const google::protobuf::FieldDescriptor* fills) {
   auto data = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::InputKind::kData);
   if (!data.ok()) return framework::clierrors::WithMessagef(data.error(), "file {} read fail", pkg::strutil::Quote(path));
-  ORU_RETURN_IF_ERROR(cmdcommon::CheckFileText("file " + pkg::strutil::Quote(path), *data));
+  ORU_RETURN_IF_ERROR(cmdcommon::CheckFlagFileText({.flag = "file", .path = path, .fills = fills}, *data));
   ORU_RETURN_IF_ERROR(RefuseTemplatePrivateKey(path, *data));
   return data;
 }
@@ -88,7 +90,9 @@ class InstanceGroupCreate : public framework::BindRunner, public rc::Described {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
     ORU_ASSIGN_OR_RETURN(auto started, common::GetSDKAndConfig(ctx, deps));
     auto& [sdk, config] = started;
-    ORU_ASSIGN_OR_RETURN(std::string yaml, ReadSpecification(file_));
+    ORU_ASSIGN_OR_RETURN(std::string yaml,
+                         ReadSpecification(file_, ig::CreateInstanceGroupFromYamlRequest::descriptor()->FindFieldByName(
+                                                      "instance_group_yaml")));
     auto waiter = syncer_.Sync(ctx, deps);
     ig::CreateInstanceGroupFromYamlRequest request;
     request.set_folder_id(config.FolderID);
@@ -247,7 +251,10 @@ class InstanceGroupUpdate : public framework::BindRunner, public rc::Described {
     Client client = sdk->InstanceGroup().InstanceGroupService();
 
     if (!mask) {
-      ORU_ASSIGN_OR_RETURN(std::string yaml, ReadSpecification(file_));
+      ORU_ASSIGN_OR_RETURN(
+          std::string yaml,
+          ReadSpecification(
+              file_, ig::UpdateInstanceGroupFromYamlRequest::descriptor()->FindFieldByName("instance_group_yaml")));
       auto waiter = group_.Sync(ctx, deps);
       ig::UpdateInstanceGroupFromYamlRequest request;
       request.set_instance_group_id(group_.ID());
@@ -256,10 +263,12 @@ class InstanceGroupUpdate : public framework::BindRunner, public rc::Described {
     }
 
     ig::UpdateInstanceGroupRequest request;
-    ORU_ASSIGN_OR_RETURN(auto metadata, metadata::JoinInstanceMetadata(template_metadata_, template_metadata_files_,
-                                                                       {.values = "template-metadata",
-                                                                        .files = "template-metadata-files",
-                                                                        .exposure = metadata::kOnTheGroupsInstances}));
+    ORU_ASSIGN_OR_RETURN(auto metadata, metadata::JoinInstanceMetadata(
+                                            template_metadata_, template_metadata_files_,
+                                            {.fills = ig::InstanceTemplate::descriptor()->FindFieldByName("metadata"),
+                                             .values = "template-metadata",
+                                             .files = "template-metadata-files",
+                                             .exposure = metadata::kOnTheGroupsInstances}));
     ig::ScalePolicy* scale = request.mutable_scale_policy();
     if (mask_.Changed("scale-policy-fixed-scale-size")) scale->mutable_fixed_scale()->set_size(fixed_size_);
     // The same choice of the policy: an automatic scale replaces a fixed one.
