@@ -7,6 +7,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/reflection.h>
 
+#include "fendral/errors/multi.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/protojson/utf8.h"
 
@@ -49,8 +50,18 @@ fendral::errors::Error Check(const gp::Message& message, const std::string& pref
 fendral::errors::Error CheckUTF8(const google::protobuf::Message& message) { return Check(message, ""); }
 
 std::shared_ptr<const InvalidUTF8Error> FindInvalidUTF8(const fendral::errors::Error& err) {
-  fendral::errors::Error found = fendral::errors::Visit(
-      err, [](const fendral::errors::Error& e) { return dynamic_cast<const InvalidUTF8Error*>(e.get()) == nullptr; });
+  std::shared_ptr<const InvalidUTF8Error> inner;
+  fendral::errors::Error found = fendral::errors::Visit(err, [&inner](const fendral::errors::Error& e) {
+    // Of errors gathered together (lookups run side by side), the first
+    // that holds one.
+    if (const auto* many = dynamic_cast<const fendral::errors::MultiError*>(e.get())) {
+      for (const fendral::errors::Error& member : many->errors()) {
+        if ((inner = FindInvalidUTF8(member))) return false;
+      }
+    }
+    return dynamic_cast<const InvalidUTF8Error*>(e.get()) == nullptr;
+  });
+  if (inner) return inner;
   return std::dynamic_pointer_cast<const InvalidUTF8Error>(found);
 }
 

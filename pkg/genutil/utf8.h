@@ -33,7 +33,8 @@ class InvalidUTF8Error : public fendral::errors::ErrorValue {
   std::string value_;
 };
 
-// The InvalidUTF8Error that `err` is or wraps; null when there is none.
+// The InvalidUTF8Error that `err` is or wraps, or the first of the errors it
+// gathers holds; null when there is none.
 std::shared_ptr<const InvalidUTF8Error> FindInvalidUTF8(const fendral::errors::Error& err);
 
 // The first string field (map keys and values and the fields of nested

@@ -659,6 +659,57 @@ TEST_F(HostileInputTest, TextThatIsNotUTF8IsRefusedBeforeAnyCall) {
   });
 }
 
+// A name that is not UTF-8 is no name the cloud holds: whether it would be
+// sent in a filter or compared with a listed page, it is refused by the flag
+// or argument that gave it before anything is looked up.
+TEST_F(HostileInputTest, NamesThatAreNotUTF8AreRefusedBeforeAnyLookup) {
+  const std::string bad = "a\xffx";
+  const std::string by_name = "ERROR: value of --name is not valid UTF-8\n";
+  RunRefused({
+      {"a disk, found by a filtered list",
+       {"compute", "disk", "get", "--name", bad, "--folder-id", "folder-1"},
+       by_name},
+      {"a secret, found in the folder's list",
+       {"safebin", "secret", "get", "--name", bad, "--folder-id", "folder-1"},
+       by_name},
+      {"a secret named by the argument",
+       {"safebin", "secret", "get", bad, "--folder-id", "folder-1"},
+       "argument 1 is not valid UTF-8"},
+      {"a symmetric key", {"kms", "symmetric-key", "get", "--name", bad, "--folder-id", "folder-1"}, by_name},
+      {"an encryption key pair",
+       {"kms", "asymmetric-encryption-key", "get", "--name", bad, "--folder-id", "folder-1"},
+       by_name},
+      {"a signature key pair",
+       {"kms", "asymmetric-signature-key", "get", "--name", bad, "--folder-id", "folder-1"},
+       by_name},
+      {"a certificate",
+       {"certificate-manager", "certificate", "get", "--name", bad, "--folder-id", "folder-1"},
+       by_name},
+      {"a device registry", {"iot", "registry", "get", "--name", bad, "--folder-id", "folder-1"}, by_name},
+      {"a device", {"iot", "device", "get", "--name", bad, "--folder-id", "folder-1"}, by_name},
+      {"a broker", {"iot", "broker", "get", "--name", bad, "--folder-id", "folder-1"}, by_name},
+      {"a vector database", {"zvdb", "database", "get", "--name", bad, "--folder-id", "folder-1"}, by_name},
+      {"a folder to move to",
+       {"compute", "disk", "move", "--id", "disk-1", "--destination-folder-name", bad, "--cloud-id", "cloud-1"},
+       "ERROR: value of --destination-folder-name is not valid UTF-8\n"},
+  });
+  // Beside an object that is looked up and not found, or where a command
+  // looks the name up itself, the name is what the run names.
+  for (const auto& [flag, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"destination-folder-name",
+            {"compute", "disk", "move", "disk-404", "--destination-folder-name", bad, "--cloud-id", "cloud-1",
+             "--folder-id", "folder-1"}},
+           {"service-account-name",
+            {"compute", "instance", "update", "instance-404", "--service-account-name", bad, "--folder-id", "folder-1"}},
+           {"log-group-name", {"iot", "registry", "create", "r1", "--folder-id", "folder-1", "--log-group-name", bad}},
+       }) {
+    SCOPED_TRACE(flag);
+    RunResult r = RunCase(*cloud_, {.args = args, .home = home_});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "ERROR: value of --" + flag + " is not valid UTF-8\n");
+  }
+}
+
 // One byte that is not UTF-8 in a file the run reads (a Latin-1 letter, as
 // an editor of another encoding writes it) is refused with the file's name
 // and the byte's place, before anything is sent; it never aborts the run.
