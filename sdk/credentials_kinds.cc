@@ -71,9 +71,9 @@ std::shared_ptr<NonExchangeableCredentials> NewIAMTokenCredentials(std::string i
 Error CheckIAMTokenHeader(std::string_view token, const std::string& source) {
   const auto at = grpcclient::IllegalHeaderByte(token);
   if (!at) return nullptr;
-  return fendral::errors::Plain(
-      fmt::format("the IAM token from {} holds a character that no header may carry (byte 0x{:02x} at position {})",
-                  source, static_cast<unsigned char>(token[*at]), *at + 1));
+  // A token is a credential: its place is told, never its bytes.
+  return fendral::errors::Plain(fmt::format(
+      "the IAM token from {} holds a character that no header may carry (at position {})", source, *at + 1));
 }
 
 Result<CreateIamTokenResponse> NoCredentials::IAMToken(const pkg::context::Context&) {

@@ -64,9 +64,9 @@ std::shared_ptr<NonExchangeableCredentials> NewIAMTokenCredentials(std::string i
                                                                    std::string source = "the given IAM token");
 
 // An IAM token goes into the authorization header of every call as it is:
-// none when it may, else the refusal naming `source`, the first byte that
-// no header may carry and its place, counted from 1: "the IAM token from
-// <source> holds a character that no header may carry (byte 0x0a at
+// none when it may, else the refusal naming `source` and the place of the
+// first byte that no header may carry, counted from 1, never the byte: "the
+// IAM token from <source> holds a character that no header may carry (at
 // position 2)".
 fendral::errors::Error CheckIAMTokenHeader(std::string_view token, const std::string& source);
 

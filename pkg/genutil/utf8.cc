@@ -7,6 +7,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/reflection.h>
 
+#include "fendral/errors/multi.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/protojson/utf8.h"
 
@@ -49,18 +50,32 @@ fendral::errors::Error Check(const gp::Message& message, const std::string& pref
 fendral::errors::Error CheckUTF8(const google::protobuf::Message& message) { return Check(message, ""); }
 
 std::shared_ptr<const InvalidUTF8Error> FindInvalidUTF8(const fendral::errors::Error& err) {
-  fendral::errors::Error found = fendral::errors::Visit(
-      err, [](const fendral::errors::Error& e) { return dynamic_cast<const InvalidUTF8Error*>(e.get()) == nullptr; });
+  std::shared_ptr<const InvalidUTF8Error> inner;
+  fendral::errors::Error found = fendral::errors::Visit(err, [&inner](const fendral::errors::Error& e) {
+    // Of errors gathered together (lookups run side by side), the first
+    // that holds one.
+    if (const auto* many = dynamic_cast<const fendral::errors::MultiError*>(e.get())) {
+      for (const fendral::errors::Error& member : many->errors()) {
+        if ((inner = FindInvalidUTF8(member))) return false;
+      }
+    }
+    return dynamic_cast<const InvalidUTF8Error*>(e.get()) == nullptr;
+  });
+  if (inner) return inner;
   return std::dynamic_pointer_cast<const InvalidUTF8Error>(found);
 }
 
-fendral::errors::Error CheckTextUTF8(std::string_view what, std::string_view text) {
+fendral::errors::Error CheckTextUTF8(std::string_view what, std::string_view text, BadByteShown shown) {
   if (pkg::protojson::ValidText(text)) return nullptr;
   const size_t bad = pkg::protojson::InvalidUTF8At(text);
   if (bad == std::string_view::npos) return nullptr;
   // A byte order mark is no character of the text.
   const size_t bom = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   const pkg::protojson::TextPlace place = pkg::protojson::PlaceOf(text.substr(bom), bad - bom);
+  if (shown == BadByteShown::kPlaceOnly) {
+    return fendral::errors::Plain(
+        fmt::format("{} is not valid UTF-8 at line {}, column {}", what, place.line, place.column));
+  }
   return fendral::errors::Plain(fmt::format("{} is not valid UTF-8: byte 0x{:02X} at line {}, column {}", what,
                                             static_cast<unsigned char>(text[bad]), place.line, place.column));
 }

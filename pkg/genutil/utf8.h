@@ -33,7 +33,8 @@ class InvalidUTF8Error : public fendral::errors::ErrorValue {
   std::string value_;
 };
 
-// The InvalidUTF8Error that `err` is or wraps; null when there is none.
+// The InvalidUTF8Error that `err` is or wraps, or the first of the errors it
+// gathers holds; null when there is none.
 std::shared_ptr<const InvalidUTF8Error> FindInvalidUTF8(const fendral::errors::Error& err);
 
 // The first string field (map keys and values and the fields of nested
@@ -41,11 +42,17 @@ std::shared_ptr<const InvalidUTF8Error> FindInvalidUTF8(const fendral::errors::E
 // when there is none.
 fendral::errors::Error CheckUTF8(const google::protobuf::Message& message);
 
+// How the refusal of a text tells its first bad byte: with the byte, or, for
+// a text bound for a secret, by its place alone.
+enum class BadByteShown { kByteAndPlace, kPlaceOnly };
+
 // The check of a text read whole (a request file, a document from standard
 // input) before anything parses it: none when it is valid UTF-8, else an
 // error that names `what` and the first bad byte's place, counted from 1 in
 // lines and characters, a byte order mark not counted: "request file
-// 'r.yaml' is not valid UTF-8: byte 0xE9 at line 3, column 7".
-fendral::errors::Error CheckTextUTF8(std::string_view what, std::string_view text);
+// 'r.yaml' is not valid UTF-8: byte 0xE9 at line 3, column 7", or with
+// kPlaceOnly "... is not valid UTF-8 at line 3, column 7".
+fendral::errors::Error CheckTextUTF8(std::string_view what, std::string_view text,
+                                     BadByteShown shown = BadByteShown::kByteAndPlace);
 
 }  // namespace pkg::genutil

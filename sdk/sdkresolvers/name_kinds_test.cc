@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api/pkg/grpc/util/status.h"
+#include "pkg/genutil/utf8.h"
 #include "pkg/grpcstatus/status.h"
 #include "sdk/sdkresolvers/resolver_test_cloud.h"
 #include "zarvok/cloud/sample/v1/sample.pb.h"
@@ -79,6 +80,26 @@ TEST_F(NameKindsTest, MissingScopeFailsBeforeAnyCall) {
   EXPECT_EQ(TextOf(err), "can't resolve sample without folder id specified");
   EXPECT_TRUE(IsErrNotFound(err));
   EXPECT_TRUE(cloud_->Calls(kSampleList).empty());
+}
+
+// A name that is not UTF-8 matches no name of the service's, sent in a
+// filter or compared with a listed page: it is refused before any call,
+// keeping the name for the command line to tell where it was given.
+TEST_F(NameKindsTest, NameThatIsNotUTF8FailsBeforeAnyCall) {
+  const std::string name = "a\xffx";
+  PutSample("s1", name);
+  for (Listing listing : {Listing::kFiltered, Listing::kWholeScope, Listing::kOnePage}) {
+    SCOPED_TRACE(static_cast<int>(listing));
+    NameKind kind = kSample;
+    kind.listing = listing;
+    Error err = Run(kind, name, {FolderID("f1")});
+    auto bad = pkg::genutil::FindInvalidUTF8(err);
+    ASSERT_NE(bad, nullptr) << TextOf(err);
+    EXPECT_EQ(bad->value(), name);
+    EXPECT_EQ(TextOf(err), "sample name is not valid UTF-8");
+    EXPECT_EQ(out_, "before");
+    EXPECT_TRUE(cloud_->Calls(kSampleList).empty());
+  }
 }
 
 TEST_F(NameKindsTest, ListFailureKeepsItsStatus) {

@@ -687,9 +687,10 @@ TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
       {.name = "a line end inside the key by a lone carriage return",
        .args = CreateA({"--ssh-key", File("cr.pub", "ssh-ed25519 AAAA\rusers: []\n")}),
        .error = "the key file holds more than one line"},
+      // Its text fills metadata the logs mask: the bad byte is told by its place.
       {.name = "a key that is not UTF-8",
        .args = CreateA({"--ssh-key", File("bad.pub", "ssh-ed25519 AAAA \xff\n")}),
-       .error = "failed to execute user-data template for --ssh-key flag\nthe key file is not UTF-8 text"},
+       .error = "ERROR: --ssh-key file '" + dir_ + "/bad.pub' is not valid UTF-8 at line 1, column 18\n"},
       {.name = "a key YAML would read otherwise goes in double quotes; its line ends stay",
        .args = CreateA({"--ssh-key", File("odd.pub", "ssh-ed25519 AAAA a: b #c\r\n")}),
        .metadata = {{"ssh-keys", "oru-user:ssh-ed25519 AAAA a: b #c\r\n"},

@@ -685,6 +685,57 @@ TEST_F(HostileInputTest, TextThatIsNotUTF8IsRefusedBeforeAnyCall) {
   });
 }
 
+// A name that is not UTF-8 is no name the cloud holds: whether it would be
+// sent in a filter or compared with a listed page, it is refused by the flag
+// or argument that gave it before anything is looked up.
+TEST_F(HostileInputTest, NamesThatAreNotUTF8AreRefusedBeforeAnyLookup) {
+  const std::string bad = "a\xffx";
+  const std::string by_name = "ERROR: value of --name is not valid UTF-8\n";
+  RunRefused({
+      {"a disk, found by a filtered list",
+       {"compute", "disk", "get", "--name", bad, "--folder-id", "folder-1"},
+       by_name},
+      {"a secret, found in the folder's list",
+       {"safebin", "secret", "get", "--name", bad, "--folder-id", "folder-1"},
+       by_name},
+      {"a secret named by the argument",
+       {"safebin", "secret", "get", bad, "--folder-id", "folder-1"},
+       "argument 1 is not valid UTF-8"},
+      {"a symmetric key", {"kms", "symmetric-key", "get", "--name", bad, "--folder-id", "folder-1"}, by_name},
+      {"an encryption key pair",
+       {"kms", "asymmetric-encryption-key", "get", "--name", bad, "--folder-id", "folder-1"},
+       by_name},
+      {"a signature key pair",
+       {"kms", "asymmetric-signature-key", "get", "--name", bad, "--folder-id", "folder-1"},
+       by_name},
+      {"a certificate",
+       {"certificate-manager", "certificate", "get", "--name", bad, "--folder-id", "folder-1"},
+       by_name},
+      {"a device registry", {"iot", "registry", "get", "--name", bad, "--folder-id", "folder-1"}, by_name},
+      {"a device", {"iot", "device", "get", "--name", bad, "--folder-id", "folder-1"}, by_name},
+      {"a broker", {"iot", "broker", "get", "--name", bad, "--folder-id", "folder-1"}, by_name},
+      {"a vector database", {"zvdb", "database", "get", "--name", bad, "--folder-id", "folder-1"}, by_name},
+      {"a folder to move to",
+       {"compute", "disk", "move", "--id", "disk-1", "--destination-folder-name", bad, "--cloud-id", "cloud-1"},
+       "ERROR: value of --destination-folder-name is not valid UTF-8\n"},
+  });
+  // Beside an object that is looked up and not found, or where a command
+  // looks the name up itself, the name is what the run names.
+  for (const auto& [flag, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"destination-folder-name",
+            {"compute", "disk", "move", "disk-404", "--destination-folder-name", bad, "--cloud-id", "cloud-1",
+             "--folder-id", "folder-1"}},
+           {"service-account-name",
+            {"compute", "instance", "update", "instance-404", "--service-account-name", bad, "--folder-id", "folder-1"}},
+           {"log-group-name", {"iot", "registry", "create", "r1", "--folder-id", "folder-1", "--log-group-name", bad}},
+       }) {
+    SCOPED_TRACE(flag);
+    RunResult r = RunCase(*cloud_, {.args = args, .home = home_});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "ERROR: value of --" + flag + " is not valid UTF-8\n");
+  }
+}
+
 // One byte that is not UTF-8 in a file the run reads (a Latin-1 letter, as
 // an editor of another encoding writes it) is refused with the file's name
 // and the byte's place, before anything is sent; it never aborts the run.
@@ -702,11 +753,61 @@ TEST_F(HostileInputTest, FilesThatAreNotUTF8AreRefusedBeforeAnyCall) {
        "request file '" + yaml + "' is not valid UTF-8: byte 0xE9 at line 2, column 17"},
       {"a JSON request file", {"audit-trails", "trail", "create", "--file", json},
        "request file '" + json + "' is not valid UTF-8: byte 0xE9 at line 2, column 21"},
+      // The specification fills a field the logs mask: its place alone.
       {"a specification sent as it is read", {"compute", "instance-group", "create", "--file", group},
-       "file \"" + group + "\" is not valid UTF-8: byte 0xC3 at line 2, column 16"},
+       "ERROR: --file file '" + group + "' is not valid UTF-8 at line 2, column 16\n"},
       {"a file whose text fills a request field",
        {"serverless", "api-gateway", "create", "--name", "gw-1", "--spec", spec},
-       "file '" + spec + "' is not valid UTF-8: byte 0xE9 at line 3, column 13"},
+       "ERROR: --spec file '" + spec + "' is not valid UTF-8: byte 0xE9 at line 3, column 13\n"},
+  });
+  // A file a flag names is refused by the flag and the file, at the place of
+  // its first bad byte; the byte itself only where the field the text fills
+  // is not masked in the logs (a certificate chain, SSH public keys).
+  const std::string pem = Write("latin1.pem", "abc\xff\n");
+  const std::string shown = "is not valid UTF-8: byte 0xFF at line 1, column 4\n";
+  const std::string place = "is not valid UTF-8 at line 1, column 4\n";
+  RunRefused({
+      {"a certificate chain",
+       {"certificate-manager", "certificate", "create", "--name", "c", "--chain", pem, "--folder-id", "folder-1"},
+       "ERROR: --chain file '" + pem + "' " + shown},
+      {"a certificate's private key",
+       {"certificate-manager", "certificate", "update", "--id", "cert-1", "--key", pem},
+       "ERROR: --key file '" + pem + "' " + place},
+      {"a device's certificate",
+       {"iot", "device", "create", "d1", "--registry-id", "r1", "--certificate-file", pem},
+       "--certificate-file file '" + pem + "' " + place},
+      {"a certificate added to a registry",
+       {"iot", "registry", "certificate", "add", "--registry-id", "reg-1", "--certificate-file", pem},
+       "--certificate-file file '" + pem + "' " + place},
+      {"a federation's certificate",
+       {"organization-manager", "federation", "saml", "certificate", "create", "cert-1", "--federation-id", "fed-1",
+        "--certificate-file", pem},
+       "ERROR: --certificate-file file '" + pem + "' " + shown},
+      {"a backend's trusted CA",
+       {"application-load-balancer", "backend-group", "add-stream-backend", "--backend-group-id", "bg-1", "--name",
+        "s1", "--target-group-id", "tg-1", "--enable-tls", "--tls-trusted-ca-from-file", pem},
+       "ERROR: --tls-trusted-ca-from-file file '" + pem + "' " + place},
+      {"an instance's SSH public key",
+       {"compute", "instance", "create", "--zone", "zone-a", "--folder-id", "folder-1", "--ssh-key", pem},
+       "ERROR: --ssh-key file '" + pem + "' " + place},
+      {"an instance's metadata",
+       {"compute", "instance", "add-metadata", "--id", "i1", "--metadata-from-file", "user-data=" + pem},
+       "ERROR: --metadata-from-file entry 'user-data' file '" + pem + "' " + place},
+      {"a cluster's SSH public keys",
+       {"dataproc", "cluster", "create", "dp-1", "--zone", "zone-a", "--service-account-id", "sa-1",
+        "--ssh-public-keys-file", pem, "--folder-id", "folder-1"},
+       "ERROR: --ssh-public-keys-file file '" + pem + "' " + shown},
+      {"an endpoint's password file",
+       {"zedoradeduve", "endpoint", "create", "postgres-source", "pg-1", "--port", "1", "--database", "d", "--user",
+        "u", "--password-file", pem, "--folder-id", "folder-1"},
+       "ERROR: password-file\nfile '" + pem + "' " + place},
+      {"a load test's configuration",
+       {"loadtesting", "test-config", "create", "--from-yaml-file", pem, "--folder-id", "folder-1"},
+       "ERROR: --from-yaml-file file '" + pem + "' " + shown},
+      {"a container's compose file",
+       {"compute", "instance", "create-with-container", "--zone", "zone-a", "--folder-id", "folder-1",
+        "--docker-compose-file", pem},
+       "ERROR: --docker-compose-file file '" + pem + "' " + place},
   });
   std::ofstream(profiles) << "current: p\nprofiles:\n    p:\n        folder-id: folder-1\n"
                              "        service-account-key:\n            id: key-caf\xe9\n"

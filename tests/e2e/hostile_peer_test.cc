@@ -94,9 +94,10 @@ TEST_F(HostilePeerTest, ATokenNoHeaderMayCarryIsRefusedBeforeAnyCall) {
     AnswerTokens(token, 2000000000);
     RunResult from_service = Run({"resource-manager", "folder", "list"});
     EXPECT_EQ(from_service.exit_code, 1) << from_service.err;
-    EXPECT_NE(
-        from_service.err.find("the IAM token from the IAM token service holds a character that no header may carry"),
-        std::string::npos)
+    // A token is a credential: the refusal tells the byte's place, not the byte.
+    EXPECT_NE(from_service.err.find("the IAM token from the IAM token service holds a character that no header may "
+                                    "carry (at position 10)"),
+              std::string::npos)
         << from_service.err;
     EXPECT_EQ(CallsBeyondTheToken(), 0u);
 
@@ -105,7 +106,7 @@ TEST_F(HostilePeerTest, ATokenNoHeaderMayCarryIsRefusedBeforeAnyCall) {
     RunResult from_env = Run({"resource-manager", "folder", "list"}, {{"ORU_IAM_TOKEN", token}});
     EXPECT_EQ(from_env.exit_code, 1) << from_env.err;
     EXPECT_NE(from_env.err.find("ERROR: Failed to get credentials\nthe IAM token from the ORU_IAM_TOKEN environment "
-                                "variable holds a character that no header may carry (byte 0x"),
+                                "variable holds a character that no header may carry (at position 10)\n"),
               std::string::npos)
         << from_env.err;
     EXPECT_TRUE(cloud_->Calls().empty());

@@ -95,6 +95,9 @@ TEST_F(SafebinTest, PayloadInput) {
               "ERROR: invalid YAML at line 1, column 26: a binary value that is not Base64\n"),
       refused("a binary text value that is not UTF-8", {"--payload", "- {key: k, text_value: !!binary /w==}"},
               "ERROR: the binary value at line 1, column 24 of the document is not valid UTF-8, which text must be\n"),
+      // The payload fills masked fields: a bad byte is told by its place.
+      refused("a text value that is not UTF-8", {"--payload", "[{key: a, text_value: \"v\xff\"}]"},
+              "ERROR: the document is not valid UTF-8 at line 1, column 25\n"),
       {.name = "a second document piped in that does not read",
        .args = Secret({"create", "--name", "s", "--payload", "-"}),
        .stdin_text = "[{\"key\": \"user\", \"text_value\": \"mireva\"}]\n---\n[{\"key\": \"pass\"\n",

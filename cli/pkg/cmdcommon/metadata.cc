@@ -64,8 +64,9 @@ void AddMetadata::BindFlags(pkg::cmdline::FlagSet& flags) {
 }
 
 fendral::errors::Error AddMetadata::ReadInput() {
-  ORU_ASSIGN_OR_RETURN(joined_, metadata::JoinInstanceMetadata(metadata_, metadata_files_,
-                                                               {.exposure = metadata::kOnTheGroupsInstances}));
+  ORU_ASSIGN_OR_RETURN(
+      joined_, metadata::JoinInstanceMetadata(metadata_, metadata_files_,
+                                              {.fills = fills_(), .exposure = metadata::kOnTheGroupsInstances}));
   return nullptr;
 }
 
@@ -93,7 +94,7 @@ fendral::errors::Error RemoveMetadata::PrepareMetadata(const MetadataMap* curren
 }
 
 std::shared_ptr<framework::BindRunner> MetadataCmd::AddCmd() const {
-  return std::make_shared<UpdateMetadataCmd>(*this, std::make_shared<AddMetadata>());
+  return std::make_shared<UpdateMetadataCmd>(*this, std::make_shared<AddMetadata>(Fills));
 }
 
 std::shared_ptr<framework::BindRunner> MetadataCmd::RemoveCmd() const {

@@ -35,6 +35,9 @@ class UpdateMetadata {
 
 class AddMetadata : public UpdateMetadata {
  public:
+  // `fills` gives the request field the metadata fills, asked when a file is
+  // read.
+  explicit AddMetadata(std::function<const google::protobuf::FieldDescriptor*()> fills) : fills_(std::move(fills)) {}
   void BindFlags(pkg::cmdline::FlagSet& flags) override;
   const std::optional<MetadataMap>& UpdatedMetadata() const override { return prepared_; }
   // Joins the two flags (metadata::JoinInstanceMetadata): the files are read
@@ -44,6 +47,7 @@ class AddMetadata : public UpdateMetadata {
   fendral::errors::Error PrepareMetadata(const MetadataMap* current) override;
 
  private:
+  std::function<const google::protobuf::FieldDescriptor*()> fills_;
   MetadataMap metadata_;
   MetadataMap metadata_files_;
   MetadataMap joined_;
@@ -71,6 +75,8 @@ struct MetadataCmd {
   std::function<fendral::errors::Result<MetadataMap>(const framework::Context& ctx, sdk::SDK& sdk,
                                                      const std::string& id)>
       Get;
+  // The request field that Update fills with the metadata.
+  std::function<const google::protobuf::FieldDescriptor*()> Fills;
 
   std::shared_ptr<framework::BindRunner> AddCmd() const;
   std::shared_ptr<framework::BindRunner> RemoveCmd() const;

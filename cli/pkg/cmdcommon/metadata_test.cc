@@ -10,9 +10,12 @@
 namespace cli::cmdcommon {
 namespace {
 
-template <class Edit>
-Edit Parsed(const std::vector<std::string>& args) {
-  Edit edit;
+// The field metadata fills in these tests: none.
+const google::protobuf::FieldDescriptor* NoField() { return nullptr; }
+
+template <class Edit, class... Made>
+Edit Parsed(const std::vector<std::string>& args, Made... made) {
+  Edit edit(made...);
   pkg::cmdline::FlagSet fs("test");
   edit.BindFlags(fs);
   EXPECT_EQ(fs.Parse(args), nullptr);
@@ -22,13 +25,13 @@ Edit Parsed(const std::vector<std::string>& args) {
 TEST(MetadataCommandsTest, AddJoinsFlagsAndFilesOverTheCurrentMap) {
   std::string file = oru::testing::MakeTempDir() + "/user-data";
   std::ofstream(file) << "from-file";
-  auto add = Parsed<AddMetadata>({"--metadata", "k=inline,x=1", "--metadata-from-file", "k=" + file});
+  auto add = Parsed<AddMetadata>({"--metadata", "k=inline,x=1", "--metadata-from-file", "k=" + file}, NoField);
   MetadataMap current = {{"old", "o"}, {"x", "0"}};
   ASSERT_EQ(add.ReadInput(), nullptr);
   ASSERT_EQ(add.PrepareMetadata(&current), nullptr);
   EXPECT_EQ(*add.UpdatedMetadata(), (MetadataMap{{"k", "from-file"}, {"old", "o"}, {"x", "1"}}));
 
-  auto missing = Parsed<AddMetadata>({"--metadata-from-file", "k=/nonexistent/file"});
+  auto missing = Parsed<AddMetadata>({"--metadata-from-file", "k=/nonexistent/file"}, NoField);
   auto err = missing.ReadInput();
   ASSERT_NE(err, nullptr);
   EXPECT_EQ(err->Text().rfind("unable to read file '/nonexistent/file'", 0), 0u) << err->Text();
@@ -52,7 +55,7 @@ TEST(MetadataCommandsTest, RemoveKeysOrEverything) {
 }
 
 TEST(MetadataCommandsTest, MaskNamesTheMapInsideItsTemplate) {
-  AddMetadata add;
+  AddMetadata add(NoField);
   EXPECT_EQ(add.UpdateMask().paths(0), "metadata");
   EXPECT_EQ(add.UpdateMask({"instance_template"}).paths(0), "instance_template.metadata");
 }

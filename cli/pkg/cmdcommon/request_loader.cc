@@ -394,16 +394,31 @@ Error ReadJSONMessage(const std::string& text, google::protobuf::Message* out, s
   return pkg::strutil::QuotingErrorf("{}: {}", what, std::move(problem));
 }
 
-Error CheckFileText(const std::string& what, std::string_view data) {
-  if (Error err = pkg::genutil::CheckTextUTF8(what, data)) return cli::framework::clierrors::New(err->Text());
+namespace {
+
+// Whether what the text fills is asked only once the text is refused: the
+// schemas are looked at for a bad text alone.
+template <class MaySecret>
+Error RefuseText(const std::string& what, std::string_view data, MaySecret may_secret) {
+  if (pkg::protojson::ValidText(data)) return nullptr;
+  const auto shown = may_secret() ? pkg::genutil::BadByteShown::kPlaceOnly : pkg::genutil::BadByteShown::kByteAndPlace;
+  if (Error err = pkg::genutil::CheckTextUTF8(what, data, shown)) return cli::framework::clierrors::New(err->Text());
   return nullptr;
 }
 
-Error YAMLFileError(const std::string& what, std::string_view data, Error err) {
-  if (dynamic_cast<const api::yamlutil::NotUTF8Error*>(err.get()) != nullptr) {
-    if (Error named = CheckFileText(what, data)) return named;
-  }
+}  // namespace
+
+Error YAMLFileError(Error err, Error checked) {
+  if (dynamic_cast<const api::yamlutil::NotUTF8Error*>(err.get()) != nullptr && checked) return checked;
   return err;
+}
+
+Error CheckFileText(const std::string& what, std::string_view data, const google::protobuf::FieldDescriptor* field) {
+  return RefuseText(what, data, [field] { return pkg::logutil::BindsSecret(field); });
+}
+
+Error CheckFileText(const std::string& what, std::string_view data, const google::protobuf::Descriptor* fills) {
+  return RefuseText(what, data, [fills] { return fills != nullptr && pkg::logutil::HasSensitive(fills); });
 }
 
 Result<std::string> YAMLToJSON(std::string_view yaml, const std::string& what, std::string_view no_document,
@@ -417,7 +432,7 @@ Result<std::string> YAMLToJSON(std::string_view yaml, const std::string& what, s
                                               &found);
       if (!found) return std::string(no_document);
     } catch (const api::yamlutil::ReadFault& e) {
-      return YAMLFileError(what, yaml, api::yamlutil::ReadError(e));
+      return YAMLFileError(api::yamlutil::ReadError(e), CheckFileText(what, yaml, fills));
     }
     ORU_ASSIGN_OR_RETURN(doc, TreeToJSON(yaml, what).Convert(node, Slot::Of(fills)));
   }  // the tree is gone before the text is made

@@ -92,13 +92,19 @@ std::string JSONKindName(const nlohmann::json& value);
 // valid UTF-8, naming the file as `what` gives it ("request file 'r.yaml'")
 // and the first bad byte's place; none for valid text. Every reader of a
 // text file checks with it before parsing or sending anything; a reader of
-// YAML checks as it reads (YAMLFileError).
-fendral::errors::Error CheckFileText(const std::string& what, std::string_view data);
+// YAML checks as it reads (YAMLFileError). The bad byte is shown beside its
+// place unless what the text fills may be a secret: a field whose values the
+// logs mask, or one holding such messages (`field`), or a message of a type
+// holding anything masked (`fills`).
+fendral::errors::Error CheckFileText(const std::string& what, std::string_view data,
+                                     const google::protobuf::FieldDescriptor* field);
+fendral::errors::Error CheckFileText(const std::string& what, std::string_view data,
+                                     const google::protobuf::Descriptor* fills);
 
 // The error of the YAML reader (api::yamlutil::ReadError) for the text of a
-// file that `what` names: bytes that are not UTF-8 are refused as
-// CheckFileText refuses them, any other fault is the reader's error as it
-// stands.
-fendral::errors::Error YAMLFileError(const std::string& what, std::string_view data, fendral::errors::Error err);
+// file: where it refuses bytes that are not UTF-8, the file's own check of
+// its text (`checked`, CheckFileText's or CheckFlagFileText's) names them;
+// any other fault is the reader's error as it stands.
+fendral::errors::Error YAMLFileError(fendral::errors::Error err, fendral::errors::Error checked);
 
 }  // namespace cli::cmdcommon

@@ -4,9 +4,13 @@
 #include <deque>
 #include <mutex>
 
+#include <fmt/format.h>
+
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "pkg/cmdline/flag.h"
+#include "pkg/genutil/utf8.h"
+#include "pkg/protojson/utf8.h"
 
 namespace cli::resolver {
 
@@ -88,12 +92,21 @@ class CopyOutResolver : public sdk::Resolver {
   ResolverPtr wrapped_;
 };
 
+// A value that is not text is refused by the flag that gave it, before any
+// lookup; null when it is text.
+ResolverPtr RefuseNotText(const std::string& flag, const std::string& value) {
+  if (Error err = pkg::cmdline::CheckValueUTF8(flag, value)) return ErrorResolver(std::move(err));
+  return nullptr;
+}
+
 }  // namespace
 
-Flag::Decision Flag::Decide(const cli::config::Config& config, ResolverPtr* out) {
+Flag::Decision Flag::Decide(const cli::config::Config& config, const ArgNames& flags, ResolverPtr* out) {
   if (!name_.empty() && !id_.empty()) return Decision::kOnlyOne;
   if (name_.empty() && id_.empty()) return Decision::kRequired;
-  *out = !id_.empty() ? NoResolver(id_) : desc_->GetByNameResolver(config, &id_, name_);
+  const bool by_id = !id_.empty();
+  *out = RefuseNotText(by_id ? flags.ID : flags.Name, by_id ? id_ : name_);
+  if (*out == nullptr) *out = by_id ? NoResolver(id_) : desc_->GetByNameResolver(config, &id_, name_);
   return Decision::kResolver;
 }
 
@@ -102,7 +115,7 @@ ResolverPtr Flag::Resolver(const cli::config::Config& config, const std::vector<
   for (const auto& option : options) option(opts);
   const ArgNames& full = desc_->Args.Full;
   ResolverPtr r;
-  switch (Decide(config, &r)) {
+  switch (Decide(config, full, &r)) {
     case Decision::kResolver:
       return r;
     case Decision::kRequired:
@@ -122,6 +135,12 @@ ResolverPtr Arg::Resolver(const cli::config::Config& config, const std::vector<s
                                            names.ArgName, names.Short.ID, names.Short.Name));
     }
     const std::string& text = args[0];
+    // Neither an id nor a name: refused before any lookup, for the run to
+    // tell which argument it was.
+    if (!pkg::protojson::ValidUTF8(text)) {
+      return ErrorResolver(
+          std::make_shared<pkg::genutil::InvalidUTF8Error>(fmt::format("the {} argument", names.ArgName), text));
+    }
     auto copy_out = std::make_unique<CopyOutResolver>(&id_, std::make_unique<std::string>(),
                                                       std::make_unique<std::string>());
     ResolverPtr by_name = desc_->GetByNameResolver(config, copy_out->by_name_out(), text);
@@ -143,7 +162,7 @@ ResolverPtr Arg::Resolver(const cli::config::Config& config, const std::vector<s
     return copy_out;
   }
   ResolverPtr r;
-  switch (Decide(config, &r)) {
+  switch (Decide(config, names.Short, &r)) {
     case Decision::kResolver:
       return r;
     case Decision::kRequired:

@@ -88,7 +88,8 @@ class Flag {
  protected:
   friend struct Description;
   enum class Decision { kResolver, kRequired, kOnlyOne };
-  Decision Decide(const cli::config::Config& config, ResolverPtr* out);
+  // `flags` names the pair as it was given (Full or Short).
+  Decision Decide(const cli::config::Config& config, const ArgNames& flags, ResolverPtr* out);
 
   std::string name_;
   std::string id_;

@@ -85,6 +85,12 @@ TEST(ArgFlagFormsTest, Table) {
       {Binding::kArg, {"--id=d1", "--name=n1"}, "only one of --id, --name or positional arg should be passed"},
       {Binding::kArg, {"typed", "--name=n1"},
        "positional argument 'disk' cannot be used together with --id or --name flags"},
+      // A value that is not text is refused by the flag or argument that
+      // gave it, before any lookup.
+      {Binding::kFlag, {"--disk-name=a\xffx"}, "value of --disk-name is not valid UTF-8"},
+      {Binding::kFlag, {"--disk-id=a\xffx"}, "value of --disk-id is not valid UTF-8"},
+      {Binding::kArg, {"--name=a\xffx"}, "value of --name is not valid UTF-8"},
+      {Binding::kArg, {"a\xffx"}, "the disk argument is not valid UTF-8"},
       // Id only and name only.
       {Binding::kNameless, {"typed"}, "", "typed"},
       {Binding::kNameless, {"--id=d1"}, "", "d1"},

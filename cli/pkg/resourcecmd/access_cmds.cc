@@ -13,6 +13,8 @@
 #include "cli/pkg/resourcecmd/labels.h"
 #include "cli/pkg/resourcecmd/move.h"
 #include "cli/pkg/resourcecmd/pieces.h"
+#include "pkg/protofield/protofield.h"
+#include "pkg/protoregistry/registry.h"
 
 namespace cli::resourcecmd {
 
@@ -301,6 +303,11 @@ class MetadataRunner : public framework::BindRunner, public Described {
           if (!object->GetReflection()->HasField(*object, field)) return cmdcommon::MetadataMap{};
           return pieces::GetStringMap(object->GetReflection()->GetMessage(*object, field), "metadata");
         },
+        .Fills =
+            [this] {
+              const gp::MethodDescriptor* update = pkg::protoregistry::FindMethodByName(MethodName(kind_, "Update"));
+              return update == nullptr ? nullptr : pkg::protofield::FieldAt(update->input_type(), Path());
+            },
     };
     inner_ = add ? recipe.AddCmd() : recipe.RemoveCmd();
   }

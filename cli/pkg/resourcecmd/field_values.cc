@@ -6,6 +6,7 @@
 
 #include <google/protobuf/descriptor.h>
 
+#include "cli/pkg/cmdcommon/flag_file.h"
 #include "cli/pkg/cmdcommon/request_loader.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/byte_size.h"
@@ -278,7 +279,7 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
         }
         // A text field takes only UTF-8; bytes take anything.
         if (f->type() == google::protobuf::FieldDescriptor::TYPE_STRING) {
-          ORU_RETURN_IF_ERROR(cmdcommon::CheckFileText("file '" + s.text + "'", *read));
+          ORU_RETURN_IF_ERROR(cmdcommon::CheckFlagFileText({.flag = row.flag, .path = s.text, .fills = f}, *read));
         }
         r->SetString(parent, f, *read);
         break;

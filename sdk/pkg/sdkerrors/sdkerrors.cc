@@ -20,9 +20,9 @@ std::optional<pkg::grpcstatus::Status> StatusErrWithMessage::GRPCStatus() const 
 
 std::string MultiErr::Text() const {
   std::string out;
-  for (size_t i = 0; i < errs_.size(); ++i) {
+  for (size_t i = 0; i < errors().size(); ++i) {
     if (i) out += "\n";
-    out += fendral::errors::TextOf(errs_[i]);
+    out += fendral::errors::TextOf(errors()[i]);
   }
   return out;
 }
@@ -35,7 +35,6 @@ Error WithMessage(Error err, std::string message) {
 
 std::vector<Error> Errors(const Error& err) {
   if (!err) return {};
-  if (auto* m = dynamic_cast<const MultiErr*>(err.get())) return m->Errors();
   if (auto* m = dynamic_cast<const fendral::errors::MultiError*>(err.get())) return m->errors();
   return {err};
 }

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "fendral/errors/error.h"
+#include "fendral/errors/multi.h"
 #include "pkg/grpcstatus/status.h"
 
 namespace sdk::sdkerrors {
@@ -41,15 +42,13 @@ class StatusErrWithMessage : public ErrWithMessage {
   std::optional<pkg::grpcstatus::Status> GRPCStatus() const override;
 };
 
-// Texts of the members joined by a line end.
-class MultiErr : public fendral::errors::ErrorValue {
+// Texts of the members joined by a line end. A gathering of errors as every
+// layer's is, so that a walk over gathered errors sees its members.
+class MultiErr : public fendral::errors::MultiError {
  public:
-  explicit MultiErr(std::vector<Error> errs) : errs_(std::move(errs)) {}
+  explicit MultiErr(std::vector<Error> errs) : MultiError(std::move(errs)) {}
   std::string Text() const override;
-  const std::vector<Error>& Errors() const { return errs_; }
-
- private:
-  std::vector<Error> errs_;
+  const std::vector<Error>& Errors() const { return errors(); }
 };
 
 Error WithMessage(Error err, std::string message);

@@ -23,12 +23,12 @@ TEST(SDKErrorsTest, WithMessageKeepsTheCausesStatus) {
 }
 
 TEST(SDKErrorsTest, AppendFlattensAndCombineCatchesAborts) {
-  auto left = Append(Plain("a"), Plain("b"));
-  auto right = Append(Plain("c"), Plain("d"));
-  auto all = Append(left, right);
+  auto left = sdkerrors::Append(Plain("a"), Plain("b"));
+  auto right = sdkerrors::Append(Plain("c"), Plain("d"));
+  auto all = sdkerrors::Append(left, right);
   EXPECT_EQ(Errors(all).size(), 4u);
   EXPECT_EQ(TextOf(all), "a\nb\nc\nd");
-  EXPECT_EQ(Append(nullptr, left), left);
+  EXPECT_EQ(sdkerrors::Append(nullptr, left), left);
 
   EXPECT_EQ(CombineGoroutines({}), nullptr);
   auto combined = CombineGoroutines({[] { return fendral::errors::Error(); },

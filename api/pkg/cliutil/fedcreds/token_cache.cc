@@ -132,8 +132,10 @@ int HexValue(char c) {
   return -1;
 }
 
-Error InvalidHexByte(char c) {
-  return Newf("hex Decode fail: '{}' (byte 0x{:02X}) is not a hexadecimal digit", c, static_cast<unsigned char>(c));
+// The sealed token is a credential: a character that is no digit is told by
+// its place, counted from 1, never shown.
+Error InvalidHexByte(size_t at) {
+  return Newf("hex Decode fail: the character at position {} of the sealed token is not a hexadecimal digit", at + 1);
 }
 
 }  // namespace
@@ -191,10 +193,10 @@ Result<std::string> ParseUnloadedToken(std::string_view stored) {
   sealed.reserve(hex.size() / 2);
   for (size_t i = 0; i < hex.size(); i += 2) {
     int hi = HexValue(hex[i]);
-    if (hi < 0) return InvalidHexByte(hex[i]);
+    if (hi < 0) return InvalidHexByte(i);
     if (i + 1 >= hex.size()) return fendral::errors::Plain("hex Decode fail: an odd number of hexadecimal digits");
     int lo = HexValue(hex[i + 1]);
-    if (lo < 0) return InvalidHexByte(hex[i + 1]);
+    if (lo < 0) return InvalidHexByte(i + 1);
     sealed += static_cast<char>(hi << 4 | lo);
   }
   if (std::to_string(pkg::crypto::Crc32c(sealed)) != crc) return fendral::errors::Plain("iam token is corrupted");

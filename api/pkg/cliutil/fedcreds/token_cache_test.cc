@@ -214,7 +214,8 @@ TEST_F(FedTokenCacheTest, ParseUnloadedTokenChecksFormAndChecksum) {
   EXPECT_EQ(ParseUnloadedToken("orutkn_0102FF_" + std::to_string(pkg::crypto::Crc32c(sealed))).value(), sealed);
   EXPECT_EQ(TextOf(ParseUnloadedToken("orutkn_0102ff_1_2").error()), "iam token is corrupted");
   EXPECT_EQ(TextOf(ParseUnloadedToken("orutkn_0102ff_123").error()), "iam token is corrupted");
-  EXPECT_THAT(TextOf(ParseUnloadedToken("orutkn_0g_1").error()), HasSubstr("hex Decode fail: "));
+  EXPECT_EQ(TextOf(ParseUnloadedToken("orutkn_0g_1").error()),
+            "hex Decode fail: the character at position 2 of the sealed token is not a hexadecimal digit");
 }
 
 TEST_F(FedTokenCacheTest, ForcedExpiryRewritesTokenOneMinuteInThePast) {

@@ -146,7 +146,12 @@ Result<std::optional<v1::BackendTls>> CommonBackend::MakeTLS() const {
   v1::BackendTls tls;
   tls.set_sni(tls_sni_);
   if (!tls_ca_file_.empty()) {
-    ORU_ASSIGN_OR_RETURN(std::string ca, metadata::LoadFileString(tls_ca_file_, pkg::fs::InputKind::kKeyOrCertificate));
+    ORU_ASSIGN_OR_RETURN(
+        std::string ca,
+        metadata::LoadFlagFileText({.flag = "tls-trusted-ca-from-file",
+                                    .path = tls_ca_file_,
+                                    .fills = v1::ValidationContext::descriptor()->FindFieldByName("trusted_ca_bytes")},
+                                   pkg::fs::InputKind::kKeyOrCertificate));
     tls.mutable_validation_context()->set_trusted_ca_bytes(ca);
   }
   return std::optional<v1::BackendTls>(std::move(tls));

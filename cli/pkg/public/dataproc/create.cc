@@ -4,6 +4,7 @@
 
 #include "cli/pkg/argname/arg_name.h"
 #include "cli/pkg/cmdcommon/descriptions/account_description.h"
+#include "cli/pkg/cmdcommon/flag_file.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/byte_size.h"
 #include "cli/pkg/flags/enum_flags.h"
@@ -19,6 +20,7 @@
 #include "cli/pkg/resourcecmd/described.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
+#include "pkg/protofield/protofield.h"
 #include "sdk/gen/dataproc/dataproc.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"
@@ -213,6 +215,12 @@ class ClusterCreateCmd : public framework::BindRunner, public resourcecmd::Descr
       return framework::clierrors::WithMessage(framework::clierrors::New(content.error()->Text()),
                                                "Unable to read ssh keys file");
     }
+    ORU_RETURN_IF_ERROR(cmdcommon::CheckFlagFileText(
+        {.flag = "ssh-public-keys-file",
+         .path = ssh_keys_file_,
+         .fills =
+             pkg::protofield::FieldAt(v1::CreateClusterRequest::descriptor(), "config_spec.hadoop.ssh_public_keys")},
+        *content));
     ORU_RETURN_IF_ERROR(metadata::RefusePrivateKey(
         *content,
         {.flag = "ssh-public-keys-file", .path = ssh_keys_file_, .exposure = "readable on every host of the cluster"}));

@@ -8,6 +8,7 @@
 #include "cli/pkg/public/metadata/metadata.h"
 #include "cli/pkg/resolver/arg.h"
 #include "cli/pkg/resourcecmd/extra.h"
+#include "cli/pkg/resourcecmd/method_call.h"
 #include "cli/pkg/resourcecmd/reference_values.h"
 #include "cli/pkg/resourcecmd/wrappers.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
@@ -33,11 +34,15 @@ class CertificateFileExtra : public resourcecmd::Extra {
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
               gp::Message& request) override {
     if (path_.empty()) return {};
-    ORU_ASSIGN_OR_RETURN(std::string text,
-                         ::cli::metadata::LoadFileString(path_, pkg::fs::InputKind::kKeyOrCertificate));
+    const gp::FieldDescriptor* certificates = request.GetDescriptor()->FindFieldByName("certificates");
+    ORU_ASSIGN_OR_RETURN(
+        std::string text,
+        ::cli::metadata::LoadFlagFileText({.flag = "certificate-file",
+                                           .path = path_,
+                                           .fills = certificates->message_type()->FindFieldByName("certificate_data")},
+                                          pkg::fs::InputKind::kKeyOrCertificate));
     if (text.empty()) return {};
-    gp::Message* cert =
-        request.GetReflection()->AddMessage(&request, request.GetDescriptor()->FindFieldByName("certificates"));
+    gp::Message* cert = request.GetReflection()->AddMessage(&request, certificates);
     SetString(*cert, "certificate_data", text);
     return {};
   }
@@ -51,8 +56,8 @@ class CertificateFileExtra : public resourcecmd::Extra {
 
 class CertificateDataExtra : public resourcecmd::Extra {
  public:
-  CertificateDataExtra(std::string usage, bool resolve_first)
-      : usage_(std::move(usage)), resolve_first_(resolve_first) {}
+  CertificateDataExtra(std::string usage, const resourcecmd::Kind& kind, bool resolve_first)
+      : usage_(std::move(usage)), kind_(&kind), resolve_first_(resolve_first) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
@@ -74,11 +79,18 @@ class CertificateDataExtra : public resourcecmd::Extra {
  private:
   Error Read() {
     ORU_RETURN_IF_ERROR(flags::FlagMustBeChanged(*fs_, "certificate-file"));
-    ORU_ASSIGN_OR_RETURN(text_, ::cli::metadata::LoadFileString(path_, pkg::fs::InputKind::kKeyOrCertificate));
+    const gp::MethodDescriptor* add =
+        resourcecmd::pieces::MethodOrDie(resourcecmd::pieces::MethodName(*kind_, "AddCertificate"));
+    ORU_ASSIGN_OR_RETURN(text_, ::cli::metadata::LoadFlagFileText(
+                                    {.flag = "certificate-file",
+                                     .path = path_,
+                                     .fills = pkg::protofield::FieldAt(add->input_type(), "certificate_data")},
+                                    pkg::fs::InputKind::kKeyOrCertificate));
     return {};
   }
 
   std::string usage_;
+  const resourcecmd::Kind* kind_;
   bool resolve_first_;
   pkg::cmdline::FlagSet* fs_ = nullptr;
   std::string path_;
@@ -130,8 +142,9 @@ std::shared_ptr<resourcecmd::Extra> CertificateFile(std::string usage) {
   return std::make_shared<CertificateFileExtra>(std::move(usage));
 }
 
-std::shared_ptr<resourcecmd::Extra> CertificateData(std::string usage, bool resolve_first) {
-  return std::make_shared<CertificateDataExtra>(std::move(usage), resolve_first);
+std::shared_ptr<resourcecmd::Extra> CertificateData(std::string usage, const resourcecmd::Kind& kind,
+                                                    bool resolve_first) {
+  return std::make_shared<CertificateDataExtra>(std::move(usage), kind, resolve_first);
 }
 
 std::shared_ptr<resourcecmd::Extra> BareReference(resourcecmd::Reference ref) {

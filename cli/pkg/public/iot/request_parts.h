@@ -9,6 +9,7 @@
 
 #include "cli/pkg/resourcecmd/extra.h"
 #include "cli/pkg/resourcecmd/field.h"
+#include "cli/pkg/resourcecmd/kind.h"
 
 namespace cli::public_::iot {
 
@@ -18,8 +19,10 @@ std::shared_ptr<resourcecmd::Extra> CertificateFile(std::string usage);
 
 // --certificate-file, which must be given and is read once the SDK is
 // taken, before the configuration is (or, `resolve_first`, once the objects
-// are resolved): its text, even empty, is the request's `certificate_data`.
-std::shared_ptr<resourcecmd::Extra> CertificateData(std::string usage, bool resolve_first = false);
+// are resolved): its text, even empty, is the `certificate_data` of the
+// request of AddCertificate of `kind`, which must outlive the extra.
+std::shared_ptr<resourcecmd::Extra> CertificateData(std::string usage, const resourcecmd::Kind& kind,
+                                                    bool resolve_first = false);
 
 // The object `ref` names, looked up in a step of its own once the extras
 // before it are applied (their checks come first); a failure of that lookup

@@ -139,10 +139,15 @@ class NodeGroupCreate : public framework::BindRunner, public rc::Described {
     v1::NodeTemplate* tmpl = req.mutable_node_template();
     if (!placement_group_.empty()) tmpl->mutable_placement_policy()->set_placement_group_id(placement_group_);
 
-    ORU_ASSIGN_OR_RETURN(auto metadata, metadata::JoinInstanceMetadata(metadata_, metadata_files_,
-                                                                       {.exposure = metadata::kOnTheGroupsInstances}));
+    ORU_ASSIGN_OR_RETURN(auto metadata, metadata::JoinInstanceMetadata(
+                                            metadata_, metadata_files_,
+                                            {.fills = v1::NodeTemplate::descriptor()->FindFieldByName("metadata"),
+                                             .exposure = metadata::kOnTheGroupsInstances}));
     tmpl->mutable_metadata()->insert(metadata.begin(), metadata.end());
-    ORU_ASSIGN_OR_RETURN(auto template_labels, metadata::JoinMetadata(template_labels_, template_label_files_));
+    ORU_ASSIGN_OR_RETURN(auto template_labels,
+                         metadata::JoinMetadata(template_labels_, template_label_files_,
+                                                {.flag = "template-labels-from-file",
+                                                 .fills = v1::NodeTemplate::descriptor()->FindFieldByName("labels")}));
     tmpl->mutable_labels()->insert(template_labels.begin(), template_labels.end());
 
     ORU_RETURN_IF_ERROR(resolveLocations(ctx, *sdk, config, req));

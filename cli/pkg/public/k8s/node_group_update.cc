@@ -146,9 +146,14 @@ class NodeGroupUpdate : public framework::BindRunner,
     group.push_back(Resolver(config, args));
     ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, group));
     ORU_ASSIGN_OR_RETURN(auto interfaces, interfaces_.resolve(ctx, *sdk, config.FolderID));
-    ORU_ASSIGN_OR_RETURN(auto metadata, metadata::JoinInstanceMetadata(metadata_, metadata_files_,
-                                                                       {.exposure = metadata::kOnTheGroupsInstances}));
-    ORU_ASSIGN_OR_RETURN(auto template_labels, metadata::JoinMetadata(template_labels_, template_label_files_));
+    ORU_ASSIGN_OR_RETURN(auto metadata, metadata::JoinInstanceMetadata(
+                                            metadata_, metadata_files_,
+                                            {.fills = v1::NodeTemplate::descriptor()->FindFieldByName("metadata"),
+                                             .exposure = metadata::kOnTheGroupsInstances}));
+    ORU_ASSIGN_OR_RETURN(auto template_labels,
+                         metadata::JoinMetadata(template_labels_, template_label_files_,
+                                                {.flag = "template-labels-from-file",
+                                                 .fills = v1::NodeTemplate::descriptor()->FindFieldByName("labels")}));
 
     req.set_node_group_id(ID());
     ORU_RETURN_IF_ERROR(rows_.Apply(req));

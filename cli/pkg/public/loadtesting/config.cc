@@ -48,7 +48,13 @@ class ConfigCreate : public framework::BindRunner, public rc::Described {
   // The file's bytes as they are, or the string.
   Result<std::string> parseConfig() const {
     ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(*fs_, {"from-yaml-file", "yaml-string"}));
-    if (fs_->Changed("from-yaml-file")) return metadata::LoadFileString(config_file_, pkg::fs::InputKind::kData);
+    if (fs_->Changed("from-yaml-file")) {
+      return metadata::LoadFlagFileText(
+          {.flag = "from-yaml-file",
+           .path = config_file_,
+           .fills = lt::CreateConfigRequest::descriptor()->FindFieldByName("yaml_string")},
+          pkg::fs::InputKind::kData);
+    }
     return yaml_string_;
   }
 

@@ -27,18 +27,26 @@ Result<std::string> LoadFileString(const std::string& path, pkg::fs::InputKind k
   return data;
 }
 
-Result<std::string> LoadFileStringEnvSubs(const std::string& path) {
-  auto data = ReadFile(path, pkg::fs::InputKind::kData);
-  if (!data.ok()) return ReadError(data.error(), path);
-  auto text = SubstituteEnv(*data, ProcessEnv());
-  if (!text.ok()) return ReadError(text.error(), path);
+Result<std::string> LoadFlagFileText(const cmdcommon::FlagFile& file, pkg::fs::InputKind kind) {
+  const std::string path(file.path);
+  ORU_ASSIGN_OR_RETURN(std::string data, LoadFileString(path, kind));
+  ORU_RETURN_IF_ERROR(cmdcommon::CheckFlagFileText(file, data));
+  return data;
+}
+
+Result<std::string> LoadFileStringEnvSubs(const cmdcommon::FlagFile& file) {
+  ORU_ASSIGN_OR_RETURN(std::string data, LoadFlagFileText(file, pkg::fs::InputKind::kData));
+  auto text = SubstituteEnv(data, ProcessEnv());
+  if (!text.ok()) return ReadError(text.error(), std::string(file.path));
   return text;
 }
 
-Result<Metadata> JoinMetadata(const Metadata& metadata, const Metadata& metadata_files) {
+Result<Metadata> JoinMetadata(const Metadata& metadata, const Metadata& metadata_files,
+                              const cmdcommon::FlagFile& files) {
   Metadata result = metadata;
   for (const auto& [key, path] : metadata_files) {
-    ORU_ASSIGN_OR_RETURN(result[key], LoadFileStringEnvSubs(path));
+    ORU_ASSIGN_OR_RETURN(result[key],
+                         LoadFileStringEnvSubs({.flag = files.flag, .path = path, .fills = files.fills, .entry = key}));
   }
   return result;
 }

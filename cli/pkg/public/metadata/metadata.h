@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "cli/pkg/cmdcommon/flag_file.h"
 #include "fendral/errors/error.h"
 #include "pkg/fs/input_kind.h"
 
@@ -19,13 +20,20 @@ using Metadata = std::map<std::string, std::string>;
 // followed by the cause.
 fendral::errors::Result<std::string> LoadFileString(const std::string& path, pkg::fs::InputKind kind);
 
-// The whole data file as text with environment variables substituted (see
-// envsubst.h); read and substitution failures as for LoadFileString.
-fendral::errors::Result<std::string> LoadFileStringEnvSubs(const std::string& path);
+// LoadFileString of the file that a flag names, whose text fills a request
+// field: a text that is not UTF-8 is refused naming the flag and the file
+// (cmdcommon::CheckFlagFileText).
+fendral::errors::Result<std::string> LoadFlagFileText(const cmdcommon::FlagFile& file, pkg::fs::InputKind kind);
+
+// LoadFlagFileText of a data file, with environment variables substituted
+// (see envsubst.h); substitution failures as read failures.
+fendral::errors::Result<std::string> LoadFileStringEnvSubs(const cmdcommon::FlagFile& file);
 
 // Every entry of `metadata`, then every key of `metadata_files` mapped to the
 // substituted contents of its file (a key in both takes the file's text).
+// The files are those of the flag `files` names, each read as its entry.
 // The first failure ends the call.
-fendral::errors::Result<Metadata> JoinMetadata(const Metadata& metadata, const Metadata& metadata_files);
+fendral::errors::Result<Metadata> JoinMetadata(const Metadata& metadata, const Metadata& metadata_files,
+                                               const cmdcommon::FlagFile& files);
 
 }  // namespace cli::metadata

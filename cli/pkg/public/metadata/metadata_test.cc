@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "zarvok/cloud/compute/v1/instance_service.pb.h"
+#include "zarvok/cloud/k8s/v1/node.pb.h"
 
 namespace cli::metadata {
 namespace {
@@ -37,7 +39,7 @@ TEST_F(MetadataTest, LoadsFilesWithAndWithoutSubstitution) {
   auto raw = LoadFileString(path, pkg::fs::InputKind::kData);
   ASSERT_TRUE(raw.ok());
   EXPECT_EQ(*raw, "user: ${ORU_METADATA_TEST_USER}\nprice: $$5\n");
-  auto subst = LoadFileStringEnvSubs(path);
+  auto subst = LoadFileStringEnvSubs({.flag = "metadata-from-file", .path = path});
   ASSERT_TRUE(subst.ok());
   EXPECT_EQ(*subst, "user: alice\nprice: $5\n");
   unsetenv("ORU_METADATA_TEST_USER");
@@ -45,7 +47,7 @@ TEST_F(MetadataTest, LoadsFilesWithAndWithoutSubstitution) {
 
 TEST_F(MetadataTest, ReadErrorsNameThePathAsGiven) {
   std::string missing = dir_ + "/100%s-missing";
-  auto got = LoadFileStringEnvSubs(missing);
+  auto got = LoadFileStringEnvSubs({.flag = "metadata-from-file", .path = missing});
   ASSERT_FALSE(got.ok());
   EXPECT_TRUE(clierrors::IsClientSideError(got.error()));
   EXPECT_EQ(clierrors::ExtractMessages(got.error()),
@@ -53,7 +55,7 @@ TEST_F(MetadataTest, ReadErrorsNameThePathAsGiven) {
                                       "cannot open " + missing + ": no such file or directory"}));
 
   std::string bad = Write("bad", "x: ${USER\n");
-  got = LoadFileStringEnvSubs(bad);
+  got = LoadFileStringEnvSubs({.flag = "metadata-from-file", .path = bad});
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(clierrors::ExtractMessages(got.error()),
             (std::vector<std::string>{"unable to read file '" + bad + "'", "closing brace expected"}));
@@ -61,12 +63,38 @@ TEST_F(MetadataTest, ReadErrorsNameThePathAsGiven) {
 
 TEST_F(MetadataTest, JoinMetadataPrefersFiles) {
   std::string path = Write("ssh-keys", "key from file");
-  auto joined = JoinMetadata({{"ssh-keys", "inline"}, {"other", "o"}}, {{"ssh-keys", path}});
+  auto joined = JoinMetadata({{"ssh-keys", "inline"}, {"other", "o"}}, {{"ssh-keys", path}}, {.flag = "files"});
   ASSERT_TRUE(joined.ok());
   EXPECT_EQ(*joined, (Metadata{{"ssh-keys", "key from file"}, {"other", "o"}}));
 
-  auto failed = JoinMetadata({{"a", "b"}}, {{"ssh-keys", path}, {"user-data", dir_ + "/missing"}});
+  auto failed = JoinMetadata({{"a", "b"}}, {{"ssh-keys", path}, {"user-data", dir_ + "/missing"}}, {.flag = "files"});
   EXPECT_FALSE(failed.ok());
+}
+
+// A file's text that is not UTF-8 is refused before substitution, naming the
+// flag, the entry and the file; its byte is shown only where the field it
+// fills is not masked in the logs.
+TEST_F(MetadataTest, TextThatIsNotUTF8NamesTheFlagEntryAndFile) {
+  const std::string path = Write("user-data", "#!\xff ${HOME}\n");
+  const auto* masked = ::zarvok::cloud::compute::v1::CreateInstanceRequest::descriptor()->FindFieldByName("metadata");
+  const auto* plain = ::zarvok::cloud::k8s::v1::NodeTemplate::descriptor()->FindFieldByName("labels");
+  struct Row {
+    const char* name;
+    const google::protobuf::FieldDescriptor* fills;
+    std::string want;
+  } rows[] = {
+      {"a masked field", masked,
+       "--metadata-from-file entry 'user-data' file '" + path + "' is not valid UTF-8 at line 1, column 3"},
+      {"a field shown in logs", plain,
+       "--metadata-from-file entry 'user-data' file '" + path + "' is not valid UTF-8: byte 0xFF at line 1, column 3"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto got = JoinMetadata({}, {{"user-data", path}}, {.flag = "metadata-from-file", .fills = row.fills});
+    ASSERT_FALSE(got.ok());
+    EXPECT_TRUE(clierrors::IsClientSideError(got.error()));
+    EXPECT_EQ(got.error()->Text(), row.want);
+  }
 }
 
 }  // namespace

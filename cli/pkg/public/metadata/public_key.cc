@@ -40,7 +40,8 @@ Error RefusePrivateKey(std::string_view text, const PublicKeyInput& input) {
 
 Result<Metadata> JoinInstanceMetadata(const Metadata& metadata, const Metadata& metadata_files,
                                       const MetadataFlags& flags) {
-  ORU_ASSIGN_OR_RETURN(Metadata joined, JoinMetadata(metadata, metadata_files));
+  ORU_ASSIGN_OR_RETURN(Metadata joined,
+                       JoinMetadata(metadata, metadata_files, {.flag = flags.files, .fills = flags.fills}));
   constexpr const char* kSSHKeys = "ssh-keys";
   auto keys = joined.find(kSSHKeys);
   if (keys == joined.end()) return joined;

@@ -34,17 +34,20 @@ struct PublicKeyInput {
 // /dev/stdin) by ", such as '<path>.pub'". The text itself is never shown.
 fendral::errors::Error RefusePrivateKey(std::string_view text, const PublicKeyInput& input);
 
-// The flags a virtual machine's metadata comes from.
+// The flags a virtual machine's metadata comes from, and the request field
+// it fills (which tells whether a file's text may be a secret).
 struct MetadataFlags {
+  const google::protobuf::FieldDescriptor* fills = nullptr;
   std::string values = "metadata";
   std::string files = "metadata-from-file";
   std::string exposure = kOnTheInstance;
 };
 
-// JoinMetadata for the metadata of virtual machines: its "ssh-keys" entry
+// JoinMetadata for the metadata of virtual machines, the files read as
+// `flags.files` gives them: its "ssh-keys" entry
 // holding a private key is refused (RefusePrivateKey), naming the flag it
 // came from.
 fendral::errors::Result<Metadata> JoinInstanceMetadata(const Metadata& metadata, const Metadata& metadata_files,
-                                                       const MetadataFlags& flags = {});
+                                                       const MetadataFlags& flags);
 
 }  // namespace cli::metadata

@@ -177,7 +177,10 @@ class CertificateCreate : public FederationFlagCommand, public resourcecmd::Desc
     saml::CreateCertificateRequest req;
     if (!certificate_file_.empty()) {
       ORU_ASSIGN_OR_RETURN(*req.mutable_data(),
-                           metadata::LoadFileString(certificate_file_, pkg::fs::InputKind::kKeyOrCertificate));
+                           metadata::LoadFlagFileText({.flag = "certificate-file",
+                                                       .path = certificate_file_,
+                                                       .fills = req.GetDescriptor()->FindFieldByName("data")},
+                                                      pkg::fs::InputKind::kKeyOrCertificate));
     }
     req.set_federation_id(federation_->ID());
     req.set_name(name_.Value());
@@ -217,7 +220,10 @@ class CertificateUpdate : public CertificateArgCommand, public resourcecmd::Desc
     ORU_RETURN_IF_ERROR(StartAndResolve(ctx, deps, args));
     if (!certificate_file_.empty()) {
       ORU_ASSIGN_OR_RETURN(*req.mutable_data(),
-                           metadata::LoadFileString(certificate_file_, pkg::fs::InputKind::kKeyOrCertificate));
+                           metadata::LoadFlagFileText({.flag = "certificate-file",
+                                                       .path = certificate_file_,
+                                                       .fills = req.GetDescriptor()->FindFieldByName("data")},
+                                                      pkg::fs::InputKind::kKeyOrCertificate));
     }
     req.set_certificate_id(certificate_->ID());
     ORU_RETURN_IF_ERROR(rows_.Apply(req));

@@ -75,9 +75,12 @@ Result<std::string> ExecuteSSHKeyTemplate(const std::string& ssh_key) {
 Result<std::map<std::string, std::string>> ParseMetadata(const std::map<std::string, std::string>& values,
                                                          const std::map<std::string, std::string>& files,
                                                          const std::string& ssh_key_path) {
-  ORU_ASSIGN_OR_RETURN(metadata::Metadata joined, metadata::JoinInstanceMetadata(values, files));
+  const google::protobuf::FieldDescriptor* fills = v1::CreateInstanceRequest::descriptor()->FindFieldByName("metadata");
+  ORU_ASSIGN_OR_RETURN(metadata::Metadata joined, metadata::JoinInstanceMetadata(values, files, {.fills = fills}));
   if (ssh_key_path.empty()) return joined;
-  ORU_ASSIGN_OR_RETURN(std::string key, metadata::LoadFileString(ssh_key_path, pkg::fs::InputKind::kKeyOrCertificate));
+  ORU_ASSIGN_OR_RETURN(std::string key,
+                       metadata::LoadFlagFileText({.flag = "ssh-key", .path = ssh_key_path, .fills = fills},
+                                                  pkg::fs::InputKind::kKeyOrCertificate));
   ORU_RETURN_IF_ERROR(
       metadata::RefusePrivateKey(key, {.flag = "ssh-key", .path = ssh_key_path, .exposure = metadata::kOnTheInstance}));
   ORU_ASSIGN_OR_RETURN(std::string user_data, ExecuteSSHKeyTemplate(key));

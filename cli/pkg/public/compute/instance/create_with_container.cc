@@ -2,6 +2,7 @@
 #include <tuple>
 #include <utility>
 
+#include "cli/pkg/cmdcommon/flag_file.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/compute/instance/container_spec.h"
@@ -76,7 +77,13 @@ class InstanceCreateWithContainer : public InstanceCreate {
                              const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(Validate());
     if (!DockerComposeFile.empty()) {
-      ORU_ASSIGN_OR_RETURN(Metadata["docker-compose"], ReadWorkloadFile(DockerComposeFile, "docker compose file"));
+      ORU_ASSIGN_OR_RETURN(std::string text, ReadWorkloadFile(DockerComposeFile, "docker compose file"));
+      ORU_RETURN_IF_ERROR(
+          cmdcommon::CheckFlagFileText({.flag = "docker-compose-file",
+                                        .path = DockerComposeFile,
+                                        .fills = v1::CreateInstanceRequest::descriptor()->FindFieldByName("metadata")},
+                                       text));
+      Metadata["docker-compose"] = std::move(text);
     } else if (!ContainerSpecFile.empty()) {
       ORU_ASSIGN_OR_RETURN(Metadata["docker-container-declaration"], ReadDeclarationFile(ContainerSpecFile));
     } else {

@@ -36,7 +36,10 @@ class InstanceAddMetadata : public framework::BindRunner, public rc::Described, 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
     // The files are read before anything is looked up.
-    ORU_ASSIGN_OR_RETURN(auto joined, metadata::JoinInstanceMetadata(metadata_, metadata_files_));
+    ORU_ASSIGN_OR_RETURN(auto joined,
+                         metadata::JoinInstanceMetadata(
+                             metadata_, metadata_files_,
+                             {.fills = v1::UpdateInstanceMetadataRequest::descriptor()->FindFieldByName("upsert")}));
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     ORU_RETURN_IF_ERROR(Resolve(ctx, deps, args));

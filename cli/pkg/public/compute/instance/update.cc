@@ -136,7 +136,10 @@ class InstanceUpdate : public framework::BindRunner, public rc::Described, publi
                              const framework::Args& args) override {
     v1::UpdateInstanceRequest request;
     ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), Mask(request));
-    ORU_ASSIGN_OR_RETURN(auto joined, metadata::JoinInstanceMetadata(metadata_, metadata_files_));
+    ORU_ASSIGN_OR_RETURN(auto joined,
+                         metadata::JoinInstanceMetadata(
+                             metadata_, metadata_files_,
+                             {.fills = v1::UpdateInstanceRequest::descriptor()->FindFieldByName("metadata")}));
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     std::vector<resolver::ResolverPtr> resolvers;

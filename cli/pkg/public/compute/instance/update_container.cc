@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/pkg/cmdcommon/flag_file.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/flags/mask_flag_set.h"
@@ -127,6 +128,10 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
         return clierrors::WithMessagef(text.error(), "unable to load docker compose file '{}' due to an error: {}",
                                        compose_file_, fendral::errors::TextOf(text.error()));
       }
+      ORU_RETURN_IF_ERROR(cmdcommon::CheckFlagFileText({.flag = "docker-compose-file",
+                                                        .path = compose_file_,
+                                                        .fills = request.GetDescriptor()->FindFieldByName("upsert")},
+                                                       *text));
       upsert[kComposeKey] = *text;
       request.add_delete_(kDeclarationKey);
     } else if (!spec_file_.empty()) {

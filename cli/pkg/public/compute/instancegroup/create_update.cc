@@ -9,6 +9,7 @@
 #include "api/pkg/yamlutil/lookup.h"
 #include "api/pkg/yamlutil/parse.h"
 #include "cli/pkg/cmdcommon/descriptions/account_description.h"
+#include "cli/pkg/cmdcommon/flag_file.h"
 #include "cli/pkg/cmdcommon/request_loader.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/mask_flag_set.h"
@@ -44,7 +45,8 @@ constexpr const char* kFileUsage = "A specification will be loaded from specifie
 // what the paths to that entry can reach is kept. A text that cannot be read
 // to its end is refused with the reader's reason: unread, it could carry
 // such a key past this check.
-fendral::errors::Error RefuseTemplatePrivateKey(const std::string& path, const std::string& yaml) {
+fendral::errors::Error RefuseTemplatePrivateKey(const std::string& path, const std::string& yaml,
+                                                const google::protobuf::FieldDescriptor* fills) {
   static constexpr std::string_view kTemplates[] = {"instance_template", "instanceTemplate"};
   static constexpr std::string_view kMetadata = "metadata", kSSHKeys = "ssh-keys";
   fendral::errors::Error refused;
@@ -67,20 +69,22 @@ fendral::errors::Error RefuseTemplatePrivateKey(const std::string& path, const s
   if (refused) return refused;
   if (unread) {
     const std::string what = "file " + pkg::strutil::Quote(path);
-    // Bytes that are not UTF-8 are named as in any file the tool reads.
-    if (auto named = cmdcommon::YAMLFileError(what, yaml, unread); named != unread) return named;
+    // Bytes that are not UTF-8 are named as in any file a flag names.
+    auto named = cmdcommon::YAMLFileError(
+        unread, cmdcommon::CheckFlagFileText({.flag = "file", .path = path, .fills = fills}, yaml));
+    if (named != unread) return named;
     return framework::clierrors::Newf("{}: {}", what, unread->Text());
   }
   return nullptr;
 }
 
-// The specification file's text, in UTF-8 as the service takes it: a file in
-// UTF-16 or UTF-32 is sent transcoded, any other unchanged. It is read here
-// only to find a private key under the template's "ssh-keys".
-Result<std::string> ReadSpecification(const std::string& path) {
+// The specification file's text, in UTF-8 as the service takes it (`fills`):
+// a file in UTF-16 or UTF-32 is sent transcoded, any other unchanged. It is
+// read here only to find a private key under the template's "ssh-keys".
+Result<std::string> ReadSpecification(const std::string& path, const google::protobuf::FieldDescriptor* fills) {
   auto data = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::InputKind::kData);
   if (!data.ok()) return framework::clierrors::WithMessagef(data.error(), "file {} read fail", pkg::strutil::Quote(path));
-  ORU_RETURN_IF_ERROR(RefuseTemplatePrivateKey(path, *data));
+  ORU_RETURN_IF_ERROR(RefuseTemplatePrivateKey(path, *data, fills));
   return std::string(api::yamlutil::DecodedText(*data).utf8());
 }
 
@@ -94,7 +98,9 @@ class InstanceGroupCreate : public framework::BindRunner, public rc::Described {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
     ORU_ASSIGN_OR_RETURN(auto started, common::GetSDKAndConfig(ctx, deps));
     auto& [sdk, config] = started;
-    ORU_ASSIGN_OR_RETURN(std::string yaml, ReadSpecification(file_));
+    ORU_ASSIGN_OR_RETURN(std::string yaml,
+                         ReadSpecification(file_, ig::CreateInstanceGroupFromYamlRequest::descriptor()->FindFieldByName(
+                                                      "instance_group_yaml")));
     auto waiter = syncer_.Sync(ctx, deps);
     ig::CreateInstanceGroupFromYamlRequest request;
     request.set_folder_id(config.FolderID);
@@ -253,7 +259,10 @@ class InstanceGroupUpdate : public framework::BindRunner, public rc::Described {
     Client client = sdk->InstanceGroup().InstanceGroupService();
 
     if (!mask) {
-      ORU_ASSIGN_OR_RETURN(std::string yaml, ReadSpecification(file_));
+      ORU_ASSIGN_OR_RETURN(
+          std::string yaml,
+          ReadSpecification(
+              file_, ig::UpdateInstanceGroupFromYamlRequest::descriptor()->FindFieldByName("instance_group_yaml")));
       auto waiter = group_.Sync(ctx, deps);
       ig::UpdateInstanceGroupFromYamlRequest request;
       request.set_instance_group_id(group_.ID());
@@ -262,10 +271,12 @@ class InstanceGroupUpdate : public framework::BindRunner, public rc::Described {
     }
 
     ig::UpdateInstanceGroupRequest request;
-    ORU_ASSIGN_OR_RETURN(auto metadata, metadata::JoinInstanceMetadata(template_metadata_, template_metadata_files_,
-                                                                       {.values = "template-metadata",
-                                                                        .files = "template-metadata-files",
-                                                                        .exposure = metadata::kOnTheGroupsInstances}));
+    ORU_ASSIGN_OR_RETURN(auto metadata, metadata::JoinInstanceMetadata(
+                                            template_metadata_, template_metadata_files_,
+                                            {.fills = ig::InstanceTemplate::descriptor()->FindFieldByName("metadata"),
+                                             .values = "template-metadata",
+                                             .files = "template-metadata-files",
+                                             .exposure = metadata::kOnTheGroupsInstances}));
     ig::ScalePolicy* scale = request.mutable_scale_policy();
     if (mask_.Changed("scale-policy-fixed-scale-size")) scale->mutable_fixed_scale()->set_size(fixed_size_);
     // The same choice of the policy: an automatic scale replaces a fixed one.

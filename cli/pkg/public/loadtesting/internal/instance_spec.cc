@@ -111,7 +111,10 @@ void ComputeInstanceSpec::BindFlags(pkg::cmdline::FlagSet& fs) {
 }
 
 Result<ParsedInstance> ComputeInstanceSpec::Parse(const std::string& folder_id) const {
-  ORU_ASSIGN_OR_RETURN(metadata::Metadata metadata, metadata::JoinInstanceMetadata(metadata_, metadataFiles_));
+  ORU_ASSIGN_OR_RETURN(
+      metadata::Metadata metadata,
+      metadata::JoinInstanceMetadata(metadata_, metadataFiles_,
+                                     {.fills = CreateComputeInstance::descriptor()->FindFieldByName("metadata")}));
   ParsedInstance out{.instance = std::make_unique<CreateComputeInstance>()};
   CreateComputeInstance& instance = *out.instance;
   bootDisk_->Disk().Parse(folder_id, *instance.mutable_boot_disk_spec(), out.resolvers);

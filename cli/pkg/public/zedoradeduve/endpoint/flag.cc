@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/pkg/cmdcommon/request_loader.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
@@ -132,12 +133,13 @@ Error StringFlag::Validate() {
   return nullptr;
 }
 
-IndirectStringFlag::IndirectStringFlag(FlagName name, std::string short_name, std::string usage,
-                                       TableCheck on_omitted, TableCheck check_conflicts, StringFill fill,
-                                       Bounds bounds)
+IndirectStringFlag::IndirectStringFlag(FlagName name, std::string short_name, std::string usage, TableCheck on_omitted,
+                                       TableCheck check_conflicts, StringFill fill,
+                                       std::function<const google::protobuf::FieldDescriptor*()> fills, Bounds bounds)
     : FlagBase(std::move(name), std::move(short_name), std::move(usage), std::move(on_omitted),
                std::move(check_conflicts)),
       fill_(std::move(fill)),
+      fills_(std::move(fills)),
       bounds_(bounds) {}
 
 void IndirectStringFlag::Bind(pkg::cmdline::FlagSet& fs, const std::string& name, const std::string& short_name,
@@ -154,6 +156,8 @@ Error IndirectStringFlag::Validate() {
     const std::string why = !e ? content.error()->Text() : e->errnum() ? pkg::fs::ErrnoText(e->errnum()) : e->reason();
     return clierrors::Newf("cannot {} {}: {}", e && e->op() == "open" ? "open" : "read", file_path_, why);
   }
+  // The flag is named above the reason (FlagError).
+  ORU_RETURN_IF_ERROR(cmdcommon::CheckFileText("file '" + file_path_ + "'", *content, fills_()));
   ORU_RETURN_IF_ERROR(CheckLength(*content, bounds_));
   value_ = std::move(*content);
   return nullptr;

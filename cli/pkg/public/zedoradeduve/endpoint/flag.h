@@ -168,8 +168,11 @@ class StringFlag : public FlagBase {
 // is the value.
 class IndirectStringFlag : public FlagBase {
  public:
+  // `fills` gives the field the file's text fills, asked when the text is
+  // refused: a secret's bad byte is told by its place alone.
   IndirectStringFlag(FlagName name, std::string short_name, std::string usage, TableCheck on_omitted,
-                     TableCheck check_conflicts, StringFill fill, Bounds bounds = {});
+                     TableCheck check_conflicts, StringFill fill,
+                     std::function<const google::protobuf::FieldDescriptor*()> fills, Bounds bounds = {});
   void Bind(pkg::cmdline::FlagSet& fs, const std::string& name, const std::string& short_name,
             const std::string& usage) override;
   Error Validate() override;
@@ -177,6 +180,7 @@ class IndirectStringFlag : public FlagBase {
 
  private:
   StringFill fill_;
+  std::function<const google::protobuf::FieldDescriptor*()> fills_;
   Bounds bounds_;
   std::string file_path_;
   std::string value_;

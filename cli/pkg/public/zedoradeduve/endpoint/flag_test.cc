@@ -109,6 +109,10 @@ TEST_F(EndpointTableFlagTest, FileContentIsTheValueByteForByte) {
   EXPECT_EQ(Messages(none.Validate()), "cannot open " + dir + "/none: no such file or directory");
   Flag& folder = Given(NewPostgresSourceFlags(), "password-file", {"--password-file", dir});
   EXPECT_EQ(Messages(folder.Validate()), "cannot read " + dir + ": is a directory");
+  // The text fills a password: a byte that is not UTF-8 is told by its place.
+  std::ofstream(dir + "/latin1") << "pa\xe9ss";
+  Flag& latin1 = Given(NewPostgresSourceFlags(), "password-file", {"--password-file", dir + "/latin1"});
+  EXPECT_EQ(Messages(latin1.Validate()), "file '" + dir + "/latin1' is not valid UTF-8 at line 1, column 3");
 }
 
 TEST_F(EndpointTableFlagTest, NumberBounds) {

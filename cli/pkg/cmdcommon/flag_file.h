@@ -1,0 +1,33 @@
+// A file that a flag names, whose text fills a request field, and the one
+// refusal of such a text that is not UTF-8, which names the flag and the file.
+//
+//   ORU_RETURN_IF_ERROR(CheckFlagFileText({.flag = "chain", .path = path, .fills = field}, text));
+#pragma once
+
+#include <string_view>
+
+#include "fendral/errors/error.h"
+
+namespace google::protobuf {
+class FieldDescriptor;
+}
+
+namespace cli::cmdcommon {
+
+struct FlagFile {
+  std::string_view flag;  // without its dashes
+  std::string_view path;
+  // The field the text fills, which tells whether it may be a secret; null
+  // where it fills none.
+  const google::protobuf::FieldDescriptor* fills = nullptr;
+  // The key the text stands under in a key=path flag; empty for none.
+  std::string_view entry = {};
+};
+
+// CheckFileText (request_loader.h) of the text of that file, named by its
+// flag, its entry and its path: "--chain file 'c.pem' is not valid UTF-8:
+// byte 0xFF at line 1, column 4"; for a text that fills a secret, the place
+// alone: "--password-file file 'p' is not valid UTF-8 at line 1, column 4".
+fendral::errors::Error CheckFlagFileText(const FlagFile& file, std::string_view data);
+
+}  // namespace cli::cmdcommon
