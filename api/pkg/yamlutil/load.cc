@@ -238,10 +238,6 @@ Node WrittenScalar(std::string_view tag, std::string text) {
   return Node::Scalar(std::move(text), Node::Tag::kStr, tag == "!" ? Node::Style::kDoubleQuoted : Node::Style::kAny);
 }
 
-// Whether a plain scalar without a tag is null, which the tree holds as
-// Node::Null() however the text writes it.
-bool IsNullWord(std::string_view s) { return s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL"; }
-
 // Builds one document's tree from its nodes: each node is added to the
 // container it stands in when it is finished, where `keep` lets it stay; an
 // alias is a copy of the node its anchor names. A scalar that does not fit
@@ -256,6 +252,8 @@ class TreeBuilder {
     if (refused_) throw *refused_;
     done_(root_);
   }
+  // A plain scalar without a tag that is null is held as Node::Null()
+  // however the text writes it.
   void Scalar(uint32_t offset, Place place, std::string_view tag, std::string value, uint32_t anchor) {
     Node node = tag == "?" && IsNullWord(value) ? Node::Null() : Resolved(place, tag, std::move(value));
     node.set_offset(offset);

@@ -106,6 +106,10 @@ std::string EmitYAML(const Node& node, const EmitOptions& options = {});
 // The type that a plain scalar with this text reads back as.
 Node::Tag ResolvePlain(std::string_view text);
 
+// Whether a plain scalar without a tag with this text is null: the empty
+// text, "~", "null", "Null" and "NULL".
+bool IsNullWord(std::string_view text);
+
 // Whether a plain scalar with this text reads back as this same string, in
 // the core schema (ResolvePlain) and in the older one, whose readers also
 // take for another type, or refuse: the booleans y, yes, on, n, no, off in
