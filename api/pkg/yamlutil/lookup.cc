@@ -9,16 +9,13 @@
 
 namespace api::yamlutil {
 
-namespace {
-
-// A key whose tag resolves to the merge tag: given so (the reader resolves
-// it however it was written), or implied by a plain "<<". A quoted "<<", or
-// one tagged otherwise, is an ordinary key.
 bool IsMergeKey(const Node& key) {
   if (key.kind() != Node::Kind::kScalar) return false;
   if (key.tag() == Node::Tag::kMerge) return true;
   return key.tag() == Node::Tag::kNone && key.style() == Node::Style::kAny && key.value() == "<<";
 }
+
+namespace {
 
 void Append(std::vector<const Node*>& to, const std::vector<const Node*>& more) {
   to.insert(to.end(), more.begin(), more.end());
