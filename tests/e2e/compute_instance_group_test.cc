@@ -303,8 +303,9 @@ TEST_F(ComputeInstanceGroupTest, CreateAndUpdateFromFile) {
       "instance_template:\n  metadata:\n    !!binary " + pkg::strutil::Base64("ssh-keys") + ": " + private_key + "\n");
   const std::string binary_unread =
       WriteFile(dir_, "binary-unread.yaml", "instance_template:\n  metadata:\n    ssh-keys: !!binary dTpzc2g\n");
-  // Aliases expanding to 600,600 nodes in each of three documents: the
-  // bound holds for the file, crossed at the 400th alias of the second.
+  // Aliases expanding to 600 lists of 1,000 items in each of three
+  // documents: the bound holds for the file, crossed at the 436th alias of
+  // the third.
   std::string expanding = "a: &a [x";
   for (int i = 0; i < 999; ++i) expanding += ", x";
   expanding += "]\nb: [*a";
@@ -312,6 +313,15 @@ TEST_F(ComputeInstanceGroupTest, CreateAndUpdateFromFile) {
   expanding += "]\n";
   const std::string aliases_over_documents =
       WriteFile(dir_, "aliases-over-documents.yaml", expanding + "---\n" + expanding + "---\n" + expanding);
+  // A chain of 300 mappings, each merging the one before: a merge adds keys,
+  // not a level, so the key of the first is found through all of them.
+  std::string chain = "m0: &m0 {ssh-keys: " + private_key + "}\n";
+  for (int i = 1; i < 300; ++i) {
+    chain += "m" + std::to_string(i) + ": &m" + std::to_string(i) + " {<<: *m" + std::to_string(i - 1) + ", k" +
+             std::to_string(i) + ": 1}\n";
+  }
+  const std::string merge_chain =
+      WriteFile(dir_, "merge-chain.yaml", chain + "instance_template:\n  metadata:\n    <<: *m299\n");
   // A case of a file refused for the private key it resolves to, nothing sent.
   auto refused = [](std::string name, std::vector<std::string> args, const std::string& path) {
     args.insert(args.end(), {"--file", path});
@@ -370,6 +380,7 @@ TEST_F(ComputeInstanceGroupTest, CreateAndUpdateFromFile) {
           refused("a private key in metadata merged into the template", {"create"}, template_merged),
           refused("a private key in a template merged into the top level", {"create"}, top_merged),
           refused("a private key first in a list of merges", {"update", "--id", "group-1"}, merge_list),
+          refused("a private key at the end of a chain of 300 merges", {"create"}, merge_chain),
           refused("a private key in the second document", {"create"}, second_document),
           refused("a private key in a document before one that does not read", {"create"}, before_unread),
           [&] {
@@ -414,7 +425,7 @@ TEST_F(ComputeInstanceGroupTest, CreateAndUpdateFromFile) {
            .args = Groups({"create", "--file", aliases_over_documents}),
            .exit_code = 1,
            .err_contains = "ERROR: file \"" + aliases_over_documents +
-                           "\": invalid YAML at line 5, column 1601: aliases expand to more than 1000000 nodes\n",
+                           "\": invalid YAML at line 8, column 1745: aliases expand to more than 64 MiB\n",
            .calls = {}},
           refused("explicit metadata holding a merged private key replaces a merged public one", {"create"},
                   explicit_over_merged),

@@ -69,17 +69,17 @@ class HostileInputTest : public ::testing::Test {
   }
   std::string ProfilesFile() { return ReadWholeFile(home_ + "/.config/zarvok-cloud/config.yaml"); }
 
-  // Runs each case in the fixture's home under the bounds: exit code 1, the
-  // error's words, no output, no call (not even the endpoint listing) and
-  // the profiles file as it was.
-  void RunRefused(const std::vector<RefusedCase>& cases) {
+  // Runs each case in the fixture's home under the bounds, memory to
+  // `memory_mib`: exit code 1, the error's words, no output, no call (not
+  // even the endpoint listing) and the profiles file as it was.
+  void RunRefused(const std::vector<RefusedCase>& cases, long memory_mib = kMemoryMib) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
       cloud_->ClearCalls();
       const std::string before = ProfilesFile();
       const auto start = std::chrono::steady_clock::now();
       RunResult r = RunCase(
-          *cloud_, {.args = c.args, .env = c.env, .home = home_, .memory_mib = kMemoryMib, .cpu_seconds = kCpuSeconds});
+          *cloud_, {.args = c.args, .env = c.env, .home = home_, .memory_mib = memory_mib, .cpu_seconds = kCpuSeconds});
       EXPECT_LT(std::chrono::steady_clock::now() - start, kTimeLimit);
       EXPECT_EQ(r.exit_code, 1) << r.err;
       EXPECT_NE(r.err.find(c.err_contains), std::string::npos) << r.err;
@@ -563,13 +563,26 @@ TEST_F(HostileInputTest, DocumentsHaveBoundedNestingAndAliasExpansion) {
   const std::string deep_yaml = Write("deep.yaml", repeat("- ", 300) + "x\n");
   const std::string cycle = Write("cycle.yaml", "name: &a [x, *a]\n");
   const std::string profiles = Write("profiles.yaml", "profiles:\n  default:\n" + laughs);
+  // A 1 MiB text named by 300 aliases, and a list of 300,000 items under 100
+  // anchors and no alias: the tree holds each text and list once.
+  std::string named = "name: &a \"" + std::string(1 << 20, 'n') + "\"\ndescription: [*a";
+  for (int i = 1; i < 300; ++i) named += ", *a";
+  named += "]\n";
+  std::string nested = "name: trail-1\ndescription: ";
+  for (int i = 0; i < 100; ++i) nested += "&l" + std::to_string(i) + " [";
+  nested += "x" + repeat(", x", 299999) + std::string(100, ']') + "\n";
+  const std::string named_file = Write("named.yaml", named);
+  const std::string nested_file = Write("nested.yaml", nested);
+  const std::string named_profiles =
+      Write("named-profiles.yaml", "profiles:\n  default:\n    cloud-id: &a \"" + std::string(1 << 20, 'c') +
+                                       "\"\n    folder-id: [*a" + repeat(", *a", 299) + "]\n");
   RunRefused({
       {"a key nested 100,000 objects deep", {"config", "set", "service-account-key", deep_object},
        "key unmarshal fail: document nested deeper than 256 levels at byte 1281"},
       {"a key nested 100,000 arrays deep", {"config", "set", "service-account-key", deep_array},
        "key unmarshal fail: document nested deeper than 256 levels at byte 257"},
       {"a request of nested aliases", {"audit-trails", "trail", "create", "--file", aliases},
-       "aliases expand to more than 1000000 nodes"},
+       "aliases expand to more than 64 MiB"},
       {"a request nested deeper than the bound", {"audit-trails", "trail", "create", "--file", deep_yaml},
        "document nested deeper than 256 levels"},
       {"a request nested 100,000 arrays deep", {"audit-trails", "trail", "create", "--file", deep_array},
@@ -577,8 +590,19 @@ TEST_F(HostileInputTest, DocumentsHaveBoundedNestingAndAliasExpansion) {
       {"an alias inside what it names", {"audit-trails", "trail", "create", "--file", cycle},
        "alias refers to a node that contains it"},
       {"a profiles file of nested aliases", {"--config", profiles, "config", "list"},
-       "aliases expand to more than 1000000 nodes"},
+       "aliases expand to more than 64 MiB"},
   });
+  // What these texts hold costs no more than a small multiple of them.
+  RunRefused(
+      {
+          {"a request of a long text named by 300 aliases", {"audit-trails", "trail", "create", "--file", named_file},
+           "invalid YAML at line 2, column 267: aliases expand to more than 64 MiB"},
+          {"a request of a long list under 100 anchors", {"audit-trails", "trail", "create", "--file", nested_file},
+           "description: Proto field is not repeating, cannot start list."},
+          {"a profiles file of a long text named by 300 aliases", {"--config", named_profiles, "config", "list"},
+           "invalid YAML at line 4, column 269: aliases expand to more than 64 MiB"},
+      },
+      256);
 }
 
 TEST_F(HostileInputTest, TextThatIsNotUTF8IsRefusedBeforeAnyCall) {

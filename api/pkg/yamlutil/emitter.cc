@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -734,11 +735,13 @@ void EmitNode(BlockEmitter& e, const Node& node, Place place) {
 
 }  // namespace
 
-Node::Node(const Node& other) : kind_(other.kind_), tag_(other.tag_), style_(other.style_), offset_(other.offset_) {
+Node::Node(const Node& other)
+    : kind_(other.kind_), tag_(other.tag_), style_(other.style_), shared_(other.shared_), offset_(other.offset_) {
   CopyFrom(other);
 }
 
-Node::Node(Node&& other) noexcept : kind_(other.kind_), tag_(other.tag_), style_(other.style_), offset_(other.offset_) {
+Node::Node(Node&& other) noexcept
+    : kind_(other.kind_), tag_(other.tag_), style_(other.style_), shared_(other.shared_), offset_(other.offset_) {
   MoveFrom(other);
 }
 
@@ -755,6 +758,7 @@ Node& Node::operator=(Node&& other) noexcept {
   kind_ = moved.kind_;
   tag_ = moved.tag_;
   style_ = moved.style_;
+  shared_ = moved.shared_;
   offset_ = moved.offset_;
   MoveFrom(moved);
   return *this;
@@ -763,7 +767,11 @@ Node& Node::operator=(Node&& other) noexcept {
 Node::~Node() { Destroy(); }
 
 void Node::CopyFrom(const Node& other) {
-  if (IsCollection()) {
+  if (shared_ && IsCollection()) {
+    new (&shared_content_) std::shared_ptr<std::vector<Node>>(other.shared_content_);
+  } else if (shared_) {
+    new (&shared_value_) std::shared_ptr<const std::string>(other.shared_value_);
+  } else if (IsCollection()) {
     new (&content_) std::vector<Node>(other.content_);
   } else {
     new (&value_) std::string(other.value_);
@@ -771,7 +779,11 @@ void Node::CopyFrom(const Node& other) {
 }
 
 void Node::MoveFrom(Node& other) {
-  if (IsCollection()) {
+  if (shared_ && IsCollection()) {
+    new (&shared_content_) std::shared_ptr<std::vector<Node>>(std::move(other.shared_content_));
+  } else if (shared_) {
+    new (&shared_value_) std::shared_ptr<const std::string>(std::move(other.shared_value_));
+  } else if (IsCollection()) {
     new (&content_) std::vector<Node>(std::move(other.content_));
   } else {
     new (&value_) std::string(std::move(other.value_));
@@ -779,25 +791,55 @@ void Node::MoveFrom(Node& other) {
 }
 
 void Node::Destroy() {
-  if (IsCollection()) {
+  if (shared_ && IsCollection()) {
+    shared_content_.~shared_ptr();
+  } else if (shared_) {
+    shared_value_.~shared_ptr();
+  } else if (IsCollection()) {
     content_.~vector();
   } else {
     value_.~basic_string();
   }
 }
 
+void Node::Share() {
+  if (shared_) return;
+  if (IsCollection()) {
+    auto content = std::make_shared<std::vector<Node>>(std::move(content_));
+    content_.~vector();
+    new (&shared_content_) std::shared_ptr<std::vector<Node>>(std::move(content));
+  } else {
+    // A text that fits in the string itself costs nothing more to copy.
+    if (value_.size() < sizeof(std::string) / 2) return;
+    auto value = std::make_shared<const std::string>(std::move(value_));
+    value_.~basic_string();
+    new (&shared_value_) std::shared_ptr<const std::string>(std::move(value));
+  }
+  shared_ = true;
+}
+
 const std::string& Node::value() const {
   static const std::string* const kNone = new std::string();
-  return IsCollection() ? *kNone : value_;
+  if (IsCollection()) return *kNone;
+  return shared_ ? *shared_value_ : value_;
 }
 
 const std::vector<Node>& Node::content() const {
   static const std::vector<Node>* const kNone = new std::vector<Node>();
-  return IsCollection() ? content_ : *kNone;
+  if (!IsCollection()) return *kNone;
+  return shared_ ? *shared_content_ : content_;
 }
 
 std::vector<Node>& Node::mutable_content() {
   if (!IsCollection()) pkg::fatal::Abort("a YAML scalar has no content to edit");
+  if (shared_) {
+    // The last holder takes the content over; any other copies it.
+    std::vector<Node> own =
+        shared_content_.use_count() == 1 ? std::move(*shared_content_) : std::vector<Node>(*shared_content_);
+    shared_content_.~shared_ptr();
+    new (&content_) std::vector<Node>(std::move(own));
+    shared_ = false;
+  }
   return content_;
 }
 
@@ -880,14 +922,20 @@ Node& Node::Append(Node item) {
 
 const Node* Node::Find(std::string_view key) const {
   if (kind_ != Kind::kMapping) return nullptr;
-  for (size_t i = 0; i + 1 < content_.size(); i += 2) {
-    const Node& k = content_[i];
-    if (k.kind_ == Kind::kScalar && k.value_ == key) return &content_[i + 1];
+  const std::vector<Node>& c = content();
+  for (size_t i = 0; i + 1 < c.size(); i += 2) {
+    if (c[i].kind_ == Kind::kScalar && c[i].value() == key) return &c[i + 1];
   }
   return nullptr;
 }
 
-Node* Node::Find(std::string_view key) { return const_cast<Node*>(std::as_const(*this).Find(key)); }
+// The value found is edited in place: the node is given its own content
+// first.
+Node* Node::Find(std::string_view key) {
+  if (kind_ != Kind::kMapping) return nullptr;
+  mutable_content();
+  return const_cast<Node*>(std::as_const(*this).Find(key));
+}
 
 Node& Node::Set(std::string_view key, Node value) {
   if (Node* found = Find(key)) {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "api/pkg/yamlutil/lookup.h"
 #include "pkg/protojson/json_text.h"
 #include "pkg/protojson/utf8.h"
 #include "pkg/strutil/base64.h"
@@ -154,16 +155,18 @@ class Anchors {
 };
 
 // Checks one document's nodes as they are read: keeps, for every anchored
-// node, how many nodes and how many levels of nesting it stands for once its
-// aliases are expanded; nothing of the document is kept. The nodes aliases
-// add are counted into `alias_nodes`, which the documents of one text share.
+// node, what it stands for once its aliases are expanded (the bytes of the
+// nodes and texts a walk of it builds, and its levels of nesting); nothing
+// of the document is kept. The bytes that aliases add are counted into
+// `alias_bytes`, which the documents of one text share.
 class Bounds {
  public:
-  explicit Bounds(int64_t& alias_nodes) : alias_nodes_(alias_nodes) {}
+  explicit Bounds(int64_t& alias_bytes) : alias_bytes_(alias_bytes) {}
 
-  void Leaf(Place place, uint32_t anchor) {
-    Remember(anchor, Size{}, false);
-    Add(place, Size{});
+  void Leaf(Place place, uint32_t anchor, const Node& node) {
+    const Size size{.bytes = static_cast<int64_t>(sizeof(Node) + node.value().size()), .merge_key = IsMergeKey(node)};
+    Remember(anchor, size, false);
+    Add(place, size);
   }
   void Alias(Place place, uint32_t anchor) {
     if (anchors_[anchor].open) {
@@ -171,16 +174,17 @@ class Bounds {
       throw BoundExceeded(place, "alias refers to a node that contains it");
     }
     const Size named = anchors_[anchor].size;
-    alias_nodes_ += named.nodes;
-    if (alias_nodes_ > kMaxAliasNodes) {
-      throw BoundExceeded(place, "aliases expand to more than " + std::to_string(kMaxAliasNodes) + " nodes");
+    alias_bytes_ += named.bytes;
+    if (alias_bytes_ > kMaxAliasBytes) {
+      throw BoundExceeded(place, "aliases expand to more than " + std::to_string(kMaxAliasBytes >> 20) + " MiB");
     }
     Add(place, named);
   }
-  void Open(Place place, uint32_t anchor) {
+  void Open(Place place, uint32_t anchor, Node::Kind kind) {
     Remember(anchor, Size{}, true);
-    open_.push_back({anchor, place, Size{.nodes = 1, .levels = 1}});
-    if (open_.size() > static_cast<size_t>(pkg::protojson::kMaxNesting)) TooDeep(place);
+    const int depth = Depth() + 1 - Lift(kind);
+    open_.push_back({anchor, place, Size{.levels = 1, .kind = kind}, depth});
+    if (depth > pkg::protojson::kMaxNesting) TooDeep(place);
   }
   void Close() {
     Container done = open_.back();
@@ -190,29 +194,55 @@ class Bounds {
   }
 
  private:
-  // Nodes counted with their expanded aliases; levels: the mappings and
-  // sequences on the deepest path, the node itself included.
+  // A node with its aliases expanded: the bytes a tree of it takes; levels:
+  // the mappings and sequences on the deepest path, the node itself
+  // included.
   struct Size {
-    int64_t nodes = 1;
+    int64_t bytes = sizeof(Node);
     int levels = 0;
+    Node::Kind kind = Node::Kind::kScalar;
+    bool merge_key = false;  // a scalar's: it is a merge key where it is a key
   };
   struct Container {
     uint32_t anchor;
     Place place;
     Size size;
+    // Its level, 1 at the top of the document; a mapping that a merge key
+    // names stands at the level of the mapping it lends its pairs to.
+    int depth;
+    // A mapping's: whether its next node is a value, and that of a merge key.
+    bool value_next = false;
+    bool merging = false;
   };
   struct Anchored {
     Size size;
     bool open = false;  // its end is still to come
   };
 
+  // The levels of the open containers; 0 outside them.
+  int Depth() const { return open_.empty() ? 0 : open_.back().depth; }
+
+  // The levels that a node of this kind standing next in the open container
+  // rises above the level below it: a mapping that a merge key names lends
+  // its pairs to the mapping of the key, at that mapping's level, as the
+  // mappings of a list there lend theirs.
+  int Lift(Node::Kind kind) const {
+    if (open_.empty() || !open_.back().value_next || !open_.back().merging) return 0;
+    return kind == Node::Kind::kMapping ? 1 : kind == Node::Kind::kSequence ? 2 : 0;
+  }
+
   // Adds a finished node to the container it stands in.
   void Add(Place place, const Size& child) {
-    if (open_.size() + child.levels > static_cast<size_t>(pkg::protojson::kMaxNesting)) TooDeep(place);
+    const int below = std::max(0, child.levels - Lift(child.kind));
+    if (Depth() + below > pkg::protojson::kMaxNesting) TooDeep(place);
     if (open_.empty()) return;
-    Size& parent = open_.back().size;
-    parent.nodes += child.nodes;
-    parent.levels = std::max(parent.levels, child.levels + 1);
+    Container* parent = &open_.back();
+    parent->size.bytes += child.bytes;
+    parent->size.levels = std::max(parent->size.levels, below + 1);
+    if (parent->size.kind == Node::Kind::kMapping) {
+      if (!parent->value_next) parent->merging = child.merge_key;
+      parent->value_next = !parent->value_next;
+    }
   }
 
   void Remember(uint32_t anchor, const Size& size, bool open) {
@@ -228,7 +258,7 @@ class Bounds {
 
   std::vector<Container> open_;
   std::vector<Anchored> anchors_;
-  int64_t& alias_nodes_;
+  int64_t& alias_bytes_;
 };
 
 // A resolved scalar: the reader's tag names are resolved, however the text
@@ -261,15 +291,12 @@ Node WrittenScalar(std::string_view tag, std::string text) {
   return Node::Scalar(std::move(text), Node::Tag::kStr, tag == "!" ? Node::Style::kDoubleQuoted : Node::Style::kAny);
 }
 
-// Whether a plain scalar without a tag is null, which the tree holds as
-// Node::Null() however the text writes it.
-bool IsNullWord(std::string_view s) { return s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL"; }
-
 // Builds one document's tree from its nodes: each node is added to the
 // container it stands in when it is finished, where `keep` lets it stay; an
-// alias is a copy of the node its anchor names. A scalar that does not fit
-// its tag is refused when the document ends, so that a syntax error or a
-// bound anywhere in the document is reported before it.
+// alias is a copy of the node its anchor names, which shares what that node
+// holds (Node::Share). A scalar that does not fit its tag is refused when the
+// document ends, so that a syntax error or a bound anywhere in the document
+// is reported before it.
 class TreeBuilder {
  public:
   TreeBuilder(Tags tags, const KeepNode& keep, const std::function<void(Node&)>& done)
@@ -277,12 +304,16 @@ class TreeBuilder {
 
   void End() {
     if (refused_) throw *refused_;
+    // What only aliases could share is let go before the tree is used.
+    anchors_ = {};
     done_(root_);
   }
-  void Scalar(uint32_t offset, Place place, std::string_view tag, std::string value, uint32_t anchor) {
+  // A scalar, for Finish. A plain one without a tag that is null is held as
+  // Node::Null() however the text writes it.
+  Node Scalar(uint32_t offset, Place place, std::string_view tag, std::string value) {
     Node node = tag == "?" && IsNullWord(value) ? Node::Null() : Resolved(place, tag, std::move(value));
     node.set_offset(offset);
-    Finish(std::move(node), anchor);
+    return node;
   }
   // An anchor names an earlier node of its own document (Anchors refuses any
   // other).
@@ -296,6 +327,16 @@ class TreeBuilder {
     open_.pop_back();
     done.node.mutable_content().shrink_to_fit();
     Finish(std::move(done.node), done.anchor);
+  }
+  // A finished node, added where it stands and, with an anchor, kept for
+  // its aliases.
+  void Finish(Node node, uint32_t anchor) {
+    if (anchor != kNoAnchor) {
+      if (anchors_.size() <= anchor) anchors_.resize(anchor + 1);
+      node.Share();
+      anchors_[anchor] = node;
+    }
+    Add(std::move(node));
   }
 
  private:
@@ -312,14 +353,6 @@ class TreeBuilder {
       if (!refused_) refused_ = e;
       return Node::Null();
     }
-  }
-
-  void Finish(Node node, uint32_t anchor) {
-    if (anchor != kNoAnchor) {
-      if (anchors_.size() <= anchor) anchors_.resize(anchor + 1);
-      anchors_[anchor] = node;
-    }
-    Add(std::move(node));
   }
 
   void Add(Node node) {
@@ -378,16 +411,17 @@ void ReadDocument(Events& events, Bounds& bounds, TreeBuilder& tree) {
       }
       case YAML_SCALAR_EVENT: {
         const uint32_t anchor = anchors.Add(e.data.scalar.anchor);
-        bounds.Leaf(place, anchor);
-        tree.Scalar(events.Offset(e.start_mark), place, ScalarTag(e),
-                    std::string(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length), anchor);
+        Node node = tree.Scalar(events.Offset(e.start_mark), place, ScalarTag(e),
+                                std::string(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length));
+        bounds.Leaf(place, anchor, node);
+        tree.Finish(std::move(node), anchor);
         break;
       }
       case YAML_SEQUENCE_START_EVENT:
       case YAML_MAPPING_START_EVENT: {
         const bool sequence = e.type == YAML_SEQUENCE_START_EVENT;
         const uint32_t anchor = anchors.Add(sequence ? e.data.sequence_start.anchor : e.data.mapping_start.anchor);
-        bounds.Open(place, anchor);
+        bounds.Open(place, anchor, sequence ? Node::Kind::kSequence : Node::Kind::kMapping);
         tree.Open(sequence ? Node::Seq() : Node::Map(), events.Offset(e.start_mark), anchor);
         break;
       }
@@ -414,12 +448,12 @@ void Read(std::string_view text, Tags tags, const std::function<bool(Node& doc)>
   const DecodedText decoded(text);
   Events events(decoded);
   events.Next();  // the start of the stream
-  int64_t alias_nodes = 0;
+  int64_t alias_bytes = 0;
   // Reads the next document into a tree that `done` is handed; false at the
   // end of the text.
   const auto document = [&](const KeepNode& kept, const std::function<void(Node&)>& done) {
     if (events.Next().type == YAML_STREAM_END_EVENT) return false;
-    Bounds bounds(alias_nodes);
+    Bounds bounds(alias_bytes);
     TreeBuilder tree(tags, kept, done);
     ReadDocument(events, bounds, tree);
     return true;

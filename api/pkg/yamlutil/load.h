@@ -3,9 +3,9 @@
 // that the text is read as that reference reader of YAML reads it, in any
 // encoding YAML allows, and refused wherever the parser refuses it, where it
 // holds a character no YAML text holds (a NUL, 0x04), or when a document
-// nests too deep or its aliases would expand into too many nodes: the first
-// of these in the text. A reader that uses the first document still reads
-// the text to its end.
+// nests too deep or its aliases would expand into too many bytes: the first
+// of these in the text. An alias shares the node its anchor names. A reader
+// that uses the first document still reads the text to its end.
 //
 //   Node doc = api::yamlutil::LoadDocument(text);  // throws ReadFault
 #pragma once
@@ -23,10 +23,12 @@
 
 namespace api::yamlutil {
 
-// The most nodes that the aliases of one text may add when its documents
-// are walked as trees, all of them together: each use of an alias counts
-// every node of what it names.
-inline constexpr int64_t kMaxAliasNodes = 1'000'000;
+// The most bytes that the aliases of one text may add to a walk of its
+// documents' trees, all of them together: each use of an alias counts the
+// nodes (sizeof(Node) each) and the texts of what it names. The trees
+// themselves share what an alias names (Node::Share); the bound keeps what
+// a reader builds of them, its JSON text or a message, in proportion too.
+inline constexpr int64_t kMaxAliasBytes = int64_t{64} << 20;
 
 // A place in a text as the parser counts it in its messages: lines from 1,
 // each line break (a line feed, a carriage return, the two together, U+0085,
@@ -129,9 +131,11 @@ using KeepNode = std::function<bool(const Node* key, const Node& node)>;
 // the first character the text may not hold, once the parser needs it, so
 // that a fault before it, and a document that ends before it, come first;
 // for a document whose mappings and sequences nest deeper than
-// pkg::protojson::kMaxNesting (aliases counted as what they name), or whose
-// aliases add more than kMaxAliasNodes nodes to those of the documents
-// before it, BoundExceeded at the place where the bound was crossed;
+// pkg::protojson::kMaxNesting (aliases counted as what they name, a mapping
+// that a merge key names, or a list of them, as the pairs it lends), or
+// whose aliases add more than kMaxAliasBytes bytes to those of the
+// documents before it, BoundExceeded at the place where the bound was
+// crossed;
 // SyntaxFault where the parser refuses the text; ValueRefused for an alias
 // to an anchor its document does not define, and for a scalar of the
 // document that does not fit its tag once the document has been read

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -9,16 +10,13 @@
 
 namespace api::yamlutil {
 
-namespace {
-
-// A key whose tag resolves to the merge tag: given so (the reader resolves
-// it however it was written), or implied by a plain "<<". A quoted "<<", or
-// one tagged otherwise, is an ordinary key.
 bool IsMergeKey(const Node& key) {
   if (key.kind() != Node::Kind::kScalar) return false;
   if (key.tag() == Node::Tag::kMerge) return true;
   return key.tag() == Node::Tag::kNone && key.style() == Node::Style::kAny && key.value() == "<<";
 }
+
+namespace {
 
 void Append(std::vector<const Node*>& to, const std::vector<const Node*>& more) {
   to.insert(to.end(), more.begin(), more.end());
@@ -27,21 +25,42 @@ void Append(std::vector<const Node*>& to, const std::vector<const Node*>& more) 
 using KeySet = std::unordered_set<std::string_view>;
 using PairVisitor = std::function<void(const Node& key, const Node& value)>;
 
-// ForEachResolvedPair, less the pairs whose key one of `skipped` holds; the
-// key of each pair handed on is added to `given` where there is one.
-const Node* Walk(const Node& mapping, std::vector<const KeySet*>& skipped, KeySet* given, const PairVisitor& each) {
+// The keys a walk skips: those of the sets that stand, each counted once
+// for every set it is in, so that a look costs the same however long the
+// chain of merges the walk is in.
+class Skipped {
+ public:
+  bool Contains(const Node& key) const { return key.kind() == Node::Kind::kScalar && counts_.contains(key.value()); }
+  void Push(const KeySet& set) {
+    for (std::string_view key : set) ++counts_[key];
+  }
+  void Pop(const KeySet& set) {
+    for (std::string_view key : set) {
+      if (--counts_[key] == 0) counts_.erase(key);
+    }
+  }
+  // Adds to a set that stands the keys of `more` it does not hold yet.
+  void Grow(KeySet& set, const KeySet& more) {
+    for (std::string_view key : more) {
+      if (set.insert(key).second) ++counts_[key];
+    }
+  }
+
+ private:
+  std::unordered_map<std::string_view, int> counts_;
+};
+
+// ForEachResolvedPair, less the pairs whose key `skipped` holds; the key of
+// each pair handed on is added to `given` where there is one.
+const Node* Walk(const Node& mapping, Skipped& skipped, KeySet* given, const PairVisitor& each) {
   if (mapping.kind() != Node::Kind::kMapping) return nullptr;
   const std::vector<Node>& content = mapping.content();
-  const auto is_skipped = [&](const Node& key) {
-    if (key.kind() != Node::Kind::kScalar) return false;
-    return std::any_of(skipped.begin(), skipped.end(), [&](const KeySet* set) { return set->contains(key.value()); });
-  };
   bool merges = false;
   for (size_t i = 0; i + 1 < content.size(); i += 2) {
     const Node& key = content[i];
     if (IsMergeKey(key)) {
       merges = true;
-    } else if (!is_skipped(key)) {
+    } else if (!skipped.Contains(key)) {
       each(key, content[i + 1]);
       if (given != nullptr && key.kind() == Node::Kind::kScalar) given->insert(key.value());
     }
@@ -51,7 +70,7 @@ const Node* Walk(const Node& mapping, std::vector<const KeySet*>& skipped, KeySe
   for (size_t i = 0; i + 1 < content.size(); i += 2) {
     if (!IsMergeKey(content[i]) && content[i].kind() == Node::Kind::kScalar) own.insert(content[i].value());
   }
-  skipped.push_back(&own);
+  skipped.Push(own);
   const Node* refused = nullptr;
   const auto refuse = [&](const Node* node) {
     if (refused == nullptr) refused = node;
@@ -68,7 +87,6 @@ const Node* Walk(const Node& mapping, std::vector<const KeySet*>& skipped, KeySe
       continue;
     }
     KeySet earlier;
-    skipped.push_back(&earlier);
     for (const Node& item : merged.content()) {
       if (item.kind() != Node::Kind::kMapping) {
         refuse(&item);
@@ -76,19 +94,19 @@ const Node* Walk(const Node& mapping, std::vector<const KeySet*>& skipped, KeySe
       }
       KeySet these;
       refuse(Walk(item, skipped, &these, each));
-      earlier.insert(these.begin(), these.end());
+      skipped.Grow(earlier, these);
       if (given != nullptr) given->insert(these.begin(), these.end());
     }
-    skipped.pop_back();
+    skipped.Pop(earlier);
   }
-  skipped.pop_back();
+  skipped.Pop(own);
   return refused;
 }
 
 }  // namespace
 
 const Node* ForEachResolvedPair(const Node& mapping, const PairVisitor& each) {
-  std::vector<const KeySet*> skipped;
+  Skipped skipped;
   return Walk(mapping, skipped, nullptr, each);
 }
 

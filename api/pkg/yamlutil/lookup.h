@@ -18,6 +18,12 @@
 
 namespace api::yamlutil {
 
+// Whether a mapping's key is a merge key: one whose tag resolves to the
+// merge tag (the reader resolves it however it was written), or a plain
+// "<<" without one. A quoted "<<", or one tagged otherwise, is an ordinary
+// key.
+bool IsMergeKey(const Node& key);
+
 // Hands `each` the pairs of a mapping as a YAML reader resolves them: its
 // own pairs in order, merge keys aside; then, for each merge key in order,
 // the pairs of the mapping it names, or of each mapping of the list it names

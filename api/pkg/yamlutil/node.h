@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,10 @@ namespace api::yamlutil {
 
 // A node holds either a scalar's text or a collection's content, never
 // both, so that a tree read from a large text stays small: 40 bytes a node
-// beside the heap its text or content takes.
+// beside the heap its text or content takes. A copy is a deep one, but for
+// a shared node's (Share): its copies hold the one text or content until
+// one of them is edited, so that an alias in a tree costs one node, however
+// much the node it names holds.
 class Node {
  public:
   enum class Kind : uint8_t { kScalar, kMapping, kSequence };
@@ -76,8 +80,13 @@ class Node {
   // Mappings: that value replaced, or the pair added at the end.
   Node& Set(std::string_view key, Node value);
   // For edits in place (items of a sequence, values of a mapping); a
-  // collection's only.
+  // collection's only. A shared node is given its own content first.
   std::vector<Node>& mutable_content();
+
+  // Makes the node's copies, from here on, share its text or content rather
+  // than copy it; an edit of a copy leaves the others as they are. A short
+  // text, which a node holds in itself, is copied all the same.
+  void Share();
 
  private:
   bool IsCollection() const { return kind_ != Kind::kScalar; }
@@ -87,12 +96,15 @@ class Node {
   void Destroy();
 
   union {
-    std::string value_;          // a scalar's
-    std::vector<Node> content_;  // a mapping's or a sequence's
+    std::string value_;                                  // a scalar's
+    std::vector<Node> content_;                          // a mapping's or a sequence's
+    std::shared_ptr<const std::string> shared_value_;    // a shared scalar's
+    std::shared_ptr<std::vector<Node>> shared_content_;  // a shared collection's
   };
   Kind kind_ = Kind::kScalar;
   Tag tag_ = Tag::kNone;
   Style style_ = Style::kAny;
+  bool shared_ = false;  // which member of each pair of the union holds
   uint32_t offset_ = 0;
 };
 
@@ -106,6 +118,10 @@ std::string EmitYAML(const Node& node, const EmitOptions& options = {});
 
 // The type that a plain scalar with this text reads back as.
 Node::Tag ResolvePlain(std::string_view text);
+
+// Whether a plain scalar without a tag with this text is null: the empty
+// text, "~", "null", "Null" and "NULL".
+bool IsNullWord(std::string_view text);
 
 // Whether a plain scalar with this text reads back as this same string, in
 // the core schema (ResolvePlain) and in the older one, whose readers also

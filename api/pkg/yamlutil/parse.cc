@@ -172,9 +172,7 @@ std::string RefusedNodeText(std::string_view text, const Node& node, const std::
 bool IsNull(const Node& node) {
   if (node.kind() != Node::Kind::kScalar) return false;
   if (node.tag() == Node::Tag::kNull) return true;
-  if (node.tag() != Node::Tag::kNone || node.style() != Node::Style::kAny) return false;
-  const std::string_view v = node.value();
-  return v.empty() || v == "~" || v == "null" || v == "Null" || v == "NULL";
+  return node.tag() == Node::Tag::kNone && node.style() == Node::Style::kAny && IsNullWord(node.value());
 }
 
 }  // namespace api::yamlutil

@@ -50,7 +50,7 @@ fendral::errors::Error ReadError(const ReadFault& e);
 // is read, checked and built as ParseYAML reads the first (with only what
 // `keep` lets stay, ReadDocuments) and handed on before the next is read,
 // and dropped after it. The aliases of all the documents together are bound
-// by kMaxAliasNodes. The walk ends at the first error: that of reading a
+// by kMaxAliasBytes. The walk ends at the first error: that of reading a
 // document, as ParseYAML's (ReadError), or the one `each` returns, which is returned
 // even when the parser, reading on, finds fault with what follows.
 fendral::errors::Error ForEachYAMLDocument(std::string_view text,

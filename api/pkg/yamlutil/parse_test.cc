@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/pkg/yamlutil/load.h"
+#include "api/pkg/yamlutil/lookup.h"
 #include "tests/support/text_encodings.h"
 
 namespace api::yamlutil {
@@ -177,8 +180,8 @@ TEST(ForEachYAMLDocumentTest, FirstDocumentReadersReadTheWholeText) {
        "invalid YAML at line 5, column 4: a binary value that is not Base64"},
       {"nested too deep in the second", "a: 1\n---\n" + std::string(300, '[') + std::string(300, ']') + "\n",
        "invalid YAML at line 3, column 257: document nested deeper than 256 levels"},
-      {"aliases bound over the documents", expanding + "---\n" + expanding,
-       "invalid YAML at line 5, column 1601: aliases expand to more than 1000000 nodes"},
+      {"aliases bound over the documents", expanding + "---\n" + expanding + "---\n" + expanding,
+       "invalid YAML at line 8, column 1745: aliases expand to more than 64 MiB"},
       {"later documents that read", "name: a\n---\nname: b\n...\n---\n[1, 2]\n", ""},
   };
   for (const Case& c : cases) {
@@ -202,6 +205,77 @@ TEST(ForEachYAMLDocumentTest, FirstDocumentReadersReadTheWholeText) {
     auto walked = ForEachYAMLDocument(c.yaml, [](const Node&) { return nullptr; });
     EXPECT_EQ(walked ? walked->Text() : "", c.error);
   }
+}
+
+// A tree costs what its text holds: an alias shares the node its anchor
+// names, a long text or a collection, rather than copy it, and an edit of one
+// use of it leaves the others as they are.
+TEST(ParseYAMLTest, AnAliasSharesTheNodeItNames) {
+  const std::string big(1 << 20, 'x');
+  std::string yaml = "a: &a \"" + big + "\"\nb: &b {k: v}\nc: [";
+  for (int i = 0; i < 60; ++i) yaml += "*a, ";
+  yaml += "*b, *b]\n";
+  auto doc = ParseYAML(yaml);
+  ASSERT_TRUE(doc.ok()) << doc.error()->Text();
+  const Node& root = *doc;
+  const std::vector<Node>& uses = root.Find("c")->content();
+  ASSERT_EQ(uses.size(), 62u);
+  const char* const text = root.Find("a")->value().data();
+  EXPECT_EQ(std::count_if(uses.begin(), uses.end(), [&](const Node& use) { return use.value().data() == text; }), 60);
+  EXPECT_EQ(&uses[60].content(), &root.Find("b")->content());
+  Node edited = uses[60];
+  edited.Set("k", Node::String("w"));
+  EXPECT_EQ(EmitYAML(edited, {.indent = 2}), "k: w\n");
+  EXPECT_EQ(EmitYAML(uses[61], {.indent = 2}), "k: v\n");
+  EXPECT_EQ(EmitYAML(*root.Find("b"), {.indent = 2}), "k: v\n");
+}
+
+// The bounds of a document count what its nodes hold once its aliases are
+// walked: the bytes of the texts an alias names, and the levels of nesting
+// of the pairs a merge key lends, which stand at the level of the mapping
+// that takes them.
+TEST(ParseYAMLTest, BoundsCountWhatANodeHolds) {
+  std::string long_text = "a: &a \"" + std::string(1 << 20, 'x') + "\"\nb: [*a";
+  for (int i = 1; i < 64; ++i) long_text += ", *a";
+  long_text += "]\n";
+  // Each mapping merges the one before, alone or in a list.
+  std::string chain = "m0: &m0 {k0: 0}\n";
+  for (int i = 1; i < 300; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string before = "*m" + std::to_string(i - 1);
+    chain += "m" + n + ": &m" + n + " {<<: " + (i % 2 == 0 ? before : "[" + before + "]") + ", k" + n + ": 1}\n";
+  }
+  // 254 lists in a mapping at the second level: as deep as may be.
+  const std::string deepest = "a: &a {k: " + std::string(254, '[') + std::string(254, ']') + "}\n";
+  struct Case {
+    const char* name;
+    std::string yaml;
+    std::string error;  // empty: read
+  } cases[] = {
+      {"the 64th alias of a 1 MiB text", long_text,
+       "invalid YAML at line 2, column 257: aliases expand to more than 64 MiB"},
+      {"a chain of 300 merges", chain, ""},
+      {"a merged mapping where it stands", deepest + "b: {<<: *a}\n", ""},
+      {"a merged mapping one level down", deepest + "b: {c: {<<: *a}}\n",
+       "invalid YAML at line 2, column 13: document nested deeper than 256 levels"},
+      {"a list of merged mappings where it stands", deepest + "b: {<<: [*a]}\n", ""},
+      {"a mapping written where a merge key names it",
+       "b: {<<: {k: " + std::string(254, '[') + std::string(254, ']') + "}}\n", ""},
+      {"a list of merged mappings one level down", deepest + "b: {c: {<<: [*a]}}\n",
+       "invalid YAML at line 2, column 14: document nested deeper than 256 levels"},
+      {"a merge key quoted is an ordinary key", deepest + "b: {'<<': *a}\n",
+       "invalid YAML at line 2, column 11: document nested deeper than 256 levels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = ParseYAML(c.yaml);
+    EXPECT_EQ(doc.ok() ? "" : doc.error()->Text(), c.error);
+  }
+  auto doc = ParseYAML(chain);
+  ASSERT_TRUE(doc.ok());
+  int pairs = 0;
+  ForEachResolvedPair(*std::as_const(*doc).Find("m299"), [&](const Node&, const Node&) { ++pairs; });
+  EXPECT_EQ(pairs, 300);
 }
 
 // A file the tool rewrites whole is read as one document: a second one is

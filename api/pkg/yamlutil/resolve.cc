@@ -311,6 +311,8 @@ bool IsDecimalFloat(std::string_view s) {
   return i == s.size();
 }
 
+bool IsNullWord(std::string_view s) { return s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL"; }
+
 Node::Tag ResolvePlain(std::string_view in) {
   // Views, so that a comparison knows the lengths.
   static constexpr struct {
@@ -319,12 +321,10 @@ Node::Tag ResolvePlain(std::string_view in) {
   } kWords[] = {
       {"true", Node::Tag::kBool},   {"True", Node::Tag::kBool},   {"TRUE", Node::Tag::kBool},
       {"false", Node::Tag::kBool},  {"False", Node::Tag::kBool},  {"FALSE", Node::Tag::kBool},
-      {"", Node::Tag::kNull},       {"~", Node::Tag::kNull},      {"null", Node::Tag::kNull},
-      {"Null", Node::Tag::kNull},   {"NULL", Node::Tag::kNull},   {".nan", Node::Tag::kFloat},
-      {".NaN", Node::Tag::kFloat},  {".NAN", Node::Tag::kFloat},  {".inf", Node::Tag::kFloat},
-      {".Inf", Node::Tag::kFloat},  {".INF", Node::Tag::kFloat},  {"+.inf", Node::Tag::kFloat},
-      {"+.Inf", Node::Tag::kFloat}, {"+.INF", Node::Tag::kFloat}, {"-.inf", Node::Tag::kFloat},
-      {"-.Inf", Node::Tag::kFloat}, {"-.INF", Node::Tag::kFloat},
+      {".nan", Node::Tag::kFloat},  {".NaN", Node::Tag::kFloat},  {".NAN", Node::Tag::kFloat},
+      {".inf", Node::Tag::kFloat},  {".Inf", Node::Tag::kFloat},  {".INF", Node::Tag::kFloat},
+      {"+.inf", Node::Tag::kFloat}, {"+.Inf", Node::Tag::kFloat}, {"+.INF", Node::Tag::kFloat},
+      {"-.inf", Node::Tag::kFloat}, {"-.Inf", Node::Tag::kFloat}, {"-.INF", Node::Tag::kFloat},
   };
   char hint = 'N';
   if (!in.empty()) {
@@ -341,6 +341,7 @@ Node::Tag ResolvePlain(std::string_view in) {
       return Node::Tag::kStr;
     }
   }
+  if (IsNullWord(in)) return Node::Tag::kNull;
   for (const auto& w : kWords) {
     // The first bytes first: most texts share a length with some word.
     if (w.word.size() == in.size() && (in.empty() || w.word[0] == in[0]) && in == w.word) return w.tag;

@@ -58,7 +58,7 @@ bool IsIntText(std::string_view s) {
 // A plain scalar as the YAML core schema reads it. Every test is one pass
 // over the text, so a scalar of any length costs no stack.
 json PlainScalar(const std::string& s) {
-  if (IsOneOf(s, {"~", "null", "Null", "NULL", ""})) return nullptr;
+  if (api::yamlutil::IsNullWord(s)) return nullptr;
   if (IsOneOf(s, {"true", "True", "TRUE"})) return true;
   if (IsOneOf(s, {"false", "False", "FALSE"})) return false;
   if (IsIntText(s)) {

@@ -267,8 +267,6 @@ class SimpleDocument {
     Node map;
   };
 
-  static bool IsNullWord(std::string_view s) { return s == "~" || s == "null" || s == "Null" || s == "NULL"; }
-
   // Letters, digits and a few marks: what ids, names, endpoints and tokens
   // are made of, inner blanks allowed; nothing that starts another kind of
   // node or ends a plain scalar early.
@@ -366,7 +364,7 @@ class SimpleDocument {
       if (colon == std::string_view::npos && content.back() == ':') colon = content.size() - 1;
       if (colon == std::string_view::npos) return false;
       std::string_view name = TrimRight(content.substr(0, colon));
-      if (!IsPlain(name) || IsNullWord(name)) return false;
+      if (!IsPlain(name) || api::yamlutil::IsNullWord(name)) return false;
       key = Scalar(std::string(name), false);
       rest = content.substr(colon);
     }
@@ -386,7 +384,7 @@ class SimpleDocument {
       auto text = Quoted(value, &after);
       if (!text || !after.empty()) return false;
       node = Scalar(std::move(*text), true);
-    } else if (IsNullWord(value)) {
+    } else if (api::yamlutil::IsNullWord(value)) {
       node = Node::Null();
     } else if (IsPlain(value)) {
       node = Scalar(std::string(value), false);
