@@ -46,7 +46,7 @@ bool HasUnknownShorthand(std::string_view run, const FlagSet& flags) {
 }
 
 // Whether a word before the end of the flags names no flag of the set,
-// whatever its dashes: it may be a flag of a command below.
+// whatever its dashes: it may be a flag of a command below or of another.
 bool HasUnknownFlag(const Args& words, const FlagSet& flags) {
   for (const std::string& s : words) {
     if (s == "--") return false;
@@ -54,7 +54,7 @@ bool HasUnknownFlag(const Args& words, const FlagSet& flags) {
     const size_t dashes = s.find_first_not_of('-');
     if (dashes == std::string::npos) continue;
     const std::string_view name = std::string_view(s).substr(dashes, s.find('=') - dashes);
-    if (flags.Lookup(name) != nullptr) continue;
+    if (flags.Lookup(name) != nullptr || (name.size() == 1 && flags.ShorthandLookup(name) != nullptr)) continue;
     if (dashes != 1 || HasUnknownShorthand(std::string_view(s).substr(1), flags)) return true;
   }
   return false;
@@ -115,6 +115,14 @@ Args ShownLine(LineCommand& at, const Args& words) {
     // No command named, however many of the words after the group are
     // mistyped: the flags may be those of any command below it.
     below = FlagsOfAny(cmd);
+    flags = &below;
+  } else if (!cmd.IsGroup() && HasUnknownFlag(line, *flags)) {
+    // A flag the command does not declare may be one meant for another
+    // command: after the command's own flags, the secret ones of every
+    // command hide their values too.
+    below.AddFlagSet(*flags);
+    below.interspersed = flags->interspersed;
+    AddSecretFlagsOfAll(at, below);
     flags = &below;
   }
   FlagSet::WordPlaces places;

@@ -145,6 +145,11 @@ TEST(MaskedCommandLineTest, HidesSecretsInEveryForm) {
        {"db", "user", "creat", "-P", "pw"},
        {"db", "user", "creat", "-P", H}},
       {"a flag no command declares", {"db", "usr", "--pass", "pw"}, {"db", "usr", "--pass", "pw"}},
+      // A command named, with a flag another command declares secret.
+      {"another command's secret flag",
+       {"set", "--password", "pw", "-Ppw", "token", "t-1"},
+       {"set", "--password", H, "-P" + H, "token", H},
+       true},
       {"a group's words after --",
        {"db", "--", "user", "create", "--password", "pw"},
        {"db", "--", "user", "create", "--password", H}},
