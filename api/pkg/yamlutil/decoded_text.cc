@@ -99,4 +99,14 @@ std::optional<DecodedText::Refusal> DecodedText::Refused() const {
   return stopped_;
 }
 
+std::string InUTF8(std::string text) {
+  std::string utf8;
+  {
+    const DecodedText decoded(text);
+    if (decoded.utf8().data() == text.data()) return text;
+    utf8 = decoded.utf8();
+  }
+  return utf8;
+}
+
 }  // namespace api::yamlutil

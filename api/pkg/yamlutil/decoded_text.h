@@ -51,4 +51,8 @@ class DecodedText {
   std::optional<Refusal> stopped_;  // where transcoding stopped, at owned_'s end
 };
 
+// The text in UTF-8, as it goes to a peer that takes no other encoding: a
+// text in UTF-16 or UTF-32 transcoded, any other as it is, not copied.
+std::string InUTF8(std::string text);
+
 }  // namespace api::yamlutil

@@ -354,7 +354,7 @@ Result<std::string> ReadDeclarationFile(const std::string& path) {
     return clierrors::WithMessagef(parsed.error(), "unable to parse COI spec file '{}': {}", path,
                                    fendral::errors::TextOf(parsed.error()));
   }
-  return std::string(api::yamlutil::DecodedText(text).utf8());
+  return api::yamlutil::InUTF8(std::move(text));
 }
 
 Error ContainerRestartPolicyHelper::Validate(std::string_view value) const {

@@ -85,7 +85,7 @@ Result<std::string> ReadSpecification(const std::string& path, const google::pro
   auto data = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::InputKind::kData);
   if (!data.ok()) return framework::clierrors::WithMessagef(data.error(), "file {} read fail", pkg::strutil::Quote(path));
   ORU_RETURN_IF_ERROR(RefuseTemplatePrivateKey(path, *data, fills));
-  return std::string(api::yamlutil::DecodedText(*data).utf8());
+  return api::yamlutil::InUTF8(std::move(*data));
 }
 
 class InstanceGroupCreate : public framework::BindRunner, public rc::Described {
