@@ -115,6 +115,9 @@ TEST(InstanceServiceAccountTest, FailuresNameTheRequest) {
       {"a NUL after the reply",
        Response("200 OK", std::string(R"({"access_token":"t1.secret","expires_in":3600})") + '\0' + "garbage"),
        "body unmarshal failed: metadata reply: not valid JSON at byte 47"},
+      {"a fault before a NUL",
+       Response("200 OK", std::string(R"({"access_token":"t1.secret",,"expires_in":3600})") + '\0'),
+       "body unmarshal failed: metadata reply: not valid JSON at byte 29"},
       {"short body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"access",
        "reponse read failed: the connection closed after 8 of the 100 bytes of the response body"},
       // A chunk size that would wrap the read offset back onto itself.

@@ -42,6 +42,7 @@ class Parser {
   explicit Parser(std::string_view src) : src_(src) {}
 
   Result<JsonNode> Document() {
+    if (Error mark = RefuseByteOrderMark(src_)) return mark;
     JsonNode node;
     SkipSpace();
     if (Error e = Value(&node, 0, "where a value should start")) return e;
@@ -344,13 +345,13 @@ Result<JsonNode> ParseJson(std::string_view src) { return Parser(src).Document()
 
 Error NotJsonAt(size_t byte) { return fendral::errors::Plain("not valid JSON at byte " + std::to_string(byte)); }
 
-Error CheckJsonText(std::string_view text) {
+JsonCut CutJsonText(std::string_view text) {
   int depth = 0;
   bool in_string = false;
   bool escaped = false;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '\0') return NotJsonAt(i + 1);
+    if (c == '\0') return {.at = i, .refusal = NotJsonAt(i + 1)};
     if (escaped) {
       escaped = false;
     } else if (in_string) {
@@ -362,9 +363,27 @@ Error CheckJsonText(std::string_view text) {
     } else if (c == '"') {
       in_string = true;
     } else if (c == '{' || c == '[') {
-      if (++depth > kMaxNesting) return NestingError(i);
+      if (++depth > kMaxNesting) return {.at = i, .refusal = NestingError(i)};
     } else if (c == '}' || c == ']') {
       --depth;
+    }
+  }
+  return {.at = text.size()};
+}
+
+Error RefuseByteOrderMark(std::string_view text) {
+  // A UTF-32 little-endian mark starts as a UTF-16 one does; a NUL, which
+  // no JSON text holds, then follows.
+  static constexpr std::pair<std::string_view, std::string_view> kMarks[] = {
+      {std::string_view("\xFF\xFE\0\0", 4), "UTF-32 little-endian"},
+      {std::string_view("\0\0\xFE\xFF", 4), "UTF-32 big-endian"},
+      {"\xFF\xFE", "UTF-16 little-endian"},
+      {"\xFE\xFF", "UTF-16 big-endian"},
+      {"\xEF\xBB\xBF", "UTF-8"},
+  };
+  for (const auto& [mark, encoding] : kMarks) {
+    if (text.starts_with(mark)) {
+      return fendral::errors::Plain("the text starts with a " + std::string(encoding) + " byte order mark");
     }
   }
   return nullptr;

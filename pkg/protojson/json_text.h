@@ -31,17 +31,37 @@ struct JsonNode {
 inline constexpr int kMaxNesting = 256;
 
 // Parses one JSON document (surrounding white space allowed); one nested
-// deeper than kMaxNesting fails.
+// deeper than kMaxNesting fails, and so does a text that starts with a byte
+// order mark (RefuseByteOrderMark).
 fendral::errors::Result<JsonNode> ParseJson(std::string_view src);
 
-// Checks a JSON text before the JSON library reads it: objects and arrays
-// nest at most kMaxNesting deep ("document nested deeper than 256 levels at
-// byte 257"), and no NUL byte stands anywhere ("not valid JSON at byte 12"),
-// since JSON has none and the library takes the first as the end of the
-// text, leaving what follows unread. Strings are skipped for the nesting and
-// nothing else of the syntax is checked. One walk without recursion: run it
-// before a parser whose result is walked recursively.
-fendral::errors::Error CheckJsonText(std::string_view text);
+// Where the JSON library must stop reading a text, and why: at its first
+// NUL byte, which the library takes for the end of the text (JSON holds
+// none, and what follows would go unread), or at the first object or array
+// nested deeper than kMaxNesting ("document nested deeper than 256 levels at
+// byte 257"), whose walk could run out of stack. The library reads the text
+// up to `at` alone: a fault it finds there comes first, and the refusal
+// stands only where what stands before the cut is sound. Strings are
+// skipped for the nesting and nothing else of the syntax is checked. One
+// walk without recursion, ending at the cut.
+struct JsonCut {
+  size_t at = 0;                   // the text's size where nothing cuts it
+  fendral::errors::Error refusal;  // null where nothing cuts it
+};
+JsonCut CutJsonText(std::string_view text);
+
+// The refusal of a text that starts with a byte order mark, which a JSON
+// text does not carry, naming the encoding the mark names: "the text starts
+// with a UTF-16 little-endian byte order mark"; none for a text without one.
+fendral::errors::Error RefuseByteOrderMark(std::string_view text);
+
+// A text refused for a byte that is not UTF-8, its first fault: "not valid
+// UTF-8 at byte 5", the byte's place counted from 1. A reader of a file may
+// name such bytes as it names them in any text it reads.
+class NotUTF8Error : public fendral::errors::PlainError {
+ public:
+  using PlainError::PlainError;
+};
 
 // "not valid JSON at byte N": the error of a text that stops being JSON at
 // byte `byte`, counted from 1.

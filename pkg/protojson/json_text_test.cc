@@ -23,7 +23,7 @@ TEST(JSONTextTest, NestingIsBounded) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 40));
-    auto err = CheckJsonText(c.text);
+    auto err = CutJsonText(c.text).refusal;
     EXPECT_EQ(err ? err->Text() : "", c.error);
     auto parsed = ParseJson(c.text);
     EXPECT_EQ(parsed.ok() ? "" : parsed.error()->Text(), c.error);

@@ -1,5 +1,5 @@
-// A whole JSON text read by the JSON library, with the checks it lacks run
-// first (CheckJsonText): errors are values, never exceptions.
+// A whole JSON text read by the JSON library, with the bounds it lacks
+// (CutJsonText): errors are values, never exceptions.
 //
 //   ORU_ASSIGN_OR_RETURN(nlohmann::json doc, pkg::protojson::Read<nlohmann::json>(text));
 #pragma once
@@ -13,9 +13,11 @@
 namespace pkg::protojson {
 
 // The one document of `text`, white space around it allowed, each parse
-// event passed to `events` when given. A text that is no such document fails
-// with "not valid JSON at byte N" (N counts from 1), or the nesting error of
-// CheckJsonText.
+// event passed to `events` when given. A text that is no such document is
+// refused at its first fault: a byte order mark (RefuseByteOrderMark), a
+// byte that is not UTF-8 (a NotUTF8Error, "not valid UTF-8 at byte N"), the
+// NUL or the nesting of CutJsonText, or "not valid JSON at byte N" (N counts
+// from 1).
 template <class Json>
 fendral::errors::Result<Json> Read(std::string_view text, typename Json::parser_callback_t events = nullptr);
 

@@ -331,9 +331,6 @@ Key FromMessage(const zarvok::cloud::sdk::v1::Key& m) {
 }  // namespace
 
 Result<Key> UnmarshalJSON(std::string_view data) {
-  // Refused as the JSON mapping refuses it, in words that say what it is:
-  // the mark an editor may put before the object is invisible.
-  if (data.starts_with("\xEF\xBB\xBF")) return ParseError("the text starts with a byte order mark");
   // The parsed object keeps one member of a name given twice, so the names
   // are gathered as the parser meets them: those of the outermost object.
   std::vector<std::string> names;

@@ -7,8 +7,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/text_encodings.h"
+
 namespace sdk::iamkey {
 namespace {
+
+using oru::testing::Encoded;
+using oru::testing::TextEncoding;
 
 class KeyFileTest : public ::testing::Test {
  protected:
@@ -153,9 +158,17 @@ TEST(KeyJSONTest, ReadsTheProtobufJSONMapping) {
       {"a NUL after the key", std::string(R"({"id":"k","service_account_id":"s"})") + '\0' + "{",
        "key unmarshal fail: not valid JSON at byte 36"},
       {"number for a string", R"({"id":1})", "key unmarshal fail: id holds 1, not a string"},
-      // As an editor may save it: refused, by what the invisible mark is.
+      // As an editor may save it: refused, by what the invisible mark is
+      // and the encoding it names.
       {"a byte order mark before the object", "\xEF\xBB\xBF{\"id\":\"k\",\"service_account_id\":\"s\"}",
-       "key unmarshal fail: the text starts with a byte order mark"},
+       "key unmarshal fail: the text starts with a UTF-8 byte order mark"},
+      {"a key in UTF-16", Encoded(R"({"id":"k","service_account_id":"s"})", TextEncoding::kUTF16LE),
+       "key unmarshal fail: the text starts with a UTF-16 little-endian byte order mark"},
+      {"a key in UTF-32", Encoded(R"({"id":"k","service_account_id":"s"})", TextEncoding::kUTF32BE),
+       "key unmarshal fail: the text starts with a UTF-32 big-endian byte order mark"},
+      // A private key's byte is told by its place alone.
+      {"a byte that is not UTF-8", "{\"id\":\"k\",\"private_key\":\"a\xFF\"}",
+       "key unmarshal fail: not valid UTF-8 at byte 27"},
       // The private key is a secret in whatever form it was given: a list, a
       // mapping, a number, or the whole key given as one string.
       {"not an object", R"([])", "key unmarshal fail: the key is *** hidden ***, not a JSON object"},

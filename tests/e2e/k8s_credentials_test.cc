@@ -668,6 +668,8 @@ TEST_F(K8sCredentialsTest, KubectlVersionCheck) {
        "invalid JSON: unexpected '}' where an object key should start"},
       // YAML that holds the same version is no JSON.
       {"clientVersion:\n  major: \"1\"\n  minor: \"30\"", "invalid JSON: unexpected 'c' where a value should start"},
+      {"\xEF\xBB\xBF{\"clientVersion\":{\"major\":\"1\",\"minor\":\"30\"}}",
+       "the text starts with a UTF-8 byte order mark"},
       {R"({"serverVersion":{"major":"1","minor":"30"},"clientVersion":null})", "kubectl reported no clientVersion"},
       {R"({"clientVersion":{"major":1,"minor":"30"}})",
        "kubectl printed a clientVersion major that is not a JSON string"},

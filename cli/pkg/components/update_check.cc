@@ -87,7 +87,7 @@ pkg::clock::Time ReadCache(const api::log::Logger& logger, const config::Loader&
   }
   if (!t) {
     logger.Debug("unable to unmarshal update-check cache file",
-                 {api::log::Err(fendral::errors::Plain("malformed update-check record"))});
+                 {api::log::Err(j.ok() ? fendral::errors::Plain("malformed update-check record") : j.error())});
     return {};
   }
   logger.Debug("Update cache read",

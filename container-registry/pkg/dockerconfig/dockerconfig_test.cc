@@ -71,6 +71,10 @@ TEST(DockerConfig, LoadErrors) {
   ASSERT_FALSE(bad.ok());
   EXPECT_NE(fendral::errors::As<ErrMalformed>(bad.error()), nullptr);
   EXPECT_EQ(fendral::errors::TextOf(bad.error()).rfind("config is malformed " + dir + "/bad.json - ", 0), 0u);
+  // An editor's byte order mark is named, with the encoding it names.
+  std::ofstream(dir + "/mark.json") << "\xEF\xBB\xBF{}";
+  EXPECT_EQ(fendral::errors::TextOf(LoadConfig(dir + "/mark.json").error()),
+            "config is malformed " + dir + "/mark.json - the text starts with a UTF-8 byte order mark");
   std::ofstream(dir + "/shape.json") << R"({"credHelpers": 5})";
   EXPECT_FALSE(LoadConfig(dir + "/shape.json").ok());
   Config empty;

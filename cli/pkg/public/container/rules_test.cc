@@ -73,6 +73,11 @@ TEST(RulesFile, Reader) {
       {"a NUL after the array",
        std::string(R"([{"description":"d","tag_regexp":".*","untagged":true}])") + '\0' + "garbage{", 0,
        "rules file: not valid JSON at byte 56"},
+      // The first fault is named, not a later NUL.
+      {"a fault before a NUL", std::string(R"([{"description": "d",, "x": 1}])") + '\0', 0,
+       "rules file: not valid JSON at byte 22"},
+      {"a file saved with a byte order mark", "\xEF\xBB\xBF[]", 0,
+       "rules file: the text starts with a UTF-8 byte order mark"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
