@@ -77,8 +77,10 @@ bool WholeSeconds(const Json& j, int64_t* out) {
   return true;
 }
 
-// Decodes the file's JSON; false for anything that is not its shape.
+// Decodes the file's JSON; false for anything that is not its shape. A null,
+// the whole text's as any member's, leaves the contents as they are.
 bool FromJson(const Json& j, CredentialsData* out) {
+  if (j.is_null()) return true;
   if (!j.is_object()) return false;
   auto fc = j.find("federation-credentials");
   if (fc == j.end() || fc->is_null()) return true;

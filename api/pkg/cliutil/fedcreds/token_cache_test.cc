@@ -94,6 +94,18 @@ TEST_F(FedTokenCacheTest, MissingFileIsEmptyCache) {
   EXPECT_FALSE(loaded->federation_credentials);
 }
 
+// A null decodes into empty contents, the whole text's as a member's: no
+// credentials, and nothing for the user to delete.
+TEST_F(FedTokenCacheTest, NullIsNoCredentials) {
+  for (const char* content : {"null", " null\n", R"({"federation-credentials": null})", "{}"}) {
+    SCOPED_TRACE(content);
+    std::ofstream(path_, std::ios::trunc) << content;
+    auto loaded = LoadCredentials(fs_, path_, kDefaultEndpoint, *log_, FixedKey('a'));
+    ASSERT_TRUE(loaded.ok()) << TextOf(loaded.error());
+    EXPECT_FALSE(loaded->federation_credentials);
+  }
+}
+
 TEST_F(FedTokenCacheTest, DamagedContentIsNoCache) {
   Store(pkg::clock::Time(std::chrono::seconds(1700000000)), FixedKey('a'));
   const std::string good = ReadFile(path_);
