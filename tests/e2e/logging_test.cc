@@ -241,6 +241,38 @@ TEST_F(LoggingTest, WriteAndRead) {
   EXPECT_EQ(written.back().json_payload().fields().at("a").string_value(), "b");
 }
 
+// A payload's byte that is not UTF-8, where it is the text's first fault, is
+// named by the flag that gave the text, and by the file with its place; a
+// fault before it is the one named.
+TEST_F(LoggingTest, WritePayloadNotUTF8) {
+  const std::string dir = MakeTempDir();
+  const std::string bad = dir + "/bad.json";
+  std::ofstream(bad) << "{\n  \"k\": \"a\xFF\"}";
+  const std::string earlier = dir + "/earlier.json";
+  std::ofstream(earlier) << "{\"k\": 1,, \"v\": \"\xFF\"}";
+  const std::vector<CliCase> cases = {
+      {.name = "a file",
+       .args = Log({"write", "--message", "m", "--json-file", bad}),
+       .exit_code = 1,
+       .err_contains = "ERROR: --json-file file '" + bad + "' is not valid UTF-8: byte 0xFF at line 2, column 10\n",
+       .calls = {}},
+      {.name = "the flag",
+       .args = Log({"write", "--message", "m", "--json-payload", "{\"k\": \"\xFF\"}"}),
+       .exit_code = 1,
+       .err_contains = "ERROR: value of --json-payload is not valid UTF-8\n",
+       .calls = {}},
+      {.name = "the value standing for the flag",
+       .args = Log({"write", "g1", "m", "{\"k\": \"\xFF\"}"}),
+       .exit_code = 1,
+       .err_contains = "ERROR: value of --json-payload is not valid UTF-8\n",
+       .check_calls = false},
+  };
+  RunCases(*cloud_, cases);
+  auto r = RunCase(*cloud_, {.args = Log({"write", "--message", "m", "--json-file", earlier})});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err.find("is not valid UTF-8"), std::string::npos) << r.err;
+}
+
 // Without --timestamp an entry carries the time of its write as the clock
 // gives it, to the nanosecond: entries of one second stay apart.
 TEST_F(LoggingTest, WriteStampsTheCurrentTime) {

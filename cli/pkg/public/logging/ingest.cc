@@ -2,9 +2,12 @@
 // profile's folder), and the entries of a log group read or followed by the
 // shared cloud-log reader. Both take the group first among their positional
 // values; the two values after it stand for flags.
+#include <functional>
+
 #include <google/protobuf/struct.pb.h>
 #include <google/protobuf/util/time_util.h>
 
+#include "cli/pkg/cmdcommon/flag_file.h"
 #include "cli/pkg/cmdcommon/logging.h"
 #include "cli/pkg/cmdcommon/request_loader.h"
 #include "cli/pkg/flags/binding.h"
@@ -15,8 +18,11 @@
 #include "cli/pkg/public/logging/logging.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "pkg/clock/clock.h"
+#include "pkg/cmdline/flag.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
+#include "pkg/protojson/json_text.h"
+#include "pkg/protojson/read.h"
 #include "sdk/gen/logingestion/logingestion.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/logging/v1/log_ingestion_service.oru.pb.h"
@@ -35,8 +41,14 @@ bool GroupNamed(pkg::cmdline::FlagSet& fs, const framework::Args& args) {
   return fs.Changed("group-id") || fs.Changed("group-name") || !args.empty();
 }
 
-// JSON text that must be one object, into a Struct.
-Result<google::protobuf::Struct> ParsePayload(const std::string& text) {
+// JSON text that must be one object, into a Struct. Where the text's first
+// fault is a byte that is not UTF-8, `not_utf8` refuses it, naming where the
+// text came from.
+Result<google::protobuf::Struct> ParsePayload(const std::string& text, const std::function<Error()>& not_utf8) {
+  if (auto read = pkg::protojson::Read<nlohmann::json>(text);
+      !read.ok() && fendral::errors::As<pkg::protojson::NotUTF8Error>(read.error()) != nullptr) {
+    if (Error named = not_utf8()) return named;
+  }
   google::protobuf::Struct payload;
   ORU_RETURN_IF_ERROR(cmdcommon::ReadJSONMessage(text, &payload, "the JSON payload"));
   return payload;
@@ -83,12 +95,18 @@ class LogIngest : public framework::BindRunner, public resourcecmd::Described {
       entry.set_level(static_cast<lg::LogLevel::Level>(level.front()));
     }
     if (fs_->Changed("json-payload")) {
-      ORU_ASSIGN_OR_RETURN(*entry.mutable_json_payload(), ParsePayload(json_payload_));
+      ORU_ASSIGN_OR_RETURN(*entry.mutable_json_payload(), ParsePayload(json_payload_, [] {
+        return framework::clierrors::New(pkg::cmdline::NotUTF8ValueText("json-payload"));
+      }));
     }
     if (fs_->Changed("json-file")) {
       ORU_ASSIGN_OR_RETURN(std::string text, pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), json_file_,
                                                                     pkg::fs::InputKind::kData));
-      ORU_ASSIGN_OR_RETURN(*entry.mutable_json_payload(), ParsePayload(text));
+      const cmdcommon::FlagFile file = {.flag = "json-file",
+                                        .path = json_file_,
+                                        .fills = lg::IncomingLogEntry::descriptor()->FindFieldByName("json_payload")};
+      ORU_ASSIGN_OR_RETURN(*entry.mutable_json_payload(),
+                           ParsePayload(text, [&] { return cmdcommon::CheckFlagFileText(file, text); }));
     }
     if (timestamp_) *entry.mutable_timestamp() = *timestamp_;
     if (fs_->Changed("resource-type") || fs_->Changed("resource-id")) {
