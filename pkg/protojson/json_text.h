@@ -38,13 +38,32 @@ fendral::errors::Result<JsonNode> ParseJson(std::string_view src);
 // nest at most kMaxNesting deep ("document nested deeper than 256 levels at
 // byte 257"), and no NUL byte stands anywhere ("not valid JSON at byte 12"),
 // since JSON has none and the library takes the first as the end of the
-// text, leaving what follows unread. Strings are skipped for the nesting and
-// nothing else of the syntax is checked. One walk without recursion: run it
-// before a parser whose result is walked recursively.
+// text, leaving what follows unread. A backslash in a string starts one of
+// JSON's escapes, else the text is refused at the first byte that leaves
+// the escape undefined ("\x" at the "x", "\u12" at the byte after "2"),
+// where a lenient reader would drop the backslash and read another value.
+// Strings are skipped for the nesting (those in single quotes, which
+// lenient readers take, too) and nothing else of the syntax is checked. One
+// walk without recursion: run it before a parser whose result is walked
+// recursively.
 fendral::errors::Error CheckJsonText(std::string_view text);
 
-// "not valid JSON at byte N": the error of a text that stops being JSON at
-// byte `byte`, counted from 1.
+// A text refused at one of its bytes: what is wrong ("not valid JSON",
+// "document nested deeper than 256 levels") and the byte, counted from 1.
+class JsonFault : public fendral::errors::ErrorValue {
+ public:
+  JsonFault(std::string problem, size_t byte) : problem_(std::move(problem)), byte_(byte) {}
+  std::string Text() const override { return problem_ + " at byte " + std::to_string(byte_); }
+  const std::string& problem() const { return problem_; }
+  size_t byte() const { return byte_; }
+
+ private:
+  std::string problem_;
+  size_t byte_;
+};
+
+// "not valid JSON at byte N", a JsonFault: the error of a text that stops
+// being JSON at byte `byte`, counted from 1.
 fendral::errors::Error NotJsonAt(size_t byte);
 
 // The decoded value of a raw string token such as "a\u003cb". Lone surrogate
