@@ -1,8 +1,10 @@
 #include "pkg/protojson/json_text.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "pkg/protojson/utf8.h"
 
@@ -33,8 +35,7 @@ std::string QuoteChar(char c) {
 
 // An object or array opened at byte `at` (from 0) one level deeper than the bound.
 Error NestingError(size_t at) {
-  return fendral::errors::Plain("document nested deeper than " + std::to_string(kMaxNesting) + " levels at byte " +
-                                std::to_string(at + 1));
+  return std::make_shared<JsonFault>("document nested deeper than " + std::to_string(kMaxNesting) + " levels", at + 1);
 }
 
 class Parser {
@@ -347,21 +348,30 @@ Error NotJsonAt(size_t byte) { return fendral::errors::Plain("not valid JSON at 
 
 JsonCut CutJsonText(std::string_view text) {
   int depth = 0;
-  bool in_string = false;
+  char quote = 0;  // the quote of the string the walk is in, 0 outside
   bool escaped = false;
+  int hex_owed = 0;  // the digits a \u escape still needs
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '\0') return {.at = i, .refusal = NotJsonAt(i + 1)};
-    if (escaped) {
+    if (hex_owed > 0) {
+      if (std::isxdigit(static_cast<unsigned char>(c)) == 0) return {.at = i, .refusal = NotJsonAt(i + 1)};
+      --hex_owed;
+    } else if (escaped) {
       escaped = false;
-    } else if (in_string) {
+      if (c == 'u') {
+        hex_owed = 4;
+      } else if (std::string_view("\"\\/bfnrt").find(c) == std::string_view::npos) {
+        return {.at = i, .refusal = NotJsonAt(i + 1)};
+      }
+    } else if (quote != 0) {
       if (c == '\\') {
         escaped = true;
-      } else if (c == '"') {
-        in_string = false;
+      } else if (c == quote) {
+        quote = 0;
       }
-    } else if (c == '"') {
-      in_string = true;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
     } else if (c == '{' || c == '[') {
       if (++depth > kMaxNesting) return {.at = i, .refusal = NestingError(i)};
     } else if (c == '}' || c == ']') {

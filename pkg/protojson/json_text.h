@@ -39,11 +39,14 @@ fendral::errors::Result<JsonNode> ParseJson(std::string_view src);
 // NUL byte, which the library takes for the end of the text (JSON holds
 // none, and what follows would go unread), or at the first object or array
 // nested deeper than kMaxNesting ("document nested deeper than 256 levels at
-// byte 257"), whose walk could run out of stack. The library reads the text
-// up to `at` alone: a fault it finds there comes first, and the refusal
-// stands only where what stands before the cut is sound. Strings are
-// skipped for the nesting and nothing else of the syntax is checked. One
-// walk without recursion, ending at the cut.
+// byte 257"), whose walk could run out of stack, or at the first byte that
+// leaves a string's escape undefined ("\x" at the "x", "\u12" at the byte
+// after "2"), where a lenient reader would drop the backslash and read
+// another value. The library reads the text up to `at` alone: a fault it
+// finds there comes first, and the refusal stands only where what stands
+// before the cut is sound. Strings are skipped for the nesting (those in
+// single quotes, which lenient readers take, too) and nothing else of the
+// syntax is checked. One walk without recursion, ending at the cut.
 struct JsonCut {
   size_t at = 0;                   // the text's size where nothing cuts it
   fendral::errors::Error refusal;  // null where nothing cuts it
@@ -63,8 +66,22 @@ class NotUTF8Error : public fendral::errors::PlainError {
   using PlainError::PlainError;
 };
 
-// "not valid JSON at byte N": the error of a text that stops being JSON at
-// byte `byte`, counted from 1.
+// A text refused at one of its bytes: what is wrong ("not valid JSON",
+// "document nested deeper than 256 levels") and the byte, counted from 1.
+class JsonFault : public fendral::errors::ErrorValue {
+ public:
+  JsonFault(std::string problem, size_t byte) : problem_(std::move(problem)), byte_(byte) {}
+  std::string Text() const override { return problem_ + " at byte " + std::to_string(byte_); }
+  const std::string& problem() const { return problem_; }
+  size_t byte() const { return byte_; }
+
+ private:
+  std::string problem_;
+  size_t byte_;
+};
+
+// "not valid JSON at byte N", a JsonFault: the error of a text that stops
+// being JSON at byte `byte`, counted from 1.
 fendral::errors::Error NotJsonAt(size_t byte);
 
 // The decoded value of a raw string token such as "a\u003cb". Lone surrogate

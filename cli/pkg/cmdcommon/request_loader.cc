@@ -21,6 +21,7 @@
 #include "pkg/genutil/utf8.h"
 #include "pkg/logutil/hide_message.h"
 #include "pkg/protojson/dump.h"
+#include "pkg/protojson/json_text.h"
 #include "pkg/protojson/read.h"
 #include "pkg/protojson/utf8.h"
 #include "pkg/protoregistry/registry.h"
@@ -73,11 +74,16 @@ json PlainScalar(const std::string& s) {
     if (errno != ERANGE) return v;
     return s;  // beyond a double's range: left to the JSON mapping as text
   }
-  // JSON has no infinities; the protobuf mapping takes them as texts.
+  return s;
+}
+
+// The JSON mapping's word for a plain scalar that the YAML core schema reads
+// as an infinity or NaN, which JSON has no number for; null for any other.
+const char* NonFiniteWord(std::string_view s) {
   if (IsOneOf(s, {".inf", ".Inf", ".INF", "+.inf", "+.Inf", "+.INF"})) return "Infinity";
   if (IsOneOf(s, {"-.inf", "-.Inf", "-.INF"})) return "-Infinity";
   if (IsOneOf(s, {".nan", ".NaN", ".NAN"})) return "NaN";
-  return s;
+  return nullptr;
 }
 
 // Which names of a field a lookup takes: the schema's alone (the reader's
@@ -97,26 +103,33 @@ const google::protobuf::FieldDescriptor* FieldNamed(const google::protobuf::Desc
 
 // Where a value of a document goes in the message that its JSON text fills,
 // as far as the conversion asks: whether a binary value there is bytes,
-// which the JSON form gives as Base64, or text. The empty slot is text, and
-// so is everything below it.
+// which the JSON form gives as Base64, or text; whether an infinity or NaN
+// may stand there. The empty slot is a place of which nothing is known: an
+// unknown key's value, what a Struct or an Any holds, and all below it.
 struct Slot {
   const google::protobuf::Descriptor* message = nullptr;     // a message's fields; in a list, each item's
   const google::protobuf::FieldDescriptor* field = nullptr;  // or a value of this field:
   bool element = false;                                      // one element (or a map's value), else the field whole
+  const google::protobuf::Descriptor* form = nullptr;        // or a well-known type of a JSON form of its own
+  const google::protobuf::FieldDescriptor* bound = nullptr;  // the field a value here fills (a map's, for its values)
 
-  // The well-known types have JSON forms of their own, in which only a
-  // BytesValue is bytes.
+  // The well-known types have JSON forms of their own: a wrapper's is its
+  // value's, a Struct's any JSON value; nothing is known below the others.
   static Slot Of(const google::protobuf::Descriptor* type) {
     if (type == nullptr) return {};
-    if (type->file()->package() == "google.protobuf" && type->full_name() != "google.protobuf.BytesValue") return {};
+    if (type->file()->name() == "google/protobuf/wrappers.proto") return Element(type->FindFieldByName("value"));
+    if (type->file()->name() == "google/protobuf/struct.proto") return {};
+    if (type->file()->package() == "google.protobuf") return {.form = type};
     return {.message = type};
   }
   static Slot Element(const google::protobuf::FieldDescriptor* f) {
-    if (f->type() == google::protobuf::FieldDescriptor::TYPE_MESSAGE) return Of(f->message_type());
-    return {.field = f, .element = true};
+    Slot slot = f->type() == google::protobuf::FieldDescriptor::TYPE_MESSAGE ? Of(f->message_type())
+                                                                             : Slot{.field = f, .element = true};
+    slot.bound = f;
+    return slot;
   }
   static Slot Whole(const google::protobuf::FieldDescriptor* f) {
-    return f->is_repeated() ? Slot{.field = f} : Element(f);
+    return f->is_repeated() ? Slot{.field = f, .bound = f} : Element(f);
   }
 
   // The value of a mapping's key: a field by its schema or JSON name, a
@@ -126,19 +139,39 @@ struct Slot {
       const google::protobuf::FieldDescriptor* f = FieldNamed(message, key, FieldNames::kSchemaOrJSON);
       return f != nullptr ? Whole(f) : Slot{};
     }
-    if (field != nullptr && !element && field->is_map()) return Element(field->message_type()->map_value());
+    if (field != nullptr && !element && field->is_map()) {
+      Slot value = Element(field->message_type()->map_value());
+      value.bound = field;  // whose mask stands for its values
+      return value;
+    }
     return {};
   }
-  // An item of a list: an element of a repeated field, or a message of a
-  // list of them.
+  // An item of a list: an element of a repeated field; anywhere else the
+  // place itself (a list of the messages filled, or a list where one value
+  // belongs, which the mapping refuses).
   Slot Item() const {
-    if (message != nullptr) return *this;
-    if (field != nullptr && !element && !field->is_map()) return Element(field);
-    return {};
+    if (field != nullptr && !element) return field->is_map() ? Slot{} : Element(field);
+    return *this;
   }
   bool Bytes() const {
-    if (message != nullptr) return message->full_name() == "google.protobuf.BytesValue";
     return field != nullptr && element && field->type() == google::protobuf::FieldDescriptor::TYPE_BYTES;
+  }
+  // Whether an infinity or NaN may stand here: in a float field, or a list
+  // of them (the mapping takes one value for a list), or where nothing is
+  // known of the place.
+  bool TakesNonFinite() const {
+    if (field != nullptr) {
+      return !field->is_map() && (field->cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_FLOAT ||
+                                  field->cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_DOUBLE);
+    }
+    return message == nullptr && form == nullptr;
+  }
+  // Whether a value here may be a secret: it fills a field the logs mask or
+  // that holds messages with anything masked, or it is a whole message of a
+  // type with anything masked.
+  bool Secret() const {
+    if (bound != nullptr) return pkg::logutil::BindsSecret(bound);
+    return message != nullptr && pkg::logutil::HasSensitive(message);
   }
 };
 
@@ -185,9 +218,26 @@ class TreeToJSON {
       case Node::Kind::kScalar:
         if (api::yamlutil::IsNull(node)) return nullptr;
         if (node.tag() == Node::Tag::kBinary && slot.Bytes()) return pkg::strutil::Base64(node.value());
-        if (node.tag() == Node::Tag::kNone && node.style() == Node::Style::kAny) return PlainScalar(node.value());
+        if (node.tag() == Node::Tag::kNone && node.style() == Node::Style::kAny) {
+          if (const char* word = NonFiniteWord(node.value())) return NonFinite(node, slot, word);
+          return PlainScalar(node.value());
+        }
         CheckText(node);
         return node.value();
+    }
+    return nullptr;
+  }
+
+  // An infinity or NaN: the mapping's word for it where one may stand;
+  // anywhere else (a text field among them) it is refused at its place, as
+  // the mapping refuses every other number there.
+  json NonFinite(const Node& node, const Slot& slot, const char* word) {
+    if (slot.TakesNonFinite()) return word;
+    if (!error_) {
+      const api::yamlutil::TextPlaces::Place place = api::yamlutil::TextPlaces(text_).Of(node);
+      error_ = cli::framework::clierrors::Quotingf(
+          "the value {} at line {}, column {} of {} stands for a number that only a float field can hold",
+          pkg::strutil::Bound(pkg::strutil::Input(node.value()), slot.Secret()), place.line, place.column, what_);
     }
     return nullptr;
   }
@@ -359,6 +409,15 @@ std::vector<TextPiece> ComplaintPieces(const gp::Descriptor* top, std::string_vi
   return pieces;
 }
 
+// The refusal of the JSON reader's check (pkg::protojson::CutJsonText),
+// its byte named by line and column as the text's other faults are.
+std::string CheckedTextFault(std::string_view text, const Error& fault) {
+  const auto* at = dynamic_cast<const pkg::protojson::JsonFault*>(fault.get());
+  if (at == nullptr) return fault->Text();
+  const pkg::protojson::TextPlace place = pkg::protojson::PlaceOf(text, at->byte() - 1);
+  return fmt::format("{} at line {}, column {}", at->problem(), place.line, place.column);
+}
+
 // What is wrong with the text as pieces, none when nothing is.
 std::vector<TextPiece> JSONProblem(const std::string& text, google::protobuf::Message* out,
                                    const google::protobuf::util::JsonParseOptions& options) {
@@ -367,6 +426,14 @@ std::vector<TextPiece> JSONProblem(const std::string& text, google::protobuf::Me
   // The well-known types but Struct have JSON forms of other kinds.
   const bool object_form = !type.starts_with("google.protobuf.") || type == "google.protobuf.Struct";
   auto doc = pkg::protojson::Read<json>(text);
+  // Where the text is not JSON, the mapping's reader may still take it (a
+  // trailing comma, a key without quotes), but not what the JSON reader's
+  // check refuses: nesting the mapping reads in time growing with its
+  // square, and a NUL or an escape JSON has not, whose backslash it drops.
+  if (!doc.ok()) {
+    if (Error mark = pkg::protojson::RefuseByteOrderMark(text)) return {{.text = mark->Text()}};
+    if (Error fault = pkg::protojson::CutJsonText(text).refusal) return {{.text = CheckedTextFault(text, fault)}};
+  }
   if (object_form && doc.ok() && !doc->is_object()) {
     return {{.text = "the top level is " + JSONKindName(*doc) + ", not an object"}};
   }

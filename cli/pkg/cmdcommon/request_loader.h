@@ -57,7 +57,10 @@ fendral::errors::Result<std::vector<std::unique_ptr<google::protobuf::Message>>>
 // read and checked too (a text that is not YAML to its end is refused);
 // tags and merge keys are resolved as a YAML reader resolves them. Mappings
 // become objects with string keys, plain scalars numbers, booleans or null
-// where they read as such; a binary value ("!!binary") gives its bytes:
+// where they read as such; an infinity or NaN (".inf", "-.Inf", ".NAN")
+// becomes the JSON mapping's word for it where the field of `fills` it
+// stands in is a float, or where no field is known (a Struct's value), and is
+// refused with its place anywhere else; a binary value ("!!binary") gives its bytes:
 // Base64 text where the field of `fills` (the message the JSON fills, or of
 // each item of a list of them) it stands in is bytes, else the bytes as
 // text, refused with their place when they are not UTF-8. A merge key whose
@@ -71,9 +74,14 @@ fendral::errors::Result<std::string> YAMLToJSON(std::string_view yaml, const std
 
 // Reads JSON text into `out` in the schema's JSON form (field names in JSON or
 // schema form; unknown fields refused unless `options` take them). Returns
-// what is wrong with the text, "" when nothing is: a top level of another
-// kind than the message's object ("the top level is a list, not an object"),
-// else the reader's complaint with the place it names.
+// what is wrong with the text, "" when nothing is: what the JSON reader's
+// check refuses, before the mapping reads the text (nesting deeper than
+// pkg::protojson::kMaxNesting, a NUL, an escape JSON does not define), at
+// its line and column ("not valid JSON at line 1, column 14"); a top level
+// of another kind than the message's object ("the top level is a list, not
+// an object"); else the mapping's complaint with the place it names. What
+// the mapping takes beside JSON (a trailing comma, a key without quotes)
+// it still takes.
 std::string JSONToMessage(const std::string& text, google::protobuf::Message* out,
                           const google::protobuf::util::JsonParseOptions& options = {});
 // JSONToMessage, a problem being the plain error "<what>: <problem>", where

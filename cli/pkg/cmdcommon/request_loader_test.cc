@@ -3,11 +3,14 @@
 #include <fcntl.h>
 
 #include <chrono>
+#include <cmath>
 #include <random>
 
 #include <gtest/gtest.h>
 
+#include <google/protobuf/field_mask.pb.h>
 #include <google/protobuf/struct.pb.h>
+#include <google/protobuf/util/json_util.h>
 #include <google/protobuf/wrappers.pb.h>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -284,6 +287,42 @@ TEST_F(RequestLoaderTest, HugeAndOutOfRangeScalars) {
   }
 }
 
+// What the JSON reader refuses in a text is refused at its place before the
+// mapping reads it, which would drop the backslash of an escape JSON has
+// not, or take time growing with the square of the nesting; what the
+// mapping takes beside JSON, with the value meant, it still takes.
+TEST(ReadJSONMessageTest, TheJSONReaderRefusesBeforeTheMapping) {
+  using namespace std::string_literals;
+  const std::string deep = "{\"k\": " + std::string(40000, '[') + "1" + std::string(40000, ']') + "}";
+  struct Row {
+    const char* name;
+    std::string text;
+    std::string want;  // the payload read, or the problem
+  } rows[] = {
+      {"a backslash before a letter", R"({"path": "C:\data"})", "not valid JSON at line 1, column 14"},
+      {"a hexadecimal escape", R"({"p": "\x41"})", "not valid JSON at line 1, column 9"},
+      {"an escaped zero", R"({"p": "\0"})", "not valid JSON at line 1, column 9"},
+      {"an escaped single quote", R"({"p": "it\'s"})", "not valid JSON at line 1, column 11"},
+      {"four digits short", R"({"p": "\u12"})", "not valid JSON at line 1, column 12"},
+      {"in single quotes", R"({'p': 'C:\data'})", "not valid JSON at line 1, column 11"},
+      {"after a trailing comma", "{\"a\": [1,],\n \"p\": \"\\q\"}", "not valid JSON at line 2, column 9"},
+      {"a NUL in a string", "{\"p\": \"a\0b\"}"s, "not valid JSON at line 1, column 9"},
+      {"40,000 lists deep", deep, "document nested deeper than 256 levels at line 1, column 262"},
+      {"every escape JSON has", R"({"p": "\"\\\/\b\f\n\r\t\u00e9"})", "{\"p\":\"\\\"\\\\/\\b\\f\\n\\r\\t\xC3\xA9\"}"},
+      {"a trailing comma and a key without quotes", R"({a: [1, 2,],})", R"({"a":[1,2]})"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto start = std::chrono::steady_clock::now();
+    google::protobuf::Struct payload;
+    auto err = ReadJSONMessage(row.text, &payload, "the JSON payload");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    std::string got = err ? err->Text() : "";
+    if (!err) EXPECT_TRUE(google::protobuf::util::MessageToJsonString(payload, &got).ok());
+    EXPECT_EQ(got, row.want.starts_with("{") ? row.want : "the JSON payload: " + row.want);
+  }
+}
+
 // A few fixed seeds of damage done to a valid request, in YAML and in JSON:
 // bytes flipped, dropped, doubled, and Latin-1 or control bytes put in. Every
 // damaged file loads or fails with an error text; none throws or hangs.
@@ -351,6 +390,66 @@ TEST(YAMLToJSONTest, BinaryValuesByTheFieldTheyFill) {
   got = YAMLToJSON("data: !!binary aGk=\n", "the document", "null", google::protobuf::Struct::descriptor());
   ASSERT_TRUE(got.ok()) << got.error()->Text();
   EXPECT_EQ(*got, R"({"data":"hi"})");
+}
+
+// YAML's infinities and NaN, in each of their spellings, go only where a
+// float goes, as the mapping's words for them; where nothing is known of the
+// place (a Struct's value) too. Anywhere else, a text field among them, they
+// are refused at their place as every other number is there, hidden where
+// the field is a secret.
+TEST(YAMLToJSONTest, InfinitiesAndNaNOnlyWhereAFloatGoes) {
+  const google::protobuf::Descriptor* kinds = oru::testing::FieldKinds::descriptor();
+  const std::string refused =
+      "the value {} at line 1, column {} of the document stands for a number that only a float "
+      "field can hold";
+  auto refusal = [&](const std::string& value, int column) {
+    std::string want = refused;
+    want.replace(want.find("{}"), 2, value);
+    want.replace(want.find("{}"), 2, std::to_string(column));
+    return "error: " + want;
+  };
+  struct Row {
+    const char* name;
+    std::string yaml;
+    const google::protobuf::Descriptor* fills;
+    std::string want;  // the JSON text, or "error: " and the refusal
+  } rows[] = {
+      {"a float and a double", "{ratio: .inf, share: -.inf}", kinds, R"({"ratio":"Infinity","share":"-Infinity"})"},
+      {"every case", "[{ratio: .Inf}, {ratio: +.INF}, {share: -.Inf}, {share: -.INF}, {ratio: .NaN}, {share: .NAN}]",
+       kinds,
+       R"([{"ratio":"Infinity"},{"ratio":"Infinity"},{"share":"-Infinity"},{"share":"-Infinity"},{"ratio":"NaN"},)"
+       R"({"share":"NaN"}])"},
+      {"a wrapped double", ".nan", google::protobuf::DoubleValue::descriptor(), R"("NaN")"},
+      {"a Struct's value, of no known kind", "{k: .inf}", google::protobuf::Struct::descriptor(),
+       R"({"k":"Infinity"})"},
+      {"a text field", "{name: .inf}", kinds, refusal(".inf", 8)},
+      {"a map of texts", "{labels: {k: .nan}}", kinds, refusal(".nan", 14)},
+      {"a list of texts", "{tags: [a, -.INF]}", kinds, refusal("-.INF", 12)},
+      {"a list of texts given one value", "{tags: .inf}", kinds, refusal(".inf", 8)},
+      {"a wrapped text", ".inf", google::protobuf::StringValue::descriptor(), refusal(".inf", 1)},
+      {"bytes, which took the word's Base64", "{data: .inf}", kinds, refusal(".inf", 8)},
+      {"an integer", "{small: .NaN}", kinds, refusal(".NaN", 9)},
+      {"a switch", "{flag: .inf}", kinds, refusal(".inf", 8)},
+      {"a message", "{inner: .inf}", kinds, refusal(".inf", 9)},
+      {"a field mask, which took the word for a path", ".inf", google::protobuf::FieldMask::descriptor(),
+       refusal(".inf", 1)},
+      {"a masked text", "{serial: .inf}", oru::testing::Machine::descriptor(), refusal("*** hidden ***", 10)},
+      {"a masked map's value", "{metadata: {k: .nan}}", oru::testing::Machine::descriptor(),
+       refusal("*** hidden ***", 16)},
+      {"quoted, it is text", "{name: '.inf'}", kinds, R"({"name":".inf"})"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto got = YAMLToJSON(row.yaml, "the document", "null", row.fills);
+    EXPECT_EQ(got.ok() ? *got : "error: " + got.error()->Text(), row.want);
+  }
+  // The mapping takes the words as the float's values.
+  oru::testing::FieldKinds message;
+  ASSERT_EQ(ReadJSONMessage(*YAMLToJSON("{ratio: -.inf, share: .nan}", "the document", "null", kinds), &message,
+                            "the document"),
+            nullptr);
+  EXPECT_TRUE(std::isinf(message.ratio()) && message.ratio() < 0);
+  EXPECT_TRUE(std::isnan(message.share()));
 }
 
 TEST(RequestLoaderFlagsTest, BindsFileWithItsDefault) {

@@ -53,6 +53,9 @@ TEST(SafebinPayloadInput, Values) {
       {"~", false, 0},
       {"[{\"key\": \"gone\"}]", true, 1},
       {"- key: a\n  text_value: '123'\n", true, 1},
+      // A float is no text, however YAML writes it.
+      {"- key: a\n  text_value: 1.5\n", false, 0},
+      {"- key: a\n  text_value: .inf\n", false, 0},
       {"word", false, 0},
       {"{\"key\": \"k\"}", false, 0},
   };
