@@ -625,6 +625,12 @@ class ComputeInstanceContainerTest : public ComputeInstanceTest {
     refused->mutable_boot_disk()->set_disk_id("disk-coi");
     (*refused->mutable_metadata())["docker-container-declaration"] = "{spec: {containers: [{image: app:1}]}},\n";
     cloud_->Put(kInstances, std::move(refused));
+    // A disk whose partition is written in octal.
+    auto disks = Seed("instance-9", "disks");
+    disks->mutable_boot_disk()->set_disk_id("disk-coi");
+    (*disks->mutable_metadata())["docker-container-declaration"] =
+        "spec:\n  containers:\n    - image: app:1\nx-oru-disks:\n  - {device_name: d, host_path: /h, partition: 010}\n";
+    cloud_->Put(kInstances, std::move(disks));
     auto plain = Seed("instance-7", "plain");
     plain->mutable_boot_disk()->set_disk_id("disk-os");
     cloud_->Put(kInstances, std::move(plain));
@@ -767,6 +773,30 @@ TEST_F(ComputeInstanceContainerTest, EditsTheFirstContainer) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(UpdateRequest(), R"({"instance_id":"instance-5","delete":["docker-container-declaration"],)"
                              R"("upsert":{"docker-compose":"services:\n  web: {}\n"}})");
+}
+
+// The disks of a stored declaration are written back as every reader of
+// YAML reads them, a partition in octal as its number; a declaration file
+// with a partition in another integer form is taken and stored as it is.
+TEST_F(ComputeInstanceContainerTest, DisksAreWrittenBackAsRead) {
+  auto r = RunCase(*cloud_,
+                   {.args = Instances({"update-container", "--id", "instance-9", "--container-arg", "a", "--async"})});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(UpdateRequest(),
+            R"({"instance_id":"instance-9","delete":["docker-compose"],"upsert":{"docker-container-declaration":)"
+            R"("spec:\n    containers:\n        - image: app:1\n          args:\n            - a\nx-oru-disks:\n)"
+            R"(    - device_name: d\n      host_path: /h\n      partition: 8\n"}})");
+
+  const std::string spec = ::testing::TempDir() + "/disks.yaml";
+  std::ofstream(spec)
+      << "spec: {containers: [{image: app:2}]}\nx-oru-disks: [{device_name: d, partition: !!int 0x1}]\n";
+  cloud_->ClearCalls();
+  r = RunCase(*cloud_,
+              {.args = Instances({"update-container", "--id", "instance-9", "--coi-spec-file", spec, "--async"})});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(UpdateRequest(),
+            R"({"instance_id":"instance-9","delete":["docker-compose"],"upsert":{"docker-container-declaration":)"
+            R"("spec: {containers: [{image: app:2}]}\nx-oru-disks: [{device_name: d, partition: !!int 0x1}]\n"}})");
 }
 
 }  // namespace

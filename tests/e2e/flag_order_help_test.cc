@@ -37,6 +37,8 @@ TEST(FlagOrderHelpTest, Goldens) {
       {{"managed-clickhouse", "cluster", "create"}},
       {{"compute", "disk", "move"}},
       {{"compute", "instance", "move"}},
+      {{"compute", "instance", "create-with-container"}},
+      {{"compute", "instance", "update-container"}},
       {{"managed-postgresql", "cluster", "move"}},
       {{"managed-mysql", "cluster", "move"}},
       {{"managed-clickhouse", "cluster", "move"}},

@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace api::yamlutil {
@@ -135,5 +137,16 @@ bool PlainReadsAsString(std::string_view text);
 // Whether the text is a decimal float as the YAML core schema writes one:
 // [-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)? (its range unchecked).
 bool IsDecimalFloat(std::string_view text);
+
+// Whether the text has a form in which YAML reads a scalar as an integer:
+// [-+]?[0-9]+, 0o[0-7]+ or 0x[0-9a-fA-F]+ ("1_000", "0b1" and "-0x1" are
+// none).
+bool IsIntegerText(std::string_view text);
+
+// The number such a text stands for, digits after a leading 0 being octal
+// (010 is 8): a signed 64-bit value, or an unsigned one above that range.
+// None for a text of another form, out of range, or with a digit after its
+// leading 0 that is not octal ("08").
+std::optional<std::variant<int64_t, uint64_t>> IntegerOf(std::string_view text);
 
 }  // namespace api::yamlutil

@@ -1,7 +1,9 @@
 // Which type a plain YAML scalar reads back as: the core words (null, true,
 // false and their case forms), integers with 0x/0o/0b prefixes, decimal and
-// dotted floats, and a few timestamp forms; and whether a reader of the
-// older schema takes it for something other than a string.
+// dotted floats, and a few timestamp forms; whether a reader of the older
+// schema takes it for something other than a string; and the number an
+// integer's text stands for.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <string_view>
 
 #include "api/pkg/yamlutil/node.h"
+#include "pkg/strutil/numbers.h"
 
 namespace api::yamlutil {
 
@@ -309,6 +312,23 @@ bool IsDecimalFloat(std::string_view s) {
     if (i == start) return false;
   }
   return i == s.size();
+}
+
+bool IsIntegerText(std::string_view s) {
+  const auto all = [](std::string_view digits, auto in) {
+    return !digits.empty() && std::all_of(digits.begin(), digits.end(), in);
+  };
+  if (s.starts_with("0o")) return all(s.substr(2), [](char c) { return c >= '0' && c <= '7'; });
+  if (s.starts_with("0x")) return all(s.substr(2), [](char c) { return DigitValue(c) < 16; });
+  return all(s.starts_with('-') || s.starts_with('+') ? s.substr(1) : s, IsDigit);
+}
+
+std::optional<std::variant<int64_t, uint64_t>> IntegerOf(std::string_view s) {
+  if (!IsIntegerText(s)) return std::nullopt;
+  // The parsers' base 0 reads the prefixes, and a leading 0 as octal.
+  if (auto v = pkg::strutil::ParseInt(s, 0, 64); v.ok()) return *v;
+  if (auto u = pkg::strutil::ParseUint(s, 0, 64); u.ok()) return *u;
+  return std::nullopt;
 }
 
 bool IsNullWord(std::string_view s) { return s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL"; }

@@ -2,10 +2,10 @@
 
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <initializer_list>
+#include <variant>
 
 #include <fmt/format.h>
 #include <google/protobuf/util/json_util.h>
@@ -26,7 +26,6 @@
 #include "pkg/protojson/utf8.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/base64.h"
-#include "pkg/strutil/numbers.h"
 #include "pkg/strutil/quoting_error.h"
 
 namespace cli::cmdcommon {
@@ -42,31 +41,15 @@ bool IsOneOf(std::string_view s, std::initializer_list<std::string_view> words) 
   return std::find(words.begin(), words.end(), s) != words.end();
 }
 
-// Whether s is not empty and every byte satisfies `is`.
-template <class Is>
-bool AllOf(std::string_view s, Is is) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [&](char c) { return is(static_cast<unsigned char>(c)); });
-}
-
-// [-+]?[0-9]+|0o[0-7]+|0x[0-9a-fA-F]+
-bool IsIntText(std::string_view s) {
-  if (s.rfind("0o", 0) == 0) return AllOf(s.substr(2), [](unsigned char c) { return c >= '0' && c <= '7'; });
-  if (s.rfind("0x", 0) == 0) return AllOf(s.substr(2), [](unsigned char c) { return std::isxdigit(c) != 0; });
-  if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
-  return AllOf(s, [](unsigned char c) { return std::isdigit(c) != 0; });
-}
-
 // A plain scalar as the YAML core schema reads it. Every test is one pass
 // over the text, so a scalar of any length costs no stack.
 json PlainScalar(const std::string& s) {
   if (api::yamlutil::IsNullWord(s)) return nullptr;
   if (IsOneOf(s, {"true", "True", "TRUE"})) return true;
   if (IsOneOf(s, {"false", "False", "FALSE"})) return false;
-  if (IsIntText(s)) {
-    std::string digits = s.rfind("0o", 0) == 0 ? "0" + s.substr(2) : s;
-    if (auto v = pkg::strutil::ParseInt(digits, 0, 64); v.ok()) return *v;
-    if (auto u = pkg::strutil::ParseUint(digits, 0, 64); u.ok()) return *u;
-    return s;  // too large for a number: the JSON mapping reads it from text
+  if (api::yamlutil::IsIntegerText(s)) {
+    if (auto v = api::yamlutil::IntegerOf(s)) return std::visit([](auto n) { return json(n); }, *v);
+    return s;  // too large for a number, or "08": the JSON mapping reads it from text
   }
   if (api::yamlutil::IsDecimalFloat(s)) {
     errno = 0;

@@ -3,10 +3,9 @@
 #include <re2/re2.h>
 
 #include <algorithm>
-#include <charconv>
 #include <functional>
-#include <iterator>
 #include <string>
+#include <variant>
 
 #include "api/pkg/yamlutil/decoded_text.h"
 #include "api/pkg/yamlutil/load.h"
@@ -166,13 +165,16 @@ class Reader {
     Fail(*n, what, "a boolean");
   }
 
-  // An integer likewise: plain or tagged as one, never a quoted text.
+  // An integer likewise: plain or tagged as one, never a quoted text, and
+  // read as every reader of YAML in the tool reads one (010 is 8, 0x1 is 1).
   void Int(const Node* n, std::string_view what, int64_t* out) {
     if (err || Absent(n)) return;
     if (Typed(*n, Node::Tag::kInt)) {
-      const std::string& s = n->value();
-      auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *out);
-      if (ec == std::errc() && end == s.data() + s.size()) return;
+      const auto value = api::yamlutil::IntegerOf(n->value());
+      if (value && std::holds_alternative<int64_t>(*value)) {
+        *out = std::get<int64_t>(*value);
+        return;
+      }
     }
     Fail(*n, what, "an integer");
   }
@@ -267,32 +269,6 @@ void ReadDisk(Reader& r, const Node& n, OruDisk* d) {
   r.Str(r.Get(n, "fs_type"), "fs_type", &d->fs_type);
   r.Int(r.Get(n, "partition"), "partition", &d->partition);
 }
-
-// The container's flags, in the order the workload commands bind them;
-// `fills` where the value goes into the declaration.
-struct ContainerFlag {
-  std::string_view name;
-  bool fills;
-};
-constexpr ContainerFlag kContainerFlags[] = {
-    {"container-arg", true},
-    {"clear-container-args", false},
-    {"container-command", true},
-    {"clear-container-command", false},
-    {"container-env", true},
-    {"container-env-file", false},
-    {"remove-container-env", false},
-    {"container-image", true},
-    {"container-name", true},
-    {"container-privileged", true},
-    {"container-stdin", true},
-    {"container-tty", true},
-    {"container-restart-policy", true},
-    {"container-volume-tmpfs", true},
-    {"container-volume-host-path", true},
-    {"remove-container-volume", false},
-    {"clear-container-volumes", false},
-};
 
 Error EnvFileError(const std::string& path, const std::string& what, const Error& cause = nullptr) {
   return clierrors::WithMessage(
@@ -404,41 +380,6 @@ Result<std::vector<Env>> ParseContainerEnv(const std::map<std::string, std::stri
 
 Result<std::string> ReadContainerFile(const std::string& path) {
   return pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::InputKind::kData);
-}
-
-bool IsContainerFlag(std::string_view name) {
-  return std::any_of(std::begin(kContainerFlags), std::end(kContainerFlags),
-                     [name](const ContainerFlag& flag) { return flag.name == name; });
-}
-
-bool ContainerFlagsUsedWithFileConfig(const pkg::cmdline::FlagSet& fs) {
-  bool container = false, compose = false, coi = false;
-  for (const auto& flag : fs.Ordered()) {
-    if (!flag->changed) continue;
-    if (IsContainerFlag(flag->name)) container = true;
-    if (flag->name == "docker-compose-file") compose = true;
-    if (flag->name == "coi-spec-file") coi = true;
-  }
-  return int{container} + int{compose} + int{coi} > 1;
-}
-
-Error CheckContainerFlagsText(const pkg::cmdline::FlagSet& fs) {
-  for (const ContainerFlag& container_flag : kContainerFlags) {
-    const pkg::cmdline::Flag* flag = fs.Lookup(container_flag.name);
-    if (!container_flag.fills || flag == nullptr || !flag->changed) continue;
-    if (!pkg::protojson::ValidUTF8(flag->value->String())) {
-      return clierrors::New(pkg::cmdline::NotUTF8ValueText(flag->name));
-    }
-  }
-  return nullptr;
-}
-
-std::vector<std::pair<std::string, std::string>> DeclarationFills(const std::string& metadata_field) {
-  std::vector<std::pair<std::string, std::string>> out;
-  for (const ContainerFlag& flag : kContainerFlags) {
-    if (flag.fills) out.emplace_back(flag.name, metadata_field);
-  }
-  return out;
 }
 
 }  // namespace cli::public_::compute::instance

@@ -1,8 +1,7 @@
 // The container declaration that an instance on the container-optimized image
 // reads from its metadata ("docker-container-declaration"), written as YAML in
 // a fixed key order, and the pieces that build one from flags: the
-// environment file, the restart policy and the rule that one workload source
-// is used at a time.
+// environment file and the restart policy.
 //
 //   ContainerSpec spec;
 //   spec.spec.containers.push_back({.name = "web", .image = "nginx"});
@@ -14,11 +13,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "fendral/errors/error.h"
-#include "pkg/cmdline/flag.h"
 
 namespace cli::public_::compute::instance {
 
@@ -122,26 +119,5 @@ fendral::errors::Result<std::vector<Env>> ParseContainerEnv(const std::map<std::
 
 // The whole file; errors read like the operating system's.
 fendral::errors::Result<std::string> ReadContainerFile(const std::string& path);
-
-// Whether the flag is one of the container's, as the workload commands bind
-// them: those that describe it, its environment file, and update-container's
-// flags that remove or clear a part of it.
-bool IsContainerFlag(std::string_view name);
-
-// Whether the command line mixes workload sources: the container flags
-// (IsContainerFlag), "docker-compose-file" and "coi-spec-file" count as three
-// groups, and more than one was given, whatever the values (a clear switch
-// given as false counts).
-bool ContainerFlagsUsedWithFileConfig(const pkg::cmdline::FlagSet& fs);
-
-// The refusal of a container flag given a value that is not UTF-8 where its
-// value goes into the declaration, whose texts are UTF-8: "value of
-// --<flag> is not valid UTF-8" for the first such flag; none otherwise.
-fendral::errors::Error CheckContainerFlagsText(const pkg::cmdline::FlagSet& fs);
-
-// The container flags whose values the declaration is made of, each paired
-// with the request field of the metadata that the declaration is written
-// into (the environment file's name is not its content).
-std::vector<std::pair<std::string, std::string>> DeclarationFills(const std::string& metadata_field);
 
 }  // namespace cli::public_::compute::instance

@@ -167,6 +167,28 @@ TEST(ContainerSpecTest, AKeyGivenTwiceReadsAsEveryReaderReadsIt) {
   }
 }
 
+// A disk's partition reads as a request file's integer does, in every form
+// YAML gives one (digits after a leading 0 octal), plain or tagged as one; a
+// form YAML reads as no integer, a text, or a number beyond 64 bits is
+// refused.
+TEST(ContainerSpecTest, APartitionReadsAsEveryReaderReadsAnInteger) {
+  const std::pair<const char*, int64_t> read[] = {
+      {"2", 2},  {"010", 8}, {"0o10", 8},      {"0x1", 1},       {"0x1F", 31},
+      {"+1", 1}, {"-3", -3}, {"!!int 0x1", 1}, {"!!int 010", 8}, {"9223372036854775807", INT64_MAX},
+  };
+  for (const auto& [value, want] : read) {
+    auto spec = ParseContainerSpec(std::string("x-oru-disks:\n- device_name: d1\n  partition: ") + value + "\n");
+    ASSERT_TRUE(spec.ok()) << value << ": " << fendral::errors::TextOf(spec.error());
+    ASSERT_EQ(spec->x_oru_disks.size(), 1u);
+    EXPECT_EQ(spec->x_oru_disks[0].partition, want) << value;
+  }
+  for (const char* value : {"'1'", "!!str 1", "1.0", "1_000", "0b1", "-0x1", "08", "9223372036854775808", "!!int x"}) {
+    auto spec = ParseContainerSpec(std::string("x-oru-disks:\n- device_name: d1\n  partition: ") + value + "\n");
+    ASSERT_FALSE(spec.ok()) << value;
+    EXPECT_EQ(fendral::errors::TextOf(spec.error()), "line 3: partition must be an integer") << value;
+  }
+}
+
 TEST(ContainerSpecTest, RestartPolicy) {
   ContainerRestartPolicyHelper helper;
   const std::pair<const char*, const char*> cases[] = {
@@ -220,34 +242,6 @@ TEST(ContainerSpecTest, EnvironmentFileThenFlagsSortedByName) {
             prefix +
                 "/nonexistent/env' due to an error: cannot open /nonexistent/env: no such file or directory\n"
                 "cannot open /nonexistent/env: no such file or directory\n");
-}
-
-TEST(ContainerSpecTest, WorkloadSourcesMixed) {
-  const std::pair<std::vector<std::string>, bool> cases[] = {
-      {{"--container-image=a", "--container-privileged"}, false},
-      {{"--docker-compose-file=f"}, false},
-      {{"--container-image=a", "--docker-compose-file=f"}, true},
-      {{"--docker-compose-file=f", "--coi-spec-file=g"}, true},
-      {{"--container-privileged", "--coi-spec-file=g"}, true},
-      // A switch given as false is still given, a clear switch too.
-      {{"--container-privileged=false", "--coi-spec-file=g"}, true},
-      {{"--clear-container-args", "--coi-spec-file=g"}, true},
-      {{"--clear-container-args=false", "--coi-spec-file=g"}, true},
-      {{"--name=x", "--coi-spec-file=g"}, false},
-  };
-  for (const auto& [args, want] : cases) {
-    pkg::cmdline::FlagSet fs;
-    std::string s;
-    bool b = false, clear = false;
-    fs.String(&s, "name", "", "", "");
-    fs.String(&s, "container-image", "", "", "");
-    fs.Bool(&b, "container-privileged", "", false, "");
-    fs.Bool(&clear, "clear-container-args", "", false, "");
-    fs.String(&s, "docker-compose-file", "", "", "");
-    fs.String(&s, "coi-spec-file", "", "", "");
-    ASSERT_EQ(fs.Parse(args), nullptr);
-    EXPECT_EQ(ContainerFlagsUsedWithFileConfig(fs), want) << args[0];
-  }
 }
 
 }  // namespace

@@ -3,14 +3,13 @@
 #include <utility>
 
 #include "cli/pkg/cmdcommon/flag_file.h"
-#include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/compute/instance/container_flags.h"
 #include "cli/pkg/public/compute/instance/container_spec.h"
 #include "cli/pkg/public/compute/instance/container_volumes.h"
 #include "cli/pkg/public/compute/instance/create.h"
 #include "cli/pkg/public/compute/instance/names.h"
 #include "cli/pkg/resourcecmd/described.h"
-#include "pkg/cmdline/bash_completion_legacy.h"
 
 namespace cli::public_::compute::instance {
 namespace {
@@ -22,35 +21,7 @@ class InstanceCreateWithContainer : public InstanceCreate {
     UseBootDisk->coiImage = true;
     InstanceCreate::BindFlags(fs);
     (void)fs.MarkHidden("image-folder-id");
-    fs.StringArray(&ContainerArg, "container-arg", "", {},
-                   "A list of arguments to append to container entrypoint. Overrides default container CMD");
-    fs.String(&ContainerCommand, "container-command", "", "",
-              "Executable to run when the container starts. Overrides default container ENTRYPOINT");
-    flags::StringMapVar(fs, &ContainerEnv, "container-env", {},
-                        "Declare environment variable KEY with value VALUE passed to container. Only the last value "
-                        "of KEY is taken when KEY is repeated more than once.\nValues, declared with --container-env "
-                        "flag override those with the same KEY from file, provided in --container-env-file.");
-    fs.String(&ContainerEnvFile, "container-env-file", "", "",
-              "Declare environment variables in a file. Values, declared with --container-env flag override those "
-              "with the same KEY from file.\nFile must contain lines in format KEY=VALUE, variables without value "
-              "are not supported.");
-    MarkFile(fs, "container-env-file");
-    fs.String(&ContainerImage, "container-image", "", "", "Container image name.");
-    fs.String(&ContainerName, "container-name", "", "", "Container name.");
-    fs.Bool(&ContainerPrivileged, "container-privileged", "", false,
-            "Specify whether to run container in privileged mode.");
-    fs.Bool(&ContainerStdin, "container-stdin", "", false, "Open container STDIN.");
-    fs.Bool(&ContainerTty, "container-tty", "", false, "Allocate a pseudo-TTY for the container.");
-    fs.String(&ContainerRestartPolicy, "container-restart-policy", "", "",
-              "Specify whether to restart a container on exit. Must be one of: Always, Never, OnFailure. Default: "
-              "Always.");
-    flags::KeyValueFlagSetVar(fs, ContainerVolumeTmpfs, "container-volume-tmpfs", "Add tmpfs-backed docker volume");
-    flags::KeyValueFlagSetVar(fs, ContainerVolumeHostPath, "container-volume-host-path",
-                              "Add docker volume bound to host path");
-    fs.String(&DockerComposeFile, "docker-compose-file", "", "", "Docker compose file.");
-    MarkFile(fs, "docker-compose-file");
-    fs.String(&ContainerSpecFile, "coi-spec-file", "", "", "Container optimized image YAML file.");
-    MarkFile(fs, "coi-spec-file");
+    BindContainerFlags(fs, container_, WorkloadCommand::kCreate);
   }
 
   // The workload checks, then those of create.
@@ -66,7 +37,7 @@ class InstanceCreateWithContainer : public InstanceCreate {
     if (!ImageFolder.ID().empty()) {
       return clierrors::New("'--image-folder-id' can't be used with container optimized image.");
     }
-    if (Error err = policyHelper.Validate(ContainerRestartPolicy)) {
+    if (Error err = policyHelper.Validate(container_.ContainerRestartPolicy)) {
       return clierrors::WithMessagef(err, "'--container-restart-policy' has {}", fendral::errors::TextOf(err));
     }
     ORU_RETURN_IF_ERROR(CheckContainerFlagsText(*flagSet));
@@ -76,16 +47,16 @@ class InstanceCreateWithContainer : public InstanceCreate {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(Validate());
-    if (!DockerComposeFile.empty()) {
-      ORU_ASSIGN_OR_RETURN(std::string text, ReadWorkloadFile(DockerComposeFile, "docker compose file"));
+    if (!container_.DockerComposeFile.empty()) {
+      ORU_ASSIGN_OR_RETURN(std::string text, ReadWorkloadFile(container_.DockerComposeFile, "docker compose file"));
       ORU_RETURN_IF_ERROR(
           cmdcommon::CheckFlagFileText({.flag = "docker-compose-file",
-                                        .path = DockerComposeFile,
+                                        .path = container_.DockerComposeFile,
                                         .fills = v1::CreateInstanceRequest::descriptor()->FindFieldByName("metadata")},
                                        text));
       Metadata["docker-compose"] = std::move(text);
-    } else if (!ContainerSpecFile.empty()) {
-      ORU_ASSIGN_OR_RETURN(Metadata["docker-container-declaration"], ReadDeclarationFile(ContainerSpecFile));
+    } else if (!container_.ContainerSpecFile.empty()) {
+      ORU_ASSIGN_OR_RETURN(Metadata["docker-container-declaration"], ReadDeclarationFile(container_.ContainerSpecFile));
     } else {
       ORU_ASSIGN_OR_RETURN(Metadata["docker-container-declaration"], PrepareContainerSpec(args));
     }
@@ -108,28 +79,24 @@ class InstanceCreateWithContainer : public InstanceCreate {
   }
 
  private:
-  static void MarkFile(pkg::cmdline::FlagSet& fs, const char* name) {
-    (void)fs.SetAnnotation(name, pkg::cmdline::kBashCompFilenameExt, {});
-  }
-
   // The declaration of the one container the flags describe, as YAML.
   Result<std::string> PrepareContainerSpec(const framework::Args& args) const {
-    ORU_ASSIGN_OR_RETURN(std::vector<Env> env, ParseContainerEnv(ContainerEnv, ContainerEnvFile));
+    ORU_ASSIGN_OR_RETURN(std::vector<Env> env, ParseContainerEnv(container_.ContainerEnv, container_.ContainerEnvFile));
     Container container{
-        .name = !ContainerName.empty() ? ContainerName
-                : !args.empty()        ? args[0]
-                                       : Name.Value(),
-        .image = ContainerImage,
-        .args = ContainerArg,
+        .name = !container_.ContainerName.empty() ? container_.ContainerName
+                : !args.empty()                   ? args[0]
+                                                  : Name.Value(),
+        .image = container_.ContainerImage,
+        .args = container_.ContainerArg,
         .env = std::move(env),
-        .securityContext = {.privileged = ContainerPrivileged},
-        .stdin = ContainerStdin,
-        .tty = ContainerTty,
+        .securityContext = {.privileged = container_.ContainerPrivileged},
+        .stdin = container_.ContainerStdin,
+        .tty = container_.ContainerTty,
     };
-    if (!ContainerCommand.empty()) container.command = {ContainerCommand};
+    if (!container_.ContainerCommand.empty()) container.command = {container_.ContainerCommand};
     ContainerSpec spec;
     std::tie(spec.spec.volumes, container.volumeMounts) = PrepareVolumesAndMounts();
-    spec.spec.restartPolicy = policyHelper.Parse(ContainerRestartPolicy).value_or("");
+    spec.spec.restartPolicy = policyHelper.Parse(container_.ContainerRestartPolicy).value_or("");
     spec.spec.containers.push_back(std::move(container));
     return MarshalContainerSpec(spec);
   }
@@ -143,28 +110,15 @@ class InstanceCreateWithContainer : public InstanceCreate {
       mounts.push_back({.name = m.Name, .mountPath = m.MountPath, .readOnly = m.ReadOnly});
       volumes.push_back(v.GetVolume());
     };
-    for (const auto& v : ContainerVolumeTmpfs->specs()) add(*v);
-    for (const auto& v : ContainerVolumeHostPath->specs()) add(*v);
+    for (const auto& v : container_.ContainerVolumeTmpfs->specs()) add(*v);
+    for (const auto& v : container_.ContainerVolumeHostPath->specs()) add(*v);
     std::stable_sort(volumes.begin(), volumes.end(), [](const Volume& a, const Volume& b) { return a.name < b.name; });
     std::stable_sort(mounts.begin(), mounts.end(),
                      [](const VolumeMounts& a, const VolumeMounts& b) { return a.name < b.name; });
     return {std::move(volumes), std::move(mounts)};
   }
 
-  std::vector<std::string> ContainerArg;
-  std::string ContainerCommand;
-  std::map<std::string, std::string> ContainerEnv;
-  std::string ContainerEnvFile;
-  std::string ContainerImage;
-  std::string ContainerName;
-  bool ContainerPrivileged = false;
-  std::string ContainerRestartPolicy;
-  bool ContainerStdin = false;
-  bool ContainerTty = false;
-  std::shared_ptr<containerVolumeTmpfsContainer> ContainerVolumeTmpfs = NewTmpfsVolumes();
-  std::shared_ptr<containerVolumeHostPathContainer> ContainerVolumeHostPath = NewHostPathVolumes();
-  std::string DockerComposeFile;
-  std::string ContainerSpecFile;
+  ContainerFlags container_;
   ContainerRestartPolicyHelper policyHelper;
 };
 

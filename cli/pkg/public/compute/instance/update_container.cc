@@ -9,19 +9,17 @@
 
 #include "cli/pkg/cmdcommon/flag_file.h"
 #include "cli/pkg/flags/flag_groups.h"
-#include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/flags/mask_flag_set.h"
-#include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/public/compute/instance/commands.h"
+#include "cli/pkg/public/compute/instance/container_flags.h"
 #include "cli/pkg/public/compute/instance/container_spec.h"
 #include "cli/pkg/public/compute/instance/container_volumes.h"
 #include "cli/pkg/public/compute/instance/create_steps.h"
 #include "cli/pkg/public/compute/instance/instance.h"
 #include "cli/pkg/public/compute/instance/names.h"
 #include "cli/pkg/resourcecmd/described.h"
-#include "pkg/cmdline/bash_completion_legacy.h"
 #include "sdk/gen/compute/compute.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/compute/v1/instance_service.oru.pb.h"
@@ -32,9 +30,6 @@ namespace {
 
 constexpr const char* kDeclarationKey = "docker-container-declaration";
 constexpr const char* kComposeKey = "docker-compose";
-// Given as false these clear nothing; the rules still count them.
-const std::vector<std::string> kClearSwitches = {"clear-container-args", "clear-container-command",
-                                                 "clear-container-volumes"};
 
 std::vector<std::string> SplitComma(const std::string& text) {
   std::vector<std::string> out;
@@ -52,42 +47,10 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     instanceCmdWithSync::BindFlags(fs);
     fs_ = &fs;
-    given_ = flags::MaskFlagSet(fs, kClearSwitches);
-    fs.StringArray(&args_, "container-arg", "", {},
-                   "A list of arguments to append to container entrypoint. Overrides default container CMD");
-    fs.Bool(&clear_args_, "clear-container-args", "", false, "Removes the list of arguments from container declaration.");
-    fs.String(&command_, "container-command", "", "",
-              "Executable to run when the container starts. Overrides default container ENTRYPOINT");
-    fs.Bool(&clear_command_, "clear-container-command", "", false, "Removes command from container declaration.");
-    flags::StringMapVar(fs, &env_, "container-env", {},
-                        "Declare environment variable KEY with value VALUE passed to container. Only the last value "
-                        "of KEY is taken when KEY is repeated more than once.\nValues, declared with --container-env "
-                        "flag override those with the same KEY from file, provided in --container-env-file.");
-    fs.String(&env_file_, "container-env-file", "", "",
-              "Declare environment variables in a file. Values, declared with --container-env flag override those "
-              "with the same KEY from file.\nFile must contain lines in format KEY=VALUE, variables without value "
-              "are not supported.");
-    MarkFile(fs, "container-env-file");
-    fs.String(&remove_env_, "remove-container-env", "", "",
-              "Removes environment variable KEY from container declaration.");
-    fs.String(&image_, "container-image", "", "", "Container image name.");
-    fs.String(&name_, "container-name", "", "", "Container name.");
-    fs.Bool(&privileged_, "container-privileged", "", false, "Specify whether to run container in privileged mode.");
-    fs.Bool(&stdin_, "container-stdin", "", false, "Open container STDIN.");
-    fs.Bool(&tty_, "container-tty", "", false, "Allocate a pseudo-TTY for the container.");
-    fs.String(&restart_policy_, "container-restart-policy", "", "",
-              "Specify whether to restart a container on exit. Must be one of: Always, Never, OnFailure.");
-    flags::KeyValueFlagSetVar(fs, tmpfs_, "container-volume-tmpfs", "Add tmpfs-backed docker volume");
-    flags::KeyValueFlagSetVar(fs, host_paths_, "container-volume-host-path", "Add docker volume bound to host path");
-    fs.String(&remove_volume_, "remove-container-volume", "", "",
-              "Remove docker volume from container declaration by its name. Several names separated with comma can "
-              "be provided.");
-    fs.Bool(&clear_volumes_, "clear-container-volumes", "", false,
-            "Remove all docker volumes from container declaration");
-    fs.String(&compose_file_, "docker-compose-file", "", "", "Docker compose file.");
-    MarkFile(fs, "docker-compose-file");
-    fs.String(&spec_file_, "coi-spec-file", "", "", "Container optimized image YAML file.");
-    MarkFile(fs, "coi-spec-file");
+    // Given as false the clear switches clear nothing; the rules still count
+    // them.
+    given_ = flags::MaskFlagSet(fs, ContainerClearSwitches());
+    BindContainerFlags(fs, container_, WorkloadCommand::kUpdate);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
@@ -99,7 +62,7 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
     // the instance is looked up.
     std::vector<Env> given_env;
     if (EditsEnv()) {
-      auto parsed = ParseContainerEnv(env_, env_file_);
+      auto parsed = ParseContainerEnv(container_.ContainerEnv, container_.ContainerEnvFile);
       if (!parsed.ok()) return UpdateError(parsed.error());
       given_env = std::move(*parsed);
     }
@@ -122,20 +85,20 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
     v1::UpdateInstanceMetadataRequest request;
     request.set_instance_id(ID());
     auto& upsert = *request.mutable_upsert();
-    if (!compose_file_.empty()) {
-      auto text = ReadContainerFile(compose_file_);
+    if (!container_.DockerComposeFile.empty()) {
+      auto text = ReadContainerFile(container_.DockerComposeFile);
       if (!text.ok()) {
         return clierrors::WithMessagef(text.error(), "unable to load docker compose file '{}' due to an error: {}",
-                                       compose_file_, fendral::errors::TextOf(text.error()));
+                                       container_.DockerComposeFile, fendral::errors::TextOf(text.error()));
       }
       ORU_RETURN_IF_ERROR(cmdcommon::CheckFlagFileText({.flag = "docker-compose-file",
-                                                        .path = compose_file_,
+                                                        .path = container_.DockerComposeFile,
                                                         .fills = request.GetDescriptor()->FindFieldByName("upsert")},
                                                        *text));
       upsert[kComposeKey] = *text;
       request.add_delete_(kDeclarationKey);
-    } else if (!spec_file_.empty()) {
-      ORU_ASSIGN_OR_RETURN(upsert[kDeclarationKey], ReadDeclarationFile(spec_file_));
+    } else if (!container_.ContainerSpecFile.empty()) {
+      ORU_ASSIGN_OR_RETURN(upsert[kDeclarationKey], ReadDeclarationFile(container_.ContainerSpecFile));
       request.add_delete_(kComposeKey);
     } else {
       auto it = instance->metadata().find(kDeclarationKey);
@@ -168,10 +131,6 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
   }
 
  private:
-  static void MarkFile(pkg::cmdline::FlagSet& fs, const char* name) {
-    (void)fs.SetAnnotation(name, pkg::cmdline::kBashCompFilenameExt, {});
-  }
-
   // Whether the flag asks for its change: a clear switch only when true.
   bool Changed(std::string_view name) const { return given_.Acts(name); }
 
@@ -180,9 +139,7 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
   bool AnyWorkloadFlag() const {
     for (const auto& flag : fs_->Ordered()) {
       const std::string& name = flag->name;
-      if (Changed(name) && (IsContainerFlag(name) || name == "docker-compose-file" || name == "coi-spec-file")) {
-        return true;
-      }
+      if (Changed(name) && IsWorkloadFlag(name)) return true;
     }
     return false;
   }
@@ -201,7 +158,7 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
     }
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(given_, {"container-command", "clear-container-command"}));
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(given_, {"container-arg", "clear-container-args"}));
-    if (Error err = policy_.Validate(restart_policy_)) {
+    if (Error err = policy_.Validate(container_.ContainerRestartPolicy)) {
       return clierrors::Newf("'--container-restart-policy' has {}", fendral::errors::TextOf(err));
     }
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(given_, {"container-volume-tmpfs", "clear-container-volumes"}));
@@ -218,24 +175,26 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
     auto& containers = spec.spec.containers;
     if (containers.empty()) containers.emplace_back();
     Container& c = containers.front();
-    if (c.image.empty() && image_.empty()) return clierrors::New("container image is required, but it's empty");
+    if (c.image.empty() && container_.ContainerImage.empty())
+      return clierrors::New("container image is required, but it's empty");
     if (Changed("clear-container-args")) {
       c.args.clear();
     } else if (Changed("container-arg")) {
-      c.args = args_;
+      c.args = container_.ContainerArg;
     }
     if (Changed("clear-container-command")) {
       c.command.clear();
     } else if (Changed("container-command")) {
-      c.command = {command_};
+      c.command = {container_.ContainerCommand};
     }
     if (EditsEnv()) c.env = MergeEnv(c.env, given_env);
-    if (Changed("container-name")) c.name = name_;
-    if (Changed("container-image")) c.image = image_;
-    if (Changed("container-privileged")) c.securityContext.privileged = privileged_;
-    if (Changed("container-stdin")) c.stdin = stdin_;
-    if (Changed("container-tty")) c.tty = tty_;
-    if (Changed("container-restart-policy")) spec.spec.restartPolicy = policy_.Parse(restart_policy_).value_or("");
+    if (Changed("container-name")) c.name = container_.ContainerName;
+    if (Changed("container-image")) c.image = container_.ContainerImage;
+    if (Changed("container-privileged")) c.securityContext.privileged = container_.ContainerPrivileged;
+    if (Changed("container-stdin")) c.stdin = container_.ContainerStdin;
+    if (Changed("container-tty")) c.tty = container_.ContainerTty;
+    if (Changed("container-restart-policy"))
+      spec.spec.restartPolicy = policy_.Parse(container_.ContainerRestartPolicy).value_or("");
     if (Changed("clear-container-volumes")) {
       spec.spec.volumes.clear();
       c.volumeMounts.clear();
@@ -253,7 +212,7 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
     for (const auto& e : current) merged[e.name] = e.value;
     for (const auto& e : given) merged[e.name] = e.value;
     if (Changed("remove-container-env")) {
-      for (const auto& name : SplitComma(remove_env_)) merged.erase(name);
+      for (const auto& name : SplitComma(container_.RemoveContainerEnv)) merged.erase(name);
     }
     std::vector<Env> out;
     for (auto& [name, value] : merged) out.push_back({name, value});
@@ -268,7 +227,7 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
     for (const auto& v : volumes) by_name[v.name] = v;
     for (const auto& m : mounts) mount_by_name[m.name] = m;
     if (Changed("remove-container-volume")) {
-      for (const auto& name : SplitComma(remove_volume_)) {
+      for (const auto& name : SplitComma(container_.RemoveContainerVolume)) {
         by_name.erase(name);
         mount_by_name.erase(name);
       }
@@ -278,8 +237,8 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
       mount_by_name[m.Name] = {.name = m.Name, .mountPath = m.MountPath, .readOnly = m.ReadOnly};
       by_name[m.Name] = v.GetVolume();
     };
-    for (const auto& v : tmpfs_->specs()) add(*v);
-    for (const auto& v : host_paths_->specs()) add(*v);
+    for (const auto& v : container_.ContainerVolumeTmpfs->specs()) add(*v);
+    for (const auto& v : container_.ContainerVolumeHostPath->specs()) add(*v);
     volumes.clear();
     mounts.clear();
     for (auto& [name, v] : by_name) volumes.push_back(v);
@@ -288,25 +247,7 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
 
   pkg::cmdline::FlagSet* fs_ = nullptr;
   flags::MaskFlagSet given_;
-  std::vector<std::string> args_;
-  bool clear_args_ = false;
-  std::string command_;
-  bool clear_command_ = false;
-  std::map<std::string, std::string> env_;
-  std::string env_file_;
-  std::string remove_env_;
-  std::string image_;
-  std::string name_;
-  bool privileged_ = false;
-  bool stdin_ = false;
-  bool tty_ = false;
-  std::string restart_policy_;
-  std::shared_ptr<containerVolumeTmpfsContainer> tmpfs_ = NewTmpfsVolumes();
-  std::shared_ptr<containerVolumeHostPathContainer> host_paths_ = NewHostPathVolumes();
-  std::string remove_volume_;
-  bool clear_volumes_ = false;
-  std::string compose_file_;
-  std::string spec_file_;
+  ContainerFlags container_;
   ContainerRestartPolicyHelper policy_;
 };
 

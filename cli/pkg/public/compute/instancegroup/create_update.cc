@@ -68,12 +68,12 @@ fendral::errors::Error RefuseTemplatePrivateKey(const std::string& path, const s
       yaml, check, api::yamlutil::KeepAlongPaths({kTemplates[0], kTemplates[1], kMetadata, kSSHKeys}));
   if (refused) return refused;
   if (unread) {
-    const std::string what = "file " + pkg::strutil::Quote(path);
-    // Bytes that are not UTF-8 are named as in any file a flag names.
-    auto named = cmdcommon::YAMLFileError(
-        unread, cmdcommon::CheckFlagFileText({.flag = "file", .path = path, .fills = fills}, yaml));
-    if (named != unread) return named;
-    return framework::clierrors::Newf("{}: {}", what, unread->Text());
+    // Bytes that are not UTF-8 are named as in any file a flag names; any
+    // other fault is the reader's, after the file's name.
+    if (fendral::errors::As<api::yamlutil::NotUTF8Error>(unread) != nullptr) {
+      if (auto named = cmdcommon::CheckFlagFileText({.flag = "file", .path = path, .fills = fills}, yaml)) return named;
+    }
+    return framework::clierrors::Newf("file {}: {}", pkg::strutil::Quote(path), unread->Text());
   }
   return nullptr;
 }
