@@ -108,6 +108,10 @@ bool IsIPAddress(const std::string& host) {
   return inet_pton(AF_INET, host.c_str(), &a4) == 1 || inet_pton(AF_INET6, host.c_str(), &a6) == 1;
 }
 
+std::unique_ptr<Conn> Conn::Adopt(int fd, std::string remote) {
+  return std::unique_ptr<Conn>(new Conn(fd, std::move(remote)));
+}
+
 Conn::~Conn() {
   if (ssl_) SSL_free(ssl_);
   if (tls_ctx_) SSL_CTX_free(tls_ctx_);
@@ -252,6 +256,11 @@ Error Conn::StartTLS(const pkg::context::Context& ctx, const TLSConfig& config, 
     }
     if (e == SSL_ERROR_SYSCALL && ERR_peek_error() == 0) {
       return fendral::errors::Plain("TLS handshake failed: connection closed by the server");
+    }
+    // An alert received is the error's reason, past the alerts' offset.
+    const unsigned long code = ERR_peek_error();
+    if (ERR_GET_LIB(code) == ERR_LIB_SSL && ERR_GET_REASON(code) >= SSL_AD_REASON_OFFSET) {
+      peer_alert_ = ERR_GET_REASON(code) - SSL_AD_REASON_OFFSET;
     }
     return TLSError("TLS handshake failed");
   }

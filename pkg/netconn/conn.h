@@ -62,6 +62,8 @@ class Conn {
   // Connects to the Unix socket at `path`, as Dial does.
   static fendral::errors::Result<std::unique_ptr<Conn>> DialUnix(const pkg::context::Context& ctx,
                                                                  const std::string& path, Millis timeout);
+  // Takes over `fd`, a connected non-blocking stream socket to `remote`.
+  static std::unique_ptr<Conn> Adopt(int fd, std::string remote);
   ~Conn();
   Conn(const Conn&) = delete;
   Conn& operator=(const Conn&) = delete;
@@ -98,6 +100,9 @@ class Conn {
   bool tls() const { return ssl_ != nullptr; }
   // The application protocol the TLS handshake agreed on; empty for none.
   std::string ALPN() const;
+  // The alert the server ended a failed TLS handshake with (its number:
+  // kAlertNoApplicationProtocol, ...); none when it sent none.
+  std::optional<int> PeerAlert() const { return peer_alert_; }
   // "127.0.0.1:8883", the address connected to (a Unix socket's path).
   const std::string& remote() const { return remote_; }
 
@@ -117,7 +122,11 @@ class Conn {
   std::string unread_;
   SSL_CTX* tls_ctx_ = nullptr;
   SSL* ssl_ = nullptr;
+  std::optional<int> peer_alert_;
 };
+
+// The alert of a server that takes none of the application protocols offered.
+inline constexpr int kAlertNoApplicationProtocol = 120;
 
 // Whether the text is an IPv4 or IPv6 address.
 bool IsIPAddress(const std::string& host);

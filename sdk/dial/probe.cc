@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string_view>
 
 #include "pkg/fs/path_error.h"
@@ -27,9 +29,10 @@ using Deadline = std::chrono::steady_clock::time_point;
 constexpr Millis kSlice{100};
 
 // The error number of one non-blocking connect, waited for until `until`:
-// 0 on success, ETIMEDOUT when nothing answered, ECANCELED when the context
-// ended first.
-int ConnectOnce(const pkg::context::Context& ctx, int family, const sockaddr* addr, socklen_t len, Deadline until) {
+// 0 on success, with the connected socket in `connected`; ETIMEDOUT when
+// nothing answered, ECANCELED when the context ended first.
+int ConnectOnce(const pkg::context::Context& ctx, int family, const sockaddr* addr, socklen_t len, Deadline until,
+                int* connected) {
   const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return errno;
   int err = 0;
@@ -50,45 +53,116 @@ int ConnectOnce(const pkg::context::Context& ctx, int family, const sockaddr* ad
       if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &size) != 0) err = errno;
     }
   }
+  if (err == 0) {
+    *connected = fd;
+    return 0;
+  }
   ::close(fd);
   return err;
 }
 
-std::optional<std::string> UnixFailure(const pkg::context::Context& ctx, const std::string& name, bool abstract,
-                                       Millis timeout) {
+// What lies beyond a connect that was made: the handshakes, or nothing.
+using Beyond = std::function<std::optional<AttemptFailure>(std::unique_ptr<pkg::netconn::Conn> conn)>;
+
+// Attempts at addresses in the channel's order, each a connect and then
+// what lies beyond it, all within one time: the first that passes ends
+// them, and the failure is the last attempt's, lasting when every
+// attempt's is.
+class Attempts {
+ public:
+  Attempts(const pkg::context::Context& ctx, Deadline until, Beyond beyond)
+      : ctx_(ctx), until_(until), beyond_(std::move(beyond)) {}
+
+  // Whether there is more to learn: none passed, the context lives, and
+  // time is left (the first attempt is made in any case).
+  bool Going() const { return !ended_ && !ctx_.Done() && (!last_ || std::chrono::steady_clock::now() < until_); }
+
+  void Connect(int family, const sockaddr* addr, socklen_t len, std::string remote) {
+    int fd = -1;
+    const int err = ConnectOnce(ctx_, family, addr, len, until_, &fd);
+    if (err == ECANCELED) {
+      ended_ = true;
+    } else if (err != 0) {
+      Failed({.reason = ConnectErrorText(err)});
+    } else if (auto failure = beyond_(pkg::netconn::Conn::Adopt(fd, std::move(remote)))) {
+      Failed(*failure);
+    } else {
+      ended_ = true;  // passed, or the context ended
+    }
+  }
+
+  void Failed(AttemptFailure failure) {
+    lasting_ = lasting_ && failure.lasting;
+    last_ = std::move(failure);
+  }
+
+  std::optional<AttemptFailure> Failure() const {
+    if (ended_ || ctx_.Done() || !last_) return std::nullopt;
+    return AttemptFailure{.reason = last_->reason, .lasting = lasting_};
+  }
+
+  const pkg::context::Context& ctx() const { return ctx_; }
+  Deadline until() const { return until_; }
+
+ private:
+  const pkg::context::Context& ctx_;
+  Deadline until_;
+  Beyond beyond_;
+  bool ended_ = false;
+  bool lasting_ = true;
+  std::optional<AttemptFailure> last_;
+};
+
+void AttemptUnix(Attempts& attempts, const std::string& name, bool abstract) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   // An abstract name follows a NUL.
   const size_t offset = abstract ? 1 : 0;
-  if (name.empty() || offset + name.size() >= sizeof addr.sun_path) return std::nullopt;
+  if (name.empty() || offset + name.size() >= sizeof addr.sun_path) return;
   std::memcpy(addr.sun_path + offset, name.data(), name.size());
   const auto len = abstract ? static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())
                             : static_cast<socklen_t>(sizeof addr);
-  const int err = ConnectOnce(ctx, AF_UNIX, reinterpret_cast<const sockaddr*>(&addr), len,
-                              std::chrono::steady_clock::now() + timeout);
-  if (err == 0 || err == ECANCELED) return std::nullopt;
-  return ConnectErrorText(err);
+  attempts.Connect(AF_UNIX, reinterpret_cast<const sockaddr*>(&addr), len, name);
 }
 
-// Each address that the host of `at` stands for tried in turn until
-// `until`; nothing when one takes the connection.
-std::optional<std::string> TcpFailure(const pkg::context::Context& ctx, const Target::Address& at, Deadline until) {
-  auto found = pkg::netconn::LookupHost(ctx, at.host, std::to_string(at.port), {.until = until});
-  if (ctx.Done()) return std::nullopt;
+// Each address that the host of `at` stands for, in turn.
+void AttemptTcp(Attempts& attempts, const Target::Address& at) {
+  auto found = pkg::netconn::LookupHost(attempts.ctx(), at.host, std::to_string(at.port), {.until = attempts.until()});
+  if (attempts.ctx().Done()) return;
   if (!found.ok()) {
     const auto* failed = fendral::errors::As<pkg::netconn::LookupError>(found.error());
-    if (failed && failed->reason() == pkg::netconn::LookupError::kNotFound) return "host name not found";
-    if (failed && failed->reason() == pkg::netconn::LookupError::kTimedOut) return "host name lookup timed out";
-    return "host name lookup failed";
+    if (failed && failed->reason() == pkg::netconn::LookupError::kNotFound) {
+      attempts.Failed({.reason = "host name not found"});
+    } else if (failed && failed->reason() == pkg::netconn::LookupError::kTimedOut) {
+      attempts.Failed({.reason = "host name lookup timed out"});
+    } else {
+      attempts.Failed({.reason = "host name lookup failed"});
+    }
+    return;
   }
-  std::optional<std::string> last;
-  for (const addrinfo* a = found->get(); a != nullptr; a = a->ai_next) {
-    if (last && std::chrono::steady_clock::now() >= until) break;
-    const int err = ConnectOnce(ctx, a->ai_family, a->ai_addr, a->ai_addrlen, until);
-    if (err == 0 || err == ECANCELED) return std::nullopt;
-    last = ConnectErrorText(err);
+  for (const addrinfo* a = found->get(); a != nullptr && attempts.Going(); a = a->ai_next) {
+    attempts.Connect(a->ai_family, a->ai_addr, a->ai_addrlen, at.HostPort());
   }
-  return last;
+}
+
+// Each address `target` stands for; none for a name that only the channel
+// looks up.
+void AttemptTarget(Attempts& attempts, const Target& target) {
+  switch (target.kind) {
+    case Target::Kind::kUnixPath:
+    case Target::Kind::kUnixAbstract:
+      AttemptUnix(attempts, target.socket, target.kind == Target::Kind::kUnixAbstract);
+      return;
+    case Target::Kind::kHost:
+      if (target.LooksUpWithItsOwnServer()) return;
+      [[fallthrough]];
+    case Target::Kind::kAddresses:
+      break;
+  }
+  for (const Target::Address& at : target.addresses) {
+    if (!attempts.Going()) return;
+    AttemptTcp(attempts, at);
+  }
 }
 
 // A client's connection preface (RFC 9113, section 3.4) with an empty
@@ -99,10 +173,11 @@ constexpr size_t kFrameHeader = 9;
 constexpr unsigned char kSettingsFrame = 0x04;
 
 // What the server of an HTTP/2 connection made over `conn` (a TLS one when
-// `tls`) sends first: a reason when it is not its settings by `until`,
-// nothing when it is or the context ended.
-std::optional<std::string> SettingsFailure(const pkg::context::Context& ctx, pkg::netconn::Conn& conn, bool tls,
-                                           pkg::context::Clock::time_point until) {
+// `tls`) sends first: a failure when it is not its settings by `until`, a
+// lasting one when it answers in HTTP/1; nothing when it is its settings
+// or the context ended.
+std::optional<AttemptFailure> SettingsFailure(const pkg::context::Context& ctx, pkg::netconn::Conn& conn, bool tls,
+                                              pkg::context::Clock::time_point until) {
   auto [bounded, cancel] = ctx.WithDeadline(until);
   struct Release {
     pkg::context::CancelFunc fn;
@@ -112,8 +187,8 @@ std::optional<std::string> SettingsFailure(const pkg::context::Context& ctx, pkg
   constexpr char kClosed[] = "the server closed the connection without sending its HTTP/2 settings";
   if (conn.WriteAll(bounded, std::string_view(kClientPreface, sizeof kClientPreface - 1))) {
     if (ctx.Done()) return std::nullopt;
-    if (bounded.Done()) return kSilent;
-    return tls ? "the server closed the connection after the TLS handshake" : kClosed;
+    if (bounded.Done()) return AttemptFailure{.reason = kSilent};
+    return AttemptFailure{.reason = tls ? "the server closed the connection after the TLS handshake" : kClosed};
   }
   std::string got;
   bool ended = false;  // the stream ended or failed before a frame's header came
@@ -122,11 +197,14 @@ std::optional<std::string> SettingsFailure(const pkg::context::Context& ctx, pkg
     if (ctx.Done()) return std::nullopt;
     ended = !n.ok() || *n == 0;
   }
-  // A server of HTTP/1 answers the preface with its status line.
-  if (got.starts_with("HTTP/1.")) return "the server answered in HTTP/1, not HTTP/2";
-  if (ended) return bounded.Done() ? kSilent : kClosed;
+  // A server of HTTP/1 answers the preface with its status line, and
+  // every later attempt alike.
+  if (got.starts_with("HTTP/1.")) {
+    return AttemptFailure{.reason = "the server answered in HTTP/1, not HTTP/2", .lasting = true};
+  }
+  if (ended) return AttemptFailure{.reason = bounded.Done() ? kSilent : kClosed};
   if (static_cast<unsigned char>(got[3]) != kSettingsFrame) {
-    return "the server's first HTTP/2 frame is not its settings";
+    return AttemptFailure{.reason = "the server's first HTTP/2 frame is not its settings"};
   }
   return std::nullopt;
 }
@@ -135,25 +213,27 @@ std::optional<std::string> SettingsFailure(const pkg::context::Context& ctx, pkg
 
 std::optional<std::string> ConnectFailure(const pkg::context::Context& ctx, const Target& target,
                                           std::chrono::milliseconds timeout) {
-  switch (target.kind) {
-    case Target::Kind::kUnixPath:
-    case Target::Kind::kUnixAbstract:
-      return UnixFailure(ctx, target.socket, target.kind == Target::Kind::kUnixAbstract, timeout);
-    case Target::Kind::kHost:
-      if (target.LooksUpWithItsOwnServer()) return std::nullopt;
-      [[fallthrough]];
-    case Target::Kind::kAddresses:
-      break;
+  Attempts attempts(ctx, std::chrono::steady_clock::now() + timeout,
+                    [](std::unique_ptr<pkg::netconn::Conn>) { return std::nullopt; });
+  AttemptTarget(attempts, target);
+  if (auto failure = attempts.Failure()) return failure->reason;
+  return std::nullopt;
+}
+
+std::optional<AttemptFailure> ChannelAttemptFailure(const pkg::context::Context& ctx, const Target& target,
+                                                    const std::vector<Target>& dialled, bool tls,
+                                                    pkg::context::Clock::time_point until) {
+  // The name the channel's TLS gives the server.
+  const std::string server_name = target.addresses.empty() ? target.authority : target.addresses.front().host;
+  Attempts attempts(ctx, until, [&](std::unique_ptr<pkg::netconn::Conn> conn) {
+    return HandshakeFailure(ctx, *conn, server_name, tls, until);
+  });
+  if (dialled.empty()) AttemptTarget(attempts, target);
+  for (const Target& at : dialled) {
+    if (!attempts.Going()) break;
+    AttemptTarget(attempts, at);
   }
-  // One time for the lookup and all the addresses, not for each.
-  const Deadline until = std::chrono::steady_clock::now() + timeout;
-  std::optional<std::string> last;
-  for (const Target::Address& at : target.addresses) {
-    if (last && std::chrono::steady_clock::now() >= until) break;
-    last = TcpFailure(ctx, at, until);
-    if (!last) return std::nullopt;
-  }
-  return last;
+  return attempts.Failure();
 }
 
 std::optional<AttemptFailure> HandshakeFailure(const pkg::context::Context& ctx, pkg::netconn::Conn& conn,
@@ -165,14 +245,17 @@ std::optional<AttemptFailure> HandshakeFailure(const pkg::context::Context& ctx,
     fendral::errors::Error err =
         conn.StartTLS(ctx, {.server_name = server_name, .alpn = {kHTTP2}, .skip_verify = true}, until);
     if (ctx.Done()) return std::nullopt;
+    if (err && conn.PeerAlert() == pkg::netconn::kAlertNoApplicationProtocol) {
+      return AttemptFailure{.reason = "the server does not speak HTTP/2: its TLS handshake refused the \"h2\" protocol",
+                            .lasting = true};
+    }
     if (err) return AttemptFailure{.reason = fendral::errors::TextOf(err)};
     if (conn.ALPN() != kHTTP2) {
       return AttemptFailure{.reason = "the server does not speak HTTP/2: its TLS handshake chose no \"h2\" protocol",
                             .lasting = true};
     }
   }
-  if (auto why = SettingsFailure(ctx, conn, tls, until)) return AttemptFailure{.reason = *why};
-  return std::nullopt;
+  return SettingsFailure(ctx, conn, tls, until);
 }
 
 std::string ConnectErrorText(int errnum) {

@@ -1,16 +1,18 @@
 // Why an address takes no connection, learnt beside the gRPC channel, whose
-// runtime keeps the reason of its failed attempts to itself: one plain
-// connect names a refused, unreachable or silent address in plain words, and
-// the channel's handshakes (TLS, then HTTP/2) name a server that cannot
-// carry the channel.
+// runtime keeps the reason of its failed attempts to itself: attempts like
+// the channel's, at the addresses it dials in its order, a plain connect
+// naming a refused, unreachable or silent address in plain words, and the
+// channel's handshakes (TLS, then HTTP/2) naming a server that cannot carry
+// the channel.
 //
 //   if (auto why = ConnectFailure(ctx, *ReadTarget("127.0.0.1:1"), 2s)) { /* *why == "connection refused" */ }
-//   if (auto why = HandshakeFailure(ctx, *conn, "api.example", true, until); why && why->lasting) { /* give up */ }
+//   if (auto why = ChannelAttemptFailure(ctx, target, {}, true, until); why && why->lasting) { /* give up */ }
 #pragma once
 
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pkg/context/context.h"
 #include "pkg/netconn/conn.h"
@@ -34,15 +36,30 @@ struct AttemptFailure {
   bool lasting = false;
 };
 
+// Why the channel of `target` takes no connection, as attempts like its
+// own show within `until` (and while the context lives): at each address of
+// `dialled`, the readings of the addresses the channel dials, in its order,
+// or, before it dials any, at each one `target` stands for (as
+// ConnectFailure tries them). Each attempt is a connect, then the
+// handshakes (HandshakeFailure, naming the server as the channel does); the
+// first to pass them ends the attempts. The failure is the last attempt's,
+// lasting when every attempt's is. Nothing when one passed (what fails lies
+// beyond), the context ended, or no address is known (a name for the
+// target's own name server, before the channel has dialled).
+std::optional<AttemptFailure> ChannelAttemptFailure(const pkg::context::Context& ctx, const Target& target,
+                                                    const std::vector<Target>& dialled, bool tls,
+                                                    pkg::context::Clock::time_point until);
+
 // What the handshakes of a channel over `conn` show of a server named
 // `server_name`. With `tls`, first a TLS handshake offering HTTP/2 as gRPC
 // does (the certificate is not checked here): a lasting failure when it
-// ends without the server choosing HTTP/2, the handshake's own failure
+// ends without the server choosing HTTP/2, or with the server's alert
+// that it takes none of the protocols offered; the handshake's own failure
 // ("TLS handshake timed out") else. Then, over TLS or straight over `conn`,
 // the HTTP/2 preface: a server that sends no settings by `until` ("the
-// server sent no HTTP/2 settings"), or something else first. Nothing when
-// the server's settings came (what fails lies beyond them) or the context
-// ended.
+// server sent no HTTP/2 settings"), or something else first, lasting when
+// that is an answer in HTTP/1. Nothing when the server's settings came
+// (what fails lies beyond them) or the context ended.
 std::optional<AttemptFailure> HandshakeFailure(const pkg::context::Context& ctx, pkg::netconn::Conn& conn,
                                                const std::string& server_name, bool tls,
                                                pkg::context::Clock::time_point until);

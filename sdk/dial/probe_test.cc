@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <grpcpp/generic/async_generic_service.h>
+#include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
 #include "tests/support/ports.h"
 #include "tests/support/resolver_stand_in.h"
+#include "tests/support/testing_http_server.h"
 #include "tests/testcloud/loopback_listener.h"
 
 namespace sdk::dial {
@@ -60,6 +63,59 @@ TEST(ConnectFailureTest, LooksUpNamesWithinItsTime) {
   EXPECT_EQ(ConnectFailureOf("gateway.silent.test:" + port, std::chrono::milliseconds(300)),
             "host name lookup timed out");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+}
+
+// Attempts like the channel's go to each address it dials, in its order,
+// connect and handshakes each, until one passes; the failure is the last
+// one's, lasting only when every one's is.
+TEST(ChannelAttemptFailureTest, TriesEachAddressTheChannelDials) {
+  const std::string closed = "127.0.0.1:" + std::to_string(oru::testing::FreePort());
+  const oru::testing::TestingHttpServer http1({}), other_http1({});
+  const std::string h1 = "127.0.0.1:" + std::to_string(http1.port());
+  const std::string other_h1 = "127.0.0.1:" + std::to_string(other_http1.port());
+  int port = 0;
+  grpc::CallbackGenericService service;
+  grpc::ServerBuilder builder;
+  builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+  builder.RegisterCallbackGenericService(&service);
+  const auto server = builder.BuildAndStart();
+  ASSERT_NE(server, nullptr);
+  const std::string http2 = "127.0.0.1:" + std::to_string(port);
+  constexpr char kHTTP1[] = "the server answered in HTTP/1, not HTTP/2";
+  struct Row {
+    std::string target;
+    std::vector<std::string> dialled;  // the channel's addresses, as its registry names them
+    std::optional<AttemptFailure> want;
+  };
+  const Row rows[] = {
+      {h1, {}, AttemptFailure{kHTTP1, true}},
+      {h1, {"ipv4:" + h1}, AttemptFailure{kHTTP1, true}},
+      {"ipv4:" + h1 + "," + other_h1, {}, AttemptFailure{kHTTP1, true}},
+      // An address that may yet come up: the failure does not last.
+      {"ipv4:" + h1 + "," + closed, {}, AttemptFailure{"connection refused", false}},
+      {"ipv4:" + closed + "," + h1, {}, AttemptFailure{kHTTP1, false}},
+      // The addresses the channel dials, not those of the target's reading.
+      {"ipv4:" + closed, {"ipv4:" + h1}, AttemptFailure{kHTTP1, true}},
+      {"dns://127.0.0.1:53/api.test:443", {"ipv4:" + closed, "ipv4:" + h1}, AttemptFailure{kHTTP1, false}},
+      // The first address to pass ends the attempts.
+      {"ipv4:" + closed + "," + http2 + "," + h1, {}, std::nullopt},
+      // A name only the channel's own name server is asked for, before the
+      // channel dials.
+      {"dns://127.0.0.1:53/api.test:443", {}, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    auto target = ReadTarget(row.target);
+    ASSERT_TRUE(target.ok()) << row.target;
+    std::vector<Target> dialled;
+    for (const std::string& address : row.dialled) dialled.push_back(*ReadTarget(address));
+    const auto got = ChannelAttemptFailure(pkg::context::Context::Background(), *target, dialled, false,
+                                           pkg::context::Clock::now() + std::chrono::seconds(2));
+    ASSERT_EQ(got.has_value(), row.want.has_value()) << row.target << ": " << (got ? got->reason : "");
+    if (!got) continue;
+    EXPECT_EQ(got->reason, row.want->reason) << row.target;
+    EXPECT_EQ(got->lasting, row.want->lasting) << row.target;
+  }
+  server->Shutdown();
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <grpc/grpc.h>
 #include <grpc/support/alloc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -62,31 +64,57 @@ std::optional<std::string> LiteralPeer(const std::string& target) {
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::string> ConnectedPeer(const std::string& target) try {
-  if (auto literal = LiteralPeer(target)) return literal;
+// Each subchannel node of the registry's channels of `target` (of the ready
+// ones only, with `ready`), in the order the channel made them, until `fn`
+// returns true.
+template <typename Fn>
+void ForEachSubchannel(const std::string& target, bool ready, Fn fn) {
   const nlohmann::json top = Registry(grpc_channelz_get_top_channels(0));
-  if (!top.is_object() || !top.value("channel", nlohmann::json()).is_array()) return std::nullopt;
+  if (!top.is_object() || !top.value("channel", nlohmann::json()).is_array()) return;
   for (const auto& channel : top["channel"]) {
-    if (!channel.is_object() || !Ready(channel)) continue;
-    if (channel["data"].value("target", "") != target) continue;
+    if (!channel.is_object() || (ready && !Ready(channel))) continue;
+    if (channel.value("data", nlohmann::json::object()).value("target", "") != target) continue;
     for (const auto& ref : channel.value("subchannelRef", nlohmann::json::array())) {
       if (!ref.is_object()) continue;
       const nlohmann::json sub = Registry(grpc_channelz_get_subchannel(IdOf(ref, "subchannelId")));
       if (!sub.is_object() || !sub.value("subchannel", nlohmann::json()).is_object()) continue;
       const auto& node = sub["subchannel"];
-      if (!Ready(node)) continue;
-      for (const auto& socket : node.value("socketRef", nlohmann::json::array())) {
-        if (!socket.is_object() || !socket.value("name", nlohmann::json()).is_string()) continue;
-        if (auto peer = PeerOfSocketName(socket["name"].get<std::string>())) return peer;
-      }
+      if (ready && !Ready(node)) continue;
+      if (fn(node)) return;
     }
   }
-  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ConnectedPeer(const std::string& target) try {
+  if (auto literal = LiteralPeer(target)) return literal;
+  std::optional<std::string> peer;
+  ForEachSubchannel(target, /*ready=*/true, [&](const nlohmann::json& node) {
+    for (const auto& socket : node.value("socketRef", nlohmann::json::array())) {
+      if (!socket.is_object() || !socket.value("name", nlohmann::json()).is_string()) continue;
+      if ((peer = PeerOfSocketName(socket["name"].get<std::string>()))) return true;
+    }
+    return false;
+  });
+  return peer;
 } catch (const nlohmann::json::exception&) {
   // A registry answer of another shape than the one read here.
   return std::nullopt;
+}
+
+std::vector<std::string> DialledAddresses(const std::string& target) try {
+  std::vector<std::string> addresses;
+  ForEachSubchannel(target, /*ready=*/false, [&](const nlohmann::json& node) {
+    const std::string address = node.value("data", nlohmann::json::object()).value("target", "");
+    if (!address.empty() && std::find(addresses.begin(), addresses.end(), address) == addresses.end()) {
+      addresses.push_back(address);
+    }
+    return false;
+  });
+  return addresses;
+} catch (const nlohmann::json::exception&) {
+  return {};
 }
 
 }  // namespace sdk::grpcclient

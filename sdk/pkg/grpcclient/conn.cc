@@ -123,21 +123,20 @@ constexpr std::chrono::milliseconds kWaitSlice{100};
 // of the server's status.
 constexpr int kMaxReceivedMetadata = (1 << 20) + (8 << 10);
 
-// What an attempt beside the channel learns, within `timeout`, of why the
+// What attempts beside the channel learn, within `timeout`, of why the
 // channel's attempts fail: through the relay the channel's handshakes over a
-// dial of its own; else a plain connect and the handshakes after it.
-std::optional<dial::AttemptFailure> ProbeAttempt(const Context& ctx, const dial::Target& target, bool tls,
-                                                 const DialRelay* relay, std::chrono::milliseconds timeout) {
+// dial of its own; else, at each address the channel dials (the registry's
+// subchannels of `channel_target`, or the target's own reading before
+// there are any), a plain connect and the handshakes after it.
+std::optional<dial::AttemptFailure> ProbeAttempt(const Context& ctx, const std::string& channel_target,
+                                                 const dial::Target& target, bool tls, const DialRelay* relay,
+                                                 std::chrono::milliseconds timeout) {
   if (relay) return relay->Probe(ctx, timeout);
-  const auto until = Clock::now() + timeout;
-  if (auto why = dial::ConnectFailure(ctx, target, timeout)) return dial::AttemptFailure{.reason = *why};
-  if (target.addresses.empty() || target.LooksUpWithItsOwnServer()) return std::nullopt;
-  const dial::Target::Address& at = target.addresses.front();
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-  if (left.count() <= 0) return std::nullopt;
-  auto conn = pkg::netconn::Conn::Dial(ctx, at.host, at.port, left);
-  if (!conn.ok()) return std::nullopt;
-  return dial::HandshakeFailure(ctx, **conn, at.host, tls, until);
+  std::vector<dial::Target> dialled;
+  for (const std::string& address : DialledAddresses(channel_target)) {
+    if (auto read = dial::ReadTarget(address); read.ok()) dialled.push_back(*std::move(read));
+  }
+  return dial::ChannelAttemptFailure(ctx, target, dialled, tls, Clock::now() + timeout);
 }
 
 // Waits until the channel is ready, the deadline passes, the context ends,
@@ -149,8 +148,9 @@ std::optional<dial::AttemptFailure> ProbeAttempt(const Context& ctx, const dial:
 // handshake never ends stays connecting). A dial that times out names the
 // last reason so learnt. The deadline is on the steady clock: a step of the
 // wall clock neither cuts the dial short nor draws it out.
-Error WaitUntilReady(const Context& ctx, grpc::Channel& channel, Clock::time_point deadline,
-                     const ServerRefusal* refusal, const dial::Target& target, const DialRelay* relay, bool tls) {
+Error WaitUntilReady(const Context& ctx, grpc::Channel& channel, const std::string& channel_target,
+                     Clock::time_point deadline, const ServerRefusal* refusal, const dial::Target& target,
+                     const DialRelay* relay, bool tls) {
   const auto probe_by = deadline - std::min<Clock::duration>(kProbeTimeout, (deadline - Clock::now()) / 2);
   std::optional<std::string> last_failure;
   bool probed = false;  // in the present state
@@ -167,7 +167,7 @@ Error WaitUntilReady(const Context& ctx, grpc::Channel& channel, Clock::time_poi
       probed = true;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
       if (left.count() > 0) {
-        if (auto failure = ProbeAttempt(ctx, target, tls, relay, std::min(left, kProbeTimeout))) {
+        if (auto failure = ProbeAttempt(ctx, channel_target, target, tls, relay, std::min(left, kProbeTimeout))) {
           if (failure->lasting) return fendral::errors::Plain(failure->reason);
           last_failure = failure->reason;
         }
@@ -271,8 +271,8 @@ Result<std::shared_ptr<Conn>> Dial(const Context& ctx, const std::string& target
   if (settings.block_timeout) {
     const auto deadline = Clock::now() + *settings.block_timeout;
     if (!relay) dial::LogDialing(target, deadline);
-    if (Error err = WaitUntilReady(ctx, *channel, deadline, security.refusal.get(), dialled, relay.get(),
-                                   settings.security != Security::kPlaintext)) {
+    if (Error err = WaitUntilReady(ctx, *channel, channel_target, deadline, security.refusal.get(), dialled,
+                                   relay.get(), settings.security != Security::kPlaintext)) {
       if (!relay) dial::LogDialFailed(target, err);
       return err;
     }

@@ -110,13 +110,14 @@ class ChannelConn final : public Conn {
 // runtime reads: sdk/dial/target.h) with the options in order. A target the
 // channel cannot use fails at once, saying why. A blocking dial that does
 // not get ready in time fails with "context deadline exceeded", followed by
-// "(last attempt: <reason>)" when an attempt beside the channel, at the
-// address the channel dials, learnt why its attempts failed ("connection
+// "(last attempt: <reason>)" when attempts beside the channel, at the
+// addresses the channel dials, learnt why its attempts failed ("connection
 // refused"); one whose server's certificate chain is refused fails at once
-// with the verifier's reason, one whose server speaks no HTTP/2 at once with
-// that, and one whose dial through the proxy dialer failed (or whose tunnel
-// closed before TLS) at once with the dialer's error. A blocking dial ends
-// when `ctx` is cancelled, with the context's error.
+// with the verifier's reason, one whose server speaks no HTTP/2 (it takes no
+// "h2" in TLS, or answers in HTTP/1) at once with that, and one whose dial
+// through the proxy dialer failed (or whose tunnel closed before TLS) at
+// once with the dialer's error. A blocking dial ends when `ctx` is
+// cancelled, with the context's error.
 Result<std::shared_ptr<Conn>> Dial(const Context& ctx, const std::string& target,
                                    const std::vector<DialOption>& options);
 

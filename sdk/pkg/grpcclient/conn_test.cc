@@ -1,10 +1,16 @@
 #include "sdk/pkg/grpcclient/conn.h"
 
+#include <netinet/in.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -19,6 +25,7 @@
 
 #include "tests/support/ports.h"
 #include "tests/support/resolver_stand_in.h"
+#include "tests/support/run_oru.h"
 #include "tests/support/testing_http_server.h"
 #include "tests/testcloud/certs.h"
 #include "tests/testcloud/loopback_listener.h"
@@ -26,11 +33,20 @@
 namespace sdk::grpcclient {
 namespace {
 
+// What a TLS server does with the client's offer of HTTP/2.
+enum class Offer {
+  kChosen,   // takes it
+  kIgnored,  // chooses no protocol
+  kRefused,  // ends the handshake with its alert that it takes none offered
+};
+
 // A TLS server on loopback that completes every handshake, choosing HTTP/2,
-// and then says nothing: no HTTP/2 settings ever come.
+// and then says nothing: no HTTP/2 settings ever come. Or a handshake that
+// takes no HTTP/2, as `offer` says.
 class SilentHTTP2Server {
  public:
-  SilentHTTP2Server() : listener_(tests::testcloud::ListenOnLoopback()) {
+  explicit SilentHTTP2Server(Offer offer = Offer::kChosen)
+      : listener_(tests::testcloud::ListenOnLoopback()), offer_(offer) {
     const auto certs = tests::testcloud::MakeTestCertificates();
     ctx_ = SSL_CTX_new(TLS_server_method());
     BIO* cert_bio = BIO_new_mem_buf(certs.server_cert_pem.data(), static_cast<int>(certs.server_cert_pem.size()));
@@ -46,18 +62,27 @@ class SilentHTTP2Server {
     SSL_CTX_set_alpn_select_cb(
         ctx_,
         [](SSL*, const unsigned char** out, unsigned char* out_len, const unsigned char* in, unsigned int in_len,
-           void*) {
+           void* arg) {
+          const Offer offer = *static_cast<const Offer*>(arg);
+          if (offer == Offer::kRefused) return SSL_TLSEXT_ERR_ALERT_FATAL;
           static const unsigned char kH2[] = {2, 'h', '2'};
           unsigned char* chosen = nullptr;
-          if (SSL_select_next_proto(&chosen, out_len, kH2, sizeof kH2, in, in_len) != OPENSSL_NPN_NEGOTIATED) {
+          if (offer == Offer::kIgnored ||
+              SSL_select_next_proto(&chosen, out_len, kH2, sizeof kH2, in, in_len) != OPENSSL_NPN_NEGOTIATED) {
             return SSL_TLSEXT_ERR_NOACK;
           }
           *out = chosen;
           return SSL_TLSEXT_ERR_OK;
         },
-        nullptr);
+        &offer_);
     (void)!::pipe(wake_);
     thread_ = std::thread([this] {
+      // A client that gives up on the handshake leaves the server's writes
+      // failing, not ending the process.
+      sigset_t pipe;
+      sigemptyset(&pipe);
+      sigaddset(&pipe, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
       char wake = 0;
       for (int fd; (fd = tests::testcloud::AcceptOrWake(listener_.fd, wake_[0], &wake)) >= 0 || wake == 0;) {
         if (fd < 0) continue;
@@ -85,25 +110,134 @@ class SilentHTTP2Server {
 
  private:
   tests::testcloud::LoopbackListener listener_;
+  Offer offer_;
   SSL_CTX* ctx_ = nullptr;
   int wake_[2] = {-1, -1};
   std::vector<SSL*> held_;
   std::thread thread_;
 };
 
+// A server on a Unix socket (a path, or an abstract name after a NUL) that
+// answers every connection with `answer` once the client has written, and
+// closes it; with no answer, it holds each connection in silence.
+class UnixPeer {
+ public:
+  UnixPeer(std::string address, std::string answer) : address_(std::move(address)), answer_(std::move(answer)) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    address_.copy(addr.sun_path, address_.size());
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address_.size());
+    if (::bind(fd_, reinterpret_cast<const sockaddr*>(&addr), len) != 0 || ::listen(fd_, 64) != 0) {
+      ADD_FAILURE() << "cannot listen on a Unix socket";
+    }
+    (void)!::pipe(wake_);
+    thread_ = std::thread([this] {
+      char wake = 0;
+      for (int fd; (fd = tests::testcloud::AcceptOrWake(fd_, wake_[0], &wake)) >= 0 || wake == 0;) {
+        if (fd < 0) continue;
+        if (answer_.empty()) {
+          held_.push_back(fd);
+          continue;
+        }
+        pollfd p{fd, POLLIN, 0};
+        char buf[4096];
+        if (::poll(&p, 1, 2000) == 1 && ::recv(fd, buf, sizeof buf, 0) > 0) {
+          (void)!::send(fd, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+        }
+        ::close(fd);
+      }
+    });
+  }
+  ~UnixPeer() {
+    (void)!::write(wake_[1], "x", 1);
+    thread_.join();
+    for (int fd : held_) ::close(fd);
+    for (int fd : {fd_, wake_[0], wake_[1]}) ::close(fd);
+    if (address_[0] != '\0') ::unlink(address_.c_str());
+  }
+
+ private:
+  std::string address_;
+  std::string answer_;
+  int fd_ = -1;
+  int wake_[2] = {-1, -1};
+  std::vector<int> held_;
+  std::thread thread_;
+};
+
+// A name server on loopback, at a free port, that gives 127.0.0.1 for every
+// name asked for an IPv4 address and no address of any other kind.
+class LoopbackNameServer {
+ public:
+  LoopbackNameServer() {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}, .sin_zero = {}};
+    socklen_t len = sizeof addr;
+    if (::bind(fd_, reinterpret_cast<const sockaddr*>(&addr), len) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      ADD_FAILURE() << "cannot bind the name server";
+    }
+    address_ = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    (void)!::pipe(wake_);
+    thread_ = std::thread([this] {
+      for (;;) {
+        pollfd p[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0 || p[1].revents != 0) return;
+        unsigned char query[512];
+        sockaddr_storage from{};
+        socklen_t from_len = sizeof from;
+        const ssize_t n = ::recvfrom(fd_, query, sizeof query, 0, reinterpret_cast<sockaddr*>(&from), &from_len);
+        if (n < 12) continue;
+        // The question: its labels up to the empty one, its type and class.
+        size_t end = 12;
+        while (end < static_cast<size_t>(n) && query[end] != 0) end += query[end] + 1;
+        end += 5;
+        if (end > static_cast<size_t>(n)) continue;
+        const bool ipv4 = query[end - 4] == 0 && query[end - 3] == 1;
+        std::string reply(reinterpret_cast<const char*>(query), end);
+        const char header[] = {'\x81', '\x80', 0, 1, 0, static_cast<char>(ipv4 ? 1 : 0), 0, 0, 0, 0};
+        reply.replace(2, sizeof header, header, sizeof header);
+        // The question's name by its place, type A, class IN, 60 s, 127.0.0.1.
+        if (ipv4) reply += std::string("\xc0\x0c\0\x01\0\x01\0\0\0\x3c\0\x04\x7f\0\0\x01", 16);
+        (void)!::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&from), from_len);
+      }
+    });
+  }
+  ~LoopbackNameServer() {
+    (void)!::write(wake_[1], "x", 1);
+    thread_.join();
+    for (int fd : {fd_, wake_[0], wake_[1]}) ::close(fd);
+  }
+  const std::string& address() const { return address_; }
+
+ private:
+  int fd_ = -1;
+  int wake_[2] = {-1, -1};
+  std::string address_;
+  std::thread thread_;
+};
+
+constexpr char kHTTP1Answer[] = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n";
+
 // A dial that waits out its time-out says why the channel's attempts failed
 // when a plain connect to the address the channel dials can tell (a name
 // without a port at 443), also when the channel never got as far as a
 // failed attempt (its name's lookup is never answered), and when the server
 // took the connection, and the TLS handshake if any, but sent no HTTP/2
-// settings.
+// settings: at every address the channel dials, those of a list and of a
+// name its own name server gives, and at a Unix socket.
 TEST(DialTest, ATimedOutDialNamesTheLastAttemptsFailure) {
   // Before the runtime starts its threads, which the name service must cover.
   oru::testing::ResolverStandIn names({{"gateway.hosts.test", "127.0.0.1"}});
   ASSERT_TRUE(names.ok());
   const tests::testcloud::LoopbackListener silent = tests::testcloud::ListenOnLoopback();
   const SilentHTTP2Server no_settings;
-  const oru::testing::TestingHttpServer http1({});
+  const std::string closed = "127.0.0.1:" + std::to_string(oru::testing::FreePort());
+  const std::string socket = oru::testing::MakeTempDir() + "/oru.sock";
+  const UnixPeer silent_socket(socket, "");
+  const UnixPeer http1_abstract(std::string("\0oru-test-http1-", 16) + std::to_string(::getpid()), kHTTP1Answer);
+  const LoopbackNameServer name_server;
   struct Row {
     std::string address;
     std::string want;
@@ -122,8 +256,17 @@ TEST(DialTest, ATimedOutDialNamesTheLastAttemptsFailure) {
       // Without TLS the HTTP/2 preface is the first thing sent: a TLS server
       // takes it for no handshake and waits, an HTTP/1 one answers it.
       {no_settings.address(), "context deadline exceeded (last attempt: the server sent no HTTP/2 settings)"},
-      {"127.0.0.1:" + std::to_string(http1.port()),
-       "context deadline exceeded (last attempt: the server answered in HTTP/1, not HTTP/2)"},
+      // Past an address that refuses, the one the channel dials next.
+      {"ipv4:" + closed + "," + silent.address,
+       "context deadline exceeded (last attempt: the server sent no HTTP/2 settings)"},
+      {"dns://" + name_server.address() + "/gateway-1.test:" + closed.substr(closed.find(':') + 1),
+       "context deadline exceeded (last attempt: connection refused)"},
+      {"unix:" + socket, "context deadline exceeded (last attempt: the server sent no HTTP/2 settings)"},
+      {"unix://" + socket, "context deadline exceeded (last attempt: TLS handshake timed out)",
+       Security::kTLSSkipVerify},
+      {"unix-abstract:oru-test-http1-" + std::to_string(::getpid()),
+       "context deadline exceeded (last attempt: TLS handshake failed: wrong version number)",
+       Security::kTLSSkipVerify},
   };
   for (const Row& row : rows) {
     const auto started = std::chrono::steady_clock::now();
@@ -137,6 +280,41 @@ TEST(DialTest, ATimedOutDialNamesTheLastAttemptsFailure) {
     EXPECT_LT(took, std::chrono::seconds(8)) << row.address;
   }
   ::close(silent.fd);
+}
+
+// A server that every attempt finds alike unable to carry the channel ends
+// the dial at once, whatever its time-out: it takes no HTTP/2 in its TLS
+// handshake, or answers in HTTP/1, at every address the channel dials.
+TEST(DialTest, ADialEndsAtOnceOnAServerThatSpeaksNoHTTP2) {
+  const SilentHTTP2Server ignores(Offer::kIgnored), refuses(Offer::kRefused);
+  const oru::testing::TestingHttpServer http1({}), other_http1({});
+  const std::string h1 = "127.0.0.1:" + std::to_string(http1.port());
+  const std::string other_h1 = "127.0.0.1:" + std::to_string(other_http1.port());
+  const std::string abstract = "oru-test-http1-at-once-" + std::to_string(::getpid());
+  const UnixPeer http1_abstract(std::string(1, '\0') + abstract, kHTTP1Answer);
+  const std::string answered_http1 = "the server answered in HTTP/1, not HTTP/2";
+  struct Row {
+    std::string target;
+    Security security;
+    std::string want;
+  };
+  const Row rows[] = {
+      {ignores.address(), Security::kTLSSkipVerify,
+       "the server does not speak HTTP/2: its TLS handshake chose no \"h2\" protocol"},
+      {refuses.address(), Security::kTLSSkipVerify,
+       "the server does not speak HTTP/2: its TLS handshake refused the \"h2\" protocol"},
+      {h1, Security::kPlaintext, answered_http1},
+      {"ipv4:" + h1 + "," + other_h1, Security::kPlaintext, answered_http1},
+      {"unix-abstract:" + abstract, Security::kPlaintext, answered_http1},
+  };
+  for (const Row& row : rows) {
+    const auto started = std::chrono::steady_clock::now();
+    auto conn =
+        Dial(Context::Background(), row.target, {WithSecurity(row.security), WithBlock(std::chrono::seconds(20))});
+    ASSERT_FALSE(conn.ok()) << row.target;
+    EXPECT_EQ(fendral::errors::TextOf(conn.error()), row.want) << row.target;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << row.target;
+  }
 }
 
 // A target the channel cannot connect to fails at once with why, before any

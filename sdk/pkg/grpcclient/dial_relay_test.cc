@@ -180,20 +180,26 @@ TEST(DialRelayTest, KeepsWhyTheLatestDialFailed) {
 
 // A relay for a channel without TLS learns why by sending the HTTP/2
 // preface straight through its own dial: an echo gives the preface back in
-// place of settings, an HTTP/1 server its status line.
+// place of settings, an HTTP/1 server its status line, as it does to every
+// attempt.
 TEST(DialRelayTest, ProbesAPlaintextServerWithoutTLS) {
   EchoServer echo;
-  const std::pair<std::string, std::string> rows[] = {
-      {"", "the server's first HTTP/2 frame is not its settings"},
-      {"HTTP/1.1 400 Bad Request\r\n\r\n", "the server answered in HTTP/1, not HTTP/2"},
+  struct Row {
+    std::string first;
+    std::string want;
+    bool lasting;  // every attempt meets the same
   };
-  for (const auto& [first, want] : rows) {
-    auto relay = DialRelay::Start({.address = "echo-1", .dialer = echo.DialerWith(first), .tls = false});
+  const Row rows[] = {
+      {"", "the server's first HTTP/2 frame is not its settings", false},
+      {"HTTP/1.1 400 Bad Request\r\n\r\n", "the server answered in HTTP/1, not HTTP/2", true},
+  };
+  for (const Row& row : rows) {
+    auto relay = DialRelay::Start({.address = "echo-1", .dialer = echo.DialerWith(row.first), .tls = false});
     ASSERT_TRUE(relay.ok()) << TextOf(relay.error());
     auto failure = (*relay)->Probe(Context::Background(), milliseconds(2000));
-    ASSERT_TRUE(failure) << first;
-    EXPECT_EQ(failure->reason, want);
-    EXPECT_FALSE(failure->lasting);
+    ASSERT_TRUE(failure) << row.first;
+    EXPECT_EQ(failure->reason, row.want);
+    EXPECT_EQ(failure->lasting, row.lasting) << row.first;
   }
 }
 
