@@ -24,6 +24,9 @@ constexpr std::string_view kCoreTagPrefix = "tag:yaml.org,2002:";
 // The anchor id of a node without one.
 constexpr uint32_t kNoAnchor = UINT32_MAX;
 
+// The bytes of a code point in UTF-8.
+size_t UTF8Length(int32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
+
 // The bytes of the UTF-8 sequence that starts with `lead`.
 size_t SequenceLength(char lead) {
   const auto c = static_cast<unsigned char>(lead);
@@ -39,7 +42,9 @@ Place PlaceOf(const yaml_mark_t& mark) { return {static_cast<int>(mark.line) + 1
 // it reads; Offset turns one into a byte of the whole text in UTF-8.
 class Events {
  public:
-  explicit Events(const DecodedText& text) : text_(text.utf8()), bom_(text.bom()), refused_(text.Refused()) {
+  // `text` is `source` as decoded.
+  Events(std::string_view source, const DecodedText& text)
+      : source_(source), text_(text.utf8()), bom_(text.bom()), refused_(text.Refused()) {
     if (yaml_parser_initialize(&parser_) == 0) throw std::bad_alloc();
     next_ = bom_;
     end_ = refused_ ? refused_->at : text_.size();
@@ -102,22 +107,20 @@ class Events {
   [[noreturn]] void Fail() {
     if (parser_.error == YAML_MEMORY_ERROR) throw std::bad_alloc();
     if (reached_refused_) {
-      const Place place = TextPlaces(text_).At(refused_->at);
+      const Place place = TextPlaces(source_).At(refused_->at);
       if (refused_->not_utf8) throw NotUTF8(place, refused_->reason);
       throw ByteRefused(place, refused_->reason);
     }
+    // The parser's reader is handed only characters that a YAML text may
+    // hold, in UTF-8: what it refuses is the scanner's or the parser's.
     const std::string problem = parser_.problem != nullptr ? parser_.problem : "";
-    // The reader marks a byte of what it reads, not a character.
-    if (parser_.error == YAML_READER_ERROR) {
-      const size_t at = bom_ + std::min(parser_.problem_offset, text_.size() - bom_);
-      throw SyntaxFault(TextPlaces(text_).At(at), problem, "", {});
-    }
     const size_t at = Offset(parser_.problem_mark);
     const std::string found(text_.substr(at, at < text_.size() ? SequenceLength(text_[at]) : 0));
     throw SyntaxFault(PlaceOf(parser_.problem_mark), problem, found,
                       parser_.context != nullptr ? PlaceOf(parser_.context_mark) : Place{});
   }
 
+  std::string_view source_;
   std::string_view text_;
   size_t bom_;
   std::optional<DecodedText::Refusal> refused_;
@@ -446,7 +449,7 @@ void ReadDocument(Events& events, Bounds& bounds, TreeBuilder& tree) {
 void Read(std::string_view text, Tags tags, const std::function<bool(Node& doc)>& each, const KeepNode& keep,
           const Later* later) {
   const DecodedText decoded(text);
-  Events events(decoded);
+  Events events(text, decoded);
   events.Next();  // the start of the stream
   int64_t alias_bytes = 0;
   // Reads the next document into a tree that `done` is handed; false at the
@@ -506,38 +509,62 @@ Node LoadDocument(std::string_view text, bool* found) {
   return ReadFirstDocument(text, Tags::kAsWritten, Later::kChecked, found);
 }
 
-TextPlaces::TextPlaces(std::string_view text) : decoded_(text), bom_(decoded_.bom()) {
-  const size_t size = decoded_.utf8().size();
-  Checkpoint at{0, 0};
-  for (size_t block = 0; block <= size; block += kStride) {
+TextPlaces::TextPlaces(std::string_view text)
+    : text_(text), wide_(WideText::Of(text)), bom_(!wide_ && text.starts_with("\xEF\xBB\xBF") ? 3 : 0) {
+  Checkpoint at{.source = wide_ ? wide_->start() : 0};
+  for (;;) {
     checkpoints_.push_back(at);
-    at = Walk(block, std::min(block + kStride, size), at);
+    const Checkpoint next = Walk(at, at.utf8 + kStride);
+    if (next.utf8 == at.utf8) break;
+    at = next;
   }
 }
 
-TextPlaces::Checkpoint TextPlaces::Walk(size_t from, size_t to, Checkpoint at) const {
-  const std::string_view text = decoded_.utf8();
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  for (size_t i = std::max(from, bom_); i < to; ++i) {
-    const unsigned char c = byte(i);
-    // A line feed after a carriage return ends no second line; U+0085 is
-    // C2 85, U+2028 and U+2029 are E2 80 A8 and E2 80 A9.
-    const bool line_break = (c == '\n' && (i == 0 || byte(i - 1) != '\r')) || c == '\r' ||
-                            (c == 0x85 && i >= 1 && byte(i - 1) == 0xC2) ||
-                            ((c == 0xA8 || c == 0xA9) && i >= 2 && byte(i - 2) == 0xE2 && byte(i - 1) == 0x80);
-    if (line_break) {
-      at = {at.line + 1, 0};
-    } else if (c != '\n' && (c & 0xC0) != 0x80) {
+TextPlaces::Checkpoint TextPlaces::Walk(Checkpoint at, size_t to) const {
+  // A line feed after a carriage return ends no second line.
+  const auto count = [&at](int32_t c) {
+    const bool crlf = c == '\n' && at.after_cr;
+    at.after_cr = c == '\r';
+    if (crlf) return;
+    if (c == '\n' || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029) {
+      ++at.line;
+      at.column = 0;
+    } else {
       ++at.column;
     }
+  };
+  if (wide_) {
+    while (at.utf8 < to) {
+      const std::optional<WideText::Character> c = wide_->At(at.source);
+      if (!c) break;
+      count(c->code_point);
+      at.utf8 += UTF8Length(c->code_point);
+      at.source += c->size;
+    }
+    return at;
   }
+  // A UTF-8 text, which may hold bytes that are not UTF-8, is read as
+  // bytes, each that starts a sequence a character: U+0085 is C2 85, U+2028
+  // and U+2029 are E2 80 A8 and E2 80 A9, breaks found at their last byte.
+  to = std::min(to, text_.size());
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text_[i]); };
+  for (size_t i = std::max(at.utf8, bom_); i < to; ++i) {
+    const unsigned char c = byte(i);
+    if ((c & 0xC0) != 0x80) {
+      count(c);
+    } else if ((c == 0x85 && i >= 1 && byte(i - 1) == 0xC2) ||
+               ((c == 0xA8 || c == 0xA9) && i >= 2 && byte(i - 2) == 0xE2 && byte(i - 1) == 0x80)) {
+      count(0x2028);  // a line break, as each of the three is
+    }
+  }
+  at.utf8 = at.source = std::max(at.utf8, to);
   return at;
 }
 
 TextPlaces::Place TextPlaces::At(size_t offset) const {
-  offset = std::min(offset, decoded_.utf8().size());
-  const size_t block = offset / kStride;
-  const Checkpoint at = Walk(block * kStride, offset, checkpoints_[block]);
+  const auto after = std::upper_bound(checkpoints_.begin(), checkpoints_.end(), offset,
+                                      [](size_t o, const Checkpoint& c) { return o < c.utf8; });
+  const Checkpoint at = Walk(*(after - 1), offset);
   return {static_cast<int>(at.line) + 1, static_cast<int>(at.column) + 1};
 }
 

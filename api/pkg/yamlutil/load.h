@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -164,8 +165,9 @@ Node ReadFirstDocument(std::string_view text, Tags tags, Later later, bool* foun
 Node LoadDocument(std::string_view text, bool* found = nullptr);
 
 // The places of a text's nodes as the parser counts them in its messages
-// (Place). It keeps the line and column at every kStride bytes, not a record
-// per line, so a place costs a look at no more than kStride bytes.
+// (Place), read from the text in its own encoding, which it does not
+// convert. It keeps the line and column at about every kStride bytes, not a
+// record per line, so a place costs a look at no more than kStride bytes.
 class TextPlaces {
  public:
   using Place = yamlutil::Place;
@@ -180,18 +182,23 @@ class TextPlaces {
 
  private:
   static constexpr size_t kStride = 4096;
-  // The line and the column, from 0, at a byte of the text.
+  // The line and the column, from 0, at a character of the text.
   struct Checkpoint {
-    size_t line;
-    size_t column;
+    size_t line = 0;
+    size_t column = 0;
+    size_t utf8 = 0;        // its byte in the text in UTF-8
+    size_t source = 0;      // its byte in the text itself
+    bool after_cr = false;  // a carriage return is the character before it
   };
 
-  // The place after text[from, to) from `at`, the place of `from`.
-  Checkpoint Walk(size_t from, size_t to, Checkpoint at) const;
+  // The place of the first character at or after byte `to` of the text in
+  // UTF-8 (or of the end), from `at`, at or before it.
+  Checkpoint Walk(Checkpoint at, size_t to) const;
 
-  DecodedText decoded_;
-  size_t bom_;
-  std::vector<Checkpoint> checkpoints_;  // at kStride times the index
+  std::string_view text_;
+  std::optional<WideText> wide_;         // a text in UTF-16 or UTF-32
+  size_t bom_;                           // the bytes of a UTF-8 byte order mark
+  std::vector<Checkpoint> checkpoints_;  // in the order of the text
 };
 
 }  // namespace api::yamlutil

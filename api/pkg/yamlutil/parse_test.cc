@@ -342,6 +342,36 @@ TEST(TextPlacesTest, ANodesPlaceIsTheParsers) {
   }
 }
 
+// A place is counted in the characters of the text itself, whatever its
+// encoding: a U+FEFF after the byte order mark is one, and so is every
+// character far into a long text, where a carriage return and its line
+// feed stand on the two sides of a byte the places are kept at.
+TEST(TextPlacesTest, CountsTheTextInItsOwnEncoding) {
+  std::string long_text;
+  for (int i = 0; i < 300; ++i) {
+    const std::string key = std::to_string(i);
+    long_text += "k" + std::string(11 - key.size(), '0') + key + ": 1\r\n";  // 17 bytes: byte 4096 is a line feed
+  }
+  struct Case {
+    const char* name;
+    std::string utf8;  // the text, the value of its last key refused
+    std::string want;
+  } cases[] = {
+      {"a U+FEFF after the mark", "\uFEFFa: [x]\n", "invalid YAML at line 1, column 5: a value of the wrong kind"},
+      {"far into a long text", long_text + "z: [x]\n", "invalid YAML at line 301, column 4: a value of the wrong kind"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& text :
+         {"\xEF\xBB\xBF" + c.utf8, Encoded(c.utf8, TextEncoding::kUTF16LE), Encoded(c.utf8, TextEncoding::kUTF16BE),
+          Encoded(c.utf8, TextEncoding::kUTF32LE), Encoded(c.utf8, TextEncoding::kUTF32BE)}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + text.substr(0, 4));
+      auto doc = ParseYAML(text);
+      ASSERT_TRUE(doc.ok()) << doc.error()->Text();
+      EXPECT_EQ(WrongKindText(text, doc->content().back()), c.want);
+    }
+  }
+}
+
 // A text in UTF-16 or UTF-32 with its byte order mark reads as the same
 // text in UTF-8 would, faults named at their places in its characters; a
 // code unit that makes no character is refused where it stands, after any
