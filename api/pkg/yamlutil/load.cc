@@ -161,10 +161,12 @@ class Anchors {
 // node, what it stands for once its aliases are expanded (the bytes of the
 // nodes and texts a walk of it builds, and its levels of nesting); nothing
 // of the document is kept. The bytes that aliases add are counted into
-// `alias_bytes`, which the documents of one text share.
+// `alias_bytes`, which the documents of one text share. A document
+// `written_back` whole is walked as it is written, a merge key's value a
+// level like any other: its levels are those it is written back with.
 class Bounds {
  public:
-  explicit Bounds(int64_t& alias_bytes) : alias_bytes_(alias_bytes) {}
+  Bounds(int64_t& alias_bytes, bool written_back) : alias_bytes_(alias_bytes), written_back_(written_back) {}
 
   void Leaf(Place place, uint32_t anchor, const Node& node) {
     const Size size{.bytes = static_cast<int64_t>(sizeof(Node) + node.value().size()), .merge_key = IsMergeKey(node)};
@@ -183,11 +185,12 @@ class Bounds {
     }
     Add(place, named);
   }
+  // Every mapping and sequence open in the text is a level, whatever key
+  // it is the value of: the tree is built no deeper than the bound.
   void Open(Place place, uint32_t anchor, Node::Kind kind) {
     Remember(anchor, Size{}, true);
-    const int depth = Depth() + 1 - Lift(kind);
-    open_.push_back({anchor, place, Size{.levels = 1, .kind = kind}, depth});
-    if (depth > pkg::protojson::kMaxNesting) TooDeep(place);
+    open_.push_back({anchor, place, Size{.levels = 1, .kind = kind}, Level() + 1 - Lift(kind)});
+    if (open_.size() > static_cast<size_t>(pkg::protojson::kMaxNesting)) TooDeep(place);
   }
   void Close() {
     Container done = open_.back();
@@ -198,8 +201,9 @@ class Bounds {
 
  private:
   // A node with its aliases expanded: the bytes a tree of it takes; levels:
-  // the mappings and sequences on the deepest path, the node itself
-  // included.
+  // the mappings and sequences on the deepest path of what its keys mean,
+  // the node itself included, where a mapping that a merge key names, or a
+  // list of them, stands at the level of the mapping it lends its pairs to.
   struct Size {
     int64_t bytes = sizeof(Node);
     int levels = 0;
@@ -210,9 +214,10 @@ class Bounds {
     uint32_t anchor;
     Place place;
     Size size;
-    // Its level, 1 at the top of the document; a mapping that a merge key
-    // names stands at the level of the mapping it lends its pairs to.
-    int depth;
+    // Its level in what the keys mean, 1 at the top of the document: a
+    // mapping that a merge key names stands at the level of the mapping it
+    // lends its pairs to.
+    int level;
     // A mapping's: whether its next node is a value, and that of a merge key.
     bool value_next = false;
     bool merging = false;
@@ -222,22 +227,24 @@ class Bounds {
     bool open = false;  // its end is still to come
   };
 
-  // The levels of the open containers; 0 outside them.
-  int Depth() const { return open_.empty() ? 0 : open_.back().depth; }
+  // The level of the innermost open container; 0 outside them.
+  int Level() const { return open_.empty() ? 0 : open_.back().level; }
 
-  // The levels that a node of this kind standing next in the open container
-  // rises above the level below it: a mapping that a merge key names lends
-  // its pairs to the mapping of the key, at that mapping's level, as the
-  // mappings of a list there lend theirs.
+  // The levels of what its keys mean that a node of this kind standing next
+  // in the open container adds less than it holds: a mapping that a merge
+  // key names lends its pairs to the mapping of the key, at that mapping's
+  // level, as the mappings of a list there lend theirs.
   int Lift(Node::Kind kind) const {
-    if (open_.empty() || !open_.back().value_next || !open_.back().merging) return 0;
+    if (written_back_ || open_.empty() || !open_.back().value_next || !open_.back().merging) return 0;
     return kind == Node::Kind::kMapping ? 1 : kind == Node::Kind::kSequence ? 2 : 0;
   }
 
-  // Adds a finished node to the container it stands in.
+  // Adds a finished node to the container it stands in. What an alias
+  // names stands for the levels of what its keys mean below that
+  // container's.
   void Add(Place place, const Size& child) {
     const int below = std::max(0, child.levels - Lift(child.kind));
-    if (Depth() + below > pkg::protojson::kMaxNesting) TooDeep(place);
+    if (Level() + below > pkg::protojson::kMaxNesting) TooDeep(place);
     if (open_.empty()) return;
     Container* parent = &open_.back();
     parent->size.bytes += child.bytes;
@@ -262,6 +269,7 @@ class Bounds {
   std::vector<Container> open_;
   std::vector<Anchored> anchors_;
   int64_t& alias_bytes_;
+  const bool written_back_;
 };
 
 // A resolved scalar: the reader's tag names are resolved, however the text
@@ -456,7 +464,7 @@ void Read(std::string_view text, Tags tags, const std::function<bool(Node& doc)>
   // end of the text.
   const auto document = [&](const KeepNode& kept, const std::function<void(Node&)>& done) {
     if (events.Next().type == YAML_STREAM_END_EVENT) return false;
-    Bounds bounds(alias_bytes);
+    Bounds bounds(alias_bytes, later != nullptr && *later == Later::kRefused);
     TreeBuilder tree(tags, kept, done);
     ReadDocument(events, bounds, tree);
     return true;

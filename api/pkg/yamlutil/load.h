@@ -131,10 +131,12 @@ using KeepNode = std::function<bool(const Node* key, const Node& node)>;
 // refused at the parser's place. Throws ReadFault: ByteRefused (NotUTF8) at
 // the first character the text may not hold, once the parser needs it, so
 // that a fault before it, and a document that ends before it, come first;
-// for a document whose mappings and sequences nest deeper than
-// pkg::protojson::kMaxNesting (aliases counted as what they name, a mapping
-// that a merge key names, or a list of them, as the pairs it lends), or
-// whose aliases add more than kMaxAliasBytes bytes to those of the
+// for a document whose mappings and sequences open at once in its text are
+// more than pkg::protojson::kMaxNesting (the value of a merge key among
+// them), or where an alias stands for more levels than are left below them
+// (what it names counted as what its keys mean: a mapping that a merge key
+// names, or a list of them, at the level of the mapping it lends its pairs
+// to), or whose aliases add more than kMaxAliasBytes bytes to those of the
 // documents before it, BoundExceeded at the place where the bound was
 // crossed;
 // SyntaxFault where the parser refuses the text; ValueRefused for an alias
@@ -152,6 +154,9 @@ enum class Later {
   kChecked,
   // The text is refused with MoreDocuments as a second document starts: the
   // reader of a file the tool rewrites whole, which would lose the others.
+  // The tree is written back with its aliases expanded, a mapping that a
+  // merge key names a level of it like any other: the bound of its nesting
+  // counts the levels it is written with, so that it reads back.
   kRefused,
 };
 
