@@ -561,6 +561,8 @@ TEST_F(HostileInputTest, DocumentsHaveBoundedNestingAndAliasExpansion) {
   }
   const std::string aliases = Write("aliases.yaml", laughs);
   const std::string deep_yaml = Write("deep.yaml", repeat("- ", 300) + "x\n");
+  const std::string deep_merges =
+      Write("deep-merges.yaml", "name: trail-1\nlabels: " + repeat("{<<: ", 40000) + "{k: v}" + repeat("}", 40000));
   const std::string cycle = Write("cycle.yaml", "name: &a [x, *a]\n");
   const std::string profiles = Write("profiles.yaml", "profiles:\n  default:\n" + laughs);
   // A 1 MiB text named by 300 aliases, and a list of 300,000 items under 100
@@ -592,6 +594,11 @@ TEST_F(HostileInputTest, DocumentsHaveBoundedNestingAndAliasExpansion) {
       {"a profiles file of nested aliases", {"--config", profiles, "config", "list"},
        "aliases expand to more than 64 MiB"},
   });
+  // A mapping that a merge key names is a level of the text as any other,
+  // refused where the bound is crossed.
+  RunRefused({{"a request of merges nested 40,000 deep",
+               {"audit-trails", "trail", "create", "--file", deep_merges},
+               "invalid YAML at line 2, column 1284: document nested deeper than 256 levels"}});
   // What these texts hold costs no more than a small multiple of them.
   RunRefused(
       {

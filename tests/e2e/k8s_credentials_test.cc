@@ -624,6 +624,41 @@ TEST_F(K8sCredentialsTest, Errors) {
                                           "'\nmore than one YAML document (the second starts at line 3, column 1)"))
       << documents.err;
   EXPECT_EQ(ReadWholeFile(kubeconfig_), two);
+  // Preferences of merges written 30,000 deep, or of aliases each adding
+  // 250 to a chain of merges: written back the file would nest deeper than
+  // it may be read. Refused where the bound is crossed and left as it is,
+  // in a bounded run.
+  const auto repeat = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  std::string chain = "apiVersion: v1\nkind: Config\npreferences:\n  a0: &a0 {k0: v}\n";
+  for (int i = 1; i < 80; ++i) {
+    const std::string n = std::to_string(i);
+    chain +=
+        "  a" + n + ": &a" + n + " " + repeat("{<<: ", 250) + "*a" + std::to_string(i - 1) + repeat("}", 250) + "\n";
+  }
+  const std::pair<std::string, std::string> deep[] = {
+      {"apiVersion: v1\nkind: Config\npreferences: " + repeat("{<<: ", 30000) + "{k: v}" + repeat("}", 30000) + "\n",
+       "line 3, column 1289"},
+      {chain, "line 6, column 1261"},
+  };
+  for (const auto& [text, place] : deep) {
+    SCOPED_TRACE(place);
+    WriteFile(kubeconfig_, text);
+    auto r = RunOru({"k8s", "cluster", "get-credentials", "alpha", "--external", "--kubeconfig", kubeconfig_},
+                    {.env = Env(),
+                     .home = home_,
+                     .secrets = {{"OAuth token", "oauth-token-of-user-1"}},
+                     .memory_mib = 512,
+                     .cpu_seconds = 20});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(Contains(r.err, "load kube config '" + kubeconfig_ + "'\ninvalid YAML at " + place +
+                                    ": document nested deeper than 256 levels\n"))
+        << r.err;
+    EXPECT_EQ(ReadWholeFile(kubeconfig_), text);
+  }
 }
 
 TEST_F(K8sCredentialsTest, KubectlVersionCheck) {

@@ -8,29 +8,6 @@ namespace api::yamlutil {
 
 namespace {
 
-enum class Encoding { kUTF8, kUTF16LE, kUTF16BE, kUTF32LE, kUTF32BE };
-
-// The encoding that the byte order mark at the start of the text names. A
-// UTF-32 little-endian mark starts as a UTF-16 one does, which a NUL would
-// then follow: a text of UTF-16 cannot start so.
-Encoding EncodingOf(std::string_view text) {
-  if (text.starts_with(std::string_view("\xFF\xFE\0\0", 4))) return Encoding::kUTF32LE;
-  if (text.starts_with(std::string_view("\0\0\xFE\xFF", 4))) return Encoding::kUTF32BE;
-  if (text.starts_with("\xFF\xFE")) return Encoding::kUTF16LE;
-  if (text.starts_with("\xFE\xFF")) return Encoding::kUTF16BE;
-  return Encoding::kUTF8;
-}
-
-// The code unit of `width` bytes at text[i].
-uint32_t Unit(std::string_view text, size_t i, int width, bool little_endian) {
-  uint32_t unit = 0;
-  for (int k = 0; k < width; ++k) {
-    const auto byte = static_cast<unsigned char>(text[i + (little_endian ? width - 1 - k : k)]);
-    unit = (unit << 8) | byte;
-  }
-  return unit;
-}
-
 constexpr bool IsSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDFFF; }
 
 // Whether YAML allows the code point in a text: the tab, the line breaks and
@@ -43,34 +20,60 @@ constexpr bool Printable(int32_t cp) {
 
 }  // namespace
 
-DecodedText::DecodedText(std::string_view text) : text_(text) {
-  const Encoding encoding = EncodingOf(text);
-  if (encoding == Encoding::kUTF8) return;
-  transcoded_ = true;
-  const bool utf16 = encoding == Encoding::kUTF16LE || encoding == Encoding::kUTF16BE;
-  const bool little_endian = encoding == Encoding::kUTF16LE || encoding == Encoding::kUTF32LE;
-  const int width = utf16 ? 2 : 4;
+// A UTF-32 little-endian mark starts as a UTF-16 one does, which a NUL would
+// then follow: a text of UTF-16 cannot start so.
+std::optional<WideText> WideText::Of(std::string_view text) {
+  if (text.starts_with(std::string_view("\xFF\xFE\0\0", 4))) return WideText(text, 4, true);
+  if (text.starts_with(std::string_view("\0\0\xFE\xFF", 4))) return WideText(text, 4, false);
+  if (text.starts_with("\xFF\xFE")) return WideText(text, 2, true);
+  if (text.starts_with("\xFE\xFF")) return WideText(text, 2, false);
+  return std::nullopt;
+}
+
+uint32_t WideText::Unit(size_t at) const {
+  uint32_t unit = 0;
+  for (int k = 0; k < width_; ++k) {
+    const auto byte = static_cast<unsigned char>(text_[at + (little_endian_ ? width_ - 1 - k : k)]);
+    unit = (unit << 8) | byte;
+  }
+  return unit;
+}
+
+std::optional<WideText::Character> WideText::At(size_t at) const {
+  if (at + width_ > text_.size()) return std::nullopt;
+  const size_t w = width_;
+  uint32_t cp = Unit(at);
+  size_t size = w;
+  if (w == 2 && cp >= 0xD800 && cp <= 0xDBFF && at + 2 * w <= text_.size()) {
+    const uint32_t low = Unit(at + w);
+    if (low >= 0xDC00 && low <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+      size += w;
+    }
+  }
+  if (IsSurrogate(cp) || cp > 0x10FFFF) return std::nullopt;
+  return Character{static_cast<int32_t>(cp), size};
+}
+
+std::string WideText::Stopped(size_t at) const {
+  const bool utf16 = width_ == 2;
   const std::string kind = utf16 ? "UTF-16" : "UTF-32";
+  if (at + width_ > text_.size()) return "the text ends inside a " + kind + " character";
+  return utf16 ? "a UTF-16 surrogate without its pair" : "a UTF-32 code that is no character";
+}
+
+DecodedText::DecodedText(std::string_view text) : text_(text) {
+  const std::optional<WideText> wide = WideText::Of(text);
+  if (!wide) return;
+  transcoded_ = true;
   owned_.reserve(text.size());
   // The byte order mark names the encoding; it is no character of the text.
-  size_t i = width;
-  for (; i + width <= text.size(); i += width) {
-    uint32_t cp = Unit(text, i, width, little_endian);
-    if (utf16 && cp >= 0xD800 && cp <= 0xDBFF && i + 2 * width <= text.size()) {
-      const uint32_t low = Unit(text, i + width, width, little_endian);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-        i += width;
-      }
-    }
-    if (IsSurrogate(cp) || cp > 0x10FFFF) {
-      stopped_ =
-          Refusal{owned_.size(), utf16 ? "a UTF-16 surrogate without its pair" : "a UTF-32 code that is no character"};
-      return;
-    }
-    pkg::protojson::AppendCodePoint(&owned_, static_cast<int32_t>(cp));
+  size_t i = wide->start();
+  while (const std::optional<WideText::Character> c = wide->At(i)) {
+    pkg::protojson::AppendCodePoint(&owned_, c->code_point);
+    i += c->size;
   }
-  if (i < text.size()) stopped_ = Refusal{owned_.size(), "the text ends inside a " + kind + " character"};
+  if (i < text.size()) stopped_ = Refusal{owned_.size(), wide->Stopped(i)};
 }
 
 std::optional<DecodedText::Refusal> DecodedText::Refused() const {

@@ -9,11 +9,49 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace api::yamlutil {
+
+// A text in UTF-16 or UTF-32, read from its own bytes one character at a
+// time after its byte order mark, as DecodedText reads it.
+//
+//   size_t i = wide->start();
+//   while (auto c = wide->At(i)) {
+//     Use(c->code_point);
+//     i += c->size;
+//   }
+class WideText {
+ public:
+  // The encoding the text's byte order mark names; none for UTF-8.
+  static std::optional<WideText> Of(std::string_view text);
+
+  struct Character {
+    int32_t code_point;
+    size_t size;  // the bytes of the text it takes
+  };
+  // The byte of the first character, after the mark.
+  size_t start() const { return width_; }
+  // The character whose first code unit is at byte `at` of the text; none
+  // at the end of the text, or where its units make none, for the reason
+  // Stopped gives.
+  std::optional<Character> At(size_t at) const;
+  // Why there is no character at a byte before the end of the text, in this
+  // tool's words.
+  std::string Stopped(size_t at) const;
+
+ private:
+  WideText(std::string_view text, int width, bool little_endian)
+      : text_(text), width_(width), little_endian_(little_endian) {}
+  uint32_t Unit(size_t at) const;
+
+  std::string_view text_;
+  int width_;
+  bool little_endian_;
+};
 
 class DecodedText {
  public:

@@ -24,6 +24,9 @@ constexpr std::string_view kCoreTagPrefix = "tag:yaml.org,2002:";
 // The anchor id of a node without one.
 constexpr uint32_t kNoAnchor = UINT32_MAX;
 
+// The bytes of a code point in UTF-8.
+size_t UTF8Length(int32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
+
 // The bytes of the UTF-8 sequence that starts with `lead`.
 size_t SequenceLength(char lead) {
   const auto c = static_cast<unsigned char>(lead);
@@ -39,7 +42,9 @@ Place PlaceOf(const yaml_mark_t& mark) { return {static_cast<int>(mark.line) + 1
 // it reads; Offset turns one into a byte of the whole text in UTF-8.
 class Events {
  public:
-  explicit Events(const DecodedText& text) : text_(text.utf8()), bom_(text.bom()), refused_(text.Refused()) {
+  // `text` is `source` as decoded.
+  Events(std::string_view source, const DecodedText& text)
+      : source_(source), text_(text.utf8()), bom_(text.bom()), refused_(text.Refused()) {
     if (yaml_parser_initialize(&parser_) == 0) throw std::bad_alloc();
     next_ = bom_;
     end_ = refused_ ? refused_->at : text_.size();
@@ -102,22 +107,20 @@ class Events {
   [[noreturn]] void Fail() {
     if (parser_.error == YAML_MEMORY_ERROR) throw std::bad_alloc();
     if (reached_refused_) {
-      const Place place = TextPlaces(text_).At(refused_->at);
+      const Place place = TextPlaces(source_).At(refused_->at);
       if (refused_->not_utf8) throw NotUTF8(place, refused_->reason);
       throw ByteRefused(place, refused_->reason);
     }
+    // The parser's reader is handed only characters that a YAML text may
+    // hold, in UTF-8: what it refuses is the scanner's or the parser's.
     const std::string problem = parser_.problem != nullptr ? parser_.problem : "";
-    // The reader marks a byte of what it reads, not a character.
-    if (parser_.error == YAML_READER_ERROR) {
-      const size_t at = bom_ + std::min(parser_.problem_offset, text_.size() - bom_);
-      throw SyntaxFault(TextPlaces(text_).At(at), problem, "", {});
-    }
     const size_t at = Offset(parser_.problem_mark);
     const std::string found(text_.substr(at, at < text_.size() ? SequenceLength(text_[at]) : 0));
     throw SyntaxFault(PlaceOf(parser_.problem_mark), problem, found,
                       parser_.context != nullptr ? PlaceOf(parser_.context_mark) : Place{});
   }
 
+  std::string_view source_;
   std::string_view text_;
   size_t bom_;
   std::optional<DecodedText::Refusal> refused_;
@@ -158,10 +161,12 @@ class Anchors {
 // node, what it stands for once its aliases are expanded (the bytes of the
 // nodes and texts a walk of it builds, and its levels of nesting); nothing
 // of the document is kept. The bytes that aliases add are counted into
-// `alias_bytes`, which the documents of one text share.
+// `alias_bytes`, which the documents of one text share. A document
+// `written_back` whole is walked as it is written, a merge key's value a
+// level like any other: its levels are those it is written back with.
 class Bounds {
  public:
-  explicit Bounds(int64_t& alias_bytes) : alias_bytes_(alias_bytes) {}
+  Bounds(int64_t& alias_bytes, bool written_back) : alias_bytes_(alias_bytes), written_back_(written_back) {}
 
   void Leaf(Place place, uint32_t anchor, const Node& node) {
     const Size size{.bytes = static_cast<int64_t>(sizeof(Node) + node.value().size()), .merge_key = IsMergeKey(node)};
@@ -180,11 +185,12 @@ class Bounds {
     }
     Add(place, named);
   }
+  // Every mapping and sequence open in the text is a level, whatever key
+  // it is the value of: the tree is built no deeper than the bound.
   void Open(Place place, uint32_t anchor, Node::Kind kind) {
     Remember(anchor, Size{}, true);
-    const int depth = Depth() + 1 - Lift(kind);
-    open_.push_back({anchor, place, Size{.levels = 1, .kind = kind}, depth});
-    if (depth > pkg::protojson::kMaxNesting) TooDeep(place);
+    open_.push_back({anchor, place, Size{.levels = 1, .kind = kind}, Level() + 1 - Lift(kind)});
+    if (open_.size() > static_cast<size_t>(pkg::protojson::kMaxNesting)) TooDeep(place);
   }
   void Close() {
     Container done = open_.back();
@@ -195,8 +201,9 @@ class Bounds {
 
  private:
   // A node with its aliases expanded: the bytes a tree of it takes; levels:
-  // the mappings and sequences on the deepest path, the node itself
-  // included.
+  // the mappings and sequences on the deepest path of what its keys mean,
+  // the node itself included, where a mapping that a merge key names, or a
+  // list of them, stands at the level of the mapping it lends its pairs to.
   struct Size {
     int64_t bytes = sizeof(Node);
     int levels = 0;
@@ -207,9 +214,10 @@ class Bounds {
     uint32_t anchor;
     Place place;
     Size size;
-    // Its level, 1 at the top of the document; a mapping that a merge key
-    // names stands at the level of the mapping it lends its pairs to.
-    int depth;
+    // Its level in what the keys mean, 1 at the top of the document: a
+    // mapping that a merge key names stands at the level of the mapping it
+    // lends its pairs to.
+    int level;
     // A mapping's: whether its next node is a value, and that of a merge key.
     bool value_next = false;
     bool merging = false;
@@ -219,22 +227,24 @@ class Bounds {
     bool open = false;  // its end is still to come
   };
 
-  // The levels of the open containers; 0 outside them.
-  int Depth() const { return open_.empty() ? 0 : open_.back().depth; }
+  // The level of the innermost open container; 0 outside them.
+  int Level() const { return open_.empty() ? 0 : open_.back().level; }
 
-  // The levels that a node of this kind standing next in the open container
-  // rises above the level below it: a mapping that a merge key names lends
-  // its pairs to the mapping of the key, at that mapping's level, as the
-  // mappings of a list there lend theirs.
+  // The levels of what its keys mean that a node of this kind standing next
+  // in the open container adds less than it holds: a mapping that a merge
+  // key names lends its pairs to the mapping of the key, at that mapping's
+  // level, as the mappings of a list there lend theirs.
   int Lift(Node::Kind kind) const {
-    if (open_.empty() || !open_.back().value_next || !open_.back().merging) return 0;
+    if (written_back_ || open_.empty() || !open_.back().value_next || !open_.back().merging) return 0;
     return kind == Node::Kind::kMapping ? 1 : kind == Node::Kind::kSequence ? 2 : 0;
   }
 
-  // Adds a finished node to the container it stands in.
+  // Adds a finished node to the container it stands in. What an alias
+  // names stands for the levels of what its keys mean below that
+  // container's.
   void Add(Place place, const Size& child) {
     const int below = std::max(0, child.levels - Lift(child.kind));
-    if (Depth() + below > pkg::protojson::kMaxNesting) TooDeep(place);
+    if (Level() + below > pkg::protojson::kMaxNesting) TooDeep(place);
     if (open_.empty()) return;
     Container* parent = &open_.back();
     parent->size.bytes += child.bytes;
@@ -259,6 +269,7 @@ class Bounds {
   std::vector<Container> open_;
   std::vector<Anchored> anchors_;
   int64_t& alias_bytes_;
+  const bool written_back_;
 };
 
 // A resolved scalar: the reader's tag names are resolved, however the text
@@ -446,14 +457,14 @@ void ReadDocument(Events& events, Bounds& bounds, TreeBuilder& tree) {
 void Read(std::string_view text, Tags tags, const std::function<bool(Node& doc)>& each, const KeepNode& keep,
           const Later* later) {
   const DecodedText decoded(text);
-  Events events(decoded);
+  Events events(text, decoded);
   events.Next();  // the start of the stream
   int64_t alias_bytes = 0;
   // Reads the next document into a tree that `done` is handed; false at the
   // end of the text.
   const auto document = [&](const KeepNode& kept, const std::function<void(Node&)>& done) {
     if (events.Next().type == YAML_STREAM_END_EVENT) return false;
-    Bounds bounds(alias_bytes);
+    Bounds bounds(alias_bytes, later != nullptr && *later == Later::kRefused);
     TreeBuilder tree(tags, kept, done);
     ReadDocument(events, bounds, tree);
     return true;
@@ -506,38 +517,62 @@ Node LoadDocument(std::string_view text, bool* found) {
   return ReadFirstDocument(text, Tags::kAsWritten, Later::kChecked, found);
 }
 
-TextPlaces::TextPlaces(std::string_view text) : decoded_(text), bom_(decoded_.bom()) {
-  const size_t size = decoded_.utf8().size();
-  Checkpoint at{0, 0};
-  for (size_t block = 0; block <= size; block += kStride) {
+TextPlaces::TextPlaces(std::string_view text)
+    : text_(text), wide_(WideText::Of(text)), bom_(!wide_ && text.starts_with("\xEF\xBB\xBF") ? 3 : 0) {
+  Checkpoint at{.source = wide_ ? wide_->start() : 0};
+  for (;;) {
     checkpoints_.push_back(at);
-    at = Walk(block, std::min(block + kStride, size), at);
+    const Checkpoint next = Walk(at, at.utf8 + kStride);
+    if (next.utf8 == at.utf8) break;
+    at = next;
   }
 }
 
-TextPlaces::Checkpoint TextPlaces::Walk(size_t from, size_t to, Checkpoint at) const {
-  const std::string_view text = decoded_.utf8();
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  for (size_t i = std::max(from, bom_); i < to; ++i) {
-    const unsigned char c = byte(i);
-    // A line feed after a carriage return ends no second line; U+0085 is
-    // C2 85, U+2028 and U+2029 are E2 80 A8 and E2 80 A9.
-    const bool line_break = (c == '\n' && (i == 0 || byte(i - 1) != '\r')) || c == '\r' ||
-                            (c == 0x85 && i >= 1 && byte(i - 1) == 0xC2) ||
-                            ((c == 0xA8 || c == 0xA9) && i >= 2 && byte(i - 2) == 0xE2 && byte(i - 1) == 0x80);
-    if (line_break) {
-      at = {at.line + 1, 0};
-    } else if (c != '\n' && (c & 0xC0) != 0x80) {
+TextPlaces::Checkpoint TextPlaces::Walk(Checkpoint at, size_t to) const {
+  // A line feed after a carriage return ends no second line.
+  const auto count = [&at](int32_t c) {
+    const bool crlf = c == '\n' && at.after_cr;
+    at.after_cr = c == '\r';
+    if (crlf) return;
+    if (c == '\n' || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029) {
+      ++at.line;
+      at.column = 0;
+    } else {
       ++at.column;
     }
+  };
+  if (wide_) {
+    while (at.utf8 < to) {
+      const std::optional<WideText::Character> c = wide_->At(at.source);
+      if (!c) break;
+      count(c->code_point);
+      at.utf8 += UTF8Length(c->code_point);
+      at.source += c->size;
+    }
+    return at;
   }
+  // A UTF-8 text, which may hold bytes that are not UTF-8, is read as
+  // bytes, each that starts a sequence a character: U+0085 is C2 85, U+2028
+  // and U+2029 are E2 80 A8 and E2 80 A9, breaks found at their last byte.
+  to = std::min(to, text_.size());
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text_[i]); };
+  for (size_t i = std::max(at.utf8, bom_); i < to; ++i) {
+    const unsigned char c = byte(i);
+    if ((c & 0xC0) != 0x80) {
+      count(c);
+    } else if ((c == 0x85 && i >= 1 && byte(i - 1) == 0xC2) ||
+               ((c == 0xA8 || c == 0xA9) && i >= 2 && byte(i - 2) == 0xE2 && byte(i - 1) == 0x80)) {
+      count(0x2028);  // a line break, as each of the three is
+    }
+  }
+  at.utf8 = at.source = std::max(at.utf8, to);
   return at;
 }
 
 TextPlaces::Place TextPlaces::At(size_t offset) const {
-  offset = std::min(offset, decoded_.utf8().size());
-  const size_t block = offset / kStride;
-  const Checkpoint at = Walk(block * kStride, offset, checkpoints_[block]);
+  const auto after = std::upper_bound(checkpoints_.begin(), checkpoints_.end(), offset,
+                                      [](size_t o, const Checkpoint& c) { return o < c.utf8; });
+  const Checkpoint at = Walk(*(after - 1), offset);
   return {static_cast<int>(at.line) + 1, static_cast<int>(at.column) + 1};
 }
 

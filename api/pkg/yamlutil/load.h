@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -130,10 +131,12 @@ using KeepNode = std::function<bool(const Node* key, const Node& node)>;
 // refused at the parser's place. Throws ReadFault: ByteRefused (NotUTF8) at
 // the first character the text may not hold, once the parser needs it, so
 // that a fault before it, and a document that ends before it, come first;
-// for a document whose mappings and sequences nest deeper than
-// pkg::protojson::kMaxNesting (aliases counted as what they name, a mapping
-// that a merge key names, or a list of them, as the pairs it lends), or
-// whose aliases add more than kMaxAliasBytes bytes to those of the
+// for a document whose mappings and sequences open at once in its text are
+// more than pkg::protojson::kMaxNesting (the value of a merge key among
+// them), or where an alias stands for more levels than are left below them
+// (what it names counted as what its keys mean: a mapping that a merge key
+// names, or a list of them, at the level of the mapping it lends its pairs
+// to), or whose aliases add more than kMaxAliasBytes bytes to those of the
 // documents before it, BoundExceeded at the place where the bound was
 // crossed;
 // SyntaxFault where the parser refuses the text; ValueRefused for an alias
@@ -151,6 +154,9 @@ enum class Later {
   kChecked,
   // The text is refused with MoreDocuments as a second document starts: the
   // reader of a file the tool rewrites whole, which would lose the others.
+  // The tree is written back with its aliases expanded, a mapping that a
+  // merge key names a level of it like any other: the bound of its nesting
+  // counts the levels it is written with, so that it reads back.
   kRefused,
 };
 
@@ -164,8 +170,9 @@ Node ReadFirstDocument(std::string_view text, Tags tags, Later later, bool* foun
 Node LoadDocument(std::string_view text, bool* found = nullptr);
 
 // The places of a text's nodes as the parser counts them in its messages
-// (Place). It keeps the line and column at every kStride bytes, not a record
-// per line, so a place costs a look at no more than kStride bytes.
+// (Place), read from the text in its own encoding, which it does not
+// convert. It keeps the line and column at about every kStride bytes, not a
+// record per line, so a place costs a look at no more than kStride bytes.
 class TextPlaces {
  public:
   using Place = yamlutil::Place;
@@ -180,18 +187,23 @@ class TextPlaces {
 
  private:
   static constexpr size_t kStride = 4096;
-  // The line and the column, from 0, at a byte of the text.
+  // The line and the column, from 0, at a character of the text.
   struct Checkpoint {
-    size_t line;
-    size_t column;
+    size_t line = 0;
+    size_t column = 0;
+    size_t utf8 = 0;        // its byte in the text in UTF-8
+    size_t source = 0;      // its byte in the text itself
+    bool after_cr = false;  // a carriage return is the character before it
   };
 
-  // The place after text[from, to) from `at`, the place of `from`.
-  Checkpoint Walk(size_t from, size_t to, Checkpoint at) const;
+  // The place of the first character at or after byte `to` of the text in
+  // UTF-8 (or of the end), from `at`, at or before it.
+  Checkpoint Walk(Checkpoint at, size_t to) const;
 
-  DecodedText decoded_;
-  size_t bom_;
-  std::vector<Checkpoint> checkpoints_;  // at kStride times the index
+  std::string_view text_;
+  std::optional<WideText> wide_;         // a text in UTF-16 or UTF-32
+  size_t bom_;                           // the bytes of a UTF-8 byte order mark
+  std::vector<Checkpoint> checkpoints_;  // in the order of the text
 };
 
 }  // namespace api::yamlutil

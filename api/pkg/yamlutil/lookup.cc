@@ -1,6 +1,7 @@
 #include "api/pkg/yamlutil/lookup.h"
 
 #include <algorithm>
+#include <deque>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -50,64 +51,111 @@ class Skipped {
   std::unordered_map<std::string_view, int> counts_;
 };
 
-// ForEachResolvedPair, less the pairs whose key `skipped` holds; the key of
-// each pair handed on is added to `given` where there is one.
-const Node* Walk(const Node& mapping, Skipped& skipped, KeySet* given, const PairVisitor& each) {
-  if (mapping.kind() != Node::Kind::kMapping) return nullptr;
-  const std::vector<Node>& content = mapping.content();
-  bool merges = false;
-  for (size_t i = 0; i + 1 < content.size(); i += 2) {
-    const Node& key = content[i];
-    if (IsMergeKey(key)) {
-      merges = true;
-    } else if (!skipped.Contains(key)) {
-      each(key, content[i + 1]);
-      if (given != nullptr && key.kind() == Node::Kind::kScalar) given->insert(key.value());
-    }
+// The walk of ForEachResolvedPair, on a stack of its own rather than the
+// program's: a chain of merges through aliases is as long as the aliases'
+// bound lets it be, however shallow the text.
+class MergeWalk {
+ public:
+  explicit MergeWalk(const PairVisitor& each) : each_(each) {}
+
+  // The pairs of the mapping and of those it merges, in order; the first
+  // merge value that lends nothing, or null.
+  const Node* Run(const Node& mapping) {
+    Enter(mapping, nullptr);
+    while (!open_.empty()) Step(open_.back());
+    return refused_;
   }
-  if (!merges) return nullptr;
-  KeySet own;
-  for (size_t i = 0; i + 1 < content.size(); i += 2) {
-    if (!IsMergeKey(content[i]) && content[i].kind() == Node::Kind::kScalar) own.insert(content[i].value());
-  }
-  skipped.Push(own);
-  const Node* refused = nullptr;
-  const auto refuse = [&](const Node* node) {
-    if (refused == nullptr) refused = node;
-  };
-  for (size_t i = 0; i + 1 < content.size(); i += 2) {
-    if (!IsMergeKey(content[i])) continue;
-    const Node& merged = content[i + 1];
-    if (merged.kind() == Node::Kind::kMapping) {
-      refuse(Walk(merged, skipped, given, each));
-      continue;
-    }
-    if (merged.kind() != Node::Kind::kSequence) {
-      refuse(&merged);
-      continue;
-    }
+
+ private:
+  // A mapping whose merge keys are being walked.
+  struct Merging {
+    const std::vector<Node>* content;
+    KeySet* given;    // where the keys of the pairs handed on go, if anywhere
+    KeySet own;       // the keys the mapping gives itself
+    size_t next = 0;  // the index in `content` of the next key to look at
+    // The list of mappings a merge key names, while it is walked: its next
+    // item, the keys its earlier items gave, and those of the item being
+    // walked.
+    const std::vector<Node>* items = nullptr;
+    size_t item = 0;
     KeySet earlier;
-    for (const Node& item : merged.content()) {
-      if (item.kind() != Node::Kind::kMapping) {
-        refuse(&item);
-        continue;
+    KeySet these;
+  };
+
+  // Hands on the mapping's own pairs but those skipped, and opens its merge
+  // keys, if it has any, for Step.
+  void Enter(const Node& mapping, KeySet* given) {
+    const std::vector<Node>& content = mapping.content();
+    bool merges = false;
+    for (size_t i = 0; i + 1 < content.size(); i += 2) {
+      const Node& key = content[i];
+      if (IsMergeKey(key)) {
+        merges = true;
+      } else if (!skipped_.Contains(key)) {
+        each_(key, content[i + 1]);
+        if (given != nullptr && key.kind() == Node::Kind::kScalar) given->insert(key.value());
       }
-      KeySet these;
-      refuse(Walk(item, skipped, &these, each));
-      skipped.Grow(earlier, these);
-      if (given != nullptr) given->insert(these.begin(), these.end());
     }
-    skipped.Pop(earlier);
+    if (!merges) return;
+    Merging& m = open_.emplace_back(Merging{.content = &content, .given = given});
+    for (size_t i = 0; i + 1 < content.size(); i += 2) {
+      if (!IsMergeKey(content[i]) && content[i].kind() == Node::Kind::kScalar) m.own.insert(content[i].value());
+    }
+    skipped_.Push(m.own);
   }
-  skipped.Pop(own);
-  return refused;
-}
+
+  // One step of the innermost mapping being merged: the next item of its
+  // list, or its next merge key, or its end. A mapping entered that has
+  // merge keys of its own is walked next, above `m`.
+  void Step(Merging& m) {
+    if (m.items != nullptr) {
+      if (m.item > 0 && !m.these.empty()) {
+        skipped_.Grow(m.earlier, m.these);
+        if (m.given != nullptr) m.given->insert(m.these.begin(), m.these.end());
+        m.these.clear();
+      }
+      if (m.item == m.items->size()) {
+        skipped_.Pop(m.earlier);
+        m.earlier.clear();
+        m.items = nullptr;
+        return;
+      }
+      const Node& item = (*m.items)[m.item++];
+      if (item.kind() != Node::Kind::kMapping) return Refuse(item);
+      return Enter(item, &m.these);
+    }
+    const std::vector<Node>& content = *m.content;
+    while (m.next + 1 < content.size() && !IsMergeKey(content[m.next])) m.next += 2;
+    if (m.next + 1 >= content.size()) {
+      skipped_.Pop(m.own);
+      open_.pop_back();
+      return;
+    }
+    const Node& merged = content[m.next + 1];
+    m.next += 2;
+    if (merged.kind() == Node::Kind::kMapping) return Enter(merged, m.given);
+    if (merged.kind() != Node::Kind::kSequence) return Refuse(merged);
+    m.items = &merged.content();
+    m.item = 0;
+  }
+
+  void Refuse(const Node& node) {
+    if (refused_ == nullptr) refused_ = &node;
+  }
+
+  const PairVisitor& each_;
+  Skipped skipped_;
+  // Innermost last; a deque, so that `given` stays where it points as
+  // mappings are entered and left.
+  std::deque<Merging> open_;
+  const Node* refused_ = nullptr;
+};
 
 }  // namespace
 
 const Node* ForEachResolvedPair(const Node& mapping, const PairVisitor& each) {
-  Skipped skipped;
-  return Walk(mapping, skipped, nullptr, each);
+  if (mapping.kind() != Node::Kind::kMapping) return nullptr;
+  return MergeWalk(each).Run(mapping);
 }
 
 std::string MergedNoMappingText(std::string_view text, const Node& refused) {

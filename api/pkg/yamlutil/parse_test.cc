@@ -232,8 +232,9 @@ TEST(ParseYAMLTest, AnAliasSharesTheNodeItNames) {
 
 // The bounds of a document count what its nodes hold once its aliases are
 // walked: the bytes of the texts an alias names, and the levels of nesting
-// of the pairs a merge key lends, which stand at the level of the mapping
-// that takes them.
+// of what its keys mean, where the pairs a merge key lends stand at the
+// level of the mapping that takes them. In the text itself every mapping and
+// sequence open is a level, a merge key's value among them.
 TEST(ParseYAMLTest, BoundsCountWhatANodeHolds) {
   std::string long_text = "a: &a \"" + std::string(1 << 20, 'x') + "\"\nb: [*a";
   for (int i = 1; i < 64; ++i) long_text += ", *a";
@@ -247,20 +248,40 @@ TEST(ParseYAMLTest, BoundsCountWhatANodeHolds) {
   }
   // 254 lists in a mapping at the second level: as deep as may be.
   const std::string deepest = "a: &a {k: " + std::string(254, '[') + std::string(254, ']') + "}\n";
+  // Mappings that merge keys name, or lists of them, written one in another.
+  const auto merges = [](int n, const std::string& open, const std::string& close) {
+    std::string text = "labels: ";
+    for (int i = 0; i < n; ++i) text += "{<<: " + open;
+    text += "{k: v}";
+    for (int i = 0; i < n; ++i) text += close + "}";
+    return text + "\n";
+  };
   struct Case {
     const char* name;
     std::string yaml;
     std::string error;  // empty: read
+    Later later = Later::kChecked;
   } cases[] = {
       {"the 64th alias of a 1 MiB text", long_text,
        "invalid YAML at line 2, column 257: aliases expand to more than 64 MiB"},
       {"a chain of 300 merges", chain, ""},
+      // Written back, the chain would nest as deep as it is long.
+      {"a chain of 300 merges in a file written back whole", chain,
+       "invalid YAML at line 171, column 18: document nested deeper than 256 levels", Later::kRefused},
       {"a merged mapping where it stands", deepest + "b: {<<: *a}\n", ""},
       {"a merged mapping one level down", deepest + "b: {c: {<<: *a}}\n",
        "invalid YAML at line 2, column 13: document nested deeper than 256 levels"},
       {"a list of merged mappings where it stands", deepest + "b: {<<: [*a]}\n", ""},
-      {"a mapping written where a merge key names it",
-       "b: {<<: {k: " + std::string(254, '[') + std::string(254, ']') + "}}\n", ""},
+      {"a mapping written where a merge key names it is a level of the text",
+       "b: {<<: {k: " + std::string(254, '[') + std::string(254, ']') + "}}\n",
+       "invalid YAML at line 1, column 266: document nested deeper than 256 levels"},
+      {"merged mappings written one in another, as deep as may be", merges(254, "", ""), ""},
+      {"merged mappings written one in another, a level deeper", merges(255, "", ""),
+       "invalid YAML at line 1, column 1284: document nested deeper than 256 levels"},
+      {"merged mappings written 40,000 deep", merges(40000, "", ""),
+       "invalid YAML at line 1, column 1284: document nested deeper than 256 levels"},
+      {"lists of merged mappings written 40,000 deep", merges(40000, "[", "]"),
+       "invalid YAML at line 1, column 776: document nested deeper than 256 levels"},
       {"a list of merged mappings one level down", deepest + "b: {c: {<<: [*a]}}\n",
        "invalid YAML at line 2, column 14: document nested deeper than 256 levels"},
       {"a merge key quoted is an ordinary key", deepest + "b: {'<<': *a}\n",
@@ -268,7 +289,7 @@ TEST(ParseYAMLTest, BoundsCountWhatANodeHolds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto doc = ParseYAML(c.yaml);
+    auto doc = ParseYAML(c.yaml, c.later);
     EXPECT_EQ(doc.ok() ? "" : doc.error()->Text(), c.error);
   }
   auto doc = ParseYAML(chain);
@@ -339,6 +360,36 @@ TEST(TextPlacesTest, ANodesPlaceIsTheParsers) {
     std::vector<std::string> got;
     for (size_t i = 1; i < doc->content().size(); i += 2) got.push_back(WrongKindText(text, doc->content()[i]));
     EXPECT_EQ(got, want);
+  }
+}
+
+// A place is counted in the characters of the text itself, whatever its
+// encoding: a U+FEFF after the byte order mark is one, and so is every
+// character far into a long text, where a carriage return and its line
+// feed stand on the two sides of a byte the places are kept at.
+TEST(TextPlacesTest, CountsTheTextInItsOwnEncoding) {
+  std::string long_text;
+  for (int i = 0; i < 300; ++i) {
+    const std::string key = std::to_string(i);
+    long_text += "k" + std::string(11 - key.size(), '0') + key + ": 1\r\n";  // 17 bytes: byte 4096 is a line feed
+  }
+  struct Case {
+    const char* name;
+    std::string utf8;  // the text, the value of its last key refused
+    std::string want;
+  } cases[] = {
+      {"a U+FEFF after the mark", "\uFEFFa: [x]\n", "invalid YAML at line 1, column 5: a value of the wrong kind"},
+      {"far into a long text", long_text + "z: [x]\n", "invalid YAML at line 301, column 4: a value of the wrong kind"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& text :
+         {"\xEF\xBB\xBF" + c.utf8, Encoded(c.utf8, TextEncoding::kUTF16LE), Encoded(c.utf8, TextEncoding::kUTF16BE),
+          Encoded(c.utf8, TextEncoding::kUTF32LE), Encoded(c.utf8, TextEncoding::kUTF32BE)}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + text.substr(0, 4));
+      auto doc = ParseYAML(text);
+      ASSERT_TRUE(doc.ok()) << doc.error()->Text();
+      EXPECT_EQ(WrongKindText(text, doc->content().back()), c.want);
+    }
   }
 }
 
