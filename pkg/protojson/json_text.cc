@@ -344,7 +344,7 @@ int HexValue(char c) {
 
 Result<JsonNode> ParseJson(std::string_view src) { return Parser(src).Document(); }
 
-Error NotJsonAt(size_t byte) { return fendral::errors::Plain("not valid JSON at byte " + std::to_string(byte)); }
+Error NotJsonAt(size_t byte) { return std::make_shared<JsonFault>("not valid JSON", byte); }
 
 JsonCut CutJsonText(std::string_view text) {
   int depth = 0;
