@@ -104,6 +104,21 @@ TEST(YamlReadersTest, EveryReaderReadsATextAsTheReferenceParserDoes) {
       {"a list entry after a mapping at its indentation", "a: 1\n- b", {},
        "line 2, column 1: a '-' list entry at the indentation of a mapping's keys"},
       {"a ':' with no key", "a: 1\n: b", {}, "line 2, column 1: a ':' with no key before it"},
+      {"a ':' right after a key", "a:\n  'b':c", {}, "line 2, column 6: a ':' with no blank after it"},
+      {"a key between two indentations", "a:\n  b: 1\n c: 2", {},
+       "line 3, column 2: a key at an indentation that is no mapping's"},
+      {"a list entry between two indentations", "a:\n  b: 1\n - c", {},
+       "line 3, column 2: a '-' list entry at an indentation that is no list's"},
+      {"a key after a list entry's value, deeper", "- \"a\"\n  b: c", {},
+       "line 2, column 3: a key at an indentation that is no mapping's"},
+      // After a complete value only a line break may come, and then a line
+      // at the indentation of a collection the value stands in.
+      {"text after a quoted value", "description: \"a\"b", {}, "line 1, column 17: text after a complete value"},
+      {"after a list", "a: [b] c", {}, "line 1, column 8: text after a complete value"},
+      {"a second anchor", "a: &a &b x", {}, "line 1, column 7: text after a complete value"},
+      {"an alias after a tag", "a: !!str *a", {}, "line 1, column 10: text after a complete value"},
+      {"a line after a comment", "a: b # c\n  d", {}, "line 2, column 3: text after a complete value"},
+      {"in a list", "- a\n- \"b\" c", {}, "line 2, column 7: text after a complete value"},
       {"a second ':' in an entry of a '{' mapping", "{a b: c: d}", {},
        "line 1, column 8: a ':' where a ',' or the closing '}' belongs"},
       {"a second value in an entry of a '[' list", "[\"a\" b]", {},
@@ -129,6 +144,12 @@ TEST(YamlReadersTest, EveryReaderReadsATextAsTheReferenceParserDoes) {
       {"a reserved character", "a: @b\n", {}, "line 1, column 4: text that starts nothing known"},
       {"a fault in the second document", "a: 1\n---\nb: 2\n]\n", {},
        "line 4, column 1: a closing bracket with no opening one", "line 2, column 1"},
+      // A surrogate pair of escapes, which the reference refuses escape by
+      // escape, is read as JSON reads it: the one character it encodes.
+      {"a pair of escapes", "{\"name\": \"t1\", \"description\": \"rocket \\ud83d\\ude80\"}",
+       {"{'name': 't1', 'description': 'rocket \xF0\x9F\x9A\x80'}"}},
+      {"an escape of a surrogate alone", "{\"name\": \"t1\", \"description\": \"rocket \\ud83d\"}", {},
+       "line 1, column 41: an escape of a code that is no character"},
       // What the reference reads.
       {"a comma that closes a list's last entry", "[a, ]", {"['a']"}},
       {"and a mapping's", "{a: x, }", {"{'a': 'x'}"}},

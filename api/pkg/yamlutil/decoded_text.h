@@ -1,10 +1,12 @@
 // The front end of the YAML reader: a text in any encoding YAML allows,
 // told by its byte order mark (UTF-8, UTF-16 or UTF-32, either byte order;
-// UTF-8 without one), as the UTF-8 that the parser reads, and the first
-// character in it that a YAML text cannot hold.
+// UTF-8 without one), as the UTF-8 that the parser reads, the first
+// character in it that a YAML text cannot hold, and the surrogate pairs of
+// escapes in it, which a JSON writer makes of a character beyond U+FFFF.
 //
 //   DecodedText text(bytes);
-//   parse(text.utf8().substr(text.bom()));
+//   EscapedPairs pairs(text.utf8());
+//   parse(pairs.text().substr(text.bom()));
 //   if (auto refused = text.Refused()) ...  // refused->at, refused->reason
 #pragma once
 
@@ -13,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace api::yamlutil {
 
@@ -72,9 +75,13 @@ class DecodedText {
   // characters after the byte order mark in UTF-8, up to the first code unit
   // that makes none.
   std::string_view utf8() const { return transcoded_ ? std::string_view(owned_) : text_; }
+  // Whether the text is in UTF-16 or UTF-32, and utf8() its conversion.
+  bool transcoded() const { return transcoded_; }
   // The bytes of utf8() that a UTF-8 byte order mark takes, which are no
-  // part of the text the parser reads: 3 or 0.
-  size_t bom() const { return utf8().starts_with("\xEF\xBB\xBF") ? 3 : 0; }
+  // part of the text the parser reads: 3 or 0. The mark of a text in
+  // another encoding is left out of utf8(), so a U+FEFF after it is a
+  // character of the text, as it is after a UTF-8 mark.
+  size_t bom() const { return !transcoded_ && text_.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
 
   // The first character after the byte order mark that a YAML text cannot
   // hold (a NUL, another control character, bytes that are not UTF-8) or the
@@ -87,6 +94,41 @@ class DecodedText {
   bool transcoded_ = false;
   std::string owned_;
   std::optional<Refusal> stopped_;  // where transcoding stopped, at owned_'s end
+};
+
+// The surrogate pairs of escapes in a text in UTF-8 ("\ud83d\ude80", the
+// one character U+1F680), which the parser refuses as two escapes of codes
+// that are no characters. The parser reads text(), where each pair's twelve
+// bytes are kStandIn's, two escapes it takes, so that every place in it is
+// the same as in the text; Restore puts back in a scalar what its pairs
+// make. An escape of a lone surrogate, or of a pair in the wrong order, is
+// left as it is, for the parser to refuse.
+class EscapedPairs {
+ public:
+  // The stand-in of a pair. Its two codes, noncharacters, can come into a
+  // scalar from escapes only; it holds no blank, break or quote, so a scalar
+  // holds it where its text does.
+  static constexpr std::string_view kStandIn = "\\uFFFE\\uFFFF";
+
+  // The text must outlive this.
+  explicit EscapedPairs(std::string_view utf8);
+
+  // The text with each pair replaced by kStandIn; the text itself when it
+  // holds none.
+  std::string_view text() const { return replaced_.empty() ? text_ : std::string_view(replaced_); }
+  bool empty() const { return at_.empty(); }
+
+  // The value that the parser read for a scalar written in text()[from, to)
+  // (from its tag or anchor on), with each stand-in of a pair put back as
+  // that pair: as the character it encodes where the scalar is
+  // double-quoted, as its own twelve characters in any other. A stand-in
+  // the text itself holds stays.
+  std::string Restore(std::string value, size_t from, size_t to, bool double_quoted) const;
+
+ private:
+  std::string_view text_;
+  std::string replaced_;
+  std::vector<size_t> at_;  // where each pair starts, in order
 };
 
 // The text in UTF-8, as it goes to a peer that takes no other encoding: a

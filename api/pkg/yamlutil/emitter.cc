@@ -54,9 +54,12 @@ bool IsPrintable(Bytes b, size_t i) {
     int size;
     if (pkg::protojson::IsBidiOrZeroWidth(pkg::protojson::DecodeCodePoint(b, i, &size))) return false;
   }
+  // A four-byte sequence is a character from U+10000 to U+10FFFF, all of
+  // which YAML prints.
   return c == 0x0A || (c >= 0x20 && c <= 0x7E) || (c == 0xC2 && n >= 0xA0) || (c > 0xC2 && c < 0xED) ||
          (c == 0xED && n < 0xA0) || c == 0xEE ||
-         (c == 0xEF && !(n == 0xBB && n2 == 0xBF) && !(n == 0xBF && (n2 == 0xBE || n2 == 0xBF)));
+         (c == 0xEF && !(n == 0xBB && n2 == 0xBF) && !(n == 0xBF && (n2 == 0xBE || n2 == 0xBF))) ||
+         (c >= 0xF0 && c <= 0xF4);
 }
 
 // Byte classes for the scans that skip ordinary text: `quiet` holds the
@@ -86,6 +89,7 @@ struct ByteClasses {
     for (unsigned char c : {',', '?', '[', ']', '{', '}', ':', '#'}) quiet[c] = false;
     for (int c = 0xC3; c <= 0xDF; ++c) wide[c] = 2;
     for (int c = 0xE0; c <= 0xEE; ++c) wide[c] = 3;
+    for (int c = 0xF0; c <= 0xF4; ++c) wide[c] = 4;
     wide[0xD8] = 0;  // U+061C is a direction mark
     wide[0xE2] = 0;  // U+2028 and U+2029 are breaks, U+200B to U+2069 hold direction and zero-width controls
     wide[0xED] = 0;  // printable only below U+D800
@@ -929,16 +933,15 @@ const Node* Node::Find(std::string_view key) const {
   return nullptr;
 }
 
-// The value found is edited in place: the node is given its own content
-// first.
-Node* Node::Find(std::string_view key) {
-  if (kind_ != Kind::kMapping) return nullptr;
-  mutable_content();
-  return const_cast<Node*>(std::as_const(*this).Find(key));
+Node* Node::MutableFind(std::string_view key) {
+  const Node* found = Find(key);
+  if (found == nullptr) return nullptr;
+  const size_t at = static_cast<size_t>(found - content().data());
+  return &mutable_content()[at];
 }
 
 Node& Node::Set(std::string_view key, Node value) {
-  if (Node* found = Find(key)) {
+  if (Node* found = MutableFind(key)) {
     *found = std::move(value);
     return *this;
   }

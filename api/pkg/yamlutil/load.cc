@@ -38,13 +38,15 @@ Place PlaceOf(const yaml_mark_t& mark) { return {static_cast<int>(mark.line) + 1
 // The parser's events of a text, one at a time, read as UTF-8 from the text
 // after its byte order mark, as far as its first character that a YAML text
 // cannot hold: the parser is handed the characters before it, and needing
-// that one, is refused it. The parser counts its marks in characters of what
-// it reads; Offset turns one into a byte of the whole text in UTF-8.
+// that one, is refused it. It reads each surrogate pair of escapes as the
+// one character the pair encodes (EscapedPairs). The parser counts its marks
+// in characters of what it reads; Offset turns one into a byte of the whole
+// text in UTF-8.
 class Events {
  public:
   // `text` is `source` as decoded.
   Events(std::string_view source, const DecodedText& text)
-      : source_(source), text_(text.utf8()), bom_(text.bom()), refused_(text.Refused()) {
+      : source_(source), text_(text.utf8()), pairs_(text_), bom_(text.bom()), refused_(text.Refused()) {
     if (yaml_parser_initialize(&parser_) == 0) throw std::bad_alloc();
     next_ = bom_;
     end_ = refused_ ? refused_->at : text_.size();
@@ -87,6 +89,14 @@ class Events {
     return static_cast<uint32_t>(bom_ + bytes_);
   }
 
+  // The value of a scalar event that starts at this byte of the text.
+  std::string Value(const yaml_event_t& e, uint32_t offset) {
+    std::string value(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length);
+    if (pairs_.empty()) return value;
+    return pairs_.Restore(std::move(value), offset, Offset(e.end_mark),
+                          e.data.scalar.style == YAML_DOUBLE_QUOTED_SCALAR_STYLE);
+  }
+
  private:
   // The parser's reader asks for more only when the characters it holds do
   // not reach as far as it must look; the end of what it may read is then
@@ -98,7 +108,7 @@ class Events {
       return 0;
     }
     const size_t n = std::min(size, self->end_ - self->next_);
-    std::memcpy(buffer, self->text_.data() + self->next_, n);
+    std::memcpy(buffer, self->pairs_.text().data() + self->next_, n);
     self->next_ += n;
     *size_read = n;
     return 1;
@@ -115,13 +125,21 @@ class Events {
     // hold, in UTF-8: what it refuses is the scanner's or the parser's.
     const std::string problem = parser_.problem != nullptr ? parser_.problem : "";
     const size_t at = Offset(parser_.problem_mark);
-    const std::string found(text_.substr(at, at < text_.size() ? SequenceLength(text_[at]) : 0));
+    const auto character = [&](size_t i) {
+      return std::string(text_.substr(i, i < text_.size() ? SequenceLength(text_[i]) : 0));
+    };
+    const std::string found = character(at);
+    // The parser refuses a token where it looks at it, ahead of the scanner.
+    const bool key = parser_.error == YAML_PARSER_ERROR && parser_.token_available != 0 &&
+                     parser_.tokens.head->type == YAML_BLOCK_MAPPING_START_TOKEN;
     throw SyntaxFault(PlaceOf(parser_.problem_mark), problem, found,
-                      parser_.context != nullptr ? PlaceOf(parser_.context_mark) : Place{});
+                      parser_.context != nullptr ? PlaceOf(parser_.context_mark) : Place{},
+                      character(at + found.size()), key);
   }
 
   std::string_view source_;
   std::string_view text_;
+  EscapedPairs pairs_;
   size_t bom_;
   std::optional<DecodedText::Refusal> refused_;
   // What the parser has been handed: text_[bom_, next_), of [bom_, end_).
@@ -422,8 +440,8 @@ void ReadDocument(Events& events, Bounds& bounds, TreeBuilder& tree) {
       }
       case YAML_SCALAR_EVENT: {
         const uint32_t anchor = anchors.Add(e.data.scalar.anchor);
-        Node node = tree.Scalar(events.Offset(e.start_mark), place, ScalarTag(e),
-                                std::string(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length));
+        const uint32_t offset = events.Offset(e.start_mark);
+        Node node = tree.Scalar(offset, place, ScalarTag(e), events.Value(e, offset));
         bounds.Leaf(place, anchor, node);
         tree.Finish(std::move(node), anchor);
         break;

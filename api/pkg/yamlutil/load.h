@@ -54,16 +54,25 @@ class ReadFault : public std::exception {
 
 // The parser's refusal of the text's syntax or of its bytes: the reason is
 // the parser's own problem text (ErrorText puts it in this tool's words),
-// `found` the character at the place (empty at the end of the text), and
-// `context` where the part of the text that the problem concerns starts,
-// when the parser gives one.
+// `found` the character at the place (empty at the end of the text) and
+// `after` the one after it, `context` where the part of the text that the
+// problem concerns starts, when the parser gives one, and `key` whether
+// what the parser refused there is a key with its ':' that would start a
+// block mapping.
 class SyntaxFault : public ReadFault {
  public:
-  SyntaxFault(Place place, std::string problem, std::string found, Place context)
-      : ReadFault(place, std::move(problem)), found(std::move(found)), context(context) {}
+  SyntaxFault(Place place, std::string problem, std::string found, Place context, std::string after = "",
+              bool key = false)
+      : ReadFault(place, std::move(problem)),
+        found(std::move(found)),
+        after(std::move(after)),
+        context(context),
+        key(key) {}
 
   std::string found;
+  std::string after;
   Place context;
+  bool key;
 };
 
 // A document refused by a bound.

@@ -69,7 +69,13 @@ TEST(JSONToYAMLTest, StringQuoting) {
       {R"({"v":"a\u2028b"})", "v: \"a\\Lb\"\n"},
       {R"({"v":"a\n\u2029b"})", "v: \"a\\n\\Pb\"\n"},
       {R"({"v":"caf\u00e9"})", "v: caf\xC3\xA9\n"},
-      {"{\"v\":\"\xF0\x9F\x98\x80\"}", "v: \"\\U0001F600\"\n"},
+      // A character beyond U+FFFF is written as it is, in quotes too.
+      {"{\"v\":\"rocket \xF0\x9F\x9A\x80 \xE6\x97\xA5\xE6\x9C\xAC\"}",
+       "v: rocket \xF0\x9F\x9A\x80 \xE6\x97\xA5\xE6\x9C\xAC\n"},
+      {R"({"v":"\ud83d\ude80: x"})", "v: '\xF0\x9F\x9A\x80: x'\n"},
+      {R"({"v":"\ud83d\ude80\t"})", "v: \"\xF0\x9F\x9A\x80\\t\"\n"},
+      {R"({"v":"\ud83d\ude80\n"})", "v: |\n  \xF0\x9F\x9A\x80\n"},
+      {R"({"\ud83d\ude80":1})", "\xF0\x9F\x9A\x80: 1\n"},
       // Direction and zero-width controls are escaped, wherever they stand
       // (after an Arabic letter too); the joiner U+200D is a letter's part.
       {R"({"v":"admin\u202etxt.exe"})", "v: \"admin\\u202Etxt.exe\"\n"},
@@ -121,7 +127,8 @@ TEST(JSONToYAMLTest, LongScalars) {
       {w + ": it's", "k: '" + w + ": it''s'\n"},
       {w + "\\t" + wide, "k: \"" + w + "\\t" + wide + "\"\n"},
       {w + "\\u0001" + w, "k: \"" + w + "\\x01" + w + "\"\n"},
-      {w + "\xF0\x9F\x98\x80", "k: \"" + w + "\\U0001F600\"\n"},
+      {w + "\xF0\x9F\x98\x80", "k: " + w + "\xF0\x9F\x98\x80\n"},
+      {w + "\xF0\x9F\x98\x80\\u202e", "k: \"" + w + "\xF0\x9F\x98\x80\\u202E\"\n"},
       {w + "\\n" + w + "\\n", "k: |\n  " + w + "\n  " + w + "\n"},
       {" " + w + "\\n" + wide, "k: |2-\n   " + w + "\n  " + wide + "\n"},
       {w + "\\n " + w, "k: |-\n  " + w + "\n   " + w + "\n"},  // a blank after a break
@@ -236,8 +243,9 @@ TEST(EmitYAMLTest, WordsWithAColonAtEveryPlace) {
 // Each text that needs quotes or escapes reads back as itself through the
 // YAML reader, as a value and as an item of a list.
 TEST(EmitYAMLTest, EscapedTextReadsBack) {
-  for (std::string inner : {"\x01", "\t", "\x7f", "\xc2\x85", "\xc2\x9b", "\xe2\x80\xa8", "\xe2\x80\xa9",
-                            "\xef\xbb\xbf", "\xef\xbf\xbe", ": ", " #", "\n"}) {
+  for (std::string inner :
+       {"\x01", "\t", "\x7f", "\xc2\x85", "\xc2\x9b", "\xe2\x80\xa8", "\xe2\x80\xa9", "\xef\xbb\xbf", "\xef\xbf\xbe",
+        ": ", " #", "\n", "\xf0\x9f\x9a\x80\t", "\xf4\x8f\xbf\xbf"}) {
     const std::string text = "a" + inner + "b";
     SCOPED_TRACE(pkg::strutil::Quote(text));
     const std::string yaml =

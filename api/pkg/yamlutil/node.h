@@ -76,9 +76,12 @@ class Node {
   Node& Add(std::string_view key, Node value) { return Add(String(key), std::move(value)); }
   Node& Append(Node item);
 
-  // Mappings: the value of the first scalar key with this text, or null.
-  Node* Find(std::string_view key);
+  // Mappings: the value of the first scalar key with this text, or null. A
+  // read, which shares what a shared node holds.
   const Node* Find(std::string_view key) const;
+  // That value, for an edit in place: a shared node is given its own content
+  // first, when the key is there.
+  Node* MutableFind(std::string_view key);
   // Mappings: that value replaced, or the pair added at the end.
   Node& Set(std::string_view key, Node value);
   // For edits in place (items of a sequence, values of a mapping); a

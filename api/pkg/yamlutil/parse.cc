@@ -39,13 +39,26 @@ std::string Reason(const SyntaxFault& e) {
       problem == "did not find expected '-' indicator" || problem == "did not find expected <document start>";
   if (where_another_starts && (e.found == "]" || e.found == "}")) return "a closing bracket with no opening one";
   if (problem == "did not find expected node content" && e.found == ",") return "a ',' with no value before it";
-  // At a block collection's indentation stands its next entry, or nothing
-  // more of it.
+  // At a block collection's indentation (the column where it starts) stands
+  // its next entry, or nothing more of it; after a complete value, only a
+  // line at an indentation of a collection it stands in.
   if (problem == "did not find expected key" || problem == "did not find expected '-' indicator") {
-    if (e.found == ":") return "a ':' with no key before it";
-    if (problem == "did not find expected '-' indicator") return "a key at the indentation of a list's '-' entries";
-    if (e.found == "-") return "a '-' list entry at the indentation of a mapping's keys";
-    return "text at the indentation of a mapping's keys that is none of them";
+    if (e.found == ":") {
+      // A ':' ends a key only before a blank, a line break or the end of
+      // the text.
+      const bool blank_after = e.after.empty() || e.after == " " || e.after == "\t" || e.after == "\n" ||
+                               e.after == "\r" || e.after == "\u0085" || e.after == "\u2028" || e.after == "\u2029";
+      return blank_after ? "a ':' with no key before it" : "a ':' with no blank after it";
+    }
+    const bool mapping = problem == "did not find expected key";
+    if (e.place.column == e.context.column) {
+      if (!mapping) return "a key at the indentation of a list's '-' entries";
+      if (e.found == "-") return "a '-' list entry at the indentation of a mapping's keys";
+      return "text at the indentation of a mapping's keys that is none of them";
+    }
+    if (e.key) return "a key at an indentation that is no mapping's";
+    if (e.found == "-") return "a '-' list entry at an indentation that is no list's";
+    return "text after a complete value";
   }
   // After a value of a flow collection comes a ',' or its closing bracket.
   if (problem == "did not find expected ',' or '}'" || problem == "did not find expected ',' or ']'") {

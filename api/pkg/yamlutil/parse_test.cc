@@ -223,6 +223,10 @@ TEST(ParseYAMLTest, AnAliasSharesTheNodeItNames) {
   const char* const text = root.Find("a")->value().data();
   EXPECT_EQ(std::count_if(uses.begin(), uses.end(), [&](const Node& use) { return use.value().data() == text; }), 60);
   EXPECT_EQ(&uses[60].content(), &root.Find("b")->content());
+  // A read through a node that may be edited shares what it holds still.
+  Node read = uses[61];
+  ASSERT_NE(read.Find("k"), nullptr);
+  EXPECT_EQ(&read.content(), &root.Find("b")->content());
   Node edited = uses[60];
   edited.Set("k", Node::String("w"));
   EXPECT_EQ(EmitYAML(edited, {.indent = 2}), "k: w\n");
@@ -422,11 +426,79 @@ TEST(ParseYAMLTest, EveryEncodingAByteOrderMarkNames) {
        "invalid YAML at line 1, column 3: a UTF-32 code that is no character"},
       {"a fault before the surrogate", Encoded("[1,,2]\nb: 2\n", TextEncoding::kUTF16LE) + "\x00\xDC"s,
        "invalid YAML at line 1, column 4: a ',' with no value before it"},
+      // Only the first U+FEFF is the mark; one after it is a character of the
+      // first line, as after a UTF-8 mark.
+      {"a U+FEFF after a UTF-8 mark", "\xEF\xBB\xBF\xEF\xBB\xBFname: [1,,2]\n",
+       "invalid YAML at line 1, column 11: a ',' with no value before it"},
+      {"after a UTF-16 mark", Encoded("\uFEFFname: [1,,2]\n", TextEncoding::kUTF16LE),
+       "invalid YAML at line 1, column 11: a ',' with no value before it"},
+      {"after a UTF-32 mark", Encoded("\uFEFFname: [1,,2]\n", TextEncoding::kUTF32BE),
+       "invalid YAML at line 1, column 11: a ',' with no value before it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto doc = ParseYAML(c.text);
     EXPECT_EQ(doc.ok() ? EmitYAML(*doc, {.indent = 2}) : doc.error()->Text(), c.want);
+  }
+}
+
+// A surrogate pair of "\\u" escapes in a double-quoted scalar, as a JSON
+// writer escapes a character beyond U+FFFF, reads as that one character; an
+// escape of a surrogate alone, or in a pair of the wrong order, is refused.
+// Elsewhere the text of a pair is the scalar's text, and every place of the
+// text stays where the parser counts it.
+TEST(ParseYAMLTest, ASurrogatePairOfEscapesIsOneCharacter) {
+  const std::string rocket = "\xF0\x9F\x9A\x80";
+  const std::string lone = "an escape of a code that is no character";
+  struct Case {
+    const char* name;
+    std::string yaml;
+    std::string want;  // the text of "a", or the error
+  } cases[] = {
+      {"as json.dumps writes it", "{\"a\": \"rocket \\ud83d\\ude80\"}", "rocket " + rocket},
+      {"upper-case digits, two pairs", "a: \"\\uD83D\\uDE80\\ud83d\\ude80\"", rocket + rocket},
+      {"as a key", "{\"\\ud83d\\ude80\": 1}", ""},
+      {"beside the escapes the stand-in is made of", "a: \"\\uFFFE\\ud83d\\ude80\\U0000FFFE\\uFFFF\"",
+       "\xEF\xBF\xBE" + rocket + "\xEF\xBF\xBE\xEF\xBF\xBF"},
+      {"over a folded line", "a: \"x\n  \\ud83d\\ude80 y\"", "x " + rocket + " y"},
+      {"plain, the text as it is", "a: \\ud83d\\ude80 \\uFFFE\\uFFFF", "\\ud83d\\ude80 \\uFFFE\\uFFFF"},
+      {"single-quoted", "a: '\\ud83d\\ude80'", "\\ud83d\\ude80"},
+      // What comes before the scalar's own text is no part of it.
+      {"in a block, its header's comment aside", "a: | # \\ud83d\\ude01\n  \\uFFFE\\uFFFF \\ud83d\\ude80\n",
+       "\\uFFFE\\uFFFF \\ud83d\\ude80\n"},
+      {"quoted after a tag and a comment", "a: &x !!str # \\ud83d\\ude01 \\uFFFE \\U0000FFFE\n  \"\\ud83d\\ude80\"",
+       rocket},
+      {"a fault after a pair is at its place", "a: [\"\\ud83d\\ude80\" x]",
+       "invalid YAML at line 1, column 20: more text where a ',' or the closing ']' belongs"},
+      {"a high surrogate alone", "a: \"\\ud83d\"", "invalid YAML at line 1, column 7: " + lone},
+      {"two high ones, then a low", "a: \"\\ud83d\\ud83d\\ude80\"", "invalid YAML at line 1, column 7: " + lone},
+      {"a low one first", "a: \"\\ude80\\ud83d\"", "invalid YAML at line 1, column 7: " + lone},
+      {"a pair after an escaped backslash is none", "a: \"\\\\ud83d\\ude80\"",
+       "invalid YAML at line 1, column 14: " + lone},
+      {"nor is one of eight-digit escapes", "a: \"\\U0000D83D\\U0000DE80\"",
+       "invalid YAML at line 1, column 7: " + lone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = ParseYAML(c.yaml);
+    std::string got;
+    if (!doc.ok()) {
+      got = doc.error()->Text();
+    } else if (const Node* a = doc->Find("a")) {
+      got = a->value();
+    } else {
+      EXPECT_EQ(EmitYAML(*doc, {.indent = 2}), rocket + ": 1\n");
+    }
+    EXPECT_EQ(got, c.want);
+    // As written, the tree holds the same texts.
+    std::string written;
+    try {
+      const Node tree = LoadDocument(c.yaml);
+      if (const Node* a = tree.Find("a")) written = a->value();
+    } catch (const ReadFault& e) {
+      written = ErrorText(e);
+    }
+    EXPECT_EQ(written, c.want);
   }
 }
 

@@ -54,10 +54,10 @@ Node EmptyKubeConfig() {
 // The list under `key` of the document, made (or a null value replaced) when
 // missing.
 Result<Node*> NamedList(Node& doc, const char* key) {
-  Node* list = doc.Find(key);
+  Node* list = doc.MutableFind(key);
   if (list == nullptr) {
     doc.Add(key, Node::Seq());
-    list = doc.Find(key);
+    list = doc.MutableFind(key);
   } else if (api::yamlutil::IsNull(*list)) {
     *list = Node::Seq();
   }
@@ -65,11 +65,14 @@ Result<Node*> NamedList(Node& doc, const char* key) {
   return list;
 }
 
-// The entry of the list with this name, or null.
+// The entry of the list with this name, or null; the entries are read as
+// they are, and only the list is given its own content, for an edit of the
+// one found.
 Node* FindNamed(Node& list, const std::string& name) {
-  for (Node& item : list.mutable_content()) {
-    const Node* n = item.Find("name");
-    if (n != nullptr && n->kind() == Node::Kind::kScalar && n->value() == name) return &item;
+  const std::vector<Node>& items = list.content();
+  for (size_t i = 0; i < items.size(); ++i) {
+    const Node* n = items[i].Find("name");
+    if (n != nullptr && n->kind() == Node::Kind::kScalar && n->value() == name) return &list.mutable_content()[i];
   }
   return nullptr;
 }

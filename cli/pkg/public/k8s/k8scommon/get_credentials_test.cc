@@ -43,6 +43,25 @@ TEST(UpdateKubeConfigTest, KeepsWhatItDoesNotTouch) {
             "current-context: oru-alpha\n");
 }
 
+// The entries of a list are read for their names as they are: an alias
+// among them still shares the node its anchor names after the update.
+TEST(UpdateKubeConfigTest, ReadsEntriesWithoutCopyingThem) {
+  auto doc = api::yamlutil::ParseYAML("shared: &u {name: u1, user: {token: t}}\nusers: [*u, *u]\n");
+  ASSERT_TRUE(doc.ok());
+  ASSERT_TRUE(UpdateKubeConfig({.config = &*doc,
+                                .cluster = kCluster,
+                                .external = true,
+                                .profile = "p1",
+                                .path = "/k",
+                                .binName = "oru",
+                                .executable = "/opt/oru"})
+                  .ok());
+  const std::vector<api::yamlutil::Node>& users = doc->Find("users")->content();
+  ASSERT_EQ(users.size(), 3u);
+  EXPECT_EQ(&users[0].content(), &doc->Find("shared")->content());
+  EXPECT_EQ(&users[1].content(), &doc->Find("shared")->content());
+}
+
 TEST(UpdateKubeConfigTest, NamesAndErrors) {
   const std::string with_context = "contexts:\n- name: oru-alpha\n  context: {cluster: x, namespace: ns}\n";
   struct Case {
