@@ -171,6 +171,9 @@ Error SDK::CheckEndpointConnection(const Context& ctx, const std::string& servic
 Error SDK::Shutdown(const Context& ctx) { return cc_->Shutdown(ctx); }
 
 Error SDK::Resolve(const Context& ctx, const std::vector<Resolver*>& resolvers) {
+  Error refused;
+  for (Resolver* r : resolvers) refused = sdkerrors::Append(std::move(refused), r->Refusal());
+  if (refused) return refused;
   std::vector<std::function<Error()>> fns;
   for (Resolver* r : resolvers) {
     fns.push_back([this, r, ctx] { return r->Run(ctx, *this, {}); });

@@ -139,6 +139,10 @@ class Resolver {
   virtual std::string ID() const = 0;
   virtual fendral::errors::Error Run(const pkg::context::Context& ctx, SDK& sdk,
                                      const grpcclient::CallOptions& opts) = 0;
+  // What the resolver refuses of what it was given without looking anything
+  // up (a name that is not text, a pkg::genutil::InvalidUTF8Error); none by
+  // default. Run refuses it too.
+  virtual fendral::errors::Error Refusal() const { return nullptr; }
 };
 
 // Shared by every task of a run; all operations are thread-safe.
@@ -228,7 +232,10 @@ class SDK : public Authenticator {
   fendral::errors::Error InitErr() const;
   fendral::errors::Error CheckEndpointConnection(const pkg::context::Context& ctx, const std::string& service_id);
   fendral::errors::Error Shutdown(const pkg::context::Context& ctx);
-  // Runs every resolver in a task of its own; the errors gathered.
+  // Runs every resolver in a task of its own; the errors gathered. Every
+  // resolver's Refusal comes first: where one refuses, none runs and the
+  // refusals are the error, so that no name of a call is looked up beside
+  // one that cannot be.
   fendral::errors::Error Resolve(const pkg::context::Context& ctx, const std::vector<Resolver*>& resolvers);
 
   fendral::errors::Result<CreateIamTokenResponse> CreateIAMToken(const pkg::context::Context& ctx) override;

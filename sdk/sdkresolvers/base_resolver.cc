@@ -7,6 +7,8 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
+#include "pkg/genutil/utf8.h"
+#include "pkg/protojson/utf8.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
 
 namespace sdk::sdkresolvers {
@@ -92,6 +94,11 @@ std::string BaseResolver::Coordinates() const {
 Error BaseNameResolver::EnsureScope(const std::string& value, const char* scope) {
   if (!value.empty()) return nullptr;
   return SetErr(NewErrNotFound(fmt::format("can't resolve {} without {} id specified", resolving_object_type_, scope)));
+}
+
+Error BaseNameResolver::NameRefusal() const {
+  if (pkg::protojson::ValidUTF8(Name)) return nullptr;
+  return std::make_shared<pkg::genutil::InvalidUTF8Error>(resolving_object_type_ + " name", Name);
 }
 
 Error BaseNameResolver::EnsureFolderID() { return EnsureScope(FolderID(), "folder"); }

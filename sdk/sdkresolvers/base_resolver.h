@@ -104,6 +104,12 @@ class BaseNameResolver : public BaseResolver {
 
   const std::string& ResolvingObjectType() const { return resolving_object_type_; }
 
+  // A name that is not text is no name of the service's, whether it would be
+  // sent or compared with listed ones: a pkg::genutil::InvalidUTF8Error of
+  // "<kind word> name" that keeps it, for the command line to tell where it
+  // was given; none for text.
+  Error NameRefusal() const;
+
   // The scope checks: an ErrNotFound, recorded, when the scope is empty.
   Error EnsureFolderID();
   Error EnsureCloudID();

@@ -17,7 +17,9 @@ class ImageByFamily : public sdk::Resolver, public BaseNameResolver {
 
   Error Err() const override { return BaseNameResolver::Err(); }
   std::string ID() const override { return BaseNameResolver::ID(); }
+  Error Refusal() const override { return NameRefusal(); }
   Error Run(const pkg::context::Context& ctx, SDK& sdk, const grpcclient::CallOptions& opts) override {
+    if (Error refused = NameRefusal()) return SetErr(refused);
     if (Error err = EnsureFolderID()) return err;
     auto call = reflectcall::DynamicCall::For(kImageByFamilyMethod);
     if (!call.ok()) return SetErr(call.error());

@@ -7,9 +7,7 @@
 #include <fmt/format.h>
 #include <google/protobuf/message.h>
 
-#include "pkg/genutil/utf8.h"
 #include "pkg/protofield/protofield.h"
-#include "pkg/protojson/utf8.h"
 #include "sdk/pkg/grpcclient/page_walk.h"
 #include "sdk/reflectcall/dynamic_call.h"
 
@@ -485,6 +483,7 @@ class TableNameResolver : public sdk::Resolver, public BaseNameResolver {
   Error Err() const override { return BaseNameResolver::Err(); }
   std::string ID() const override { return BaseNameResolver::ID(); }
   Error Run(const pkg::context::Context& ctx, SDK& sdk, const grpcclient::CallOptions& opts) override;
+  Error Refusal() const override { return NameRefusal(); }
 
  private:
   Error CheckScope();
@@ -530,12 +529,7 @@ const std::string& TableNameResolver::ScopeValue() const {
 }
 
 Error TableNameResolver::Run(const pkg::context::Context& ctx, SDK& sdk, const grpcclient::CallOptions& opts) {
-  // No name of the service's is anything but text: a name that is not is
-  // refused before any call, whether it would be sent or compared with the
-  // listed ones, for the command line to tell where it was given.
-  if (!pkg::protojson::ValidUTF8(Name)) {
-    return SetErr(std::make_shared<pkg::genutil::InvalidUTF8Error>(fmt::format("{} name", kind_.kind_word), Name));
-  }
+  if (Error refused = NameRefusal()) return SetErr(refused);
   ORU_RETURN_IF_ERROR(CheckScope());
   auto call = DynamicCall::For(kind_.list_method);
   if (!call.ok()) return SetErr(call.error());

@@ -647,8 +647,9 @@ TEST_F(AlbTest, LoadBalancers) {
 }
 
 TEST_F(AlbTest, SNIMatchesAndLogging) {
-  // lb-1 with a TLS listener t1 that has the SNI match s, and a plain
-  // stream listener st1.
+  // lb-1 with a TLS listener t1 that has the SNI match s and no handler, a
+  // plain stream listener st1 and a plain listener redir holding only a
+  // redirect.
   auto lb = cloud_->Find(std::string(kALB) + "LoadBalancerService", "lb-1");
   auto typed = std::make_unique<v1::LoadBalancer>();
   typed->ParseFromString(lb->SerializeAsString());
@@ -659,6 +660,9 @@ TEST_F(AlbTest, SNIMatchesAndLogging) {
   auto* st1 = typed->add_listeners();
   st1->set_name("st1");
   st1->mutable_stream()->mutable_handler()->set_backend_group_id("bg-3");
+  auto* redir = typed->add_listeners();
+  redir->set_name("redir");
+  redir->mutable_http()->mutable_redirects()->set_http_to_https(true);
   cloud_->Remove(std::string(kALB) + "LoadBalancerService", "lb-1");
   cloud_->Put(std::string(kALB) + "LoadBalancerService", std::move(typed));
   RunCases(*cloud_, {
@@ -694,6 +698,25 @@ TEST_F(AlbTest, SNIMatchesAndLogging) {
                     "--redirect-to-https"}),
        .exit_code = 1,
        .err_contains = "the listener st1 is not an http listener",
+       .calls = {{"LoadBalancerService/Get", ""}}},
+      // The handler's paths under a part that holds no handler of the kind:
+      // the request would carry the part as it is, without the change.
+      {.name = "a router of a plain listener holding only a redirect",
+       .args = Alb({"load-balancer", "update-listener", "--id", "lb-1", "--listener-name", "redir", "--http-router-id",
+                    "r-2"}),
+       .exit_code = 1,
+       .err_contains = "the listener redir has no http handler to update",
+       .calls = {{"LoadBalancerService/Get", ""}}},
+      {.name = "HTTP settings of a TLS listener without an HTTP handler",
+       .args = Alb({"load-balancer", "update-listener", "--id", "lb-1", "--listener-name", "t1", "--allow-http10"}),
+       .exit_code = 1,
+       .err_contains = "the listener t1 has no http handler to update",
+       .calls = {{"LoadBalancerService/Get", ""}}},
+      {.name = "a backend group of a TLS listener without a stream handler",
+       .args = Alb({"load-balancer", "update-stream-listener", "--id", "lb-1", "--listener-name", "t1",
+                    "--backend-group-id", "bg-1"}),
+       .exit_code = 1,
+       .err_contains = "the listener t1 has no stream handler to update",
        .calls = {{"LoadBalancerService/Get", ""}}},
       {.name = "update-stream-listener of a stream listener's backend group",
        .args = Alb({"load-balancer", "update-stream-listener", "--id", "lb-1", "--listener-name", "st1",

@@ -749,6 +749,35 @@ TEST_F(HostileInputTest, NamesThatAreNotUTF8AreRefusedBeforeAnyLookup) {
       {"a folder to move to",
        {"compute", "disk", "move", "--id", "disk-1", "--destination-folder-name", bad, "--cloud-id", "cloud-1"},
        "ERROR: value of --destination-folder-name is not valid UTF-8\n"},
+      // Every name of a call is checked before any of them is looked up.
+      {"a key after one that is text",
+       {"kms", "symmetric-key", "delete", "ok", bad, "--folder-id", "folder-1"},
+       "ERROR: argument 2 is not valid UTF-8\n"},
+      {"a secret after one that is text",
+       {"safebin", "secret", "get", "ok", bad, "--folder-id", "folder-1"},
+       "ERROR: argument 2 is not valid UTF-8\n"},
+      {"a registry before one that is text",
+       {"iot", "registry", "delete", bad, "b", "--folder-id", "folder-1"},
+       "ERROR: argument 1 is not valid UTF-8\n"},
+      {"a disk to attach beside its instance",
+       {"compute", "instance", "attach-disk", "nope", "--disk-name", bad, "--folder-id", "folder-1"},
+       "ERROR: value of --disk-name is not valid UTF-8\n"},
+      {"a disk to attach where no folder is given to look in",
+       {"compute", "instance", "attach-disk", "i-1", "--disk-name", bad},
+       "ERROR: value of --disk-name is not valid UTF-8\n"},
+      {"the instances' service account beside their group",
+       {"compute", "instance-group", "update", "nope", "--template-service-account-name", bad, "--folder-id",
+        "folder-1"},
+       "ERROR: value of --template-service-account-name is not valid UTF-8\n"},
+      {"an instance to reach by ssh", {"compute", "ssh", bad, "--folder-id", "folder-1"},
+       "ERROR: argument 1 is not valid UTF-8\n"},
+      {"an instance to reach by ssh, by its name", {"compute", "ssh", "--name", bad, "--folder-id", "folder-1"},
+       by_name},
+      {"a route's direct response, before its virtual host is read",
+       {"application-load-balancer", "virtual-host", "append-http-route", "rt1", "--http-router-id", "r1",
+        "--virtual-host-name", "vh1", "--prefix-path-match", "/", "--direct-response-code", "200",
+        "--direct-response-body", bad},
+       "ERROR: value of --direct-response-body is not valid UTF-8\n"},
   });
   // Beside an object that is looked up and not found, or where a command
   // looks the name up itself, the name is what the run names.
@@ -761,9 +790,11 @@ TEST_F(HostileInputTest, NamesThatAreNotUTF8AreRefusedBeforeAnyLookup) {
            {"log-group-name", {"iot", "registry", "create", "r1", "--folder-id", "folder-1", "--log-group-name", bad}},
        }) {
     SCOPED_TRACE(flag);
+    cloud_->ClearCalls();
     RunResult r = RunCase(*cloud_, {.args = args, .home = home_});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "ERROR: value of --" + flag + " is not valid UTF-8\n");
+    EXPECT_TRUE(cloud_->Calls().empty()) << "a lookup went out";
   }
 }
 
@@ -821,6 +852,11 @@ TEST_F(HostileInputTest, FilesThatAreNotUTF8AreRefusedBeforeAnyCall) {
       {"an instance's SSH public key",
        {"compute", "instance", "create", "--zone", "zone-a", "--folder-id", "folder-1", "--ssh-key", pem},
        "ERROR: --ssh-key file '" + pem + "' " + place},
+      {"a route's direct response body",
+       {"application-load-balancer", "virtual-host", "append-http-route", "rt1", "--http-router-id", "r1",
+        "--virtual-host-name", "vh1", "--prefix-path-match", "/", "--direct-response-code", "200",
+        "--direct-response-body-file", pem},
+       "ERROR: --direct-response-body-file file '" + pem + "' " + shown},
       {"an instance's metadata",
        {"compute", "instance", "add-metadata", "--id", "i1", "--metadata-from-file", "user-data=" + pem},
        "ERROR: --metadata-from-file entry 'user-data' file '" + pem + "' " + place},

@@ -79,6 +79,7 @@ class CopyOutResolver : public sdk::Resolver {
 
   Error Err() const override { return wrapped_->Err(); }
   std::string ID() const override { return wrapped_->ID(); }
+  Error Refusal() const override { return wrapped_->Refusal(); }
   Error Run(const pkg::context::Context& ctx, sdk::SDK& sdk, const sdk::grpcclient::CallOptions& opts) override {
     Error err = wrapped_->Run(ctx, sdk, opts);
     if (!err) *target_ = wrapped_->ID();
@@ -95,7 +96,7 @@ class CopyOutResolver : public sdk::Resolver {
 // A value that is not text is refused by the flag that gave it, before any
 // lookup; null when it is text.
 ResolverPtr RefuseNotText(const std::string& flag, const std::string& value) {
-  if (Error err = pkg::cmdline::CheckValueUTF8(flag, value)) return ErrorResolver(std::move(err));
+  if (Error err = pkg::cmdline::CheckValueUTF8(flag, value)) return RefusalResolver(std::move(err));
   return nullptr;
 }
 
@@ -135,12 +136,7 @@ ResolverPtr Arg::Resolver(const cli::config::Config& config, const std::vector<s
                                            names.ArgName, names.Short.ID, names.Short.Name));
     }
     const std::string& text = args[0];
-    // Neither an id nor a name: refused before any lookup, for the run to
-    // tell which argument it was.
-    if (!pkg::protojson::ValidUTF8(text)) {
-      return ErrorResolver(
-          std::make_shared<pkg::genutil::InvalidUTF8Error>(fmt::format("the {} argument", names.ArgName), text));
-    }
+    if (Error refused = CheckArgText(names.ArgName, text)) return RefusalResolver(std::move(refused));
     auto copy_out = std::make_unique<CopyOutResolver>(&id_, std::make_unique<std::string>(),
                                                       std::make_unique<std::string>());
     ResolverPtr by_name = desc_->GetByNameResolver(config, copy_out->by_name_out(), text);
@@ -256,6 +252,11 @@ std::vector<ResolverPtr> MultipleObjectsIDlessArg::Resolver(const std::vector<st
                            [](IDlessArg& a, const std::vector<std::string>& one) { return a.Resolver(one); });
 }
 std::vector<std::string> MultipleObjectsIDlessArg::IDs() const { return IDsOf(FlagArg, Args); }
+
+Error CheckArgText(const std::string& kind, const std::string& text) {
+  if (pkg::protojson::ValidUTF8(text)) return nullptr;
+  return std::make_shared<pkg::genutil::InvalidUTF8Error>(fmt::format("the {} argument", kind), text);
+}
 
 Error Resolve(const pkg::context::Context& ctx, sdk::SDK& sdk, std::vector<sdk::Resolver*>& resolvers) {
   resolvers.erase(std::remove(resolvers.begin(), resolvers.end(), nullptr), resolvers.end());

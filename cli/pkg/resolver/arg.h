@@ -158,6 +158,11 @@ struct MultipleObjectsIDlessArg {
   std::vector<std::string> IDs() const;
 };
 
+// An id-or-name argument that is not text, which is neither: a
+// pkg::genutil::InvalidUTF8Error of "the <kind> argument" that keeps it, for
+// the run to tell which argument it was; none for text.
+Error CheckArgText(const std::string& kind, const std::string& text);
+
 // Runs the present (non-null) resolvers in one SDK::Resolve, dropping the
 // absent ones from the list in place; with none left, calls nothing.
 Error Resolve(const pkg::context::Context& ctx, sdk::SDK& sdk, std::vector<sdk::Resolver*>& resolvers);

@@ -7,8 +7,10 @@
 #include "api/pkg/grpc/util/status.h"
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
-#include "pkg/strutil/quote.h"
+#include "pkg/genutil/utf8.h"
 #include "pkg/grpcstatus/status.h"
+#include "pkg/protojson/utf8.h"
+#include "pkg/strutil/quote.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
 #include "sdk/reflectcall/dynamic_call.h"
 
@@ -41,13 +43,15 @@ class NoOpResolver : public sdk::Resolver {
 
 class ErrResolver : public sdk::Resolver {
  public:
-  explicit ErrResolver(Error err) : err_(std::move(err)) {}
+  explicit ErrResolver(Error err, bool refusal = false) : err_(std::move(err)), refusal_(refusal) {}
   Error Err() const override { return err_; }
   std::string ID() const override { return ""; }
   Error Run(const pkg::context::Context&, sdk::SDK&, const sdk::grpcclient::CallOptions&) override { return err_; }
+  Error Refusal() const override { return refusal_ ? err_ : nullptr; }
 
  private:
   Error err_;
+  bool refusal_;
 };
 
 class OneOfResolver : public sdk::Resolver {
@@ -57,6 +61,12 @@ class OneOfResolver : public sdk::Resolver {
   // Meaningful only after Run.
   Error Err() const override { return selected_ ? selected_->Err() : nullptr; }
   std::string ID() const override { return selected_ ? selected_->ID() : ""; }
+  Error Refusal() const override {
+    for (const auto& alternative : r_) {
+      if (Error refused = alternative->Refusal()) return refused;
+    }
+    return nullptr;
+  }
 
   Error Run(const pkg::context::Context& ctx, sdk::SDK& sdk, const sdk::grpcclient::CallOptions& opts) override {
     std::vector<std::function<Error()>> tasks;
@@ -100,6 +110,7 @@ class OneOfResolversErrorWrapper : public sdk::Resolver {
       : wrapped_(std::move(wrapped)), errors_mapping_(std::move(mapping)) {}
   Error Err() const override { return Map(wrapped_->Err()); }
   std::string ID() const override { return wrapped_->ID(); }
+  Error Refusal() const override { return wrapped_->Refusal(); }
   Error Run(const pkg::context::Context& ctx, sdk::SDK& sdk, const sdk::grpcclient::CallOptions& opts) override {
     return Map(wrapped_->Run(ctx, sdk, opts));
   }
@@ -120,6 +131,7 @@ class IDWriter : public sdk::Resolver {
   IDWriter(ResolverPtr inner, std::string* out) : inner_(std::move(inner)), out_(out) {}
   Error Err() const override { return inner_->Err(); }
   std::string ID() const override { return inner_->ID(); }
+  Error Refusal() const override { return inner_->Refusal(); }
   Error Run(const pkg::context::Context& ctx, sdk::SDK& sdk, const sdk::grpcclient::CallOptions& opts) override {
     Error err = inner_->Run(ctx, sdk, opts);
     if (!err) *out_ = inner_->ID();
@@ -135,6 +147,11 @@ ResolverPtr NameInScope(std::string name, std::string scope_id, const char* scop
                         sdk::sdkresolvers::ResolveOption scope_option, const NameResolverConstructor& ctor,
                         ResolveOptionList opts) {
   if (scope_id.empty()) {
+    // Without a scope the name is looked up nowhere, yet one that is not
+    // text is refused as a lookup would refuse it.
+    if (!pkg::protojson::ValidUTF8(name)) {
+      return RefusalResolver(std::make_shared<pkg::genutil::InvalidUTF8Error>("the name", name));
+    }
     return std::make_unique<NotFoundResolver>(sdk::sdkresolvers::NewErrNotFound(
         std::string("can't resolve object by name without ") + scope_word + " id"));
   }
@@ -146,6 +163,7 @@ ResolverPtr NameInScope(std::string name, std::string scope_id, const char* scop
 
 ResolverPtr NoResolver(std::string id) { return std::make_unique<NoOpResolver>(std::move(id)); }
 ResolverPtr ErrorResolver(Error err) { return std::make_unique<ErrResolver>(std::move(err)); }
+ResolverPtr RefusalResolver(Error refusal) { return std::make_unique<ErrResolver>(std::move(refusal), true); }
 
 ResolverPtr OneOfResolvers(std::vector<ResolverPtr> alternatives) {
   return std::make_unique<OneOfResolver>(std::move(alternatives));

@@ -36,6 +36,9 @@ const Error& ErrNothingResolved();    // "nothing resolved"
 ResolverPtr NoResolver(std::string id);
 // Run and Err give the error.
 ResolverPtr ErrorResolver(Error err);
+// A value refused without any lookup (a name that is not text): Refusal, Run
+// and Err give the refusal, so that the resolve it is part of looks nothing up.
+ResolverPtr RefusalResolver(Error refusal);
 
 // The placeholder of a lookup that cannot run (a missing scope, an edition
 // without the service); its error may be absent.
@@ -51,7 +54,7 @@ class NotFoundResolver : public sdk::Resolver {
 };
 
 // Runs every alternative as a task of its own and waits for all; exactly one
-// must find the object. A hard error of any alternative wins (the first in
+// must find the object. Its Refusal is the first alternative's. A hard error of any alternative wins (the first in
 // list order); INVALID_ARGUMENT, NOT_FOUND, PERMISSION_DENIED, UNAVAILABLE and
 // ErrNotFound count as not found. The alternatives run at the same time, so
 // they must not share an out target: give each its own and copy the selected

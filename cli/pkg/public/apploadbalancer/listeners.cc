@@ -377,7 +377,10 @@ class UpdateListener : public ListenerBase {
   // the request leaves out would make the stored listener an empty one of
   // that kind: the certificates or SNI matches of a listener without TLS,
   // the handler of a listener of the other kind, a redirect of a listener
-  // with TLS.
+  // with TLS. So would a handler's path where the listener holds no handler
+  // of the command's kind (a plain listener holding only a redirect, a TLS
+  // listener whose default handler is of the other kind) and the part sent
+  // is the listener's own.
   Error CheckMaskedKinds(const google::protobuf::FieldMask& mask, const v1::Listener& listener) const {
     auto names = [&mask](const std::string& part) {
       const std::string prefix = "listener_spec." + part;
@@ -392,6 +395,15 @@ class UpdateListener : public ListenerBase {
         return clierrors::Newf("tls is enabled for the listener {}: a redirect needs '--disable-tls'", listener_name_);
       }
       return clierrors::Newf("the listener {} is not an http listener", listener_name_);
+    }
+    const v1::TlsHandler& tls_default = listener.tls().default_handler();
+    const bool holds_handler =
+        http_ ? (listener.has_http() ? listener.http().has_handler() : tls_default.has_http_handler())
+              : (listener.has_stream() ? listener.stream().has_handler() : tls_default.has_stream_handler());
+    const std::string kind = http_ ? "http" : "stream";
+    if (!holds_handler && !enable_tls_ && !disable_tls_ && !Given("redirect-to-https") &&
+        (names(kind + ".handler") || names("tls.default_handler." + kind + "_handler"))) {
+      return clierrors::Newf("the listener {} has no {} handler to update", listener_name_, kind);
     }
     return {};
   }

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/pkg/cmdcommon/flag_file.h"
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -23,6 +24,7 @@
 #include "cli/pkg/resourcecmd/described.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
+#include "pkg/genutil/utf8.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/numbers.h"
 #include "sdk/gen/apploadbalancer/apploadbalancer.h"
@@ -183,6 +185,10 @@ class HTTPRouteParams {
           return clierrors::WithMessage(clierrors::New(text.error()->Text()),
                                         "Unable to read the file with direct response body");
         }
+        ORU_RETURN_IF_ERROR(cmdcommon::CheckFlagFileText({.flag = "direct-response-body-file",
+                                                          .path = direct_body_file_,
+                                                          .fills = v1::Payload::descriptor()->FindFieldByName("text")},
+                                                         *text));
         body = std::move(*text);
       } else if (fs_->Changed("direct-response-body")) {
         body = direct_body_;
@@ -369,12 +375,14 @@ class GRPCRouteParams {
 };
 
 // The route's flags parsed, then the router and the backend they name looked
-// up in one step and put into the route.
+// up in one step and put into the route. A text of the route that is not
+// UTF-8 is refused before that, for the run to name its flag.
 template <class P>
 auto ParseRoute(const framework::Context& ctx, const Session& run, resolver::Flag& router, P& params)
     -> decltype(params.Parse(run.config.FolderID, nullptr)) {
   resolver::ResolverPtr backend;
   ORU_ASSIGN_OR_RETURN(auto parsed, params.Parse(run.config.FolderID, &backend));
+  ORU_RETURN_IF_ERROR(pkg::genutil::CheckUTF8(parsed));
   std::vector<resolver::ResolverPtr> resolvers;
   resolvers.push_back(router.Resolver(run.config));
   resolvers.push_back(std::move(backend));

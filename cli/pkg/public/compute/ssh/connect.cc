@@ -19,8 +19,10 @@
 #include "cli/pkg/public/compute/oslogin/oslogin.h"
 #include "cli/pkg/public/compute/ssh/args.h"
 #include "cli/pkg/public/compute/ssh/process.h"
+#include "cli/pkg/resolver/arg.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "fendral/errors/wrapper.h"
+#include "pkg/cmdline/flag.h"
 #include "pkg/exec/look_path.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/path_error.h"
@@ -216,12 +218,17 @@ class SSH : public framework::BindRunner, public resourcecmd::Described {
         return framework::clierrors::New("identity file does not exist");
       }
     }
-    if (instance_id_.empty() && instance_name_.empty() && !args.empty()) return nullptr;
+    // An id or name that is not text is none of the cloud's: refused by the
+    // flag or argument that gave it before anything is looked up.
+    if (instance_id_.empty() && instance_name_.empty() && !args.empty()) {
+      return cli::resolver::CheckArgText("instance", args.front());
+    }
     if (instance_id_.empty() == instance_name_.empty()) {
       return framework::clierrors::New("only one of \"id\" or \"name\"\" should be set");
     }
     if (!instance_name_.empty() && config.FolderID.empty()) return framework::clierrors::New("\"folder-id\" is required");
-    return nullptr;
+    ORU_RETURN_IF_ERROR(pkg::cmdline::CheckValueUTF8("id", instance_id_));
+    return pkg::cmdline::CheckValueUTF8("name", instance_name_);
   }
 
   Result<Found> FindInstance(const pkg::context::Context& ctx, sdk::SDK& sdk, const config::Config& config,

@@ -5,6 +5,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/dns/bindfile/terraform.h"
 #include "cli/pkg/public/dns/bindfile/zone_reader.h"
+#include "pkg/cmdline/flag.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
 #include "pkg/ioutil2/writer.h"
@@ -39,6 +40,8 @@ class FromBindFile : public framework::BindRunner {
       file_ = args[0];
     }
     domain_given_ = !domain_.empty();
+    // The zone's domain is a name, which no text but UTF-8 makes.
+    ORU_RETURN_IF_ERROR(pkg::cmdline::CheckValueUTF8("domain", domain_));
     if (!domain_given_) {
       ORU_ASSIGN_OR_RETURN(domain_, GetDomain(file_));
       if (domain_.empty()) {
