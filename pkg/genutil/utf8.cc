@@ -70,7 +70,7 @@ fendral::errors::Error CheckTextUTF8(std::string_view what, std::string_view tex
   const size_t bad = pkg::protojson::InvalidUTF8At(text);
   if (bad == std::string_view::npos) return nullptr;
   // A byte order mark is no character of the text.
-  const size_t bom = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  const size_t bom = pkg::protojson::UTF8MarkSize(text);
   const pkg::protojson::TextPlace place = pkg::protojson::PlaceOf(text.substr(bom), bad - bom);
   if (shown == BadByteShown::kPlaceOnly) {
     return fendral::errors::Plain(

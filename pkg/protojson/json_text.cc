@@ -382,21 +382,9 @@ JsonCut CutJsonText(std::string_view text) {
 }
 
 Error RefuseByteOrderMark(std::string_view text) {
-  // A UTF-32 little-endian mark starts as a UTF-16 one does; a NUL, which
-  // no JSON text holds, then follows.
-  static constexpr std::pair<std::string_view, std::string_view> kMarks[] = {
-      {std::string_view("\xFF\xFE\0\0", 4), "UTF-32 little-endian"},
-      {std::string_view("\0\0\xFE\xFF", 4), "UTF-32 big-endian"},
-      {"\xFF\xFE", "UTF-16 little-endian"},
-      {"\xFE\xFF", "UTF-16 big-endian"},
-      {"\xEF\xBB\xBF", "UTF-8"},
-  };
-  for (const auto& [mark, encoding] : kMarks) {
-    if (text.starts_with(mark)) {
-      return fendral::errors::Plain("the text starts with a " + std::string(encoding) + " byte order mark");
-    }
-  }
-  return nullptr;
+  const auto mark = ByteOrderMarkOf(text);
+  if (!mark) return nullptr;
+  return fendral::errors::Plain("the text starts with a " + std::string(mark->encoding) + " byte order mark");
 }
 
 std::string UnquoteJsonString(std::string_view raw) {

@@ -4,10 +4,40 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace pkg::protojson {
+
+// A byte order mark at the start of a text and the encoding it names. A
+// UTF-32 little-endian mark starts as a UTF-16 one does, which a NUL would
+// then follow: a text of UTF-16 cannot start so.
+struct ByteOrderMark {
+  std::string_view bytes;
+  int width;                  // the bytes of one code unit: 1, 2 or 4
+  bool little_endian;         // for UTF-16 and UTF-32
+  std::string_view encoding;  // "UTF-8", "UTF-16 little-endian", …
+};
+inline std::optional<ByteOrderMark> ByteOrderMarkOf(std::string_view text) {
+  static constexpr ByteOrderMark kMarks[] = {
+      {std::string_view("\xFF\xFE\0\0", 4), 4, true, "UTF-32 little-endian"},
+      {std::string_view("\0\0\xFE\xFF", 4), 4, false, "UTF-32 big-endian"},
+      {"\xFF\xFE", 2, true, "UTF-16 little-endian"},
+      {"\xFE\xFF", 2, false, "UTF-16 big-endian"},
+      {"\xEF\xBB\xBF", 1, false, "UTF-8"},
+  };
+  for (const ByteOrderMark& mark : kMarks) {
+    if (text.starts_with(mark.bytes)) return mark;
+  }
+  return std::nullopt;
+}
+
+// The bytes a UTF-8 byte order mark takes at the start of `text`: 3 or 0.
+inline size_t UTF8MarkSize(std::string_view text) {
+  const auto mark = ByteOrderMarkOf(text);
+  return mark && mark->width == 1 ? mark->bytes.size() : 0;
+}
 
 // Decodes the code point at s[i]; sets *size to its length in bytes. Returns
 // -1 with *size 1 for an invalid or truncated sequence.

@@ -21,14 +21,10 @@ constexpr bool Printable(int32_t cp) {
 
 }  // namespace
 
-// A UTF-32 little-endian mark starts as a UTF-16 one does, which a NUL would
-// then follow: a text of UTF-16 cannot start so.
 std::optional<WideText> WideText::Of(std::string_view text) {
-  if (text.starts_with(std::string_view("\xFF\xFE\0\0", 4))) return WideText(text, 4, true);
-  if (text.starts_with(std::string_view("\0\0\xFE\xFF", 4))) return WideText(text, 4, false);
-  if (text.starts_with("\xFF\xFE")) return WideText(text, 2, true);
-  if (text.starts_with("\xFE\xFF")) return WideText(text, 2, false);
-  return std::nullopt;
+  const auto mark = pkg::protojson::ByteOrderMarkOf(text);
+  if (!mark || mark->width == 1) return std::nullopt;
+  return WideText(text, mark->width, mark->little_endian);
 }
 
 uint32_t WideText::Unit(size_t at) const {

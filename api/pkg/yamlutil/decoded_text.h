@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pkg/protojson/utf8.h"
+
 namespace api::yamlutil {
 
 // A text in UTF-16 or UTF-32, read from its own bytes one character at a
@@ -81,7 +83,7 @@ class DecodedText {
   // part of the text the parser reads: 3 or 0. The mark of a text in
   // another encoding is left out of utf8(), so a U+FEFF after it is a
   // character of the text, as it is after a UTF-8 mark.
-  size_t bom() const { return !transcoded_ && text_.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
+  size_t bom() const { return transcoded_ ? 0 : pkg::protojson::UTF8MarkSize(text_); }
 
   // The first character after the byte order mark that a YAML text cannot
   // hold (a NUL, another control character, bytes that are not UTF-8) or the

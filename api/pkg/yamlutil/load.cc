@@ -536,7 +536,7 @@ Node LoadDocument(std::string_view text, bool* found) {
 }
 
 TextPlaces::TextPlaces(std::string_view text)
-    : text_(text), wide_(WideText::Of(text)), bom_(!wide_ && text.starts_with("\xEF\xBB\xBF") ? 3 : 0) {
+    : text_(text), wide_(WideText::Of(text)), bom_(wide_ ? 0 : pkg::protojson::UTF8MarkSize(text)) {
   Checkpoint at{.source = wide_ ? wide_->start() : 0};
   for (;;) {
     checkpoints_.push_back(at);
