@@ -1,6 +1,7 @@
 #include "pkg/cmdline/command.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include <fmt/format.h>
 
@@ -237,12 +238,6 @@ Args StripFlags(const Args& in, const FlagSet& flags) {
   return commands;
 }
 
-Args Command::ArgsMinusFirstX(const Args& args, const std::string& x) {
-  if (args.empty()) return args;
-  MergePersistentFlags();
-  return pkg::cmdline::ArgsMinusFirstX(args, x, flags());
-}
-
 std::optional<size_t> PlainWordIndex(const Args& args, std::string_view x, const FlagSet& flags) {
   for (size_t pos = 0; pos < args.size(); ++pos) {
     const std::string& s = args[pos];
@@ -254,14 +249,6 @@ std::optional<size_t> PlainWordIndex(const Args& args, std::string_view x, const
     if (!StartsWith(s, "-") && s == x) return pos;
   }
   return std::nullopt;
-}
-
-Args ArgsMinusFirstX(const Args& args, const std::string& x, const FlagSet& flags) {
-  std::optional<size_t> pos = x == "--" ? std::nullopt : PlainWordIndex(args, x, flags);
-  if (!pos) return args;
-  Args out(args.begin(), args.begin() + static_cast<long>(*pos));
-  out.insert(out.end(), args.begin() + static_cast<long>(*pos) + 1, args.end());
-  return out;
 }
 
 Command* Command::ChildNamed(const std::string& word) const {
@@ -278,18 +265,39 @@ Command* Command::FindNext(const std::string& next) {
 }
 
 std::pair<Command*, Args> Command::Find(const Args& args) {
-  Command* c = this;
-  Args rest = args;
+  Found found = FindWithPlaces(args);
+  return {found.cmd, std::move(found.rest)};
+}
+
+Command::Found Command::FindWithPlaces(const Args& args) {
+  Found found{this, args, std::vector<size_t>(args.size())};
+  std::iota(found.origin.begin(), found.origin.end(), 0);
   while (true) {
+    Command* c = found.cmd;
     c->MergePersistentFlags();
-    Args words = StripFlags(rest, *c);
+    Args words = StripFlags(found.rest, *c);
     if (words.empty()) break;
     Command* next = c->FindNext(words[0]);
     if (!next) break;
-    rest = c->ArgsMinusFirstX(rest, words[0]);
-    c = next;
+    if (std::optional<size_t> pos = PlainWordIndex(found.rest, words[0], c->flags())) {
+      found.rest.erase(found.rest.begin() + static_cast<long>(*pos));
+      found.origin.erase(found.origin.begin() + static_cast<long>(*pos));
+    }
+    found.cmd = next;
   }
-  return {c, rest};
+  return found;
+}
+
+void Command::QuoteAsIn(const Args& line, std::vector<size_t> origin) {
+  Command* root = Root();
+  flags().shown_words = [root, line, origin = std::move(origin)](const Args& words) {
+    const Args shown = root->ShownArgs(line);
+    Args out = words;
+    for (size_t i = 0; i < out.size() && i < origin.size() && out[i] == line[origin[i]]; ++i) {
+      out[i] = shown[origin[i]];
+    }
+    return out;
+  };
 }
 
 void Command::InitDefaultHelpCmd() {
@@ -345,8 +353,9 @@ std::pair<Command*, Error> Command::ExecuteC(const Args& args) {
   if (parent_) return Root()->ExecuteC(args);
   InitDefaultHelpCmd();
   InitCompleteCmd(args);
-  auto [cmd, rest] = Find(args);
+  auto [cmd, rest, origin] = FindWithPlaces(args);
   if (cmd->called_as_.empty()) cmd->called_as_ = cmd->Name();
+  cmd->QuoteAsIn(args, std::move(origin));
   Error err = cmd->Execute(rest);
   if (err && fendral::errors::Is(err, pkg::cmdline::HelpRequested())) {
     cmd->HelpFunc()(*cmd, args);

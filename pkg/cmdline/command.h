@@ -190,10 +190,20 @@ class Command {
   friend class NodeLine;
 
   Error Execute(const Args& args);
+  // Find, and where each of the remaining words stands in args.
+  struct Found {
+    Command* cmd;
+    Args rest;
+    std::vector<size_t> origin;
+  };
+  Found FindWithPlaces(const Args& args);
+  // Has the command's flag set quote the words it parses as the root quotes
+  // `line`: they are the words of `line` that `origin` gives, or the first of
+  // them, or those and more after them (shown as typed).
+  void QuoteAsIn(const Args& line, std::vector<size_t> origin);
   // The child named `word` by its name or an alias; null when none.
   Command* ChildNamed(const std::string& word) const;
   Command* FindNext(const std::string& next);
-  Args ArgsMinusFirstX(const Args& args, const std::string& x);
   void InitDefaultHelpCmd();
   void InitCompleteCmd(const Args& args);
 
@@ -228,10 +238,9 @@ class Command {
 // A flag the set does not know is taken to have a value, as Find does.
 Args StripFlags(const Args& args, Command& cmd);
 Args StripFlags(const Args& args, const FlagSet& flags);
-// Args without the first plain word equal to x (how Find steps down).
-Args ArgsMinusFirstX(const Args& args, const std::string& x, const FlagSet& flags);
-// Where that word stands; for x "--", where the "--" that ends the flags
-// stands. None when there is no such word before the end of the flags.
+// Where the first plain word equal to x stands (the word Find steps down
+// by); for x "--", where the "--" that ends the flags stands. None when
+// there is no such word before the end of the flags.
 std::optional<size_t> PlainWordIndex(const Args& args, std::string_view x, const FlagSet& flags);
 
 }  // namespace pkg::cmdline

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -132,35 +133,91 @@ struct FlagCompletionCheck {
   std::string error;  // a flag that the command does not know
 };
 
+// The shorthand of a run ("dP", "Pvalue", "dP=value") that is given a value,
+// read letter by letter as the parser reads the run: the first that takes
+// one, the rest of the word (one "=" before it dropped) or, at the end of
+// the word, the next word (no `value`). A letter the command does not know
+// takes one only before "=" or at the end. `end`: where the letter ends in
+// the letters.
+struct GivenShorthand {
+  std::string letter;
+  size_t end;
+  std::optional<std::string> value;
+};
+std::optional<GivenShorthand> ShorthandGivenAValue(std::string_view letters, const FlagSet& flags) {
+  for (ShorthandRun run(letters, flags); run.Next();) {
+    const size_t end = static_cast<size_t>(run.letter().data() - letters.data()) + 1;
+    const bool before_equals = end < letters.size() && letters[end] == '=';
+    const Flag* flag = run.flag();
+    if (!before_equals && (flag == nullptr ? run.More() : !flag->no_opt_def_val.empty())) continue;
+    GivenShorthand given{std::string(run.letter()), end, std::nullopt};
+    if (run.More()) {
+      std::string_view rest = run.TakeRest();
+      if (rest.starts_with('=')) rest.remove_prefix(1);
+      given.value = std::string(rest);
+    }
+    return given;
+  }
+  return std::nullopt;
+}
+
 FlagCompletionCheck CheckFlagCompletion(Command& cmd, const Args& args, const std::string& last_arg) {
   FlagCompletionCheck check{nullptr, args, last_arg, ""};
   if (cmd.disable_flag_parsing) return check;
 
   std::string flag_name;
+  // The word that names the flag, and where the name ends in it.
+  size_t named_in = args.size();
+  size_t name_end = 0;
   bool with_equal = false;
   if (!last_arg.empty() && last_arg[0] == '-') {
     size_t eq = last_arg.find('=');
     if (eq == std::string::npos) return check;  // a flag name being typed
-    // "--name=value" or "-abc=value" (the last shorthand owns the value).
-    flag_name = HasPrefix(std::string_view(last_arg).substr(0, eq), "--") ? last_arg.substr(2, eq - 2)
-                                                                         : last_arg.substr(eq - 1, 1);
-    check.to_complete = last_arg.substr(eq + 1);
+    // "--name=value" or "-abc=value".
+    if (HasPrefix(std::string_view(last_arg).substr(0, eq), "--")) {
+      flag_name = last_arg.substr(2, eq - 2);
+      name_end = eq;
+      check.to_complete = last_arg.substr(eq + 1);
+    } else {
+      std::optional<GivenShorthand> given = ShorthandGivenAValue(std::string_view(last_arg).substr(1), cmd.Flags());
+      if (!given || !given->value) return check;
+      flag_name = given->letter;
+      name_end = 1 + given->end;
+      check.to_complete = *given->value;
+    }
     with_equal = true;
   }
   if (flag_name.empty() && !args.empty()) {
     const std::string& prev = args.back();
     if (IsFlagArg(prev) && prev.find('=') == std::string::npos) {
-      flag_name = HasPrefix(prev, "--") ? prev.substr(2) : prev.substr(prev.size() - 1);
-      // Dropped so that the value still being typed cannot fail the parse.
-      check.args.pop_back();
+      if (HasPrefix(prev, "--")) {
+        flag_name = prev.substr(2);
+        name_end = prev.size();
+      } else if (std::optional<GivenShorthand> given =
+                     ShorthandGivenAValue(std::string_view(prev).substr(1), cmd.Flags());
+                 given && !given->value) {
+        flag_name = given->letter;
+        name_end = 1 + given->end;
+      }
+      if (!flag_name.empty()) {
+        // Dropped so that the value still being typed cannot fail the parse.
+        named_in = args.size() - 1;
+        check.args.pop_back();
+      }
     }
   }
   if (flag_name.empty()) return check;
 
   Flag* flag = FindFlag(cmd, flag_name);
   if (!flag) {
-    return FlagCompletionCheck{nullptr, args, last_arg,
-                               fmt::format("the command {} has no flag --{}", cmd.Name(), flag_name)};
+    // Named as the word is shown: a word shown hidden up to the name's end
+    // may be another flag's value.
+    Args line = args;
+    line.push_back(last_arg);
+    const bool shown = cmd.Flags().ShownWordAt(line, named_in).compare(0, name_end, line[named_in], 0, name_end) == 0;
+    return FlagCompletionCheck{
+        nullptr, args, last_arg,
+        fmt::format("the command {} has no flag {}", cmd.Name(), shown ? "--" + flag_name : std::string(kHiddenValue))};
   }
   if (!with_equal && !flag->no_opt_def_val.empty()) {
     // A switch takes no separate value: the word is an argument after all.
@@ -231,9 +288,13 @@ Completions Command::CollectCompletions(const Args& in, Command** final_out, std
   Args trimmed(all.begin(), all.end() - 1);
 
   *final_out = this;
-  auto [final_cmd, final_args] = Root()->Find(trimmed);
+  auto [final_cmd, final_args, origin] = Root()->FindWithPlaces(trimmed);
+  // The words are quoted as the whole line shows them, the word being typed
+  // included.
+  origin.push_back(trimmed.size());
+  final_cmd->QuoteAsIn(all, std::move(origin));
   if (LegacyArgsFail(*final_cmd, final_args)) {
-    *error = "no command takes the arguments " + ListText(Root()->ShownArgs(trimmed));
+    *error = "no command takes the arguments " + ListText(final_cmd->Flags().Shown(final_args));
     return kNone;
   }
   *final_out = final_cmd;
@@ -264,7 +325,7 @@ Completions Command::CollectCompletions(const Args& in, Command** final_out, std
   (void)parse(with_dash);
   size_t dash_arg_count = cmd.flags().Args().size();
   if (Error err = parse(final_args)) {
-    *error = fmt::format("cannot parse the flags in {}: {}", ListText(cmd.ShownArgs(final_args)), err->Text());
+    *error = fmt::format("cannot parse the flags in {}: {}", ListText(cmd.Flags().Shown(final_args)), err->Text());
     return kNone;
   }
   bool flag_completion = dash_arg_count <= cmd.flags().Args().size();

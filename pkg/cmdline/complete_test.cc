@@ -109,7 +109,9 @@ TEST(GetCompletionsTest, Table) {
        {"--profile\tSet the profile.", "-p\tSet the profile.", "--debug\tDebug logging.", "--limit\tThe limit.",
         "--format\tOutput format.", "--label\tA label.", "--help\thelp for list", "-h\thelp for list"},
        kShellCompDirectiveNoFileComp},
-      {{"compute", "instance", "list", "--l"}, {"--limit\tThe limit.", "--label\tA label."}, kShellCompDirectiveNoFileComp},
+      {{"compute", "instance", "list", "--l"},
+       {"--limit\tThe limit.", "--label\tA label."},
+       kShellCompDirectiveNoFileComp},
       // A flag already given is not offered again, unless it can repeat.
       {{"compute", "instance", "list", "--limit", "3", "--label", "a", "--l"},
        {"--label\tA label."},
@@ -134,6 +136,13 @@ TEST(GetCompletionsTest, Table) {
       {{"compute", "instance", "create", ""}, {"--name\tThe name.", "-n\tThe name."}, kShellCompDirectiveDefault},
       {{"compute", "instance", "create", "-"}, {"--name\tThe name.", "-n\tThe name."}, kShellCompDirectiveNoFileComp},
       {{"compute", "instance", "create", "--name", "x", ""}, {}, kShellCompDirectiveDefault},
+      // A run of shorthands read as the parser reads it: the value glued to
+      // -P names no flag, and the letter that takes a value is completed.
+      {{"compute", "instance", "create", "-Ppw-1Z", ""},
+       {"--name\tThe name.", "-n\tThe name."},
+       kShellCompDirectiveDefault},
+      {{"-dp", "pr"}, {"default\tthe default one", "prod"}, kShellCompDirectiveNoFileComp},
+      {{"-pd=pr"}, {"default\tthe default one", "prod"}, kShellCompDirectiveNoFileComp},
       // A local flag of the command on the line ends subcommand completion.
       {{"config", ""}, {"set\tSet a value"}, kShellCompDirectiveNoFileComp},
       {{"config", "--local-only", ""}, {}, kShellCompDirectiveDefault},
@@ -144,8 +153,9 @@ TEST(GetCompletionsTest, Table) {
       {{"compute", "instance", "list", "--nosuch", ""}, {}, kShellCompDirectiveDefault},
       {{"compute", "instance", "list", "--nosuch="}, {}, kShellCompDirectiveDefault},
       // A hidden command still completes when named.
-      {{"hidden-cmd", "-"}, {"--profile\tSet the profile.", "-p\tSet the profile.", "--debug\tDebug logging.",
-                             "--help\thelp for hidden-cmd", "-h\thelp for hidden-cmd"},
+      {{"hidden-cmd", "-"},
+       {"--profile\tSet the profile.", "-p\tSet the profile.", "--debug\tDebug logging.", "--help\thelp for hidden-cmd",
+        "-h\thelp for hidden-cmd"},
        kShellCompDirectiveNoFileComp},
   };
   for (const auto& c : cases) {
@@ -234,6 +244,9 @@ TEST(CompleteCommandTest, ReportsProblemsAndStillPrintsDirective) {
       {{"compute", "instnce", "create", "--debug=x", "--password=pw-1", ""},
        "[Error] cannot parse the flags in [instnce create --debug=x --password=*** hidden ***]: invalid argument "
        "\"x\" for \"--debug\" flag: cannot parse \"x\" as a boolean: invalid syntax\n"},
+      // A word that names no flag, where it is the value of a secret one.
+      {{"compute", "instance", "create", "-P", "--pw-1", ""},
+       "[Error] the command create has no flag *** hidden ***\n"},
   };
   for (const auto& [words, error] : secrets) {
     Tree secret;

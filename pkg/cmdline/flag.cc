@@ -246,17 +246,14 @@ Error FlagSet::SetParsed(Flag* flag, const std::string& value, const std::vector
     if (pkg::genutil::FindInvalidUTF8(err)) return Plain(NotUTF8ValueText(flag->name));
     // A value runs to the end of its word, as the part a secret's value
     // hides does: a word shown otherwise hides some of the value.
-    bool hidden = false;
-    if (words != nullptr && shown_words) {
-      const std::vector<std::string> shown = shown_words(*words);
-      hidden = word < shown.size() && shown[word] != (*words)[word];
-    }
+    const bool hidden = words != nullptr && shown_words && ShownWordAt(*words, word) != (*words)[word];
     return InvalidArgument(value, pkg::strutil::Quote(FlagDisplayName(*flag)) + " flag", err,
                            [flag, hidden](std::string_view given) {
                              return hidden ? std::string(kHiddenValue) : ShownValue(*flag, std::string(given));
                            });
   }
   flag->changed = true;
+  if (words != nullptr) taken_.push_back({value, word});
   if (!flag->deprecated.empty() && deprecation_output) {
     *deprecation_output += fmt::format("flag --{} is deprecated: {}\n", flag->name, flag->deprecated);
   }
@@ -277,12 +274,11 @@ void StripUnknownFlagValue(Rest& rest) {
 
 Error FlagSet::ParseLong(const std::string& s, Rest& rest) {
   std::string name = s.substr(2);
-  if (name.empty() || name[0] == '-' || name[0] == '=') {
-    // Where undefined flags are skipped, such a word may be the value of one
-    // (a key's "-----BEGIN …" after --data): it is left to the parse that
-    // knows the flag.
-    if (skip_unknown_flags) return nullptr;
-    return Plain("malformed flag " + pkg::strutil::Quote(ShownWord(s)));
+  // Where undefined flags are skipped, such a word ("---password", a key's
+  // "-----BEGIN …" after --data) is one of them, and skipped as they are:
+  // written without "=", with the value that follows it.
+  if ((name.empty() || name[0] == '-' || name[0] == '=') && !skip_unknown_flags) {
+    return Plain("malformed flag " + pkg::strutil::Quote(ShownWordAt(rest.words, rest.next - 1)));
   }
   auto eq = name.find('=');
   bool has_value = eq != std::string::npos;
@@ -341,7 +337,7 @@ Error FlagSet::ParseShort(const std::string& s, Rest& rest) {
         continue;
       }
       if (s.size() == 2) return Plain(fmt::format("unknown flag: -{}", c));
-      return Plain(fmt::format("unknown flag: -{} (in {})", c, ShownWord(s)));
+      return Plain(fmt::format("unknown flag: -{} (in {})", c, ShownWordAt(rest.words, at)));
     }
     std::string value;
     size_t word = at;
@@ -433,7 +429,45 @@ std::vector<std::string> FlagSet::MaskArgs(const std::vector<std::string>& args,
   return out;
 }
 
-std::string FlagSet::ShownWord(const std::string& word) const { return MaskArgs({word}).front(); }
+std::vector<std::string> FlagSet::Shown(const std::vector<std::string>& words) const {
+  return shown_words ? shown_words(words) : MaskArgs(words);
+}
+
+std::string FlagSet::ShownWordAt(const std::vector<std::string>& words, size_t at) const {
+  if (shown_words && !MayShowOtherwise(words, at)) return words[at];
+  const std::vector<std::string> shown = Shown(words);
+  return at < shown.size() ? shown[at] : words[at];
+}
+
+bool FlagSet::MayShowOtherwise(const std::vector<std::string>& words, size_t at) const {
+  auto flag_like = [](const std::string& s) { return s.size() >= 2 && s[0] == '-' && s != "--"; };
+  // The flag that a word names with two dashes, where it is not secret.
+  auto plain_flag = [this](const std::string& s) -> const Flag* {
+    if (s.size() < 3 || s[0] != '-' || s[1] != '-' || s[2] == '-') return nullptr;
+    const Flag* f = Lookup(std::string_view(s).substr(2, s.find('=') - 2));
+    return f != nullptr && !IsSecret(*f) ? f : nullptr;
+  };
+  auto takes_next = [](const std::string& s, const Flag& f) {
+    return s.find('=') == std::string::npos && f.no_opt_def_val.empty();
+  };
+  // After a "--" any word may be an argument, which its command may hide.
+  for (size_t i = 0; i < at; ++i) {
+    if (words[i] == "--") return true;
+  }
+  const std::string& word = words[at];
+  if (flag_like(word)) {
+    // Read as that flag, or as the value of a flag before it that takes any
+    // word: shown as typed unless that flag may be a secret one.
+    return plain_flag(word) == nullptr || (at > 0 && flag_like(words[at - 1]) && !plain_flag(words[at - 1]));
+  }
+  // Any other word is shown as typed only as the value of the flag before
+  // it, where nothing before makes that flag a value itself.
+  const Flag* before = at > 0 ? plain_flag(words[at - 1]) : nullptr;
+  if (before == nullptr || !takes_next(words[at - 1], *before)) return true;
+  if (at < 2 || !flag_like(words[at - 2])) return false;
+  const Flag* first = plain_flag(words[at - 2]);
+  return first == nullptr || takes_next(words[at - 2], *first);
+}
 
 Error FlagSet::Parse(const std::vector<std::string>& args) {
   parsed_ = true;
@@ -450,6 +484,7 @@ std::vector<std::string> FlagSet::PlainWords(const std::vector<std::string>& arg
 Error FlagSet::Scan(const std::vector<std::string>& args, bool set_values) {
   set_values_ = set_values;
   args_.clear();
+  taken_.clear();
   args_len_at_dash_ = -1;
   Rest rest{args};
   auto keep_the_rest = [&] { args_.insert(args_.end(), args.begin() + static_cast<long>(rest.next), args.end()); };

@@ -163,8 +163,10 @@ class FlagSet {
   std::string* deprecation_output = nullptr;  // deprecation notices go here when set
   // How messages show the words parsed, where that hides more than the
   // set's own secret flags do (words that may be meant for flags the set
-  // does not know): a value that fails to parse is quoted as hidden when its
-  // word is shown otherwise than typed. Asked only then.
+  // does not know): every error of the parse quotes a word as it gives it,
+  // and a value that fails to parse is quoted as hidden when its word is
+  // shown otherwise than typed. Asked only then, and only where the word
+  // may be shown so (MayShowOtherwise).
   ShownWords shown_words;
 
   // Parses the words; plain words are kept in Args(). "--help"/"-h" undefined
@@ -175,6 +177,13 @@ class FlagSet {
   // end the scan.
   std::vector<std::string> PlainWords(const std::vector<std::string>& args) const;
   const std::vector<std::string>& Args() const { return args_; }
+  // A value the last Parse took from the words, and where it stands (the
+  // flag's own word, after "=" or a shorthand, or the next word).
+  struct TakenValue {
+    std::string value;
+    size_t word;
+  };
+  const std::vector<TakenValue>& TakenValues() const { return taken_; }
   // Where MaskArgs found the plain words and the "--" that ends the flags.
   struct WordPlaces {
     std::vector<size_t> plain;  // those after "--" among them
@@ -188,8 +197,20 @@ class FlagSet {
   // undefined flags stay as they are. `places`, when given, receives where
   // the plain words stand.
   std::vector<std::string> MaskArgs(const std::vector<std::string>& args, WordPlaces* places = nullptr) const;
-  // One word as MaskArgs shows it: for the messages that quote a word.
-  std::string ShownWord(const std::string& word) const;
+  // The words as messages show them: as `shown_words` gives them, else as
+  // MaskArgs does.
+  std::vector<std::string> Shown(const std::vector<std::string>& words) const;
+  // The word at `at` as messages show it, for the messages that quote it.
+  std::string ShownWordAt(const std::vector<std::string>& words, size_t at) const;
+  // Whether a reading of the words that knows flags besides the set's may
+  // show the word at `at` otherwise than typed. False only where the word is
+  // one of the set's flags that is not secret, written with two dashes, or
+  // the value such a flag takes from the next word, and where no word before
+  // can make it another flag's value or an argument: no flag the set does
+  // not know stands right before either, and no "--". That holds where no
+  // secret flag of the other reading has the name of one of the set's that
+  // is not secret. Reads nothing but the words and the set.
+  bool MayShowOtherwise(const std::vector<std::string>& words, size_t at) const;
   // The number of plain words before "--", or -1 when there was none.
   int ArgsLenAtDash() const { return args_len_at_dash_; }
 
@@ -220,6 +241,7 @@ class FlagSet {
   std::map<std::string, FlagPtr, std::less<>> formal_;
   std::map<std::string, FlagPtr, std::less<>> shorthands_;
   std::vector<std::string> args_;
+  std::vector<TakenValue> taken_;
   int args_len_at_dash_ = -1;
   bool parsed_ = false;
 };

@@ -131,6 +131,11 @@ TEST(FlagSetTest, UndefinedFlagsAreSkippedWithTheirValues) {
   c.fs.skip_unknown_flags = true;
   ASSERT_EQ(c.fs.Parse({"--data", "-----BEGIN KEY-----", "--=x", "get"}), nullptr);
   EXPECT_EQ(c.fs.Args(), (std::vector<std::string>{"get"}));
+  // Such a word written without "=" takes its value along as any other.
+  Bound d;
+  d.fs.skip_unknown_flags = true;
+  ASSERT_EQ(d.fs.Parse({"get", "---password", "pw", "---x=1", "more"}), nullptr);
+  EXPECT_EQ(d.fs.Args(), (std::vector<std::string>{"get", "more"}));
 }
 
 // A set that skips undefined flags may read a word meant for one of them as
@@ -152,7 +157,7 @@ TEST(FlagSetTest, RefusedValuesAreHiddenWhereTheirWordIsShownHidden) {
        1,
        "invalid argument \"S1\" for \"-c, --count\" flag: cannot parse \"S1\" as an integer: invalid syntax"},
       {"the next word", {"-c", "S1", "a"}, 1, hidden},
-      {"after = of the name", {"a", "--count=S1"}, 1, hidden},
+      {"after = of the name, behind a flag the set does not know", {"--x", "--count=S1"}, 1, hidden},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -165,6 +170,42 @@ TEST(FlagSetTest, RefusedValuesAreHiddenWhereTheirWordIsShownHidden) {
     Error err = b.fs.Parse(c.args);
     ASSERT_NE(err, nullptr);
     EXPECT_EQ(err->Text(), c.text);
+  }
+}
+
+// Where a word the set reads as its own flag, or as such a flag's value,
+// cannot be any other flag's, the words are not read again to quote it.
+TEST(FlagSetTest, MayShowOtherwiseOnlyWhereAnotherFlagCanTakeTheWord) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> words;
+    size_t at;
+    bool may;
+  } cases[] = {
+      {"a flag of the set first", {"--count=1", "x"}, 0, false},
+      {"after a plain word", {"get", "--count=1"}, 1, false},
+      {"after a flag of the set", {"--debug", "--count=1"}, 1, false},
+      {"as the value of a flag of the set", {"--name", "--count=1"}, 1, false},
+      {"its value in the next word", {"get", "--count", "1"}, 2, false},
+      {"behind a flag of the set that takes no value", {"--debug", "--count", "1"}, 2, false},
+      {"behind a flag the set does not know", {"--password", "--count=1"}, 1, true},
+      {"behind a run of shorthands", {"-xP", "--count=1"}, 1, true},
+      {"its flag behind one the set does not know", {"--password", "--count", "1"}, 2, true},
+      {"its flag the value of one of the set", {"--name", "--count", "1"}, 2, true},
+      {"a shorthand", {"-c=1"}, 0, true},
+      {"one dash before a name", {"-count=1"}, 0, true},
+      {"three dashes", {"---count=1"}, 0, true},
+      {"a name the set does not know", {"--counts=1"}, 0, true},
+      {"a secret flag of the set", {"--token=t"}, 0, true},
+      {"after --", {"--", "--count=1"}, 1, true},
+      {"a plain word", {"get", "x"}, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bound b;
+    std::string token;
+    b.fs.String(&token, "token", "", "", "")->secret = true;
+    EXPECT_EQ(b.fs.MayShowOtherwise(c.words, c.at), c.may);
   }
 }
 

@@ -141,8 +141,6 @@ Args ShownLine(LineCommand& at, const Args& words) {
   return out;
 }
 
-Args ShownLineOfAny(LineCommand& at, const Args& words) { return FlagsOfAny(at).MaskArgs(words); }
-
 // The tree of nodes as the quoting reads it.
 class NodeLine : public LineCommand {
  public:

@@ -51,9 +51,4 @@ std::vector<LineCommand*> LinePath(LineCommand& at, const std::vector<std::strin
 // after the completion request are a command line of their own.
 std::vector<std::string> ShownLine(LineCommand& at, const std::vector<std::string>& words);
 
-// The words as messages show them where no command is known yet (a reading
-// of the line before the tree is): the value of every secret flag of any
-// command at or below `at` is hidden, by the flag's name or shorthand.
-std::vector<std::string> ShownLineOfAny(LineCommand& at, const std::vector<std::string>& words);
-
 }  // namespace pkg::cmdline

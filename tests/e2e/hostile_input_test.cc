@@ -270,6 +270,44 @@ TEST_F(HostileInputTest, WordsNamingSecretFlags) {
       RefusedAndLogged("read as help after a mistyped word", {"iot", "mqt", "publis", "-Ph=S3cretPW33"},
                        "ERROR: initialise failed: invalid argument \"*** hidden ***\" for \"-h, --help\" flag",
                        {{"password", "S3cretPW33"}}),
+      // Where the words reach only the root, its own -v reads them too.
+      RefusedAndLogged("a one-dash name read as the root's version switch",
+                       {"comput", "instanc", "create-with-container", "-container-env=DB_PASS=S3cretPW34"},
+                       "ERROR: invalid argument \"*** hidden ***\" for \"-v, --version\" flag",
+                       {{"environment", "S3cretPW34"}}),
+      RefusedAndLogged("a secret's value read as the root's version switch", {"xyz", "--password", "-Av=S3cretPW35"},
+                       "ERROR: invalid argument \"*** hidden ***\" for \"-v, --version\" flag",
+                       {{"password", "S3cretPW35"}}),
+      RefusedAndLogged(
+          "a shorthand's value read as the root's version switch", {"iotx", "mqtt", "publish", "-Pab1v=S3cretPW36"},
+          "ERROR: invalid argument \"*** hidden ***\" for \"-v, --version\" flag", {{"password", "S3cretPW36"}}),
+      CliCase{.name = "read as the root's version switch in a completion request",
+              .args = {"__complete", "xyz", "-container-env=A=S3cretPW37", ""},
+              .out = ":0\n",
+              .err_contains = "for \"-v, --version\" flag",
+              .calls = {},
+              .env = {{"ORU_CLI_DEBUG", "1"}},
+              .secrets = {{"environment", "S3cretPW37"}}},
+      // Three dashes at a group: an undefined flag, which takes its value.
+      RefusedAndLogged("three dashes after a mistyped command word",
+                       {"managed-postgresql", "user", "creat", "---password", "S3cretPW38"},
+                       "ERROR: Unknown command 'creat' for 'oru managed-postgresql user'\n",
+                       {{"password", "S3cretPW38"}}),
+      // The pre-parse reads a secret's value as a global flag: whatever
+      // refuses that value later quotes it hidden.
+      RefusedAndLogged(
+          "a secret's value read as the output format",
+          {"managed-postgresql", "user", "create", "u1", "--cluster-id", "c1", "--password", "--format=S3cretPW39"},
+          "ERROR: Failed to get config\nunknown output format '*** hidden ***'\n", {{"password", "S3cretPW39"}}),
+      RefusedAndLogged(
+          "a secret's value read as the profile",
+          {"managed-postgresql", "user", "create", "u1", "--cluster-id", "c1", "--password", "--profile=S3cretPW40"},
+          "profile '*** hidden ***' not found in file", {{"password", "S3cretPW40"}}),
+      RefusedAndLogged("a secret's value read as the endpoint",
+                       {"managed-postgresql", "user", "create", "u1", "--cluster-id", "c1", "--password",
+                        "--endpoint=S3cretPW41:99999"},
+                       "ERROR: error dialing endpoint '*** hidden ***': the port \"*** hidden ***\"",
+                       {{"password", "S3cretPW41"}}),
   });
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <tuple>
 #include <typeinfo>
 
@@ -39,12 +41,14 @@
 #include "cli/pkg/public/cmd.h"
 #include "cli/pkg/version/version.h"
 #include "pkg/clock/clock.h"
+#include "pkg/cmdline/flag.h"
 #include "pkg/crypto/openssl_init.h"
 #include "pkg/exec/child_signals.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/private_dir.h"
 #include "pkg/logutil/private_key.h"
 #include "pkg/strutil/numbers.h"
+#include "pkg/strutil/quote.h"
 
 namespace cli::cmd::oru {
 
@@ -96,12 +100,17 @@ class TeeWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::SecretWriter
 class KeyHidingWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::ControlWriter {
  public:
   explicit KeyHidingWriter(std::shared_ptr<pkg::ioutil2::Writer> out) : out_(std::move(out)) {}
+  // Hides these values too; set before the run writes from other tasks.
+  void HideToo(std::shared_ptr<const HiddenValues> values) { values_ = std::move(values); }
   Error Write(std::string_view data) override {
     // Held over the write too, so that the writes go out in the order in
     // which the hider read them.
     std::lock_guard lock(mu_);
-    if (auto hidden = hider_.Hide(data)) return out_->Write(*hidden);
-    return out_->Write(data);
+    std::optional<std::string> hidden = hider_.Hide(data);
+    if (values_) {
+      if (auto more = values_->Hide(hidden ? *hidden : data)) hidden = std::move(more);
+    }
+    return out_->Write(hidden ? *hidden : data);
   }
   Error WriteControl(std::string_view controls) override { return pkg::ioutil2::WriteControl(*out_, controls); }
   Error Sync() override { return out_->Sync(); }
@@ -111,6 +120,7 @@ class KeyHidingWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::Contro
   std::shared_ptr<pkg::ioutil2::Writer> out_;
   std::mutex mu_;
   pkg::logutil::PrivateKeyHider hider_;
+  std::shared_ptr<const HiddenValues> values_;
 };
 
 // Standard output as the run writes it. The first failed write is kept, so
@@ -170,23 +180,20 @@ std::string CurrentTime() {
   return fmt::format("{}{}{} {} {}", base, frac.empty() ? "" : ".", frac, zone, abbr);
 }
 
-// The command line with the values of every secret flag and argument of the
-// run's commands hidden.
-std::vector<std::string> MaskedArgs(const std::vector<std::string>& args) {
+// The command line (the words after the program name) as every message and
+// log line quotes it: the values of every secret flag and argument of the
+// run's commands hidden. The pre-parse of the global flags quotes it so too.
+std::vector<std::string> ShownCommandLine(const std::vector<std::string>& args) {
   auto root = public_::CMD();
   root->flag_binder = framework::BindGlobalFlags;
-  std::vector<std::string> out = {buildtype::GetParams().BinName};
-  for (auto& word : framework::MaskedCommandLine(*root, args)) out.push_back(std::move(word));
-  return out;
+  return framework::MaskedCommandLine(*root, args);
 }
 
-// The command line as the refusals of the pre-parse quote it: the global
-// flags are read before any command is known, so the secret flags of every
-// command hide their values.
-std::vector<std::string> ShownBeforeAnyCommand(const std::vector<std::string>& args) {
-  auto root = public_::CMD();
-  root->flag_binder = framework::BindGlobalFlags;
-  return framework::MaskedForAnyCommand(*root, args);
+// The whole command line as the debug line shows it.
+std::vector<std::string> MaskedArgs(const std::vector<std::string>& args) {
+  std::vector<std::string> out = {buildtype::GetParams().BinName};
+  for (auto& word : ShownCommandLine(args)) out.push_back(std::move(word));
+  return out;
 }
 
 std::string DirName(const std::string& path) {
@@ -261,11 +268,11 @@ class TraceLogTarget : public pkg::ioutil2::Writer {
 };
 
 fendral::errors::Result<TraceLog> OpenTraceLog(RunEnvironment& env, const framework::GlobalParams& params,
-                                               framework::Command& root) {
+                                               framework::Command& root, std::shared_ptr<const HiddenValues> hidden) {
   auto lp = CreateLoggerParams(env, params);
   lp.args_file_name = CommandWords(root, lp.args_file_name);
   ORU_ASSIGN_OR_RETURN(std::shared_ptr<pkg::fs::File> file, api::cliutil::tracelogs::LogFile(lp, "oru"));
-  auto lines = std::make_shared<TraceLogLines>(file);
+  auto lines = std::make_shared<TraceLogLines>(file, std::move(hidden));
   auto target = std::make_shared<TraceLogTarget>(lines);
   auto debug_writer = std::make_shared<pkg::ioutil2::MultiWriter>(
       std::vector<std::shared_ptr<pkg::ioutil2::Writer>>{env.Stderr, target});
@@ -417,6 +424,59 @@ void HandleError(framework::Deps& deps, const std::string& file_name, const Erro
   WriteTraceLog(deps, file_name, err);
 }
 
+namespace {
+
+// A byte of a word: a letter, digit or "_", or one of a character beyond
+// ASCII.
+bool WordByte(char c) {
+  return static_cast<unsigned char>(c) >= 0x80 || std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+}  // namespace
+
+HiddenValues::HiddenValues(const std::vector<std::string>& values) {
+  std::set<std::string> spellings;
+  for (const std::string& value : values) {
+    if (value.empty()) continue;
+    spellings.insert(value);
+    const std::string quoted = pkg::strutil::Quote(value);
+    spellings.insert(quoted.substr(1, quoted.size() - 2));
+    // Each of its words, which a reader of the value may quote apart (the
+    // port of an address).
+    for (size_t i = 0; i < value.size();) {
+      const size_t end = std::find_if_not(value.begin() + static_cast<long>(i), value.end(), WordByte) - value.begin();
+      if (end > i) spellings.insert(value.substr(i, end - i));
+      i = end + 1;
+    }
+  }
+  // The longest first: a value that holds another is hidden whole.
+  spellings_.assign(spellings.begin(), spellings.end());
+  std::stable_sort(spellings_.begin(), spellings_.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+}
+
+std::optional<std::string> HiddenValues::Hide(std::string_view text) const {
+  std::optional<std::string> out;
+  size_t copied = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    for (const std::string& spelling : spellings_) {
+      const size_t end = i + spelling.size();
+      if (text.compare(i, spelling.size(), spelling) != 0) continue;
+      // Whole: not a piece of a longer word.
+      if (WordByte(spelling.front()) && i > 0 && WordByte(text[i - 1])) continue;
+      if (WordByte(spelling.back()) && end < text.size() && WordByte(text[end])) continue;
+      if (!out) out.emplace();
+      out->append(text.substr(copied, i - copied));
+      out->append(pkg::cmdline::kHiddenValue);
+      copied = end;
+      i = end - 1;
+      break;
+    }
+  }
+  if (out) out->append(text.substr(copied));
+  return out;
+}
+
 Error TraceLogLines::Write(const void* source, std::string_view prefix, std::string_view data) {
   if (data.empty()) return nullptr;
   std::lock_guard lock(mu_);
@@ -424,7 +484,10 @@ Error TraceLogLines::Write(const void* source, std::string_view prefix, std::str
   // that one write of a writer leaves open goes on in its next.
   auto hider = std::find_if(hiders_.begin(), hiders_.end(), [&](const auto& h) { return h.first == source; });
   if (hider == hiders_.end()) hider = hiders_.emplace(hiders_.end(), source, pkg::logutil::PrivateKeyHider());
-  const std::optional<std::string> hidden = hider->second.Hide(data);
+  std::optional<std::string> hidden = hider->second.Hide(data);
+  if (values_) {
+    if (auto more = values_->Hide(hidden ? *hidden : data)) hidden = std::move(more);
+  }
   if (hidden) data = *hidden;
   const void* open = open_.load();
   open_.store(data.back() == '\n' ? nullptr : source);
@@ -509,15 +572,21 @@ int MainRetCode(RunEnvironment& env, const RootMaker& make_root) {
   pkg::crypto::InitOpenSSL();
   auto output = std::make_shared<OutputWatch>(env.Stdout);
   env.Stdout = output;
-  env.Stderr = std::make_shared<KeyHidingWriter>(env.Stderr);
-  auto params = framework::NewGlobalParams(env.Args, ShownBeforeAnyCommand);
+  auto key_hiding = std::make_shared<KeyHidingWriter>(env.Stderr);
+  env.Stderr = key_hiding;
+  auto params = framework::NewGlobalParams(env.Args, ShownCommandLine);
   if (!params.ok()) {
     (void)env.Stderr->Write(InitialiseError(params.error()) + "\n");
     return 1;
   }
+  std::shared_ptr<const HiddenValues> hidden;
+  if (!(*params)->HiddenValues.empty()) {
+    hidden = std::make_shared<const HiddenValues>((*params)->HiddenValues);
+    key_hiding->HideToo(hidden);
+  }
   // One tree serves the run: it names the trace log, then it is executed.
   auto root = make_root();
-  auto trace = OpenTraceLog(env, **params, *root);
+  auto trace = OpenTraceLog(env, **params, *root, hidden);
   if (!trace.ok()) {
     (void)env.Stderr->Write(InitialiseError(trace.error()) + "\n");
     return 1;

@@ -83,6 +83,28 @@ TEST(PrefixWriterTest, AKeyLeftOpenGoesOnInItsWritersNextWrite) {
             "out> | d2 | data |\n");
 }
 
+// A value the global flags took from a secret's word is hidden wherever the
+// text holds it or a word of it whole, as typed or quoted; a longer word
+// that holds it is no quote of it.
+TEST(HiddenValuesTest, HidesTheValueAndItsWordsWhole) {
+  const HiddenValues hidden({"Pa55:w0rd", "ab\"cd"});
+  const std::pair<std::string, std::string> cases[] = {
+      {"error dialing endpoint 'Pa55:w0rd'", "error dialing endpoint '*** hidden ***'"},
+      {"the port \"w0rd\" of \"Pa55\"", "the port \"*** hidden ***\" of \"*** hidden ***\""},
+      {R"({"profile": "ab\"cd"})", R"({"profile": "*** hidden ***"})"},
+      {"Pa55word w0rds xPa55", "Pa55word w0rds xPa55"},
+      {"", ""},
+  };
+  for (const auto& [text, want] : cases) {
+    EXPECT_EQ(hidden.Hide(text).value_or(text), want) << text;
+  }
+  SharedTraceLog log;
+  log.lines = std::make_shared<TraceLogLines>(log.sink, std::make_shared<const HiddenValues>(hidden));
+  PrefixWriter err{"err> ", log.lines};
+  ASSERT_EQ(err.Write("ERROR: unknown output format 'Pa55:w0rd'\n"), nullptr);
+  EXPECT_EQ(log.sink->str(), "err> ERROR: unknown output format '*** hidden ***'\n");
+}
+
 TEST(RunTest, KeepLogFileNum) {
   const std::vector<std::pair<const char*, int64_t>> cases = {
       {nullptr, 30}, {"", 30}, {"x", 30}, {"0", 0}, {"-3", -3}, {"7", 7},

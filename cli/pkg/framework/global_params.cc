@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "cli/pkg/config/config.h"
 #include "api/pkg/log/logger.h"
@@ -56,6 +57,15 @@ fendral::errors::Result<std::vector<std::string>> GlobalParams::ParseGlobalFlags
   preparse_->shown_words = shown;
   BindGlobalFlags(*preparse_);
   ORU_RETURN_IF_ERROR(preparse_->Parse(args));
+  if (shown) {
+    // Read as the whole line shows it only where a word may be shown hidden.
+    std::optional<std::vector<std::string>> line;
+    for (const auto& taken : preparse_->TakenValues()) {
+      if (!preparse_->MayShowOtherwise(args, taken.word)) continue;
+      if (!line) line = shown(args);
+      if ((*line)[taken.word] != args[taken.word]) HiddenValues.push_back(taken.value);
+    }
+  }
   FixFolderNameCompletion(*preparse_, args);
   return preparse_->Args();
 }

@@ -31,6 +31,10 @@ struct GlobalParams {
   bool UseEnv = false;
   config::FlagsConfig Flags;
   std::vector<std::string> ArgsWithoutFlags;
+  // The values the pre-parse took from words that the quoting of the
+  // command line shows hidden: a command's secret flag takes the word as
+  // its value, so every message and log line hides them.
+  std::vector<std::string> HiddenValues;
   // Opens the profiles file for every loader of the run, those of a repeated
   // execution included: a profiles file that is a stream (a pipe, a FIFO)
   // gives its bytes once, and is read once (see config::StreamsReadOnce).
@@ -40,7 +44,8 @@ struct GlobalParams {
   void BindGlobalFlags(pkg::cmdline::FlagSet& flags);
   // Parses the command line with a set that skips undefined flags; returns
   // the plain words. A value it refuses is quoted as `shown` shows the words
-  // (the set knows no command's secret flags), when given.
+  // (the set knows no command's secret flags), when given, and a value it
+  // takes from a word that `shown` hides goes into HiddenValues.
   fendral::errors::Result<std::vector<std::string>> ParseGlobalFlags(const std::vector<std::string>& args,
                                                                      const pkg::cmdline::ShownWords& shown = nullptr);
 
@@ -51,7 +56,7 @@ struct GlobalParams {
 };
 
 // A record filled by the pre-parse of the command line (without the program
-// name), whose refused values are quoted as `shown` shows the words.
+// name), whose values are quoted as `shown` shows the words.
 fendral::errors::Result<std::shared_ptr<GlobalParams>> NewGlobalParams(const std::vector<std::string>& args,
                                                                        const pkg::cmdline::ShownWords& shown = nullptr);
 

@@ -91,9 +91,4 @@ Args MaskedCommandLine(Command& root, const Args& args) {
   return pkg::cmdline::ShownLine(views.emplace_back(root, nullptr, views), args);
 }
 
-Args MaskedForAnyCommand(Command& root, const Args& args) {
-  std::deque<DeclaredLine> views;
-  return pkg::cmdline::ShownLineOfAny(views.emplace_back(root, nullptr, views), args);
-}
-
 }  // namespace cli::framework

@@ -17,11 +17,6 @@ namespace cli::framework {
 // words are those after the program name.
 Args MaskedCommandLine(Command& root, const Args& args);
 
-// The command line as messages show it where no command is known yet (the
-// pre-parse of the global flags): the value of every secret flag of the
-// tree's commands is hidden. Every command of the tree binds its flags.
-Args MaskedForAnyCommand(Command& root, const Args& args);
-
 // The names of the commands a command line runs through, found the same
 // way: the root's first, the command it runs last ({"oru", "resource-manager",
 // "folder", "get"}), as Command::Find takes them.

@@ -178,6 +178,46 @@ TEST(CommandTreeSelfCheck, EverySecretFlagIsHiddenWhereNoCommandIsNamed) {
   EXPECT_TRUE(problems.empty()) << fmt::format("{}", fmt::join(problems, "\n"));
 }
 
+// Messages quote a word that a command's flag set reads as one of its flags
+// as typed, without reading the whole tree, where no flag that could take
+// the word stands before it (FlagSet::MayShowOtherwise): that holds because
+// no secret flag has the name of a flag it inherits, the global ones among
+// them, that is not secret.
+TEST(CommandTreeSelfCheck, NoSecretFlagHasTheNameOfAPlainFlagItInherits) {
+  auto root = CMD();
+  root->flag_binder = framework::BindGlobalFlags;
+  auto bind = [](framework::Command& cmd) {
+    auto flags = std::make_shared<pkg::cmdline::FlagSet>();
+    if (cmd.bind_runner) {
+      framework::BindFlagsOf(cmd.bind_runner, *flags);
+    } else if (cmd.flag_binder) {
+      cmd.flag_binder(*flags);
+    }
+    return flags;
+  };
+  std::vector<std::string> problems;
+  size_t secrets = 0;
+  // `plain`: the names of the flags the commands above bind that are not secret.
+  std::function<void(framework::Command&, const std::string&, std::set<std::string>)> walk =
+      [&](framework::Command& cmd, const std::string& path, std::set<std::string> plain) {
+        const auto flags = bind(cmd);
+        for (const auto& f : flags->Ordered()) {
+          if (!pkg::cmdline::IsSecret(*f)) continue;
+          ++secrets;
+          if (plain.count(f->name)) problems.push_back(fmt::format("{}: --{}", path, f->name));
+        }
+        for (const auto& f : flags->Ordered()) {
+          if (!pkg::cmdline::IsSecret(*f)) plain.insert(f->name);
+        }
+        for (auto& child : cmd.SubCommands()) {
+          if (!child.unreleased) walk(child, path + " " + child.Name(), plain);
+        }
+      };
+  walk(*root, root->Name(), {});
+  EXPECT_GT(secrets, 0u);
+  EXPECT_TRUE(problems.empty()) << fmt::format("{}", fmt::join(problems, "\n"));
+}
+
 // Tables are made when first printed; making them all proves each was
 // registered under its row type's name (a mismatch aborts).
 TEST(CommandTreeSelfCheck, EveryTextTableIsMade) {
