@@ -95,7 +95,7 @@ class TeeWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::SecretWriter
 // Standard error as every message, warning and debug line reaches it: a
 // private key in what is written (a refused value quoted in an error) is
 // shown as "*** hidden ***", also where one write leaves it open for the
-// next. The bytes a command passes as received (a job's output) go
+// next, and so are the HiddenValues of the run. The bytes a command passes as received (a job's output) go
 // unchanged.
 class KeyHidingWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::ControlWriter {
  public:
