@@ -92,6 +92,16 @@ class TeeWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::SecretWriter
   }
 };
 
+// `data` with the private keys `hider` finds in it and the run's hidden
+// `values` (none where null) shown hidden; none where nothing is hidden.
+std::optional<std::string> HideIn(pkg::logutil::PrivateKeyHider& hider, const HiddenValues* values,
+                                  std::string_view data) {
+  std::optional<std::string> hidden = hider.Hide(data);
+  if (values == nullptr) return hidden;
+  if (auto more = values->Hide(hidden ? *hidden : data)) return more;
+  return hidden;
+}
+
 // Standard error as every message, warning and debug line reaches it: a
 // private key in what is written (a refused value quoted in an error) is
 // shown as "*** hidden ***", also where one write leaves it open for the
@@ -106,10 +116,7 @@ class KeyHidingWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::Contro
     // Held over the write too, so that the writes go out in the order in
     // which the hider read them.
     std::lock_guard lock(mu_);
-    std::optional<std::string> hidden = hider_.Hide(data);
-    if (values_) {
-      if (auto more = values_->Hide(hidden ? *hidden : data)) hidden = std::move(more);
-    }
+    const std::optional<std::string> hidden = HideIn(hider_, values_.get(), data);
     return out_->Write(hidden ? *hidden : data);
   }
   Error WriteControl(std::string_view controls) override { return pkg::ioutil2::WriteControl(*out_, controls); }
@@ -484,10 +491,7 @@ Error TraceLogLines::Write(const void* source, std::string_view prefix, std::str
   // that one write of a writer leaves open goes on in its next.
   auto hider = std::find_if(hiders_.begin(), hiders_.end(), [&](const auto& h) { return h.first == source; });
   if (hider == hiders_.end()) hider = hiders_.emplace(hiders_.end(), source, pkg::logutil::PrivateKeyHider());
-  std::optional<std::string> hidden = hider->second.Hide(data);
-  if (values_) {
-    if (auto more = values_->Hide(hidden ? *hidden : data)) hidden = std::move(more);
-  }
+  const std::optional<std::string> hidden = HideIn(hider->second, values_.get(), data);
   if (hidden) data = *hidden;
   const void* open = open_.load();
   open_.store(data.back() == '\n' ? nullptr : source);
