@@ -31,6 +31,7 @@ struct metadataTokenReply {
 // The kind of a JSON value with its article; a number shows itself.
 std::string JSONKind(const nlohmann::json& v) {
   if (v.is_string()) return "a string";
+  if (pkg::protojson::PastDoubleRange(v)) return std::string(pkg::protojson::kPastDoubleRange);
   if (v.is_number()) return "the number " + v.dump();
   if (v.is_boolean()) return "a boolean";
   if (v.is_array()) return "an array";

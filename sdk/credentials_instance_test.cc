@@ -54,27 +54,31 @@ std::shared_ptr<instanceServiceAccountCredentials> CredsFor(const std::string& a
 }
 
 TEST(InstanceServiceAccountTest, ReadsTheTokenAndLogsNoBody) {
-  for (bool chunked : {false, true}) {
-    LoopbackServer server(
-        Response("200 OK", R"({"access_token":"t1.secret","expires_in":3600,"token_type":"Bearer","x":1})", chunked));
-    Logged logged;
-    auto token = CredsFor(server.Addr(), &logged)->IAMToken(Context::Background());
-    ASSERT_TRUE(token.ok()) << token.error()->Text();
-    EXPECT_EQ(token->iam_token, "t1.secret");
-    ASSERT_TRUE(token->expires_at.has_value());
-    EXPECT_EQ(token->expires_at->seconds(), 1700000000 + 3600 - 1);
-    EXPECT_EQ(token->expires_at->nanos(), 0);
+  // Other keys are ignored, whatever number they hold.
+  for (const std::string other : {R"("x":1)", R"("zz":1e400)"}) {
+    for (bool chunked : {false, true}) {
+      LoopbackServer server(Response(
+          "200 OK", R"({"access_token":"t1.secret","expires_in":3600,"token_type":"Bearer",)" + other + "}", chunked));
+      Logged logged;
+      auto token = CredsFor(server.Addr(), &logged)->IAMToken(Context::Background());
+      ASSERT_TRUE(token.ok()) << token.error()->Text();
+      EXPECT_EQ(token->iam_token, "t1.secret");
+      ASSERT_TRUE(token->expires_at.has_value());
+      EXPECT_EQ(token->expires_at->seconds(), 1700000000 + 3600 - 1);
+      EXPECT_EQ(token->expires_at->nanos(), 0);
 
-    EXPECT_EQ(server.Request().rfind("GET /computeMetadata/v1/instance/service-accounts/default/token HTTP/1.1\r\n", 0),
-              0u);
-    EXPECT_NE(server.Request().find("\r\nMetadata-Flavor: Google\r\n"), std::string::npos);
-    ASSERT_EQ(logged.lines.size(), 2u);
-    EXPECT_EQ(logged.lines[0].second, "Going to request instance SA token in metadata service:\n" + server.Request());
-    EXPECT_EQ(logged.lines[1].second.rfind("Metadata service instance SA token response (without body, because "
-                                           "contains sensitive token):\nHTTP/1.1 200 OK\r\n",
-                                           0),
-              0u);
-    EXPECT_EQ(logged.All().find("t1.secret"), std::string::npos);
+      EXPECT_EQ(
+          server.Request().rfind("GET /computeMetadata/v1/instance/service-accounts/default/token HTTP/1.1\r\n", 0),
+          0u);
+      EXPECT_NE(server.Request().find("\r\nMetadata-Flavor: Google\r\n"), std::string::npos);
+      ASSERT_EQ(logged.lines.size(), 2u);
+      EXPECT_EQ(logged.lines[0].second, "Going to request instance SA token in metadata service:\n" + server.Request());
+      EXPECT_EQ(logged.lines[1].second.rfind("Metadata service instance SA token response (without body, because "
+                                             "contains sensitive token):\nHTTP/1.1 200 OK\r\n",
+                                             0),
+                0u);
+      EXPECT_EQ(logged.All().find("t1.secret"), std::string::npos);
+    }
   }
 }
 
@@ -112,6 +116,8 @@ TEST(InstanceServiceAccountTest, FailuresNameTheRequest) {
       {"500", Response("500 Internal Server Error", "boom"), "500 Internal Server Error"},
       {"bad json", Response("200 OK", R"({"access_token":"t1.secret","expires_in":"soon"})"),
        "body unmarshal failed: metadata reply: expires_in is a string, not an integer"},
+      {"a lifetime past a double's range", Response("200 OK", R"({"access_token":"t1.secret","expires_in":1e400})"),
+       "body unmarshal failed: metadata reply: expires_in is a number past a double's range, not an integer"},
       {"a NUL after the reply",
        Response("200 OK", std::string(R"({"access_token":"t1.secret","expires_in":3600})") + '\0' + "garbage"),
        "body unmarshal failed: metadata reply: not valid JSON at byte 47"},

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -340,6 +341,46 @@ int HexValue(char c) {
   return c - 'A' + 10;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The end of the number token that starts at `at`, as JSON writes one ("-",
+// then "0" or digits not led by "0", a fraction, an exponent), or `at` where
+// none starts there.
+size_t NumberEnd(std::string_view text, size_t at) {
+  size_t i = at;
+  const auto digits = [&] {
+    const size_t from = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    return i > from;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  if (i < text.size() && text[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return at;
+  }
+  const size_t whole = i;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (!digits()) return whole;
+  }
+  const size_t plain = i;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return plain;
+  }
+  return i;
+}
+
+// Whether a number token is past a double's range. Only one with an
+// exponent, or with as many digits as the largest double has (309), can be.
+bool PastDoubleRange(std::string_view token) {
+  if (token.find_first_of("eE") == std::string_view::npos && token.size() < 309) return false;
+  const std::string written(token);
+  return std::isinf(std::strtod(written.c_str(), nullptr));
+}
+
 }  // namespace
 
 Result<JsonNode> ParseJson(std::string_view src) { return Parser(src).Document(); }
@@ -347,22 +388,29 @@ Result<JsonNode> ParseJson(std::string_view src) { return Parser(src).Document()
 Error NotJsonAt(size_t byte) { return std::make_shared<JsonFault>("not valid JSON", byte); }
 
 JsonCut CutJsonText(std::string_view text) {
+  JsonCut cut;
+  const auto cut_at = [&cut](size_t at, Error refusal) {
+    cut.at = at;
+    cut.refusal = std::move(refusal);
+    return std::move(cut);
+  };
+  size_t numbers = 0;
   int depth = 0;
   char quote = 0;  // the quote of the string the walk is in, 0 outside
   bool escaped = false;
   int hex_owed = 0;  // the digits a \u escape still needs
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '\0') return {.at = i, .refusal = NotJsonAt(i + 1)};
+    if (c == '\0') return cut_at(i, NotJsonAt(i + 1));
     if (hex_owed > 0) {
-      if (std::isxdigit(static_cast<unsigned char>(c)) == 0) return {.at = i, .refusal = NotJsonAt(i + 1)};
+      if (std::isxdigit(static_cast<unsigned char>(c)) == 0) return cut_at(i, NotJsonAt(i + 1));
       --hex_owed;
     } else if (escaped) {
       escaped = false;
       if (c == 'u') {
         hex_owed = 4;
       } else if (std::string_view("\"\\/bfnrt").find(c) == std::string_view::npos) {
-        return {.at = i, .refusal = NotJsonAt(i + 1)};
+        return cut_at(i, NotJsonAt(i + 1));
       }
     } else if (quote != 0) {
       if (c == '\\') {
@@ -373,12 +421,19 @@ JsonCut CutJsonText(std::string_view text) {
     } else if (c == '"' || c == '\'') {
       quote = c;
     } else if (c == '{' || c == '[') {
-      if (++depth > kMaxNesting) return {.at = i, .refusal = NestingError(i)};
+      if (++depth > kMaxNesting) return cut_at(i, NestingError(i));
     } else if (c == '}' || c == ']') {
       --depth;
+    } else if ((c == '-' || IsDigit(c)) &&
+               (i == 0 || std::string_view(" \t\n\r[,:").find(text[i - 1]) != std::string_view::npos)) {
+      const size_t end = NumberEnd(text, i);
+      if (end == i) continue;
+      if (PastDoubleRange(text.substr(i, end - i))) cut.past_range.push_back({.at = i, .end = end, .ordinal = numbers});
+      ++numbers;
+      i = end - 1;
     }
   }
-  return {.at = text.size()};
+  return cut_at(text.size(), nullptr);
 }
 
 Error RefuseByteOrderMark(std::string_view text) {

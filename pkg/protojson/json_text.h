@@ -32,7 +32,9 @@ inline constexpr int kMaxNesting = 256;
 
 // Parses one JSON document (surrounding white space allowed); one nested
 // deeper than kMaxNesting fails, and so does a text that starts with a byte
-// order mark (RefuseByteOrderMark).
+// order mark (RefuseByteOrderMark). For text the tool made itself; a text
+// from outside is read by ReadTree (read.h), which refuses it as every such
+// text is refused.
 fendral::errors::Result<JsonNode> ParseJson(std::string_view src);
 
 // Where the JSON library must stop reading a text, and why: at its first
@@ -46,10 +48,21 @@ fendral::errors::Result<JsonNode> ParseJson(std::string_view src);
 // finds there comes first, and the refusal stands only where what stands
 // before the cut is sound. Strings are skipped for the nesting (those in
 // single quotes, which lenient readers take, too) and nothing else of the
-// syntax is checked. One walk without recursion, ending at the cut.
+// syntax is checked. One walk without recursion, ending at the cut. The walk
+// also finds the numbers that the library will not read, those past a
+// double's range (1e400), where a value may start: at the text's start or
+// after a blank, "[", "," or ":".
 struct JsonCut {
+  // One number token of the text: its bytes [at, end) and its place among
+  // the text's numbers, counted from 0.
+  struct Number {
+    size_t at = 0;
+    size_t end = 0;
+    size_t ordinal = 0;
+  };
   size_t at = 0;                   // the text's size where nothing cuts it
   fendral::errors::Error refusal;  // null where nothing cuts it
+  std::vector<Number> past_range;  // the numbers before `at` past a double's range
 };
 JsonCut CutJsonText(std::string_view text);
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
+
 #include "pkg/protojson/json_text.h"
 
 namespace pkg::protojson {
@@ -46,6 +50,85 @@ TEST(ReadTest, TakesTheWholeText) {
   }
   EXPECT_NE(fendral::errors::As<NotUTF8Error>(Read<nlohmann::json>("[\"\xFF\"]").error()), nullptr);
   EXPECT_EQ(fendral::errors::As<NotUTF8Error>(Read<nlohmann::json>("[1,,\"\xFF\"]").error()), nullptr);
+}
+
+// A number past a double's range is read as a number: the infinity of its
+// sign, at its place among the others; the text's faults keep their bytes.
+TEST(ReadTest, ReadsNumbersPastADoublesRange) {
+  using namespace std::string_literals;
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::string text;
+    std::string read;   // the document read, with each infinity as "inf"
+    std::string error;  // empty: read
+  } cases[] = {
+      {R"({"a": 1e400, "b": 2})", R"({"a":inf,"b":2})", ""},
+      {R"([1, -1E+400, 0.5e309, 1e308, 1e-400, "1e400"])", R"([1,-inf,inf,1e+308,0.0,"1e400"])", ""},
+      // As many digits as the largest double has, with no exponent.
+      {"[" + std::string(309, '9') + ", 1" + std::string(308, '0') + "]", "[inf,1e+308]", ""},
+      {"1e400", "inf", ""},
+      // A fault after the number, or in it, is named at its own byte.
+      {"[1e400,,1]", "", "not valid JSON at byte 8"},
+      {"[1e400.5]", "", "not valid JSON at byte 7"},
+      {"[--1e400]", "", "not valid JSON at byte 3"},
+      {"[1e400, \"\xFF\"]", "", "not valid UTF-8 at byte 10"},
+      {"[1e400]\0x"s, "", "not valid JSON at byte 8"},
+  };
+  // Infinity has no JSON text of its own: shown here as "inf".
+  const std::function<std::string(const nlohmann::json&)> show = [&](const nlohmann::json& j) -> std::string {
+    if (j.is_number_float() && std::isinf(j.get<double>())) return j.get<double>() < 0 ? "-inf" : "inf";
+    if (j.is_array()) {
+      std::string out = "[";
+      for (const auto& e : j) out += (out.size() > 1 ? "," : "") + show(e);
+      return out + "]";
+    }
+    if (j.is_object()) {
+      std::string out = "{";
+      for (const auto& [k, v] : j.items()) out += (out.size() > 1 ? ",\"" : "\"") + k + "\":" + show(v);
+      return out + "}";
+    }
+    return j.dump();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    auto read = Read<nlohmann::json>(c.text);
+    EXPECT_EQ(read.ok() ? "" : read.error()->Text(), c.error);
+    if (read.ok()) EXPECT_EQ(show(*read), c.read);
+  }
+  // The events see each value once, the large ones as infinities.
+  std::vector<std::string> keys;
+  std::vector<double> numbers;
+  auto seen = [&](int, nlohmann::ordered_json::parse_event_t event, nlohmann::ordered_json& v) {
+    if (event == nlohmann::ordered_json::parse_event_t::key) keys.push_back(v.get<std::string>());
+    if (event == nlohmann::ordered_json::parse_event_t::value && v.is_number()) numbers.push_back(v.get<double>());
+    return true;
+  };
+  auto ordered = Read<nlohmann::ordered_json>(R"({"z": -1e999, "a": 3, "zz": 1e400})", seen);
+  ASSERT_TRUE(ordered.ok());
+  EXPECT_EQ(keys, (std::vector<std::string>{"z", "a", "zz"}));
+  EXPECT_EQ(numbers, (std::vector<double>{-inf, 3, inf}));
+  EXPECT_EQ(ValueText(ordered->at("zz")), "a number past a double's range");
+  EXPECT_EQ(ValueText(ordered->at("a")), "3");
+}
+
+// A tree that keeps each scalar's text is refused where Read refuses the
+// text, at the same place.
+TEST(ReadTest, TreeIsRefusedAsReadRefuses) {
+  struct Case {
+    std::string text;
+    std::string error;  // empty: read
+  } cases[] = {
+      {R"({"n": 1e400, "s": "\u00e9"})", ""},
+      {"{\"r\xFF.example\": 1}", "not valid UTF-8 at byte 4"},
+      {R"({"h\udc00": "x"})", "not valid JSON at byte 9"},
+      {"{\"a\": 1,}", "not valid JSON at byte 9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto tree = ReadTree(c.text);
+    EXPECT_EQ(tree.ok() ? "" : tree.error()->Text(), c.error);
+    if (tree.ok()) EXPECT_EQ(tree->members[0].second.text, "1e400");
+  }
 }
 
 // A text that starts with a byte order mark is refused by every reader of

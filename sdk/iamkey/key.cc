@@ -86,7 +86,8 @@ pkg::strutil::TextPiece MemberText(std::string text, const char* member) {
 
 Result<std::string> StringValue(const nlohmann::ordered_json& value, const char* name) {
   if (!value.is_string()) {
-    return pkg::strutil::QuotingErrorf("{} holds {}, not a string", name, MemberText(value.dump(), name));
+    return pkg::strutil::QuotingErrorf("{} holds {}, not a string", name,
+                                       MemberText(pkg::protojson::ValueText(value), name));
   }
   return value.get<std::string>();
 }
@@ -97,7 +98,7 @@ Result<int32_t> AlgorithmValue(const nlohmann::ordered_json& value) {
     for (int32_t v : {kAlgorithmUnspecified, kRsa2048, kRsa4096}) {
       if (AlgorithmName(v) == name) return v;
     }
-    return ParseError(fmt::format("key_algorithm: unknown algorithm {}", value.dump()));
+    return ParseError(fmt::format("key_algorithm: unknown algorithm {}", pkg::protojson::ValueText(value)));
   }
   if (value.is_number_integer()) {
     if (value.is_number_unsigned() ? value.get<uint64_t>() <= INT32_MAX
@@ -105,7 +106,7 @@ Result<int32_t> AlgorithmValue(const nlohmann::ordered_json& value) {
       return static_cast<int32_t>(value.get<int64_t>());
     }
   }
-  return ParseError(fmt::format("key_algorithm: unknown algorithm {}", value.dump()));
+  return ParseError(fmt::format("key_algorithm: unknown algorithm {}", pkg::protojson::ValueText(value)));
 }
 
 // Reads a field of a reflected message as a string, or "" when the message
@@ -255,8 +256,9 @@ size_t MemberIndex(std::string_view name) {
 Error CheckKeyText(const nlohmann::ordered_json& doc, const std::vector<std::string>& names) {
   // Given in another form, the key may still hold its secret.
   if (!doc.is_object()) {
-    return pkg::strutil::QuotingErrorf("the key is {}, not a JSON object",
-                                       pkg::strutil::Bound(pkg::strutil::Input(doc.dump()), HoldsSecret()));
+    return pkg::strutil::QuotingErrorf(
+        "the key is {}, not a JSON object",
+        pkg::strutil::Bound(pkg::strutil::Input(pkg::protojson::ValueText(doc)), HoldsSecret()));
   }
   bool seen[std::size(kMembers)] = {};
   for (const std::string& name : names) {
@@ -283,7 +285,7 @@ Error CheckKeyText(const nlohmann::ordered_json& doc, const std::vector<std::str
         google::protobuf::Timestamp ts;
         if (!value.is_string() || !google::protobuf::util::JsonStringToMessage(value.dump(), &ts).ok() ||
             !ValidTimestamp(ts)) {
-          return ParseError(fmt::format("{}: invalid time {}", name, value.dump()));
+          return ParseError(fmt::format("{}: invalid time {}", name, pkg::protojson::ValueText(value)));
         }
         break;
       }

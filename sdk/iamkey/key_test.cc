@@ -158,6 +158,10 @@ TEST(KeyJSONTest, ReadsTheProtobufJSONMapping) {
       {"a NUL after the key", std::string(R"({"id":"k","service_account_id":"s"})") + '\0' + "{",
        "key unmarshal fail: not valid JSON at byte 36"},
       {"number for a string", R"({"id":1})", "key unmarshal fail: id holds 1, not a string"},
+      // A number past a double's range is a number like another.
+      {"an extra member past a double's range", R"({"id":"k","zz":1e400})", "key unmarshal fail: unknown field \"zz\""},
+      {"a number past a double's range for a string", R"({"id":-1e400})",
+       "key unmarshal fail: id holds a number past a double's range, not a string"},
       // As an editor may save it: refused, by what the invisible mark is
       // and the encoding it names.
       {"a byte order mark before the object", "\xEF\xBB\xBF{\"id\":\"k\",\"service_account_id\":\"s\"}",

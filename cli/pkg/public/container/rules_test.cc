@@ -64,6 +64,10 @@ TEST(RulesFile, Reader) {
       {"retained_top must be an integer", R"([{"retained_top":5.0}])", 0, "\"retained_top\""},
       {"retained_top beyond 64 bits", R"([{"retained_top":12345678901234567890}])", 0, "\"retained_top\""},
       {"an exponent is no integer", R"([{"retained_top":1e2}])", 0, "\"retained_top\""},
+      // A number past a double's range is read as the number it is.
+      {"retained_top past a double's range", R"([{"retained_top":1e400}])", 0,
+       "rules file: \"retained_top\" of rule 1 must be an integer of 64 bits"},
+      {"an unknown key past a double's range is ignored", R"([{"description":"d","zz":-1e400}])", 1, ""},
       {"expire_period must be a string", R"([{"expire_period":48}])", 0, "\"expire_period\""},
       {"a bad period", R"([{"expire_period":"12h1d"}])", 0, "'expire_period' has invalid format: 12h1d"},
       {"an object at the top", R"({"description":"a"})", 0, "not an array"},
