@@ -299,6 +299,38 @@ TEST_F(ConfigureDockerTest, TheProfileTableQuotesWhatPlainTextWouldNotGiveBack) 
   EXPECT_EQ(Profiles(), table + "z.example: p1\n");
 }
 
+// Docker's file that is no JSON text is refused at its place, by the reader
+// of every JSON text, and left as it was, byte for byte, whether enabling
+// or disabling.
+TEST_F(ConfigureDockerTest, DockersFileThatIsNoJSONIsLeftAsItWas) {
+  struct Row {
+    std::string name;
+    std::string text;
+    std::string fault;
+  };
+  const std::vector<Row> rows = {
+      {"bytes that are not UTF-8 in a key and a value",
+       "{\"auths\": {\"r\xff.example\": {\"auth\": \"eA==\"}}, \"x\": \"\xfe\"}", "not valid UTF-8 at byte 14"},
+      {"a lone surrogate escape in a host", R"({"credHelpers": {"h\udc00": "other"}})", "not valid JSON at byte 25"},
+  };
+  std::filesystem::create_directories(docker_dir());
+  for (const Row& row : rows) {
+    for (const std::string mode : {"--skip-version-check", "--disable"}) {
+      SCOPED_TRACE(row.name + " " + mode);
+      std::ofstream(docker_dir() + "/config.json", std::ios::trunc) << row.text;
+      WriteProfiles("default: p2\n");
+      auto r = Configure({mode});
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_NE(r.err.find("unable to load docker config: config is malformed " + docker_dir() + "/config.json - " +
+                           row.fault + "\n"),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(Docker(), row.text);
+    }
+  }
+}
+
 // A table of more than one document is left as it is: rewritten, it would
 // lose all but the first. Docker's file is configured all the same.
 TEST_F(ConfigureDockerTest, ATableOfTwoDocumentsIsLeftAsItIs) {

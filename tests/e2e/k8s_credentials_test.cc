@@ -697,12 +697,14 @@ TEST_F(K8sCredentialsTest, KubectlVersionCheck) {
     std::string out;
     std::string details;
   } undetermined[] = {
-      {R"({"clientVersion":{"major":"1","minor":"30"}},)",
-       "invalid JSON: unexpected ',' after the end of the document"},
-      {R"({"clientVersion":{"major":"1","minor":"30",}})",
-       "invalid JSON: unexpected '}' where an object key should start"},
+      {R"({"clientVersion":{"major":"1","minor":"30"}},)", "not valid JSON at byte 45"},
+      {R"({"clientVersion":{"major":"1","minor":"30",}})", "not valid JSON at byte 44"},
       // YAML that holds the same version is no JSON.
-      {"clientVersion:\n  major: \"1\"\n  minor: \"30\"", "invalid JSON: unexpected 'c' where a value should start"},
+      {"clientVersion:\n  major: \"1\"\n  minor: \"30\"", "not valid JSON at byte 1"},
+      // Refused as every JSON text from outside: a byte that is not UTF-8,
+      // a lone surrogate escape.
+      {"{\"clientVersion\":{\"major\":\"1\",\"minor\":\"30\",\"x\":\"\xfe\"}}", "not valid UTF-8 at byte 49"},
+      {R"({"clientVersion":{"major":"1","minor":"30","x\udc00":1}})", "not valid JSON at byte 51"},
       {"\xEF\xBB\xBF{\"clientVersion\":{\"major\":\"1\",\"minor\":\"30\"}}",
        "the text starts with a UTF-8 byte order mark"},
       {R"({"serverVersion":{"major":"1","minor":"30"},"clientVersion":null})", "kubectl reported no clientVersion"},

@@ -11,6 +11,7 @@
 #include "pkg/fs/named_file.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/protojson/json_text.h"
+#include "pkg/protojson/read.h"
 
 namespace containerregistry::dockerconfig {
 
@@ -118,7 +119,7 @@ Result<Config> LoadConfig(const std::string& path) {
     if (pkg::fs::IsNotExist(text.error())) return Error(std::make_shared<ErrNotExist>(path));
     return text.error();
   }
-  auto parsed = pkg::protojson::ParseJson(*text);
+  auto parsed = pkg::protojson::ReadTree(*text);
   if (!parsed.ok()) return Error(std::make_shared<ErrMalformed>(path, parsed.error()));
   Config config;
   ORU_ASSIGN_OR_RETURN(auto top, Members(*parsed, path));

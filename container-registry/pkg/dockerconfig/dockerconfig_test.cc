@@ -54,8 +54,8 @@ TEST(DockerConfig, WrittenForm) {
       {"empty tables disappear", R"({"credHelpers": {}, "auths": {}, "x": true})", "{\n  \"x\": true\n}", nullptr},
       {"a file holding only null", "null", "{\n  \"credHelpers\": {\n    \"h\": \"oru\"\n  }\n}",
        [](Config& c) { c.cred_helpers["h"] = "oru"; }},
-      {"numbers keep their text", R"({"n": 12345678901234567890, "e": 1e2})",
-       "{\n  \"e\": 1e2,\n  \"n\": 12345678901234567890\n}", nullptr},
+      {"numbers keep their text", R"({"n": 12345678901234567890, "e": 1e2, "big": -1e400})",
+       "{\n  \"big\": -1e400,\n  \"e\": 1e2,\n  \"n\": 12345678901234567890\n}", nullptr},
   };
   for (const auto& c : cases) EXPECT_EQ(RoundTrip(c.in, c.change), c.out) << c.name;
 }
@@ -75,6 +75,19 @@ TEST(DockerConfig, LoadErrors) {
   std::ofstream(dir + "/mark.json") << "\xEF\xBB\xBF{}";
   EXPECT_EQ(fendral::errors::TextOf(LoadConfig(dir + "/mark.json").error()),
             "config is malformed " + dir + "/mark.json - the text starts with a UTF-8 byte order mark");
+  // Refused by the reader of every JSON text, at the fault's place.
+  const struct {
+    std::string text, details;
+  } malformed[] = {
+      {"{\"auths\": {\"r\xff.example\": {\"auth\": \"eA==\"}}, \"x\": \"\xfe\"}", "not valid UTF-8 at byte 14"},
+      {R"({"credHelpers": {"h\udc00": "oru"}})", "not valid JSON at byte 25"},
+      {R"({"auths": {}, })", "not valid JSON at byte 15"},
+  };
+  for (const auto& m : malformed) {
+    std::ofstream(dir + "/m.json", std::ios::trunc) << m.text;
+    EXPECT_EQ(fendral::errors::TextOf(LoadConfig(dir + "/m.json").error()),
+              "config is malformed " + dir + "/m.json - " + m.details);
+  }
   std::ofstream(dir + "/shape.json") << R"({"credHelpers": 5})";
   EXPECT_FALSE(LoadConfig(dir + "/shape.json").ok());
   Config empty;

@@ -22,6 +22,7 @@
 #include "pkg/fs/named_file.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/protojson/json_text.h"
+#include "pkg/protojson/read.h"
 #include "pkg/strutil/base64.h"
 #include "pkg/strutil/case.h"
 
@@ -197,7 +198,7 @@ struct KubectlVersion {
 
 Result<KubectlVersion> ReadKubectlVersion(std::string_view out) {
   using pkg::protojson::JsonNode;
-  ORU_ASSIGN_OR_RETURN(JsonNode doc, pkg::protojson::ParseJson(out));
+  ORU_ASSIGN_OR_RETURN(JsonNode doc, pkg::protojson::ReadTree(out));
   if (doc.kind != JsonNode::Kind::kObject) return fendral::errors::Plain("kubectl printed no JSON object");
   auto is = [](const std::string& raw_key, std::string_view lower_name) {
     return pkg::strutil::ToLower(pkg::protojson::UnquoteJsonString(raw_key)) == lower_name;
