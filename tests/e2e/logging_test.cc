@@ -278,6 +278,46 @@ TEST_F(LoggingTest, WritePayloadNotUTF8) {
   EXPECT_EQ(r.err.find("is not valid UTF-8"), std::string::npos) << r.err;
 }
 
+// What the JSON mapping refuses in a payload is told at its place and
+// names the file it came from; nothing of the text around the fault
+// reaches standard error or the trace log, a private key's body among it.
+TEST_F(LoggingTest, WritePayloadFaultsAreToldByTheirPlace) {
+  const std::string dir = MakeTempDir();
+  const std::string before = "MIIEvQIBADANBgkqhkiG9w0B";
+  const std::string after = "AQEFAASCBKcwggSjAgEAAoIB";
+  const std::string key = dir + "/key.json";
+  std::ofstream(key) << R"({"k": "-----BEGIN PRIVATE KEY-----\n)" << before << R"(\udc00)" << after
+                     << R"(\n-----END PRIVATE KEY-----\n"})";
+  const std::string letter = dir + "/letter.json";
+  std::ofstream(letter) << "a\xff";
+  const std::string nul = dir + "/nul.json";
+  std::ofstream(nul) << std::string("{\"a\": }\0", 9);
+  RunCases(*cloud_,
+           {
+               {.name = "a lone surrogate inside a private key",
+                .args = Log({"write", "--group-id", "g1", "--message", "m", "--json-file", key}),
+                .exit_code = 1,
+                .err_contains = "ERROR: --json-file file '" + key + "': not valid JSON at line 1, column 66\n",
+                .check_calls = false,
+                .secrets = {{"key body", before.substr(4)}, {"key body", after.substr(0, 14)}}},
+               {.name = "a letter before a byte that is not UTF-8 names the flag and the file",
+                .args = Log({"write", "--message", "m", "--json-file", letter}),
+                .exit_code = 1,
+                .err_contains = "ERROR: --json-file file '" + letter + "': not valid JSON at line 1, column 1\n",
+                .calls = {}},
+               {.name = "a fault before a NUL is the one named",
+                .args = Log({"write", "--message", "m", "--json-file", nul}),
+                .exit_code = 1,
+                .err_contains = "ERROR: --json-file file '" + nul + "': not valid JSON at line 1, column 7\n",
+                .calls = {}},
+               {.name = "no value after a key, in the flag",
+                .args = Log({"write", "--message", "m", "--json-payload", R"({"a": })"}),
+                .exit_code = 1,
+                .err_contains = "ERROR: the JSON payload: not valid JSON at line 1, column 7\n",
+                .calls = {}},
+           });
+}
+
 // Without --timestamp an entry carries the time of its write as the clock
 // gives it, to the nanosecond: entries of one second stay apart.
 TEST_F(LoggingTest, WriteStampsTheCurrentTime) {

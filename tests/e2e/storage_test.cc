@@ -308,6 +308,14 @@ TEST_F(StorageTest, Update) {
   const std::string dir = MakeTempDir();
   const std::string policy_file = dir + "/policy.json";
   std::ofstream(policy_file) << R"({"version": "policy-1"})";
+  const std::string key_before = "MIIEvQIBADANBgkqhkiG9w0B";
+  const std::string key_after = "AQEFAASCBKcwggSjAgEAAoIB";
+  const std::string key_policy = dir + "/key-policy.json";
+  std::ofstream(key_policy) << "{\n"
+                            << R"("k": "-----BEGIN PRIVATE KEY-----\n)" << key_before << R"(\udc00)" << key_after
+                            << R"(\n-----END PRIVATE KEY-----\n"})";
+  const std::string commas = dir + "/commas.json";
+  std::ofstream(commas) << std::string(R"([{"description": "d",, "x": 1}])") + '\0';
   RunCases(
       *cloud_,
       {
@@ -323,8 +331,8 @@ TEST_F(StorageTest, Update) {
                            "no bucket name provided",
            .calls = {}},
           {.name = "the mask follows the fixed order, not the command line",
-           .args = Bucket({"update", "photos", "--default-storage-class", "COLD", "--versioning",
-                           "VERSIONING_ENABLED", "--public-read", "--format", "json"}),
+           .args = Bucket({"update", "photos", "--default-storage-class", "COLD", "--versioning", "VERSIONING_ENABLED",
+                           "--public-read", "--format", "json"}),
            .out_contains = "\"versioning\": \"VERSIONING_ENABLED\"",
            .calls = {{"BucketService/Update",
                       R"({"name":"photos","update_mask":"anonymousAccessFlags,defaultStorageClass,versioning",)"
@@ -339,12 +347,11 @@ TEST_F(StorageTest, Update) {
            .out_contains = "\"name\": \"photos\"",
            .calls = {{"BucketService/Update", R"({"name":"photos","update_mask":"cors"})"}}},
           {.name = "specs, tags by key, a policy file, JSON with both name forms",
-           .args = Bucket({"update", "photos", "--cors",
-                           "allowed-methods=method-get,allowed-origins=[a,b],max-age-seconds=600",
-                           "--cors", "id=r2,max-age-seconds=0", "--tags", "z=1,a=2", "--encryption", "key-id=key-1",
-                           "--policy-from-file", policy_file, "--website-settings",
-                           R"({"index":"i.html","redirect_all_requests":{"hostname":"example.com"}})", "--format",
-                           "json"}),
+           .args = Bucket(
+               {"update", "photos", "--cors", "allowed-methods=method-get,allowed-origins=[a,b],max-age-seconds=600",
+                "--cors", "id=r2,max-age-seconds=0", "--tags", "z=1,a=2", "--encryption", "key-id=key-1",
+                "--policy-from-file", policy_file, "--website-settings",
+                R"({"index":"i.html","redirect_all_requests":{"hostname":"example.com"}})", "--format", "json"}),
            .out_contains = "\"index\": \"i.html\"",
            .calls = {{"BucketService/Update",
                       R"({"name":"photos","update_mask":"policy,cors,tags,websiteSettings,encryption",)"
@@ -362,6 +369,17 @@ TEST_F(StorageTest, Update) {
            .args = Bucket({"update", "photos", "--website-settings", R"({"indexx":"i.html"})"}),
            .exit_code = 1,
            .err_contains = "indexx",
+           .calls = {}},
+          {.name = "a lone surrogate inside a private key in the policy is told by its place alone",
+           .args = Bucket({"update", "photos", "--policy-from-file", key_policy}),
+           .exit_code = 1,
+           .err_contains = "the policy: not valid JSON at line 2, column 65\n",
+           .calls = {},
+           .secrets = {{"key body", key_before.substr(4)}, {"key body", key_after.substr(0, 14)}}},
+          {.name = "two commas before a NUL in the lifecycle rules: the commas",
+           .args = Bucket({"update", "photos", "--lifecycle-rules-from-file", commas}),
+           .exit_code = 1,
+           .err_contains = "the lifecycle rules: not valid JSON at line 1, column 22\n",
            .calls = {}},
           {.name = "an unreadable file",
            .args = Bucket({"update", "photos", "--lifecycle-rules-from-file", dir + "/missing.json"}),

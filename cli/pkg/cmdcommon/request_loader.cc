@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <memory>
+#include <optional>
 #include <variant>
 
 #include <fmt/format.h>
+#include <google/protobuf/empty.pb.h>
 #include <google/protobuf/util/json_util.h>
 #include <nlohmann/json.hpp>
 
@@ -392,13 +396,91 @@ std::vector<TextPiece> ComplaintPieces(const gp::Descriptor* top, std::string_vi
   return pieces;
 }
 
-// The refusal of the JSON reader's check (pkg::protojson::CutJsonText),
-// its byte named by line and column as the text's other faults are.
-std::string CheckedTextFault(std::string_view text, const Error& fault) {
-  const auto* at = dynamic_cast<const pkg::protojson::JsonFault*>(fault.get());
-  if (at == nullptr) return fault->Text();
-  const pkg::protojson::TextPlace place = pkg::protojson::PlaceOf(text, at->byte() - 1);
-  return fmt::format("{} at line {}, column {}", at->problem(), place.line, place.column);
+// A fault of the text at one of its bytes, named by its line and column as
+// the text's other faults are: "not valid JSON at line 1, column 7".
+std::string TextFault(std::string_view text, const pkg::protojson::JsonFault& fault) {
+  const pkg::protojson::TextPlace place = pkg::protojson::PlaceOf(text, fault.byte() - 1);
+  return fmt::format("{} at line {}, column {}", fault.problem(), place.line, place.column);
+}
+
+// The deepest nesting of objects the mapping's reader takes: it refuses an
+// object opened inside this many others.
+constexpr int kMappingObjectNesting = 100;
+
+// The first place of a JSON text where the mapping's reader refuses what
+// JSON allows: a number beyond a double's range, which it reads every number
+// as, or an object nested deeper than kMappingObjectNesting; null where there
+// is none. One walk over the text, which must be JSON up to the fault.
+std::unique_ptr<pkg::protojson::JsonFault> MappingLimitFault(std::string_view text) {
+  int objects = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+    } else if (c == '{') {
+      if (++objects > kMappingObjectNesting) {
+        return std::make_unique<pkg::protojson::JsonFault>(
+            fmt::format("objects nested deeper than {} levels", kMappingObjectNesting), i + 1);
+      }
+    } else if (c == '}') {
+      --objects;
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      const size_t start = i;
+      while (i + 1 < text.size() && std::string_view("0123456789+-.eE").find(text[i + 1]) != std::string_view::npos) {
+        ++i;
+      }
+      const std::string number(text.substr(start, i + 1 - start));
+      if (std::isinf(std::strtod(number.c_str(), nullptr))) {
+        return std::make_unique<pkg::protojson::JsonFault>("a number beyond the double range", start + 1);
+      }
+    }
+  }
+  return nullptr;
+}
+
+// The place the JSON reader's refusal (`strict`) names in the text: its
+// byte, or a byte that is not UTF-8, named by its place alone; none where
+// it names no place.
+std::unique_ptr<pkg::protojson::JsonFault> StrictFault(std::string_view text, const Error& strict) {
+  if (const auto* at = dynamic_cast<const pkg::protojson::JsonFault*>(strict.get())) {
+    return std::make_unique<pkg::protojson::JsonFault>(*at);
+  }
+  if (fendral::errors::As<pkg::protojson::NotUTF8Error>(strict) != nullptr) {
+    return std::make_unique<pkg::protojson::JsonFault>("not valid UTF-8", pkg::protojson::InvalidUTF8At(text) + 1);
+  }
+  return nullptr;
+}
+
+// The text's first fault where the JSON reader refused it and its check
+// cuts it, so that the mapping may not read it: the place the refusal
+// names, else the first of the mapping's limits, else the refusal itself.
+std::string CutTextFault(std::string_view text, const Error& strict) {
+  auto first = StrictFault(text, strict);
+  if (first == nullptr) first = MappingLimitFault(text);
+  return first != nullptr ? TextFault(text, *first) : strict->Text();
+}
+
+// The refusal of a text that the mapping's reader refused, told at the first
+// fault the tool's own reading finds: the library's words are never shown,
+// as they quote the text around the fault, a secret's words among them.
+// None where the refusal is a field's, not the reader's: where the JSON
+// reader named a place, the mapping's reader takes the text into a message
+// that takes any member (its own rules beside JSON decide there); elsewhere,
+// no limit of the mapping's reader (MappingLimitFault) stands in the text.
+std::optional<std::string> ReaderRefusal(const std::string& text, const Error& strict) {
+  auto first = StrictFault(text, strict);
+  if (first != nullptr) {
+    google::protobuf::Empty any_member;
+    google::protobuf::util::JsonParseOptions options;
+    options.ignore_unknown_fields = true;
+    if (google::protobuf::util::JsonStringToMessage(text, &any_member, options).ok()) return std::nullopt;
+  } else {
+    first = MappingLimitFault(text);
+    if (first == nullptr) return std::nullopt;
+  }
+  return TextFault(text, *first);
 }
 
 // What is wrong with the text as pieces, none when nothing is.
@@ -409,19 +491,23 @@ std::vector<TextPiece> JSONProblem(const std::string& text, google::protobuf::Me
   // The well-known types but Struct have JSON forms of other kinds.
   const bool object_form = !type.starts_with("google.protobuf.") || type == "google.protobuf.Struct";
   auto doc = pkg::protojson::Read<json>(text);
+  const Error strict = doc.ok() ? nullptr : doc.error();
   // Where the text is not JSON, the mapping's reader may still take it (a
   // trailing comma, a key without quotes), but not what the JSON reader's
   // check refuses: nesting the mapping reads in time growing with its
   // square, and a NUL or an escape JSON has not, whose backslash it drops.
-  if (!doc.ok()) {
+  // The JSON reader's refusal is then the text's first fault, whichever of
+  // its checks found it.
+  if (strict) {
     if (Error mark = pkg::protojson::RefuseByteOrderMark(text)) return {{.text = mark->Text()}};
-    if (Error fault = pkg::protojson::CutJsonText(text).refusal) return {{.text = CheckedTextFault(text, fault)}};
+    if (pkg::protojson::CutJsonText(text).refusal) return {{.text = CutTextFault(text, strict)}};
   }
   if (object_form && doc.ok() && !doc->is_object()) {
     return {{.text = "the top level is " + JSONKindName(*doc) + ", not an object"}};
   }
   auto status = google::protobuf::util::JsonStringToMessage(text, out, options);
   if (status.ok()) return {};
+  if (auto refusal = ReaderRefusal(text, strict)) return {{.text = std::move(*refusal)}};
   const std::string message(status.message());
   std::string_view problem = message;
   // The reader puts the place first, nothing when it is the top level.

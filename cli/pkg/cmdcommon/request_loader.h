@@ -74,14 +74,18 @@ fendral::errors::Result<std::string> YAMLToJSON(std::string_view yaml, const std
 
 // Reads JSON text into `out` in the schema's JSON form (field names in JSON or
 // schema form; unknown fields refused unless `options` take them). Returns
-// what is wrong with the text, "" when nothing is: what the JSON reader's
-// check refuses, before the mapping reads the text (nesting deeper than
-// pkg::protojson::kMaxNesting, a NUL, an escape JSON does not define), at
+// what is wrong with the text, "" when nothing is: where the JSON reader's
+// check refuses the text before the mapping reads it (nesting deeper than
+// pkg::protojson::kMaxNesting, a NUL, an escape JSON does not define), the
+// text's first fault, whichever of the JSON reader's checks finds it, at
 // its line and column ("not valid JSON at line 1, column 14"); a top level
 // of another kind than the message's object ("the top level is a list, not
-// an object"); else the mapping's complaint with the place it names. What
-// the mapping takes beside JSON (a trailing comma, a key without quotes)
-// it still takes.
+// an object"); where the mapping's own reader refuses the text, the first
+// fault the JSON reader finds, or the first number beyond the double range
+// or object nested deeper than the mapping takes, at its line and column,
+// quoting nothing of the text; else the mapping's complaint with the place
+// it names. What the mapping takes beside JSON (a trailing comma, a key
+// without quotes) it still takes.
 std::string JSONToMessage(const std::string& text, google::protobuf::Message* out,
                           const google::protobuf::util::JsonParseOptions& options = {});
 // JSONToMessage, a problem being the plain error "<what>: <problem>", where

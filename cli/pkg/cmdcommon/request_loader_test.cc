@@ -304,9 +304,13 @@ TEST(ReadJSONMessageTest, TheJSONReaderRefusesBeforeTheMapping) {
       {"an escaped zero", R"({"p": "\0"})", "not valid JSON at line 1, column 9"},
       {"an escaped single quote", R"({"p": "it\'s"})", "not valid JSON at line 1, column 11"},
       {"four digits short", R"({"p": "\u12"})", "not valid JSON at line 1, column 12"},
-      {"in single quotes", R"({'p': 'C:\data'})", "not valid JSON at line 1, column 11"},
-      {"after a trailing comma", "{\"a\": [1,],\n \"p\": \"\\q\"}", "not valid JSON at line 2, column 9"},
+      {"in single quotes: the quote, the first fault", R"({'p': 'C:\data'})", "not valid JSON at line 1, column 2"},
+      {"a trailing comma before an escape JSON has not: the comma, the first fault", "{\"a\": [1,],\n \"p\": \"\\q\"}",
+       "not valid JSON at line 1, column 10"},
       {"a NUL in a string", "{\"p\": \"a\0b\"}"s, "not valid JSON at line 1, column 9"},
+      {"a missing value before a NUL", "{\"a\": }\0"s, "not valid JSON at line 1, column 7"},
+      {"two commas before a NUL", "[{\"description\": \"d\",, \"x\": 1}]\0"s, "not valid JSON at line 1, column 22"},
+      {"a NaN before an escape JSON has not", R"({"a": NaN, "b": "\x"})", "not valid JSON at line 1, column 7"},
       {"40,000 lists deep", deep, "document nested deeper than 256 levels at line 1, column 262"},
       {"every escape JSON has", R"({"p": "\"\\\/\b\f\n\r\t\u00e9"})", "{\"p\":\"\\\"\\\\/\\b\\f\\n\\r\\t\xC3\xA9\"}"},
       {"a trailing comma and a key without quotes", R"({a: [1, 2,],})", R"({"a":[1,2]})"},
@@ -320,6 +324,51 @@ TEST(ReadJSONMessageTest, TheJSONReaderRefusesBeforeTheMapping) {
     std::string got = err ? err->Text() : "";
     if (!err) EXPECT_TRUE(google::protobuf::util::MessageToJsonString(payload, &got).ok());
     EXPECT_EQ(got, row.want.starts_with("{") ? row.want : "the JSON payload: " + row.want);
+  }
+}
+
+// What the mapping's own reader refuses is told at the first fault the
+// tool's reading finds, by its line and column, and quotes nothing of the
+// text; a field the text names that the message lacks is still the
+// mapping's complaint, on a text the mapping takes beside JSON too.
+TEST(ReadJSONMessageTest, TheMappingsRefusalsAreToldByTheirPlace) {
+  using namespace std::string_literals;
+  const std::string body = "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7";
+  const std::string pem = "-----BEGIN PRIVATE KEY-----\\n" + body.substr(0, 26) + "\\udc00" + body.substr(26) +
+                          "\\n-----END PRIVATE KEY-----\\n";
+  auto nested = [](int objects) {
+    std::string text;
+    for (int i = 0; i < objects; ++i) text += "{\"a\": ";
+    return text + "1" + std::string(objects, '}');
+  };
+  struct Row {
+    const char* name;
+    std::string text;
+    std::string want;  // the problem, or a word it holds where the message does not fit
+    const google::protobuf::Descriptor* type = google::protobuf::Struct::descriptor();
+  } rows[] = {
+      {"a lone low surrogate inside a private key", "{\"k\": \"" + pem + "\"}", "not valid JSON at line 1, column 68"},
+      {"no value after a key", R"({"a": })", "not valid JSON at line 1, column 7"},
+      {"a letter before a byte that is not UTF-8", "a\xff", "not valid JSON at line 1, column 1"},
+      {"a byte that is not UTF-8 first", "{\"k\":\n \"\xff\"}", "not valid UTF-8 at line 2, column 3"},
+      {"a missing comma on the third line", "{\"k\": [1,\n 2\n 3]}", "not valid JSON at line 3, column 2"},
+      {"a key without quotes before two commas", "{k: 1,, \"b\": 2}", "not valid JSON at line 1, column 2"},
+      {"a number beyond the double range", "{\"k\": [1, -1e400]}",
+       "a number beyond the double range at line 1, column 11"},
+      {"101 objects deep", nested(101), "objects nested deeper than 100 levels at line 1, column 601"},
+      {"an unknown field after a trailing comma", R"({"id": "1", "sizee": 3,})", "sizee", Sample::descriptor()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::unique_ptr<google::protobuf::Message> out(
+        google::protobuf::MessageFactory::generated_factory()->GetPrototype(row.type)->New());
+    auto err = ReadJSONMessage(row.text, out.get(), "the text");
+    ASSERT_NE(err, nullptr);
+    if (row.type == Sample::descriptor()) {
+      EXPECT_NE(err->Text().find(row.want), std::string::npos) << err->Text();
+    } else {
+      EXPECT_EQ(err->Text(), "the text: " + row.want);
+    }
   }
 }
 

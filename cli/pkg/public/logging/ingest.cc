@@ -41,16 +41,17 @@ bool GroupNamed(pkg::cmdline::FlagSet& fs, const framework::Args& args) {
   return fs.Changed("group-id") || fs.Changed("group-name") || !args.empty();
 }
 
-// JSON text that must be one object, into a Struct. Where the text's first
-// fault is a byte that is not UTF-8, `not_utf8` refuses it, naming where the
-// text came from.
-Result<google::protobuf::Struct> ParsePayload(const std::string& text, const std::function<Error()>& not_utf8) {
+// JSON text that must be one object, into a Struct; its faults are named
+// after `what`, where the text came from. Where the text's first fault is a
+// byte that is not UTF-8, `not_utf8` refuses it, naming the same.
+Result<google::protobuf::Struct> ParsePayload(const std::string& text, std::string_view what,
+                                              const std::function<Error()>& not_utf8) {
   if (auto read = pkg::protojson::Read<nlohmann::json>(text);
       !read.ok() && fendral::errors::As<pkg::protojson::NotUTF8Error>(read.error()) != nullptr) {
     if (Error named = not_utf8()) return named;
   }
   google::protobuf::Struct payload;
-  ORU_RETURN_IF_ERROR(cmdcommon::ReadJSONMessage(text, &payload, "the JSON payload"));
+  ORU_RETURN_IF_ERROR(cmdcommon::ReadJSONMessage(text, &payload, what));
   return payload;
 }
 
@@ -95,7 +96,7 @@ class LogIngest : public framework::BindRunner, public resourcecmd::Described {
       entry.set_level(static_cast<lg::LogLevel::Level>(level.front()));
     }
     if (fs_->Changed("json-payload")) {
-      ORU_ASSIGN_OR_RETURN(*entry.mutable_json_payload(), ParsePayload(json_payload_, [] {
+      ORU_ASSIGN_OR_RETURN(*entry.mutable_json_payload(), ParsePayload(json_payload_, "the JSON payload", [] {
         return framework::clierrors::New(pkg::cmdline::NotUTF8ValueText("json-payload"));
       }));
     }
@@ -105,8 +106,9 @@ class LogIngest : public framework::BindRunner, public resourcecmd::Described {
       const cmdcommon::FlagFile file = {.flag = "json-file",
                                         .path = json_file_,
                                         .fills = lg::IncomingLogEntry::descriptor()->FindFieldByName("json_payload")};
-      ORU_ASSIGN_OR_RETURN(*entry.mutable_json_payload(),
-                           ParsePayload(text, [&] { return cmdcommon::CheckFlagFileText(file, text); }));
+      ORU_ASSIGN_OR_RETURN(*entry.mutable_json_payload(), ParsePayload(text, cmdcommon::FlagFileName(file), [&] {
+        return cmdcommon::CheckFlagFileText(file, text);
+      }));
     }
     if (timestamp_) *entry.mutable_timestamp() = *timestamp_;
     if (fs_->Changed("resource-type") || fs_->Changed("resource-id")) {
