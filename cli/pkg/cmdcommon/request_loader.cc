@@ -408,12 +408,15 @@ std::string TextFault(std::string_view text, const pkg::protojson::JsonFault& fa
 constexpr int kMappingObjectNesting = 100;
 
 // The first place of a JSON text where the mapping's reader refuses what
-// JSON allows: a number beyond a double's range, which it reads every number
-// as, or an object nested deeper than kMappingObjectNesting; null where there
-// is none. One walk over the text, which must be JSON up to the fault.
+// JSON allows: a number past a double's range, which it reads every number
+// as (CutJsonText finds them), or an object nested deeper than
+// kMappingObjectNesting; null where there is none. The text must be JSON up
+// to the fault.
 std::unique_ptr<pkg::protojson::JsonFault> MappingLimitFault(std::string_view text) {
+  const pkg::protojson::JsonCut cut = pkg::protojson::CutJsonText(text);
+  const size_t number = cut.past_range.empty() ? text.size() : cut.past_range.front().at;
   int objects = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (size_t i = 0; i < number; ++i) {
     const char c = text[i];
     if (c == '"') {
       for (++i; i < text.size() && text[i] != '"'; ++i) {
@@ -426,18 +429,10 @@ std::unique_ptr<pkg::protojson::JsonFault> MappingLimitFault(std::string_view te
       }
     } else if (c == '}') {
       --objects;
-    } else if (c == '-' || (c >= '0' && c <= '9')) {
-      const size_t start = i;
-      while (i + 1 < text.size() && std::string_view("0123456789+-.eE").find(text[i + 1]) != std::string_view::npos) {
-        ++i;
-      }
-      const std::string number(text.substr(start, i + 1 - start));
-      if (std::isinf(std::strtod(number.c_str(), nullptr))) {
-        return std::make_unique<pkg::protojson::JsonFault>("a number beyond the double range", start + 1);
-      }
     }
   }
-  return nullptr;
+  if (number == text.size()) return nullptr;
+  return std::make_unique<pkg::protojson::JsonFault>(std::string(pkg::protojson::kPastDoubleRange), number + 1);
 }
 
 // The place the JSON reader's refusal (`strict`) names in the text: its

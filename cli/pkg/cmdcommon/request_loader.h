@@ -81,7 +81,7 @@ fendral::errors::Result<std::string> YAMLToJSON(std::string_view yaml, const std
 // its line and column ("not valid JSON at line 1, column 14"); a top level
 // of another kind than the message's object ("the top level is a list, not
 // an object"); where the mapping's own reader refuses the text, the first
-// fault the JSON reader finds, or the first number beyond the double range
+// fault the JSON reader finds, or the first number past a double's range
 // or object nested deeper than the mapping takes, at its line and column,
 // quoting nothing of the text; else the mapping's complaint with the place
 // it names. What the mapping takes beside JSON (a trailing comma, a key

@@ -354,7 +354,7 @@ TEST(ReadJSONMessageTest, TheMappingsRefusalsAreToldByTheirPlace) {
       {"a missing comma on the third line", "{\"k\": [1,\n 2\n 3]}", "not valid JSON at line 3, column 2"},
       {"a key without quotes before two commas", "{k: 1,, \"b\": 2}", "not valid JSON at line 1, column 2"},
       {"a number beyond the double range", "{\"k\": [1, -1e400]}",
-       "a number beyond the double range at line 1, column 11"},
+       "a number past a double's range at line 1, column 11"},
       {"101 objects deep", nested(101), "objects nested deeper than 100 levels at line 1, column 601"},
       {"an unknown field after a trailing comma", R"({"id": "1", "sizee": 3,})", "sizee", Sample::descriptor()},
   };
