@@ -8,11 +8,15 @@
 
 namespace cli::cmdcommon {
 
-fendral::errors::Error CheckFlagFileText(const FlagFile& file, std::string_view data) {
+std::string FlagFileName(const FlagFile& file) {
   std::string what = fmt::format("--{}", file.flag);
   if (!file.entry.empty()) what += fmt::format(" entry '{}'", file.entry);
   what += fmt::format(" file '{}'", file.path);
-  return CheckFileText(what, data, file.fills);
+  return what;
+}
+
+fendral::errors::Error CheckFlagFileText(const FlagFile& file, std::string_view data) {
+  return CheckFileText(FlagFileName(file), data, file.fills);
 }
 
 }  // namespace cli::cmdcommon

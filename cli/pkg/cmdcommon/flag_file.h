@@ -4,6 +4,7 @@
 //   ORU_RETURN_IF_ERROR(CheckFlagFileText({.flag = "chain", .path = path, .fills = field}, text));
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "fendral/errors/error.h"
@@ -23,6 +24,10 @@ struct FlagFile {
   // The key the text stands under in a key=path flag; empty for none.
   std::string_view entry = {};
 };
+
+// How errors name the text of that file: by its flag, its entry and its
+// path, "--metadata-from-file entry 'user-data' file 'u.sh'".
+std::string FlagFileName(const FlagFile& file);
 
 // CheckFileText (request_loader.h) of the text of that file, named by its
 // flag, its entry and its path: "--chain file 'c.pem' is not valid UTF-8:
