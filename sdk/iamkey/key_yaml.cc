@@ -11,15 +11,15 @@ namespace {
 using api::yamlutil::Node;
 
 // A tree read from `source` with its scalars as written
-// (api::yamlutil::LoadDocument). Keys are read as text, a null key as
-// "null"; one that is no scalar is a value of the wrong kind, named at its
-// place in the text.
+// (api::yamlutil::LoadDocument). Keys are read as the text they are written
+// as; one that is no text (api::yamlutil::IsTextKey) is a value of the wrong
+// kind, named at its place in the text.
 fendral::errors::Result<nlohmann::ordered_json> ToJSON(const Node& node, std::string_view source) {
   if (node.kind() == Node::Kind::kMapping) {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
     const std::vector<Node>& pairs = node.content();
     for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
-      if (pairs[i].kind() != Node::Kind::kScalar) {
+      if (!api::yamlutil::IsTextKey(pairs[i])) {
         return fendral::errors::Plain(api::yamlutil::WrongKindText(source, pairs[i]));
       }
       ORU_ASSIGN_OR_RETURN(out[pairs[i].value()], ToJSON(pairs[i + 1], source));

@@ -36,5 +36,17 @@ TEST(KeyYAMLTest, KeepsTheKeyFileOrderAndReadsBack) {
   EXPECT_EQ(number.error()->Text(), "key unmarshal fail: id holds 12, not a string");
 }
 
+// A member's name is the text it is written as; a key that is no text, a
+// null among them, is refused at its place.
+TEST(KeyYAMLTest, KeysThatAreNoTextAreRefused) {
+  for (const std::string text : {"id: k1\n~: x\n", "id: k1\n[a]: x\n", "id: k1\n? \n: x\n"}) {
+    SCOPED_TRACE(text);
+    auto key = UnmarshalYAML(api::yamlutil::LoadDocument(text), text);
+    ASSERT_FALSE(key.ok());
+    EXPECT_EQ(key.error()->Text().substr(0, 30), "invalid YAML at line 2, column");
+    EXPECT_NE(key.error()->Text().find("a value of the wrong kind"), std::string::npos) << key.error()->Text();
+  }
+}
+
 }  // namespace
 }  // namespace sdk::iamkey

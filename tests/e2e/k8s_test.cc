@@ -206,6 +206,8 @@ TEST_F(K8sTest, NodeGroupVerbs) {
   const std::string private_key = MakeTempDir() + "/ssh-keys";
   std::ofstream(private_key) << "u:-----BEGIN EC PRIVATE KEY-----\nMIIEsecretbody\n-----END EC PRIVATE KEY-----\n";
   const std::string one_line = "u:-----BEGIN EC PRIVATE KEY----- MIIEsecretbody -----END EC PRIVATE KEY-----";
+  const std::string user_data = MakeTempDir() + "/user-data";
+  std::ofstream(user_data) << "x${ORU_TEST_BYTE}y";
   const std::string kByName = R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"workers\""})";
   RunCases(
       *cloud_,
@@ -253,6 +255,15 @@ TEST_F(K8sTest, NodeGroupVerbs) {
                            "' holds a private key, which would be readable on the group's instances",
            .calls = {},
            .secrets = {{"private key", "MIIEsecretbody"}}},
+          // The text sent is the file's with the variables' values in.
+          {.name = "create: a variable's value put in that is not UTF-8",
+           .args = K8s({"node-group", "create", "pool", "--cluster-id", "cluster-1", "--metadata-from-file",
+                        "user-data=" + user_data}),
+           .exit_code = 1,
+           .err_contains = "ERROR: --metadata-from-file entry 'user-data' file '" + user_data +
+                           "': the value of the environment variable 'ORU_TEST_BYTE' is not valid UTF-8\n",
+           .calls = {},
+           .env = {{"ORU_TEST_BYTE", "\xff"}}},
           {.name = "update: a private key under ssh-keys, after the node group is looked up",
            .args = K8s({"node-group", "update", "workers", "--metadata", "ssh-keys=" + one_line}),
            .exit_code = 1,

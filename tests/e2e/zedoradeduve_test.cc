@@ -378,8 +378,8 @@ TEST_F(ZedoradeduveTest, RequestFiles) {
            .calls = {},
            .cpu_seconds = 10},
           {.name = "a second mapping after the request",
-           .args = Cmd({"transfer", "create", "--file",
-                        WriteFile(dir_, "second.yaml", "{name: t1} {description: d2}\n")}),
+           .args =
+               Cmd({"transfer", "create", "--file", WriteFile(dir_, "second.yaml", "{name: t1} {description: d2}\n")}),
            .exit_code = 1,
            .err_contains = "ERROR: invalid YAML at line 1, column 12: text after the end of the document, where only "
                            "'---' may start another\n",
@@ -399,6 +399,25 @@ TEST_F(ZedoradeduveTest, RequestFiles) {
            .args = Cmd({"endpoint", "create", "postgres-source", "--file", WriteFile(dir_, "bad.yaml", "nope: 1\n")}),
            .exit_code = 1,
            .err_contains = "nope",
+           .calls = {}},
+          // Keys that are no text would share one, and entries be lost.
+          {.name = "lists as a map's keys",
+           .args =
+               Cmd({"transfer", "create", "--file", WriteFile(dir_, "list-keys.yaml", "labels: {[a]: x, [b]: y}\n")}),
+           .exit_code = 1,
+           .err_contains = "ERROR: invalid YAML at line 1, column 10: a value of the wrong kind\n",
+           .calls = {}},
+          {.name = "a null key beside the empty one",
+           .args = Cmd({"transfer", "create", "--file", WriteFile(dir_, "null-key.yaml", "labels: {~: x, \"\": y}\n")}),
+           .exit_code = 1,
+           .err_contains = "ERROR: invalid YAML at line 1, column 10: a value of the wrong kind\n",
+           .calls = {}},
+          // A number is one whatever its size, and no text field's value.
+          {.name = "a number beyond a double's range for a text",
+           .args = Cmd({"transfer", "create", "--file", WriteFile(dir_, "huge.yaml", "description: 1e400\n")}),
+           .exit_code = 1,
+           .err_contains = "ERROR: the value 1e400 at line 1, column 14 of request file '" + dir_ +
+                           "/huge.yaml' stands for a number past a double's range\n",
            .calls = {}},
       });
 }
@@ -447,6 +466,13 @@ TEST_F(ZedoradeduveTest, RequestFileSecretsInTheWrongForm) {
                   "user_defined_salt): invalid value *** hidden *** for type TYPE_STRING", {"27182818"}),
           refused("a plain field's value", create, R"({"settings":{"postgres_source":{"database":31415}}})",
                   "(settings.postgres_source.database): invalid value 31415 for type TYPE_STRING", {}),
+          refused("an object for a plain text beside the password", create, "description: {k: PLAINDESC}\n",
+                  "': invalid value Starting an object on a scalar field for type description\n", {}),
+          refused("one under the kind that holds the password", create,
+                  "settings:\n  postgres_source:\n    user: {raw: PLAINUSER}\n",
+                  "(settings.postgres_source): invalid value Starting an object on a scalar field for type user\n", {}),
+          refused("one beside a transfer's salt", {"transfer", "create"}, "description: {k: PLAINDESC}\n",
+                  "': invalid value Starting an object on a scalar field for type description\n", {}),
           refused("a misspelt name beside the password", create,
                   R"({"settings":{"postgres_source":{"pasword":{"raw":"x"}}}})",
                   "(settings.postgres_source) pasword: Cannot find field.", {}),

@@ -152,4 +152,10 @@ bool IsIntegerText(std::string_view text);
 // leading 0 that is not octal ("08").
 std::optional<std::variant<int64_t, uint64_t>> IntegerOf(std::string_view text);
 
+// The number such a text stands for as a double, of any size (the nearest
+// one for a decimal or hexadecimal text), infinity beyond a double's range.
+// None for a text of another form, or with a digit after its leading 0 that
+// is not octal ("08").
+std::optional<double> IntegerAsDouble(std::string_view text);
+
 }  // namespace api::yamlutil

@@ -188,4 +188,6 @@ bool IsNull(const Node& node) {
   return node.tag() == Node::Tag::kNone && node.style() == Node::Style::kAny && IsNullWord(node.value());
 }
 
+bool IsTextKey(const Node& key) { return key.kind() == Node::Kind::kScalar && !IsNull(key); }
+
 }  // namespace api::yamlutil

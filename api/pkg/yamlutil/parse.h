@@ -79,4 +79,10 @@ std::string RefusedNodeText(std::string_view text, const Node& node, const std::
 // tagged null, or plain (untagged, of style kAny) with such a text.
 bool IsNull(const Node& node);
 
+// Whether a mapping's key stands for text, as a JSON object's keys do: a
+// scalar that is not null. A list, a mapping, "~" and an empty key are
+// none; a reader that makes JSON of the tree refuses them at their place
+// (WrongKindText), as any two of them would share one text.
+bool IsTextKey(const Node& key);
+
 }  // namespace api::yamlutil

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -329,6 +330,25 @@ std::optional<std::variant<int64_t, uint64_t>> IntegerOf(std::string_view s) {
   if (auto v = pkg::strutil::ParseInt(s, 0, 64); v.ok()) return *v;
   if (auto u = pkg::strutil::ParseUint(s, 0, 64); u.ok()) return *u;
   return std::nullopt;
+}
+
+std::optional<double> IntegerAsDouble(std::string_view s) {
+  if (!IsIntegerText(s)) return std::nullopt;
+  std::string_view digits = s;
+  const bool negative = s.starts_with('-');
+  if (negative || s.starts_with('+')) digits.remove_prefix(1);
+  // Decimal and hexadecimal texts are the library's to round.
+  if (!digits.starts_with('0') || digits.size() == 1 || s.starts_with("0x")) {
+    return std::strtod(std::string(s).c_str(), nullptr);
+  }
+  digits.remove_prefix(s.starts_with("0o") ? 2 : 1);
+  double v = 0;
+  for (char c : digits) {
+    const int d = DigitValue(c);
+    if (d >= 8) return std::nullopt;
+    v = v * 8 + d;
+  }
+  return negative ? -v : v;
 }
 
 bool IsNullWord(std::string_view s) { return s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL"; }

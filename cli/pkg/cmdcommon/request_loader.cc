@@ -45,23 +45,27 @@ bool IsOneOf(std::string_view s, std::initializer_list<std::string_view> words) 
   return std::find(words.begin(), words.end(), s) != words.end();
 }
 
-// A plain scalar as the YAML core schema reads it. Every test is one pass
-// over the text, so a scalar of any length costs no stack.
-json PlainScalar(const std::string& s) {
+// A plain scalar as the YAML core schema reads it, by its form alone: a
+// number of any size is a number, which JSON gives as a double beyond a
+// 64-bit integer's range; none holds one beyond a double's, which is
+// `huge`. Every test is one pass over the text, so a scalar of any length
+// costs no stack.
+json PlainScalar(const std::string& s, bool* huge) {
   if (api::yamlutil::IsNullWord(s)) return nullptr;
   if (IsOneOf(s, {"true", "True", "TRUE"})) return true;
   if (IsOneOf(s, {"false", "False", "FALSE"})) return false;
+  std::optional<double> number;
   if (api::yamlutil::IsIntegerText(s)) {
     if (auto v = api::yamlutil::IntegerOf(s)) return std::visit([](auto n) { return json(n); }, *v);
-    return s;  // too large for a number, or "08": the JSON mapping reads it from text
+    number = api::yamlutil::IntegerAsDouble(s);
+    if (!number) return s;  // "08", whose digits are no octal number's: the JSON mapping reads it from text
+  } else if (api::yamlutil::IsDecimalFloat(s)) {
+    number = std::strtod(s.c_str(), nullptr);  // one too small for a double is the nearest it holds
+  } else {
+    return s;
   }
-  if (api::yamlutil::IsDecimalFloat(s)) {
-    errno = 0;
-    const double v = std::strtod(s.c_str(), nullptr);
-    if (errno != ERANGE) return v;
-    return s;  // beyond a double's range: left to the JSON mapping as text
-  }
-  return s;
+  *huge = std::isinf(*number);
+  return *huge ? json() : json(*number);
 }
 
 // The JSON mapping's word for a plain scalar that the YAML core schema reads
@@ -165,8 +169,8 @@ struct Slot {
 // A tree read with its tags resolved (api::yamlutil::ReadFirstDocument) as
 // JSON: mappings with their merge keys resolved, plain scalars by their type,
 // a binary value's bytes as Base64 where bytes go and as text elsewhere, any
-// other scalar as its text; a key that is no scalar, or null, is the empty
-// key. The first fault, at its place in `text`, ends the conversion.
+// other scalar as its text. A key that is no text (api::yamlutil::IsTextKey)
+// is refused. The first fault, at its place in `text`, ends the conversion.
 class TreeToJSON {
  public:
   TreeToJSON(std::string_view text, const std::string& what) : text_(text), what_(what) {}
@@ -187,10 +191,13 @@ class TreeToJSON {
         json out = json::object();
         const Node* refused = api::yamlutil::ForEachResolvedPair(node, [&](const Node& key, const Node& value) {
           if (error_) return;
-          const bool text = key.kind() == Node::Kind::kScalar && !api::yamlutil::IsNull(key);
-          std::string name = text && CheckText(key) ? key.value() : std::string();
-          json item = Value(value, slot.At(name));
-          out[std::move(name)] = std::move(item);
+          if (!api::yamlutil::IsTextKey(key)) {
+            error_ = Plain(api::yamlutil::WrongKindText(text_, key));
+            return;
+          }
+          if (!CheckText(key)) return;
+          json item = Value(value, slot.At(key.value()));
+          out[key.value()] = std::move(item);
         });
         if (refused != nullptr && !error_) {
           error_ = Plain(api::yamlutil::MergedNoMappingText(text_, *refused));
@@ -207,7 +214,10 @@ class TreeToJSON {
         if (node.tag() == Node::Tag::kBinary && slot.Bytes()) return pkg::strutil::Base64(node.value());
         if (node.tag() == Node::Tag::kNone && node.style() == Node::Style::kAny) {
           if (const char* word = NonFiniteWord(node.value())) return NonFinite(node, slot, word);
-          return PlainScalar(node.value());
+          bool huge = false;
+          json value = PlainScalar(node.value(), &huge);
+          if (huge) Refuse(node, slot, "stands for a number past a double's range");
+          return value;
         }
         CheckText(node);
         return node.value();
@@ -220,13 +230,18 @@ class TreeToJSON {
   // the mapping refuses every other number there.
   json NonFinite(const Node& node, const Slot& slot, const char* word) {
     if (slot.TakesNonFinite()) return word;
-    if (!error_) {
-      const api::yamlutil::TextPlaces::Place place = api::yamlutil::TextPlaces(text_).Of(node);
-      error_ = cli::framework::clierrors::Quotingf(
-          "the value {} at line {}, column {} of {} stands for a number that only a float field can hold",
-          pkg::strutil::Bound(pkg::strutil::Input(node.value()), slot.Secret()), place.line, place.column, what_);
-    }
+    Refuse(node, slot, "stands for a number that only a float field can hold");
     return nullptr;
+  }
+
+  // The refusal of a scalar at its place, its text hidden where it was
+  // bound for a secret.
+  void Refuse(const Node& node, const Slot& slot, std::string_view why) {
+    if (error_) return;
+    const api::yamlutil::TextPlaces::Place place = api::yamlutil::TextPlaces(text_).Of(node);
+    error_ = cli::framework::clierrors::Quotingf("the value {} at line {}, column {} of {} {}",
+                                                 pkg::strutil::Bound(pkg::strutil::Input(node.value()), slot.Secret()),
+                                                 place.line, place.column, what_, why);
   }
 
   // Whether a scalar can stand where text goes: a binary value's bytes must
@@ -365,17 +380,22 @@ std::vector<TextPiece> ComplaintPieces(const gp::Descriptor* top, std::string_vi
     pieces.push_back({.text = std::string(complaint)});
     return pieces;
   }
-  const bool secret = SecretAt(top, place);
   // "invalid value <v> for type <type>": the value is a JSON scalar as the
   // text wrote it, a string in its double quotes; anything else there is the
   // reader's own words ("oneof field 'value' is already set"), which may
   // still tell a value ("Invalid time format: x") and so are a secret's
-  // where the place is one.
+  // where the place is one. Where the type is a field of the message at the
+  // place, the reader tells a value of that field at its message ("Starting
+  // an object on a scalar field for type name"): the field is the place.
   constexpr std::string_view kInvalid = "invalid value ";
   constexpr std::string_view kForType = " for type ";
   const size_t for_type = complaint.rfind(kForType);
   if (complaint.starts_with(kInvalid) && for_type != std::string_view::npos && for_type >= kInvalid.size() &&
       complaint.find(' ', for_type + kForType.size()) == std::string_view::npos) {
+    const std::string_view type = complaint.substr(for_type + kForType.size());
+    const bool secret = FieldAtPlace(top, place, type)
+                            ? SecretAt(top, place.empty() ? std::string(type) : fmt::format("{}.{}", place, type))
+                            : SecretAt(top, place);
     std::string_view value = complaint.substr(kInvalid.size(), for_type - kInvalid.size());
     pieces.push_back({.text = std::string(kInvalid)});
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
@@ -392,7 +412,7 @@ std::vector<TextPiece> ComplaintPieces(const gp::Descriptor* top, std::string_vi
     pieces.push_back({.text = std::string(complaint.substr(for_type))});
     return pieces;
   }
-  pieces.push_back(Bound(Input(complaint), secret));
+  pieces.push_back(Bound(Input(complaint), SecretAt(top, place)));
   return pieces;
 }
 

@@ -56,8 +56,11 @@ fendral::errors::Result<std::vector<std::unique_ptr<google::protobuf::Message>>>
 // The first YAML document as JSON text, every later document of the text
 // read and checked too (a text that is not YAML to its end is refused);
 // tags and merge keys are resolved as a YAML reader resolves them. Mappings
-// become objects with string keys, plain scalars numbers, booleans or null
-// where they read as such; an infinity or NaN (".inf", "-.Inf", ".NAN")
+// become objects with string keys, each the text it is written as (a key
+// that is no text, a list or a null, is refused with its place), plain
+// scalars numbers, booleans or null where they read as such, a number by its
+// form whatever its size (one beyond a double's range is refused with its
+// place); an infinity or NaN (".inf", "-.Inf", ".NAN")
 // becomes the JSON mapping's word for it where the field of `fills` it
 // stands in is a float, or where no field is known (a Struct's value), and is
 // refused with its place anywhere else; a binary value ("!!binary") gives its bytes:

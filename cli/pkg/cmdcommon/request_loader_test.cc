@@ -164,6 +164,17 @@ TEST_F(RequestLoaderTest, Failures) {
        "error: the binary value at line 2, column 6 of request file '{}' is not valid UTF-8, which text must be"},
       {"a merge key that names no mapping", "labels:\n  - {<<: [k], value: v}\n",
        "error: invalid YAML at line 2, column 11: a merged value that is not a mapping"},
+      // A key stands for text: a list, a mapping or a null as a key is
+      // refused where it stands, as any two would share one text.
+      {"a list as a key", "id: x\n[a]: y\n", "error: invalid YAML at line 2, column 1: a value of the wrong kind"},
+      {"a mapping as a key", "{a: 1}: x\n", "error: invalid YAML at line 1, column 1: a value of the wrong kind"},
+      {"an explicit key that is a list", "? [a, b]\n: x\n",
+       "error: invalid YAML at line 1, column 3: a value of the wrong kind"},
+      {"a null key after the empty text", "'': y\n~: x\n",
+       "error: invalid YAML at line 2, column 1: a value of the wrong kind"},
+      {"a key left empty", "id: x\n? \n: y\n", "error: invalid YAML at line 2, column 2: a value of the wrong kind"},
+      {"one merged in", "labels:\n  - <<: {[k]: v}\n",
+       "error: invalid YAML at line 2, column 10: a value of the wrong kind"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -270,20 +281,32 @@ TEST_F(RequestLoaderTest, HugeAndOutOfRangeScalars) {
     std::string text;
     std::string want;  // the message, or the start of the error
   } rows[] = {
-      {"a float beyond a double's range is kept as its text", "name: 1e999\n", "name: \"1e999\""},
-      {"one too small for a double", "name: 1e-999\n", "name: \"1e-999\""},
-      {"300,000 digits", "name: " + digits + "\n", "name: \"" + digits + "\""},
+      // A number is one by its form whatever its size, and no string
+      // field's text; none holds one beyond a double's range.
+      {"a float beyond a double's range", "name: 1e999\n",
+       "error: the value 1e999 at line 1, column 7 of request file '{}' stands for a number beyond the range of a "
+       "double"},
+      {"one too small for a double is the nearest it holds", "name: 1e-999\n",
+       "error: request file '{}': (name): invalid value 0 for type TYPE_STRING"},
+      {"300,000 digits", "name: " + digits + "\n", "error: the value " + digits.substr(0, 10)},
+      {"beyond 64 bits, within a double's range", "name: 123456789012345678901234567890\n",
+       "error: request file '{}': (name): invalid value 1.2345678901234568e+29 for type TYPE_STRING"},
       {"300,000 digits after a point: a number, not a string field's text", "name: 1." + digits + "\n", "error: "},
-      {"300,000 hexadecimal digits", "name: 0x" + std::string(300000, 'f') + "\n",
-       "name: \"0x" + std::string(300000, 'f') + "\""},
+      {"300,000 hexadecimal digits", "name: 0x" + std::string(300000, 'f') + "\n", "error: the value 0xffff"},
+      {"300,000 octal digits", "name: 0o" + std::string(300000, '7') + "\n", "error: the value 0o7777"},
+      {"digits after a leading 0 that are no octal number's are text", "name: 0" + digits + "8\n",
+       "name: \"0" + digits + "8\""},
       {"a number where a message belongs", "created_at: 1e999\n", "error: "},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const auto start = std::chrono::steady_clock::now();
-    std::string got = Load(Write("big.yaml", row.text));
+    const std::string path = Write("big.yaml", row.text);
+    std::string got = Load(path);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_EQ(got.substr(0, row.want.size()), row.want);
+    std::string want = row.want;
+    if (size_t at = want.find("{}"); at != std::string::npos) want.replace(at, 2, path);
+    EXPECT_EQ(got.substr(0, want.size()), want);
   }
 }
 
@@ -414,6 +437,10 @@ TEST(YAMLToJSONTest, Scalars) {
   auto got = YAMLToJSON("a: 1\nb: '1'\nc: true\nd: ~\ne: 0x10\nf: 1.5\ng: text\nh: [1, x]\ni: ''\nj: \"~\"\n");
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(*got, R"({"a":1,"b":"1","c":true,"d":null,"e":16,"f":1.5,"g":"text","h":[1,"x"],"i":"","j":"~"})");
+  // A key is the text it is written as, whatever a value of that text reads as.
+  got = YAMLToJSON("{1: a, 0x10: b, true: c, 1.50: d, '': e, '~': f, !!binary aw==: g, 1e999: h}\n");
+  ASSERT_TRUE(got.ok()) << got.error()->Text();
+  EXPECT_EQ(*got, R"({"":"e","0x10":"b","1":"a","1.50":"d","1e999":"h","k":"g","true":"c","~":"f"})");
 }
 
 // A binary value is Base64 where the field it fills is bytes, in the JSON
@@ -486,6 +513,13 @@ TEST(YAMLToJSONTest, InfinitiesAndNaNOnlyWhereAFloatGoes) {
       {"a masked map's value", "{metadata: {k: .nan}}", oru::testing::Machine::descriptor(),
        refusal("*** hidden ***", 16)},
       {"quoted, it is text", "{name: '.inf'}", kinds, R"({"name":".inf"})"},
+      // A number beyond a double's range is no infinity: refused where a
+      // float goes too, as the JSON mapping refuses it.
+      {"a number beyond a double's range", "{ratio: -1e400}", kinds,
+       "error: the value -1e400 at line 1, column 9 of the document stands for a number past a double's range"},
+      {"one in a masked text", "{serial: 1e400}", oru::testing::Machine::descriptor(),
+       "error: the value *** hidden *** at line 1, column 10 of the document stands for a number beyond the range of "
+       "a double"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -536,6 +570,14 @@ TEST_F(RequestLoaderTest, WhatWasBoundForASecretIsHidden) {
       {"a plain field's value", R"({"parts": [{"id": 5}]})", "(parts[0].id): invalid value 5 for type TYPE_STRING"},
       {"a name that may be meant for a plain field", R"({"parts": [{"sreial": "x"}]})",
        "(parts[0]) sreial: Cannot find field."},
+      // An object where a text belongs is told at the message that holds
+      // the field, by the field's name: the field's own mask decides.
+      {"an object for a plain text beside a masked one", R"({"parts": [{"id": {"k": "PLAIN"}}]})",
+       "(parts[0]): invalid value Starting an object on a scalar field for type id"},
+      {"at the top level", R"({"id": {"k": "PLAIN"}})",
+       "invalid value Starting an object on a scalar field for type id"},
+      {"an object for a masked text", R"({"parts": [{"serial": {"k": "SEKRIT"}}]})",
+       "(parts[0]): invalid value *** hidden *** for type serial"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -1,6 +1,9 @@
 #include "cli/pkg/public/metadata/envsubst.h"
 
 #include <cstdlib>
+#include <memory>
+
+#include "pkg/protojson/utf8.h"
 
 namespace cli::metadata {
 namespace {
@@ -17,25 +20,43 @@ class Substituter {
   Substituter(std::string_view text, const EnvLookup& lookup) : text_(text), lookup_(lookup) {}
 
   Result<std::string> Run() {
-    std::string out;
+    Text out;
     while (pos_ < text_.size()) {
       ORU_RETURN_IF_ERROR(Step(out));
     }
-    return out;
+    if (!out.not_utf8.empty()) return Error(std::make_shared<ValueNotUTF8Error>(out.not_utf8));
+    return std::move(out.text);
   }
 
  private:
+  // What a step makes: the text, and the first variable whose value put in
+  // it is not valid UTF-8 (none while empty). The text around the values is
+  // the file's, which is, so the whole is UTF-8 where every value is.
+  struct Text {
+    std::string text;
+    std::string not_utf8;
+
+    void Put(const std::string& name, const std::string& value) {
+      if (not_utf8.empty() && !pkg::protojson::ValidUTF8(value)) not_utf8 = name;
+      text += value;
+    }
+    void Put(Text&& other) {
+      if (not_utf8.empty()) not_utf8 = std::move(other.not_utf8);
+      text += other.text;
+    }
+  };
+
   // Consumes one character or one reference at pos_ and appends its result.
-  Error Step(std::string& out) {
+  Error Step(Text& out) {
     char c = text_[pos_];
     if (c != '$' || pos_ + 1 >= text_.size()) {
-      out += c;
+      out.text += c;
       ++pos_;
       return nullptr;
     }
     char next = text_[pos_ + 1];
     if (next == '$') {
-      out += '$';
+      out.text += '$';
       pos_ += 2;
       return nullptr;
     }
@@ -43,17 +64,18 @@ class Substituter {
     if (IsNameChar(next)) {
       size_t end = pos_ + 1;
       while (end < text_.size() && IsNameChar(text_[end])) ++end;
-      out += lookup_(std::string(text_.substr(pos_ + 1, end - pos_ - 1))).value_or("");
+      const std::string name(text_.substr(pos_ + 1, end - pos_ - 1));
+      out.Put(name, lookup_(name).value_or(""));
       pos_ = end;
       return nullptr;
     }
-    out += c;
+    out.text += c;
     ++pos_;
     return nullptr;
   }
 
   // A reference starting with "${" at pos_.
-  Error Braced(std::string& out) {
+  Error Braced(Text& out) {
     size_t start = pos_;
     size_t name_begin = pos_ + 2;
     size_t name_end = name_begin;
@@ -72,7 +94,7 @@ class Substituter {
     }
 
     // The operand, with its own references substituted, up to the closing brace.
-    std::string operand;
+    Text operand;
     while (true) {
       if (pos_ >= text_.size() || text_[pos_] == '\n') return fendral::errors::Plain("closing brace expected");
       if (text_[pos_] == '}') break;
@@ -80,20 +102,26 @@ class Substituter {
     }
     ++pos_;  // the closing brace
 
-    if (name.empty() || (op.empty() && !operand.empty())) {
+    if (name.empty() || (op.empty() && !operand.text.empty())) {
       // Not a form we know (such as "${}" or "${A?x}"): the text stays as written.
-      out += text_.substr(start, pos_ - start);
+      out.text += text_.substr(start, pos_ - start);
       return nullptr;
     }
     std::optional<std::string> value = lookup_(name);
-    if (op.empty()) {
-      out += value.value_or("");
-    } else if (op == "-" || op == "=") {
-      out += value ? *value : operand;
+    // Whether the value stands, else the operand.
+    bool takes_value = true;
+    if (op == "-" || op == "=") {
+      takes_value = value.has_value();
     } else if (op == ":-" || op == ":=") {
-      out += (value && !value->empty()) ? *value : operand;
-    } else {  // "+" and ":+"
-      if (value) out += operand;
+      takes_value = value && !value->empty();
+    } else if (!op.empty()) {  // "+" and ":+": the operand where set, else nothing
+      takes_value = false;
+      if (!value) return nullptr;
+    }
+    if (takes_value) {
+      out.Put(name, value.value_or(""));
+    } else {
+      out.Put(std::move(operand));
     }
     return nullptr;
   }
@@ -112,6 +140,10 @@ EnvLookup ProcessEnv() {
     return std::string(value);
   };
 }
+
+ValueNotUTF8Error::ValueNotUTF8Error(std::string variable)
+    : PlainError("the value of the environment variable '" + variable + "' is not valid UTF-8"),
+      variable_(std::move(variable)) {}
 
 Result<std::string> SubstituteEnv(std::string_view text, const EnvLookup& lookup) {
   return Substituter(text, lookup).Run();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "fendral/errors/error.h"
 
@@ -19,9 +20,22 @@ using EnvLookup = std::function<std::optional<std::string>(const std::string& na
 // Looks variables up in the environment of the process.
 EnvLookup ProcessEnv();
 
+// The refusal of a variable's value put in the text that is not valid
+// UTF-8: "the value of the environment variable 'B' is not valid UTF-8".
+class ValueNotUTF8Error : public fendral::errors::PlainError {
+ public:
+  explicit ValueNotUTF8Error(std::string variable);
+  const std::string& variable() const { return variable_; }
+
+ private:
+  std::string variable_;
+};
+
 // Substitutes every reference in `text`. A "${" without its closing brace
-// on the same line fails with "closing brace expected". The environment is
-// never changed, not even by ${NAME:=default}.
+// on the same line fails with "closing brace expected"; a value put in that
+// is not valid UTF-8, the first, with ValueNotUTF8Error, so that a text of
+// valid UTF-8 stays so. The environment is never changed, not even by
+// ${NAME:=default}.
 fendral::errors::Result<std::string> SubstituteEnv(std::string_view text, const EnvLookup& lookup);
 
 }  // namespace cli::metadata

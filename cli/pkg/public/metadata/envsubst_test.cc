@@ -53,5 +53,46 @@ TEST(SubstituteEnvTest, ClosingBraceExpected) {
   }
 }
 
+// The text made is checked where values go in: the first value put in that
+// is not UTF-8 is refused by its variable's name; a value only tested, or a
+// default not taken, is not put in.
+TEST(SubstituteEnvTest, AValuePutInThatIsNotUTF8IsRefused) {
+  const EnvLookup env = [](const std::string& name) -> std::optional<std::string> {
+    if (name == "BAD") return "\xff";
+    if (name == "ALSO") return "a\xc3";
+    if (name == "OK") return "ok";
+    return std::nullopt;
+  };
+  struct Case {
+    const char* in;
+    const char* refused;  // the variable named, or null: the text is made
+  } cases[] = {
+      {"x${BAD}y", "BAD"},
+      {"$BAD", "BAD"},
+      {"${BAD:-d}", "BAD"},
+      {"${UNSET:-a ${BAD}}", "BAD"},  // in a default that is taken
+      {"${ALSO}${BAD}", "ALSO"},      // the first
+      {"${BAD+t}$ALSO", "ALSO"},
+      {"${BAD+t}", nullptr},
+      {"${OK-$BAD}", nullptr},
+      {"${UNSET:+${BAD}}", nullptr},
+      {"${OK:+${UNSET-$BAD}}", "BAD"},  // a default taken in a text taken
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    auto got = SubstituteEnv(c.in, env);
+    if (c.refused == nullptr) {
+      EXPECT_TRUE(got.ok()) << got.error()->Text();
+      continue;
+    }
+    ASSERT_FALSE(got.ok());
+    const auto* refusal = fendral::errors::As<ValueNotUTF8Error>(got.error());
+    ASSERT_NE(refusal, nullptr) << got.error()->Text();
+    EXPECT_EQ(refusal->variable(), c.refused);
+    EXPECT_EQ(got.error()->Text(),
+              std::string("the value of the environment variable '") + c.refused + "' is not valid UTF-8");
+  }
+}
+
 }  // namespace
 }  // namespace cli::metadata

@@ -37,6 +37,11 @@ Result<std::string> LoadFlagFileText(const cmdcommon::FlagFile& file, pkg::fs::I
 Result<std::string> LoadFileStringEnvSubs(const cmdcommon::FlagFile& file) {
   ORU_ASSIGN_OR_RETURN(std::string data, LoadFlagFileText(file, pkg::fs::InputKind::kData));
   auto text = SubstituteEnv(data, ProcessEnv());
+  // The text sent is the file's with the values put in: one not UTF-8 is
+  // named with the file it went into.
+  if (!text.ok() && fendral::errors::As<ValueNotUTF8Error>(text.error()) != nullptr) {
+    return cli::framework::clierrors::New(cmdcommon::FlagFileName(file) + ": " + text.error()->Text());
+  }
   if (!text.ok()) return ReadError(text.error(), std::string(file.path));
   return text;
 }

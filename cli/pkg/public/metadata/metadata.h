@@ -26,7 +26,8 @@ fendral::errors::Result<std::string> LoadFileString(const std::string& path, pkg
 fendral::errors::Result<std::string> LoadFlagFileText(const cmdcommon::FlagFile& file, pkg::fs::InputKind kind);
 
 // LoadFlagFileText of a data file, with environment variables substituted
-// (see envsubst.h); substitution failures as read failures.
+// (see envsubst.h); substitution failures as read failures, but a value put
+// in that is not UTF-8, which is named with the flag and the file.
 fendral::errors::Result<std::string> LoadFileStringEnvSubs(const cmdcommon::FlagFile& file);
 
 // Every entry of `metadata`, then every key of `metadata_files` mapped to the

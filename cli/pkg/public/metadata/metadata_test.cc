@@ -97,5 +97,20 @@ TEST_F(MetadataTest, TextThatIsNotUTF8NamesTheFlagEntryAndFile) {
   }
 }
 
+// The text sent is the file's with the variables' values put in: a value
+// that is not UTF-8 is refused naming the flag, the entry, the file and the
+// variable.
+TEST_F(MetadataTest, AValuePutInThatIsNotUTF8NamesTheVariable) {
+  setenv("ORU_METADATA_TEST_BYTE", "\xff", 1);
+  const std::string path = Write("user-data", "x${ORU_METADATA_TEST_BYTE}y");
+  auto got = JoinMetadata({}, {{"user-data", path}}, {.flag = "metadata-from-file"});
+  unsetenv("ORU_METADATA_TEST_BYTE");
+  ASSERT_FALSE(got.ok());
+  EXPECT_TRUE(clierrors::IsClientSideError(got.error()));
+  EXPECT_EQ(got.error()->Text(), "--metadata-from-file entry 'user-data' file '" + path +
+                                     "': the value of the environment variable 'ORU_METADATA_TEST_BYTE' is not "
+                                     "valid UTF-8");
+}
+
 }  // namespace
 }  // namespace cli::metadata

@@ -9,6 +9,7 @@
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
 #include "pkg/ioutil2/writer.h"
+#include "pkg/protojson/utf8.h"
 
 namespace cli::public_::dns::bindfile {
 
@@ -88,6 +89,7 @@ Result<std::string> GetDomain(const std::string& path) {
   ORU_ASSIGN_OR_RETURN(std::string text, ReadFile(path));
   ORU_ASSIGN_OR_RETURN(std::vector<Line> lines, SplitLines(path, text));
   std::string domain;
+  int domain_line = 0;
   for (const Line& line : lines) {
     constexpr std::string_view kSpace = " \t\v\f\r";
     std::string_view s = line.text;
@@ -98,6 +100,11 @@ Result<std::string> GetDomain(const std::string& path) {
     size_t second = s.find_first_not_of(kSpace, end);
     if (second == std::string_view::npos) continue;
     domain = std::string(s.substr(second, s.find_first_of(kSpace, second) - second));
+    domain_line = line.number;
+  }
+  // The zone's domain is a name, which no text but UTF-8 makes, as --domain's.
+  if (!pkg::protojson::ValidUTF8(domain)) {
+    return LineError(path, domain_line, "the $ORIGIN name is not valid UTF-8");
   }
   return domain;
 }

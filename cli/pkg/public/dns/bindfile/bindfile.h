@@ -18,7 +18,8 @@ namespace cli::public_::dns::bindfile {
 // "bind-file", aliases "master-file" and "zone-file".
 framework::Command BindCommand();
 
-// The domain of the last "$ORIGIN <name>" line of the file, empty when none.
+// The domain of the last "$ORIGIN <name>" line of the file, empty when none;
+// a name that is not UTF-8 is refused at its line (LineError).
 fendral::errors::Result<std::string> GetDomain(const std::string& path);
 
 // The Terraform text of a zone file's contents: `domain` is the initial

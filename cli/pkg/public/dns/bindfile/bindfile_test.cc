@@ -222,9 +222,16 @@ TEST(MigrateToTerraformTest, FailuresPrintNothing) {
     EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.name << ": " << r.err;
     EXPECT_EQ(r.out, "") << c.name;
   }
-  // The origin search reads the same lines.
+  // The origin search reads the same lines, and tells the domain's faults
+  // at its line too.
   std::string long_line = WriteFile("long.db", "$TTL 60\n;" + std::string(64 * 1024, 'x') + "\n");
   EXPECT_EQ(Migrate({long_line}).err, long_line + ":2: line longer than 65536 bytes");
+  std::string not_text = WriteFile("origin.db",
+                                   "$TTL 60\n$ORIGIN a.test.\nweb A 192.0.2.1\n$ORIGIN ex\xff"
+                                   "ample.com.\n");
+  const auto refused = testing::MigrateBinary({not_text}, 1);
+  EXPECT_EQ(refused.err, "ERROR: " + not_text + ":4: the $ORIGIN name is not valid UTF-8\n");
+  EXPECT_EQ(refused.out, "");
   // A line of exactly 64 KiB is read.
   std::string longest = WriteFile("ok.db", "$TTL 60\n;" + std::string(64 * 1024 - 1, 'x') + "\n");
   EXPECT_EQ(Migrate({longest, "--domain", "z"}).err, "");

@@ -25,10 +25,6 @@ using fendral::errors::Result;
 
 namespace clierrors = framework::clierrors;
 
-Error At(const std::string& path, int line, const std::string& reason) {
-  return clierrors::Newf("{}:{}: {}", path, line, reason);
-}
-
 // What is wrong with a record the record parser refused, in plain words;
 // the parser tells most faults of the data apart no further than "the data".
 const char* RecordProblem(ldns_status status) {
@@ -105,7 +101,7 @@ class EntrySplitter {
         ++depth_;
       } else if (c == ')') {
         end_word();
-        if (depth_ == 0) return At(path_, line.number, "unbalanced parentheses");
+        if (depth_ == 0) return LineError(path_, line.number, "unbalanced parentheses");
         --depth_;
       } else if (c == '\\') {
         in_word = true;
@@ -119,7 +115,7 @@ class EntrySplitter {
           if (s[j] == '\\' && j + 1 < s.size()) word += s[j++];
           word += s[j];
         }
-        if (j >= s.size()) return At(path_, line.number, "missing closing quote");
+        if (j >= s.size()) return LineError(path_, line.number, "missing closing quote");
         word += '"';
         i = j;
       } else {
@@ -135,9 +131,7 @@ class EntrySplitter {
     return nullptr;
   }
 
-  Error Finish() const {
-    return depth_ == 0 ? nullptr : At(path_, entry_.line, "missing closing parenthesis");
-  }
+  Error Finish() const { return depth_ == 0 ? nullptr : LineError(path_, entry_.line, "missing closing parenthesis"); }
 
  private:
   const std::string& path_;
@@ -286,18 +280,18 @@ class Reader {
  private:
   Error Directive(const Entry& e) {
     std::string name = ToUpper(e.words[0]);
-    if (name == "$INCLUDE") return At(path_, e.line, "$INCLUDE is not supported");
-    if (name != "$ORIGIN" && name != "$TTL") return At(path_, e.line, "unknown directive " + e.words[0]);
-    if (e.words.size() != 2) return At(path_, e.line, name + " takes one value");
+    if (name == "$INCLUDE") return LineError(path_, e.line, "$INCLUDE is not supported");
+    if (name != "$ORIGIN" && name != "$TTL") return LineError(path_, e.line, "unknown directive " + e.words[0]);
+    if (e.words.size() != 2) return LineError(path_, e.line, name + " takes one value");
     if (name == "$TTL") {
       auto ttl = ParseTTL(e.words[1]);
-      if (!ttl) return At(path_, e.line, "invalid TTL " + e.words[1]);
+      if (!ttl) return LineError(path_, e.line, "invalid TTL " + e.words[1]);
       default_ttl_ = *ttl;
       return nullptr;
     }
     std::string origin = Complete(e.words[1], origin_);
     RdfPtr rdf(ldns_dname_new_frm_str(origin.c_str()));
-    if (!rdf) return At(path_, e.line, "invalid origin " + e.words[1]);
+    if (!rdf) return LineError(path_, e.line, "invalid origin " + e.words[1]);
     origin_ = std::move(origin);
     origin_rdf_ = std::move(rdf);
     return nullptr;
@@ -306,7 +300,7 @@ class Reader {
   Result<ZoneRecord> Record(const Entry& e) {
     size_t i = 0;
     if (e.blank_owner) {
-      if (owner_.empty()) return At(path_, e.line, "no previous owner name");
+      if (owner_.empty()) return LineError(path_, e.line, "no previous owner name");
     } else {
       owner_ = Complete(e.words[i++], origin_);
     }
@@ -316,7 +310,7 @@ class Reader {
       const std::string& w = e.words[i];
       if (!ttl && w[0] >= '0' && w[0] <= '9') {
         ttl = ParseTTL(w);
-        if (!ttl) return At(path_, e.line, "invalid TTL " + w);
+        if (!ttl) return LineError(path_, e.line, "invalid TTL " + w);
       } else if (klass.empty() && ldns_get_rr_class_by_name(w.c_str()) != 0 && ToUpper(w) != "ANY") {
         klass = w;
       } else {
@@ -324,9 +318,9 @@ class Reader {
       }
       ++i;
     }
-    if (i >= e.words.size()) return At(path_, e.line, "missing record type");
+    if (i >= e.words.size()) return LineError(path_, e.line, "missing record type");
     const std::string& type = e.words[i++];
-    if (TypeByName(ToUpper(type)) == 0) return At(path_, e.line, "unknown record type " + type);
+    if (TypeByName(ToUpper(type)) == 0) return LineError(path_, e.line, "unknown record type " + type);
     if (ttl) {
       last_ttl_ = ttl;
     } else if (default_ttl_) {
@@ -334,7 +328,7 @@ class Reader {
     } else if (last_ttl_) {
       ttl = last_ttl_;
     } else {
-      return At(path_, e.line, "no TTL for the record and no $TTL before it");
+      return LineError(path_, e.line, "no TTL for the record and no $TTL before it");
     }
     std::string line;
     line.append(owner_).append(" ").append(std::to_string(*ttl)).append(" ");
@@ -343,8 +337,8 @@ class Reader {
     ldns_rr* parsed = nullptr;
     ldns_status status = ldns_rr_new_frm_str(&parsed, line.c_str(), *ttl, origin_rdf_.get(), nullptr);
     RrPtr rr(parsed);
-    if (status != LDNS_STATUS_OK) return At(path_, e.line, RecordProblem(status));
-    if (ldns_rr_get_type(rr.get()) == 0) return At(path_, e.line, "record type 0 is not allowed");
+    if (status != LDNS_STATUS_OK) return LineError(path_, e.line, RecordProblem(status));
+    if (ldns_rr_get_type(rr.get()) == 0) return LineError(path_, e.line, "record type 0 is not allowed");
     ZoneRecord r{
         .owner = NamePresentation(ldns_rr_owner(rr.get())),
         .type = static_cast<uint16_t>(ldns_rr_get_type(rr.get())),
@@ -379,6 +373,10 @@ class Reader {
 
 }  // namespace
 
+Error LineError(const std::string& path, int line, const std::string& reason) {
+  return clierrors::Newf("{}:{}: {}", path, line, reason);
+}
+
 Result<std::vector<Line>> SplitLines(const std::string& path, std::string_view text) {
   std::vector<Line> lines;
   int number = 0;
@@ -387,7 +385,7 @@ Result<std::vector<Line>> SplitLines(const std::string& path, std::string_view t
     size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
     ++number;
-    if (end - pos > kMaxLineLength) return At(path, number, "line longer than 65536 bytes");
+    if (end - pos > kMaxLineLength) return LineError(path, number, "line longer than 65536 bytes");
     std::string_view line = text.substr(pos, end - pos);
     if (end < text.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines.push_back(Line{line, number});

@@ -24,6 +24,10 @@ struct Line {
   int number = 0;
 };
 
+// The user error of a fault of the file at a line: "<path>:<line>: <reason>",
+// as every fault the reader finds is told.
+fendral::errors::Error LineError(const std::string& path, int line, const std::string& reason);
+
 // The lines of `text`. A line longer than kMaxLineLength is the error
 // "<path>:<line>: line longer than 65536 bytes".
 fendral::errors::Result<std::vector<Line>> SplitLines(const std::string& path, std::string_view text);
