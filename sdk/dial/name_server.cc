@@ -39,6 +39,8 @@ constexpr uint16_t kClassInternet = 1;
 // Answer codes of a header.
 constexpr int kNoError = 0;
 constexpr int kNameError = 3;
+// The code given here to an answer cut short to fit a datagram.
+constexpr int kCut = -1;
 
 fendral::errors::Error Failure(const std::string& name, LookupError::Reason reason, std::string detail) {
   return std::make_shared<LookupError>(name, reason, std::move(detail));
@@ -91,7 +93,8 @@ std::optional<size_t> SkipName(std::string_view m, size_t at) {
   return std::nullopt;
 }
 
-// One question's answer: its code and the addresses it gives.
+// One question's answer: its code (kCut for one cut short) and the
+// addresses it gives.
 struct Answer {
   int code = kNoError;
   std::vector<sockaddr_storage> addresses;
@@ -101,7 +104,10 @@ struct Answer {
 // nothing for a message that is not one (another id, a question, cut short).
 std::optional<Answer> ReadAnswer(std::string_view m, uint16_t id, int port) {
   if (m.size() < kHeader || Read16(m, 0) != id || (m[2] & 0x80) == 0) return std::nullopt;
-  Answer answer{.code = m[3] & 0x0f, .addresses = {}};
+  // The header's flag of an answer cut short, which a server sets when it
+  // would have given more.
+  const bool cut = (m[2] & 0x02) != 0;
+  Answer answer{.code = cut ? kCut : m[3] & 0x0f, .addresses = {}};
   size_t at = kHeader;
   for (uint16_t n = Read16(m, 4); n > 0; --n) {
     auto past = SkipName(m, at);
@@ -183,6 +189,7 @@ fendral::errors::Result<std::vector<sockaddr_storage>> AskNameServer(const pkg::
   const uint16_t types[2] = {kTypeIPv4, kTypeIPv6};
   for (int i = 0; i < 2; ++i) {
     asked[i].id = static_cast<uint16_t>(random());
+    if (i > 0 && asked[i].id == asked[0].id) ++asked[i].id;
     auto question = Question(asked[i].id, name, types[i]);
     if (!question) return Failure(name, LookupError::kNotFound, "not a name that can be looked up");
     asked[i].question = *std::move(question);
@@ -238,8 +245,11 @@ fendral::errors::Result<std::vector<sockaddr_storage>> AskNameServer(const pkg::
   }
   if (!found.empty()) return found;
   if (!answered()) return Failure(name, LookupError::kTimedOut, "timed out");
-  if (code == kNoError || code == kNameError)
+  if (code == kNoError || code == kNameError) {
     return Failure(name, LookupError::kNotFound, "the name server knows no address for it");
+  }
+  // Over UDP alone, a cut answer gives no more than it holds.
+  if (code == kCut) return Failure(name, LookupError::kFailed, "the answer was cut short to fit a datagram");
   return Failure(name, LookupError::kFailed, "the name server answered with error code " + std::to_string(code));
 }
 
