@@ -176,6 +176,25 @@ fendral::errors::Result<std::string> ReadAll(Reader& r, int64_t limit, std::stri
   }
 }
 
+fendral::errors::Result<std::string> ReadLine(Reader& r, int64_t limit, std::string_view name) {
+  std::string line;
+  char c = 0;
+  for (;;) {
+    auto n = r.Read(std::span<char>(&c, 1));
+    if (!n.ok()) {
+      if (n.error() == fendral::errors::EndOfInput() && !line.empty()) return line;
+      return n.error();
+    }
+    if (*n == 0) continue;
+    if (c != '\n' && static_cast<int64_t>(line.size()) >= limit) return LimitError(name, limit);
+    if (line.size() == line.capacity()) {
+      line.reserve(static_cast<size_t>(std::min<int64_t>(2 * static_cast<int64_t>(line.capacity()), limit + 1)));
+    }
+    line += c;
+    if (c == '\n') return line;
+  }
+}
+
 fendral::errors::Error LimitError(std::string_view name, int64_t limit) {
   return pkg::fs::MakePathError("read", std::string(name), "it is larger than the limit of " + SizeText(limit));
 }

@@ -177,6 +177,13 @@ class StringReader : public Reader {
 // Room for `expected` bytes (at most the limit) is made at the start: an
 // input of known size is read into one buffer, without growing it.
 fendral::errors::Result<std::string> ReadAll(Reader& r, int64_t limit, std::string_view name, int64_t expected = 0);
+// Reads one line a byte at a time, so that nothing after it is taken from
+// the input: its bytes up to and including the line feed, or up to the end
+// of the input when that comes after at least one byte (fendral::errors::
+// EndOfInput() when none came). Fails as soon as the line holds more than
+// `limit` bytes before its line feed, as ReadAll does, so that an endless
+// line costs no more than the limit; the buffer never grows past it.
+fendral::errors::Result<std::string> ReadLine(Reader& r, int64_t limit, std::string_view name);
 // The error of an input over its limit, as ReadAll gives it.
 fendral::errors::Error LimitError(std::string_view name, int64_t limit);
 // A byte count for messages: whole MiB or KiB as such ("4 MiB"), else bytes.

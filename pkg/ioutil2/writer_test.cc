@@ -54,5 +54,28 @@ TEST(ReaderTest, ReadAllStopsAtTheLimit) {
   EXPECT_EQ(SizeText(1000), "1000 bytes");
 }
 
+// A line is read up to its line feed and no further; one whose bytes before
+// the line feed pass the limit fails as they pass it, naming the input.
+TEST(ReaderTest, ReadLineStopsAtItsLineFeedAndAtTheLimit) {
+  const struct {
+    std::string input;
+    std::string want;        // the line, or the error's text
+    std::string want_after;  // what the input still holds
+  } rows[] = {
+      {"abc\nrest", "abc\n", "rest"},  // the limit counts the bytes before the line feed
+      {"a\r\n", "a\r\n", ""},
+      {"ab", "ab", ""},  // the end of the input ends a line
+      {"", "end of input", ""},
+      {"abcd\n", "cannot read the input: it is larger than the limit of 3 bytes", "\n"},
+      {"abcdefgh", "cannot read the input: it is larger than the limit of 3 bytes", "efgh"},
+  };
+  for (const auto& row : rows) {
+    StringReader in(row.input);
+    auto got = ReadLine(in, 3, kStdinName);
+    EXPECT_EQ(got.ok() ? *got : got.error()->Text(), row.want) << row.input;
+    EXPECT_EQ(*ReadAll(in, 100, "rest"), row.want_after) << row.input;
+  }
+}
+
 }  // namespace
 }  // namespace pkg::ioutil2

@@ -1,6 +1,7 @@
 #include "sdk/dial/probe.h"
 
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -16,6 +17,7 @@
 
 #include "pkg/fs/path_error.h"
 #include "pkg/netconn/lookup.h"
+#include "sdk/dial/name_server.h"
 
 namespace sdk::dial {
 
@@ -61,30 +63,48 @@ int ConnectOnce(const pkg::context::Context& ctx, int family, const sockaddr* ad
   return err;
 }
 
-// What lies beyond a connect that was made: the handshakes, or nothing.
-using Beyond = std::function<std::optional<AttemptFailure>(std::unique_ptr<pkg::netconn::Conn> conn)>;
+// What lies beyond a connect that was made, by `until`, the end of the
+// address's own time: the handshakes, or nothing.
+using Beyond = std::function<std::optional<AttemptFailure>(std::unique_ptr<pkg::netconn::Conn> conn, Deadline until)>;
 
 // Attempts at addresses in the channel's order, each a connect and then
-// what lies beyond it, all within one time: the first that passes ends
-// them, and the failure is the last attempt's, lasting when every
-// attempt's is.
+// what lies beyond it, all within one time that each address takes its own
+// share of: the first that passes ends them, and the failure is the last
+// attempt's, lasting when every attempt's is.
 class Attempts {
  public:
-  Attempts(const pkg::context::Context& ctx, Deadline until, Beyond beyond)
-      : ctx_(ctx), until_(until), beyond_(std::move(beyond)) {}
+  // `addresses`: how many there are to try, a name counted as one until it
+  // is looked up.
+  Attempts(const pkg::context::Context& ctx, Deadline until, size_t addresses, Beyond beyond)
+      : ctx_(ctx), until_(until), left_(addresses), beyond_(std::move(beyond)) {}
 
   // Whether there is more to learn: none passed, the context lives, and
   // time is left (the first attempt is made in any case).
   bool Going() const { return !ended_ && !ctx_.Done() && (!last_ || std::chrono::steady_clock::now() < until_); }
 
+  // The end of the next address's (or lookup's) own time: an even share of
+  // the time left among the addresses left, so that one that never answers
+  // leaves the later ones theirs, and one that fails at once hands its share
+  // on.
+  Deadline Share() const {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until_) return until_;
+    return now + (until_ - now) / static_cast<long>(std::max<size_t>(left_, 1));
+  }
+
+  // A lookup of the address counted next gave `found` to try in its place.
+  void LookedUp(size_t found) { left_ = left_ - std::min<size_t>(left_, 1) + found; }
+
   void Connect(int family, const sockaddr* addr, socklen_t len, std::string remote) {
+    const Deadline own = Share();
+    if (left_ > 0) --left_;
     int fd = -1;
-    const int err = ConnectOnce(ctx_, family, addr, len, until_, &fd);
+    const int err = ConnectOnce(ctx_, family, addr, len, own, &fd);
     if (err == ECANCELED) {
       ended_ = true;
     } else if (err != 0) {
       Failed({.reason = ConnectErrorText(err)});
-    } else if (auto failure = beyond_(pkg::netconn::Conn::Adopt(fd, std::move(remote)))) {
+    } else if (auto failure = beyond_(pkg::netconn::Conn::Adopt(fd, std::move(remote)), own)) {
       Failed(*failure);
     } else {
       ended_ = true;  // passed, or the context ended
@@ -102,11 +122,11 @@ class Attempts {
   }
 
   const pkg::context::Context& ctx() const { return ctx_; }
-  Deadline until() const { return until_; }
 
  private:
   const pkg::context::Context& ctx_;
   Deadline until_;
+  size_t left_;
   Beyond beyond_;
   bool ended_ = false;
   bool lasting_ = true;
@@ -125,28 +145,50 @@ void AttemptUnix(Attempts& attempts, const std::string& name, bool abstract) {
   attempts.Connect(AF_UNIX, reinterpret_cast<const sockaddr*>(&addr), len, name);
 }
 
-// Each address that the host of `at` stands for, in turn.
-void AttemptTcp(Attempts& attempts, const Target::Address& at) {
-  auto found = pkg::netconn::LookupHost(attempts.ctx(), at.host, std::to_string(at.port), {.until = attempts.until()});
-  if (attempts.ctx().Done()) return;
-  if (!found.ok()) {
-    const auto* failed = fendral::errors::As<pkg::netconn::LookupError>(found.error());
-    if (failed && failed->reason() == pkg::netconn::LookupError::kNotFound) {
-      attempts.Failed({.reason = "host name not found"});
-    } else if (failed && failed->reason() == pkg::netconn::LookupError::kTimedOut) {
-      attempts.Failed({.reason = "host name lookup timed out"});
-    } else {
-      attempts.Failed({.reason = "host name lookup failed"});
-    }
-    return;
+// Why a lookup gave no address, in the words of an attempt's failure.
+std::string LookupFailureText(const fendral::errors::Error& err) {
+  const auto* failed = fendral::errors::As<pkg::netconn::LookupError>(err);
+  if (failed && failed->reason() == pkg::netconn::LookupError::kNotFound) return "host name not found";
+  if (failed && failed->reason() == pkg::netconn::LookupError::kTimedOut) return "host name lookup timed out";
+  return "host name lookup failed";
+}
+
+// The addresses of `at` as the system's lookup gives them, by `until`.
+fendral::errors::Result<std::vector<sockaddr_storage>> SystemLookup(const pkg::context::Context& ctx,
+                                                                    const Target::Address& at, Deadline until) {
+  auto found = pkg::netconn::LookupHost(ctx, at.host, std::to_string(at.port), {.until = until});
+  if (!found.ok()) return found.error();
+  std::vector<sockaddr_storage> addresses;
+  for (const addrinfo* a = found->get(); a != nullptr; a = a->ai_next) {
+    if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+    sockaddr_storage address{};
+    std::memcpy(&address, a->ai_addr, a->ai_addrlen);
+    addresses.push_back(address);
   }
-  for (const addrinfo* a = found->get(); a != nullptr && attempts.Going(); a = a->ai_next) {
-    attempts.Connect(a->ai_family, a->ai_addr, a->ai_addrlen, at.HostPort());
+  return addresses;
+}
+
+// Each address that the host of `at` stands for, in turn: as the system
+// looks it up, or as `name_server` gives it when there is one.
+void AttemptTcp(Attempts& attempts, const Target::Address& at, const std::string& name_server) {
+  auto found = name_server.empty() ? SystemLookup(attempts.ctx(), at, attempts.Share())
+                                   : AskNameServer(attempts.ctx(), name_server, at.host, at.port, attempts.Share());
+  if (attempts.ctx().Done()) return;
+  attempts.LookedUp(found.ok() ? found->size() : 0);
+  if (!found.ok()) return attempts.Failed({.reason = LookupFailureText(found.error())});
+  for (const sockaddr_storage& a : *found) {
+    if (!attempts.Going()) return;
+    const socklen_t len = a.ss_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+    attempts.Connect(a.ss_family, reinterpret_cast<const sockaddr*>(&a), len, at.HostPort());
   }
 }
 
-// Each address `target` stands for; none for a name that only the channel
-// looks up.
+// How many addresses `target` stands for before any lookup.
+size_t AddressCount(const Target& target) {
+  return target.kind == Target::Kind::kAddresses ? target.addresses.size() : 1;
+}
+
+// Each address `target` stands for.
 void AttemptTarget(Attempts& attempts, const Target& target) {
   switch (target.kind) {
     case Target::Kind::kUnixPath:
@@ -154,14 +196,14 @@ void AttemptTarget(Attempts& attempts, const Target& target) {
       AttemptUnix(attempts, target.socket, target.kind == Target::Kind::kUnixAbstract);
       return;
     case Target::Kind::kHost:
-      if (target.LooksUpWithItsOwnServer()) return;
-      [[fallthrough]];
     case Target::Kind::kAddresses:
       break;
   }
+  // Only a name is asked of the target's own name server.
+  const std::string name_server = target.LooksUpWithItsOwnServer() ? target.name_server : std::string();
   for (const Target::Address& at : target.addresses) {
     if (!attempts.Going()) return;
-    AttemptTcp(attempts, at);
+    AttemptTcp(attempts, at, name_server);
   }
 }
 
@@ -213,8 +255,8 @@ std::optional<AttemptFailure> SettingsFailure(const pkg::context::Context& ctx, 
 
 std::optional<std::string> ConnectFailure(const pkg::context::Context& ctx, const Target& target,
                                           std::chrono::milliseconds timeout) {
-  Attempts attempts(ctx, std::chrono::steady_clock::now() + timeout,
-                    [](std::unique_ptr<pkg::netconn::Conn>) { return std::nullopt; });
+  Attempts attempts(ctx, std::chrono::steady_clock::now() + timeout, AddressCount(target),
+                    [](std::unique_ptr<pkg::netconn::Conn>, Deadline) { return std::nullopt; });
   AttemptTarget(attempts, target);
   if (auto failure = attempts.Failure()) return failure->reason;
   return std::nullopt;
@@ -225,8 +267,10 @@ std::optional<AttemptFailure> ChannelAttemptFailure(const pkg::context::Context&
                                                     pkg::context::Clock::time_point until) {
   // The name the channel's TLS gives the server.
   const std::string server_name = target.addresses.empty() ? target.authority : target.addresses.front().host;
-  Attempts attempts(ctx, until, [&](std::unique_ptr<pkg::netconn::Conn> conn) {
-    return HandshakeFailure(ctx, *conn, server_name, tls, until);
+  size_t addresses = dialled.empty() ? AddressCount(target) : 0;
+  for (const Target& at : dialled) addresses += AddressCount(at);
+  Attempts attempts(ctx, until, addresses, [&](std::unique_ptr<pkg::netconn::Conn> conn, Deadline own) {
+    return HandshakeFailure(ctx, *conn, server_name, tls, own);
   });
   if (dialled.empty()) AttemptTarget(attempts, target);
   for (const Target& at : dialled) {

@@ -21,11 +21,11 @@
 namespace sdk::dial {
 
 // The reason the connect to `target`, as ReadTarget reads it, fails. Each
-// address it stands for (each one a name is looked up to) is tried in turn,
-// the lookup and all of them within `timeout` (and while the context
-// lives), and the reason is the last one's. Nothing when a connection is
-// made (what fails lies beyond it), the context ended, or the name is one
-// for the target's own name server, which only the channel asks.
+// address it stands for (each one a name is looked up to, by the system or
+// by the target's own name server) is tried in turn, the lookup and all of
+// them within `timeout` (and while the context lives), each address in its
+// own share of what is left; the reason is the last one's. Nothing when a
+// connection is made (what fails lies beyond it) or the context ended.
 std::optional<std::string> ConnectFailure(const pkg::context::Context& ctx, const Target& target,
                                           std::chrono::milliseconds timeout);
 
@@ -40,12 +40,13 @@ struct AttemptFailure {
 // own show within `until` (and while the context lives): at each address of
 // `dialled`, the readings of the addresses the channel dials, in its order,
 // or, before it dials any, at each one `target` stands for (as
-// ConnectFailure tries them). Each attempt is a connect, then the
-// handshakes (HandshakeFailure, naming the server as the channel does); the
-// first to pass them ends the attempts. The failure is the last attempt's,
-// lasting when every attempt's is. Nothing when one passed (what fails lies
-// beyond), the context ended, or no address is known (a name for the
-// target's own name server, before the channel has dialled).
+// ConnectFailure tries them, a name looked up as the channel looks it up).
+// Each attempt is a connect, then the handshakes (HandshakeFailure, naming
+// the server as the channel does), in the address's own share of the time
+// left, so that a silent address leaves time for the next; the first to
+// pass them ends the attempts. The failure is the last attempt's (a failed
+// lookup's among them), lasting when every attempt's is. Nothing when one
+// passed (what fails lies beyond) or the context ended.
 std::optional<AttemptFailure> ChannelAttemptFailure(const pkg::context::Context& ctx, const Target& target,
                                                     const std::vector<Target>& dialled, bool tls,
                                                     pkg::context::Clock::time_point until);

@@ -6,6 +6,7 @@
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/loopback_name_server.h"
 #include "tests/support/ports.h"
 #include "tests/support/resolver_stand_in.h"
 #include "tests/support/testing_http_server.h"
@@ -56,9 +57,12 @@ TEST(ConnectFailureTest, LooksUpNamesWithinItsTime) {
             "connection refused");
   // Without a port, the port the channel dials (443, closed here).
   EXPECT_EQ(ConnectFailureOf("gateway.hosts.test", std::chrono::milliseconds(2000)), "connection refused");
-  // A name for a name server of the target's own is not asked of the system's.
-  EXPECT_EQ(ConnectFailureOf("dns://127.0.0.1:53/gateway.hosts.test:" + port, std::chrono::milliseconds(2000)),
-            std::nullopt);
+  // A name for a name server of the target's own is asked of that one, not
+  // of the system's.
+  const oru::testing::LoopbackNameServer own_names;
+  EXPECT_EQ(
+      ConnectFailureOf("dns://" + own_names.address() + "/gateway-1.test:" + port, std::chrono::milliseconds(2000)),
+      "connection refused");
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(ConnectFailureOf("gateway.silent.test:" + port, std::chrono::milliseconds(300)),
             "host name lookup timed out");
@@ -66,10 +70,14 @@ TEST(ConnectFailureTest, LooksUpNamesWithinItsTime) {
 }
 
 // Attempts like the channel's go to each address it dials, in its order,
-// connect and handshakes each, until one passes; the failure is the last
-// one's, lasting only when every one's is.
+// connect and handshakes each, each in its own share of the time, until one
+// passes; the failure is the last one's, lasting only when every one's is.
+// Before the channel dials, a name for the target's own name server is asked
+// of it, and a lookup that gives no address says why.
 TEST(ChannelAttemptFailureTest, TriesEachAddressTheChannelDials) {
   const std::string closed = "127.0.0.1:" + std::to_string(oru::testing::FreePort());
+  const tests::testcloud::LoopbackListener silent = tests::testcloud::ListenOnLoopback();
+  const oru::testing::LoopbackNameServer names({.names = {"api-1.test"}}), quiet_names({.silent = true});
   const oru::testing::TestingHttpServer http1({}), other_http1({});
   const std::string h1 = "127.0.0.1:" + std::to_string(http1.port());
   const std::string other_h1 = "127.0.0.1:" + std::to_string(other_http1.port());
@@ -82,6 +90,8 @@ TEST(ChannelAttemptFailureTest, TriesEachAddressTheChannelDials) {
   ASSERT_NE(server, nullptr);
   const std::string http2 = "127.0.0.1:" + std::to_string(port);
   constexpr char kHTTP1[] = "the server answered in HTTP/1, not HTTP/2";
+  constexpr char kSilent[] = "the server sent no HTTP/2 settings";
+  constexpr auto kTime = std::chrono::seconds(2);
   struct Row {
     std::string target;
     std::vector<std::string> dialled;  // the channel's addresses, as its registry names them
@@ -97,25 +107,36 @@ TEST(ChannelAttemptFailureTest, TriesEachAddressTheChannelDials) {
       // The addresses the channel dials, not those of the target's reading.
       {"ipv4:" + closed, {"ipv4:" + h1}, AttemptFailure{kHTTP1, true}},
       {"dns://127.0.0.1:53/api.test:443", {"ipv4:" + closed, "ipv4:" + h1}, AttemptFailure{kHTTP1, false}},
+      // A silent address leaves the next one time of its own.
+      {"ipv4:" + silent.address + "," + h1, {}, AttemptFailure{kHTTP1, false}},
+      {"ipv4:" + silent.address + "," + silent.address, {}, AttemptFailure{kSilent, false}},
       // The first address to pass ends the attempts.
       {"ipv4:" + closed + "," + http2 + "," + h1, {}, std::nullopt},
-      // A name only the channel's own name server is asked for, before the
-      // channel dials.
-      {"dns://127.0.0.1:53/api.test:443", {}, std::nullopt},
+      // The target's own name server, before the channel dials: the
+      // addresses it gives, or why it gives none.
+      {"dns://" + names.address() + "/api-1.test:" + std::to_string(http1.port()), {}, AttemptFailure{kHTTP1, true}},
+      {"dns://" + names.address() + "/api-2.test:443", {}, AttemptFailure{"host name not found", false}},
+      {"dns://" + quiet_names.address() + "/api-1.test:443", {}, AttemptFailure{"host name lookup timed out", false}},
+      {"dns://" + closed + "/api-1.test:443", {}, AttemptFailure{"host name lookup failed", false}},
+      {"dns://name-server-1.test/api-1.test:443", {}, AttemptFailure{"host name lookup failed", false}},
   };
   for (const Row& row : rows) {
     auto target = ReadTarget(row.target);
     ASSERT_TRUE(target.ok()) << row.target;
     std::vector<Target> dialled;
     for (const std::string& address : row.dialled) dialled.push_back(*ReadTarget(address));
-    const auto got = ChannelAttemptFailure(pkg::context::Context::Background(), *target, dialled, false,
-                                           pkg::context::Clock::now() + std::chrono::seconds(2));
+    const auto started = pkg::context::Clock::now();
+    const auto got =
+        ChannelAttemptFailure(pkg::context::Context::Background(), *target, dialled, false, started + kTime);
+    // However many addresses, the attempts end in their time.
+    EXPECT_LT(pkg::context::Clock::now() - started, kTime + std::chrono::milliseconds(300)) << row.target;
     ASSERT_EQ(got.has_value(), row.want.has_value()) << row.target << ": " << (got ? got->reason : "");
     if (!got) continue;
     EXPECT_EQ(got->reason, row.want->reason) << row.target;
     EXPECT_EQ(got->lasting, row.want->lasting) << row.target;
   }
   server->Shutdown();
+  ::close(silent.fd);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/fs/named_file.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/numbers.h"
 
@@ -12,6 +13,10 @@ namespace {
 using fendral::errors::Error;
 using fendral::errors::Result;
 namespace clierrors = cli::framework::clierrors;
+
+// An answer may be a secret (a token): it is bounded as a password or key
+// file is.
+constexpr int64_t kAnswerLimit = pkg::fs::InputLimit(pkg::fs::InputKind::kKeyOrCertificate);
 
 bool IsBlank(std::string_view s) {
   for (unsigned char c : s) {
@@ -30,14 +35,9 @@ std::string Mask(std::string_view value) {
 }
 
 Result<std::string> Interactive::ReadLine() {
-  std::string line;
-  char c = 0;
-  while (true) {
-    ORU_ASSIGN_OR_RETURN(size_t n, in_.Read(std::span<char>(&c, 1)));
-    if (n == 0) continue;
-    line += c;
-    if (c == '\n') break;
-  }
+  ORU_ASSIGN_OR_RETURN(std::string line, pkg::ioutil2::ReadLine(in_, kAnswerLimit, pkg::ioutil2::kStdinName));
+  // A line cut short by the end of the input is no answer.
+  if (!line.ends_with('\n')) return fendral::errors::EndOfInput();
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   return line;
 }

@@ -26,7 +26,8 @@ enum class Default { kYes = 1, kNo = 2 };
 std::string Mask(std::string_view value);
 
 // Reads the input byte by byte, never ahead of the current line, so several
-// askers (and other readers) can take turns on one stream. Not thread-safe.
+// askers (and other readers) can take turns on one stream; a line of more
+// than 16 MiB is refused as it passes the bound. Not thread-safe.
 class Interactive {
  public:
   // Both streams must outlive the object.

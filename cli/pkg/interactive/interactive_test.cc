@@ -54,6 +54,16 @@ TEST(InteractiveTest, EndOfInputIsAnInputReadError) {
   EXPECT_EQ(clierrors::ExtractMessages(got.error()), (std::vector<std::string>{"input read", "end of input"}));
 }
 
+// An answer may be a secret: one longer than a key file may be is refused as
+// it passes the bound, naming it.
+TEST(InteractiveTest, AnAnswerPastTheBoundIsAnInputReadError) {
+  Dialogue d(std::string((16 << 20) + 1, 'x') + "\n");
+  auto got = d.asker.InputString("Token: ");
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(clierrors::ExtractMessages(got.error()),
+            (std::vector<std::string>{"input read", "cannot read the input: it is larger than the limit of 16 MiB"}));
+}
+
 TEST(InteractiveTest, InputOptionAsksUntilTheChoiceIsInRange) {
   Dialogue d("0\n3\n2 \ntwo\n+2\n");
   auto got = d.asker.InputOption("Pick one:", {"A", "B"});

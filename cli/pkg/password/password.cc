@@ -5,12 +5,16 @@
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
+#include "pkg/fs/named_file.h"
 
 namespace cli::password {
 namespace {
 
 using fendral::errors::Error;
 using fendral::errors::Result;
+
+// A password read from input is bounded as a password file is.
+constexpr int64_t kPasswordLimit = pkg::fs::InputLimit(pkg::fs::InputKind::kKeyOrCertificate);
 
 // An empty password means "none" and is not checked.
 Result<std::string> CheckPassword(const ConfigPasswordFlag& config, std::string password) {
@@ -88,20 +92,9 @@ Result<std::string> ReadPasswordFromInput(const PasswordIO& io) {
 Result<std::string> ReadPasswordFromPipe(framework::Deps& deps) { return ReadPasswordFromPipe(deps.Stdin()); }
 
 Result<std::string> ReadPasswordFromPipe(pkg::ioutil2::Reader& in) {
-  std::string password;
-  bool read_any = false;
-  char c = 0;
-  while (true) {
-    auto n = in.Read(std::span<char>(&c, 1));
-    if (!n.ok()) {
-      if (fendral::errors::Is(n.error(), fendral::errors::EndOfInput()) && read_any) return password;
-      return n.error();
-    }
-    if (*n == 0) continue;
-    read_any = true;
-    if (c == '\n') return password;
-    if (c != '\r') password += c;
-  }
+  ORU_ASSIGN_OR_RETURN(std::string line, pkg::ioutil2::ReadLine(in, kPasswordLimit, pkg::ioutil2::kStdinName));
+  std::erase_if(line, [](char c) { return c == '\r' || c == '\n'; });
+  return line;
 }
 
 }  // namespace cli::password

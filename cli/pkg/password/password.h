@@ -82,7 +82,9 @@ fendral::errors::Result<std::string> ReadPasswordFromInput(const PasswordIO& io)
 
 // Reads up to a line feed (not part of the password), dropping carriage
 // returns; the end of the input ends the password, or is the error when
-// nothing at all was read.
+// nothing at all was read. A line of more than 16 MiB, the bound of a
+// password file, is refused as soon as it passes the bound ("cannot read the
+// input: it is larger than the limit of 16 MiB").
 fendral::errors::Result<std::string> ReadPasswordFromPipe(framework::Deps& deps);
 fendral::errors::Result<std::string> ReadPasswordFromPipe(pkg::ioutil2::Reader& in);
 

@@ -23,6 +23,7 @@
 #include "api/pkg/log/grpcbridge/grpcbridge.h"
 #include "sdk/pkg/grpcclient/channel_peer.h"
 
+#include "tests/support/loopback_name_server.h"
 #include "tests/support/ports.h"
 #include "tests/support/resolver_stand_in.h"
 #include "tests/support/run_oru.h"
@@ -166,67 +167,16 @@ class UnixPeer {
   std::thread thread_;
 };
 
-// A name server on loopback, at a free port, that gives 127.0.0.1 for every
-// name asked for an IPv4 address and no address of any other kind.
-class LoopbackNameServer {
- public:
-  LoopbackNameServer() {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}, .sin_zero = {}};
-    socklen_t len = sizeof addr;
-    if (::bind(fd_, reinterpret_cast<const sockaddr*>(&addr), len) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-      ADD_FAILURE() << "cannot bind the name server";
-    }
-    address_ = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
-    (void)!::pipe(wake_);
-    thread_ = std::thread([this] {
-      for (;;) {
-        pollfd p[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0 || p[1].revents != 0) return;
-        unsigned char query[512];
-        sockaddr_storage from{};
-        socklen_t from_len = sizeof from;
-        const ssize_t n = ::recvfrom(fd_, query, sizeof query, 0, reinterpret_cast<sockaddr*>(&from), &from_len);
-        if (n < 12) continue;
-        // The question: its labels up to the empty one, its type and class.
-        size_t end = 12;
-        while (end < static_cast<size_t>(n) && query[end] != 0) end += query[end] + 1;
-        end += 5;
-        if (end > static_cast<size_t>(n)) continue;
-        const bool ipv4 = query[end - 4] == 0 && query[end - 3] == 1;
-        std::string reply(reinterpret_cast<const char*>(query), end);
-        const char header[] = {'\x81', '\x80', 0, 1, 0, static_cast<char>(ipv4 ? 1 : 0), 0, 0, 0, 0};
-        reply.replace(2, sizeof header, header, sizeof header);
-        // The question's name by its place, type A, class IN, 60 s, 127.0.0.1.
-        if (ipv4) reply += std::string("\xc0\x0c\0\x01\0\x01\0\0\0\x3c\0\x04\x7f\0\0\x01", 16);
-        (void)!::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&from), from_len);
-      }
-    });
-  }
-  ~LoopbackNameServer() {
-    (void)!::write(wake_[1], "x", 1);
-    thread_.join();
-    for (int fd : {fd_, wake_[0], wake_[1]}) ::close(fd);
-  }
-  const std::string& address() const { return address_; }
-
- private:
-  int fd_ = -1;
-  int wake_[2] = {-1, -1};
-  std::string address_;
-  std::thread thread_;
-};
-
 constexpr char kHTTP1Answer[] = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n";
 
 // A dial that waits out its time-out says why the channel's attempts failed
 // when a plain connect to the address the channel dials can tell (a name
 // without a port at 443), also when the channel never got as far as a
-// failed attempt (its name's lookup is never answered), and when the server
-// took the connection, and the TLS handshake if any, but sent no HTTP/2
-// settings: at every address the channel dials, those of a list and of a
-// name its own name server gives, and at a Unix socket.
+// failed attempt (its name's lookup is never answered, by the system's name
+// service or by the target's own name server), and when the server took the
+// connection, and the TLS handshake if any, but sent no HTTP/2 settings: at
+// every address the channel dials, those of a list (each in its own time)
+// and of a name its own name server gives, and at a Unix socket.
 TEST(DialTest, ATimedOutDialNamesTheLastAttemptsFailure) {
   // Before the runtime starts its threads, which the name service must cover.
   oru::testing::ResolverStandIn names({{"gateway.hosts.test", "127.0.0.1"}});
@@ -237,7 +187,9 @@ TEST(DialTest, ATimedOutDialNamesTheLastAttemptsFailure) {
   const std::string socket = oru::testing::MakeTempDir() + "/oru.sock";
   const UnixPeer silent_socket(socket, "");
   const UnixPeer http1_abstract(std::string("\0oru-test-http1-", 16) + std::to_string(::getpid()), kHTTP1Answer);
-  const LoopbackNameServer name_server;
+  const oru::testing::LoopbackNameServer name_server, quiet_name_server({.silent = true});
+  const oru::testing::TestingHttpServer http1({});
+  const std::string h1 = "127.0.0.1:" + std::to_string(http1.port());
   struct Row {
     std::string address;
     std::string want;
@@ -259,8 +211,14 @@ TEST(DialTest, ATimedOutDialNamesTheLastAttemptsFailure) {
       // Past an address that refuses, the one the channel dials next.
       {"ipv4:" + closed + "," + silent.address,
        "context deadline exceeded (last attempt: the server sent no HTTP/2 settings)"},
+      // A silent address leaves the next one time to answer.
+      {"ipv4:" + silent.address + "," + h1,
+       "context deadline exceeded (last attempt: the server answered in HTTP/1, not HTTP/2)"},
       {"dns://" + name_server.address() + "/gateway-1.test:" + closed.substr(closed.find(':') + 1),
        "context deadline exceeded (last attempt: connection refused)"},
+      // The name's own name server never answers: the channel has no address.
+      {"dns://" + quiet_name_server.address() + "/gateway-1.test:443",
+       "context deadline exceeded (last attempt: host name lookup timed out)"},
       {"unix:" + socket, "context deadline exceeded (last attempt: the server sent no HTTP/2 settings)"},
       {"unix://" + socket, "context deadline exceeded (last attempt: TLS handshake timed out)",
        Security::kTLSSkipVerify},
