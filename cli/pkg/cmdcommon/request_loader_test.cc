@@ -284,8 +284,8 @@ TEST_F(RequestLoaderTest, HugeAndOutOfRangeScalars) {
       // A number is one by its form whatever its size, and no string
       // field's text; none holds one beyond a double's range.
       {"a float beyond a double's range", "name: 1e999\n",
-       "error: the value 1e999 at line 1, column 7 of request file '{}' stands for a number beyond the range of a "
-       "double"},
+       "error: the value 1e999 at line 1, column 7 of request file '{}' stands for a number past a "
+       "double's range"},
       {"one too small for a double is the nearest it holds", "name: 1e-999\n",
        "error: request file '{}': (name): invalid value 0 for type TYPE_STRING"},
       {"300,000 digits", "name: " + digits + "\n", "error: the value " + digits.substr(0, 10)},
@@ -518,8 +518,8 @@ TEST(YAMLToJSONTest, InfinitiesAndNaNOnlyWhereAFloatGoes) {
       {"a number beyond a double's range", "{ratio: -1e400}", kinds,
        "error: the value -1e400 at line 1, column 9 of the document stands for a number past a double's range"},
       {"one in a masked text", "{serial: 1e400}", oru::testing::Machine::descriptor(),
-       "error: the value *** hidden *** at line 1, column 10 of the document stands for a number beyond the range of "
-       "a double"},
+       "error: the value *** hidden *** at line 1, column 10 of the document stands for a number past "
+       "a double's range"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
