@@ -10,6 +10,7 @@
 #include "fendral/errors/wrapper.h"
 #include "pkg/clock/clock.h"
 #include "pkg/grpcstatus/status.h"
+#include "pkg/logutil/hider.h"
 #include "pkg/protofield/protofield.h"
 #include "sdk/core_schemas.h"
 #include "sdk/pkg/grpcclient/invoker.h"
@@ -52,6 +53,13 @@ CreateIamTokenResponse TokenFromReply(const gp::Message& reply) {
     out.expires_at = ts;
   }
   return out;
+}
+
+// A token the run holds is one of its secrets: no message or log line shows
+// it, a peer's text that repeats it included.
+Result<CreateIamTokenResponse> Held(Result<CreateIamTokenResponse> token) {
+  if (token.ok()) pkg::logutil::RegisterSecret(token->iam_token);
+  return token;
 }
 
 std::string Join(const std::vector<std::string>& ids) {
@@ -195,9 +203,9 @@ Result<CreateIamTokenResponse> SDK::CreateIAMToken(const Context& ctx) {
     auto reply = NewMessage(create, false);
     ORU_RETURN_IF_ERROR(
         grpcclient::InvokeUnary(GetConn("iam"), ctx, std::string(kIamTokenCreateMethod), *request, reply.get(), {}));
-    return TokenFromReply(*reply);
+    return Held(TokenFromReply(*reply));
   }
-  if (auto* non = dynamic_cast<NonExchangeableCredentials*>(conf_.Credentials.get())) return non->IAMToken(ctx);
+  if (auto* non = dynamic_cast<NonExchangeableCredentials*>(conf_.Credentials.get())) return Held(non->IAMToken(ctx));
   return fendral::errors::Plain("credentials type " + TypeName(conf_.Credentials.get()) + " is not supported yet");
 }
 
@@ -214,7 +222,7 @@ Result<CreateIamTokenResponse> SDK::CreateIAMTokenForServiceAccount(const Contex
   auto reply = NewMessage(create, false);
   ORU_RETURN_IF_ERROR(grpcclient::InvokeUnary(GetConn("iam"), ctx, std::string(kIamTokenCreateForServiceAccountMethod),
                                               *request, reply.get(), {}));
-  return TokenFromReply(*reply);
+  return Held(TokenFromReply(*reply));
 }
 
 }  // namespace sdk

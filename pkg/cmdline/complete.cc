@@ -2,6 +2,10 @@
 // it: which command the words name, whether a flag's value, a flag's name, a
 // subcommand or an argument is being typed, and what to offer for it.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -11,6 +15,7 @@
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "pkg/cmdline/bash_completion_v2.h"
 #include "pkg/cmdline/command.h"
+#include "pkg/logutil/hider.h"
 
 namespace pkg::cmdline {
 
@@ -62,17 +67,30 @@ std::string DirectiveText(int directive) {
   return out.empty() ? "default" : out;
 }
 
+// Appends the line to the completion debug file, made readable by its owner
+// alone when it is new; a file that cannot be opened or written is left be.
+void AppendToDebugFile(const char* path, std::string_view line) {
+  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  while (!line.empty()) {
+    const ssize_t n = ::write(fd, line.data(), line.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    line.remove_prefix(static_cast<size_t>(n));
+  }
+  ::close(fd);
+}
+
 // A completion problem goes to standard error (which the scripts drop) and to
-// the debug file that the program's completion debug variable names, if any.
+// the debug file that the program's completion debug variable names, if any,
+// which gets it through the one hider, as standard error does.
 void CompError(const Command& cmd, const std::string& message) {
   std::string text = "[Error] " + message + "\n";
   const Command* root = &cmd;
   while (root->Parent() != nullptr) root = root->Parent();
   if (const char* path = std::getenv(internal::CompletionDebugFileVar(root->Name()).c_str()); path && *path) {
-    if (std::FILE* f = std::fopen(path, "a")) {
-      std::fwrite(text.data(), 1, text.size(), f);
-      std::fclose(f);
-    }
+    const std::optional<std::string> hidden = pkg::logutil::Hider().Hide(text);
+    AppendToDebugFile(path, hidden ? *hidden : text);
   }
   cmd.PrintErr(text);
 }

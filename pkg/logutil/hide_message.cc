@@ -10,6 +10,7 @@
 #include "oru/options.pb.h"
 #include "pkg/genutil/plan_cache.h"
 #include "pkg/logutil/hide.h"
+#include "pkg/logutil/hider.h"
 #include "pkg/protojson/printer.h"
 #include "pkg/protoregistry/registry.h"
 #include "zarvok/cloud/priv/sensitive.pb.h"
@@ -228,13 +229,20 @@ genutil::PlanCache<Reach>& Reaches() {
   return *cache;
 }
 
+// Whether the masking under way on this task is of a message the run sends,
+// whose masked values become the run's secrets (AppendJSONHidingSentValues).
+thread_local bool t_masking_sent = false;
+
 void MaskValue(const FieldPlan& fp, const FieldDescriptor* f, Message* m, int index) {
   const Reflection* r = m->GetReflection();
   bool is_bytes = f->type() == FieldDescriptor::TYPE_BYTES;
+  const std::string value = index < 0 ? r->GetString(*m, f) : r->GetRepeatedString(*m, f, index);
+  std::string masked = Apply(fp.mask, is_bytes, value);
+  if (t_masking_sent && masked != value) RegisterSecret(value);
   if (index < 0) {
-    r->SetString(m, f, Apply(fp.mask, is_bytes, r->GetString(*m, f)));
+    r->SetString(m, f, std::move(masked));
   } else {
-    r->SetRepeatedString(m, f, index, Apply(fp.mask, is_bytes, r->GetRepeatedString(*m, f, index)));
+    r->SetRepeatedString(m, f, index, std::move(masked));
   }
 }
 
@@ -571,6 +579,13 @@ fendral::errors::Error AppendJSONHidingSensitiveValues(const Message* message, s
     return nullptr;
   }
   return AppendForLog(*copy, out);
+}
+
+fendral::errors::Error AppendJSONHidingSentValues(const Message* message, std::string* out) {
+  t_masking_sent = true;
+  fendral::errors::Error err = AppendJSONHidingSensitiveValues(message, out);
+  t_masking_sent = false;
+  return err;
 }
 
 fendral::errors::Result<std::string> JSONHidingSensitiveValuesMarshaler(const Message* message) {

@@ -14,6 +14,7 @@
 #include "oru/options.pb.h"
 #include "oru/testing/rules.pb.h"
 #include "pkg/logutil/hide.h"
+#include "pkg/logutil/hider.h"
 #include "pkg/protoregistry/registry.h"
 #include "tests/support/settings_builds.h"
 #include "zarvok/cloud/iam/v1/iam_token_service.pb.h"
@@ -457,6 +458,25 @@ TEST(LogutilMarshalForLog, CompactMaskedJSON) {
   auto claims_json = MarshalForLog(claims);
   ASSERT_TRUE(claims_json.ok());
   EXPECT_EQ(*claims_json, "{\"given_name\":\"x\",\"sub_type\":\"SERVICE_ACCOUNT\"}");
+}
+
+// What the run sends masked is one of its secrets from then on; what it only
+// logs, a reply, is not.
+TEST(LogutilMarshalForLog, SentValuesBecomeTheRunsSecrets) {
+  ForgetSecrets();
+  Secrets s;
+  s.set_plain("received-1");
+  s.set_open("open-1");
+  std::string json;
+  ASSERT_EQ(AppendJSONHidingSensitiveValues(&s, &json), nullptr);
+  EXPECT_EQ(HideSecrets("refused received-1"), std::nullopt);
+  s.set_plain("sent-1");
+  std::string sent;
+  ASSERT_EQ(AppendJSONHidingSentValues(&s, &sent), nullptr);
+  EXPECT_EQ(sent, json);
+  EXPECT_EQ(HideSecrets("sent-1 refused, open-1 and received-1 kept").value_or(""),
+            "*** hidden *** refused, open-1 and received-1 kept");
+  ForgetSecrets();
 }
 
 }  // namespace

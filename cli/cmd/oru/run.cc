@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -16,7 +15,6 @@
 #include <exception>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <tuple>
 #include <typeinfo>
 
@@ -46,9 +44,8 @@
 #include "pkg/exec/child_signals.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/private_dir.h"
-#include "pkg/logutil/private_key.h"
+#include "pkg/logutil/hider.h"
 #include "pkg/strutil/numbers.h"
-#include "pkg/strutil/quote.h"
 
 namespace cli::cmd::oru {
 
@@ -92,31 +89,19 @@ class TeeWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::SecretWriter
   }
 };
 
-// `data` with the private keys `hider` finds in it and the run's hidden
-// `values` (none where null) shown hidden; none where nothing is hidden.
-std::optional<std::string> HideIn(pkg::logutil::PrivateKeyHider& hider, const HiddenValues* values,
-                                  std::string_view data) {
-  std::optional<std::string> hidden = hider.Hide(data);
-  if (values == nullptr) return hidden;
-  if (auto more = values->Hide(hidden ? *hidden : data)) return more;
-  return hidden;
-}
-
-// Standard error as every message, warning and debug line reaches it: a
-// private key in what is written (a refused value quoted in an error) is
-// shown as "*** hidden ***", also where one write leaves it open for the
-// next, and so are the HiddenValues of the run. The bytes a command passes as received (a job's output) go
-// unchanged.
+// Standard error as every message, warning and debug line reaches it:
+// through the one hider, so a private key (a refused value quoted in an
+// error), also where one write leaves it open for the next, and the run's
+// secrets (a token a peer's refusal repeats) are shown as "*** hidden ***".
+// The bytes a command passes as received (a job's output) go unchanged.
 class KeyHidingWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::ControlWriter {
  public:
   explicit KeyHidingWriter(std::shared_ptr<pkg::ioutil2::Writer> out) : out_(std::move(out)) {}
-  // Hides these values too; set before the run writes from other tasks.
-  void HideToo(std::shared_ptr<const HiddenValues> values) { values_ = std::move(values); }
   Error Write(std::string_view data) override {
     // Held over the write too, so that the writes go out in the order in
     // which the hider read them.
     std::lock_guard lock(mu_);
-    const std::optional<std::string> hidden = HideIn(hider_, values_.get(), data);
+    const std::optional<std::string> hidden = hider_.Hide(data);
     return out_->Write(hidden ? *hidden : data);
   }
   Error WriteControl(std::string_view controls) override { return pkg::ioutil2::WriteControl(*out_, controls); }
@@ -126,8 +111,7 @@ class KeyHidingWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::Contro
  private:
   std::shared_ptr<pkg::ioutil2::Writer> out_;
   std::mutex mu_;
-  pkg::logutil::PrivateKeyHider hider_;
-  std::shared_ptr<const HiddenValues> values_;
+  pkg::logutil::Hider hider_;
 };
 
 // Standard output as the run writes it. The first failed write is kept, so
@@ -275,11 +259,11 @@ class TraceLogTarget : public pkg::ioutil2::Writer {
 };
 
 fendral::errors::Result<TraceLog> OpenTraceLog(RunEnvironment& env, const framework::GlobalParams& params,
-                                               framework::Command& root, std::shared_ptr<const HiddenValues> hidden) {
+                                               framework::Command& root) {
   auto lp = CreateLoggerParams(env, params);
   lp.args_file_name = CommandWords(root, lp.args_file_name);
   ORU_ASSIGN_OR_RETURN(std::shared_ptr<pkg::fs::File> file, api::cliutil::tracelogs::LogFile(lp, "oru"));
-  auto lines = std::make_shared<TraceLogLines>(file, std::move(hidden));
+  auto lines = std::make_shared<TraceLogLines>(file);
   auto target = std::make_shared<TraceLogTarget>(lines);
   auto debug_writer = std::make_shared<pkg::ioutil2::MultiWriter>(
       std::vector<std::shared_ptr<pkg::ioutil2::Writer>>{env.Stderr, target});
@@ -431,67 +415,14 @@ void HandleError(framework::Deps& deps, const std::string& file_name, const Erro
   WriteTraceLog(deps, file_name, err);
 }
 
-namespace {
-
-// A byte of a word: a letter, digit or "_", or one of a character beyond
-// ASCII.
-bool WordByte(char c) {
-  return static_cast<unsigned char>(c) >= 0x80 || std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
-
-}  // namespace
-
-HiddenValues::HiddenValues(const std::vector<std::string>& values) {
-  std::set<std::string> spellings;
-  for (const std::string& value : values) {
-    if (value.empty()) continue;
-    spellings.insert(value);
-    const std::string quoted = pkg::strutil::Quote(value);
-    spellings.insert(quoted.substr(1, quoted.size() - 2));
-    // Each of its words, which a reader of the value may quote apart (the
-    // port of an address).
-    for (size_t i = 0; i < value.size();) {
-      const size_t end = std::find_if_not(value.begin() + static_cast<long>(i), value.end(), WordByte) - value.begin();
-      if (end > i) spellings.insert(value.substr(i, end - i));
-      i = end + 1;
-    }
-  }
-  // The longest first: a value that holds another is hidden whole.
-  spellings_.assign(spellings.begin(), spellings.end());
-  std::stable_sort(spellings_.begin(), spellings_.end(),
-                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-}
-
-std::optional<std::string> HiddenValues::Hide(std::string_view text) const {
-  std::optional<std::string> out;
-  size_t copied = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    for (const std::string& spelling : spellings_) {
-      const size_t end = i + spelling.size();
-      if (text.compare(i, spelling.size(), spelling) != 0) continue;
-      // Whole: not a piece of a longer word.
-      if (WordByte(spelling.front()) && i > 0 && WordByte(text[i - 1])) continue;
-      if (WordByte(spelling.back()) && end < text.size() && WordByte(text[end])) continue;
-      if (!out) out.emplace();
-      out->append(text.substr(copied, i - copied));
-      out->append(pkg::cmdline::kHiddenValue);
-      copied = end;
-      i = end - 1;
-      break;
-    }
-  }
-  if (out) out->append(text.substr(copied));
-  return out;
-}
-
 Error TraceLogLines::Write(const void* source, std::string_view prefix, std::string_view data) {
   if (data.empty()) return nullptr;
   std::lock_guard lock(mu_);
   // No private key reaches the file, whichever writer's text holds it; a key
   // that one write of a writer leaves open goes on in its next.
   auto hider = std::find_if(hiders_.begin(), hiders_.end(), [&](const auto& h) { return h.first == source; });
-  if (hider == hiders_.end()) hider = hiders_.emplace(hiders_.end(), source, pkg::logutil::PrivateKeyHider());
-  const std::optional<std::string> hidden = HideIn(hider->second, values_.get(), data);
+  if (hider == hiders_.end()) hider = hiders_.emplace(hiders_.end(), source, pkg::logutil::Hider());
+  const std::optional<std::string> hidden = hider->second.Hide(data);
   if (hidden) data = *hidden;
   const void* open = open_.load();
   open_.store(data.back() == '\n' ? nullptr : source);
@@ -576,21 +507,19 @@ int MainRetCode(RunEnvironment& env, const RootMaker& make_root) {
   pkg::crypto::InitOpenSSL();
   auto output = std::make_shared<OutputWatch>(env.Stdout);
   env.Stdout = output;
-  auto key_hiding = std::make_shared<KeyHidingWriter>(env.Stderr);
-  env.Stderr = key_hiding;
+  // The run starts holding no secret; the values that the command line's
+  // quoting shows hidden are its first.
+  pkg::logutil::ForgetSecrets();
+  env.Stderr = std::make_shared<KeyHidingWriter>(env.Stderr);
   auto params = framework::NewGlobalParams(env.Args, ShownCommandLine);
   if (!params.ok()) {
     (void)env.Stderr->Write(InitialiseError(params.error()) + "\n");
     return 1;
   }
-  std::shared_ptr<const HiddenValues> hidden;
-  if (!(*params)->HiddenValues.empty()) {
-    hidden = std::make_shared<const HiddenValues>((*params)->HiddenValues);
-    key_hiding->HideToo(hidden);
-  }
+  for (const std::string& value : (*params)->HiddenValues) pkg::logutil::RegisterReadSecret(value);
   // One tree serves the run: it names the trace log, then it is executed.
   auto root = make_root();
-  auto trace = OpenTraceLog(env, **params, *root, hidden);
+  auto trace = OpenTraceLog(env, **params, *root);
   if (!trace.ok()) {
     (void)env.Stderr->Write(InitialiseError(trace.error()) + "\n");
     return 1;

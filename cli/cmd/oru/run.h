@@ -19,7 +19,7 @@
 #include "cli/pkg/framework/deps_impl.h"
 #include "fendral/errors/error.h"
 #include "pkg/ioutil2/writer.h"
-#include "pkg/logutil/private_key.h"
+#include "pkg/logutil/hider.h"
 
 namespace cli::cmd::oru {
 
@@ -34,33 +34,15 @@ using RootMaker = std::function<std::unique_ptr<framework::Command>()>;
 // The program body over another root (benchmarks of the tree itself).
 int MainRetCode(RunEnvironment& env, const RootMaker& make_root);
 
-// The values the global flags took from words that the command line's
-// quoting shows hidden (a command's secret flag takes the word as its
-// value): text the run writes to standard error or the trace log shows
-// "*** hidden ***" wherever it holds one of them, or a word of one, whole,
-// as typed or as Quote writes it.
-class HiddenValues {
- public:
-  explicit HiddenValues(const std::vector<std::string>& values);
-  // The text with the values hidden; none when it holds none of them.
-  std::optional<std::string> Hide(std::string_view text) const;
-
- private:
-  std::vector<std::string> spellings_;
-};
-
 // The trace-log file as its writers share it: the loggers' entries and the
 // copies of the two streams. Every entry starts on its own line: a line that
 // one writer left open (output without a line end, such as raw bytes) is
-// ended before another writer's text. A private key in any of them is
-// written as "*** hidden ***" (pkg::logutil::PrivateKeyHider, one for each
-// writer), and so are the `hidden` values, when given; standard output
-// itself keeps them.
+// ended before another writer's text. Each writer's text reaches the file
+// through a pkg::logutil::Hider of its own: private keys and the run's
+// secrets are written as "*** hidden ***"; standard output itself keeps them.
 class TraceLogLines {
  public:
-  explicit TraceLogLines(std::shared_ptr<pkg::ioutil2::Writer> file,
-                         std::shared_ptr<const HiddenValues> hidden = nullptr)
-      : file_(std::move(file)), values_(std::move(hidden)) {}
+  explicit TraceLogLines(std::shared_ptr<pkg::ioutil2::Writer> file) : file_(std::move(file)) {}
   // Writes `data` for `source`, every line that starts here behind `prefix`;
   // a line of `source` that no other writer interrupted goes on unprefixed.
   fendral::errors::Error Write(const void* source, std::string_view prefix, std::string_view data);
@@ -71,12 +53,11 @@ class TraceLogLines {
  private:
   std::mutex mu_;
   std::shared_ptr<pkg::ioutil2::Writer> file_;
-  std::shared_ptr<const HiddenValues> values_;
   // The writer whose line is unfinished; none at the start of a line.
   std::atomic<const void*> open_{nullptr};
   std::string buf_;
-  // Each writer's key hider, by the writer.
-  std::vector<std::pair<const void*, pkg::logutil::PrivateKeyHider>> hiders_;
+  // Each writer's hider, by the writer.
+  std::vector<std::pair<const void*, pkg::logutil::Hider>> hiders_;
 };
 
 // Trace-log lines of a stream: every line gets the prefix, also when a line

@@ -12,6 +12,7 @@
 #include "cli/pkg/framework/request_id.h"
 #include "cli/pkg/public/cmd.h"
 #include "pkg/grpcstatus/status.h"
+#include "pkg/logutil/hider.h"
 #include "tests/support/fake_deps.h"
 #include "tests/support/run_oru.h"
 
@@ -83,26 +84,18 @@ TEST(PrefixWriterTest, AKeyLeftOpenGoesOnInItsWritersNextWrite) {
             "out> | d2 | data |\n");
 }
 
-// A value the global flags took from a secret's word is hidden wherever the
-// text holds it or a word of it whole, as typed or quoted; a longer word
-// that holds it is no quote of it.
-TEST(HiddenValuesTest, HidesTheValueAndItsWordsWhole) {
-  const HiddenValues hidden({"Pa55:w0rd", "ab\"cd"});
-  const std::pair<std::string, std::string> cases[] = {
-      {"error dialing endpoint 'Pa55:w0rd'", "error dialing endpoint '*** hidden ***'"},
-      {"the port \"w0rd\" of \"Pa55\"", "the port \"*** hidden ***\" of \"*** hidden ***\""},
-      {R"({"profile": "ab\"cd"})", R"({"profile": "*** hidden ***"})"},
-      {"Pa55word w0rds xPa55", "Pa55word w0rds xPa55"},
-      {"", ""},
-  };
-  for (const auto& [text, want] : cases) {
-    EXPECT_EQ(hidden.Hide(text).value_or(text), want) << text;
-  }
+// The run's secrets reach the trace log hidden, whichever writer's text
+// holds them: a stream's copy or a logger's entry.
+TEST(PrefixWriterTest, TheRunsSecretsAreHiddenInEveryWritersText) {
+  pkg::logutil::ForgetSecrets();
+  pkg::logutil::RegisterSecret("Pa55:w0rd");
   SharedTraceLog log;
-  log.lines = std::make_shared<TraceLogLines>(log.sink, std::make_shared<const HiddenValues>(hidden));
-  PrefixWriter err{"err> ", log.lines};
-  ASSERT_EQ(err.Write("ERROR: unknown output format 'Pa55:w0rd'\n"), nullptr);
-  EXPECT_EQ(log.sink->str(), "err> ERROR: unknown output format '*** hidden ***'\n");
+  ASSERT_EQ(log.err.Write("ERROR: unknown output format 'Pa55:w0rd'\n"), nullptr);
+  ASSERT_EQ(log.Entry("entry {\"message\":\"password Pa55:w0rd refused\"}\n"), nullptr);
+  pkg::logutil::ForgetSecrets();
+  EXPECT_EQ(log.sink->str(),
+            "err> ERROR: unknown output format '*** hidden ***'\n"
+            "entry {\"message\":\"password *** hidden *** refused\"}\n");
 }
 
 TEST(RunTest, KeepLogFileNum) {

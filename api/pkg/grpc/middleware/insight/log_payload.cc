@@ -46,6 +46,9 @@ LogPayloadOption LogPayloadClientLogger(ContextLoggerFunc logger) {
 LogPayloadOption LogPayloadClientMarshaler(Marshaller marshaller) {
   return [marshaller](LogPayloadClientOptions& o) { o.marshaller = marshaller; };
 }
+LogPayloadOption LogPayloadClientSentMarshaler(Marshaller marshaller) {
+  return [marshaller](LogPayloadClientOptions& o) { o.sent_marshaller = marshaller; };
+}
 LogPayloadOption LogPayloadClientHeader(HeaderFilter header) {
   return [header](LogPayloadClientOptions& o) { o.header = header; };
 }
@@ -71,7 +74,7 @@ class LogHelper {
     if (auto t = Filtered(trailer); !t.empty()) entry += ",\"trailer\":" + Dump(t);
     if (payload != nullptr) {
       entry += ",\"payload\":";
-      AppendJsonText(*payload, &entry);
+      AppendJsonText(request && o_.sent_marshaller ? o_.sent_marshaller : o_.marshaller, *payload, &entry);
     }
     if (err) {
       auto [status, found] = api::grpc::util::StatusFromError(err);
@@ -94,22 +97,22 @@ class LogHelper {
 
   // The marshaller's object as it wrote it, straight into the entry, when it
   // is one line of it; anything else through Json.
-  void AppendJsonText(const google::protobuf::Message& m, std::string* out) const {
+  void AppendJsonText(const Marshaller& marshaller, const google::protobuf::Message& m, std::string* out) const {
     const size_t at = out->size();
-    if (!o_.marshaller(m, out)) {
+    if (!marshaller(m, out)) {
       const std::string_view text = std::string_view(*out).substr(at);
       if (text.size() >= 2 && text.front() == '{' && text.back() == '}' && text.find('\n') == std::string_view::npos) {
         return;
       }
       out->resize(at);
     }
-    *out += Dump(Json(m));
+    *out += Dump(Json(m, marshaller));
   }
 
   // Parsed keeping the marshaller's order, so fields stay in schema order.
-  nlohmann::ordered_json Json(const google::protobuf::Message& m) const {
+  nlohmann::ordered_json Json(const google::protobuf::Message& m, const Marshaller& marshaller) const {
     std::string text;
-    if (auto e = o_.marshaller(m, &text)) return fendral::errors::TextOf(e);
+    if (auto e = marshaller(m, &text)) return fendral::errors::TextOf(e);
     auto parsed = nlohmann::ordered_json::parse(text, nullptr, false);
     return parsed.is_discarded() ? nlohmann::ordered_json(text) : parsed;
   }
@@ -123,7 +126,7 @@ class LogHelper {
         const auto* d = m->GetDescriptor();
         m->GetReflection()->SetInt32(m.get(), d->FindFieldByName("code"), static_cast<int>(status.code));
         m->GetReflection()->SetString(m.get(), d->FindFieldByName("message"), status.message);
-        return Json(*m);
+        return Json(*m, o_.marshaller);
       }
     }
     nlohmann::ordered_json out;

@@ -1,0 +1,148 @@
+// The secrets a run holds end to end: where a peer's text repeats the token
+// the run sent or a password it sent in a masked field, standard error and
+// the trace log show "*** hidden ***" in its place (and the scan of every
+// run fails the test where one shows); the completion debug file is written
+// through the same hider.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "tests/support/run_oru.h"
+#include "tests/testcloud/iam_tokens.h"
+#include "tests/testcloud/test_cloud.h"
+
+namespace oru::testing {
+namespace {
+
+using tests::testcloud::RecordedCall;
+using tests::testcloud::Reply;
+
+constexpr char kFolderGet[] = "/zarvok.cloud.resourcemanager.v1.FolderService/Get";
+constexpr char kUserCreate[] = "/zarvok.cloud.mdb.postgresql.v1.UserService/Create";
+
+std::string LogDir(const std::string& home) { return home + "/.config/zarvok-cloud/logs"; }
+
+// The one trace log of a run in `home`.
+std::string TraceLogOf(const std::string& home) {
+  const std::string dir = LogDir(home);
+  auto names = DirEntries(dir);
+  return names.size() == 1 ? ReadWholeFile(dir + "/" + names[0]) : "";
+}
+
+// The bearer token a call carried.
+std::string BearerOf(const RecordedCall& call) {
+  const std::string auth = call.Header("authorization");
+  return auth.substr(auth.find(' ') + 1);
+}
+
+TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
+  auto cloud = tests::testcloud::TestCloud::Start();
+  cloud->Tokens().AddOAuthToken("oauth-secret-1", "user1");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    // The profile's token, if any; else the fixed IAM token of the environment.
+    std::string profile_token;
+    const char* method;
+    std::function<std::string(const RecordedCall&)> refusal;
+    // The refusal as standard error and the trace log (its copy of standard
+    // error and the logged status) show it.
+    std::string shown;
+    std::string trace = "";  // more that the trace log holds
+  } cases[] = {
+      {"the IAM token of the environment",
+       {"resource-manager", "folder", "get", "--id", "folder-1"},
+       "",
+       kFolderGet,
+       [](const RecordedCall& call) { return "token " + BearerOf(call) + " refused"; },
+       "token *** hidden *** refused"},
+      {"the profile's token and the IAM token it was exchanged for",
+       {"resource-manager", "folder", "get", "--id", "folder-1"},
+       "oauth-secret-1",
+       kFolderGet,
+       [](const RecordedCall& call) { return "token " + BearerOf(call) + " of oauth-secret-1 refused"; },
+       "token *** hidden *** of *** hidden *** refused"},
+      {"a password sent in a masked field",
+       {"managed-postgresql", "user", "create", "u1", "--cluster-id", "c1", "--password", "pw-Refused-1"},
+       "",
+       kUserCreate,
+       [](const RecordedCall&) { return std::string("password pw-Refused-1 refused."); },
+       "password *** hidden *** refused.",
+       R"("password":"*** hidden ***")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string home = MakeTempDir();
+    auto env = cloud->ClientEnvironment("test-iam-token-1");
+    if (!c.profile_token.empty()) {
+      env.erase("ORU_IAM_TOKEN");
+      ASSERT_EQ(RunOru({"config", "set", "token", c.profile_token}, {.env = env, .home = home}).exit_code, 0);
+      std::filesystem::remove_all(LogDir(home));
+    }
+    cloud->SetHandler(c.method, [&c](const RecordedCall& call, Reply&) {
+      return grpc::Status(grpc::StatusCode::PERMISSION_DENIED, c.refusal(call));
+    });
+    std::vector<std::string> args = {"--endpoint", cloud->address()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = RunOru(args, {.env = env, .home = home});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find(c.shown + "\n"), std::string::npos) << r.err;
+    const std::string log = TraceLogOf(home);
+    EXPECT_NE(log.find(c.shown + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\"message\":\"" + c.shown + "\""), std::string::npos) << log;
+    if (!c.trace.empty()) EXPECT_NE(log.find(c.trace), std::string::npos) << log;
+  }
+}
+
+// A completion problem that quotes a private key writes it hidden into the
+// debug file, as standard error shows it, and the file is its owner's alone.
+TEST(RunSecretsTest, TheCompletionDebugFileGoesThroughTheHider) {
+  const std::string body = "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7";
+  const std::string key = "-----BEGIN PRIVATE KEY-----\n" + body + "\n-----END PRIVATE KEY-----";
+  const std::string debug_file = MakeTempDir() + "/completion.log";
+  auto r = RunOru({"__complete", "compute", "instance", "get", "-Z", key, ""},
+                  {.env = {{"ORU_COMPLETION_DEBUG_FILE", debug_file}}, .secrets = {{"private key", body}}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string written = ReadWholeFile(debug_file);
+  EXPECT_EQ(written.find(body), std::string::npos) << written;
+  EXPECT_NE(written.find("*** hidden ***"), std::string::npos) << written;
+  EXPECT_NE(r.err.find(written), std::string::npos) << "standard error shows what the file holds\n" << r.err;
+  EXPECT_EQ(FileMode(debug_file), 0600);
+}
+
+// A value that a secret flag took from the word of a global flag is hidden
+// where it stands whole, and nowhere inside other words: a one-character
+// value ("-", ".") leaves the flags and numbers of the run's lines alone.
+TEST(RunSecretsTest, AValueTheLinesQuotingHidesIsHiddenWholeOnly) {
+  const std::vector<std::string> create = {"managed-postgresql", "user", "create", "u1", "--cluster-id", "c1",
+                                           "--password"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    std::string err;
+  } cases[] = {
+      {"a dash", {"--profile=-", "--bogus-flag"}, "ERROR: unknown flag: --bogus-flag\n"},
+      {"a dot", {"--folder-id=.", "--bogus-flag"}, "ERROR: unknown flag: --bogus-flag\n"},
+      {"a name",
+       {"--profile=prof-secret-1"},
+       "ERROR: Failed to get config\nprofile '*** hidden ***' not found in file '"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string home = MakeTempDir();
+    std::vector<std::string> args = create;
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    auto r = RunOru(args, {.home = home, .secrets = {{"password", "prof-secret-1"}}});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+    const std::string log = TraceLogOf(home);
+    const size_t start = log.find("Starting CLI");
+    ASSERT_NE(start, std::string::npos) << log;
+    const std::string line = log.substr(start, log.find('\n', start) - start);
+    EXPECT_EQ(line.find("hidden"), std::string::npos) << line;
+  }
+}
+
+}  // namespace
+}  // namespace oru::testing
