@@ -208,7 +208,6 @@ TEST_F(K8sTest, NodeGroupVerbs) {
   const std::string one_line = "u:-----BEGIN EC PRIVATE KEY----- MIIEsecretbody -----END EC PRIVATE KEY-----";
   const std::string user_data = MakeTempDir() + "/user-data";
   std::ofstream(user_data) << "x${ORU_TEST_BYTE}y";
-  const std::string kByName = R"({"folder_id":"folder-1","page_size":"100","filter":"name = \"workers\""})";
   RunCases(
       *cloud_,
       {
@@ -238,6 +237,11 @@ TEST_F(K8sTest, NodeGroupVerbs) {
            .exit_code = 1,
            .err_contains = "no fields to update",
            .calls = {}},
+          {.name = "update: the deploy policy's rule, before the node group is looked up",
+           .args = K8s({"node-group", "update", "workers", "--max-expansion", "2"}),
+           .exit_code = 1,
+           .err_contains = "flags --max-unavailable and --max-expansion must be used together.",
+           .calls = {}},
           {.name = "add-node-labels edits the node labels",
            .args = K8s({"node-group", "add-node-labels", "workers", "--labels", "role=db"}),
            .out_contains = "role: db",
@@ -264,11 +268,17 @@ TEST_F(K8sTest, NodeGroupVerbs) {
                            "': the value of the environment variable 'ORU_TEST_BYTE' is not valid UTF-8\n",
            .calls = {},
            .env = {{"ORU_TEST_BYTE", "\xff"}}},
-          {.name = "update: a private key under ssh-keys, after the node group is looked up",
+          {.name = "update: a private key under ssh-keys, before the node group is looked up",
            .args = K8s({"node-group", "update", "workers", "--metadata", "ssh-keys=" + one_line}),
            .exit_code = 1,
            .err_contains = "--metadata entry 'ssh-keys' holds a private key",
-           .calls = {{"NodeGroupService/List", kByName}, {"NodeGroupService/Get", R"({"node_group_id":"workers"})"}},
+           .calls = {},
+           .secrets = {{"private key", "MIIEsecretbody"}}},
+          {.name = "update: a private key in a file under ssh-keys, before the node group is looked up",
+           .args = K8s({"node-group", "update", "workers", "--metadata-from-file", "ssh-keys=" + private_key}),
+           .exit_code = 1,
+           .err_contains = "--metadata-from-file entry 'ssh-keys' file '" + private_key + "' holds a private key",
+           .calls = {},
            .secrets = {{"private key", "MIIEsecretbody"}}},
           {.name = "add-metadata: a private key under ssh-keys, before any call",
            .args = K8s({"node-group", "add-metadata", "workers", "--metadata", "ssh-keys=" + one_line}),

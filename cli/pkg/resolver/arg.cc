@@ -121,19 +121,19 @@ ResolverPtr Flag::Resolver(const cli::config::Config& config, const std::vector<
       return r;
     case Decision::kRequired:
       if (opts.optional) return NoResolver("");
-      return ErrorResolver(clierrors::Newf("either --{} or --{} are required", full.ID, full.Name));
+      return RefusalResolver(clierrors::Newf("either --{} or --{} are required", full.ID, full.Name));
     case Decision::kOnlyOne:
       break;
   }
-  return ErrorResolver(clierrors::Newf("only one of --{} or --{} should be passed", full.ID, full.Name));
+  return RefusalResolver(clierrors::Newf("only one of --{} or --{} should be passed", full.ID, full.Name));
 }
 
 ResolverPtr Arg::Resolver(const cli::config::Config& config, const std::vector<std::string>& args) {
   const ArgsDesc& names = desc_->Args;
   if (!args.empty()) {
     if (!name_.empty() || !id_.empty()) {
-      return ErrorResolver(clierrors::Newf("positional argument '{}' cannot be used together with --{} or --{} flags",
-                                           names.ArgName, names.Short.ID, names.Short.Name));
+      return RefusalResolver(clierrors::Newf("positional argument '{}' cannot be used together with --{} or --{} flags",
+                                             names.ArgName, names.Short.ID, names.Short.Name));
     }
     const std::string& text = args[0];
     if (Error refused = CheckArgText(names.ArgName, text)) return RefusalResolver(std::move(refused));
@@ -162,12 +162,12 @@ ResolverPtr Arg::Resolver(const cli::config::Config& config, const std::vector<s
     case Decision::kResolver:
       return r;
     case Decision::kRequired:
-      return ErrorResolver(
+      return RefusalResolver(
           clierrors::Newf("either --{}, --{} or positional arg are required", names.Short.ID, names.Short.Name));
     case Decision::kOnlyOne:
       break;
   }
-  return ErrorResolver(
+  return RefusalResolver(
       clierrors::Newf("only one of --{}, --{} or positional arg should be passed", names.Short.ID, names.Short.Name));
 }
 
@@ -187,11 +187,11 @@ ResolverPtr TypedValue(std::string& value, const std::vector<std::string>& args,
                        const std::string& flag) {
   if (!args.empty()) {
     if (!value.empty()) {
-      return ErrorResolver(clierrors::Newf("positional argument '{}' cannot be used together with --{}", kind, flag));
+      return RefusalResolver(clierrors::Newf("positional argument '{}' cannot be used together with --{}", kind, flag));
     }
     value = args[0];
   } else if (value.empty()) {
-    return ErrorResolver(clierrors::Newf("either --{} or positional arg are required", flag));
+    return RefusalResolver(clierrors::Newf("either --{} or positional arg are required", flag));
   }
   return NoResolver(value);
 }

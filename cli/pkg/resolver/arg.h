@@ -83,6 +83,9 @@ class Flag {
   explicit Flag(const Description* desc) : desc_(desc) {}
   const std::string& ID() const { return id_; }
   void SetID(std::string id) { id_ = std::move(id); }
+  // Flags given against the pair's rules (neither where one is required,
+  // or both) are a refusal, as are those of the arguments below: the
+  // resolve they are part of looks nothing up.
   ResolverPtr Resolver(const cli::config::Config& config, const std::vector<Option>& options = {});
 
  protected:

@@ -67,6 +67,17 @@ void BindNaming(const Kind& kind, pkg::cmdline::FlagSet& fs, std::shared_ptr<res
   }
 }
 
+// The values a command sends as they are typed (a part's names, the hosts of
+// a cluster named by its flags, an id): one that is not text is refused in
+// place of `lookup`, so that the call's resolve refuses it before any of its
+// lookups runs.
+resolver::ResolverPtr RefusingNotText(const std::vector<std::string>& sent, resolver::ResolverPtr lookup) {
+  for (const std::string& value : sent) {
+    if (Error refused = resolver::CheckArgText("positional", value)) return resolver::RefusalResolver(refused);
+  }
+  return lookup;
+}
+
 }  // namespace
 
 void ObjectArg::BindFlags(pkg::cmdline::FlagSet& fs) { BindNaming(kind_, fs, arg_, nameless_, pair_); }
@@ -75,18 +86,18 @@ resolver::ResolverPtr ObjectArg::Resolver(const config::Config& config, const fr
   if (kind_.parent != nullptr) {
     const std::vector<std::string> names = names_.Names(args);
     plain_ = names.empty() ? "" : names.front();
-    return pair_->Resolver(config);
+    return RefusingNotText(names, pair_->Resolver(config));
   }
   switch (kind_.naming) {
     case Naming::kIdOrName:
       return arg_->Resolver(config, args);
     case Naming::kIdOnly:
-      return nameless_->Resolver(args);
+      return RefusingNotText(args, nameless_->Resolver(args));
     case Naming::kPlain:
       plain_ = args.empty() ? "" : args.front();
-      return nullptr;
+      return RefusingNotText(args, nullptr);
     case Naming::kFlagPair:
-      return pair_->Resolver(config);
+      return RefusingNotText(args, pair_->Resolver(config));
   }
   return nullptr;
 }

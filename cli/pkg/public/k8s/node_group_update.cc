@@ -142,10 +142,11 @@ class NodeGroupUpdate : public framework::BindRunner,
                          mask_.UpdateMaskFromFlags(UpdateMaskTable(), v1::UpdateNodeGroupRequest::descriptor()));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
-    std::vector<resolver::ResolverPtr> group;
-    group.push_back(Resolver(config, args));
-    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, group));
-    ORU_ASSIGN_OR_RETURN(auto interfaces, interfaces_.resolve(ctx, *sdk, config.FolderID));
+    // The values, files and flag rules are read and checked before anything
+    // is looked up.
+    ORU_ASSIGN_OR_RETURN(std::optional<v1::ScalePolicy> scale, scale_.scalePolicy(*fs_));
+    ORU_ASSIGN_OR_RETURN(std::optional<v1::NodeGroupMaintenancePolicy> maintenance, maintenance_.Parse(*fs_));
+    ORU_ASSIGN_OR_RETURN(std::optional<v1::DeployPolicy> deploy, deploy_.Parse(*fs_));
     ORU_ASSIGN_OR_RETURN(auto metadata, metadata::JoinInstanceMetadata(
                                             metadata_, metadata_files_,
                                             {.fills = v1::NodeTemplate::descriptor()->FindFieldByName("metadata"),
@@ -154,6 +155,10 @@ class NodeGroupUpdate : public framework::BindRunner,
                          metadata::JoinMetadata(template_labels_, template_label_files_,
                                                 {.flag = "template-labels-from-file",
                                                  .fills = v1::NodeTemplate::descriptor()->FindFieldByName("labels")}));
+    std::vector<resolver::ResolverPtr> group;
+    group.push_back(Resolver(config, args));
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, group));
+    ORU_ASSIGN_OR_RETURN(auto interfaces, interfaces_.resolve(ctx, *sdk, config.FolderID));
 
     req.set_node_group_id(ID());
     ORU_RETURN_IF_ERROR(rows_.Apply(req));
@@ -161,13 +166,10 @@ class NodeGroupUpdate : public framework::BindRunner,
       *req.mutable_node_template() = std::move(*tmpl);
     }
     ORU_RETURN_IF_ERROR(resolveLocations(ctx, *sdk, config, req));
-    ORU_ASSIGN_OR_RETURN(std::optional<v1::ScalePolicy> scale, scale_.scalePolicy(*fs_));
     if (scale) *req.mutable_scale_policy() = std::move(*scale);
     if (fs_->Changed("version")) req.mutable_version()->set_version(version_);
     if (fs_->Changed("latest-revision") && latest_revision_) req.mutable_version()->set_latest_revision(true);
-    ORU_ASSIGN_OR_RETURN(std::optional<v1::NodeGroupMaintenancePolicy> maintenance, maintenance_.Parse(*fs_));
     if (maintenance) *req.mutable_maintenance_policy() = std::move(*maintenance);
-    ORU_ASSIGN_OR_RETURN(std::optional<v1::DeployPolicy> deploy, deploy_.Parse(*fs_));
     if (deploy) *req.mutable_deploy_policy() = std::move(*deploy);
     auto waiter = Sync(ctx, deps);
     return waiter.Wait(sdk->Kubernetes().NodeGroup().Update(ctx, req));

@@ -251,6 +251,22 @@ class InstanceGroupUpdate : public framework::BindRunner, public rc::Described {
     }
     ORU_ASSIGN_OR_RETURN(auto started, common::GetSDKAndConfig(ctx, deps));
     auto& [sdk, config] = started;
+    // The file, or the metadata and its files, read and checked before
+    // anything is looked up.
+    std::string yaml;
+    metadata::Metadata metadata;
+    if (!mask) {
+      ORU_ASSIGN_OR_RETURN(
+          yaml, ReadSpecification(file_, ig::UpdateInstanceGroupFromYamlRequest::descriptor()->FindFieldByName(
+                                             "instance_group_yaml")));
+    } else {
+      ORU_ASSIGN_OR_RETURN(metadata, metadata::JoinInstanceMetadata(
+                                         template_metadata_, template_metadata_files_,
+                                         {.fills = ig::InstanceTemplate::descriptor()->FindFieldByName("metadata"),
+                                          .values = "template-metadata",
+                                          .files = "template-metadata-files",
+                                          .exposure = metadata::kOnTheGroupsInstances}));
+    }
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(group_.Resolver(config, args));
     resolvers.push_back(service_account_->Resolver(config, {resolver::Optional()}));
@@ -259,10 +275,6 @@ class InstanceGroupUpdate : public framework::BindRunner, public rc::Described {
     Client client = sdk->InstanceGroup().InstanceGroupService();
 
     if (!mask) {
-      ORU_ASSIGN_OR_RETURN(
-          std::string yaml,
-          ReadSpecification(
-              file_, ig::UpdateInstanceGroupFromYamlRequest::descriptor()->FindFieldByName("instance_group_yaml")));
       auto waiter = group_.Sync(ctx, deps);
       ig::UpdateInstanceGroupFromYamlRequest request;
       request.set_instance_group_id(group_.ID());
@@ -271,12 +283,6 @@ class InstanceGroupUpdate : public framework::BindRunner, public rc::Described {
     }
 
     ig::UpdateInstanceGroupRequest request;
-    ORU_ASSIGN_OR_RETURN(auto metadata, metadata::JoinInstanceMetadata(
-                                            template_metadata_, template_metadata_files_,
-                                            {.fills = ig::InstanceTemplate::descriptor()->FindFieldByName("metadata"),
-                                             .values = "template-metadata",
-                                             .files = "template-metadata-files",
-                                             .exposure = metadata::kOnTheGroupsInstances}));
     ig::ScalePolicy* scale = request.mutable_scale_policy();
     if (mask_.Changed("scale-policy-fixed-scale-size")) scale->mutable_fixed_scale()->set_size(fixed_size_);
     // The same choice of the policy: an automatic scale replaces a fixed one.
