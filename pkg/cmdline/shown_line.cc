@@ -70,11 +70,12 @@ void AddSecretFlagsOfAll(LineCommand& cmd, FlagSet& into) {
   for (LineCommand* child : cmd.Children()) AddSecretFlagsOfAll(*child, into);
 }
 
-// The flags that read words which may be meant for any command at or below
-// `cmd`: the secret ones of them all, then those the line may use at `cmd`.
-FlagSet FlagsOfAny(LineCommand& cmd) {
+// The flags that read words which may be meant for any command of the tree
+// under `top` (a mistyped word before a group leads the line into another
+// group): the secret ones of them all, then those the line may use at `cmd`.
+FlagSet FlagsOfAny(LineCommand& top, LineCommand& cmd) {
   FlagSet any;
-  AddSecretFlagsOfAll(cmd, any);
+  AddSecretFlagsOfAll(top, any);
   const FlagSet& flags = cmd.Flags();
   any.AddFlagSet(flags);
   any.interspersed = flags.interspersed;
@@ -112,9 +113,9 @@ Args ShownLine(LineCommand& at, const Args& words) {
   const FlagSet* flags = &cmd.Flags();
   FlagSet below;
   if (cmd.IsGroup() && HasUnknownFlag(line, *flags)) {
-    // No command named, however many of the words after the group are
-    // mistyped: the flags may be those of any command below it.
-    below = FlagsOfAny(cmd);
+    // No command named, however many of the words before or after the group
+    // are mistyped: the flags may be those of any command of the tree.
+    below = FlagsOfAny(at, cmd);
     flags = &below;
   } else if (!cmd.IsGroup() && HasUnknownFlag(line, *flags)) {
     // A flag the command does not declare may be one meant for another

@@ -45,10 +45,11 @@ std::vector<LineCommand*> LinePath(LineCommand& at, const std::vector<std::strin
 // The words after `at` (the whole command line after the program name, for
 // the root) as messages and logs show them. The secret flags are those of
 // the command the words name, and, when they name none (a group reached,
-// with any number of mistyped words or none at all), those of every command
-// below the group as well: a flag no command declares is shown as typed. At
-// a group the words after a "--" still lead on, and at the root the words
-// after the completion request are a command line of their own.
+// with any number of mistyped words or none at all, before the group or
+// after it), those of every command of the tree as well: a flag no command
+// declares is shown as typed. At a group the words after a "--" still lead
+// on, and at the root the words after the completion request are a command
+// line of their own.
 std::vector<std::string> ShownLine(LineCommand& at, const std::vector<std::string>& words);
 
 }  // namespace pkg::cmdline

@@ -252,6 +252,24 @@ TEST_F(HostileInputTest, WordsNamingSecretFlags) {
                        "ERROR: Unknown command 'mqt publis' for 'oru iot'", {{"password", "S3cretPW28"}}),
       RefusedAndLogged("a shorthand whose name other commands have without it", {"iot", "xyz", "-P", "S3cretPW29"},
                        "ERROR: Unknown command 'xyz' for 'oru iot'", {{"password", "S3cretPW29"}}),
+      // A mistyped word before the group takes the group's name as its
+      // value, and the words reach another group, which has no flag of the
+      // secret's name: the secret flags of every command hide their values.
+      RefusedAndLogged("a mistyped switch before the group",
+                       {"-v", "cdn", "resource", "create", "--secure-key", "S3cretK42"},
+                       "ERROR: Unknown command 'create' for 'oru resource'", {{"secure key", "S3cretK42"}}),
+      RefusedAndLogged("an unknown shorthand before the group",
+                       {"-x", "cdn", "resource", "create", "--secure-key", "S3cretK43"},
+                       "ERROR: Unknown command 'create' for 'oru resource'", {{"secure key", "S3cretK43"}}),
+      RefusedAndLogged("a misspelt flag before the group, a command with an argument",
+                       {"--debugg", "cdn", "resource", "update", "r1", "--secure-key", "S3cretK44"},
+                       "ERROR: Unknown command 'update r1' for 'oru resource'", {{"secure key", "S3cretK44"}}),
+      RefusedAndLogged("three dashes before the group",
+                       {"---debug", "cdn", "resource", "create", "--secure-key", "S3cretK45"},
+                       "ERROR: Unknown command 'create' for 'oru resource'", {{"secure key", "S3cretK45"}}),
+      RefusedAndLogged("a mistyped switch before a group of another's name",
+                       {"-v", "serverless", "container", "revision", "deploy", "--environment", "A=S3cretK46"},
+                       "ERROR: Unknown command 'revision deploy' for 'oru container'", {{"environment", "S3cretK46"}}),
       // The global flags are read before any command is known: a word they
       // misread ("h" is help) is quoted hidden where a command's secret
       // flag takes it.

@@ -51,8 +51,9 @@ struct Tree {
                                                      .use = "create",
                                                      .bind_runner = std::make_shared<UserCreate>(),
                                                  }}}}},
-                Command{.use = "other",
-                        .flag_binder = [this](pkg::cmdline::FlagSet&) { sibling_bound = true; }},
+                Command{.use = "other", .flag_binder = [this](pkg::cmdline::FlagSet&) { sibling_bound = true; }},
+                // A group of the name of one of db's, without its flags.
+                Command{.use = "user", .sub_commands = {Command{.use = "list"}}},
                 Command{.use = "set",
                         .mask_args =
                             [](Args& a) {
@@ -132,19 +133,40 @@ TEST(MaskedCommandLineTest, HidesSecretsInEveryForm) {
        {"db", "user", "create", "---user", "name=u,password=p"},
        {"db", "user", "create", "---user", H}},
       {"a shorthand after two dashes", {"db", "user", "create", "--P=pw"}, {"db", "user", "create", "--P=" + H}},
-      // No command named: the secret flags of those the words could still
-      // name, and the group's words after "--" lead on.
-      {"a mistyped command word", {"db", "usr", "create", "--password=pw"}, {"db", "usr", "create", "--password=" + H}},
-      {"a mistyped last command word", {"db", "user", "creat", "x", "-Ppw"}, {"db", "user", "creat", "x", "-P" + H}},
-      {"a group without a command word", {"db", "--password", "pw"}, {"db", "--password", H}},
+      // No command named: the secret flags of every command, as a word may
+      // be mistyped before the group too, and the group's words after "--"
+      // lead on.
+      {"a mistyped command word",
+       {"db", "usr", "create", "--password=pw"},
+       {"db", "usr", "create", "--password=" + H},
+       true},
+      {"a mistyped last command word",
+       {"db", "user", "creat", "x", "-Ppw"},
+       {"db", "user", "creat", "x", "-P" + H},
+       true},
+      {"a group without a command word", {"db", "--password", "pw"}, {"db", "--password", H}, true},
       {"a mistyped first word", {"nosuch", "-dPpw"}, {"nosuch", "-dP" + H}, true},
       {"two mistyped words", {"nosuch", "more", "-dPpw"}, {"nosuch", "more", "-dP" + H}, true},
-      {"a mistyped word, then more", {"db", "usr", "creat", "x", "-P", "pw"}, {"db", "usr", "creat", "x", "-P", H}},
+      {"a mistyped word, then more",
+       {"db", "usr", "creat", "x", "-P", "pw"},
+       {"db", "usr", "creat", "x", "-P", H},
+       true},
       // Another command's flag of the name has no shorthand: -P is still create's.
       {"a shorthand whose name another command has",
        {"db", "user", "creat", "-P", "pw"},
-       {"db", "user", "creat", "-P", H}},
-      {"a flag no command declares", {"db", "usr", "--pass", "pw"}, {"db", "usr", "--pass", "pw"}},
+       {"db", "user", "creat", "-P", H},
+       true},
+      {"a flag no command declares", {"db", "usr", "--pass", "pw"}, {"db", "usr", "--pass", "pw"}, true},
+      // A mistyped word before the group takes the group's name as its value:
+      // the words reach another group, whose commands have no such flag.
+      {"a mistyped word before the group",
+       {"--formt", "db", "user", "create", "--password", "pw", "-Ppw"},
+       {"--formt", "db", "user", "create", "--password", H, "-P" + H},
+       true},
+      {"a mistyped word before the group, a word after it",
+       {"-x", "db", "user", "creat", "--password=pw"},
+       {"-x", "db", "user", "creat", "--password=" + H},
+       true},
       // A command named, with a flag another command declares secret.
       {"another command's secret flag",
        {"set", "--password", "pw", "-Ppw", "token", "t-1"},

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "api/pkg/log/grpcbridge/runtime_line.h"
+
 namespace api::log::grpcbridge {
 
 namespace {
@@ -31,10 +33,12 @@ Caller CallerAt(const char* file, int line) {
   return caller;
 }
 
+// The runtime's lines may hold call metadata and the bytes of messages: they
+// are written as ShownRuntimeLine shows them.
 void LogFunction(gpr_log_func_args* args) {
   Level level = Level::kDebug;
   if (args->severity == GPR_LOG_SEVERITY_ERROR) level = Level::kError;
-  Forward(level, args->message != nullptr ? args->message : "", CallerAt(args->file, args->line));
+  Forward(level, ShownRuntimeLine(args->message != nullptr ? args->message : ""), CallerAt(args->file, args->line));
 }
 
 // A fatal line of the message library is followed by its own abort; it is

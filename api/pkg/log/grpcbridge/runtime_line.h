@@ -1,0 +1,19 @@
+// How a line of the gRPC runtime's own log is written, whatever its tracers
+// and verbosity: bytes dumped in hex (with or without their text column)
+// give way to a count of the bytes left out, as no hider can read a secret
+// in them, and the value of call metadata whose name marks it sensitive is
+// "*** hidden ***" in every form the runtime prints a name with its value.
+//
+//   ShownRuntimeLine("WRITE 0x1: 42 65 'Be'")          // "WRITE 0x1: (2 bytes left out)"
+//   ShownRuntimeLine("HDR:CLI:authorization: Bearer t")  // "HDR:CLI:authorization: *** hidden ***"
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace api::log::grpcbridge {
+
+// The message as it may be written; each of its lines is read on its own.
+std::string ShownRuntimeLine(std::string_view message);
+
+}  // namespace api::log::grpcbridge

@@ -1,0 +1,62 @@
+#include "api/pkg/log/grpcbridge/runtime_line.h"
+
+#include <gtest/gtest.h>
+
+namespace api::log::grpcbridge {
+namespace {
+
+TEST(ShownRuntimeLineTest, LeavesOutDumpsAndHidesSensitiveMetadata) {
+  const std::string H = "*** hidden ***";
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string want;
+  } cases[] = {
+      // Bytes in hex with their text column, anywhere in the line.
+      {"a dump with its text column", "WRITE 0x7e37580: 65 61 72 00 'ear.'", "WRITE 0x7e37580: (4 bytes left out)"},
+      {"one byte", "READ 0x1: 50 'P'", "READ 0x1: (1 byte left out)"},
+      {"a text column holding a quote and hex-like words", "READ DATA: 27 20 61 62 20 27 '' ab '' then",
+       "READ DATA: (6 bytes left out) then"},
+      {"upper-case digits", "x: 4A 4B 'JK'", "x: (2 bytes left out)"},
+      {"hex alone, ending the line", "READ DATA: 16 03 01 01 29", "READ DATA: (5 bytes left out)"},
+      // What only looks like hex stays.
+      {"numbers among words", "state 10 20 ok", "state 10 20 ok"},
+      {"one number ending the line", "ref 3 -> 4 chttp2 ab", "ref 3 -> 4 chttp2 ab"},
+      {"pointers and words", "perform_stream_op[s=0x2f538c20; op=0x2f537b60]: ab",
+       "perform_stream_op[s=0x2f538c20; op=0x2f537b60]: ab"},
+      {"a text column of another length", "x: 41 42 'A'", "x: 41 42 'A'"},
+      // Metadata as a header line.
+      {"a header line", "HTTP:0:HDR:CLI:authorization: Bearer t1.x", "HTTP:0:HDR:CLI:authorization: " + H},
+      {"a received header line", "HTTP:1:HDR:CLI: x-auth-token: abc", "HTTP:1:HDR:CLI: x-auth-token: " + H},
+      {"the authority stays", "HTTP:0:HDR:CLI::authority: 127.0.0.1:1", "HTTP:0:HDR:CLI::authority: 127.0.0.1:1"},
+      {"a plain header stays", "HTTP:0:HDR:CLI:te: trailers", "HTTP:0:HDR:CLI:te: trailers"},
+      {"names are matched as they are written", "HTTP:0:HDR:CLI:Authorization: x", "HTTP:0:HDR:CLI:Authorization: x"},
+      // Metadata as an entry of a list, its value up to the next entry (a
+      // value may hold ", ") or the list's end.
+      {"entries of a list",
+       "op:  SEND_INITIAL_METADATA{:authority: h:1, grpc-accept-encoding: identity, deflate, authorization: Bearer T, "
+       ":path: /s/M, x-id: 1}; on_complete = 0x1",
+       "op:  SEND_INITIAL_METADATA{:authority: h:1, grpc-accept-encoding: identity, deflate, authorization: " + H +
+           ", :path: /s/M, x-id: 1}; on_complete = 0x1"},
+      {"the last entry of a list", "batch= SEND_INITIAL_METADATA{te: trailers, x-token: a, b}; x",
+       "batch= SEND_INITIAL_METADATA{te: trailers, x-token: " + H + "}; x"},
+      // The call's own form: the dump gone, the value hidden.
+      {"key and value", "key=authorization value=42 65 61 'Bea'", "key=authorization value=" + H},
+      {"a plain key and value", "key=x-client-request-id value=66 61 'fa'",
+       "key=x-client-request-id value=(2 bytes left out)"},
+      // Every line of a message, read on its own.
+      {"a message of several lines",
+       "ops[0]: SEND_INITIAL_METADATA\nkey=authorization value=42 'B'\nkey=te value=74 't'",
+       "ops[0]: SEND_INITIAL_METADATA\nkey=authorization value=" + H + "\nkey=te value=(1 byte left out)"},
+      {"a line without either", "registering LB policy factory for \"pick_first\"",
+       "registering LB policy factory for \"pick_first\""},
+      {"nothing", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ShownRuntimeLine(c.line), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace api::log::grpcbridge

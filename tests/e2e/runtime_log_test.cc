@@ -1,0 +1,75 @@
+// The gRPC runtime's own log lines, whatever tracers GRPC_TRACE asks for:
+// they reach the trace log, and with --debug-grpc standard error, with the
+// call's metadata named sensitive hidden and no bytes dumped in hex, so that
+// neither the token nor a request's secret stands there in any form (the
+// scan of every run looks for them as text besides).
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "tests/support/cli_cases.h"
+
+namespace oru::testing {
+namespace {
+
+using tests::testcloud::TestCloud;
+
+// The bytes of `text` as the runtime dumps them: two hex digits a byte.
+std::string HexOf(const std::string& text) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : text) {
+    if (!out.empty()) out += ' ';
+    out += kDigits[c >> 4];
+    out += kDigits[c & 0xf];
+  }
+  return out;
+}
+
+TEST(RuntimeLogTest, TracersWriteNoSecretInAnyForm) {
+  auto cloud = TestCloud::Start();
+  const std::string token = cloud->ClientEnvironment().at("ORU_IAM_TOKEN");
+  const std::string password = "S3cretPW61";
+  const std::vector<std::string> list = {"resource-manager", "folder", "list", "--cloud-id", "cloud-1"};
+  const std::vector<std::string> create = {"managed-postgresql", "user", "create",     "u1",
+                                           "--cluster-id",       "c1",   "--password", password};
+  const std::vector<std::string> key = {
+      "iam", "key", "create", "--service-account-id", "sa-1", "-o", MakeTempDir() + "/key.json"};
+  const std::string H = "*** hidden ***";
+  struct Case {
+    std::string trace;
+    std::vector<std::string> args;
+    // Lines the tracers write as they are shown, each in the trace log and
+    // on standard error.
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"http", list, {"\tgrpc\tHTTP:0:HDR:CLI:authorization: " + H + "\n", "\tgrpc\tHTTP:0:HDR:CLI::authority: "}},
+      {"api", list, {"\nkey=authorization value=" + H + "\n", "\nkey=x-client-request-id value=(36 bytes left out)\n"}},
+      {"channel", list, {"SEND_INITIAL_METADATA{", ", authorization: " + H + ", "}},
+      {"secure_endpoint", create, {" bytes left out)\n"}},
+      {"all", create, {", authorization: " + H + ", ", " bytes left out)\n"}},
+      // The key's private half comes back in the reply's bytes.
+      {"all", key, {" bytes left out)\n"}},
+  };
+  // Bytes dumped in hex, of whatever message.
+  const std::regex dump("[0-9a-f]{2}( [0-9a-f]{2}){7}");
+  for (const Case& c : cases) {
+    SCOPED_TRACE("GRPC_TRACE=" + c.trace + " " + c.args[0]);
+    const std::string trace_log = MakeTempDir() + "/trace.log";
+    std::vector<std::string> args = {"--debug-grpc", "--trace-log", trace_log};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = RunCase(*cloud, {.args = args, .env = {{"GRPC_TRACE", c.trace}}});
+    EXPECT_FALSE(cloud->Calls().empty()) << r.err;
+    const std::string log = ReadWholeFile(trace_log);
+    for (const auto& [where, text] : {std::pair{"trace log", log}, std::pair{"standard error", r.err}}) {
+      SCOPED_TRACE(where);
+      for (const std::string& line : c.shown) EXPECT_NE(text.find(line), std::string::npos) << line;
+      EXPECT_EQ(text.find(HexOf(token)), std::string::npos) << "the token in hex";
+      EXPECT_EQ(text.find(HexOf(password)), std::string::npos) << "the password in hex";
+      EXPECT_FALSE(std::regex_search(text, dump)) << "a byte dump";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace oru::testing
