@@ -140,9 +140,10 @@ class Resolver {
   virtual fendral::errors::Error Run(const pkg::context::Context& ctx, SDK& sdk,
                                      const grpcclient::CallOptions& opts) = 0;
   // What the resolver refuses of what it was given without looking anything
-  // up (a name that is not text, a pkg::genutil::InvalidUTF8Error); none by
-  // default. Run refuses it too.
-  virtual fendral::errors::Error Refusal() const { return nullptr; }
+  // up (a name that is not text, a pkg::genutil::InvalidUTF8Error), asked of
+  // every resolver of a Resolve before any runs; Run refuses it too. The
+  // resolvers of a given text have it from sdkresolvers::BaseResolver.
+  virtual fendral::errors::Error Refusal() const = 0;
 };
 
 // Shared by every task of a run; all operations are thread-safe.

@@ -231,6 +231,7 @@ TEST_F(SDKTest, ResolveGathersEveryFailure) {
     fendral::errors::Error Run(const pkg::context::Context&, SDK&, const grpcclient::CallOptions&) override {
       return err_ = text_.empty() ? nullptr : fendral::errors::Plain(text_);
     }
+    fendral::errors::Error Refusal() const override { return nullptr; }
     std::string text_;
     fendral::errors::Error err_;
   };

@@ -56,8 +56,19 @@ std::string StringFieldOrDie(const gp::Message& m, const char* field) {
 
 }  // namespace
 
-BaseResolver::BaseResolver(std::string name, const ResolveOptionList& opts) : Name(std::move(name)) {
+Error TextRefusal(const std::string& what, const std::string& text) {
+  if (pkg::protojson::ValidUTF8(text)) return nullptr;
+  return std::make_shared<pkg::genutil::InvalidUTF8Error>(what, text);
+}
+
+BaseResolver::BaseResolver(std::string name, const ResolveOptionList& opts, std::string what)
+    : Name(std::move(name)), what_(std::move(what)) {
   for (const auto& opt : opts) opt(opts_);
+}
+
+Error BaseResolver::Run(const pkg::context::Context& ctx, SDK& sdk, const grpcclient::CallOptions& opts) {
+  if (Error refused = Refusal()) return SetErr(refused);
+  return Lookup(ctx, sdk, opts);
 }
 
 Error BaseResolver::SetErr(Error err) {
@@ -94,11 +105,6 @@ std::string BaseResolver::Coordinates() const {
 Error BaseNameResolver::EnsureScope(const std::string& value, const char* scope) {
   if (!value.empty()) return nullptr;
   return SetErr(NewErrNotFound(fmt::format("can't resolve {} without {} id specified", resolving_object_type_, scope)));
-}
-
-Error BaseNameResolver::NameRefusal() const {
-  if (pkg::protojson::ValidUTF8(Name)) return nullptr;
-  return std::make_shared<pkg::genutil::InvalidUTF8Error>(resolving_object_type_ + " name", Name);
 }
 
 Error BaseNameResolver::EnsureFolderID() { return EnsureScope(FolderID(), "folder"); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fendral/errors/error.h"
+#include "sdk/sdk.h"
 
 namespace google::protobuf {
 class Message;
@@ -59,14 +60,27 @@ bool IsErrNotFound(const Error& err);
 // "name = \"web-1\"": the value goes in unchanged, without escaping.
 std::string CreateResolverFilter(const std::string& field, const std::string& value);
 
-// The state every resolver embeds. Run once, then read; touched only by the
-// task that runs it.
-class BaseResolver {
- public:
-  BaseResolver(std::string name, const ResolveOptionList& opts);
+// A text that is not UTF-8 is no name or id of the service's, whether it
+// would be sent or compared with listed ones: a pkg::genutil::InvalidUTF8Error
+// of `what` ("disk name") that keeps it, for the command line to tell where
+// it was given; none for text. The one test of the text a resolver is given.
+Error TextRefusal(const std::string& what, const std::string& text);
 
-  const std::string& ID() const { return id_; }
-  const Error& Err() const { return err_; }
+// The base of every resolver of a given text (a name or an id): the text,
+// the scope options, the recorded id or error. Its Refusal is the text's
+// (TextRefusal), so a kind cannot leave it out, and its Run looks nothing up
+// for a refused text: a kind gives its lookup alone. Run once, then read;
+// touched only by the task that runs it.
+class BaseResolver : public sdk::Resolver {
+ public:
+  // `what` names the text in its refusal: "disk name", "the id".
+  BaseResolver(std::string name, const ResolveOptionList& opts, std::string what = "the id");
+
+  std::string ID() const override { return id_; }
+  Error Err() const override { return err_; }
+  Error Refusal() const final { return TextRefusal(what_, Name); }
+  // The refusal recorded, or the kind's lookup.
+  Error Run(const pkg::context::Context& ctx, SDK& sdk, const grpcclient::CallOptions& opts) final;
 
   // Records the outcome (no error included) and returns it; an outcome after
   // a recorded error is a programming error and aborts.
@@ -90,25 +104,25 @@ class BaseResolver {
 
   std::string Name;
 
+ protected:
+  // The kind's lookup of a text that is not refused; it records its outcome.
+  virtual Error Lookup(const pkg::context::Context& ctx, SDK& sdk, const grpcclient::CallOptions& opts) = 0;
+
  private:
   std::string id_;
   Error err_;
   ResolveOptions opts_;
+  std::string what_;
 };
 
 // The base of the by-name resolvers: adds the kind word of the messages.
 class BaseNameResolver : public BaseResolver {
  public:
+  // A name that is not text is refused as "<kind word> name".
   BaseNameResolver(std::string name, std::string kind_word, const ResolveOptionList& opts)
-      : BaseResolver(std::move(name), opts), resolving_object_type_(std::move(kind_word)) {}
+      : BaseResolver(std::move(name), opts, kind_word + " name"), resolving_object_type_(std::move(kind_word)) {}
 
   const std::string& ResolvingObjectType() const { return resolving_object_type_; }
-
-  // A name that is not text is no name of the service's, whether it would be
-  // sent or compared with listed ones: a pkg::genutil::InvalidUTF8Error of
-  // "<kind word> name" that keeps it, for the command line to tell where it
-  // was given; none for text.
-  Error NameRefusal() const;
 
   // The scope checks: an ErrNotFound, recorded, when the scope is empty.
   Error EnsureFolderID();

@@ -10,16 +10,13 @@ namespace sdk::sdkresolvers {
 
 namespace {
 
-class ImageByFamily : public sdk::Resolver, public BaseNameResolver {
+class ImageByFamily : public BaseNameResolver {
  public:
   ImageByFamily(std::string family, const ResolveOptionList& opts)
       : BaseNameResolver(std::move(family), "image from family", opts) {}
 
-  Error Err() const override { return BaseNameResolver::Err(); }
-  std::string ID() const override { return BaseNameResolver::ID(); }
-  Error Refusal() const override { return NameRefusal(); }
-  Error Run(const pkg::context::Context& ctx, SDK& sdk, const grpcclient::CallOptions& opts) override {
-    if (Error refused = NameRefusal()) return SetErr(refused);
+ private:
+  Error Lookup(const pkg::context::Context& ctx, SDK& sdk, const grpcclient::CallOptions& opts) override {
     if (Error err = EnsureFolderID()) return err;
     auto call = reflectcall::DynamicCall::For(kImageByFamilyMethod);
     if (!call.ok()) return SetErr(call.error());

@@ -475,17 +475,14 @@ constexpr std::array kNameKinds = {
              .items_field = "trails"},
 };
 
-class TableNameResolver : public sdk::Resolver, public BaseNameResolver {
+class TableNameResolver : public BaseNameResolver {
  public:
   TableNameResolver(const NameKind& kind, std::string name, const ResolveOptionList& opts)
       : BaseNameResolver(std::move(name), std::string(kind.kind_word), opts), kind_(kind) {}
 
-  Error Err() const override { return BaseNameResolver::Err(); }
-  std::string ID() const override { return BaseNameResolver::ID(); }
-  Error Run(const pkg::context::Context& ctx, SDK& sdk, const grpcclient::CallOptions& opts) override;
-  Error Refusal() const override { return NameRefusal(); }
-
  private:
+  Error Lookup(const pkg::context::Context& ctx, SDK& sdk, const grpcclient::CallOptions& opts) override;
+
   Error CheckScope();
   const std::string& ScopeValue() const;
   Error ListWholeScope(const pkg::context::Context& ctx, SDK& sdk, const DynamicCall& call,
@@ -528,8 +525,7 @@ const std::string& TableNameResolver::ScopeValue() const {
   return kNoScope;
 }
 
-Error TableNameResolver::Run(const pkg::context::Context& ctx, SDK& sdk, const grpcclient::CallOptions& opts) {
-  if (Error refused = NameRefusal()) return SetErr(refused);
+Error TableNameResolver::Lookup(const pkg::context::Context& ctx, SDK& sdk, const grpcclient::CallOptions& opts) {
   ORU_RETURN_IF_ERROR(CheckScope());
   auto call = DynamicCall::For(kind_.list_method);
   if (!call.ok()) return SetErr(call.error());

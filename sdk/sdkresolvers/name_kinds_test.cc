@@ -141,14 +141,23 @@ TEST_F(NameKindsTest, WholeScopeListingReadsEveryPage) {
   EXPECT_EQ(resolver_->ID(), "");
 }
 
+// A resolver whose lookup finds nothing.
+class Unfound : public BaseResolver {
+ public:
+  using BaseResolver::BaseResolver;
+
+ private:
+  Error Lookup(const pkg::context::Context&, SDK&, const grpcclient::CallOptions&) override { return nullptr; }
+};
+
 TEST(BaseResolverTest, ScopeTextAndRecording) {
-  BaseResolver none("x", {});
+  Unfound none("x", {});
   EXPECT_EQ(none.Coordinates(), "");
-  BaseResolver all("x", {FederationID("fd"), ClusterID("cl"), CloudID("c"), FolderID("f"), OrganizationID("o")});
+  Unfound all("x", {FederationID("fd"), ClusterID("cl"), CloudID("c"), FolderID("f"), OrganizationID("o")});
   EXPECT_EQ(all.Coordinates(), "in the federation \"fd\" in the cluster \"cl\" in the cloud \"c\" in the folder \"f\"");
   EXPECT_EQ(CreateResolverFilter("name", "a\"b"), "name = \"a\"b\"");
 
-  BaseResolver failed("x", {});
+  Unfound failed("x", {});
   failed.SetErr(fendral::errors::Plain("first"));
   EXPECT_DEATH(failed.SetErr(nullptr), "Trying to change error. Old: first; New: <nil>");
 }

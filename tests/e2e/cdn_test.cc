@@ -80,12 +80,13 @@ TEST_F(CdnTest, Origins) {
            .args = Cdn({"origin", "get", "+12"}),
            .out_contains = "source: origin-12",
            .calls = {{"OriginService/Get", R"({"folder_id":"folder-1","origin_id":"12"})"}}},
-          {.name = "an id that is no number fails after the ones before it",
+          // Every id is read as a number before the first is fetched.
+          {.name = "an id that is no number fails before any call",
            .args = Cdn({"origin", "get", "12", "abc"}),
            .exit_code = 1,
            .out = "",
            .err_contains = "failed to parse origin id 'abc'",
-           .calls = {{"OriginService/Get", R"({"folder_id":"folder-1","origin_id":"12"})"}}},
+           .calls = {}},
           {.name = "no id",
            .args = Cdn({"origin", "get"}),
            .exit_code = 1,
@@ -138,6 +139,12 @@ TEST_F(CdnTest, Origins) {
            .err_contains = "'13' is deleting\n",
            .calls = {{"OriginService/Delete", R"({"folder_id":"folder-1","origin_id":"12"})"},
                      {"OriginService/Delete", R"({"folder_id":"folder-1","origin_id":"13"})"}}},
+          {.name = "an id that is no number deletes none of the ones before it",
+           .args = Cdn({"origin", "delete", "12", "abc"}),
+           .exit_code = 1,
+           .out = "",
+           .err_contains = "failed to parse origin id 'abc'",
+           .calls = {}},
       });
 }
 

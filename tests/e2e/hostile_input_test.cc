@@ -825,9 +825,11 @@ TEST_F(HostileInputTest, NamesThatAreNotUTF8AreRefusedBeforeAnyLookup) {
        {"compute", "instance-group", "update", "nope", "--template-service-account-name", bad, "--folder-id",
         "folder-1"},
        "ERROR: value of --template-service-account-name is not valid UTF-8\n"},
-      {"an instance to reach by ssh", {"compute", "ssh", bad, "--folder-id", "folder-1"},
+      {"an instance to reach by ssh",
+       {"compute", "ssh", bad, "--folder-id", "folder-1"},
        "ERROR: argument 1 is not valid UTF-8\n"},
-      {"an instance to reach by ssh, by its name", {"compute", "ssh", "--name", bad, "--folder-id", "folder-1"},
+      {"an instance to reach by ssh, by its name",
+       {"compute", "ssh", "--name", bad, "--folder-id", "folder-1"},
        by_name},
       // A name sent as typed beside its cluster is refused before the
       // cluster is read or looked up.
@@ -848,7 +850,44 @@ TEST_F(HostileInputTest, NamesThatAreNotUTF8AreRefusedBeforeAnyLookup) {
         "--virtual-host-name", "vh1", "--prefix-path-match", "/", "--direct-response-code", "200",
         "--direct-response-body", bad},
        "ERROR: value of --direct-response-body is not valid UTF-8\n"},
+      // A kind whose lookup reads the cluster refuses the name before it.
+      {"an OpenSearch node group",
+       {"managed-opensearch", "node-group", "delete", "--cluster-id", "c1", "--node-group-name", bad},
+       "ERROR: value of --node-group-name is not valid UTF-8\n"},
+      // Objects sent as they are typed, not looked up: every one is checked
+      // before the first is acted on.
+      {"keys sent by id", {"iam", "key", "delete", "ok1", "ok2", bad}, "ERROR: argument 3 is not valid UTF-8\n"},
+      {"an API key", {"iam", "api-key", "delete", "ok1", bad}, "ERROR: argument 2 is not valid UTF-8\n"},
+      {"a role", {"iam", "role", "get", "ok1", bad}, "ERROR: argument 2 is not valid UTF-8\n"},
+      {"a service to enable",
+       {"iam", "service-control", "enable", "ok1", bad},
+       "ERROR: argument 2 is not valid UTF-8\n"},
+      {"a bucket", {"storage", "bucket", "get", "ok1", bad}, "ERROR: argument 2 is not valid UTF-8\n"},
+      {"a cluster's database to read",
+       {"managed-clickhouse", "database", "get", "ok1", bad, "--cluster-id", "c1"},
+       "ERROR: argument 2 is not valid UTF-8\n"},
+      {"a backup policy", {"backup", "policy", "delete", "ok1", bad}, "ERROR: argument 2 is not valid UTF-8\n"},
+      {"an operation to wait for", {"operation", "wait", "ok1", bad}, "ERROR: argument 2 is not valid UTF-8\n"},
+      {"an operation to read", {"operation", "get", "ok1", bad}, "ERROR: argument 2 is not valid UTF-8\n"},
+      {"a route to remove, before its virtual host is read",
+       {"application-load-balancer", "virtual-host", "remove-http-route", "rt1", bad, "--http-router-id", "r1",
+        "--virtual-host-name", "vh1"},
+       "ERROR: argument 2 is not valid UTF-8\n"},
   });
+  // A progress line is written for an object whose request is sent only:
+  // none here, where the second is refused before the first goes out.
+  for (const auto& [what, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"databases", {"managed-postgresql", "database", "delete", "db1", bad, "--cluster-id", "c1"}},
+           {"connectors", {"managed-kafka", "connector", "pause", "cn1", bad, "--cluster-id", "k1"}},
+           {"CDN resources", {"cdn", "resource", "delete", "r1", bad}},
+       }) {
+    SCOPED_TRACE(what);
+    cloud_->ClearCalls();
+    RunResult r = RunCase(*cloud_, {.args = args, .home = home_});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "ERROR: argument 2 is not valid UTF-8\n");
+    EXPECT_TRUE(cloud_->Calls().empty()) << "a call went out";
+  }
   // Beside an object that is looked up and not found, or where a command
   // looks the name up itself, the name is what the run names.
   for (const auto& [flag, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{

@@ -9,8 +9,6 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "pkg/cmdline/flag.h"
-#include "pkg/genutil/utf8.h"
-#include "pkg/protojson/utf8.h"
 
 namespace cli::resolver {
 
@@ -254,8 +252,7 @@ std::vector<ResolverPtr> MultipleObjectsIDlessArg::Resolver(const std::vector<st
 std::vector<std::string> MultipleObjectsIDlessArg::IDs() const { return IDsOf(FlagArg, Args); }
 
 Error CheckArgText(const std::string& kind, const std::string& text) {
-  if (pkg::protojson::ValidUTF8(text)) return nullptr;
-  return std::make_shared<pkg::genutil::InvalidUTF8Error>(fmt::format("the {} argument", kind), text);
+  return sdk::sdkresolvers::TextRefusal(fmt::format("the {} argument", kind), text);
 }
 
 Error Resolve(const pkg::context::Context& ctx, sdk::SDK& sdk, std::vector<sdk::Resolver*>& resolvers) {

@@ -76,14 +76,16 @@ TEST(ArgFlagFormsTest, Table) {
       {Binding::kFlag, {"--disk-id=d1", "--disk-name=n1"}, "only one of --disk-id or --disk-name should be passed"},
       // An optional pair left out yields the empty id.
       {Binding::kOptionalFlag, {}, "", ""},
-      {Binding::kOptionalFlag, {"--disk-id=d1", "--disk-name=n1"},
+      {Binding::kOptionalFlag,
+       {"--disk-id=d1", "--disk-name=n1"},
        "only one of --disk-id or --disk-name should be passed"},
       // Beside a positional value.
       {Binding::kArg, {"--id=d1"}, "", "d1"},
       {Binding::kArg, {"--name=n1"}, "", "by-name:n1@f1"},
       {Binding::kArg, {}, "either --id, --name or positional arg are required"},
       {Binding::kArg, {"--id=d1", "--name=n1"}, "only one of --id, --name or positional arg should be passed"},
-      {Binding::kArg, {"typed", "--name=n1"},
+      {Binding::kArg,
+       {"typed", "--name=n1"},
        "positional argument 'disk' cannot be used together with --id or --name flags"},
       // A value that is not text is refused by the flag or argument that
       // gave it, before any lookup.
@@ -91,6 +93,8 @@ TEST(ArgFlagFormsTest, Table) {
       {Binding::kFlag, {"--disk-id=a\xffx"}, "value of --disk-id is not valid UTF-8"},
       {Binding::kArg, {"--name=a\xffx"}, "value of --name is not valid UTF-8"},
       {Binding::kArg, {"a\xffx"}, "the disk argument is not valid UTF-8"},
+      {Binding::kNameless, {"a\xffx"}, "the id is not valid UTF-8"},
+      {Binding::kIDless, {"--name=a\xffx"}, "the id is not valid UTF-8"},
       // Id only and name only.
       {Binding::kNameless, {"typed"}, "", "typed"},
       {Binding::kNameless, {"--id=d1"}, "", "d1"},
@@ -149,7 +153,9 @@ TEST(ArgFlagFormsTest, Table) {
         break;
     }
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->Err() ? TextOf(r->Err()) : "", row.err);
+    // A refusal is known before the lookup runs.
+    const Error err = r->Refusal() ? r->Refusal() : r->Err();
+    EXPECT_EQ(err ? TextOf(err) : "", row.err);
     if (row.err.empty()) EXPECT_EQ(r->ID(), row.id);
   }
 }
@@ -296,6 +302,7 @@ class Fixed : public sdk::Resolver {
     ran_ = true;
     return err_;
   }
+  Error Refusal() const override { return nullptr; }
 
  private:
   std::string id_;

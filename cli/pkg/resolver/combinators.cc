@@ -7,9 +7,7 @@
 #include "api/pkg/grpc/util/status.h"
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
-#include "pkg/genutil/utf8.h"
 #include "pkg/grpcstatus/status.h"
-#include "pkg/protojson/utf8.h"
 #include "pkg/strutil/quote.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
 #include "sdk/reflectcall/dynamic_call.h"
@@ -30,17 +28,18 @@ const Error& ErrNothingResolved() {
 
 namespace {
 
-class NoOpResolver : public sdk::Resolver {
+// The id is known from the start: there is nothing to look up.
+class NoOpResolver : public BaseArgResolver {
  public:
-  explicit NoOpResolver(std::string id) : id_(std::move(id)) {}
-  Error Err() const override { return nullptr; }
-  std::string ID() const override { return id_; }
-  Error Run(const pkg::context::Context&, sdk::SDK&, const sdk::grpcclient::CallOptions&) override { return nullptr; }
+  explicit NoOpResolver(std::string id) : BaseArgResolver(id, {}) { SetID(std::move(id)); }
 
  private:
-  std::string id_;
+  Error Lookup(const pkg::context::Context&, sdk::SDK&, const sdk::grpcclient::CallOptions&) override {
+    return SetErr(nullptr);
+  }
 };
 
+// A refusal holds no text of its own: it is the refusal, or none.
 class ErrResolver : public sdk::Resolver {
  public:
   explicit ErrResolver(Error err, bool refusal = false) : err_(std::move(err)), refusal_(refusal) {}
@@ -149,9 +148,7 @@ ResolverPtr NameInScope(std::string name, std::string scope_id, const char* scop
   if (scope_id.empty()) {
     // Without a scope the name is looked up nowhere, yet one that is not
     // text is refused as a lookup would refuse it.
-    if (!pkg::protojson::ValidUTF8(name)) {
-      return RefusalResolver(std::make_shared<pkg::genutil::InvalidUTF8Error>("the name", name));
-    }
+    if (Error refused = sdk::sdkresolvers::TextRefusal("the name", name)) return RefusalResolver(std::move(refused));
     return std::make_unique<NotFoundResolver>(sdk::sdkresolvers::NewErrNotFound(
         std::string("can't resolve object by name without ") + scope_word + " id"));
   }

@@ -32,7 +32,8 @@ using sdk::sdkresolvers::ResolveOptionList;
 const Error& ErrMutlipleResolvers();  // "multiple resolvers returned"
 const Error& ErrNothingResolved();    // "nothing resolved"
 
-// Yields the id without any call.
+// Yields the id without any call; an id that is not text is refused as "the
+// id", as every resolver's given text is.
 ResolverPtr NoResolver(std::string id);
 // Run and Err give the error.
 ResolverPtr ErrorResolver(Error err);
@@ -41,13 +42,14 @@ ResolverPtr ErrorResolver(Error err);
 ResolverPtr RefusalResolver(Error refusal);
 
 // The placeholder of a lookup that cannot run (a missing scope, an edition
-// without the service); its error may be absent.
+// without the service); its error may be absent. It holds no text to refuse.
 class NotFoundResolver : public sdk::Resolver {
  public:
   explicit NotFoundResolver(Error err) : err_(std::move(err)) {}
   Error Err() const override { return err_; }
   std::string ID() const override { return ""; }
   Error Run(const pkg::context::Context&, sdk::SDK&, const sdk::grpcclient::CallOptions&) override { return err_; }
+  Error Refusal() const override { return nullptr; }
 
  private:
   Error err_;
@@ -94,12 +96,12 @@ ResolverPtr NameInOrganizationResolver(std::string name, std::string organizatio
 ResolverPtr UserAccountByLoginResolver(std::string login, const NameResolverConstructor& ctor,
                                        ResolveOptionList opts = {});
 
-// The base of the command line's by-id resolvers; Name holds the id text.
-class BaseArgResolver : public sdk::Resolver, public sdk::sdkresolvers::BaseResolver {
+// The base of the command line's by-id resolvers; Name holds the id text,
+// refused as `what` when it is not text.
+class BaseArgResolver : public sdk::sdkresolvers::BaseResolver {
  public:
-  BaseArgResolver(std::string id, const ResolveOptionList& opts) : BaseResolver(std::move(id), opts) {}
-  Error Err() const override { return BaseResolver::Err(); }
-  std::string ID() const override { return BaseResolver::ID(); }
+  BaseArgResolver(std::string id, const ResolveOptionList& opts, std::string what = "the id")
+      : BaseResolver(std::move(id), opts, std::move(what)) {}
 
   // As Set, but PERMISSION_DENIED becomes NOT_FOUND "Not found": a cloud or
   // folder one may not read is reported as missing.

@@ -291,7 +291,8 @@ constexpr std::array kIdKinds = {
 
 }  // namespace
 
-Error TableArgResolver::Run(const pkg::context::Context& ctx, sdk::SDK& sdk, const sdk::grpcclient::CallOptions& opts) {
+Error TableArgResolver::Lookup(const pkg::context::Context& ctx, sdk::SDK& sdk,
+                               const sdk::grpcclient::CallOptions& opts) {
   auto call = sdk::reflectcall::DynamicCall::For(kind_.get_method);
   if (!call.ok()) return Record(nullptr, call.error());
   auto request = call->NewRequest();

@@ -56,9 +56,8 @@ class TableArgResolver : public BaseArgResolver {
   TableArgResolver(const IdKind& kind, std::string id, const ResolveOptionList& opts)
       : BaseArgResolver(std::move(id), opts), kind_(kind) {}
 
-  Error Run(const pkg::context::Context& ctx, sdk::SDK& sdk, const sdk::grpcclient::CallOptions& opts) override;
-
  private:
+  Error Lookup(const pkg::context::Context& ctx, sdk::SDK& sdk, const sdk::grpcclient::CallOptions& opts) override;
   Error Record(const google::protobuf::Message* reply, Error err);
 
   const IdKind kind_;

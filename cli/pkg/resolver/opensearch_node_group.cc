@@ -27,8 +27,8 @@ const gp::Message* Part(const gp::Message* m, const char* name) {
 
 }  // namespace
 
-Error OpensearchNodeGroupResolver::Run(const pkg::context::Context& ctx, sdk::SDK& sdk,
-                                       const sdk::grpcclient::CallOptions& opts) {
+Error OpensearchNodeGroupResolver::Lookup(const pkg::context::Context& ctx, sdk::SDK& sdk,
+                                          const sdk::grpcclient::CallOptions& opts) {
   if (ClusterID().empty()) {
     return SetErr(sdk::sdkresolvers::NewErrNotFound("can't resolve OpenSearch node group without cluster id"));
   }

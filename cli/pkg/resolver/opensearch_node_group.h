@@ -28,11 +28,7 @@ enum class OpensearchNodeGroupKind : int32_t {
 class OpensearchNodeGroupResolver : public BaseArgResolver {
  public:
   OpensearchNodeGroupResolver(std::string name, const ResolveOptionList& opts)
-      : BaseArgResolver(std::move(name), opts) {}
-
-  // Needs the ClusterID option; the first group of that exact name among the
-  // OpenSearch groups, then among the Dashboards ones.
-  Error Run(const pkg::context::Context& ctx, sdk::SDK& sdk, const sdk::grpcclient::CallOptions& opts) override;
+      : BaseArgResolver(std::move(name), opts, "OpenSearch node group name") {}
 
   OpensearchNodeGroupKind Kind() const { return kind_; }
   // A node group is addressed by its cluster's id and its name; asking for an
@@ -40,6 +36,10 @@ class OpensearchNodeGroupResolver : public BaseArgResolver {
   std::string ID() const override;
 
  private:
+  // Needs the ClusterID option; the first group of that exact name among the
+  // OpenSearch groups, then among the Dashboards ones.
+  Error Lookup(const pkg::context::Context& ctx, sdk::SDK& sdk, const sdk::grpcclient::CallOptions& opts) override;
+
   OpensearchNodeGroupKind kind_ = OpensearchNodeGroupKind::kUnresolved;
 };
 

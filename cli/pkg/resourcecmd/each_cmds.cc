@@ -8,13 +8,14 @@
 #include "cli/pkg/resourcecmd/kind_cmd.h"
 
 namespace cli::resourcecmd::internal {
-namespace {
 
 std::function<std::string(size_t i)> DeletingLine(const framework::Args& args, const std::string& announce) {
   return [&args, &announce](size_t i) {
     return args.size() > 1 ? fmt::format(fmt::runtime(announce), args[i]) : std::string();
   };
 }
+
+namespace {
 
 class DeleteCmd : public KindCmd {
  public:
@@ -48,20 +49,21 @@ class DeleteCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     auto resolvers = args_.Resolvers(config_, args);
     ORU_RETURN_IF_ERROR(pieces::ResolveAll(ctx, *sdk_, resolvers));
-    const std::vector<std::string> ids = args_.IDs();
-    auto send = [&](const std::string& id) -> Result<opwait::OperationMessage> {
-      Call call(Method());
-      ORU_RETURN_IF_ERROR(FillObject(args_, call.request(), id));
-      ORU_RETURN_IF_ERROR(fields_.Apply(call.request(), /*every_row=*/false));
-      return call.SendForOperation(ctx, *sdk_);
-    };
+    ORU_ASSIGN_OR_RETURN(std::vector<Call> calls,
+                         EachRequest<Call>(args_.IDs(), [&](const std::string& id) -> Result<Call> {
+                           Call call(Method());
+                           ORU_RETURN_IF_ERROR(FillObject(args_, call.request(), id));
+                           ORU_RETURN_IF_ERROR(fields_.Apply(call.request(), /*every_row=*/false));
+                           return call;
+                         }));
+    auto send = [&](const Call& call) { return call.SendForOperation(ctx, *sdk_); };
     if (wait_) {
-      auto result = EachOperation(ctx, deps, ids, syncer_, send,
+      auto result = EachOperation(ctx, deps, calls, syncer_, send,
                                   announce_ ? DeletingLine(args, announce_line_) : nullptr, on_interrupt_);
       if (quiet_ && result.ok()) return encoder::Value();
       return result;
     }
-    for (const std::string& id : ids) ORU_RETURN_IF_ERROR(send(id).error());
+    for (const Call& call : calls) ORU_RETURN_IF_ERROR(send(call).error());
     return encoder::Value();
   }
 
@@ -107,12 +109,14 @@ class ActionEachCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     auto resolvers = args_.Resolvers(config_, args);
     ORU_RETURN_IF_ERROR(pieces::ResolveAll(ctx, *sdk_, resolvers));
-    auto send = [&](const std::string& id) -> Result<opwait::OperationMessage> {
-      Call call(Method());
-      ORU_RETURN_IF_ERROR(FillObject(args_, call.request(), id));
-      return call.SendForOperation(ctx, *sdk_);
-    };
-    return EachOperation(ctx, deps, args_.IDs(), syncer_, send, [&](size_t i) {
+    ORU_ASSIGN_OR_RETURN(std::vector<Call> calls,
+                         EachRequest<Call>(args_.IDs(), [&](const std::string& id) -> Result<Call> {
+                           Call call(Method());
+                           ORU_RETURN_IF_ERROR(FillObject(args_, call.request(), id));
+                           return call;
+                         }));
+    auto send = [&](const Call& call) { return call.SendForOperation(ctx, *sdk_); };
+    return EachOperation(ctx, deps, calls, syncer_, send, [&](size_t i) {
       return args.size() > 1 ? fmt::format("'{}' is {}\n", args[i], progress_) : std::string();
     });
   }
@@ -129,29 +133,24 @@ class ActionEachCmd : public KindCmd {
 };
 
 }  // namespace
-}  // namespace cli::resourcecmd::internal
-
-namespace cli::resourcecmd {
 
 namespace gp = google::protobuf;
 using encoder::MessagePtr;
-using fendral::errors::Result;
 
-Result<encoder::Value> EachOperation(const framework::Context& ctx, framework::Deps& deps,
-                                     const std::vector<std::string>& ids, opwait::Syncer& syncer,
-                                     const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send,
+Result<encoder::Value> OperationLoop(const framework::Context& ctx, framework::Deps& deps, size_t n,
+                                     opwait::Syncer& syncer, const SendAt& send,
                                      const std::function<std::string(size_t i)>& announce, OnInterrupt on_interrupt) {
   // The responses of finished operations (the objects deleted) and the
   // operations themselves (--async, or a wait the user interrupted), in
   // argument order.
   std::vector<MessagePtr> kept;
-  for (size_t i = 0; i < ids.size(); ++i) {
+  for (size_t i = 0; i < n; ++i) {
     if (announce) {
       const std::string line = announce(i);
       if (!line.empty()) (void)deps.Stderr().Write(line);
     }
     auto waiter = syncer.Sync(ctx, deps);
-    ORU_ASSIGN_OR_RETURN(encoder::Value result, waiter.Wait(send(ids[i])));
+    ORU_ASSIGN_OR_RETURN(encoder::Value result, waiter.Wait(send(i)));
     if (result.empty()) continue;
     const bool interrupted =
         !syncer.Async() && result.message()->GetDescriptor() == opwait::OperationMessage::descriptor();
@@ -167,12 +166,9 @@ Result<encoder::Value> EachOperation(const framework::Context& ctx, framework::D
   return encoder::Value::List(type, std::move(kept));
 }
 
-Result<encoder::Value> DeleteEach(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args,
-                                  const std::vector<std::string>& ids, opwait::Syncer& syncer,
-                                  const std::function<Result<opwait::OperationMessage>(const std::string& id)>& send,
-                                  const std::string& announce) {
-  return EachOperation(ctx, deps, ids, syncer, send, internal::DeletingLine(args, announce));
-}
+}  // namespace cli::resourcecmd::internal
+
+namespace cli::resourcecmd {
 
 std::shared_ptr<framework::BindRunner> ActionEach(const Kind& kind, EachSpec spec) {
   return std::make_shared<internal::ActionEachCmd>(kind, std::move(spec));

@@ -35,6 +35,7 @@ class Call {
  public:
   explicit Call(std::string method_full_name);
   google::protobuf::Message& request() { return *request_; }
+  const google::protobuf::Message& request() const { return *request_; }
   Result<MessagePtr> Send(const framework::Context& ctx, sdk::SDK& sdk) const;
   // For a method that returns an operation.
   Result<::zarvok::cloud::operation::Operation> SendForOperation(const framework::Context& ctx, sdk::SDK& sdk) const;

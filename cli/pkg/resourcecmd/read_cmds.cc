@@ -5,6 +5,7 @@
 
 #include "api/pkg/log/logger.h"
 #include "cli/pkg/listcmd/list_cmd.h"
+#include "cli/pkg/resourcecmd/each_cmds.h"
 #include "cli/pkg/resourcecmd/kind_cmd.h"
 
 namespace cli::resourcecmd::internal {
@@ -33,11 +34,15 @@ class GetCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     auto resolvers = args_.Resolvers(config_, args);
     ORU_RETURN_IF_ERROR(pieces::ResolveAll(ctx, *sdk_, resolvers));
+    ORU_ASSIGN_OR_RETURN(std::vector<Call> calls,
+                         EachRequest<Call>(args_.IDs(), [&](const std::string& id) -> Result<Call> {
+                           Call call(Method());
+                           ORU_RETURN_IF_ERROR(FillObject(args_, call.request(), id));
+                           view_.Apply(call.request());
+                           return call;
+                         }));
     std::vector<MessagePtr> found;
-    for (const std::string& id : args_.IDs()) {
-      Call call(Method());
-      ORU_RETURN_IF_ERROR(FillObject(args_, call.request(), id));
-      view_.Apply(call.request());
+    for (const Call& call : calls) {
       ORU_ASSIGN_OR_RETURN(MessagePtr item, call.Send(ctx, *sdk_));
       if (shorten_ && !full_) {
         std::shared_ptr<gp::Message> shortened(item->New());

@@ -20,13 +20,17 @@
 
 namespace sdk::grpcclient {
 
+// The check of every request before it goes out: a string field that is not
+// UTF-8 is refused (pkg::genutil::InvalidUTF8Error). A command that sends
+// several requests asks it of each before it sends the first.
+inline Error CheckRequest(const google::protobuf::Message& request) { return pkg::genutil::CheckUTF8(request); }
+
 // The one way a request goes out, whatever the call's shape: `send` runs
-// only for a request whose string fields are all UTF-8; any other is
-// refused (pkg::genutil::InvalidUTF8Error) before `send` asks for anything,
-// a connection, a token or a stream.
+// only for a request that CheckRequest passes; any other is refused before
+// `send` asks for anything, a connection, a token or a stream.
 template <class Send>
 auto SendRequest(const google::protobuf::Message& request, Send&& send) -> decltype(send()) {
-  if (Error err = pkg::genutil::CheckUTF8(request)) return err;
+  if (Error err = CheckRequest(request)) return err;
   return send();
 }
 

@@ -542,6 +542,12 @@ class RemoveRouteCmd : public Runner {
                              const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(Session run, Start(ctx, deps));
     std::vector<resolver::ResolverPtr> resolvers;
+    // The routes' names are looked for among the virtual host's: one that is
+    // not text is refused with the router's lookup, before it is read.
+    for (const std::string& name : args) {
+      if (Error refused = resolver::CheckArgText("route", name))
+        resolvers.push_back(resolver::RefusalResolver(refused));
+    }
     resolvers.push_back(router_->Resolver(run.config));
     ORU_RETURN_IF_ERROR(ResolveAll(ctx, *run.sdk, std::move(resolvers)));
     return EditRoutes(ctx, deps, run, syncer_, router_->ID(), host_name_,

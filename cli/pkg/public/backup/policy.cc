@@ -264,12 +264,10 @@ class PolicyDelete : public framework::BindRunner, public rc::Described {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, SetupSDK(ctx, deps));
     ORU_ASSIGN_OR_RETURN(auto ids, ids_.Resolve(ctx, *sdk, args));
+    ORU_ASSIGN_OR_RETURN(auto requests, rc::EachRequest<bk::DeletePolicyRequest>(ids, "policy_id"));
     auto client = sdk->Backup().Policy();
-    return rc::EachOperation(ctx, deps, ids, syncer_, [&](const std::string& id) {
-      bk::DeletePolicyRequest req;
-      req.set_policy_id(id);
-      return client.Delete(ctx, req);
-    });
+    return rc::EachOperation(ctx, deps, requests, syncer_,
+                             [&](const bk::DeletePolicyRequest& req) { return client.Delete(ctx, req); });
   }
 
   std::vector<rc::MethodUse> Uses() const override {
@@ -297,18 +295,12 @@ class PolicyApplyRevoke : public framework::BindRunner, public rc::Described {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, SetupSDK(ctx, deps));
     ORU_ASSIGN_OR_RETURN(std::string policy_id, id_.Resolve(ctx, *sdk, args));
     auto client = sdk->Backup().Policy();
-    return rc::EachOperation(ctx, deps, instance_ids_, syncer_, [&](const std::string& instance) {
-      if (apply_) {
-        bk::ApplyPolicyRequest req;
-        req.set_policy_id(policy_id);
-        req.set_compute_instance_id(instance);
-        return client.Apply(ctx, req);
-      }
-      bk::RevokeRequest req;
-      req.set_policy_id(policy_id);
-      req.set_compute_instance_id(instance);
-      return client.Revoke(ctx, req);
-    });
+    if (apply_) {
+      return EachInstance<bk::ApplyPolicyRequest>(
+          ctx, deps, policy_id, [&](const bk::ApplyPolicyRequest& req) { return client.Apply(ctx, req); });
+    }
+    return EachInstance<bk::RevokeRequest>(ctx, deps, policy_id,
+                                           [&](const bk::RevokeRequest& req) { return client.Revoke(ctx, req); });
   }
 
   std::vector<rc::MethodUse> Uses() const override {
@@ -316,6 +308,20 @@ class PolicyApplyRevoke : public framework::BindRunner, public rc::Described {
   }
 
  private:
+  // The policy's request for each machine, checked before the first is sent.
+  template <class Request, class Send>
+  Result<encoder::Value> EachInstance(const framework::Context& ctx, framework::Deps& deps,
+                                      const std::string& policy_id, Send&& send) {
+    ORU_ASSIGN_OR_RETURN(auto requests,
+                         rc::EachRequest<Request>(instance_ids_, [&](const std::string& instance) -> Result<Request> {
+                           Request req;
+                           req.set_policy_id(policy_id);
+                           req.set_compute_instance_id(instance);
+                           return req;
+                         }));
+    return rc::EachOperation(ctx, deps, requests, syncer_, std::forward<Send>(send));
+  }
+
   bool apply_;
   opwait::Syncer syncer_;
   OneId id_{PolicyDescription()};

@@ -81,14 +81,10 @@ class ResourceDelete : public framework::BindRunner, public rc::Described {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, SetupSDK(ctx, deps));
     ORU_ASSIGN_OR_RETURN(auto ids, ids_.Resolve(ctx, *sdk, args));
+    ORU_ASSIGN_OR_RETURN(auto requests, rc::EachRequest<bk::DeleteResourceRequest>(ids, "compute_instance_id"));
     auto client = sdk->Backup().Resource();
     return rc::EachOperation(
-        ctx, deps, ids, syncer_,
-        [&](const std::string& id) {
-          bk::DeleteResourceRequest req;
-          req.set_compute_instance_id(id);
-          return client.Delete(ctx, req);
-        },
+        ctx, deps, requests, syncer_, [&](const bk::DeleteResourceRequest& req) { return client.Delete(ctx, req); },
         [&ids](size_t i) { return pkg::strutil::Quote(ids[i]) + " is deleting\n"; });
   }
 

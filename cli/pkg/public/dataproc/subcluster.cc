@@ -55,15 +55,18 @@ class SubclusterDeleteCmd : public framework::BindRunner, public rc::Described {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     ORU_RETURN_IF_ERROR(objects_.Resolve(ctx, *sdk, config, args));
+    ORU_ASSIGN_OR_RETURN(auto requests,
+                         rc::EachRequest<v1::DeleteSubclusterRequest>(
+                             objects_.IDs(), [&](const std::string& id) -> Result<v1::DeleteSubclusterRequest> {
+                               v1::DeleteSubclusterRequest req;
+                               req.set_cluster_id(objects_.ClusterID());
+                               req.set_subcluster_id(id);
+                               req.set_decommission_timeout(decommission_timeout_);
+                               return req;
+                             }));
     auto client = sdk->Dataproc().Subcluster();
-    return rc::DeleteEach(ctx, deps, args, objects_.IDs(), syncer_,
-                          [&](const std::string& id) -> Result<opwait::OperationMessage> {
-                            v1::DeleteSubclusterRequest req;
-                            req.set_cluster_id(objects_.ClusterID());
-                            req.set_subcluster_id(id);
-                            req.set_decommission_timeout(decommission_timeout_);
-                            return client.Delete(ctx, req);
-                          });
+    return rc::DeleteEach(ctx, deps, args, requests, syncer_,
+                          [&](const v1::DeleteSubclusterRequest& req) { return client.Delete(ctx, req); });
   }
 
   std::vector<rc::MethodUse> Uses() const override {

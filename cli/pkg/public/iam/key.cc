@@ -108,10 +108,10 @@ class KeyGet : public framework::BindRunner, public rc::Described {
   Result<encoder::Value> Run(const Context& ctx, Deps& deps, const Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(std::vector<std::string> ids, keys_.KeyIDs(ctx, *sdk, args));
+    using ::zarvok::cloud::iam::v1::GetKeyRequest;
+    ORU_ASSIGN_OR_RETURN(auto requests, rc::EachRequest<GetKeyRequest>(ids, "key_id"));
     std::vector<Key> found;
-    for (const std::string& id : ids) {
-      ::zarvok::cloud::iam::v1::GetKeyRequest request;
-      request.set_key_id(id);
+    for (const GetKeyRequest& request : requests) {
       ORU_ASSIGN_OR_RETURN(Key key, sdk->IAM().Key().Get(ctx, request));
       if (!full_) key.clear_public_key();
       found.push_back(std::move(key));

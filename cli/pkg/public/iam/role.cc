@@ -5,6 +5,7 @@
 #include "cli/pkg/listcmd/list_cmd.h"
 #include "cli/pkg/public/iam/iam.h"
 #include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/each_cmds.h"
 #include "sdk/gen/iam/iam.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/iam/v1/role_service.oru.pb.h"
@@ -34,10 +35,9 @@ class RoleGet : public framework::BindRunner, public resourcecmd::Described {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    ORU_ASSIGN_OR_RETURN(auto requests, resourcecmd::EachRequest<GetRoleRequest>(args, "role_id"));
     std::vector<Role> roles;
-    for (const std::string& id : args) {
-      GetRoleRequest request;
-      request.set_role_id(id);
+    for (const GetRoleRequest& request : requests) {
       ORU_ASSIGN_OR_RETURN(Role role, sdk->IAM().Role().Get(ctx, request));
       roles.push_back(std::move(role));
     }

@@ -21,6 +21,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/resolver/arg.h"
 #include "cli/pkg/resourcecmd/described.h"
+#include "cli/pkg/resourcecmd/each_cmds.h"
 #include "cli/pkg/resourcecmd/read_cmds.h"
 #include "cli/pkg/resourcecmd/wrappers.h"
 #include "pkg/protofield/protofield.h"
@@ -95,10 +96,9 @@ class StaticKeyGet : public framework::BindRunner, public resourcecmd::Described
                                               const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(std::vector<std::string> ids, keys_.KeyIDs(args));
+    ORU_ASSIGN_OR_RETURN(auto requests, resourcecmd::EachRequest<typename T::GetRequest>(ids, T::kIdField));
     std::vector<typename T::Resource> found;
-    for (const std::string& id : ids) {
-      typename T::GetRequest request;
-      SetString(request, T::kIdField, id);
+    for (const auto& request : requests) {
       ORU_ASSIGN_OR_RETURN(typename T::Resource key, T::ClientOf(*sdk).Get(ctx, request));
       found.push_back(std::move(key));
     }
@@ -175,11 +175,8 @@ class StaticKeyDelete : public framework::BindRunner, public resourcecmd::Descri
                                               const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(std::vector<std::string> ids, keys_.KeyIDs(args));
-    for (const std::string& id : ids) {
-      typename T::DeleteRequest request;
-      SetString(request, T::kIdField, id);
-      ORU_RETURN_IF_ERROR(T::ClientOf(*sdk).Delete(ctx, request));
-    }
+    ORU_ASSIGN_OR_RETURN(auto requests, resourcecmd::EachRequest<typename T::DeleteRequest>(ids, T::kIdField));
+    for (const auto& request : requests) ORU_RETURN_IF_ERROR(T::ClientOf(*sdk).Delete(ctx, request));
     return encoder::Value();
   }
 

@@ -2,6 +2,7 @@
 
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/resourcecmd/each_cmds.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/operation/operation_service.oru.pb.h"
 
@@ -13,12 +14,11 @@ using ::zarvok::cloud::operation::OperationServiceClient;
 
 framework::Result<encoder::Value> Get(const framework::Context& ctx, framework::Deps& deps,
                                       const framework::Args& ids) {
+  ORU_ASSIGN_OR_RETURN(auto requests, resourcecmd::EachRequest<GetOperationRequest>(ids, "operation_id"));
   ORU_ASSIGN_OR_RETURN(sdk::SDK * s, deps.SDK(ctx));
   auto client = s->Operation();
   std::vector<Operation> operations;
-  for (const auto& id : ids) {
-    GetOperationRequest request;
-    request.set_operation_id(id);
+  for (const GetOperationRequest& request : requests) {
     ORU_ASSIGN_OR_RETURN(Operation op, client.Get(ctx, request));
     operations.push_back(std::move(op));
   }
@@ -28,6 +28,8 @@ framework::Result<encoder::Value> Get(const framework::Context& ctx, framework::
 
 framework::Result<encoder::Value> Wait(const framework::Context& ctx, framework::Deps& deps,
                                        const framework::Args& ids) {
+  // Only the first is awaited; every id given is checked as the reads are.
+  ORU_RETURN_IF_ERROR(resourcecmd::EachRequest<GetOperationRequest>(ids, "operation_id").error());
   opwait::Syncer syncer;
   Operation op;
   op.set_id(ids.front());

@@ -266,9 +266,9 @@ class CertificateDelete : public CertificateArgsCommand, public resourcecmd::Des
 
   Result<encoder::Value> Run(const Context& ctx, Deps& deps, const Args& args) override {
     ORU_ASSIGN_OR_RETURN(std::vector<std::string> ids, StartAndResolve(ctx, deps, args));
-    return resourcecmd::DeleteEach(ctx, deps, args, ids, syncer_, [&](const std::string& id) {
-      saml::DeleteCertificateRequest req;
-      req.set_certificate_id(id);
+    ORU_ASSIGN_OR_RETURN(auto requests,
+                         resourcecmd::EachRequest<saml::DeleteCertificateRequest>(ids, "certificate_id"));
+    return resourcecmd::DeleteEach(ctx, deps, args, requests, syncer_, [&](const saml::DeleteCertificateRequest& req) {
       return Client().Delete(ctx, req);
     });
   }
