@@ -39,8 +39,7 @@ struct Spelling {
 
 // The bytes of the run's lines (log entries, JSON, English words, ids and
 // times), about the most common first; any other byte is rarer than all.
-constexpr std::string_view kByCommonness =
-    " e\"taoinsr:,l0d12c-h_u.m{}p5349678fgyw/bvTSAEkIx=NCROLDPMjqzUFHGBWVKYJQXZ";
+constexpr std::string_view kByCommonness = " e\"taoinsr:,l0d12c-h_u.m{}p5349678fgyw/bvTSAEkIx=NCROLDPMjqzUFHGBWVKYJQXZ";
 
 // Where the text holds the byte that the run's lines hold least often.
 size_t RarestByte(std::string_view text) {

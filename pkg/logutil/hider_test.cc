@@ -43,7 +43,8 @@ TEST_F(RunSecrets, HidesTheSecretsWordsAndNothingElse) {
       {"Pa55:w0rdx xPa55:w0rd t1.abc.def-2 v.t1.abc.def", "Pa55:w0rdx xPa55:w0rd t1.abc.def-2 v.t1.abc.def"},
       // one-character secrets only where quoted whole
       {"unknown flag: --bogus-flag", "unknown flag: --bogus-flag"},
-      {R"({"version": "0.122.0", "args": ["-", "a - b"]})", R"({"version": "0.122.0", "args": ["*** hidden ***", "a - b"]})"},
+      {R"({"version": "0.122.0", "args": ["-", "a - b"]})",
+       R"({"version": "0.122.0", "args": ["*** hidden ***", "a - b"]})"},
       {R"(folder '.' not found: {\"id\":\".\"})", R"(folder '*** hidden ***' not found: {\"id\":\"*** hidden ***\"})"},
       // a secret that the hidden text holds is hidden once
       {"*** hidden *** and hidden", "*** hidden *** and *** hidden ***"},
@@ -63,8 +64,7 @@ TEST_F(RunSecrets, TheHiderHidesKeysAndSecrets) {
   EXPECT_EQ(hider.Hide("ERROR: t1.abc.def refused -----BEGIN PRIVATE KEY-----\n").value_or(""),
             "ERROR: *** hidden *** refused *** hidden ***\n");
   // The key goes on in the stream's next piece.
-  EXPECT_EQ(hider.Hide("MIIE\n-----END PRIVATE KEY----- t1.abc.def\n").value_or(""),
-            "*** hidden *** *** hidden ***\n");
+  EXPECT_EQ(hider.Hide("MIIE\n-----END PRIVATE KEY----- t1.abc.def\n").value_or(""), "*** hidden *** *** hidden ***\n");
   ForgetSecrets();
   EXPECT_EQ(hider.Hide("t1.abc.def"), std::nullopt);
   RegisterSecret("t1.abc.def");

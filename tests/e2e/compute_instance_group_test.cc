@@ -340,10 +340,11 @@ TEST_F(ComputeInstanceGroupTest, CreateAndUpdateFromFile) {
           {.name = "create sends the file unchanged with the profile's folder",
            .args = Groups({"create", "--file", spec, "--format", "json"}),
            .out_contains = "\"id\": \"instance-group-1\"",
-           .calls = {{"InstanceGroupService/CreateFromYaml",
-                      R"({"folder_id":"folder-1","instance_group_yaml":"name: web-group\ninstance_template:\n)"
-                      R"(  platform_id: platform-1\n  metadata:\n    user-data: \"#cloud-config\\npackages: [web-server]\"\n)"
-                      R"(scale_policy:\n  fixed_scale:\n    size: 3\n"})"}}},
+           .calls =
+               {{"InstanceGroupService/CreateFromYaml",
+                 R"({"folder_id":"folder-1","instance_group_yaml":"name: web-group\ninstance_template:\n)"
+                 R"(  platform_id: platform-1\n  metadata:\n    user-data: \"#cloud-config\\npackages: [web-server]\"\n)"
+                 R"(scale_policy:\n  fixed_scale:\n    size: 3\n"})"}}},
           {.name = "create without --file fails reading the empty path",
            .args = Groups({"create"}),
            .exit_code = 1,
@@ -357,11 +358,12 @@ TEST_F(ComputeInstanceGroupTest, CreateAndUpdateFromFile) {
           {.name = "update from a file sends only UpdateFromYaml for the resolved group",
            .args = Groups({"update", "web", "--file", spec, "--async", "--format", "json"}),
            .out_contains = "\"done\": true",
-           .calls = With(Resolved("web"),
-                         {{"InstanceGroupService/UpdateFromYaml",
-                           R"({"instance_group_id":"group-1","instance_group_yaml":"name: web-group\ninstance_template:\n)"
-                           R"(  platform_id: platform-1\n  metadata:\n    user-data: \"#cloud-config\\npackages: [web-server]\"\n)"
-                           R"(scale_policy:\n  fixed_scale:\n    size: 3\n"})"}})},
+           .calls = With(
+               Resolved("web"),
+               {{"InstanceGroupService/UpdateFromYaml",
+                 R"({"instance_group_id":"group-1","instance_group_yaml":"name: web-group\ninstance_template:\n)"
+                 R"(  platform_id: platform-1\n  metadata:\n    user-data: \"#cloud-config\\npackages: [web-server]\"\n)"
+                 R"(scale_policy:\n  fixed_scale:\n    size: 3\n"})"}})},
           {.name = "create refuses a private key under the template's ssh-keys",
            .args = Groups({"create", "--file", keyed}),
            .exit_code = 1,
@@ -514,10 +516,28 @@ TEST_F(ComputeInstanceGroupTest, UpdateFromFlags) {
                            "any of '--description', '--labels', '--new-name', ",
            .calls = {}},
           {.name = "the mask names the flags given, sorted and once; every field is sent",
-           .args = Groups({"update", "--id", "group-1", "--new-name", "web-2", "--labels", "", "--template-metadata",
-                           "a=1,b=2", "--template-metadata-files", "b=" + data, "--scale-policy-fixed-scale-size", "4",
-                           "--scale-policy-auto-scale-max-size", "9", "--service-account-id", "sa-1",
-                           "--template-placement-group", "spread-group", "--async", "--format", "json"}),
+           .args = Groups({"update",
+                           "--id",
+                           "group-1",
+                           "--new-name",
+                           "web-2",
+                           "--labels",
+                           "",
+                           "--template-metadata",
+                           "a=1,b=2",
+                           "--template-metadata-files",
+                           "b=" + data,
+                           "--scale-policy-fixed-scale-size",
+                           "4",
+                           "--scale-policy-auto-scale-max-size",
+                           "9",
+                           "--service-account-id",
+                           "sa-1",
+                           "--template-placement-group",
+                           "spread-group",
+                           "--async",
+                           "--format",
+                           "json"}),
            .out_contains = "\"done\": true",
            .calls = {{"InstanceGroupService/Update",
                       R"({"instance_group_id":"group-1","update_mask":"instanceTemplate.metadata,)"
@@ -535,13 +555,14 @@ TEST_F(ComputeInstanceGroupTest, UpdateFromFlags) {
                       R"({"instance_group_id":"group-1","update_mask":"serviceAccountId",)"
                       R"("instance_template":{"resources_spec":{},"placement_policy":{}},"scale_policy":{},)"
                       R"("service_account_id":"sa-robot"})"}},
-           .setup = [](TestCloud& cloud) {
-             auto sa = std::make_unique<zarvok::cloud::iam::v1::ServiceAccount>();
-             sa->set_id("sa-robot");
-             sa->set_folder_id("folder-1");
-             sa->set_name("robot");
-             cloud.Put("zarvok.cloud.iam.v1.ServiceAccountService", std::move(sa));
-           }},
+           .setup =
+               [](TestCloud& cloud) {
+                 auto sa = std::make_unique<zarvok::cloud::iam::v1::ServiceAccount>();
+                 sa->set_id("sa-robot");
+                 sa->set_folder_id("folder-1");
+                 sa->set_name("robot");
+                 cloud.Put("zarvok.cloud.iam.v1.ServiceAccountService", std::move(sa));
+               }},
           {.name = "both flags of a service-account pair",
            .args = Groups({"update", "--id", "group-1", "--template-service-account-id", "sa-2",
                            "--template-service-account-name", "robot"}),

@@ -115,8 +115,8 @@ TEST(RunSecretsTest, TheCompletionDebugFileGoesThroughTheHider) {
 // where it stands whole, and nowhere inside other words: a one-character
 // value ("-", ".") leaves the flags and numbers of the run's lines alone.
 TEST(RunSecretsTest, AValueTheLinesQuotingHidesIsHiddenWholeOnly) {
-  const std::vector<std::string> create = {"managed-postgresql", "user", "create", "u1", "--cluster-id", "c1",
-                                           "--password"};
+  const std::vector<std::string> create = {"managed-postgresql", "user", "create",    "u1",
+                                           "--cluster-id",       "c1",   "--password"};
   struct Case {
     const char* name;
     std::vector<std::string> words;

@@ -67,8 +67,8 @@ void BindNaming(const Kind& kind, pkg::cmdline::FlagSet& fs, std::shared_ptr<res
   }
 }
 
-// The values a command sends as they are typed (a part's names, the hosts of
-// a cluster named by its flags, an id): one that is not text is refused in
+// The values a command sends as they are typed, which no resolver of theirs
+// reads (a part's names, the hosts of a cluster named by its flags): one that is not text is refused in
 // place of `lookup`, so that the call's resolve refuses it before any of its
 // lookups runs.
 resolver::ResolverPtr RefusingNotText(const std::vector<std::string>& sent, resolver::ResolverPtr lookup) {
@@ -92,7 +92,7 @@ resolver::ResolverPtr ObjectArg::Resolver(const config::Config& config, const fr
     case Naming::kIdOrName:
       return arg_->Resolver(config, args);
     case Naming::kIdOnly:
-      return RefusingNotText(args, nameless_->Resolver(args));
+      return nameless_->Resolver(args);
     case Naming::kPlain:
       plain_ = args.empty() ? "" : args.front();
       return RefusingNotText(args, nullptr);
