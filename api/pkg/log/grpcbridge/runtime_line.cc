@@ -117,9 +117,29 @@ std::string HiddenMetadata(std::string_view line) {
   return out;
 }
 
+// Whether a line may hold what ShownRuntimeLine changes: a dump's text
+// column (a quote) or a dump that ends it, or a name that marks metadata
+// sensitive; most of the runtime's lines hold none, and are shown as they are.
+bool MayChange(std::string_view line) {
+  if (line.find('\'') != kNone) return true;
+  const size_t n = line.size();
+  if (n >= 5 && IsHexDigit(line[n - 1]) && IsHexDigit(line[n - 2]) && line[n - 3] == ' ' && IsHexDigit(line[n - 4]) &&
+      IsHexDigit(line[n - 5])) {
+    return true;
+  }
+  return !pkg::logutil::HeaderIsNotSensitive(line);
+}
+
 }  // namespace
 
 std::string ShownRuntimeLine(std::string_view message) {
+  bool may_change = false;
+  for (size_t at = 0; at <= message.size() && !may_change;) {
+    const size_t end = std::min(message.find('\n', at), message.size());
+    may_change = MayChange(message.substr(at, end - at));
+    at = end + 1;
+  }
+  if (!may_change) return std::string(message);
   std::string out;
   out.reserve(message.size());
   for (size_t at = 0; at <= message.size();) {
