@@ -1,14 +1,17 @@
 #include "pkg/logutil/hider.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "pkg/logutil/hide.h"
@@ -56,12 +59,12 @@ size_t RarestByte(std::string_view text) {
   return rarest;
 }
 
-using Spellings = std::vector<const Spelling*>;
-
-// The run's secrets. A reader takes the current list of spellings without a
-// lock; a new secret makes a new list. Spellings and lists are kept for the
-// life of the process, so that one a reader holds is never freed: a run
-// holds a few secrets, a forgotten one is no longer listed.
+// The run's secrets. Their spellings stand in slots that never move, in
+// chunks that double in size: a reader takes the count of slots and reads
+// that many without a lock, while a new secret fills the next slots. A
+// spelling is kept for the life of the process, so that one a reader holds
+// is never freed; a run holds a few secrets, and a forgotten one's slot is
+// filled again.
 class Secrets {
  public:
   // Adds the value's spellings and, with `pieces`, each of its words of
@@ -74,21 +77,26 @@ class Secrets {
     // costs a look-up and nothing more.
     if (known_values.find(value) != known_values.end()) return;
     known_values.emplace(value);
-    const Spellings* current = current_.load();
-    auto next = current ? std::make_unique<Spellings>(*current) : std::make_unique<Spellings>();
     auto add = [&](std::string_view text, bool quoted_only) {
-      auto known = std::find_if(next->begin(), next->end(), [&](const Spelling* s) { return s->text == text; });
+      auto known = slot_of_.find(text);
       // A spelling hidden as a bare word is not hidden only where quoted.
-      if (known != next->end() && (quoted_only || !(*known)->quoted_only)) return;
+      if (known != slot_of_.end() && (quoted_only || !Slot(known->second).load()->quoted_only)) return;
       Spelling& spelling = made_.emplace_back(Spelling{std::string(text), quoted_only, {}, RarestByte(text)});
       for (size_t at = kHiddenText.find(text); at != kNone; at = kHiddenText.find(text, at + 1)) {
         spelling.in_hidden_text.push_back(at);
       }
-      if (known != next->end()) {
-        *known = &spelling;
-      } else {
-        next->push_back(&spelling);
+      if (known != slot_of_.end()) {
+        Slot(known->second).store(&spelling);
+        return;
       }
+      const size_t at = count_.load();
+      auto [chunk, offset] = Place(at);
+      if (chunks_[chunk].load() == nullptr) {
+        chunks_[chunk].store(new std::atomic<const Spelling*>[kFirstChunk << chunk]);
+      }
+      chunks_[chunk].load()[offset].store(&spelling);
+      slot_of_.emplace(spelling.text, at);
+      count_.store(at + 1);
     };
     const std::string quoted = pkg::strutil::Quote(value);
     for (std::string_view text : {value, std::string_view(quoted).substr(1, quoted.size() - 2)}) {
@@ -99,26 +107,46 @@ class Secrets {
       if (end - at >= kBareSecretMinSize && end - at < value.size()) add(value.substr(at, end - at), true);
       at = end + 1;
     }
-    current_.store(lists_.emplace_back(std::move(next)).get());
   }
 
   void Clear() {
     std::lock_guard lock(mu_);
     values_.clear();
     read_values_.clear();
-    current_.store(nullptr);
+    slot_of_.clear();
+    count_.store(0);
   }
 
-  // None while the run holds no secret.
-  const Spellings* Current() const { return current_.load(); }
+  // Calls `each` with every spelling of the run's secrets.
+  template <class Each>
+  void ForEach(Each each) const {
+    const size_t count = count_.load();
+    for (size_t at = 0; at < count; ++at) each(*Slot(at).load());
+  }
 
  private:
+  static constexpr size_t kFirstChunk = 64;
+  static constexpr size_t kChunks = 40;
+
+  // The chunk and the offset in it of slot `at`: chunk k holds
+  // kFirstChunk << k slots.
+  static std::pair<size_t, size_t> Place(size_t at) {
+    size_t chunk = 0;
+    while (at >= kFirstChunk << chunk) at -= kFirstChunk << chunk++;
+    return {chunk, at};
+  }
+  std::atomic<const Spelling*>& Slot(size_t at) const {
+    auto [chunk, offset] = Place(at);
+    return chunks_[chunk].load()[offset];
+  }
+
   std::mutex mu_;
   std::set<std::string, std::less<>> values_;
   std::set<std::string, std::less<>> read_values_;  // added with their pieces
   std::deque<Spelling> made_;
-  std::vector<std::unique_ptr<const Spellings>> lists_;
-  std::atomic<const Spellings*> current_{nullptr};
+  std::map<std::string, size_t, std::less<>> slot_of_;  // each spelling's slot
+  std::array<std::atomic<std::atomic<const Spelling*>*>, kChunks> chunks_{};
+  std::atomic<size_t> count_{0};
 };
 
 Secrets& RunSecrets() {
@@ -193,16 +221,14 @@ void RegisterReadSecret(std::string_view value) { RunSecrets().Add(value, true);
 void ForgetSecrets() { RunSecrets().Clear(); }
 
 std::optional<std::string> HideSecrets(std::string_view text) {
-  const Spellings* spellings = RunSecrets().Current();
-  if (spellings == nullptr || text.empty()) return std::nullopt;
+  if (text.empty()) return std::nullopt;
   std::vector<Span> found;
-  for (const Spelling* listed : *spellings) {
-    const Spelling& spelling = *listed;
+  RunSecrets().ForEach([&](const Spelling& spelling) {
     const size_t size = spelling.text.size();
     for (size_t at = Find(text, spelling, 0); at != kNone; at = Find(text, spelling, at + 1)) {
       if (StandsWhole(text, at, at + size, spelling)) found.push_back({at, at + size});
     }
-  }
+  });
   if (found.empty()) return std::nullopt;
   std::sort(found.begin(), found.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
   std::string out;

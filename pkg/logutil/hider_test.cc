@@ -72,5 +72,19 @@ TEST_F(RunSecrets, TheHiderHidesKeysAndSecrets) {
   EXPECT_EQ(Hider().Hide("t1.abc.def").value_or(""), "*** hidden ***");
 }
 
+// A run that sends many masked values keeps each spelling once: the list
+// grows by a slot a spelling, not by a copy of itself, and every secret,
+// the first and the last, stays hidden.
+TEST_F(RunSecrets, ManySecretsAreKeptOnceEach) {
+  constexpr int kValues = 20000;
+  for (int i = 0; i < kValues; ++i) RegisterSecret("many-secret-" + std::to_string(i));
+  EXPECT_EQ(HideSecrets("first many-secret-0, last many-secret-19999, not many-secret-20000").value_or(""),
+            "first *** hidden ***, last *** hidden ***, not many-secret-20000");
+  // One forgotten, the slots are filled again.
+  ForgetSecrets();
+  RegisterSecret("later-secret");
+  EXPECT_EQ(HideSecrets("many-secret-0 later-secret").value_or(""), "many-secret-0 *** hidden ***");
+}
+
 }  // namespace
 }  // namespace pkg::logutil

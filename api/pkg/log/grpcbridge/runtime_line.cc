@@ -66,16 +66,12 @@ std::string WithoutDumps(std::string_view line) {
   return out;
 }
 
-// Where the value that starts at `from`, of the name at `name_at`, ends:
-// before the next entry (", name: ") of a list, at the brace that closes
-// the list the name stands in, or at the end of the line.
-size_t ValueEnd(std::string_view line, size_t name_at, size_t from) {
+// Where the value that starts at `from` ends: before the next entry
+// (", name: ") of a list, at the line's last brace where the value's name
+// stands in a list in braces (`in_list`), or at the end of the line.
+size_t ValueEnd(std::string_view line, bool in_list, size_t last_close, size_t from) {
   size_t end = line.size();
-  const size_t open = line.rfind('{', name_at);
-  if (open != kNone && line.find('}', open) >= name_at) {
-    const size_t close = line.rfind('}');
-    if (close != kNone && close >= from) end = close;
-  }
+  if (in_list && last_close != kNone && last_close >= from) end = last_close;
   for (size_t comma = line.find(", ", from); comma < end; comma = line.find(", ", comma + 1)) {
     size_t name = comma + 2;
     if (name < line.size() && line[name] == ':') ++name;
@@ -103,6 +99,11 @@ std::string HiddenMetadata(std::string_view line) {
       hide(value + 7, line.size());
     }
   }
+  // The braces before the name under way, read once as the names go on.
+  const size_t last_close = line.rfind('}');
+  size_t braces_read = 0;
+  size_t open = kNone;
+  size_t close = kNone;
   for (size_t colon = line.find(": ", copied); colon != kNone; colon = line.find(": ", std::max(colon + 1, copied))) {
     size_t start = colon;
     while (start > copied && IsNameChar(line[start - 1])) --start;
@@ -110,7 +111,12 @@ std::string HiddenMetadata(std::string_view line) {
     // A pseudo-header's colon: one that follows no character of a name.
     if (start > copied && line[start - 1] == ':' && (start == 1 || !IsNameChar(line[start - 2]))) --start;
     if (pkg::logutil::HeaderIsNotSensitive(line.substr(start, colon - start))) continue;
-    const size_t end = ValueEnd(line, start, colon + 2);
+    for (; braces_read < start; ++braces_read) {
+      if (line[braces_read] == '{') open = braces_read;
+      if (line[braces_read] == '}') close = braces_read;
+    }
+    const bool in_list = open != kNone && (close == kNone || close < open);
+    const size_t end = ValueEnd(line, in_list, last_close, colon + 2);
     if (end > colon + 2) hide(colon + 2, end);
   }
   out.append(line.substr(copied));

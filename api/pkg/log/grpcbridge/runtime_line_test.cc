@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+
 namespace api::log::grpcbridge {
 namespace {
 
@@ -56,6 +59,24 @@ TEST(ShownRuntimeLineTest, LeavesOutDumpsAndHidesSensitiveMetadata) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ShownRuntimeLine(c.line), c.want);
   }
+}
+
+// A peer's metadata of many sensitive entries is read in one walk: each
+// name's list is not looked for again from the line's start.
+TEST(ShownRuntimeLineTest, ManySensitiveEntriesAreReadOnce) {
+  constexpr int kEntries = 100000;
+  std::string line = "HTTP:0:HDR:CLI: {";
+  std::string want = line;
+  for (int i = 0; i < kEntries; ++i) {
+    const std::string sep = i == 0 ? "" : ", ";
+    line += sep + "x-token-" + std::to_string(i) + ": v" + std::to_string(i);
+    want += sep + "x-token-" + std::to_string(i) + ": *** hidden ***";
+  }
+  line += "}";
+  want += "}";
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(ShownRuntimeLine(line), want);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 }  // namespace
