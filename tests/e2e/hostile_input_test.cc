@@ -845,6 +845,11 @@ TEST_F(HostileInputTest, NamesThatAreNotUTF8AreRefusedBeforeAnyLookup) {
       {"a user to create, before its cluster is looked up",
        {"managed-kafka", "user", "create", bad, "--cluster-name", "ka", "--password", "p", "--folder-id", "folder-1"},
        "ERROR: argument 1 is not valid UTF-8\n"},
+      // A flag's value that the request would refuse stops the call before
+      // the object named is looked up.
+      {"a field flag of an update by name, before the object is looked up",
+       {"compute", "disk", "update", "dd", "--description", bad, "--folder-id", "folder-1"},
+       "ERROR: value of --description is not valid UTF-8\n"},
       {"a data source to create, before its cluster is looked up",
        {"managed-greenplum", "pxf-datasource", "create", "s3", bad, "--cluster-name", "ga", "--folder-id", "folder-1"},
        "ERROR: argument 1 is not valid UTF-8\n"},

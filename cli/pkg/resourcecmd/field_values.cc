@@ -24,6 +24,7 @@
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/numbers.h"
 #include "pkg/timeutil/duration.h"
+#include "sdk/pkg/grpcclient/invoker.h"
 
 namespace cli::resourcecmd::pieces {
 
@@ -201,6 +202,16 @@ void SetOrClear(gp::Message& parent, const gp::FieldDescriptor* f, const std::op
 }
 
 }  // namespace
+
+Result<gp::Message*> FieldValues::ApplyChecked(gp::Message& request, const std::string& element, bool every_row) const {
+  gp::Message* target = &request;
+  if (!element.empty()) {
+    target = request.GetReflection()->AddMessage(&request, request.GetDescriptor()->FindFieldByName(element));
+  }
+  ORU_RETURN_IF_ERROR(Apply(*target, every_row));
+  ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
+  return target;
+}
 
 Error FieldValues::Apply(gp::Message& request, bool every_row) const {
   // The rows checked first, then the others, each part in row order: the

@@ -26,6 +26,7 @@
 namespace cli::resourcecmd::pieces {
 
 using fendral::errors::Error;
+using fendral::errors::Result;
 
 // The values of a command's field-flag rows.
 class FieldValues {
@@ -43,6 +44,14 @@ class FieldValues {
   // that it neither creates its parent nor chooses its oneof.
   // With `every_row` each row's field is set, given or not.
   Error Apply(google::protobuf::Message& request, bool every_row = false) const;
+  // Apply into `request` (with `element`, into a new element of that
+  // repeated field, which it returns), then the request checked as every
+  // request is before it is sent (sdk::grpcclient::CheckRequest). A command
+  // that looks something up first fills a request of its own before any
+  // lookup, so that a value its request would refuse stops the call, and
+  // merges what it filled into the request it sends.
+  Result<google::protobuf::Message*> ApplyChecked(google::protobuf::Message& request, const std::string& element = "",
+                                                  bool every_row = false) const;
   std::map<std::string, std::string> MaskTable() const;
   std::vector<std::string> Paths() const;
   // The rows that are presence switches for the mask: a bool --no-x beside

@@ -48,6 +48,9 @@ class CreateCmd : public KindCmd {
     if (file_.given()) return SendFile(ctx, deps, file_);
     ORU_RETURN_IF_ERROR(parent_.Check(args));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Before());
+    // The rows' values read and checked before any lookup.
+    Call filled(Method());
+    ORU_RETURN_IF_ERROR(fields_.ApplyChecked(filled.request()).error());
     ORU_RETURN_IF_ERROR(Start(ctx, deps, ExtrasAfterSDK(extras_)));
     const bool named = !name_usage_.empty();
     if (named && !name_last_) ORU_RETURN_IF_ERROR(name_.Parse(args));
@@ -62,7 +65,7 @@ class CreateCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(scope_.Apply(config_, call.request()));
     if (named) pieces::SetString(call.request(), "name", name_.Value());
     refs_.Apply(call.request());
-    ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
+    call.request().MergeFrom(filled.request());
     for (const auto& [path, value] : fixed_) pieces::SetEnumByName(call.request(), path, value);
     if (prepare_) ORU_RETURN_IF_ERROR(prepare_(call.request(), config_, deps));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, call.request()));
@@ -139,13 +142,16 @@ class UpdateCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(arg_.Check(args));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Before());
     const gp::Descriptor* request_type = pieces::MethodOrDie(Method())->input_type();
+    // The rows' values read and checked before any lookup.
+    Call filled(Method());
+    ORU_RETURN_IF_ERROR(fields_.ApplyChecked(filled.request()).error());
     if (object_first_) ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args, extras_));
     ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_.UpdateMaskFromFlags(MaskTable(), request_type));
     if (!object_first_) ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args, extras_));
     Call call(Method());
     arg_.Fill(call.request());
     pieces::SetUpdateMask(call.request(), mask);
-    ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
+    call.request().MergeFrom(filled.request());
     if (prepare_) ORU_RETURN_IF_ERROR(prepare_(call.request(), config_, deps));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, call.request()));
     auto waiter = Waiter(ctx, deps);
@@ -208,6 +214,10 @@ class ActionCmd : public KindCmd {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Before());
+    // The rows' values read and checked before any lookup.
+    Call filled(Method());
+    ORU_ASSIGN_OR_RETURN(const gp::Message* filled_target,
+                         fields_.ApplyChecked(filled.request(), element_, every_row_ || !element_.empty()));
     ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args, extras_));
     Call call(Method());
     gp::Message& request = call.request();
@@ -221,7 +231,7 @@ class ActionCmd : public KindCmd {
       target = request.GetReflection()->AddMessage(&request, request.GetDescriptor()->FindFieldByName(element_));
       for (const auto& [path, value] : fixed_) pieces::SetEnumByName(*target, path, value);
     }
-    ORU_RETURN_IF_ERROR(fields_.Apply(*target, /*every_row=*/every_row_ || !element_.empty()));
+    target->MergeFrom(*filled_target);
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, request));
     auto waiter = action_syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
