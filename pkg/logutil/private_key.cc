@@ -610,37 +610,32 @@ Found FindKeys(std::string_view text, Use use, const Open& carried = {}) {
   return found;
 }
 
-// What bounds the word a key is part of, before it and after it.
+// Whether a word starts at `at`: what a key is hidden with before it (a
+// login, a path, the base64 a key's bytes are wrapped in) goes back to there.
 bool WordStartsAt(std::string_view text, size_t at) {
   if (at == 0) return true;
   const char c = text[at - 1];
   return Blank(c) || LineEnd(c) || Quote(c) || c == '=' || c == ',' || EscapedSpaceBefore(text, at);
 }
-bool WordEndsAt(std::string_view text, size_t at) {
-  if (at == text.size()) return true;
-  const char c = text[at];
-  return Blank(c) || LineEnd(c) || Quote(c) || c == ',' || c == '\\';
-}
 
-// The text with each of its keys, and the word it is part of, hidden.
-// `joined` when the text goes on with a word hidden at the end of the text
-// before: the rest of that word, and a key from the text's start, are hidden
-// with it under its one kHiddenText. `ends_hidden` gets whether a hidden
-// word runs to the end of the text.
+// The text with each of its keys hidden, with what stands before it in its
+// word; a key's span ends where the key does (its end armour, a PuTTY file's
+// MAC line, its base64, the quote or text end of a key left open), and the
+// text after it stays. `joined` when the text goes on with a key hidden up
+// to the end of the text before: its rest, from the text's start, is hidden
+// under that one kHiddenText. `ends_hidden` gets whether a hidden key runs
+// to the end of the text.
 std::string Hidden(std::string_view text, const std::vector<Span>& keys, bool joined, bool* ends_hidden) {
   std::string out;
   out.reserve(text.size());
   size_t done = 0;       // the end of what is copied or hidden so far
-  bool hiding = joined;  // whether a hidden word ends at `done`
-  if (joined) {
-    while (!WordEndsAt(text, done)) ++done;
-  }
+  bool hiding = joined;  // whether a hidden key ends at `done`
   for (const Span& key : keys) {
-    // The word around the key; what is hidden already is not read again.
+    // From the start of the key's word; what is hidden already is not read
+    // again.
     size_t begin = key.begin;
-    size_t end = std::max(key.end, done);
+    const size_t end = std::max(key.end, done);
     while (begin > done && !WordStartsAt(text, begin)) --begin;
-    while (!WordEndsAt(text, end)) ++end;
     const bool joins = hiding && (key.begin < done || (begin == done && (begin == 0 || !WordStartsAt(text, begin))));
     if (!joins) {
       out.append(text.substr(done, begin - done));
@@ -672,13 +667,18 @@ bool HoldsPrivateKey(std::string_view text) {
 std::optional<std::string> HidePrivateKeys(std::string_view text) { return PrivateKeyHider().Hide(text); }
 
 std::optional<std::string> PrivateKeyHider::Hide(std::string_view piece) {
-  if (piece.empty() || (open_.kind == Open::Kind::kNone && !in_word_ && !HoldsKeyWord(piece))) return std::nullopt;
+  if (piece.empty() || (open_.kind == Open::Kind::kNone && !HoldsKeyWord(piece))) return std::nullopt;
   Found found = FindKeys(piece, Use::kHide, open_);
   open_ = std::move(found.open);
-  const bool joined = in_word_;
-  in_word_ = false;
-  if (found.keys.empty() && (!joined || WordEndsAt(piece, 0))) return std::nullopt;
-  return Hidden(piece, found.keys, joined, &in_word_);
+  const bool joined = in_key_;
+  in_key_ = false;
+  if (found.keys.empty()) return std::nullopt;
+  bool ends_hidden = false;
+  std::string hidden = Hidden(piece, found.keys, joined, &ends_hidden);
+  // A key that a piece ends inside of goes on in the next; one that ends
+  // with the piece is over.
+  in_key_ = ends_hidden && open_.kind != Open::Kind::kNone;
+  return hidden;
 }
 
 }  // namespace pkg::logutil

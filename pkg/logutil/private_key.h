@@ -1,6 +1,7 @@
 // Private keys in text, told by one recogniser: where a public key is wanted
 // a private one is refused, and no message or log line the tool writes shows
-// one (each key, and the word it stands in, becomes "*** hidden ***").
+// one (each key, from the start of the word it stands in, becomes
+// "*** hidden ***").
 //
 //   if (pkg::logutil::HoldsPrivateKey(text)) return refusal;
 //   if (auto hidden = hider.Hide(piece)) piece = *hidden;  // one hider per stream
@@ -36,10 +37,11 @@ bool HoldsPrivateKey(std::string_view text);
 
 // The text with every private key it holds hidden: a BEGIN armour, the
 // OpenSSH magic and a PuTTY key file as above, the armour and the magic
-// wherever they stand. The key with the word it is part of, up to the
-// blanks, quotes, commas and "=" around it, becomes kHiddenText, so that a
-// quoted value (`"ssh-keys=u:<key>"`, `'<key>'`, an item of a JSON list)
-// keeps its key and quotes and the rest of the text stays as it was. A key's
+// wherever they stand. The key, from the start of the word it is part of
+// (after the blank, quote, comma or "=" before it) to the key's own end,
+// becomes kHiddenText, so that a quoted value (`"ssh-keys=u:<key>"`,
+// `'<key>'`, an item of a JSON list, `[-Z <key>]:`) keeps its quotes and
+// what follows the key, and the rest of the text stays as it was. A key's
 // end is its end armour or a PuTTY file's MAC line; where none follows, the
 // next quote (the end of the quoted value it is in) or the end of the text.
 // An OpenSSH body without its armour ends with its base64 lines. A key
@@ -51,7 +53,7 @@ std::optional<std::string> HidePrivateKeys(std::string_view text);
 // HidePrivateKeys for the pieces of one stream, written one after the other:
 // a key that a piece begins and does not end (no end armour, MAC line or
 // quote before the piece's end; a body whose base64 runs to it) is hidden in
-// the pieces after it as well, up to its end. Where a hidden word runs from
+// the pieces after it as well, up to its end. Where a hidden key runs from
 // one piece into the next, the next shows no kHiddenText of its own for it.
 // Not safe for concurrent use.
 class PrivateKeyHider {
@@ -69,8 +71,8 @@ class PrivateKeyHider {
 
  private:
   Open open_;
-  // Whether the pieces so far end inside a hidden word.
-  bool in_word_ = false;
+  // Whether the pieces so far end inside a hidden key that goes on.
+  bool in_key_ = false;
 };
 
 }  // namespace pkg::logutil

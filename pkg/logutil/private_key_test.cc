@@ -289,6 +289,16 @@ TEST(PrivateKeyTest, HiddenInMessagesAndLogLines) {
        "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIA *** hidden ***"},
       {"an armour's words inside a line of prose", "a line of prose about a -----BEGIN RSA PRIVATE KEY----- armour",
        "a line of prose about a *** hidden ***"},
+      // A key ends where its text ends: what follows it in its word stays.
+      {"a key closed inside a list's brackets",
+       "[Error] cannot parse the flags in [-Z -----BEGIN PRIVATE KEY-----\nMIIE\n-----END PRIVATE KEY-----]: unknown "
+       "flag: -Z\n",
+       "[Error] cannot parse the flags in [-Z *** hidden ***]: unknown flag: -Z\n"},
+      {"a bare body before a sentence's full stop", "key b3BlbnNzaC1rZXktdjEAAAA. Try again",
+       "key *** hidden ***. Try again"},
+      {"a PuTTY file's MAC line before a semicolon",
+       "bad key: PuTTY-User-Key-File-3: ssh-ed25519\nPrivate-Lines: 1\nAAAA\nPrivate-MAC: 0a1b2c; not loaded",
+       "bad key: *** hidden ***; not loaded"},
   };
   for (const Row& row : rows) {
     auto hidden = HidePrivateKeys(row.text);
@@ -343,6 +353,10 @@ TEST(PrivateKeyTest, KeyCarriedAcrossPieces) {
        {{"invalid \"-----BEGIN EC PRIVATE KEY-----\\nMHcC", "invalid \"*** hidden ***"},
         {"AQEE\\n\" for \"--labels\"\n", "\" for \"--labels\"\n"},
         {"-----END EC PRIVATE KEY-----\n", "-----END EC PRIVATE KEY-----\n"}}},
+      {"a key that ends with its piece leaves the next piece's text",
+       {{"[-Z -----BEGIN EC PRIVATE KEY-----\nMHcC\n", "[-Z *** hidden ***\n"},
+        {"-----END EC PRIVATE KEY-----", "*** hidden ***"},
+        {"]: unknown flag: -Z\n", "]: unknown flag: -Z\n"}}},
       {"a key closed inside its piece leaves nothing open",
        {{"'-----BEGIN EC PRIVATE KEY-----\nMHcC\n-----END EC PRIVATE KEY-----'\n", "'*** hidden ***'\n"},
         {"MHcC\n", "MHcC\n"}}},

@@ -106,7 +106,8 @@ TEST(RunSecretsTest, TheCompletionDebugFileGoesThroughTheHider) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string written = ReadWholeFile(debug_file);
   EXPECT_EQ(written.find(body), std::string::npos) << written;
-  EXPECT_NE(written.find("*** hidden ***"), std::string::npos) << written;
+  // The key alone is hidden: the list's bracket and colon after it stay.
+  EXPECT_NE(written.find("[-Z *** hidden ***]: unknown flag: -Z\n"), std::string::npos) << written;
   EXPECT_NE(r.err.find(written), std::string::npos) << "standard error shows what the file holds\n" << r.err;
   EXPECT_EQ(FileMode(debug_file), 0600);
 }
