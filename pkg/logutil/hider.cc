@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "pkg/logutil/hide.h"
-#include "pkg/strutil/quote.h"
+#include "pkg/protojson/utf8.h"
+#include "pkg/strutil/base64.h"
 
 namespace pkg::logutil {
 namespace {
@@ -28,79 +29,207 @@ bool WordByte(char c) {
   return static_cast<unsigned char>(c) >= 0x80 || std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
-// One way a secret is written: as typed, or as Quote escapes it inside its
-// quotes.
-struct Spelling {
-  std::string text;
-  // Too short to be hidden but where it stands quoted whole.
-  bool quoted_only = false;
-  // Where it stands inside kHiddenText: there it is no secret's.
-  std::vector<size_t> in_hidden_text;
-  // Its byte that the text around it holds least often (RarestByte).
-  size_t anchor = 0;
-};
+// A byte that no line writes otherwise than as it is: an ASCII letter or
+// digit, or one of "-._~", which neither an escaping writer (a quoted,
+// JSON, C or Go literal) nor a percent-encoder changes.
+bool KeptByte(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == '~';
+}
 
 // The bytes of the run's lines (log entries, JSON, English words, ids and
 // times), about the most common first; any other byte is rarer than all.
 constexpr std::string_view kByCommonness = " e\"taoinsr:,l0d12c-h_u.m{}p5349678fgyw/bvTSAEkIx=NCROLDPMjqzUFHGBWVKYJQXZ";
 
-// Where the text holds the byte that the run's lines hold least often.
-size_t RarestByte(std::string_view text) {
-  size_t rarest = 0;
-  size_t rank = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const size_t at = kByCommonness.find(text[i]);
-    const size_t r = at == kNone ? kByCommonness.size() : at;
-    if (i == 0 || r > rank) {
-      rarest = i;
-      rank = r;
-    }
-  }
-  return rarest;
+size_t Rank(char c) {
+  const size_t at = kByCommonness.find(c);
+  return at == kNone ? kByCommonness.size() : at;
 }
 
-// The run's secrets. Their spellings stand in slots that never move, in
-// chunks that double in size: a reader takes the count of slots and reads
-// that many without a lock, while a new secret fills the next slots. A
-// spelling is kept for the life of the process, so that one a reader holds
-// is never freed; a run holds a few secrets, and a forgotten one's slot is
-// filled again.
+// One character of a secret: where its bytes stand in the value, and the
+// other spellings of it that a line may hold (`forms`, longest first).
+struct Char {
+  size_t begin;
+  size_t size;
+  std::vector<std::string> forms;
+};
+
+// A secret as the hider looks for it.
+struct Secret {
+  std::string value;
+  // Too short to be hidden but where it stands quoted whole.
+  bool quoted_only = false;
+  // Long enough to be hidden wherever its bytes stand (kSecretAnywhereSize).
+  bool anywhere = false;
+  // Whether kHiddenText holds the value: there it is no secret's.
+  bool in_hidden_text = false;
+  // The characters of a value that some line may spell otherwise; empty
+  // when every byte is a KeptByte, and the value stands only as it is.
+  std::vector<Char> chars;
+  // The byte (of `chars`, the character) that the search looks for: a kept
+  // one, the one the run's lines hold least often; in `chars` it may be one
+  // spelled otherwise where the value keeps none.
+  size_t anchor = 0;
+};
+
+void AppendHex(std::string& out, uint32_t v, int digits, bool upper) {
+  const char* hex = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += hex[(v >> shift) & 0xF];
+}
+
+// The same text as a quoting writer writes it again inside quotes of its
+// own: each backslash and double quote behind a backslash.
+std::string EscapedAgain(std::string_view form) {
+  std::string out;
+  for (char c : form) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// Every spelling but its own bytes in which a writer of the run's lines
+// may write a character (`cp` its code point; -1 for a byte that is no
+// UTF-8): percent-encoded; a backslash escape as a quoted, JSON, C or Go
+// literal writes it (its name, "\ooo", "\xhh", "\u00hh" and for a code
+// point beyond ASCII "\uhhhh", "\Uhhhhhhhh" or a JSON surrogate pair, and
+// JSON's replacement for a byte that is no UTF-8), hex digits in either
+// case; and each of these with its backslashes and quotes escaped once
+// more, as a text quoted inside another writes it.
+std::vector<std::string> FormsOf(std::string_view bytes, int32_t cp) {
+  std::vector<std::string> forms;
+  auto each_byte = [&](std::string_view lead, int base, bool upper) {
+    std::string form;
+    for (unsigned char b : bytes) {
+      form += lead;
+      if (base == 8) {
+        form += static_cast<char>('0' + (b >> 6));
+        form += static_cast<char>('0' + ((b >> 3) & 7));
+        form += static_cast<char>('0' + (b & 7));
+      } else {
+        AppendHex(form, b, 2, upper);
+      }
+    }
+    forms.push_back(std::move(form));
+  };
+  auto code_point = [&](std::string_view lead, uint32_t v, int digits) {
+    for (bool upper : {false, true}) {
+      std::string form(lead);
+      AppendHex(form, v, digits, upper);
+      forms.push_back(std::move(form));
+    }
+  };
+  each_byte("\\", 8, false);
+  for (bool upper : {false, true}) {
+    each_byte("%", 16, upper);
+    each_byte("\\x", 16, upper);
+  }
+  constexpr std::string_view kNamed = "\a\b\f\n\r\t\v\"'\\/?";
+  constexpr std::string_view kNames = "abfnrtv\"'\\/?";
+  if (cp >= 0 && cp < 0x80) {
+    if (const size_t named = kNamed.find(static_cast<char>(cp)); named != kNone) {
+      forms.push_back(std::string{'\\', kNames[named]});
+    }
+  }
+  if (cp < 0) {
+    forms.emplace_back("\\ufffd");
+  } else if (cp < 0x10000) {
+    code_point("\\u", static_cast<uint32_t>(cp), 4);
+  } else {
+    code_point("\\U", static_cast<uint32_t>(cp), 8);
+    const uint32_t v = static_cast<uint32_t>(cp) - 0x10000;
+    for (bool upper : {false, true}) {
+      std::string form = "\\u";
+      AppendHex(form, 0xD800 + (v >> 10), 4, upper);
+      form += "\\u";
+      AppendHex(form, 0xDC00 + (v & 0x3FF), 4, upper);
+      forms.push_back(std::move(form));
+    }
+  }
+  for (size_t i = 0, n = forms.size(); i <= n; ++i) {
+    const std::string_view form = i < n ? std::string_view(forms[i]) : bytes;
+    if (form.find_first_of("\\\"") != kNone) forms.push_back(EscapedAgain(form));
+  }
+  std::sort(forms.begin(), forms.end(), [](const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() > b.size() : a < b;
+  });
+  forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+  std::erase(forms, bytes);
+  return forms;
+}
+
+// The secret of a value, read once: its characters and their spellings,
+// and the byte to look for.
+Secret SecretOf(std::string_view value, bool quoted_only) {
+  Secret secret{.value = std::string(value),
+                .quoted_only = quoted_only,
+                .anywhere = value.size() >= kSecretAnywhereSize,
+                .in_hidden_text = kHiddenText.find(value) != kNone};
+  const bool kept = std::all_of(value.begin(), value.end(), KeptByte);
+  size_t rank = 0;
+  bool found = false;
+  for (size_t i = 0; i < value.size();) {
+    int size = 1;
+    const int32_t cp = pkg::protojson::DecodeCodePoint(value, i, &size);
+    const bool kept_byte = size == 1 && KeptByte(value[i]);
+    if (!kept) {
+      secret.chars.push_back({i, static_cast<size_t>(size), {}});
+      if (!kept_byte) secret.chars.back().forms = FormsOf(value.substr(i, size), cp);
+    }
+    // The anchor is a kept byte where there is one.
+    if (kept_byte && (!found || Rank(value[i]) > rank)) {
+      secret.anchor = kept ? i : secret.chars.size() - 1;
+      rank = Rank(value[i]);
+      found = true;
+    }
+    i += static_cast<size_t>(size);
+  }
+  return secret;
+}
+
+// The run's secrets. They stand in slots that never move, in chunks that
+// double in size: a reader takes the count of slots and reads that many
+// without a lock, while a new secret fills the next slots. A secret is kept
+// for the life of the process, so that one a reader holds is never freed;
+// a run holds a few secrets, and a forgotten one's slot is filled again.
 class Secrets {
  public:
-  // Adds the value's spellings and, with `pieces`, each of its words of
-  // kBareSecretMinSize bytes or more, to be hidden where it stands quoted.
-  void Add(std::string_view value, bool pieces) {
+  // Adds the value and, with `pieces`, each of its words of
+  // kBareSecretMinSize bytes or more, to be hidden where it stands quoted;
+  // with `base64`, the value's Base64 too.
+  void Add(std::string_view value, bool pieces, bool base64 = false) {
     if (value.empty()) return;
     std::lock_guard lock(mu_);
-    std::set<std::string, std::less<>>& known_values = pieces ? read_values_ : values_;
+    std::set<std::string, std::less<>>& known_values = pieces ? read_values_ : base64 ? base64_values_ : values_;
     // A known value, which the masker meets in every call that sends it,
     // costs a look-up and nothing more.
     if (known_values.find(value) != known_values.end()) return;
     known_values.emplace(value);
     auto add = [&](std::string_view text, bool quoted_only) {
       auto known = slot_of_.find(text);
-      // A spelling hidden as a bare word is not hidden only where quoted.
+      // A value hidden as a bare word is not hidden only where quoted.
       if (known != slot_of_.end() && (quoted_only || !Slot(known->second).load()->quoted_only)) return;
-      Spelling& spelling = made_.emplace_back(Spelling{std::string(text), quoted_only, {}, RarestByte(text)});
-      for (size_t at = kHiddenText.find(text); at != kNone; at = kHiddenText.find(text, at + 1)) {
-        spelling.in_hidden_text.push_back(at);
-      }
+      const Secret& secret = made_.emplace_back(SecretOf(text, quoted_only));
       if (known != slot_of_.end()) {
-        Slot(known->second).store(&spelling);
+        Slot(known->second).store(&secret);
         return;
       }
       const size_t at = count_.load();
       auto [chunk, offset] = Place(at);
       if (chunks_[chunk].load() == nullptr) {
-        chunks_[chunk].store(new std::atomic<const Spelling*>[kFirstChunk << chunk]);
+        chunks_[chunk].store(new std::atomic<const Secret*>[kFirstChunk << chunk]);
       }
-      chunks_[chunk].load()[offset].store(&spelling);
-      slot_of_.emplace(spelling.text, at);
+      chunks_[chunk].load()[offset].store(&secret);
+      slot_of_.emplace(secret.value, at);
       count_.store(at + 1);
     };
-    const std::string quoted = pkg::strutil::Quote(value);
-    for (std::string_view text : {value, std::string_view(quoted).substr(1, quoted.size() - 2)}) {
-      add(text, value.size() < kBareSecretMinSize);
+    add(value, value.size() < kBareSecretMinSize);
+    if (base64) {
+      // With its padding, and without, as a writer that leaves it out
+      // writes it.
+      std::string encoded = pkg::strutil::Base64(value);
+      add(encoded, encoded.size() < kBareSecretMinSize);
+      while (encoded.ends_with('=')) encoded.pop_back();
+      add(encoded, encoded.size() < kBareSecretMinSize);
     }
     for (size_t at = 0; pieces && at < value.size();) {
       const size_t end = std::find_if_not(value.begin() + static_cast<long>(at), value.end(), WordByte) - value.begin();
@@ -113,11 +242,12 @@ class Secrets {
     std::lock_guard lock(mu_);
     values_.clear();
     read_values_.clear();
+    base64_values_.clear();
     slot_of_.clear();
     count_.store(0);
   }
 
-  // Calls `each` with every spelling of the run's secrets.
+  // Calls `each` with every secret of the run.
   template <class Each>
   void ForEach(Each each) const {
     const size_t count = count_.load();
@@ -135,17 +265,18 @@ class Secrets {
     while (at >= kFirstChunk << chunk) at -= kFirstChunk << chunk++;
     return {chunk, at};
   }
-  std::atomic<const Spelling*>& Slot(size_t at) const {
+  std::atomic<const Secret*>& Slot(size_t at) const {
     auto [chunk, offset] = Place(at);
     return chunks_[chunk].load()[offset];
   }
 
   std::mutex mu_;
   std::set<std::string, std::less<>> values_;
-  std::set<std::string, std::less<>> read_values_;  // added with their pieces
-  std::deque<Spelling> made_;
-  std::map<std::string, size_t, std::less<>> slot_of_;  // each spelling's slot
-  std::array<std::atomic<std::atomic<const Spelling*>*>, kChunks> chunks_{};
+  std::set<std::string, std::less<>> read_values_;    // added with their pieces
+  std::set<std::string, std::less<>> base64_values_;  // added with their Base64
+  std::deque<Secret> made_;
+  std::map<std::string, size_t, std::less<>> slot_of_;  // each secret's slot
+  std::array<std::atomic<std::atomic<const Secret*>*>, kChunks> chunks_{};
   std::atomic<size_t> count_{0};
 };
 
@@ -176,12 +307,21 @@ bool EscapedSpaceBefore(std::string_view text, size_t at) {
   return at >= 2 && text[at - 2] == '\\' && (text[at - 1] == 'n' || text[at - 1] == 'r' || text[at - 1] == 't');
 }
 
-// Whether the spelling found at [begin, end) stands whole in the text.
-bool StandsWhole(std::string_view text, size_t begin, size_t end, const Spelling& spelling) {
-  for (size_t at : spelling.in_hidden_text) {
-    if (begin >= at && text.compare(begin - at, kHiddenText.size(), kHiddenText) == 0) return false;
+// Whether [begin, end) lies inside a kHiddenText of the text.
+bool InsideHiddenText(std::string_view text, size_t begin, size_t end) {
+  if (end - begin > kHiddenText.size()) return false;
+  for (size_t at = end >= kHiddenText.size() ? end - kHiddenText.size() : 0; at <= begin; ++at) {
+    if (text.compare(at, kHiddenText.size(), kHiddenText) == 0) return true;
   }
-  if (spelling.quoted_only) {
+  return false;
+}
+
+// Whether the secret found at [begin, end) is to be hidden there: a long
+// one wherever it stands, a short one where it stands whole.
+bool StandsWhole(std::string_view text, size_t begin, size_t end, const Secret& secret) {
+  if (secret.in_hidden_text && InsideHiddenText(text, begin, end)) return false;
+  if (secret.anywhere) return true;
+  if (secret.quoted_only) {
     if (begin == 0 || end == text.size() || !QuoteMark(text[begin - 1])) return false;
     const char quote = text[begin - 1];
     return text[end] == quote || (text[end] == '\\' && end + 1 < text.size() && text[end + 1] == quote);
@@ -195,26 +335,97 @@ struct Span {
   size_t end;
 };
 
-// Where the spelling next stands in the text from `from`; kNone where it
-// does not. Every line the run writes passes through here: the search looks
-// for the spelling's rarest byte, which few places of a text hold, and
-// compares the spelling only there.
-size_t Find(std::string_view text, const Spelling& spelling, size_t from) {
-  const std::string& needle = spelling.text;
-  for (size_t at = from + spelling.anchor; at < text.size();) {
-    const void* hit = std::memchr(text.data() + at, needle[spelling.anchor], text.size() - at);
-    if (hit == nullptr) return kNone;
-    const size_t begin = static_cast<const char*>(hit) - text.data() - spelling.anchor;
-    if (begin + needle.size() > text.size()) return kNone;
-    if (std::memcmp(text.data() + begin, needle.data(), needle.size()) == 0) return begin;
-    at = begin + spelling.anchor + 1;
+// How many spellings the search of one place may try where a character's
+// spellings leave more than one way open; a place that needs more is taken
+// for none.
+constexpr int kTries = 64;
+
+// Whether the text reads as the secret's characters from the `i`th to its
+// last going forward from `*at`, or from its first up to the `i`th going
+// back from `*at`, each as it is or in one of its spellings; `*at` is then
+// where they end.
+bool Reads(std::string_view text, size_t* at, const Secret& secret, size_t i, bool forward, int* tries) {
+  const std::vector<Char>& chars = secret.chars;
+  while (forward ? i < chars.size() : i > 0) {
+    const Char& c = chars[forward ? i : i - 1];
+    const size_t next = forward ? i + 1 : i - 1;
+    auto stands = [&](std::string_view form) {
+      if (forward) return text.size() - *at >= form.size() && text.compare(*at, form.size(), form) == 0;
+      return *at >= form.size() && text.compare(*at - form.size(), form.size(), form) == 0;
+    };
+    auto past = [&](std::string_view form) { return forward ? *at + form.size() : *at - form.size(); };
+    auto each_spelling = [&](auto each) {
+      each(std::string_view(secret.value).substr(c.begin, c.size));
+      for (const std::string& form : c.forms) each(form);
+    };
+    size_t ways = 0;
+    size_t only = 0;
+    each_spelling([&](std::string_view form) {
+      if (stands(form)) ++ways, only = past(form);
+    });
+    if (ways == 0) return false;
+    if (ways == 1) {
+      *at = only;
+      i = next;
+      continue;
+    }
+    // Most characters stand in one way only; where several do, each is
+    // tried for the rest.
+    bool read = false;
+    each_spelling([&](std::string_view form) {
+      if (read || !stands(form) || --*tries < 0) return;
+      size_t from = past(form);
+      if (Reads(text, &from, secret, next, forward, tries)) *at = from, read = true;
+    });
+    return read;
   }
-  return kNone;
+  return true;
+}
+
+// Calls `found` with each place [begin, end) where the secret stands in the
+// text, as it is or spelled otherwise. Every line the run writes passes
+// through here: the search looks for the secret's anchor, a byte few places
+// of a text hold and that no writer spells otherwise, and reads the secret
+// only there.
+template <class Found>
+void FindAll(std::string_view text, const Secret& secret, Found found) {
+  const std::string& value = secret.value;
+  if (secret.chars.empty()) {
+    const char anchor = value[secret.anchor];
+    for (size_t at = secret.anchor; at < text.size();) {
+      const void* hit = std::memchr(text.data() + at, anchor, text.size() - at);
+      if (hit == nullptr) return;
+      const size_t begin = static_cast<const char*>(hit) - text.data() - secret.anchor;
+      if (begin + value.size() > text.size()) return;
+      if (std::memcmp(text.data() + begin, value.data(), value.size()) == 0) found(begin, begin + value.size());
+      at = begin + secret.anchor + 1;
+    }
+    return;
+  }
+  // Where the anchor stands spelled in one of its ways, the rest is read
+  // back and forth from there.
+  const Char& anchor = secret.chars[secret.anchor];
+  auto read_around = [&](size_t at, size_t size) {
+    int tries = kTries;
+    size_t begin = at;
+    size_t end = at + size;
+    if (Reads(text, &begin, secret, secret.anchor, false, &tries) &&
+        Reads(text, &end, secret, secret.anchor + 1, true, &tries)) {
+      found(begin, end);
+    }
+  };
+  const std::string_view raw = std::string_view(value).substr(anchor.begin, anchor.size);
+  for (size_t at = text.find(raw); at != kNone; at = text.find(raw, at + 1)) read_around(at, raw.size());
+  for (const std::string& form : anchor.forms) {
+    for (size_t at = text.find(form); at != kNone; at = text.find(form, at + 1)) read_around(at, form.size());
+  }
 }
 
 }  // namespace
 
 void RegisterSecret(std::string_view value) { RunSecrets().Add(value, false); }
+
+void RegisterBase64Secret(std::string_view value) { RunSecrets().Add(value, false, true); }
 
 void RegisterReadSecret(std::string_view value) { RunSecrets().Add(value, true); }
 
@@ -223,11 +434,10 @@ void ForgetSecrets() { RunSecrets().Clear(); }
 std::optional<std::string> HideSecrets(std::string_view text) {
   if (text.empty()) return std::nullopt;
   std::vector<Span> found;
-  RunSecrets().ForEach([&](const Spelling& spelling) {
-    const size_t size = spelling.text.size();
-    for (size_t at = Find(text, spelling, 0); at != kNone; at = Find(text, spelling, at + 1)) {
-      if (StandsWhole(text, at, at + size, spelling)) found.push_back({at, at + size});
-    }
+  RunSecrets().ForEach([&](const Secret& secret) {
+    FindAll(text, secret, [&](size_t begin, size_t end) {
+      if (StandsWhole(text, begin, end, secret)) found.push_back({begin, end});
+    });
   });
   if (found.empty()) return std::nullopt;
   std::sort(found.begin(), found.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });

@@ -20,10 +20,23 @@ namespace pkg::logutil {
 // where they stand quoted whole ('x', "x"): as bare words they are no secret
 // worth the prose, numbers and punctuation they would take with them.
 inline constexpr size_t kBareSecretMinSize = 4;
+// Values of this many bytes or more are hidden wherever their bytes stand,
+// whatever stands beside them ("rid-<token>", "<token>x", a length byte
+// before it that reads as a letter). A shorter value is hidden only where it
+// stands whole as a word: up to seven bytes a value is the size of the
+// words, numbers and versions the run's lines are made of ("0.122.0",
+// "linux", "amd64", "default"), which hiding it inside other words would
+// cut into; from eight bytes on it is too long to stand inside them by
+// chance, and as long as the shortest passwords people are asked to choose.
+inline constexpr size_t kSecretAnywhereSize = 8;
 
 // Adds a value to the run's secrets; an empty or known value does nothing.
 // Cheap when the value is known already. Safe from any task.
 void RegisterSecret(std::string_view value);
+// The same for a value that the run sends written in Base64 (the user and
+// password of a Basic authorisation header): the value and its Base64 are
+// both secrets.
+void RegisterBase64Secret(std::string_view value);
 // The same for a value that the run reads apart (an address, from a word
 // that the command line's quoting shows hidden): each of its words too,
 // split where it holds neither a letter, a digit nor "_", of
@@ -33,13 +46,19 @@ void RegisterReadSecret(std::string_view value);
 // Forgets every secret: a run starts with none. Safe from any task.
 void ForgetSecrets();
 
-// The text with every secret of the run hidden where it stands whole: as
-// typed or as Quote escapes it, not joined to a letter, digit or "_" beside
-// it, nor to a word by a "-", ".", "/", "+" or "@" between them ("abc" in
-// "abc-def", "." in "0.122.0"); an escaped line end or tab before it ("\n"
-// in a JSON text) parts it from the word before. Secrets that overlap are
-// hidden under one "*** hidden ***", and one that "*** hidden ***" holds is
-// not hidden again inside it. None when nothing is hidden.
+// The text with every secret of the run hidden: one of kSecretAnywhereSize
+// bytes or more wherever it stands; a shorter one where it stands whole,
+// not joined to a letter, digit or "_" beside it, nor to a word by a "-",
+// ".", "/", "+" or "@" between them ("abc" in "abc-def", "." in
+// "0.122.0"), an escaped line end or tab before it ("\n" in a JSON text)
+// parting it from the word before. A secret is found in every spelling the
+// run's lines give a value: as it is, percent-encoded, and escaped as a
+// quoted, JSON, C or Go literal writes it ("\"", "\n", "\303\244",
+// "\xc3\xa4", "\u00e4"), once or quoted again inside another literal; each
+// of its characters is read in any of these, as one is not always escaped
+// alike by every writer. Secrets that overlap are hidden under one
+// "*** hidden ***", and one that "*** hidden ***" holds is not hidden again
+// inside it. None when nothing is hidden.
 std::optional<std::string> HideSecrets(std::string_view text);
 
 // The one function every writer of standard error and of a log calls, one

@@ -13,18 +13,27 @@ class RunSecrets : public ::testing::Test {
  protected:
   void SetUp() override {
     ForgetSecrets();
-    for (const char* value : {"ab\"cd", "t1.abc.def", "-", ".", "hidden", "abcd efgh", "efgh ijkl"}) {
+    for (const char* value : {"ab\"cd", "t1.abc.def", "-", ".", "hidden", "abcd efgh", "efgh ijkl",
+                              // short ones, about the size of a version's pieces
+                              "122", "0.122", "n 0.122", "seven77", "eight888",
+                              // the escapes of every kind of writer
+                              "P\xc3\xa4ssw\xc3\xb6rd1234", "pw\"back\\slash\n99", "\xe2\x80\xa8line-sep"}) {
       RegisterSecret(value);
     }
     // An address the run reads apart.
     RegisterReadSecret("Pa55:w0rd");
+    // A user and password the run sends in Base64, of a length with
+    // padding and of one without.
+    RegisterBase64Secret("bob:pw-Secret1");
+    RegisterBase64Secret("alice:PXpass");
   }
   void TearDown() override { ForgetSecrets(); }
 };
 
-// A secret is hidden where it stands whole as a word, as typed or as Quote
-// escapes it; a piece of another word is left alone, and so is a secret too
-// short to be one, or a word of a value read apart, outside quotes.
+// A long secret is hidden wherever it stands, a short one where it stands
+// whole as a word, in every spelling of it; a short secret as a piece of
+// another word is left alone, and so is a secret too short to be one, or a
+// word of a value read apart, outside quotes.
 TEST_F(RunSecrets, HidesTheSecretsWordsAndNothingElse) {
   const std::pair<std::string, std::string> cases[] = {
       {"error dialing endpoint 'Pa55:w0rd'", "error dialing endpoint '*** hidden ***'"},
@@ -35,12 +44,43 @@ TEST_F(RunSecrets, HidesTheSecretsWordsAndNothingElse) {
       {"authorization: Bearer t1.abc.def\n", "authorization: Bearer *** hidden ***\n"},
       {R"({"message":"line\nt1.abc.def\tx"})", R"({"message":"line\n*** hidden ***\tx"})"},
       {"token=t1.abc.def&next=1 (t1.abc.def)", "token=*** hidden ***&next=1 (*** hidden ***)"},
-      {"t1.ab t1.abct1.abc.def t1.abc.def", "t1.ab t1.abct1.abc.def *** hidden ***"},
+      // a long secret wherever its bytes stand, whatever is beside it: a
+      // path, a word joined to it, a host, an id, a length byte that reads
+      // as a letter
+      {"url https://h/v1/t1.abc.def/x | t1.abc.def-expired | x.t1.abc.def | u:t1.abc.def@h | rid-t1.abc.def | "
+       "t1.abc.defx",
+       "url https://h/v1/*** hidden ***/x | *** hidden ***-expired | x.*** hidden *** | u:*** hidden ***@h | "
+       "rid-*** hidden *** | *** hidden ***x"},
+      {"t1.ab t1.abct1.abc.def t1.abc.def", "t1.ab t1.abc*** hidden *** *** hidden ***"},
+      {"Pa55:w0rdx xPa55:w0rd \x12\x64t1.abc.def", "*** hidden ***x x*** hidden *** \x12\x64*** hidden ***"},
+      // from eight bytes on: a short secret stays where it is part of a word
+      {"xseven77x xeight888x seven77", "xseven77x x*** hidden ***x *** hidden ***"},
+      {"oru version 0.122.0 of 0.122.0-next, secret 0.122",
+       "oru version 0.122.0 of 0.122.0-next, secret *** hidden ***"},
+      {R"({"version": "0.122.0", "v": "122"})", R"({"version": "0.122.0", "v": "*** hidden ***"})"},
+      // every spelling of a value: percent-encoded in either case, C-escaped
+      // in octal or hex, JSON's and the quoting's escapes, and the same
+      // quoted again inside a JSON text
+      {"grpc-message: password P%C3%A4ssw%C3%B6rd1234 refused, P%c3%a4ssw%c3%b6rd1234",
+       "grpc-message: password *** hidden *** refused, *** hidden ***"},
+      {R"(md=grpc-message: password P\303\244ssw\303\266rd1234 refused)",
+       "md=grpc-message: password *** hidden *** refused"},
+      {R"(grpc_message:"password P\xc3\xa4ssw\xc3\xb6rd1234 refused")",
+       R"(grpc_message:"password *** hidden *** refused")"},
+      {R"({"error": "P\\303\\244ssw\\303\\266rd1234 and P\u00e4ssw\u00F6rd1234"})",
+       R"({"error": "*** hidden *** and *** hidden ***"})"},
+      {R"(pw\"back\\slash\n99 {"m": "pw\\\"back\\\\slash\\n99"} pw%22back%5Cslash%0A99 pw\042back\134slash\01299)",
+       R"(*** hidden *** {"m": "*** hidden ***"} *** hidden *** *** hidden ***)"},
+      {"\xe2\x80\xa8line-sep \"\\u2028line-sep\" \\342\\200\\250line-sep",
+       "*** hidden *** \"*** hidden ***\" *** hidden ***"},
+      // a value the run sends in Base64, with its padding or without
+      {"Proxy-Authorization: Basic YWxpY2U6UFhwYXNz, Basic Ym9iOnB3LVNlY3JldDE= (Ym9iOnB3LVNlY3JldDE)",
+       "Proxy-Authorization: Basic *** hidden ***, Basic *** hidden *** (*** hidden ***)"},
       // the words of a value read apart where they stand quoted alone
       {"the port \"w0rd\" of \"Pa55\"", "the port \"*** hidden ***\" of \"*** hidden ***\""},
       {"Pa55 w0rd --w0rd \"w0rds\"", "Pa55 w0rd --w0rd \"w0rds\""},
-      // pieces of longer words
-      {"Pa55:w0rdx xPa55:w0rd t1.abc.def-2 v.t1.abc.def", "Pa55:w0rdx xPa55:w0rd t1.abc.def-2 v.t1.abc.def"},
+      // a short secret as a piece of a longer word
+      {"hiddenx xhidden hidden-2 v.hidden ab\"cdx", "hiddenx xhidden hidden-2 v.hidden ab\"cdx"},
       // one-character secrets only where quoted whole
       {"unknown flag: --bogus-flag", "unknown flag: --bogus-flag"},
       {R"({"version": "0.122.0", "args": ["-", "a - b"]})",
@@ -78,8 +118,8 @@ TEST_F(RunSecrets, TheHiderHidesKeysAndSecrets) {
 TEST_F(RunSecrets, ManySecretsAreKeptOnceEach) {
   constexpr int kValues = 20000;
   for (int i = 0; i < kValues; ++i) RegisterSecret("many-secret-" + std::to_string(i));
-  EXPECT_EQ(HideSecrets("first many-secret-0, last many-secret-19999, not many-secret-20000").value_or(""),
-            "first *** hidden ***, last *** hidden ***, not many-secret-20000");
+  EXPECT_EQ(HideSecrets("first many-secret-0, last many-secret-19999, not many-secret-x").value_or(""),
+            "first *** hidden ***, last *** hidden ***, not many-secret-x");
   // One forgotten, the slots are filled again.
   ForgetSecrets();
   RegisterSecret("later-secret");

@@ -50,6 +50,10 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
     // error and the logged status) show it.
     std::string shown;
     std::string trace = "";  // more that the trace log holds
+    std::vector<std::pair<std::string, std::string>> env = {};
+    // Spellings of the secret that neither standard error nor the trace log
+    // may hold.
+    std::vector<std::string> absent = {};
   } cases[] = {
       {"the IAM token of the environment",
        {"resource-manager", "folder", "get", "--id", "folder-1"},
@@ -70,11 +74,33 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
        [](const RecordedCall&) { return std::string("password pw-Refused-1 refused."); },
        "password *** hidden *** refused.",
        R"("password":"*** hidden ***")"},
+      {"a long token joined to the words beside it",
+       {"resource-manager", "folder", "get", "--id", "folder-1"},
+       "",
+       kFolderGet,
+       [](const RecordedCall& call) {
+         const std::string t = BearerOf(call);
+         return "url https://h/v1/" + t + "/x | " + t + "-expired | x." + t + " | u:" + t + "@h | rid-" + t + " | " +
+                t + "x";
+       },
+       "url https://h/v1/*** hidden ***/x | *** hidden ***-expired | x.*** hidden *** | u:*** hidden ***@h | "
+       "rid-*** hidden *** | *** hidden ***x"},
+      {"a password in the runtime's percent-encoded and C-escaped lines",
+       {"--debug-grpc", "managed-postgresql", "user", "create", "u1", "--cluster-id", "c1", "--password",
+        "P\xc3\xa4ssw\xc3\xb6rd1234"},
+       "",
+       kUserCreate,
+       [](const RecordedCall&) { return std::string("password P\xc3\xa4ssw\xc3\xb6rd1234 refused"); },
+       "password *** hidden *** refused",
+       "grpc-message: password *** hidden *** refused",
+       {{"GRPC_TRACE", "all"}, {"GRPC_VERBOSITY", "debug"}},
+       {"P%C3%A4ssw", "P\\303\\244ssw", "P\\xc3\\xa4ssw", "rd1234"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string home = MakeTempDir();
     auto env = cloud->ClientEnvironment("test-iam-token-1");
+    for (const auto& [name, value] : c.env) env[name] = value;
     if (!c.profile_token.empty()) {
       env.erase("ORU_IAM_TOKEN");
       ASSERT_EQ(RunOru({"config", "set", "token", c.profile_token}, {.env = env, .home = home}).exit_code, 0);
@@ -91,7 +117,13 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
     const std::string log = TraceLogOf(home);
     EXPECT_NE(log.find(c.shown + "\n"), std::string::npos) << log;
     EXPECT_NE(log.find("\"message\":\"" + c.shown + "\""), std::string::npos) << log;
-    if (!c.trace.empty()) EXPECT_NE(log.find(c.trace), std::string::npos) << log;
+    if (!c.trace.empty()) {
+      EXPECT_NE(log.find(c.trace), std::string::npos) << log;
+    }
+    for (const std::string& spelling : c.absent) {
+      EXPECT_EQ(r.err.find(spelling), std::string::npos) << spelling << "\n" << r.err;
+      EXPECT_EQ(log.find(spelling), std::string::npos) << spelling << "\n" << log;
+    }
   }
 }
 
@@ -125,6 +157,9 @@ TEST(RunSecretsTest, AValueTheLinesQuotingHidesIsHiddenWholeOnly) {
   } cases[] = {
       {"a dash", {"--profile=-", "--bogus-flag"}, "ERROR: unknown flag: --bogus-flag\n"},
       {"a dot", {"--folder-id=.", "--bogus-flag"}, "ERROR: unknown flag: --bogus-flag\n"},
+      // shorter than eight bytes: no piece of a word of the line is hidden
+      {"a version's pieces", {"--profile=0.122", "--bogus-flag"}, "ERROR: unknown flag: --bogus-flag\n"},
+      {"a word's piece", {"--profile=ersion", "--bogus-flag"}, "ERROR: unknown flag: --bogus-flag\n"},
       {"a name",
        {"--profile=prof-secret-1"},
        "ERROR: Failed to get config\nprofile '*** hidden ***' not found in file '"},
