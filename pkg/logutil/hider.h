@@ -4,6 +4,7 @@
 // command line's quoting shows hidden) become "*** hidden ***".
 //
 //   pkg::logutil::RegisterSecret(token);            // where the run holds one
+//   pkg::logutil::RegisterBase64Secret(user_pass);  // one it sends in Base64
 //   pkg::logutil::Hider hider;                      // one per stream
 //   if (auto hidden = hider.Hide(piece)) piece = *hidden;
 #pragma once
