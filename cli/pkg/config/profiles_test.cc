@@ -30,6 +30,12 @@ TEST(ParseProfilesTest, StrictReadingRefusesWhatNamesNoSetting) {
        "line 4, column 5: key \"token\" given again (first at line 3)"},
       {"duplicate profile name", "profiles:\n  a: {}\n  a: {}\n",
        "line 3, column 3: profile \"a\" given again (first at line 2)"},
+      // An alias stands where it is written, not where its anchor is.
+      {"a profile name given again through an alias", "profiles:\n  &a p: {}\n  *a : {}\n",
+       "line 3, column 3: profile \"p\" given again (first at line 2)"},
+      // A name tagged null is null, whatever its text.
+      {"a profile name tagged null", "profiles:\n  !!null a: {}\n",
+       "line 2, column 3: nothing where a profile name belongs"},
       {"duplicate top-level key", "current: a\ncurrent: b\n",
        "line 2, column 1: key \"current\" given again (first at line 1)"},
       // A key is read as a key file is, and named by the line it starts at.
