@@ -37,9 +37,9 @@ TEST(KeyYAMLTest, KeepsTheKeyFileOrderAndReadsBack) {
 }
 
 // A member's name is the text it is written as; a key that is no text, a
-// null among them, is refused at its place.
+// null among them (one tagged null too), is refused at its place.
 TEST(KeyYAMLTest, KeysThatAreNoTextAreRefused) {
-  for (const std::string text : {"id: k1\n~: x\n", "id: k1\n[a]: x\n", "id: k1\n? \n: x\n"}) {
+  for (const std::string text : {"id: k1\n~: x\n", "id: k1\n[a]: x\n", "id: k1\n? \n: x\n", "id: k1\n!!null id: x\n"}) {
     SCOPED_TRACE(text);
     auto key = UnmarshalYAML(api::yamlutil::LoadDocument(text), text);
     ASSERT_FALSE(key.ok());

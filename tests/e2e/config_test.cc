@@ -279,6 +279,52 @@ TEST_F(ConfigE2ETest, StrictFileAndSafeNames) {
   EXPECT_EQ(File().find("../../x"), std::string::npos) << File();
 }
 
+// A hand-written profiles file is read as YAML reads it, in every form: a
+// comment ends at every line break YAML knows, holds no byte a YAML text
+// cannot hold, and a key's ':' stands within 1024 characters of its start.
+TEST_F(ConfigE2ETest, AHandWrittenFileIsReadAsYAMLReadsIt) {
+  using namespace std::string_literals;
+  const std::string two = "profiles:\n  default:\n    folder-id: f1\n  other:\n    folder-id: f2\n";
+  struct Row {
+    std::string name;
+    std::string text;
+    std::string folder;   // what `config get folder-id` prints; empty: refused
+    std::string refused;  // the reason it is refused for
+    std::string after;    // the file after `config set compute-default-zone z1`; empty: not run
+  };
+  const std::vector<Row> rows = {
+      {.name = "a paragraph separator ends a comment",
+       .text = "# x\u2029current: other\n" + two,
+       .folder = "f2\n",
+       .after = "current: other\nprofiles:\n    default:\n        folder-id: f1\n    other:\n"
+                "        folder-id: f2\n        compute-default-zone: z1\n"},
+      {.name = "a line separator inside a profile",
+       .text = "profiles:\n  default:\n    # x\u2028    folder-id: f3\n",
+       .folder = "f3\n"},
+      {.name = "a NUL byte in a comment",
+       .text = "# a\0b\n"s + two,
+       .refused = "invalid YAML at line 1, column 4: a NUL byte, which a YAML text cannot hold"},
+      {.name = "a profile name of 1,100 characters",
+       .text = "profiles:\n  " + std::string(1100, 'p') + ": {}\n",
+       .refused = "invalid YAML at line 2, column 1103: a ':' where no value can start"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Write(row.text);
+    if (row.folder.empty()) {
+      Fails({"config", "get", "folder-id"}, "config file '" + path_ + "' parse failed");
+      EXPECT_NE(Oru({"config", "profile", "list"}).err.find(row.refused), std::string::npos);
+      Fails({"config", "set", "compute-default-zone", "z1"}, "config file '" + path_ + "' parse failed");
+      EXPECT_EQ(File(), row.text);
+      continue;
+    }
+    Ok({"config", "get", "folder-id"}, row.folder);
+    if (row.after.empty()) continue;
+    Ok({"config", "set", "compute-default-zone", "z1"}, "");
+    EXPECT_EQ(File(), row.after);
+  }
+}
+
 // A profiles file saved in UTF-16 (a PowerShell redirect writes it so, with
 // its byte order mark) is read as its characters and written back in UTF-8,
 // the one encoding the tool writes.

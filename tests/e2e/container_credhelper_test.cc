@@ -143,6 +143,14 @@ TEST_F(CredentialHelperTest, ProfileFilePinsRegistries) {
       // A file the tool rewrites whole holds one document: one of two is no
       // table.
       {"a table of two documents", "default: p2\n---\ndefault: p1\n", "registry-1.zarvok.example", "user-1"},
+      // A key is read as its tag says; one that is no text, a null however
+      // written, is refused with the whole table.
+      {"a key tagged null", "!!null registry-2.zarvok.example: p2\n", "registry-2.zarvok.example", "user-1"},
+      {"a null key beside a default", "~: p2\ndefault: p2\n", "registry-1.zarvok.example", "user-1"},
+      {"the word null as a key", "null: p2\ndefault: p2\n", "registry-1.zarvok.example", "user-1"},
+      {"a binary key", "!!binary ZGVmYXVsdA==: p2\n", "registry-1.zarvok.example", "user-2"},
+      {"a binary key that is no text", "!!binary /w==: p2\ndefault: p2\n", "registry-1.zarvok.example", "user-1"},
+      {"a key quoted null is text", "'null': p1\ndefault: p2\n", "registry-1.zarvok.example", "user-2"},
   };
   for (const auto& c : cases) {
     WriteProfiles(c.yaml);

@@ -164,6 +164,13 @@ TEST(YamlReadersTest, EveryReaderReadsATextAsTheReferenceParserDoes) {
       {"explicit keys", "? a\n? b\n: c\n", {"{'a': None, 'b': 'c'}"}},
       {"nothing", "", {}},
       {"a comment only", "# c\n", {}},
+      {"a value tagged null", "a: !!null x\n", {"{'a': None}"}},
+      // A comment holds only what a YAML text holds.
+      {"a NUL in a comment", std::string("# a\0b\nprofiles: {}\n", 18), {},
+       "line 1, column 4: a NUL byte, which a YAML text cannot hold"},
+      // A key's ':' stands within 1024 characters of its start.
+      {"a profile name of 1025 characters", "profiles:\n  " + std::string(1025, 'p') + ": {}\n", {},
+       "line 2, column 1028: a ':' where no value can start"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -317,6 +317,8 @@ Node ResolvedScalar(Place place, std::string_view tag, std::string text) {
 
 Node WrittenScalar(std::string_view tag, std::string text) {
   if (tag == "?") return Node::Scalar(std::move(text), Node::Tag::kNone);
+  // A scalar tagged null is null whatever its text, as a plain null word is.
+  if (tag.starts_with(kCoreTagPrefix) && tag.substr(kCoreTagPrefix.size()) == "null") return Node::Null();
   return Node::Scalar(std::move(text), Node::Tag::kStr, tag == "!" ? Node::Style::kDoubleQuoted : Node::Style::kAny);
 }
 
@@ -345,8 +347,13 @@ class TreeBuilder {
     return node;
   }
   // An anchor names an earlier node of its own document (Anchors refuses any
-  // other).
-  void Alias(uint32_t anchor) { Add(Node(anchors_[anchor])); }
+  // other). The alias stands at its own offset in the text; what it names
+  // keeps its places.
+  void Alias(uint32_t anchor, uint32_t offset) {
+    Node node(anchors_[anchor]);
+    node.set_offset(offset);
+    Add(std::move(node));
+  }
   void Open(Node node, uint32_t offset, uint32_t anchor) {
     node.set_offset(offset);
     open_.push_back({std::move(node), anchor});
@@ -435,7 +442,7 @@ void ReadDocument(Events& events, Bounds& bounds, TreeBuilder& tree) {
       case YAML_ALIAS_EVENT: {
         const uint32_t anchor = anchors.Find(e.data.alias.anchor, place);
         bounds.Alias(place, anchor);
-        tree.Alias(anchor);
+        tree.Alias(anchor, events.Offset(e.start_mark));
         break;
       }
       case YAML_SCALAR_EVENT: {

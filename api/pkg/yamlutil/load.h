@@ -121,7 +121,8 @@ enum class Tags {
   kResolved,
   // As the text writes them, each scalar's text unchanged: a plain scalar
   // has tag kNone; any other tag kStr, with style kDoubleQuoted when it is
-  // quoted or a block and kAny when the text gives it a tag of its own.
+  // quoted or a block and kAny when the text gives it a tag of its own. A
+  // null one, plain or tagged null, is null all the same (Node::Null()).
   kAsWritten,
 };
 

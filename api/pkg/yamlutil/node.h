@@ -66,9 +66,9 @@ class Node {
   // scalar.
   const std::vector<Node>& content() const;
   // Where a node read from a text starts in it (at its tag or anchor when
-  // it has one), in bytes of the text in UTF-8 (the text itself unless it
-  // is in another encoding); 0 for a node made otherwise. TextPlaces turns
-  // it into a line and column.
+  // it has one; an alias's copy where the alias stands), in bytes of the
+  // text in UTF-8 (the text itself unless it is in another encoding); 0 for
+  // a node made otherwise. TextPlaces turns it into a line and column.
   uint32_t offset() const { return offset_; }
   void set_offset(uint32_t offset) { offset_ = offset; }
 

@@ -346,14 +346,17 @@ TEST(ParseYAMLTest, ASecondDocumentIsRefusedWhereOneOnlyMayBe) {
 // the text's encoding (a character beyond U+FFFF is one, in UTF-16 too),
 // lines ended by each break the parser counts (a carriage return alone or
 // before a line feed, U+2028, U+0085), a byte order mark not counted.
+// An alias stands where it is written, not where its anchor is.
 TEST(TextPlacesTest, ANodesPlaceIsTheParsers) {
-  const std::string utf8 = "\u00e9\U0001F600: 1\r\nb: 2\rc: 3\u2028d: 4\u0085e: [x]\n";
+  const std::string utf8 = "\u00e9\U0001F600: 1\r\nb: 2\rc: 3\u2028d: 4\u0085e: [x]\nf: &a [y]\ng:  *a\n";
   const std::vector<std::string> want = {
       "invalid YAML at line 1, column 5: a value of the wrong kind",
       "invalid YAML at line 2, column 4: a value of the wrong kind",
       "invalid YAML at line 3, column 4: a value of the wrong kind",
       "invalid YAML at line 4, column 4: a value of the wrong kind",
       "invalid YAML at line 5, column 4: a value of the wrong kind",
+      "invalid YAML at line 6, column 4: a value of the wrong kind",
+      "invalid YAML at line 7, column 5: a value of the wrong kind",
   };
   for (const std::string& text :
        {"\xEF\xBB\xBF" + utf8, Encoded(utf8, TextEncoding::kUTF16LE), Encoded(utf8, TextEncoding::kUTF16BE),

@@ -239,13 +239,19 @@ class StrictReader {
 // The profiles file as the tool writes it, and as most hand-edited ones are,
 // read without the YAML parser: block mappings indented with spaces, one key
 // per line with a plain or a one-line quoted value, "{}" for an empty
-// mapping, blank and comment lines. The document is built as the parser
-// would build it with its scalars as written, less the places; nothing is
-// returned for a text outside that shape, which the parser then reads.
+// mapping, blank and comment lines, all of it printable ASCII. The document
+// is built as the parser would build it with its scalars as written, less
+// the places; nothing is returned for a text outside that shape, which the
+// parser then reads.
 class SimpleDocument {
  public:
   static std::optional<Node> Read(std::string_view text) {
-    if (text.find_first_of("\t\r") != std::string_view::npos) return std::nullopt;
+    // Only line feeds end its lines, and it holds no byte the parser refuses
+    // or reads as more than one character: anything else, in a comment too,
+    // is the parser's to read.
+    for (const char c : text) {
+      if (c != '\n' && (c < 0x20 || c > 0x7E)) return std::nullopt;
+    }
     SimpleDocument doc;
     while (!text.empty()) {
       const size_t end = text.find('\n');
@@ -299,7 +305,7 @@ class SimpleDocument {
     std::string out;
     for (size_t i = 1; i < s.size(); ++i) {
       const char c = s[i];
-      if (c < 0x20 || c > 0x7E || (quote == '"' && c == '\\')) return std::nullopt;
+      if (quote == '"' && c == '\\') return std::nullopt;
       if (c != quote) {
         out += c;
       } else if (quote == '\'' && i + 1 < s.size() && s[i + 1] == '\'') {
@@ -368,6 +374,10 @@ class SimpleDocument {
       key = Scalar(std::string(name), false);
       rest = content.substr(colon);
     }
+    // The parser takes a key only when its ':' stands within this many
+    // characters of where the key starts.
+    constexpr size_t kMaxKeyLength = 1024;
+    if (content.size() - rest.size() > kMaxKeyLength) return false;
     rest.remove_prefix(1);  // the colon
     std::string_view value = TrimRight(rest);
     if (value.empty()) {

@@ -30,6 +30,12 @@ TEST(ParseProfilesTest, StrictReadingRefusesWhatNamesNoSetting) {
        "line 4, column 5: key \"token\" given again (first at line 3)"},
       {"duplicate profile name", "profiles:\n  a: {}\n  a: {}\n",
        "line 3, column 3: profile \"a\" given again (first at line 2)"},
+      // An alias stands where it is written, not where its anchor is.
+      {"a profile name given again through an alias", "profiles:\n  &a p: {}\n  *a : {}\n",
+       "line 3, column 3: profile \"p\" given again (first at line 2)"},
+      // A name tagged null is null, whatever its text.
+      {"a profile name tagged null", "profiles:\n  !!null a: {}\n",
+       "line 2, column 3: nothing where a profile name belongs"},
       {"duplicate top-level key", "current: a\ncurrent: b\n",
        "line 2, column 1: key \"current\" given again (first at line 1)"},
       // A key is read as a key file is, and named by the line it starts at.
@@ -163,7 +169,8 @@ TEST(ParseProfilesTest, ReadsEveryKey) {
 // to the parser), and one the parser refuses or reads otherwise must not be
 // taken in the short way.
 TEST(ParseProfilesTest, ReadsAsTheYAMLParserDoes) {
-  const char* const texts[] = {
+  using namespace std::string_literals;
+  const std::string texts[] = {
       "profiles:\n  default:\n    folder-id: demo-folder\n",
       "",
       "# only a comment\n",
@@ -188,10 +195,25 @@ TEST(ParseProfilesTest, ReadsAsTheYAMLParserDoes) {
       "profiles:\n  a:\n    service-account-key:\n      id: k1\n      key_algorithm: RSA_2048\n",
       "profiles:\n  ~:\n    token: t\n",
       "current: a\n---\ncurrent: b\n",
+      // Every line break YAML knows ends a comment: what follows it is read.
+      "# x\u2029current: other\nprofiles:\n  default:\n    folder-id: f1\n  other:\n    folder-id: f2\n",
+      "current: a\nprofiles:\n  a:\n    # x\u2028    cloud-id: evil\n    folder-id: f1\n",
+      "# x\u0085current: other\nprofiles: {}\n",
+      // A comment holds no byte that a YAML text cannot hold.
+      "# a\0b\nprofiles: {}\n"s,
+      "# a\x01 b\nprofiles: {}\n",
+      "# a\x7f\nprofiles: {}\n",
+      "# a\xef\xbf\xbe\nprofiles: {}\n",
+      "# a\xff\nprofiles: {}\n",
+      // A key's ':' must stand within 1024 characters of where it starts.
+      "profiles:\n  " + std::string(1024, 'p') + ": {}\n",
+      "profiles:\n  " + std::string(1025, 'p') + ": {}\n",
+      "profiles:\n  " + std::string(1022, 'p') + "  : {}\n",
+      "profiles:\n  '" + std::string(1023, 'p') + "': {}\n",
   };
-  for (const char* text : texts) {
+  for (const std::string& text : texts) {
     auto got = ParseProfiles(text);
-    auto parsed = ParseProfiles(std::string("---\n") + text);
+    auto parsed = ParseProfiles("---\n" + text);
     ASSERT_EQ(got.ok(), parsed.ok()) << text << ErrorText(got.error()) << ErrorText(parsed.error());
     if (got.ok()) EXPECT_EQ(*EncodeProfiles(*got), *EncodeProfiles(*parsed)) << text;
   }

@@ -15,6 +15,7 @@
 #include "container-registry/pkg/auth/auth.h"
 #include "pkg/cmdline/flag.h"
 #include "pkg/fs/fs.h"
+#include "pkg/protojson/utf8.h"
 #include "api/pkg/yamlutil/parse.h"
 
 namespace cli::public_::container::credhelper {
@@ -96,7 +97,7 @@ Result<std::map<std::string, std::string>> LoadCredHelperConfig(const config::Lo
   api::yamlutil::Node doc;
   try {
     // configure-docker rewrites the file whole: it must hold one document.
-    doc = api::yamlutil::ReadFirstDocument(text, api::yamlutil::Tags::kAsWritten, api::yamlutil::Later::kRefused);
+    doc = api::yamlutil::ReadFirstDocument(text, api::yamlutil::Tags::kResolved, api::yamlutil::Later::kRefused);
   } catch (const api::yamlutil::ReadFault& e) {
     return api::yamlutil::ReadError(e);
   }
@@ -104,20 +105,29 @@ Result<std::map<std::string, std::string>> LoadCredHelperConfig(const config::Lo
   if (doc.kind() != api::yamlutil::Node::Kind::kMapping) {
     return fendral::errors::Plain(std::string(kCredHelperConfigName) + " is not a mapping");
   }
-  // Keys and values are the text of their scalars as the file writes it (a
-  // quoted "~" is "~", a tagged "!!null" its own text), but for a plain null
-  // ("~", "null", nothing), which the reader gives as the text "null"; any
-  // other node is refused.
-  const auto text_of = [&](const api::yamlutil::Node& node) -> Result<std::string> {
-    if (node.kind() == api::yamlutil::Node::Kind::kScalar) return node.value();
-    return fendral::errors::Plain(api::yamlutil::WrongKindText(text, node));
+  // Scalars are read as their tags say ("!!binary" its bytes); a value is
+  // the text of its scalar (a null one "null"). A key that is no text (a
+  // null among them, however written), a value that is no scalar and bytes
+  // that are not UTF-8 are refused at their place: the table's rows are text.
+  const auto refused = [&](const api::yamlutil::Node& node) -> Error {
+    if (!pkg::protojson::ValidUTF8(node.value())) {
+      return fendral::errors::Plain(
+          api::yamlutil::RefusedNodeText(text, node, "a binary value that is not UTF-8, where text belongs"));
+    }
+    return nullptr;
   };
   const std::vector<api::yamlutil::Node>& pairs = doc.content();
   for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    const api::yamlutil::Node& key = pairs[i];
+    const api::yamlutil::Node& value = pairs[i + 1];
     // The value first, then its key.
-    ORU_ASSIGN_OR_RETURN(std::string value, text_of(pairs[i + 1]));
-    ORU_ASSIGN_OR_RETURN(std::string key, text_of(pairs[i]));
-    table[key] = std::move(value);
+    if (value.kind() != api::yamlutil::Node::Kind::kScalar) {
+      return fendral::errors::Plain(api::yamlutil::WrongKindText(text, value));
+    }
+    ORU_RETURN_IF_ERROR(refused(value));
+    if (!api::yamlutil::IsTextKey(key)) return fendral::errors::Plain(api::yamlutil::WrongKindText(text, key));
+    ORU_RETURN_IF_ERROR(refused(key));
+    table[key.value()] = value.value();
   }
   return table;
 }
