@@ -167,9 +167,11 @@ TEST_F(InitTest, ServerTextInPromptsIsShownEscaped) {
     std::string answers;
     std::vector<std::string> shown;
   } cases[] = {
-      {"one cloud", "oauth-1\n1\nY\n1\n",
+      {"one cloud",
+       "oauth-1\n1\nY\n1\n",
        {"You have one cloud available: 'c" + shown + "' (id = cloud1). It is going to be used by default.\n"}},
-      {"a cloud chosen of two", "oauth-1\n1\n1\nY\n1\n",
+      {"a cloud chosen of two",
+       "oauth-1\n1\n1\nY\n1\n",
        {" [1] c" + shown + " (id = cloud1)\n", " [2] d" + shown + " (id = cloud2)\n",
         "Your current cloud has been set to 'c" + shown + "' (id = cloud1).\n"}},
   };
