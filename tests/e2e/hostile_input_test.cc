@@ -931,6 +931,90 @@ TEST_F(HostileInputTest, NamesThatAreNotUTF8AreRefusedBeforeAnyLookup) {
   }
 }
 
+// A private key picked where a certificate goes (its file beside the
+// certificate's, or a bundle of the certificate and its key) is refused by
+// the flag and the file before anything is sent, and never shown.
+TEST_F(HostileInputTest, PrivateKeysWhereCertificatesGoAreRefusedBeforeAnyCall) {
+  const std::string body = "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCcertificatekeybody";
+  const std::string key_text = "-----BEGIN PRIVATE KEY-----\n" + body + "\n-----END PRIVATE KEY-----\n";
+  const std::string key = Write("key.pem", key_text);
+  const std::string bundle =
+      Write("bundle.pem", "-----BEGIN CERTIFICATE-----\nMIIBcertificatebody\n-----END CERTIFICATE-----\n" + key_text);
+  auto refusal = [](const std::string& flag, const std::string& path) {
+    return "--" + flag + " file '" + path + "' holds a private key, which would be sent as a certificate; give the " +
+           "certificate alone\n";
+  };
+  const std::string cert_file = "certificate-file";
+  RunRefused({
+      {"a certificate added to a registry",
+       {"iot", "registry", "certificate", "add", "--registry-id", "reg-1", "--certificate-file", key},
+       refusal(cert_file, key)},
+      {"a certificate added to a device",
+       {"iot", "device", "certificate", "add", "--device-id", "dev-1", "--certificate-file", key},
+       refusal(cert_file, key)},
+      {"a certificate added to a broker",
+       {"iot", "broker", "certificate", "add", "--broker-id", "br-1", "--certificate-file", bundle},
+       refusal(cert_file, bundle)},
+      {"a registry's certificate",
+       {"iot", "registry", "create", "r1", "--folder-id", "folder-1", "--certificate-file", key},
+       refusal(cert_file, key)},
+      {"a device's certificate",
+       {"iot", "device", "create", "d1", "--registry-id", "r1", "--certificate-file", key},
+       refusal(cert_file, key)},
+      {"a broker's certificate",
+       {"iot", "broker", "create", "b1", "--folder-id", "folder-1", "--certificate-file", key},
+       refusal(cert_file, key)},
+      {"a federation's certificate",
+       {"organization-manager", "federation", "saml", "certificate", "create", "cert-1", "--federation-id", "fed-1",
+        "--certificate-file", key},
+       "ERROR: " + refusal(cert_file, key)},
+      {"a federation's new certificate",
+       {"organization-manager", "federation", "saml", "certificate", "update", "--id", "cert-1", "--certificate-file",
+        bundle},
+       "ERROR: " + refusal(cert_file, bundle)},
+      {"a certificate chain",
+       {"certificate-manager", "certificate", "create", "--name", "c", "--chain", key, "--key", key, "--folder-id",
+        "folder-1"},
+       "ERROR: " + refusal("chain", key)},
+      {"a new certificate chain",
+       {"certificate-manager", "certificate", "update", "--id", "cert-1", "--chain", bundle},
+       "ERROR: " + refusal("chain", bundle)},
+      {"a backend's trusted CA",
+       {"application-load-balancer", "backend-group", "add-stream-backend", "--backend-group-id", "bg-1", "--name",
+        "s1", "--target-group-id", "tg-1", "--enable-tls", "--tls-trusted-ca-from-file", key},
+       "ERROR: " + refusal("tls-trusted-ca-from-file", key)},
+      {"an endpoint's CA certificate",
+       {"zedoradeduve",
+        "endpoint",
+        "create",
+        "postgres-source",
+        "pg-1",
+        "--port",
+        "1",
+        "--host",
+        "h",
+        "--subnet-id",
+        "s",
+        "--database",
+        "d",
+        "--user",
+        "u",
+        "--raw-password",
+        "p",
+        "--ca-certificate",
+        key,
+        "--folder-id",
+        "folder-1"},
+       "ERROR: ca-certificate\nfile '" + key +
+           "' holds a private key, which would be sent as a certificate; give the "
+           "certificate alone\n"},
+  });
+  // The key itself is in neither the errors nor the trace logs.
+  Run({RefusedAndLogged("a registry's certificate, logged",
+                        {"iot", "registry", "create", "r2", "--folder-id", "folder-1", "--certificate-file", key},
+                        refusal(cert_file, key), {{"private key", body}})});
+}
+
 // One byte that is not UTF-8 in a file the run reads (a Latin-1 letter, as
 // an editor of another encoding writes it) is refused with the file's name
 // and the byte's place, before anything is sent; it never aborts the run.
