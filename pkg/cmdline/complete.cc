@@ -2,10 +2,6 @@
 // it: which command the words name, whether a flag's value, a flag's name, a
 // subcommand or an argument is being typed, and what to offer for it.
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -15,6 +11,7 @@
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "pkg/cmdline/bash_completion_v2.h"
 #include "pkg/cmdline/command.h"
+#include "pkg/fs/fs.h"
 #include "pkg/logutil/hider.h"
 
 namespace pkg::cmdline {
@@ -68,17 +65,10 @@ std::string DirectiveText(int directive) {
 }
 
 // Appends the line to the completion debug file, made readable by its owner
-// alone when it is new; a file that cannot be opened or written is left be.
+// alone when it is new; a file that cannot be opened or written, or that is
+// no regular file, is left be: a completion never waits on it.
 void AppendToDebugFile(const char* path, std::string_view line) {
-  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  while (!line.empty()) {
-    const ssize_t n = ::write(fd, line.data(), line.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    line.remove_prefix(static_cast<size_t>(n));
-  }
-  ::close(fd);
+  (void)pkg::fs::AppendToFile(pkg::fs::OsFileSystem::Instance(), path, line, 0600);
 }
 
 // A completion problem goes to standard error (which the scripts drop) and to

@@ -402,10 +402,20 @@ std::vector<std::string> FlagSet::MaskArgs(const std::vector<std::string>& args,
     if (!f && dashes == 1) {
       // A run of shorthands: the first that takes a value takes the rest of
       // the word ("-Pv", "-P=v") or the next word; a letter the set does not
-      // know takes none, so that what a known one would take is hidden.
+      // know takes none, so that what a known one would take is hidden. From
+      // any letter up to that one, the rest of the name may be a secret
+      // flag's, behind letters typed by mistake ("-zqpassword=v"): its value
+      // is hidden as that flag's.
+      bool taken = false;
       for (ShorthandRun run(std::string_view(s).substr(1), *this); run.Next();) {
         const Flag* g = run.flag();
+        const size_t at = static_cast<size_t>(run.letter().data() - s.data()) - dashes;
+        if (at > 0 && at < name.size() && (g == nullptr || !IsSecret(*g))) {
+          f = secret_named(name.substr(at));
+          if (f != nullptr) break;
+        }
         if (!needs_value(g)) continue;
+        taken = true;
         if (run.More()) {
           std::string_view value = run.TakeRest();
           if (value.starts_with('=')) value.remove_prefix(1);
@@ -416,7 +426,7 @@ std::vector<std::string> FlagSet::MaskArgs(const std::vector<std::string>& args,
         }
         break;
       }
-      continue;
+      if (taken || f == nullptr) continue;
     }
     if (!f && dashes == 2) f = Lookup(name);
     if (eq != std::string::npos) {

@@ -254,6 +254,20 @@ Result<std::string> ReadFile(FileSystem& fs, const std::string& path, int64_t li
   return data;
 }
 
+Error AppendToFile(FileSystem& fs, const std::string& path, std::string_view data, Mode mode) {
+  const auto not_regular = [&path] { return MakePathError("write", path, "it is not a regular file"); };
+  // What is there is looked at before it is opened, as opening some devices
+  // does something; the open file is looked at again, as the path may name
+  // another by then.
+  if (Result<FileInfo> named = fs.Stat(path); named.ok() && !named->is_regular) return not_regular();
+  ORU_ASSIGN_OR_RETURN(std::unique_ptr<File> file,
+                       fs.OpenFile(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
+  Result<FileInfo> info = file->Stat();
+  Error err = !info.ok() ? info.error() : info->is_regular ? file->Write(data) : not_regular();
+  Error closed = file->Close();
+  return err ? err : closed;
+}
+
 std::optional<Mode> RegularFileMode(const std::string& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;

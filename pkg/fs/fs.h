@@ -174,6 +174,13 @@ fendral::errors::Result<std::string> ReadWhole(File& file, int64_t limit);
 // All of it at once, through `fs`.
 fendral::errors::Result<std::string> ReadFile(FileSystem& fs, const std::string& path, int64_t limit);
 
+// Appends data to the regular file at `path`, through `fs`, creating it with
+// `mode` (less the umask) when it is missing. What the path names otherwise
+// (a FIFO, a device, a socket) is refused and not written, and opening it
+// never waits: not for a FIFO's reader, nor for a terminal to become the
+// run's ("cannot write x: it is not a regular file").
+fendral::errors::Error AppendToFile(FileSystem& fs, const std::string& path, std::string_view data, Mode mode);
+
 // The directory part and the last element of a slash-separated path, as
 // "dir/base" splits ("x" gives "." and "x"; "/x" gives "/" and "x").
 std::string Dir(std::string_view path);

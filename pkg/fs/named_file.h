@@ -36,9 +36,7 @@ fendral::errors::Result<std::string> ReadNamedFile(FileSystem& fs, const std::st
 
 // The bound of a file of that kind read whole: kSmallFileLimit for keys and
 // certificates, kInputFileLimit for data.
-constexpr int64_t InputLimit(InputKind kind) {
-  return kind == InputKind::kKeyOrCertificate ? kSmallFileLimit : kInputFileLimit;
-}
+constexpr int64_t InputLimit(InputKind kind) { return kind == InputKind::kData ? kInputFileLimit : kSmallFileLimit; }
 
 // ReadNamedFile up to the bound of what the file holds; every flag that
 // names a file to read whole reads it so, by the kind of its content.

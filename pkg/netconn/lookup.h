@@ -45,6 +45,8 @@ class LookupError : public fendral::errors::ErrorValue {
 
   const std::string& host() const { return host_; }
   Reason reason() const { return reason_; }
+  // Why, in the tool's words or the system's.
+  const std::string& detail() const { return detail_; }
 
  private:
   std::string host_;

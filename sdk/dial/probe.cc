@@ -145,11 +145,14 @@ void AttemptUnix(Attempts& attempts, const std::string& name, bool abstract) {
   attempts.Connect(AF_UNIX, reinterpret_cast<const sockaddr*>(&addr), len, name);
 }
 
-// Why a lookup gave no address, in the words of an attempt's failure.
-std::string LookupFailureText(const fendral::errors::Error& err) {
+// Why a lookup gave no address, in the words of an attempt's failure; for
+// the target's own name server with why it failed, which is in the tool's
+// own words.
+std::string LookupFailureText(const fendral::errors::Error& err, bool own_server) {
   const auto* failed = fendral::errors::As<pkg::netconn::LookupError>(err);
   if (failed && failed->reason() == pkg::netconn::LookupError::kNotFound) return "host name not found";
   if (failed && failed->reason() == pkg::netconn::LookupError::kTimedOut) return "host name lookup timed out";
+  if (failed && own_server && !failed->detail().empty()) return "host name lookup failed: " + failed->detail();
   return "host name lookup failed";
 }
 
@@ -175,7 +178,7 @@ void AttemptTcp(Attempts& attempts, const Target::Address& at, const std::string
                                    : AskNameServer(attempts.ctx(), name_server, at.host, at.port, attempts.Share());
   if (attempts.ctx().Done()) return;
   attempts.LookedUp(found.ok() ? found->size() : 0);
-  if (!found.ok()) return attempts.Failed({.reason = LookupFailureText(found.error())});
+  if (!found.ok()) return attempts.Failed({.reason = LookupFailureText(found.error(), !name_server.empty())});
   for (const sockaddr_storage& a : *found) {
     if (!attempts.Going()) return;
     const socklen_t len = a.ss_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);

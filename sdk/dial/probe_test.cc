@@ -76,6 +76,36 @@ TEST(ConnectFailureTest, LooksUpNamesWithinItsTime) {
 // of it, and a lookup that gives no address says why.
 TEST(ChannelAttemptFailureTest, TriesEachAddressTheChannelDials) {
   const std::string closed = "127.0.0.1:" + std::to_string(oru::testing::FreePort());
+  // Name servers that answer as the channel's resolver takes no answer: with
+  // `flags` in the header's third and fourth bytes, `records` answer records
+  // counted, and `after` the question.
+  auto answering = [](char flags, char code, char records, std::function<std::string(size_t)> after) {
+    return std::make_unique<oru::testing::LoopbackNameServer>(
+        oru::testing::LoopbackNameServer::Options{.reply = [=](const std::string& question) {
+          std::string m = question;
+          m[2] = flags;
+          m[3] = code;
+          m[7] = records;
+          return m + after(question.size());
+        }});
+  };
+  const std::string address_record("\0\x01\0\x01\0\0\0\x3c\0\x04\x7f\0\0\x01", 14);
+  std::string long_name;
+  for (int i = 0; i < 5; ++i) long_name += '\x3f' + std::string(63, 'a');
+  long_name += '\0';
+  const auto looping = answering('\x81', '\x80', 1, [&](size_t at) {
+    return std::string{'\xc0', static_cast<char>(at)} + address_record;  // a pointer to itself
+  });
+  const auto past_end = answering('\x81', '\x80', 1, [&](size_t) { return "\xff\xff" + address_record; });
+  const auto half_record = answering('\x81', '\x80', 1, [](size_t) { return std::string("\xc0\x0c\0\x01\0\x01", 6); });
+  const auto long_owner = answering('\x81', '\x80', 1, [&](size_t) { return long_name + address_record; });
+  const auto cut = answering('\x83', '\x80', 0, [](size_t) { return std::string(); });
+  const auto failing = answering('\x81', '\x82', 0, [](size_t) { return std::string(); });
+  const std::string failed = "host name lookup failed: ";
+  const std::string malformed = failed + "the name server's answer is malformed: ";
+  auto asking = [](const oru::testing::LoopbackNameServer& server) {
+    return "dns://" + server.address() + "/api-1.test:443";
+  };
   const tests::testcloud::LoopbackListener silent = tests::testcloud::ListenOnLoopback();
   const oru::testing::LoopbackNameServer names({.names = {"api-1.test"}}), quiet_names({.silent = true});
   const oru::testing::TestingHttpServer http1({}), other_http1({});
@@ -117,8 +147,14 @@ TEST(ChannelAttemptFailureTest, TriesEachAddressTheChannelDials) {
       {"dns://" + names.address() + "/api-1.test:" + std::to_string(http1.port()), {}, AttemptFailure{kHTTP1, true}},
       {"dns://" + names.address() + "/api-2.test:443", {}, AttemptFailure{"host name not found", false}},
       {"dns://" + quiet_names.address() + "/api-1.test:443", {}, AttemptFailure{"host name lookup timed out", false}},
-      {"dns://" + closed + "/api-1.test:443", {}, AttemptFailure{"host name lookup failed", false}},
-      {"dns://name-server-1.test/api-1.test:443", {}, AttemptFailure{"host name lookup failed", false}},
+      {"dns://" + closed + "/api-1.test:443", {}, AttemptFailure{"host name lookup failed: connection refused", false}},
+      // Answers the channel's resolver refuses, at once and saying why.
+      {asking(*looping), {}, AttemptFailure{malformed + "a name's pointers loop", false}},
+      {asking(*past_end), {}, AttemptFailure{malformed + "a name points past the end of the answer", false}},
+      {asking(*half_record), {}, AttemptFailure{malformed + "a record runs past the end of the answer", false}},
+      {asking(*long_owner), {}, AttemptFailure{malformed + "a name is longer than 255 bytes", false}},
+      {asking(*cut), {}, AttemptFailure{failed + "the answer was cut short to fit a datagram", false}},
+      {asking(*failing), {}, AttemptFailure{failed + "the name server answered with error code 2", false}},
   };
   for (const Row& row : rows) {
     auto target = ReadTarget(row.target);

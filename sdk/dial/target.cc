@@ -151,6 +151,9 @@ Result<Target> ReadHost(std::string_view host_port, std::string name_server, std
   // A scheme the runtime does not know, with more after it than a port
   // ("IPV4:127.0.0.1:443"), leaves a host that no name service knows.
   if (fallback && !ip && split->host.find(':') != std::string::npos) return SchemeRefused(*fallback);
+  // A name server is asked only for a name: the runtime takes an address
+  // as it is, whatever stands before it.
+  if (!ip && !name_server.empty()) ORU_RETURN_IF_ERROR(ReadNameServer(name_server));
   Target t{.kind = Target::Kind::kHost, .name_server = std::move(name_server), .authority = std::string(host_port)};
   if (split->port.empty()) {
     // The runtime would take port 0 for an address.
@@ -205,6 +208,18 @@ Result<Target> ReadSocket(const Parts& parts) {
 }
 
 }  // namespace
+
+Result<Target::Address> ReadNameServer(std::string_view server) {
+  auto split = SplitHostPort(server);
+  if (!split || !IsIP(split->host)) {
+    return fendral::errors::Newf("the endpoint's name server {} is no IP address", Quote(server));
+  }
+  Target::Address at{.host = split->host, .port = kNameServerPort};
+  if (!split->port.empty()) {
+    ORU_ASSIGN_OR_RETURN(at.port, pkg::netconn::ParsePort(split->port, Quote(server)));
+  }
+  return at;
+}
 
 std::string Target::Address::HostPort() const { return pkg::netconn::JoinHostPort(host, std::to_string(port)); }
 

@@ -48,6 +48,8 @@ struct Target {
 
 // The port a channel takes for a host name given without one.
 inline constexpr int kDefaultPort = 443;
+// The port of a target's own name server given without one.
+inline constexpr int kNameServerPort = 53;
 
 // Reads `target` as the runtime does: a text that starts with one of the
 // schemes "dns", "ipv4", "ipv6", "unix" or "unix-abstract" is read by that
@@ -56,7 +58,15 @@ inline constexpr int kDefaultPort = 443;
 // at all: another scheme before "//" (such as "https://host:port"), an IP
 // address without a port (the runtime would dial port 0), a port outside 1
 // to 65535 (it would take the number modulo 65536), an address list with
-// an address of the wrong kind, a socket path with a host or too long.
+// an address of the wrong kind, a socket path with a host or too long, and
+// a name to look up whose own name server (ReadNameServer) the channel
+// cannot ask.
 fendral::errors::Result<Target> ReadTarget(std::string_view target);
+
+// The address of a target's own name server, "host", "host:port",
+// "[v6]:port" or a bare IPv6 address, at kNameServerPort when it names no
+// port; fails, saying why, where the host is no IP address or the port is
+// not a number from 1 to 65535.
+fendral::errors::Result<Target::Address> ReadNameServer(std::string_view server);
 
 }  // namespace sdk::dial

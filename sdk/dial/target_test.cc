@@ -49,6 +49,9 @@ TEST(ReadTargetTest, ReadsTheTargetAsTheChannelDoes) {
       {"dns:api.example:443", "host api.example:443 authority=api.example:443 lookup"},
       {"dns://127.0.0.53:53/api.example:443",
        "host api.example:443 authority=api.example:443 lookup server=127.0.0.53:53"},
+      {"dns://[::1]/api.example:443", "host api.example:443 authority=api.example:443 lookup server=[::1]"},
+      // An address is dialled as it is: its name server is never asked.
+      {"dns://name-server-1/127.0.0.1:443", "host 127.0.0.1:443 authority=127.0.0.1:443 server=name-server-1"},
       // Percent-escapes are decoded; a query and a fragment are left out.
       {"dns:///127.0.0.1%3A443", "host 127.0.0.1:443 authority=127.0.0.1:443"},
       {"localhost:443?x#y", "host localhost:443 authority=localhost:443 lookup"},
@@ -101,6 +104,14 @@ TEST(ReadTargetTest, ReadsTheTargetAsTheChannelDoes) {
       {"unix:", "error: the endpoint names no socket"},
       {"unix://host-1/run/oru.sock", "error: the scheme \"unix\" takes no host after \"//\""},
       {long_path, "error: the endpoint's socket name is longer than 107 bytes"},
+      // A name server the runtime cannot ask for a name.
+      {"dns://name-server-1/api.example:443", "error: the endpoint's name server \"name-server-1\" is no IP address"},
+      {"dns://127.0.0.1:99999/api.example:443",
+       "error: the port \"99999\" of the address \"127.0.0.1:99999\" is not a number from 1 to 65535"},
+      {"dns://127.0.0.1:0/api.example:443",
+       "error: the port \"0\" of the address \"127.0.0.1:0\" is not a number from 1 to 65535"},
+      {"dns://[::1]:70000/api.example:443",
+       "error: the port \"70000\" of the address \"[::1]:70000\" is not a number from 1 to 65535"},
   };
   for (const Row& row : rows) EXPECT_EQ(Shown(ReadTarget(row.target)), row.want) << row.target;
 }

@@ -2,7 +2,15 @@
 // sourced in a real bash, asks the real binary for completions.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "tests/support/run_oru.h"
 
@@ -83,6 +91,64 @@ TEST(CompletionTest, ProblemsQuoteTheWordsWithSecretsHidden) {
     const std::string error = "[Error] cannot parse the flags in " + c.quoted + ": unknown flag: --bogus\n";
     EXPECT_EQ(r.err, error + "completion directive: default\n");
     EXPECT_EQ(ReadWholeFile(debug_file), error);
+  }
+}
+
+// A completion debug file that is no regular file is not written, and a Tab
+// press never waits on it: a FIFO with no reader (opening it for writing
+// would wait for one), a FIFO that something reads, and a terminal.
+TEST(CompletionTest, DebugFileThatIsNoRegularFileIsNotWritten) {
+  struct Case {
+    std::string name;
+    // Opens the file and the end that would get what the run writes.
+    std::function<std::pair<std::string, int>(const std::string& dir)> open;
+  } cases[] = {
+      {"a FIFO with no reader",
+       [](const std::string& dir) {
+         const std::string path = dir + "/debug.fifo";
+         EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+         return std::make_pair(path, -1);
+       }},
+      {"a FIFO that is read",
+       [](const std::string& dir) {
+         const std::string path = dir + "/debug.fifo";
+         EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+         return std::make_pair(path, ::open(path.c_str(), O_RDONLY | O_NONBLOCK));
+       }},
+      {"a terminal",
+       [](const std::string&) {
+         const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+         EXPECT_GE(master, 0);
+         EXPECT_EQ(::grantpt(master), 0);
+         EXPECT_EQ(::unlockpt(master), 0);
+         ::fcntl(master, F_SETFL, O_NONBLOCK);
+         return std::make_pair(std::string(::ptsname(master)), master);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [path, end] = c.open(MakeTempDir());
+    // A run that waits for a FIFO's reader is let go after a while, and
+    // then writes where nothing should be.
+    std::atomic<bool> done = false;
+    std::thread rescue([&, path = path] {
+      for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (!done && end < 0) end = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    auto r = RunOru({"__complete", "compute", "instance", "get", "--bogus", ""},
+                    {.env = {{"ORU_COMPLETION_DEBUG_FILE", path}}});
+    const auto took = std::chrono::steady_clock::now() - start;
+    done = true;
+    rescue.join();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("[Error] cannot parse the flags in [--bogus]: unknown flag: --bogus\n"), std::string::npos)
+        << r.err;
+    EXPECT_LT(took, std::chrono::seconds(4));
+    char buf[256];
+    const ssize_t got = end < 0 ? 0 : ::read(end, buf, sizeof buf);
+    EXPECT_LE(got, 0) << std::string(buf, got > 0 ? static_cast<size_t>(got) : 0);
+    if (end >= 0) ::close(end);
   }
 }
 

@@ -31,6 +31,12 @@ TEST(EndpointFormTest, AFailedDialNamesWhatItMetForEveryForm) {
        "the scheme \"https\" is not one the connection can use: give the endpoint as \"127.0.0.1:" + port + "\"",
        milliseconds(0), seconds(3)},
       {"127.0.0.1", "an IP address needs a port: give the endpoint as \"127.0.0.1:443\"", milliseconds(0), seconds(3)},
+      // A name server of the endpoint's own that cannot be asked.
+      {"dns://127.0.0.1:99999/api-1.test:" + port,
+       "the port \"99999\" of the address \"127.0.0.1:99999\" is not a number from 1 to 65535", milliseconds(0),
+       seconds(3)},
+      {"dns://name-server-1/api-1.test:" + port, "the endpoint's name server \"name-server-1\" is no IP address",
+       milliseconds(0), seconds(3)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.endpoint);

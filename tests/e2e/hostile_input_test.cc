@@ -236,6 +236,22 @@ TEST_F(HostileInputTest, WordsNamingSecretFlags) {
       RefusedAndLogged("a password after one dash",
                        {"managed-postgresql", "user", "create", "u1", "--cluster-id", "c1", "-password=S3cretPW23"},
                        "ERROR: unknown flag: -p (in -password=*** hidden ***)\n"),
+      // Letters typed by mistake before a secret flag's name after one dash
+      // read as shorthands; however many stand there, the value is hidden.
+      RefusedAndLogged("a password behind two stray letters",
+                       {"managed-mysql", "user", "create", "u1", "--cluster-id", "c1", "-zqpassword=Abcdefgh12"},
+                       "ERROR: unknown flag: -z (in -zqpassword=*** hidden ***)\n", {{"password", "Abcdefgh12"}}),
+      RefusedAndLogged("a password behind stray letters, one of them a shorthand of another command",
+                       {"managed-mysql", "user", "create", "u1", "--cluster-id", "c1", "-zqpassword=Pw9secret1"},
+                       "ERROR: unknown flag: -z (in -zqpassword=*** hidden ***)\n", {{"password", "w9secret1"}}),
+      RefusedAndLogged("a password behind three stray letters",
+                       {"managed-mysql", "user", "create", "u1", "--cluster-id", "c1", "-xyzpassword=S3cretPW47"},
+                       "ERROR: unknown flag: -x (in -xyzpassword=*** hidden ***)\n", {{"password", "S3cretPW47"}}),
+      RefusedAndLogged("a password behind a stray letter, its value the next word",
+                       {"managed-mysql", "user", "create", "u1", "--cluster-id", "c1", "-zpassword", "S3cretPW48"},
+                       "ERROR: unknown flag: -z (in -zpassword)\n", {{"password", "S3cretPW48"}}),
+      RefusedAndLogged("metadata behind stray letters", {"compute", "instance", "create", "-zqmetadata=k=S3cretPW49"},
+                       "ERROR: unknown flag: -z (in -zqmetadata=*** hidden ***)\n", {{"metadata", "S3cretPW49"}}),
       RefusedAndLogged("settings that carry a password",
                        {"managed-redis", "cluster", "update-config", "c1", "-set=requirepass=S3cretPW24"},
                        "ERROR: unknown flag: -s (in -set=*** hidden ***)\n", {{"password", "S3cretPW24"}}),
@@ -913,6 +929,90 @@ TEST_F(HostileInputTest, NamesThatAreNotUTF8AreRefusedBeforeAnyLookup) {
     EXPECT_EQ(r.err, "ERROR: value of --" + flag + " is not valid UTF-8\n");
     EXPECT_TRUE(cloud_->Calls().empty()) << "a lookup went out";
   }
+}
+
+// A private key picked where a certificate goes (its file beside the
+// certificate's, or a bundle of the certificate and its key) is refused by
+// the flag and the file before anything is sent, and never shown.
+TEST_F(HostileInputTest, PrivateKeysWhereCertificatesGoAreRefusedBeforeAnyCall) {
+  const std::string body = "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCcertificatekeybody";
+  const std::string key_text = "-----BEGIN PRIVATE KEY-----\n" + body + "\n-----END PRIVATE KEY-----\n";
+  const std::string key = Write("key.pem", key_text);
+  const std::string bundle =
+      Write("bundle.pem", "-----BEGIN CERTIFICATE-----\nMIIBcertificatebody\n-----END CERTIFICATE-----\n" + key_text);
+  auto refusal = [](const std::string& flag, const std::string& path) {
+    return "--" + flag + " file '" + path + "' holds a private key, which would be sent as a certificate; give the " +
+           "certificate alone\n";
+  };
+  const std::string cert_file = "certificate-file";
+  RunRefused({
+      {"a certificate added to a registry",
+       {"iot", "registry", "certificate", "add", "--registry-id", "reg-1", "--certificate-file", key},
+       refusal(cert_file, key)},
+      {"a certificate added to a device",
+       {"iot", "device", "certificate", "add", "--device-id", "dev-1", "--certificate-file", key},
+       refusal(cert_file, key)},
+      {"a certificate added to a broker",
+       {"iot", "broker", "certificate", "add", "--broker-id", "br-1", "--certificate-file", bundle},
+       refusal(cert_file, bundle)},
+      {"a registry's certificate",
+       {"iot", "registry", "create", "r1", "--folder-id", "folder-1", "--certificate-file", key},
+       refusal(cert_file, key)},
+      {"a device's certificate",
+       {"iot", "device", "create", "d1", "--registry-id", "r1", "--certificate-file", key},
+       refusal(cert_file, key)},
+      {"a broker's certificate",
+       {"iot", "broker", "create", "b1", "--folder-id", "folder-1", "--certificate-file", key},
+       refusal(cert_file, key)},
+      {"a federation's certificate",
+       {"organization-manager", "federation", "saml", "certificate", "create", "cert-1", "--federation-id", "fed-1",
+        "--certificate-file", key},
+       "ERROR: " + refusal(cert_file, key)},
+      {"a federation's new certificate",
+       {"organization-manager", "federation", "saml", "certificate", "update", "--id", "cert-1", "--certificate-file",
+        bundle},
+       "ERROR: " + refusal(cert_file, bundle)},
+      {"a certificate chain",
+       {"certificate-manager", "certificate", "create", "--name", "c", "--chain", key, "--key", key, "--folder-id",
+        "folder-1"},
+       "ERROR: " + refusal("chain", key)},
+      {"a new certificate chain",
+       {"certificate-manager", "certificate", "update", "--id", "cert-1", "--chain", bundle},
+       "ERROR: " + refusal("chain", bundle)},
+      {"a backend's trusted CA",
+       {"application-load-balancer", "backend-group", "add-stream-backend", "--backend-group-id", "bg-1", "--name",
+        "s1", "--target-group-id", "tg-1", "--enable-tls", "--tls-trusted-ca-from-file", key},
+       "ERROR: " + refusal("tls-trusted-ca-from-file", key)},
+      {"an endpoint's CA certificate",
+       {"zedoradeduve",
+        "endpoint",
+        "create",
+        "postgres-source",
+        "pg-1",
+        "--port",
+        "1",
+        "--host",
+        "h",
+        "--subnet-id",
+        "s",
+        "--database",
+        "d",
+        "--user",
+        "u",
+        "--raw-password",
+        "p",
+        "--ca-certificate",
+        key,
+        "--folder-id",
+        "folder-1"},
+       "ERROR: ca-certificate\nfile '" + key +
+           "' holds a private key, which would be sent as a certificate; give the "
+           "certificate alone\n"},
+  });
+  // The key itself is in neither the errors nor the trace logs.
+  Run({RefusedAndLogged("a registry's certificate, logged",
+                        {"iot", "registry", "create", "r2", "--folder-id", "folder-1", "--certificate-file", key},
+                        refusal(cert_file, key), {{"private key", body}})});
 }
 
 // One byte that is not UTF-8 in a file the run reads (a Latin-1 letter, as

@@ -132,6 +132,61 @@ TEST_F(InitTest, FlagsThatAreNotUTF8AreRefusedBeforeAnyQuestion) {
   }
 }
 
+// The names and ids of the cloud's objects are shown in the dialogue's
+// messages and options with their control characters made visible, as in
+// every other output.
+TEST_F(InitTest, ServerTextInPromptsIsShownEscaped) {
+  const std::string mark = "\x1b]0;TITLE\aRED";
+  const std::string shown = "\\x1b]0;TITLE\\x07RED";
+  auto put_cloud = [&](const std::string& id, const std::string& name) {
+    auto c = std::make_unique<Cloud>();
+    c->set_id(id);
+    c->set_name(name);
+    cloud_->Put("zarvok.cloud.resourcemanager.v1.CloudService", std::move(c));
+  };
+  ASSERT_TRUE(cloud_->Remove("zarvok.cloud.resourcemanager.v1.CloudService", "cloud1"));
+  put_cloud("cloud1", "c" + mark);
+  ASSERT_TRUE(cloud_->Remove("zarvok.cloud.resourcemanager.v1.FolderService", "folder1"));
+  auto f = std::make_unique<rm::Folder>();
+  f->set_id("folder1");
+  f->set_cloud_id("cloud1");
+  f->set_name("f" + mark);
+  cloud_->Put("zarvok.cloud.resourcemanager.v1.FolderService", std::move(f));
+  ASSERT_TRUE(cloud_->Remove("zarvok.cloud.compute.v1.ZoneService", "zone-a"));
+  auto z = std::make_unique<zarvok::cloud::compute::v1::Zone>();
+  z->set_id("z" + mark);
+  cloud_->Put("zarvok.cloud.compute.v1.ZoneService", std::move(z));
+  const std::vector<std::string> folder_and_zone = {
+      " [1] f" + shown + " (id = folder1)\n",
+      "Your current folder has been set to 'f" + shown + "' (id = folder1).\n",
+      " [1] z" + shown + "\n",
+      "Your profile default Compute zone has been set to 'z" + shown + "'.\n",
+  };
+  struct Case {
+    std::string name;
+    std::string answers;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"one cloud",
+       "oauth-1\n1\nY\n1\n",
+       {"You have one cloud available: 'c" + shown + "' (id = cloud1). It is going to be used by default.\n"}},
+      {"a cloud chosen of two",
+       "oauth-1\n1\n1\nY\n1\n",
+       {" [1] c" + shown + " (id = cloud1)\n", " [2] d" + shown + " (id = cloud2)\n",
+        "Your current cloud has been set to 'c" + shown + "' (id = cloud1).\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.shown.size() > 1) put_cloud("cloud2", "d" + mark);
+    home_ = MakeTempDir();
+    auto r = Init(c.answers);
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find_first_of("\x1b\a"), std::string::npos) << r.out;
+    for (const auto& line : c.shown) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    for (const auto& line : folder_and_zone) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  }
+}
+
 TEST_F(InitTest, InvalidProfileNameIsNotAskedAgain) {
   ASSERT_EQ(Init("oauth-1\n1\nn\n").exit_code, 0);
   auto r = Init("2\na\n");

@@ -10,6 +10,8 @@
 #include <functional>
 #include <sstream>
 
+#include <re2/re2.h>
+
 #include "tests/support/nss_wrapper.h"
 #include "tests/support/run_oru.h"
 
@@ -168,6 +170,16 @@ TEST(TraceLogTest, WithoutAnyHomeOneRotatedDirectoryOfTheUsers) {
          std::filesystem::create_directory(own);
          ::chmod(own.c_str(), 0755);
        }},
+      {"a directory anyone may write",
+       [](const std::string& own) {
+         std::filesystem::create_directory(own);
+         ::chmod(own.c_str(), 0777);
+       }},
+      {"a directory its group may read",
+       [](const std::string& own) {
+         std::filesystem::create_directory(own);
+         ::chmod(own.c_str(), 0750);
+       }},
       {"a directory of another user's",
        [](const std::string& own) {
          std::filesystem::create_directory(own);
@@ -187,10 +199,15 @@ TEST(TraceLogTest, WithoutAnyHomeOneRotatedDirectoryOfTheUsers) {
       ASSERT_EQ(r.exit_code, 0) << r.err;
       EXPECT_EQ(r.err, "");
     }
+    // A run given its trace log's path makes no directory for it.
+    const std::string named = MakeTempDir() + "/trace.log";
+    ASSERT_EQ(RunOru({"--trace-log", named, "version"}, {.env = no_home(tmp)}).exit_code, 0);
+    EXPECT_FALSE(ReadWholeFile(named).empty());
     int fresh = 0;
     for (const auto& name : DirEntries(tmp)) {
       if (name == own_name) continue;
-      EXPECT_TRUE(name.starts_with("oru_logs_")) << name;
+      // The program name, "_logs" and nine random digits.
+      EXPECT_TRUE(RE2::FullMatch(name, "oru_logs[0-9]{9}")) << name;
       EXPECT_EQ(FileMode(tmp + "/" + name), 0700) << name;
       EXPECT_EQ(DirEntries(tmp + "/" + name).size(), 1u) << name;
       ++fresh;

@@ -39,6 +39,11 @@ LoopbackNameServer::LoopbackNameServer(Options options) : options_(std::move(opt
       }
       end += 5;
       if (end > static_cast<size_t>(n)) continue;
+      if (options_.reply) {
+        const std::string reply = options_.reply(std::string(reinterpret_cast<const char*>(query), end));
+        (void)!::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&from), from_len);
+        continue;
+      }
       const bool known = options_.names.empty() || options_.names.contains(name);
       const bool ipv4 = known && query[end - 4] == 0 && query[end - 3] == 1;
       std::string reply(reinterpret_cast<const char*>(query), end);

@@ -54,6 +54,10 @@ namespace log = api::log;
 
 namespace {
 
+// The program name that trace logs and their directories bear: the public
+// edition's, whatever edition is built.
+constexpr std::string_view kTraceLogProgram = "oru";
+
 // A writer that copies each write into the trace log, then writes it to the
 // stream. A failing trace log never costs the stream its output: the first
 // failure is reported once on `warn` and the log is left alone after that.
@@ -211,12 +215,11 @@ api::cliutil::tracelogs::LoggerParams CreateLoggerParams(const RunEnvironment& e
     // safely the user's alone, a fresh private directory serves this run.
     std::string tmp = Getenv("TMPDIR");
     p.config_dir = tmp.empty() ? "/tmp" : tmp;
-    std::string own = pkg::fs::Join(p.config_dir, fmt::format("oru_logs_{}", ::geteuid()));
+    std::string own = pkg::fs::Join(p.config_dir, fmt::format("{}_logs_{}", kTraceLogProgram, ::geteuid()));
     if (!pkg::fs::MakePrivateDir(own)) {
       p.log_dir = own;
-    } else {
-      std::string dir = p.config_dir + "/oru_logs_XXXXXX";
-      if (mkdtemp(dir.data())) p.log_dir = dir;
+    } else if (params.TraceLogPath.empty()) {
+      if (auto fresh = api::cliutil::tracelogs::NewFallbackDir(p, kTraceLogProgram); fresh.ok()) p.log_dir = *fresh;
     }
   }
   p.args_file_name = FilterArgsForLogFileName(params.ArgsWithoutFlags);
@@ -262,7 +265,7 @@ fendral::errors::Result<TraceLog> OpenTraceLog(RunEnvironment& env, const framew
                                                framework::Command& root) {
   auto lp = CreateLoggerParams(env, params);
   lp.args_file_name = CommandWords(root, lp.args_file_name);
-  ORU_ASSIGN_OR_RETURN(std::shared_ptr<pkg::fs::File> file, api::cliutil::tracelogs::LogFile(lp, "oru"));
+  ORU_ASSIGN_OR_RETURN(std::shared_ptr<pkg::fs::File> file, api::cliutil::tracelogs::LogFile(lp, kTraceLogProgram));
   auto lines = std::make_shared<TraceLogLines>(file);
   auto target = std::make_shared<TraceLogTarget>(lines);
   auto debug_writer = std::make_shared<pkg::ioutil2::MultiWriter>(

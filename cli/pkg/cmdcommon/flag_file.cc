@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include "cli/pkg/cmdcommon/request_loader.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/logutil/private_key.h"
 
 namespace cli::cmdcommon {
 
@@ -15,8 +17,17 @@ std::string FlagFileName(const FlagFile& file) {
   return what;
 }
 
+fendral::errors::Error CheckFileContent(const std::string& what, pkg::fs::InputKind kind, std::string_view data) {
+  if (kind != pkg::fs::InputKind::kCertificate || !pkg::logutil::HoldsPrivateKey(data)) return nullptr;
+  return framework::clierrors::New(what +
+                                   " holds a private key, which would be sent as a certificate; give the certificate "
+                                   "alone");
+}
+
 fendral::errors::Error CheckFlagFileText(const FlagFile& file, std::string_view data) {
-  return CheckFileText(FlagFileName(file), data, file.fills);
+  const std::string what = FlagFileName(file);
+  ORU_RETURN_IF_ERROR(CheckFileContent(what, file.kind, data));
+  return CheckFileText(what, data, file.fills);
 }
 
 }  // namespace cli::cmdcommon

@@ -1,5 +1,6 @@
 // A file that a flag names, whose text fills a request field, and the one
-// refusal of such a text that is not UTF-8, which names the flag and the file.
+// refusal of such a text that is not UTF-8 or not of the file's kind, which
+// names the flag and the file.
 //
 //   ORU_RETURN_IF_ERROR(CheckFlagFileText({.flag = "chain", .path = path, .fills = field}, text));
 #pragma once
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "fendral/errors/error.h"
+#include "pkg/fs/input_kind.h"
 
 namespace google::protobuf {
 class FieldDescriptor;
@@ -23,16 +25,27 @@ struct FlagFile {
   const google::protobuf::FieldDescriptor* fills = nullptr;
   // The key the text stands under in a key=path flag; empty for none.
   std::string_view entry = {};
+  // What the file holds (see CheckFileContent).
+  pkg::fs::InputKind kind = pkg::fs::InputKind::kData;
 };
 
 // The file as errors name it, by its flag, its entry and its path:
 // "--chain file 'c.pem'", "--metadata-from-file entry 'k' file 'k.txt'".
 std::string FlagFileName(const FlagFile& file);
 
-// CheckFileText (request_loader.h) of the text of that file, named by its
-// flag, its entry and its path: "--chain file 'c.pem' is not valid UTF-8:
-// byte 0xFF at line 1, column 4"; for a text that fills a secret, the place
-// alone: "--password-file file 'p' is not valid UTF-8 at line 1, column 4".
+// Nothing, or the refusal of a text that is not of the kind its file holds,
+// the file named by `what` ("--chain file 'c.pem'"): a certificate's that
+// holds a private key (pkg::logutil::HoldsPrivateKey), which would go out
+// where a certificate, which is public, goes: "--chain file 'c.pem' holds a
+// private key, which would be sent as a certificate; give the certificate
+// alone". The text itself is never shown.
+fendral::errors::Error CheckFileContent(const std::string& what, pkg::fs::InputKind kind, std::string_view data);
+
+// CheckFileContent, then CheckFileText (request_loader.h), of the text of
+// that file, named by its flag, its entry and its path: "--chain file
+// 'c.pem' is not valid UTF-8: byte 0xFF at line 1, column 4"; for a text
+// that fills a secret, the place alone: "--password-file file 'p' is not
+// valid UTF-8 at line 1, column 4".
 fendral::errors::Error CheckFlagFileText(const FlagFile& file, std::string_view data);
 
 }  // namespace cli::cmdcommon

@@ -35,6 +35,8 @@ std::string VisibleDocument(std::string_view text);
 class VisibleWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::ControlWriter {
  public:
   explicit VisibleWriter(std::shared_ptr<pkg::ioutil2::Writer> out) : out_(std::move(out)) {}
+  // Over a stream it does not own, which must outlive it.
+  explicit VisibleWriter(pkg::ioutil2::Writer& out) : out_(std::shared_ptr<pkg::ioutil2::Writer>(), &out) {}
   fendral::errors::Error Write(std::string_view data) override;
   fendral::errors::Error Sync() override { return out_->Sync(); }
   fendral::errors::Error WriteControl(std::string_view controls) override { return out_->Write(controls); }

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/pkg/encoder/visible_text.h"
 #include "fendral/errors/error.h"
 #include "pkg/ioutil2/writer.h"
 
@@ -27,7 +28,9 @@ std::string Mask(std::string_view value);
 
 // Reads the input byte by byte, never ahead of the current line, so several
 // askers (and other readers) can take turns on one stream; a line of more
-// than 16 MiB is refused as it passes the bound. Not thread-safe.
+// than 16 MiB is refused as it passes the bound. Everything it shows (the
+// options often name the cloud's objects) is written through the writer that
+// makes control characters visible. Not thread-safe.
 class Interactive {
  public:
   // Both streams must outlive the object.
@@ -68,7 +71,7 @@ class Interactive {
   fendral::errors::Result<int> ReadChoice(int count);
 
   pkg::ioutil2::Reader& in_;
-  pkg::ioutil2::Writer& out_;
+  encoder::VisibleWriter out_;
 };
 
 inline Interactive New(pkg::ioutil2::Reader& in, pkg::ioutil2::Writer& out) { return Interactive(in, out); }

@@ -188,6 +188,22 @@ TEST(DialTest, ATimedOutDialNamesTheLastAttemptsFailure) {
   const UnixPeer silent_socket(socket, "");
   const UnixPeer http1_abstract(std::string("\0oru-test-http1-", 16) + std::to_string(::getpid()), kHTTP1Answer);
   const oru::testing::LoopbackNameServer name_server, quiet_name_server({.silent = true});
+  // Its answer's name is a pointer to itself, which the channel's resolver
+  // refuses; and one that answers every question with its failure.
+  const oru::testing::LoopbackNameServer looping_name_server({.reply = [](const std::string& question) {
+    std::string m = question;
+    m[2] = '\x81';
+    m[3] = '\x80';
+    m[7] = 1;
+    return m + std::string{'\xc0', static_cast<char>(question.size())} +
+           std::string("\0\x01\0\x01\0\0\0\x3c\0\x04\x7f\0\0\x01", 14);
+  }});
+  const oru::testing::LoopbackNameServer failing_name_server({.reply = [](const std::string& question) {
+    std::string m = question;
+    m[2] = '\x81';
+    m[3] = '\x82';
+    return m;
+  }});
   const oru::testing::TestingHttpServer http1({});
   const std::string h1 = "127.0.0.1:" + std::to_string(http1.port());
   struct Row {
@@ -219,6 +235,12 @@ TEST(DialTest, ATimedOutDialNamesTheLastAttemptsFailure) {
       // The name's own name server never answers: the channel has no address.
       {"dns://" + quiet_name_server.address() + "/gateway-1.test:443",
        "context deadline exceeded (last attempt: host name lookup timed out)"},
+      // It answers what the channel cannot take: why it could not.
+      {"dns://" + looping_name_server.address() + "/gateway-1.test:443",
+       "context deadline exceeded (last attempt: host name lookup failed: the name server's answer is malformed: a "
+       "name's pointers loop)"},
+      {"dns://" + failing_name_server.address() + "/gateway-1.test:443",
+       "context deadline exceeded (last attempt: host name lookup failed: the name server answered with error code 2)"},
       {"unix:" + socket, "context deadline exceeded (last attempt: the server sent no HTTP/2 settings)"},
       {"unix://" + socket, "context deadline exceeded (last attempt: TLS handshake timed out)",
        Security::kTLSSkipVerify},
@@ -289,6 +311,10 @@ TEST(DialTest, ATargetTheChannelCannotUseFailsAtOnce) {
            port + "\""},
       {"127.0.0.1", "an IP address needs a port: give the endpoint as \"127.0.0.1:443\""},
       {"ipv4:127.0.0.1", "the address \"127.0.0.1\" of the endpoint names no port"},
+      // A name server the channel cannot ask for the name.
+      {"dns://127.0.0.1:99999/gateway-1.test:1",
+       "the port \"99999\" of the address \"127.0.0.1:99999\" is not a number from 1 to 65535"},
+      {"dns://a/gateway-1.test:1", "the endpoint's name server \"a\" is no IP address"},
   };
   for (const auto& row : rows) {
     const auto started = std::chrono::steady_clock::now();

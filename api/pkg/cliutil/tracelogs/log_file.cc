@@ -175,6 +175,11 @@ Error RotateLogs(const LoggerParams& params, const std::string& dir) {
   return first;
 }
 
+Result<std::string> NewFallbackDir(const LoggerParams& params, std::string_view program_name) {
+  pkg::fs::FileSystem& fs = FsOf(params);
+  return pkg::fs::MkdirTemp(fs, fs.TempDir(), std::string(program_name) + "_logs");
+}
+
 Result<std::shared_ptr<pkg::fs::File>> LogFile(const LoggerParams& params, std::string_view program_name) {
   pkg::fs::FileSystem& fs = FsOf(params);
   std::string dir;
@@ -196,9 +201,8 @@ Result<std::shared_ptr<pkg::fs::File>> LogFile(const LoggerParams& params, std::
                      file.error()->Text());
   }
 
-  auto temp = pkg::fs::MkdirTemp(fs, fs.TempDir(), std::string(program_name) + "_logs");
+  auto temp = NewFallbackDir(params, program_name);
   if (!temp.ok()) return temp.error();
-  // The directory is new: nobody else's file can be there.
   auto file = fs.OpenFile(pkg::fs::Join(*temp, name), kNewFileFlags, kFileMode);
   if (!file.ok()) return file.error();
   return std::shared_ptr<pkg::fs::File>(std::move(*file));

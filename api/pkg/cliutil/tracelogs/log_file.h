@@ -36,6 +36,12 @@ inline constexpr int kDefaultKeepLogDays = 30;
 fendral::errors::Result<std::shared_ptr<pkg::fs::File>> LogFile(const LoggerParams& params,
                                                                  std::string_view program_name);
 
+// Makes the fresh directory a trace log falls back to, in the system's
+// temporary directory of params.fs: `program_name`, "_logs" and nine random
+// digits, mode 0700, other digits tried while the name is taken. Nobody
+// else's file can be in it.
+fendral::errors::Result<std::string> NewFallbackDir(const LoggerParams& params, std::string_view program_name);
+
 // "<local start time>-<program>_<words joined by _>.txt", shortened by
 // LimitFileLength; the time reads YYYY-MM-DDTHH-MM-SS.mmm.
 std::string TraceLogFileName(const std::vector<std::string>& words, pkg::clock::Time t,

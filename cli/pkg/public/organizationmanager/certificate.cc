@@ -180,7 +180,7 @@ class CertificateCreate : public FederationFlagCommand, public resourcecmd::Desc
                            metadata::LoadFlagFileText({.flag = "certificate-file",
                                                        .path = certificate_file_,
                                                        .fills = req.GetDescriptor()->FindFieldByName("data")},
-                                                      pkg::fs::InputKind::kKeyOrCertificate));
+                                                      pkg::fs::InputKind::kCertificate));
     }
     req.set_federation_id(federation_->ID());
     req.set_name(name_.Value());
@@ -223,7 +223,7 @@ class CertificateUpdate : public CertificateArgCommand, public resourcecmd::Desc
                            metadata::LoadFlagFileText({.flag = "certificate-file",
                                                        .path = certificate_file_,
                                                        .fills = req.GetDescriptor()->FindFieldByName("data")},
-                                                      pkg::fs::InputKind::kKeyOrCertificate));
+                                                      pkg::fs::InputKind::kCertificate));
     }
     req.set_certificate_id(certificate_->ID());
     ORU_RETURN_IF_ERROR(rows_.Apply(req));

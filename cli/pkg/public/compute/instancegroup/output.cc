@@ -1,6 +1,6 @@
 // How instance groups, their managed instances and their log records print.
 #include <algorithm>
-#include <limits>
+#include <cstdint>
 
 #include <fmt/format.h>
 
@@ -18,25 +18,30 @@ namespace cli::public_::compute::instancegroup {
 
 namespace {
 
-using std::chrono::hours;
-using std::chrono::minutes;
-using std::chrono::nanoseconds;
-using std::chrono::seconds;
+// A span of time in nanoseconds, wide enough for the distance between any
+// two stamps a server may send: a timestamp's seconds span the whole of an
+// int64, far more than an int64 of nanoseconds holds (about 292 years).
+using Nanos = __int128;
+constexpr Nanos kSecond = 1'000'000'000;
+constexpr Nanos kMinute = 60 * kSecond;
+constexpr Nanos kHour = 60 * kMinute;
 
 // `d` rounded to a multiple of `unit`, halves away from zero.
-nanoseconds Round(nanoseconds d, nanoseconds unit) {
-  const int64_t u = unit.count();
-  int64_t q = d.count() / u;
-  const int64_t r = d.count() % u;
-  if (r >= 0 ? 2 * r >= u : -2 * r >= u) q += r >= 0 ? 1 : -1;
-  return nanoseconds(q * u);
+Nanos Round(Nanos d, Nanos unit) {
+  Nanos q = d / unit;
+  const Nanos r = d % unit;
+  if (r >= 0 ? 2 * r >= unit : -2 * r >= unit) q += r >= 0 ? 1 : -1;
+  return q * unit;
 }
 
-// Whole seconds as "1h5m30s", "7m0s", "42s", "0s", negative with a minus.
-std::string HoursMinutesSeconds(int64_t total) {
-  const std::string sign = total < 0 ? "-" : "";
-  const uint64_t t = total < 0 ? -static_cast<uint64_t>(total) : static_cast<uint64_t>(total);
-  const uint64_t h = t / 3600, m = t / 60 % 60, s = t % 60;
+// The whole seconds of `d` as "1h5m30s", "7m0s", "42s", "0s", negative with
+// a minus.
+std::string HoursMinutesSeconds(Nanos d) {
+  const std::string sign = d < 0 ? "-" : "";
+  // At most 2^64 seconds or so: the hours fit 64 bits.
+  const auto t = static_cast<unsigned __int128>(d < 0 ? -d : d) / kSecond;
+  const auto h = static_cast<uint64_t>(t / 3600), m = static_cast<uint64_t>(t / 60 % 60),
+             s = static_cast<uint64_t>(t % 60);
   if (h > 0) return fmt::format("{}{}h{}m{}s", sign, h, m, s);
   if (m > 0) return fmt::format("{}{}m{}s", sign, m, s);
   return fmt::format("{}{}s", sign, s);
@@ -56,6 +61,13 @@ std::string TrimSpace(const std::string& s) {
   return s.substr(start, s.find_last_not_of(kSpace) - start + 1);
 }
 
+// FormatAge of a span of any length.
+std::string FormatSpan(Nanos age) {
+  if (age > 4 * kHour) return TrimSuffix(HoursMinutesSeconds(Round(age, kHour)), "0m0s");
+  if (age > 5 * kMinute) return TrimSuffix(HoursMinutesSeconds(Round(age, kMinute)), "0s");
+  return HoursMinutesSeconds(Round(age, kSecond));
+}
+
 }  // namespace
 
 std::string SizeCell(const ig::InstanceGroup& group) {
@@ -69,30 +81,13 @@ std::string SizeCell(const ig::InstanceGroup& group) {
   return text;
 }
 
-std::string FormatAge(nanoseconds age) {
-  if (age > hours(4)) {
-    return TrimSuffix(HoursMinutesSeconds(Round(age, hours(1)).count() / 1'000'000'000), "0m0s");
-  }
-  if (age > minutes(5)) {
-    return TrimSuffix(HoursMinutesSeconds(Round(age, minutes(1)).count() / 1'000'000'000), "0s");
-  }
-  return HoursMinutesSeconds(Round(age, seconds(1)).count() / 1'000'000'000);
-}
+std::string FormatAge(std::chrono::nanoseconds age) { return FormatSpan(age.count()); }
 
 std::string StatusCell(const ig::ManagedInstance& instance, std::chrono::system_clock::time_point now) {
   const auto& changed = instance.status_changed_at();
-  // Reckoned in seconds: the server's stamp may lie centuries away (or be no
-  // time at all), further than nanoseconds reach. A timestamp's own range
-  // keeps the difference within seconds; the age is kept a day inside the
-  // range of nanoseconds, so that rounding it still fits.
-  constexpr int64_t kFirstStamp = -62135596800;  // 0001-01-01T00:00:00Z
-  constexpr int64_t kLastStamp = 253402300799;   // 9999-12-31T23:59:59Z
-  constexpr int64_t kMaxAge = std::numeric_limits<int64_t>::max() / 1'000'000'000 - 24 * 3600;
-  const auto now_seconds = std::chrono::floor<seconds>(now.time_since_epoch());
-  const int64_t age = std::clamp<int64_t>(
-      now_seconds.count() - std::clamp<int64_t>(changed.seconds(), kFirstStamp, kLastStamp), -kMaxAge, kMaxAge);
-  const nanoseconds fraction = now.time_since_epoch() - now_seconds - nanoseconds(changed.nanos() % 1'000'000'000);
-  return fmt::format("{} [{}]", encoder::CellText(instance.status()), FormatAge(seconds(age) + fraction));
+  const Nanos now_nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+  const Nanos age = now_nanos - (Nanos(changed.seconds()) * kSecond + changed.nanos());
+  return fmt::format("{} [{}]", encoder::CellText(instance.status()), FormatSpan(age));
 }
 
 std::vector<std::string> ExternalIPs(const ig::ManagedInstance& instance) {

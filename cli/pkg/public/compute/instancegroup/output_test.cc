@@ -74,12 +74,13 @@ TEST(InstanceGroupCells, StatusAndAddresses) {
   EXPECT_EQ(StatusCell(mi, now), "RUNNING_ACTUAL [8m]");
   mi.set_status(static_cast<ig::ManagedInstance::Status>(99));
   EXPECT_EQ(StatusCell(mi, now), "99 [8m]") << "an undeclared status prints its number";
-  // A stamp centuries away either way, or no time at all, gives an age of
-  // at most the span of nanoseconds, less a day (about 292 years).
+  // A stamp centuries away either way, or no time at all, gives the whole
+  // age, however far beyond the span of nanoseconds (about 292 years).
   const std::pair<int64_t, std::string> far[] = {
-      {253402300799, "99 [-2562023h47m15s]"},  // 9999-12-31
-      {-62135596800, "99 [2562024h]"},         // 0001-01-01
-      {std::numeric_limits<int64_t>::min(), "99 [2562024h]"},
+      {253402300799, "99 [-70389250h5m38s]"},  // 9999-12-31
+      {-62135596800, "99 [17260166h]"},        // 0001-01-01
+      {std::numeric_limits<int64_t>::min(), "99 [2562047788015493h]"},
+      {std::numeric_limits<int64_t>::max(), "99 [-2562047788014937h35m46s]"},
   };
   for (const auto& [stamp, want] : far) {
     mi.mutable_status_changed_at()->set_seconds(stamp);

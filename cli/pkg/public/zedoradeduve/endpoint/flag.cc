@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/pkg/cmdcommon/flag_file.h"
 #include "cli/pkg/cmdcommon/request_loader.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/fs/fs.h"
@@ -135,12 +136,14 @@ Error StringFlag::Validate() {
 
 IndirectStringFlag::IndirectStringFlag(FlagName name, std::string short_name, std::string usage, TableCheck on_omitted,
                                        TableCheck check_conflicts, StringFill fill,
-                                       std::function<const google::protobuf::FieldDescriptor*()> fills, Bounds bounds)
+                                       std::function<const google::protobuf::FieldDescriptor*()> fills, Bounds bounds,
+                                       pkg::fs::InputKind kind)
     : FlagBase(std::move(name), std::move(short_name), std::move(usage), std::move(on_omitted),
                std::move(check_conflicts)),
       fill_(std::move(fill)),
       fills_(std::move(fills)),
-      bounds_(bounds) {}
+      bounds_(bounds),
+      kind_(kind) {}
 
 void IndirectStringFlag::Bind(pkg::cmdline::FlagSet& fs, const std::string& name, const std::string& short_name,
                               const std::string& usage) {
@@ -149,15 +152,16 @@ void IndirectStringFlag::Bind(pkg::cmdline::FlagSet& fs, const std::string& name
 }
 
 Error IndirectStringFlag::Validate() {
-  auto content =
-      pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), file_path_, pkg::fs::InputKind::kKeyOrCertificate);
+  auto content = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), file_path_, kind_);
   if (!content.ok()) {
     const auto* e = fendral::errors::As<pkg::fs::PathError>(content.error());
     const std::string why = !e ? content.error()->Text() : e->errnum() ? pkg::fs::ErrnoText(e->errnum()) : e->reason();
     return clierrors::Newf("cannot {} {}: {}", e && e->op() == "open" ? "open" : "read", file_path_, why);
   }
   // The flag is named above the reason (FlagError).
-  ORU_RETURN_IF_ERROR(cmdcommon::CheckFileText("file '" + file_path_ + "'", *content, fills_()));
+  const std::string what = "file '" + file_path_ + "'";
+  ORU_RETURN_IF_ERROR(cmdcommon::CheckFileContent(what, kind_, *content));
+  ORU_RETURN_IF_ERROR(cmdcommon::CheckFileText(what, *content, fills_()));
   ORU_RETURN_IF_ERROR(CheckLength(*content, bounds_));
   value_ = std::move(*content);
   return nullptr;
