@@ -3,12 +3,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "api/pkg/log/grpcbridge/grpcbridge.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/clock/clock.h"
+#include "pkg/logutil/hider.h"
 #include "pkg/protojson/read.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
 
@@ -102,6 +104,13 @@ Result<CreateIamTokenResponse> instanceServiceAccountCredentials::iamToken(const
   auto resp = client_.Get(ctx, metadataServiceAddr_, kInstanceServiceAccountTokenPath, headers,
                           /*read_body_for_404=*/false);
   if (!resp.ok()) return fendral::errors::Plain(resp.error()->Text() + ".\nAre you inside compute instance?");
+  // The token is a secret of the run from the moment it is read, before any
+  // line (the reply's head among them) can repeat it.
+  std::optional<Result<metadataTokenReply>> reply;
+  if (resp->status == 200 && !resp->body_error) {
+    reply = DecodeReply(resp->body);
+    if (reply->ok()) pkg::logutil::RegisterSecret((*reply)->access_token);
+  }
   log_(api::log::Level::kInfo,
        "Metadata service instance SA token response (without body, because contains sensitive token):\n" + resp->head);
 
@@ -117,21 +126,20 @@ Result<CreateIamTokenResponse> instanceServiceAccountCredentials::iamToken(const
     return fendral::errors::Plain(resp->status_text);
   }
   if (resp->body_error) return fendral::errors::Plain("reponse read failed: " + resp->body_error->Text());
-  auto reply = DecodeReply(resp->body);
-  if (!reply.ok()) {
+  if (!reply->ok()) {
     // The body is not logged: it carries the token.
     log_(api::log::Level::kError,
-         "Failed to unmarshal instance metadata service SA token response body.\nError: " + reply.error()->Text());
-    return sdkerrors::WithMessage(reply.error(), "body unmarshal failed");
+         "Failed to unmarshal instance metadata service SA token response body.\nError: " + reply->error()->Text());
+    return sdkerrors::WithMessage(reply->error(), "body unmarshal failed");
   }
   CreateIamTokenResponse out;
-  out.iam_token = reply->access_token;
+  out.iam_token = (*reply)->access_token;
   google::protobuf::Timestamp expires;
   int64_t now = std::chrono::floor<std::chrono::seconds>(now_().time_since_epoch()).count();
   // A lifetime past the range of a timestamp (either way) is cut to it, so
   // that the sum cannot overflow.
   const int64_t lifetime =
-      std::clamp(reply->expires_in, kMinTimestampSeconds - now + 1, kMaxTimestampSeconds - now + 1);
+      std::clamp((*reply)->expires_in, kMinTimestampSeconds - now + 1, kMaxTimestampSeconds - now + 1);
   expires.set_seconds(now + lifetime - 1);
   expires.set_nanos(0);
   out.expires_at = expires;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pkg/logutil/hider.h"
 #include "tests/support/testing_http_server.h"
 
 namespace sdk {
@@ -45,20 +46,28 @@ struct Logged {
   }
 };
 
+// The lines as the run's hider shows them when they are written.
 std::shared_ptr<instanceServiceAccountCredentials> CredsFor(const std::string& addr, Logged* logged,
                                                             MetadataHTTPClient client = {}) {
   auto creds = newInstanceServiceAccountCredentials(addr, client);
-  creds->SetLog([logged](api::log::Level level, std::string_view msg) { logged->lines.emplace_back(level, msg); });
+  creds->SetLog([logged](api::log::Level level, std::string_view msg) {
+    logged->lines.emplace_back(level, pkg::logutil::HideSecrets(msg).value_or(std::string(msg)));
+  });
   creds->SetNow([] { return std::chrono::system_clock::time_point(std::chrono::milliseconds(1700000000900)); });
   return creds;
 }
 
+// The token is a secret before the reply's head is logged: a head that
+// repeats it shows it hidden.
 TEST(InstanceServiceAccountTest, ReadsTheTokenAndLogsNoBody) {
   // Other keys are ignored, whatever number they hold.
   for (const std::string other : {R"("x":1)", R"("zz":1e400)"}) {
     for (bool chunked : {false, true}) {
-      LoopbackServer server(Response(
-          "200 OK", R"({"access_token":"t1.secret","expires_in":3600,"token_type":"Bearer",)" + other + "}", chunked));
+      pkg::logutil::ForgetSecrets();
+      std::string response = Response(
+          "200 OK", R"({"access_token":"t1.secret","expires_in":3600,"token_type":"Bearer",)" + other + "}", chunked);
+      response.insert(response.find("\r\n") + 2, "X-Debug: issued t1.secret\r\n");
+      LoopbackServer server(response);
       Logged logged;
       auto token = CredsFor(server.Addr(), &logged)->IAMToken(Context::Background());
       ASSERT_TRUE(token.ok()) << token.error()->Text();
@@ -77,7 +86,10 @@ TEST(InstanceServiceAccountTest, ReadsTheTokenAndLogsNoBody) {
                                              "contains sensitive token):\nHTTP/1.1 200 OK\r\n",
                                              0),
                 0u);
+      EXPECT_NE(logged.lines[1].second.find("\r\nX-Debug: issued *** hidden ***\r\n"), std::string::npos)
+          << logged.lines[1].second;
       EXPECT_EQ(logged.All().find("t1.secret"), std::string::npos);
+      pkg::logutil::ForgetSecrets();
     }
   }
 }

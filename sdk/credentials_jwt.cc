@@ -11,6 +11,7 @@
 
 #include "fendral/errors/wrapper.h"
 #include "pkg/clock/clock.h"
+#include "pkg/logutil/hider.h"
 #include "pkg/strutil/base64.h"
 
 namespace sdk {
@@ -195,9 +196,17 @@ Result<std::string> serviceAccountJWTBuilder::SignedToken() const {
 }
 
 Result<std::string> serviceAccountJWTBuilder::SignedTokenAt(std::chrono::system_clock::time_point now) const {
-  std::string signing_input = Base64URLEncode(JWTHeaderJSON(key_)) + "." + Base64URLEncode(JWTClaimsJSON(key_, now));
+  const std::string claims = Base64URLEncode(JWTClaimsJSON(key_, now));
+  std::string signing_input = Base64URLEncode(JWTHeaderJSON(key_)) + "." + claims;
   ORU_ASSIGN_OR_RETURN(std::string sig, SignPS256(rsaPrivateKey_.get(), signing_input));
-  return signing_input + "." + Base64URLEncode(sig);
+  std::string jwt = signing_input + "." + Base64URLEncode(sig);
+  // The token is a secret of the run, and so is its signature where a peer
+  // quotes it apart. The header and the claims are the head that the logs
+  // show of a masked token (HideJWTCredential): without the signature they
+  // make no token.
+  pkg::logutil::RegisterSecret(jwt);
+  pkg::logutil::RegisterSecret(std::string_view(jwt).substr(signing_input.size() + 1));
+  return jwt;
 }
 
 }  // namespace sdk

@@ -6,6 +6,8 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
+#include "pkg/logutil/hider.h"
+
 namespace sdk {
 namespace {
 
@@ -79,6 +81,25 @@ TEST(JWTTest, SignedTokenHasTheHeaderClaimsAndAVerifiablePS256Signature) {
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(again->substr(0, dot2), token->substr(0, dot2));
   EXPECT_NE(*again, *token);
+}
+
+// A token made is a secret of the run, and so are its claims and its
+// signature where a peer quotes them apart; its header is not.
+TEST(JWTTest, TheTokenAndItsSecretPiecesAreSecretsOfTheRun) {
+  pkg::logutil::ForgetSecrets();
+  auto rsa = ParseRSAPrivateKeyFromPEM(PEMOf(TestRSAKey(), false));
+  ASSERT_TRUE(rsa.ok()) << rsa.error()->Text();
+  auto token = serviceAccountJWTBuilder(TestKey(), *rsa).SignedToken();
+  ASSERT_TRUE(token.ok()) << token.error()->Text();
+  const size_t dot1 = token->find('.');
+  const size_t dot2 = token->find('.', dot1 + 1);
+  const std::string header = token->substr(0, dot1);
+  const std::string text = "refused " + *token + "; claims " + token->substr(dot1 + 1, dot2 - dot1 - 1) +
+                           " and signature " + token->substr(dot2 + 1) + " of " + header;
+  EXPECT_EQ(pkg::logutil::HideSecrets(text).value_or(""), "refused *** hidden ***; claims " +
+                                                               token->substr(dot1 + 1, dot2 - dot1 - 1) +
+                                                               " and signature *** hidden *** of " + header);
+  pkg::logutil::ForgetSecrets();
 }
 
 TEST(JWTTest, PrivateKeyForms) {

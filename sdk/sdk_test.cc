@@ -7,6 +7,7 @@
 
 #include "pkg/genutil/utf8.h"
 #include "pkg/grpcstatus/status.h"
+#include "pkg/logutil/hider.h"
 #include "sdk/core_schemas.h"
 #include "sdk/pkg/grpcclient/invoker.h"
 #include "tests/testcloud/iam_tokens.h"
@@ -156,6 +157,16 @@ TEST_F(SDKTest, ExchangeableCredentialsAskTheTokenServiceOnce) {
   EXPECT_EQ(creates[0].Header("authorization"), "");
   EXPECT_NE(creates[0].request().DebugString().find("oauth-secret"), std::string::npos);
   EXPECT_EQ(cloud_->Calls(kGet)[1].Header("authorization"), "Bearer t1.exchanged");
+}
+
+// What a call sends in a masked field (the OAuth token of the exchange) is a
+// secret of the run once it is sent, with no payload log on the connection.
+TEST_F(SDKTest, WhatACallSendsMaskedIsASecretWithoutAnyLog) {
+  pkg::logutil::ForgetSecrets();
+  auto sdk = Make(std::make_shared<OAuth>());
+  ASSERT_TRUE(Get(*sdk, "compute").ok());
+  EXPECT_EQ(pkg::logutil::HideSecrets("oauth-secret refused").value_or(""), "*** hidden *** refused");
+  pkg::logutil::ForgetSecrets();
 }
 
 TEST_F(SDKTest, FailedTokenRequestFailsTheCallUnauthenticated) {

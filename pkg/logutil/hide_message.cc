@@ -230,7 +230,7 @@ genutil::PlanCache<Reach>& Reaches() {
 }
 
 // Whether the masking under way on this task is of a message the run sends,
-// whose masked values become the run's secrets (AppendJSONHidingSentValues).
+// whose masked values become the run's secrets (RegisterSentSecrets).
 thread_local bool t_masking_sent = false;
 
 void MaskValue(const FieldPlan& fp, const FieldDescriptor* f, Message* m, int index) {
@@ -581,11 +581,11 @@ fendral::errors::Error AppendJSONHidingSensitiveValues(const Message* message, s
   return AppendForLog(*copy, out);
 }
 
-fendral::errors::Error AppendJSONHidingSentValues(const Message* message, std::string* out) {
+void RegisterSentSecrets(const Message& message) {
+  if (!HidingChanges(message)) return;
   t_masking_sent = true;
-  fendral::errors::Error err = AppendJSONHidingSensitiveValues(message, out);
+  HideSensitiveValues(&message);
   t_masking_sent = false;
-  return err;
 }
 
 fendral::errors::Result<std::string> JSONHidingSensitiveValuesMarshaler(const Message* message) {

@@ -67,10 +67,12 @@ std::unique_ptr<google::protobuf::Message> HideSensitiveValues(const google::pro
 fendral::errors::Result<std::string> JSONHidingSensitiveValuesMarshaler(const google::protobuf::Message* message);
 // The same, appended to *out; on failure *out is as it was.
 fendral::errors::Error AppendJSONHidingSensitiveValues(const google::protobuf::Message* message, std::string* out);
-// The same for a message the run sends: every value it masks becomes one of
-// the run's secrets (RegisterSecret), hidden wherever a line the run writes
-// repeats it (a peer's refusal that quotes the password it was sent).
-fendral::errors::Error AppendJSONHidingSentValues(const google::protobuf::Message* message, std::string* out);
+
+// For a message the run sends, before it goes: every value that masking
+// changes becomes one of the run's secrets (RegisterSecret), hidden wherever
+// a line the run writes repeats it (a peer's refusal that quotes the
+// password it was sent), whether or not anything logs the message.
+void RegisterSentSecrets(const google::protobuf::Message& message);
 
 // The same JSON form without masking.
 fendral::errors::Result<std::string> MarshalForLog(const google::protobuf::Message& message);

@@ -460,8 +460,8 @@ TEST(LogutilMarshalForLog, CompactMaskedJSON) {
   EXPECT_EQ(*claims_json, "{\"given_name\":\"x\",\"sub_type\":\"SERVICE_ACCOUNT\"}");
 }
 
-// What the run sends masked is one of its secrets from then on; what it only
-// logs, a reply, is not.
+// What the run sends masked is one of its secrets from then on, the message
+// left as it is; what it only logs, a reply, is not.
 TEST(LogutilMarshalForLog, SentValuesBecomeTheRunsSecrets) {
   ForgetSecrets();
   Secrets s;
@@ -471,9 +471,8 @@ TEST(LogutilMarshalForLog, SentValuesBecomeTheRunsSecrets) {
   ASSERT_EQ(AppendJSONHidingSensitiveValues(&s, &json), nullptr);
   EXPECT_EQ(HideSecrets("refused received-1"), std::nullopt);
   s.set_plain("sent-1");
-  std::string sent;
-  ASSERT_EQ(AppendJSONHidingSentValues(&s, &sent), nullptr);
-  EXPECT_EQ(sent, json);
+  RegisterSentSecrets(s);
+  EXPECT_EQ(s.plain(), "sent-1");
   EXPECT_EQ(HideSecrets("sent-1 refused, open-1 and received-1 kept").value_or(""),
             "*** hidden *** refused, open-1 and received-1 kept");
   ForgetSecrets();

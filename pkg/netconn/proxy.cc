@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fendral/errors/wrapper.h"
+#include "pkg/logutil/hider.h"
 #include "pkg/netconn/http_client.h"
 #include "pkg/strutil/base64.h"
 #include "pkg/strutil/case.h"
@@ -126,9 +127,15 @@ std::string ProxyAuthorization(const ProxyURL& proxy) {
   if (proxy.user_info.empty()) return "";
   std::string_view info = proxy.user_info;
   const size_t colon = info.find(':');
+  const std::string_view written = colon == std::string_view::npos ? "" : info.substr(colon + 1);
+  const std::string password = PercentDecoded(written);
   // A user without a password sends the user, a colon and nothing.
-  std::string plain = PercentDecoded(info.substr(0, colon)) + ":" +
-                      (colon == std::string_view::npos ? "" : PercentDecoded(info.substr(colon + 1)));
+  const std::string plain = PercentDecoded(info.substr(0, colon)) + ":" + password;
+  // What the run sends the proxy is a secret of the run before it is sent:
+  // a refusal that repeats it, or its Base64, shows it hidden.
+  pkg::logutil::RegisterSecret(password);
+  pkg::logutil::RegisterSecret(written);
+  pkg::logutil::RegisterBase64Secret(plain);
   return "Basic " + pkg::strutil::Base64(plain);
 }
 

@@ -46,6 +46,7 @@ struct ProxyURL {
 
 // The value of "Proxy-Authorization" for the proxy: "Basic " and the Base64
 // of the user and password (percent-escapes decoded); empty without a user.
+// The password and the Base64 text become secrets of the run.
 std::string ProxyAuthorization(const ProxyURL& proxy);
 
 // No proxy (nullopt) means dial directly. A value without a scheme is read

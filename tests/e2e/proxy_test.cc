@@ -15,6 +15,7 @@
 #include <optional>
 #include <thread>
 
+#include "pkg/strutil/base64.h"
 #include "tests/support/background_process.h"
 #include "tests/support/ports.h"
 #include "tests/support/proxy_fixture.h"
@@ -22,6 +23,7 @@
 #include "tests/support/run_oru.h"
 #include "tests/support/testing_http_server.h"
 #include "tests/testcloud/certs.h"
+#include "tests/testcloud/secrets.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/resourcemanager/v1/folder.pb.h"
 
@@ -129,6 +131,7 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
     std::string endpoint;            // the server called, when not the cloud
     std::vector<std::string> flags;  // global flags of the run
     size_t connects = 1;             // the tunnels the hostile proxy is asked for
+    std::string user_info;           // the user and password of the hostile proxy's URL
   };
   // A TLS server that offers no HTTP/2 in its handshake, on the cloud's
   // address; its certificate is good, so only the protocol stands in the way.
@@ -139,6 +142,13 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
   // call's answer never arrives.
   const TestingHttpServer::Answer goes_silent{
       .raw = "HTTP/1.1 200 Connection established\r\n\r\n", .tunnel = cloud_->address(), .tunnel_bytes = 3000};
+  // A proxy that refuses the tunnel and repeats what it was sent: the
+  // password and the authorisation made of it are shown hidden.
+  const std::string repeating_user_info = "alice:PXpass1";
+  const std::string sent_authorisation = pkg::strutil::Base64(repeating_user_info);
+  tests::testcloud::AddSecret("proxy password", "PXpass1");
+  tests::testcloud::AddSecret("proxy authorisation", sent_authorisation);
+  const std::string repeated = "got Basic " + sent_authorisation + " for alice with PXpass1";
   const std::string went_silent =
       "ERROR: rpc error: code = Unavailable desc = the connection to the server went silent: a keepalive ping got no "
       "answer within 5s";
@@ -195,6 +205,19 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
        "Connection: close\\r\\n\\r\\nno\\x1b[2J\"",
        false,
        TestingHttpServer::Answer{.status = 403, .reason = "Forbidden", .body = "no\x1b[2J"}},
+      {"hostile: a refusal that repeats the credentials",
+       {},
+       1,
+       "failed to do connect handshake, response: \"HTTP/1.1 407 Proxy Authentication Required\\r\\nContent-Length: " +
+           std::to_string(repeated.size()) +
+           "\\r\\nConnection: close\\r\\n\\r\\ngot Basic *** hidden *** for alice with *** hidden ***\"",
+       false,
+       TestingHttpServer::Answer{.status = 407, .reason = "Proxy Authentication Required", .body = repeated},
+       seconds(5),
+       "",
+       {},
+       1,
+       repeating_user_info},
       // A proxy silent for 13 s is taken for stalled; the rest is start-up.
       {"hostile: silence",
        {},
@@ -256,7 +279,8 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
     std::optional<TestingHttpServer> hostile;
     if (c.hostile) {
       hostile.emplace(std::map<std::string, TestingHttpServer::Answer>{{endpoint, *c.hostile}});
-      env["HTTPS_PROXY"] = "http://127.0.0.1:" + std::to_string(hostile->port());
+      const std::string user = c.user_info.empty() ? "" : c.user_info + "@";
+      env["HTTPS_PROXY"] = "http://" + user + "127.0.0.1:" + std::to_string(hostile->port());
     }
     Timed t = ListFolders(env, c.endpoint, c.flags);
     EXPECT_EQ(t.run.exit_code, c.exit_code) << t.run.err;

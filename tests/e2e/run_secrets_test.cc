@@ -7,9 +7,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "tests/support/run_oru.h"
+#include "tests/support/testing_http_server.h"
 #include "tests/testcloud/iam_tokens.h"
+#include "tests/testcloud/secrets.h"
 #include "tests/testcloud/test_cloud.h"
 
 namespace oru::testing {
@@ -20,6 +23,8 @@ using tests::testcloud::Reply;
 
 constexpr char kFolderGet[] = "/zarvok.cloud.resourcemanager.v1.FolderService/Get";
 constexpr char kUserCreate[] = "/zarvok.cloud.mdb.postgresql.v1.UserService/Create";
+constexpr char kTokenCreate[] = "/zarvok.cloud.iam.v1.IamTokenService/Create";
+constexpr char kMetadataTokenPath[] = "/computeMetadata/v1/instance/service-accounts/default/token";
 
 std::string LogDir(const std::string& home) { return home + "/.config/zarvok-cloud/logs"; }
 
@@ -36,14 +41,25 @@ std::string BearerOf(const RecordedCall& call) {
   return auth.substr(auth.find(' ') + 1);
 }
 
+// The string field `name` of the call's request.
+std::string RequestField(const RecordedCall& call, const char* name) {
+  const auto& m = call.request();
+  return m.GetReflection()->GetString(m, m.GetDescriptor()->FindFieldByName(name));
+}
+
 TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
   auto cloud = tests::testcloud::TestCloud::Start();
   cloud->Tokens().AddOAuthToken("oauth-secret-1", "user1");
+  const std::string key_file = MakeTempDir() + "/key.json";
+  const std::string metadata_token = "metadata-token-1";
+  tests::testcloud::AddSecret("instance token", metadata_token);
+  const std::string metadata_body = R"({"access_token":")" + metadata_token + R"(","expires_in":3600})";
   struct Case {
     const char* name;
     std::vector<std::string> args;
-    // The profile's token, if any; else the fixed IAM token of the environment.
-    std::string profile_token;
+    // Runs that set the profile up, each with the cloud's address in front;
+    // none: the run has the fixed IAM token of the environment.
+    std::vector<std::vector<std::string>> profile;
     const char* method;
     std::function<std::string(const RecordedCall&)> refusal;
     // The refusal as standard error and the trace log (its copy of standard
@@ -54,29 +70,32 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
     // Spellings of the secret that neither standard error nor the trace log
     // may hold.
     std::vector<std::string> absent = {};
+    // The instance metadata service's answer to the token request, where
+    // one listens.
+    std::optional<TestingHttpServer::Answer> metadata = std::nullopt;
   } cases[] = {
       {"the IAM token of the environment",
        {"resource-manager", "folder", "get", "--id", "folder-1"},
-       "",
+       {},
        kFolderGet,
        [](const RecordedCall& call) { return "token " + BearerOf(call) + " refused"; },
        "token *** hidden *** refused"},
       {"the profile's token and the IAM token it was exchanged for",
        {"resource-manager", "folder", "get", "--id", "folder-1"},
-       "oauth-secret-1",
+       {{"config", "set", "token", "oauth-secret-1"}},
        kFolderGet,
        [](const RecordedCall& call) { return "token " + BearerOf(call) + " of oauth-secret-1 refused"; },
        "token *** hidden *** of *** hidden *** refused"},
       {"a password sent in a masked field",
        {"managed-postgresql", "user", "create", "u1", "--cluster-id", "c1", "--password", "pw-Refused-1"},
-       "",
+       {},
        kUserCreate,
        [](const RecordedCall&) { return std::string("password pw-Refused-1 refused."); },
        "password *** hidden *** refused.",
        R"("password":"*** hidden ***")"},
       {"a long token joined to the words beside it",
        {"resource-manager", "folder", "get", "--id", "folder-1"},
-       "",
+       {},
        kFolderGet,
        [](const RecordedCall& call) {
          const std::string t = BearerOf(call);
@@ -88,23 +107,55 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
       {"a password in the runtime's percent-encoded and C-escaped lines",
        {"--debug-grpc", "managed-postgresql", "user", "create", "u1", "--cluster-id", "c1", "--password",
         "P\xc3\xa4ssw\xc3\xb6rd1234"},
-       "",
+       {},
        kUserCreate,
        [](const RecordedCall&) { return std::string("password P\xc3\xa4ssw\xc3\xb6rd1234 refused"); },
        "password *** hidden *** refused",
        "grpc-message: password *** hidden *** refused",
        {{"GRPC_TRACE", "all"}, {"GRPC_VERBOSITY", "debug"}},
        {"P%C3%A4ssw", "P\\303\\244ssw", "P\\xc3\\xa4ssw", "rd1234"}},
+      {"the signature of a service account's sign-in, quoted apart from its head",
+       {"resource-manager", "folder", "get", "--id", "folder-1"},
+       {{"iam", "key", "create", "--service-account-id", "sa-1", "-o", key_file},
+        {"config", "set", "service-account-key", key_file}},
+       kTokenCreate,
+       [](const RecordedCall& call) {
+         const std::string jwt = RequestField(call, "jwt");
+         return "signature " + jwt.substr(jwt.rfind('.') + 1) + " refused";
+       },
+       "signature *** hidden *** refused"},
+      {"the instance's token, repeated in the head of the metadata service's reply",
+       {"resource-manager", "folder", "get", "--id", "folder-1"},
+       {{"config", "set", "instance-service-account", "true"}},
+       kFolderGet,
+       [](const RecordedCall& call) { return "token " + BearerOf(call) + " refused"; },
+       "token *** hidden *** refused",
+       "\r\nX-Debug: issued *** hidden ***\r\n",
+       {},
+       {},
+       TestingHttpServer::Answer{.raw = "HTTP/1.1 200 OK\r\nX-Debug: issued " + metadata_token +
+                                        "\r\nContent-Length: " + std::to_string(metadata_body.size()) + "\r\n\r\n" +
+                                        metadata_body}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string home = MakeTempDir();
     auto env = cloud->ClientEnvironment("test-iam-token-1");
     for (const auto& [name, value] : c.env) env[name] = value;
-    if (!c.profile_token.empty()) {
+    if (!c.profile.empty()) {
+      for (std::vector<std::string> args : c.profile) {
+        args.insert(args.begin(), {"--endpoint", cloud->address()});
+        auto set = RunOru(args, {.env = env, .home = home});
+        ASSERT_EQ(set.exit_code, 0) << set.err;
+      }
       env.erase("ORU_IAM_TOKEN");
-      ASSERT_EQ(RunOru({"config", "set", "token", c.profile_token}, {.env = env, .home = home}).exit_code, 0);
       std::filesystem::remove_all(LogDir(home));
+    }
+    std::optional<TestingHttpServer> metadata;
+    if (c.metadata) {
+      metadata.emplace(std::map<std::string, TestingHttpServer::Answer>{{kMetadataTokenPath, *c.metadata}},
+                       "169.254.169.254", 80);
+      ASSERT_TRUE(metadata->listening()) << "the metadata address is not on this namespace's loopback";
     }
     cloud->SetHandler(c.method, [&c](const RecordedCall& call, Reply&) {
       return grpc::Status(grpc::StatusCode::PERMISSION_DENIED, c.refusal(call));
@@ -112,6 +163,7 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
     std::vector<std::string> args = {"--endpoint", cloud->address()};
     args.insert(args.end(), c.args.begin(), c.args.end());
     auto r = RunOru(args, {.env = env, .home = home});
+    cloud->SetHandler(c.method, nullptr);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find(c.shown + "\n"), std::string::npos) << r.err;
     const std::string log = TraceLogOf(home);

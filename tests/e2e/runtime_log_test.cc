@@ -7,6 +7,7 @@
 
 #include <regex>
 
+#include "google/rpc/status.pb.h"
 #include "tests/support/cli_cases.h"
 
 namespace oru::testing {
@@ -26,6 +27,19 @@ std::string HexOf(const std::string& text) {
   return out;
 }
 
+constexpr char kFolderGet[] = "/zarvok.cloud.resourcemanager.v1.FolderService/Get";
+
+// A refusal whose metadata a hostile peer filled: binary values holding line
+// ends and control characters, and a header value naming a credential.
+grpc::Status HostileRefusal(const tests::testcloud::RecordedCall&, tests::testcloud::Reply& reply) {
+  reply.header.insert({"x-note", "Authorization: Bearer note-secret-1"});
+  reply.trailer.insert({"x-evil-bin", "A\nERROR: forged line\x1b[31mRED\x07\r\nB"});
+  google::rpc::Status details;
+  details.set_code(7);
+  details.set_message("refused\nERROR: forged details\x1b[31m");
+  return grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "refused", details.SerializeAsString());
+}
+
 TEST(RuntimeLogTest, TracersWriteNoSecretInAnyForm) {
   auto cloud = TestCloud::Start();
   const std::string token = cloud->ClientEnvironment().at("ORU_IAM_TOKEN");
@@ -35,6 +49,7 @@ TEST(RuntimeLogTest, TracersWriteNoSecretInAnyForm) {
                                            "--cluster-id",       "c1",   "--password", password};
   const std::vector<std::string> key = {
       "iam", "key", "create", "--service-account-id", "sa-1", "-o", MakeTempDir() + "/key.json"};
+  const std::vector<std::string> get = {"resource-manager", "folder", "get", "--id", "folder-1"};
   const std::string H = "*** hidden ***";
   struct Case {
     std::string trace;
@@ -42,6 +57,11 @@ TEST(RuntimeLogTest, TracersWriteNoSecretInAnyForm) {
     // Lines the tracers write as they are shown, each in the trace log and
     // on standard error.
     std::vector<std::string> shown;
+    // The folder's Get is refused by a hostile peer, whose reply's metadata
+    // carries line ends, control characters and a credential's name.
+    bool hostile = false;
+    // What neither may hold.
+    std::vector<std::string> absent = {};
   } cases[] = {
       {"http", list, {"\tgrpc\tHTTP:0:HDR:CLI:authorization: " + H + "\n", "\tgrpc\tHTTP:0:HDR:CLI::authority: "}},
       {"api", list, {"\nkey=authorization value=" + H + "\n", "\nkey=x-client-request-id value=(36 bytes left out)\n"}},
@@ -50,6 +70,14 @@ TEST(RuntimeLogTest, TracersWriteNoSecretInAnyForm) {
       {"all", create, {", authorization: " + H + ", ", " bytes left out)\n"}},
       // The key's private half comes back in the reply's bytes.
       {"all", key, {" bytes left out)\n"}},
+      // Binary metadata is left out, in the parser's raw form and the
+      // channel's escaped one; the peer's line ends end no line.
+      {"chttp2_hpack_parser,channel",
+       get,
+       {"TRL:CLI: x-evil-bin: (32 bytes left out)\n", "TRL:CLI: grpc-status-details-bin: (",
+        ", x-evil-bin: (32 bytes left out)", "HDR:CLI: x-note: Authorization: " + H + "\n"},
+       true,
+       {"\nERROR: forged", "\x1b", "\x07"}},
   };
   // Bytes dumped in hex, of whatever message.
   const std::regex dump("[0-9a-f]{2}( [0-9a-f]{2}){7}");
@@ -58,12 +86,15 @@ TEST(RuntimeLogTest, TracersWriteNoSecretInAnyForm) {
     const std::string trace_log = MakeTempDir() + "/trace.log";
     std::vector<std::string> args = {"--debug-grpc", "--trace-log", trace_log};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    RunResult r = RunCase(*cloud, {.args = args, .env = {{"GRPC_TRACE", c.trace}}});
+    cloud->SetHandler(kFolderGet, nullptr);
+    if (c.hostile) cloud->SetHandler(kFolderGet, HostileRefusal);
+    RunResult r = RunCase(*cloud, {.args = args, .exit_code = c.hostile ? 1 : 0, .env = {{"GRPC_TRACE", c.trace}}});
     EXPECT_FALSE(cloud->Calls().empty()) << r.err;
     const std::string log = ReadWholeFile(trace_log);
     for (const auto& [where, text] : {std::pair{"trace log", log}, std::pair{"standard error", r.err}}) {
       SCOPED_TRACE(where);
       for (const std::string& line : c.shown) EXPECT_NE(text.find(line), std::string::npos) << line;
+      for (const std::string& part : c.absent) EXPECT_EQ(text.find(part), std::string::npos) << part;
       EXPECT_EQ(text.find(HexOf(token)), std::string::npos) << "the token in hex";
       EXPECT_EQ(text.find(HexOf(password)), std::string::npos) << "the password in hex";
       EXPECT_FALSE(std::regex_search(text, dump)) << "a byte dump";

@@ -42,10 +42,6 @@ std::vector<sdk::grpcclient::DialOption> SDKDialOptions(std::shared_ptr<api::log
       insight::LogPayloadClientMarshaler([](const google::protobuf::Message& m, std::string* out) {
         return pkg::logutil::AppendJSONHidingSensitiveValues(&m, out);
       }),
-      // What the run sends masked is one of its secrets from then on.
-      insight::LogPayloadClientSentMarshaler([](const google::protobuf::Message& m, std::string* out) {
-        return pkg::logutil::AppendJSONHidingSentValues(&m, out);
-      }),
       insight::LogPayloadClientHeader([](std::string_view key) { return pkg::logutil::HeaderIsNotSensitive(key); }),
   });
   std::vector<std::shared_ptr<api::grpc::middleware::ClientMiddleware>> chain;

@@ -12,6 +12,7 @@
 
 #include "fendral/errors/wrapper.h"
 #include "pkg/grpcstatus/status.h"
+#include "pkg/logutil/hide_message.h"
 #include "pkg/timeutil/duration.h"
 #include "sdk/pkg/grpcclient/conn.h"
 #include "sdk/pkg/grpcclient/message_codec.h"
@@ -166,8 +167,11 @@ class GenericClientStream : public ClientStream {
 
   Metadata Trailer() override { return finished_ ? trailer_ : Metadata{}; }
 
+  // Every message the run sends passes here: what masking hides of it is a
+  // secret of the run before it leaves.
   Error SendMsg(const google::protobuf::Message& message) override {
     if (failed_) return failed_;
+    pkg::logutil::RegisterSentSecrets(message);
     grpc::ByteBuffer buffer = EncodeMessage(message);
     call_->Write(buffer, Tag());
     if (!Await()) return FinishWithStatus();

@@ -14,6 +14,51 @@ bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'
 bool IsWordChar(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 // A character of a metadata name as the runtime prints it.
 bool IsNameChar(char c) { return IsWordChar(c) || c == '-' || c == '_' || c == '.'; }
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether `text` holds `word` (lower case) at `at`, in any letter case.
+bool HoldsAt(std::string_view text, size_t at, std::string_view word) {
+  if (at > text.size() || text.size() - at < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (Lower(text[at + i]) != word[i]) return false;
+  }
+  return true;
+}
+
+// The payload log's rule for a metadata name, read in any letter case: the
+// runtime prints a name as the peer spelt it.
+bool NameIsSensitive(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = Lower(c);
+  return !pkg::logutil::HeaderIsNotSensitive(lower);
+}
+
+// Binary metadata, whose value is bytes of any kind: its name ends in "-bin".
+bool NameIsBinary(std::string_view name) { return name.size() > 4 && HoldsAt(name, name.size() - 4, "-bin"); }
+
+std::string LeftOut(size_t bytes) {
+  return bytes == 1 ? std::string("(1 byte left out)") : fmt::format("({} bytes left out)", bytes);
+}
+
+// The bytes a value stands for where the runtime escapes it: each escape
+// ("\n", "\033", "\x1b") is one byte.
+size_t EscapedBytes(std::string_view value) {
+  size_t bytes = 0;
+  for (size_t i = 0; i < value.size(); ++bytes) {
+    if (value[i] != '\\' || i + 1 == value.size()) {
+      ++i;
+    } else if (value[i + 1] >= '0' && value[i + 1] <= '7') {
+      i += 2;
+      for (int digits = 1; digits < 3 && i < value.size() && value[i] >= '0' && value[i] <= '7'; ++digits) ++i;
+    } else if (value[i + 1] == 'x') {
+      i += 2;
+      for (int digits = 0; digits < 2 && i < value.size() && IsHexDigit(value[i]); ++digits) ++i;
+    } else {
+      i += 2;
+    }
+  }
+  return bytes;
+}
 
 // A run of bytes written as two hex digits each, separated by single blanks.
 struct HexRun {
@@ -24,7 +69,8 @@ struct HexRun {
 
 // The run that starts at `at`, a word's first character. It is a dump when
 // its text column follows (a blank, then one character a byte in single
-// quotes), or when it holds two bytes or more and ends the line.
+// quotes), as it follows every dump the runtime writes: hex words without
+// one are numbers of its own ("window update 12 34").
 HexRun ReadHexRun(std::string_view line, size_t at) {
   HexRun run{.end = at, .dump_end = kNone};
   for (size_t i = at; i + 2 <= line.size() && IsHexDigit(line[i]) && IsHexDigit(line[i + 1]); i += 3) {
@@ -36,11 +82,7 @@ HexRun ReadHexRun(std::string_view line, size_t at) {
   if (run.bytes == 0) return run;
   const size_t quote = run.end + 1;
   const size_t closing = quote + 1 + run.bytes;
-  if (closing < line.size() && line[quote] == '\'' && line[closing] == '\'') {
-    run.dump_end = closing + 1;
-  } else if (run.end == line.size() && run.bytes >= 2) {
-    run.dump_end = run.end;
-  }
+  if (closing < line.size() && line[quote] == '\'' && line[closing] == '\'') run.dump_end = closing + 1;
   return run;
 }
 
@@ -59,7 +101,7 @@ std::string WithoutDumps(std::string_view line) {
       continue;
     }
     out.append(line.substr(copied, i - copied));
-    out += run.bytes == 1 ? std::string("(1 byte left out)") : fmt::format("({} bytes left out)", run.bytes);
+    out += LeftOut(run.bytes);
     i = copied = run.dump_end;
   }
   out.append(line.substr(copied));
@@ -82,21 +124,23 @@ size_t ValueEnd(std::string_view line, bool in_list, size_t last_close, size_t f
   return end;
 }
 
-// The line with the values of sensitive metadata hidden, in the runtime's
-// two forms: "name: value" (a header line, or an entry of a list in
-// braces) and "key=name value=value".
-std::string HiddenMetadata(std::string_view line) {
+// The line with the values of sensitive metadata hidden and those of binary
+// metadata left out, in the runtime's two forms: "name: value" (a header
+// line, or an entry of a list in braces) and "key=name value=value". The
+// value of the name at `whole_from`, a header line's own, runs to the end of
+// the line.
+std::string HiddenMetadata(std::string_view line, size_t whole_from = kNone) {
   std::string out;
   size_t copied = 0;
-  auto hide = [&](size_t from, size_t end) {
+  auto replace = [&](size_t from, size_t end, std::string_view with) {
     out.append(line.substr(copied, from - copied));
-    out += pkg::logutil::kHiddenText;
+    out += with;
     copied = end;
   };
   if (line.substr(0, 4) == "key=") {
     const size_t value = line.find(" value=");
-    if (value != kNone && !pkg::logutil::HeaderIsNotSensitive(line.substr(4, value - 4))) {
-      hide(value + 7, line.size());
+    if (value != kNone && NameIsSensitive(line.substr(4, value - 4))) {
+      replace(value + 7, line.size(), pkg::logutil::kHiddenText);
     }
   }
   // The braces before the name under way, read once as the names go on.
@@ -110,42 +154,105 @@ std::string HiddenMetadata(std::string_view line) {
     if (start == colon) continue;
     // A pseudo-header's colon: one that follows no character of a name.
     if (start > copied && line[start - 1] == ':' && (start == 1 || !IsNameChar(line[start - 2]))) --start;
-    if (pkg::logutil::HeaderIsNotSensitive(line.substr(start, colon - start))) continue;
+    const std::string_view name = line.substr(start, colon - start);
+    const bool sensitive = NameIsSensitive(name);
+    if (!sensitive && !NameIsBinary(name)) continue;
     for (; braces_read < start; ++braces_read) {
       if (line[braces_read] == '{') open = braces_read;
       if (line[braces_read] == '}') close = braces_read;
     }
     const bool in_list = open != kNone && (close == kNone || close < open);
-    const size_t end = ValueEnd(line, in_list, last_close, colon + 2);
-    if (end > colon + 2) hide(colon + 2, end);
+    const size_t end = start == whole_from ? line.size() : ValueEnd(line, in_list, last_close, colon + 2);
+    if (end <= colon + 2) continue;
+    const std::string_view value = line.substr(colon + 2, end - colon - 2);
+    replace(colon + 2, end, sensitive ? std::string(pkg::logutil::kHiddenText) : LeftOut(EscapedBytes(value)));
   }
   out.append(line.substr(copied));
   return out;
 }
 
-// Whether a line may hold what ShownRuntimeLine changes: a dump's text
-// column (a quote) or a dump that ends it, or a name that marks metadata
-// sensitive; most of the runtime's lines hold none, and are shown as they are.
-bool MayChange(std::string_view line) {
-  if (line.find('\'') != kNone) return true;
-  const size_t n = line.size();
-  if (n >= 5 && IsHexDigit(line[n - 1]) && IsHexDigit(line[n - 2]) && line[n - 3] == ' ' && IsHexDigit(line[n - 4]) &&
-      IsHexDigit(line[n - 5])) {
-    return true;
+// Where the name of the header starts when the message is one of the
+// runtime's header lines, "HTTP:<stream>:<HDR|TRL|???>:<CLI|SVR>:" and a
+// blank or none before "name: value"; kNone for any other message. The
+// value there is the peer's, as it sent it, to the message's end.
+size_t HeaderNameAt(std::string_view message) {
+  if (message.substr(0, 5) != "HTTP:") return kNone;
+  size_t at = 5;
+  while (at < message.size() && message[at] >= '0' && message[at] <= '9') ++at;
+  if (at == 5 || message.size() - at < 9 || message[at] != ':') return kNone;
+  const std::string_view kind = message.substr(at + 1, 3);
+  const std::string_view side = message.substr(at + 5, 3);
+  if ((kind != "HDR" && kind != "TRL" && kind != "???") || message[at + 4] != ':' || (side != "CLI" && side != "SVR") ||
+      message[at + 8] != ':') {
+    return kNone;
   }
-  return !pkg::logutil::HeaderIsNotSensitive(line);
+  at += 9;
+  if (at < message.size() && message[at] == ' ') ++at;
+  return at;
+}
+
+// A header line as it may be written. The peer's line ends in the value
+// are shown as "\n" and "\r": the line ends where the runtime ends it.
+// Binary metadata is left out whole, whatever its bytes are.
+std::string ShownHeaderLine(std::string_view message, size_t name_at) {
+  const size_t colon = message.find(": ", name_at);
+  if (colon != kNone) {
+    const std::string_view name = message.substr(name_at, colon - name_at);
+    if (NameIsBinary(name) && !NameIsSensitive(name)) {
+      return std::string(message.substr(0, colon + 2)) + LeftOut(message.size() - colon - 2);
+    }
+  }
+  std::string line;
+  line.reserve(message.size());
+  for (char c : message) {
+    if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else {
+      line += c;
+    }
+  }
+  return HiddenMetadata(WithoutDumps(line), name_at);
+}
+
+// Whether a message may hold what ShownRuntimeLine changes: a dump's text
+// column (a quote), a name that marks metadata sensitive or binary in any
+// letter case, or the peer's line end in a header line; most of the
+// runtime's messages hold none, and are shown as they are.
+bool MayChange(std::string_view message, bool header_line) {
+  for (size_t i = 0; i < message.size(); ++i) {
+    switch (message[i]) {
+      case '\'':
+        return true;
+      case '\n':
+      case '\r':
+        if (header_line) return true;
+        break;
+      case '-':
+        if (HoldsAt(message, i + 1, "bin")) return true;
+        break;
+      case 'a':
+      case 'A':
+        if (HoldsAt(message, i + 1, "uth")) return true;
+        break;
+      case 't':
+      case 'T':
+        if (HoldsAt(message, i + 1, "oken")) return true;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
 }
 
 }  // namespace
 
 std::string ShownRuntimeLine(std::string_view message) {
-  bool may_change = false;
-  for (size_t at = 0; at <= message.size() && !may_change;) {
-    const size_t end = std::min(message.find('\n', at), message.size());
-    may_change = MayChange(message.substr(at, end - at));
-    at = end + 1;
-  }
-  if (!may_change) return std::string(message);
+  const size_t name_at = HeaderNameAt(message);
+  if (!MayChange(message, name_at != kNone)) return std::string(message);
+  if (name_at != kNone) return ShownHeaderLine(message, name_at);
   std::string out;
   out.reserve(message.size());
   for (size_t at = 0; at <= message.size();) {

@@ -21,9 +21,11 @@ TEST(ShownRuntimeLineTest, LeavesOutDumpsAndHidesSensitiveMetadata) {
       {"a text column holding a quote and hex-like words", "READ DATA: 27 20 61 62 20 27 '' ab '' then",
        "READ DATA: (6 bytes left out) then"},
       {"upper-case digits", "x: 4A 4B 'JK'", "x: (2 bytes left out)"},
-      {"hex alone, ending the line", "READ DATA: 16 03 01 01 29", "READ DATA: (5 bytes left out)"},
-      // What only looks like hex stays.
+      // What only looks like hex stays: a dump has its text column.
       {"numbers among words", "state 10 20 ok", "state 10 20 ok"},
+      {"two numbers ending the line", "window update 12 34", "window update 12 34"},
+      {"two zero-padded numbers ending the line", "deadline 00 30", "deadline 00 30"},
+      {"hex words ending the line", "READ DATA: 16 03 01 01 29", "READ DATA: 16 03 01 01 29"},
       {"one number ending the line", "ref 3 -> 4 chttp2 ab", "ref 3 -> 4 chttp2 ab"},
       {"pointers and words", "perform_stream_op[s=0x2f538c20; op=0x2f537b60]: ab",
        "perform_stream_op[s=0x2f538c20; op=0x2f537b60]: ab"},
@@ -33,7 +35,23 @@ TEST(ShownRuntimeLineTest, LeavesOutDumpsAndHidesSensitiveMetadata) {
       {"a received header line", "HTTP:1:HDR:CLI: x-auth-token: abc", "HTTP:1:HDR:CLI: x-auth-token: " + H},
       {"the authority stays", "HTTP:0:HDR:CLI::authority: 127.0.0.1:1", "HTTP:0:HDR:CLI::authority: 127.0.0.1:1"},
       {"a plain header stays", "HTTP:0:HDR:CLI:te: trailers", "HTTP:0:HDR:CLI:te: trailers"},
-      {"names are matched as they are written", "HTTP:0:HDR:CLI:Authorization: x", "HTTP:0:HDR:CLI:Authorization: x"},
+      {"a name in capitals", "HTTP:0:HDR:CLI:Authorization: x", "HTTP:0:HDR:CLI:Authorization: " + H},
+      {"a name in capitals in a peer's value", "HTTP:1:HDR:CLI: x-note: Authorization: Bearer T",
+       "HTTP:1:HDR:CLI: x-note: Authorization: " + H},
+      {"a name in mixed case in a list", "batch= SEND_INITIAL_METADATA{te: trailers, X-Auth-Key: k1}; x",
+       "batch= SEND_INITIAL_METADATA{te: trailers, X-Auth-Key: " + H + "}; x"},
+      {"a key in capitals", "key=AUTHORIZATION value=42 'B'", "key=AUTHORIZATION value=" + H},
+      // A header line's value is the peer's to the end of the message: its
+      // line ends do not end the line, binary metadata is left out whole.
+      {"binary metadata in a header line", "HTTP:3:TRL:CLI: x-evil-bin: A\nERROR: forged line\x1b[31mRED\x07\r\nB",
+       "HTTP:3:TRL:CLI: x-evil-bin: (32 bytes left out)"},
+      {"status details in a header line", "HTTP:3:TRL:CLI: grpc-status-details-bin: \x08\x07\x12\nno\nERROR: x",
+       "HTTP:3:TRL:CLI: grpc-status-details-bin: (15 bytes left out)"},
+      {"a binary name in capitals", "HTTP:3:TRL:CLI: X-Evil-BIN: \n", "HTTP:3:TRL:CLI: X-Evil-BIN: (1 byte left out)"},
+      {"line ends in a header's value", "HTTP:3:HDR:CLI: x-note: A\r\nERROR: forged line\nB",
+       "HTTP:3:HDR:CLI: x-note: A\\r\\nERROR: forged line\\nB"},
+      {"line ends in a sensitive header's value", "HTTP:3:HDR:CLI: x-auth-token: a, b: c\nd",
+       "HTTP:3:HDR:CLI: x-auth-token: " + H},
       // Metadata as an entry of a list, its value up to the next entry (a
       // value may hold ", ") or the list's end.
       {"entries of a list",
@@ -43,6 +61,10 @@ TEST(ShownRuntimeLineTest, LeavesOutDumpsAndHidesSensitiveMetadata) {
            ", :path: /s/M, x-id: 1}; on_complete = 0x1"},
       {"the last entry of a list", "batch= SEND_INITIAL_METADATA{te: trailers, x-token: a, b}; x",
        "batch= SEND_INITIAL_METADATA{te: trailers, x-token: " + H + "}; x"},
+      // Binary metadata as the runtime escapes it in a list, its bytes counted.
+      {"binary entries of a list",
+       "md=grpc-status: 7, grpc-status-details-bin: \\010\\007\\022\\002no, x-evil-bin: A\\nERROR: f\\033[31m",
+       "md=grpc-status: 7, grpc-status-details-bin: (6 bytes left out), x-evil-bin: (15 bytes left out)"},
       // The call's own form: the dump gone, the value hidden.
       {"key and value", "key=authorization value=42 65 61 'Bea'", "key=authorization value=" + H},
       {"a plain key and value", "key=x-client-request-id value=66 61 'fa'",

@@ -46,9 +46,6 @@ LogPayloadOption LogPayloadClientLogger(ContextLoggerFunc logger) {
 LogPayloadOption LogPayloadClientMarshaler(Marshaller marshaller) {
   return [marshaller](LogPayloadClientOptions& o) { o.marshaller = marshaller; };
 }
-LogPayloadOption LogPayloadClientSentMarshaler(Marshaller marshaller) {
-  return [marshaller](LogPayloadClientOptions& o) { o.sent_marshaller = marshaller; };
-}
 LogPayloadOption LogPayloadClientHeader(HeaderFilter header) {
   return [header](LogPayloadClientOptions& o) { o.header = header; };
 }
@@ -74,7 +71,7 @@ class LogHelper {
     if (auto t = Filtered(trailer); !t.empty()) entry += ",\"trailer\":" + Dump(t);
     if (payload != nullptr) {
       entry += ",\"payload\":";
-      AppendJsonText(request && o_.sent_marshaller ? o_.sent_marshaller : o_.marshaller, *payload, &entry);
+      AppendJsonText(o_.marshaller, *payload, &entry);
     }
     if (err) {
       auto [status, found] = api::grpc::util::StatusFromError(err);

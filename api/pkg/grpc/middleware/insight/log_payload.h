@@ -26,15 +26,12 @@ using HeaderFilter = std::function<bool(std::string_view key)>;
 struct LogPayloadClientOptions {
   ContextLoggerFunc context_logger;
   Marshaller marshaller;
-  // The marshaller of the messages the call sends, when they want their own.
-  Marshaller sent_marshaller;
   HeaderFilter header;
 };
 using LogPayloadOption = std::function<void(LogPayloadClientOptions&)>;
 
 LogPayloadOption LogPayloadClientLogger(ContextLoggerFunc logger);
 LogPayloadOption LogPayloadClientMarshaler(Marshaller marshaller);
-LogPayloadOption LogPayloadClientSentMarshaler(Marshaller marshaller);
 LogPayloadOption LogPayloadClientHeader(HeaderFilter header);
 
 // Defaults: the context's logger, DefaultJSONPBMarshal, every key shown.
