@@ -39,6 +39,18 @@ bool IsValueMessage(const FD* f) {
   return f->type() == FD::TYPE_MESSAGE && f->message_type()->full_name() == "google.protobuf.Value";
 }
 
+// The least magnitude a float rounds to infinity: the largest float and half
+// of its last digit.
+constexpr double kFloatOverflow = 0x1.ffffffp+127;
+
+// The float nearest a double below kFloatOverflow in magnitude, infinities
+// and NaN as themselves: one past the largest float is that float.
+float NearestFloat(double d) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  if (std::isfinite(d) && std::fabs(d) > kMax) return d < 0 ? -kMax : kMax;
+  return static_cast<float>(d);
+}
+
 // What a value is, as an error says it.
 const char* KindWords(const DocValue& v) {
   switch (v.kind) {
@@ -394,7 +406,7 @@ class Reader {
       case FD::CPPTYPE_DOUBLE: {
         double d = 0;
         if (Error err = Float(v, f->cpp_type() == FD::CPPTYPE_FLOAT, Wanted(f), secret, &d)) return err;
-        f->cpp_type() == FD::CPPTYPE_FLOAT ? slot.Float(static_cast<float>(d)) : slot.Double(d);
+        f->cpp_type() == FD::CPPTYPE_FLOAT ? slot.Float(NearestFloat(d)) : slot.Double(d);
         return nullptr;
       }
       case FD::CPPTYPE_BOOL: {
@@ -571,7 +583,7 @@ class Reader {
     }
     if (!finite_text) return nullptr;
     if (std::isinf(*out)) return RefuseValue(v, secret, "stands for a number past a double's range");
-    if (single && std::isinf(static_cast<float>(*out))) {
+    if (single && std::fabs(*out) >= kFloatOverflow) {
       return RefuseValue(v, secret, "is outside the range of a 32-bit float");
     }
     return nullptr;
