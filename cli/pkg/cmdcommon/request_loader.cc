@@ -72,21 +72,25 @@ DocValue PlainValue(std::string text) {
   return {.kind = DocValue::Kind::kText, .text = std::move(text)};
 }
 
-// A scalar tagged !!int, !!float or !!bool, read as its tag says; a misfit
-// where its text is not of that type.
+// A scalar tagged !!int, !!float or !!bool, read as its tag says (010 is
+// the integer 8 and the float 10); a misfit where its text is not of that
+// type.
 DocValue TaggedValue(std::string text, api::yamlutil::Node::Tag tag) {
   using Tag = api::yamlutil::Node::Tag;
-  DocValue read = PlainValue(text);
-  const bool fits = tag == Tag::kInt ? read.kind == DocValue::Kind::kNumber && api::yamlutil::IsIntegerText(text)
-                    : tag == Tag::kFloat
-                        ? read.kind == DocValue::Kind::kNumber &&
-                              (read.notation != DocValue::Notation::kOctal && read.notation != DocValue::Notation::kHex)
-                        : read.kind == DocValue::Kind::kBool;
-  if (fits) return read;
-  const DocValue::Tag wanted = tag == Tag::kInt     ? DocValue::Tag::kInt
-                               : tag == Tag::kFloat ? DocValue::Tag::kFloat
-                                                    : DocValue::Tag::kBool;
-  return {.kind = DocValue::Kind::kMisfit, .tag = wanted, .text = std::move(text)};
+  switch (tag) {
+    case Tag::kInt:
+      if (auto notation = IntegerNotation(text)) return Number(std::move(text), *notation);
+      return {.kind = DocValue::Kind::kMisfit, .tag = DocValue::Tag::kInt, .text = std::move(text)};
+    case Tag::kFloat:
+      if (auto notation = NonFiniteNotation(text)) return Number(std::move(text), *notation);
+      if (api::yamlutil::IsDecimalFloat(text)) return Number(std::move(text), DocValue::Notation::kDecimal);
+      return {.kind = DocValue::Kind::kMisfit, .tag = DocValue::Tag::kFloat, .text = std::move(text)};
+    default: {
+      DocValue read = PlainValue(text);
+      if (read.kind == DocValue::Kind::kBool) return read;
+      return {.kind = DocValue::Kind::kMisfit, .tag = DocValue::Tag::kBool, .text = std::move(text)};
+    }
+  }
 }
 
 // A tree read with its tags resolved (api::yamlutil::ReadFirstDocument) as
