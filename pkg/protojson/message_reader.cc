@@ -276,8 +276,9 @@ class Reader {
   // The text of a mapping's key: a scalar's as written, a binary one's
   // bytes where they are UTF-8. Null, a list or a mapping is no text.
   Error KeyText(const DocValue& key, bool secret, std::string* text) const {
-    if (!key.scalar() || key.kind == Kind::kNull)
+    if (!key.scalar() || key.kind == Kind::kNull) {
       return RefuseKey(key, secret, fmt::format("is {}, where text goes", KindWords(key)));
+    }
     if (key.kind == Kind::kBytes && !ValidUTF8(key.text)) return NotText(key);
     *text = key.text;
     return nullptr;
