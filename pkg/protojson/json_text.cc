@@ -39,6 +39,48 @@ Error NestingError(size_t at) {
   return std::make_shared<JsonFault>("document nested deeper than " + std::to_string(kMaxNesting) + " levels", at + 1);
 }
 
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a number token is past a double's range. Only one with an
+// exponent, or with as many digits as the largest double has (309), can be.
+bool PastDoubleRange(std::string_view token) {
+  if (token.find_first_of("eE") == std::string_view::npos && token.size() < 309) return false;
+  const std::string written(token);
+  return std::isinf(std::strtod(written.c_str(), nullptr));
+}
+
+// Whose text a parser reads: the tool's own, whose faults it tells by what
+// it met ("invalid JSON: unexpected ..."), or a text from outside, which it
+// refuses as Read refuses it: at the byte where the JSON library gives up
+// on the text, and where it holds bytes that are not UTF-8 or an escape of
+// half a surrogate pair, which the tool's own text never does.
+enum class Reading { kOwn, kOutside };
+
+// One token of the text as the parser scans it: where it ends, or the
+// character it is refused at (the text's size for its end) and, for the
+// tool's own text, what was being read there.
+struct Scan {
+  size_t end = 0;
+  size_t fault = std::string_view::npos;
+  const char* context = nullptr;
+  // Whether the fault leaves an escape undefined, where CutJsonText cuts the
+  // text: the library never reads the character refused.
+  bool in_escape = false;
+  bool ok() const { return fault == std::string_view::npos; }
+};
+
+Scan Refused(size_t at, const char* context) { return {.fault = at, .context = context}; }
+Scan RefusedEscape(size_t at, const char* context) { return {.fault = at, .context = context, .in_escape = true}; }
+
+template <Reading kReading>
 class Parser {
  public:
   explicit Parser(std::string_view src) : src_(src) {}
@@ -49,7 +91,7 @@ class Parser {
     SkipSpace();
     if (Error e = Value(&node, 0, "where a value should start")) return e;
     SkipSpace();
-    if (pos_ < src_.size()) return Syntax("after the end of the document");
+    if (pos_ < src_.size()) return Unexpected("after the end of the document");
     return node;
   }
 
@@ -59,6 +101,71 @@ class Parser {
     return fendral::errors::Plain("invalid JSON: unexpected " + QuoteChar(src_[pos_]) + " " + context);
   }
 
+  // A character refused where it stands, at pos_.
+  Error RefusedHere(const char* context) {
+    if constexpr (kReading == Reading::kOwn) {
+      return Syntax(context);
+    } else {
+      return FaultAt(src_, pos_ + 1);
+    }
+  }
+
+  // A token, starting at pos_, that the grammar does not take where it
+  // stands: the library reads it whole before it refuses it, so that the
+  // byte it names is the token's last, or the one its scan refuses.
+  Error Unexpected(const char* context) {
+    if constexpr (kReading == Reading::kOwn) {
+      return Syntax(context);
+    } else {
+      return TokenRefusal(pos_);
+    }
+  }
+
+  // The refusal of a token's scan: pos_ moves to the character refused.
+  Error Fail(const Scan& scan) {
+    pos_ = scan.fault;
+    if constexpr (kReading == Reading::kOutside) {
+      if (scan.in_escape) return NotJsonAt(scan.fault + 1);
+    }
+    return RefusedHere(scan.context);
+  }
+
+  // The refusal, as Read gives it, of a token that starts at `at` and
+  // stands where the grammar takes none of its kind: the library reads the
+  // token whole before it refuses it, so that the byte it names is the
+  // token's last, or the one its scan refuses.
+  Error TokenRefusal(size_t at) const {
+    if (at >= src_.size()) return FaultAt(src_, src_.size() + 1);
+    Scan scan;
+    switch (src_[at]) {
+      case '"':
+        scan = ScanString(at);
+        break;
+      case 't':
+        scan = ScanLiteral(at, "true", nullptr);
+        break;
+      case 'f':
+        scan = ScanLiteral(at, "false", nullptr);
+        break;
+      case 'n':
+        scan = ScanLiteral(at, "null", nullptr);
+        break;
+      default:
+        if (src_[at] != '-' && !IsDigit(src_[at])) return FaultAt(src_, at + 1);
+        scan = ScanNumber(at);
+        // Read hands the library "0" in place of a number past a double's
+        // range where a value may start (CutJsonText), which it refuses
+        // there.
+        if (scan.ok() && (at == 0 || std::string_view(" \t\n\r[,:").find(src_[at - 1]) != std::string_view::npos) &&
+            PastDoubleRange(src_.substr(at, scan.end - at))) {
+          return FaultAt(src_, at + 1);
+        }
+    }
+    if (scan.ok()) return FaultAt(src_, scan.end);
+    if (scan.in_escape) return NotJsonAt(scan.fault + 1);
+    return FaultAt(src_, scan.fault + 1);
+  }
+
   void SkipSpace() {
     while (pos_ < src_.size() &&
            (src_[pos_] == ' ' || src_[pos_] == '\t' || src_[pos_] == '\n' || src_[pos_] == '\r')) {
@@ -66,21 +173,25 @@ class Parser {
     }
   }
 
-  bool Literal(std::string_view word) {
-    if (src_.substr(pos_, word.size()) != word) {
-      // Advance to the first differing character for the error.
-      while (pos_ < src_.size() && !word.empty() && src_[pos_] == word.front()) {
-        ++pos_;
-        word.remove_prefix(1);
-      }
-      return false;
+  Scan ScanLiteral(size_t at, std::string_view word, const char* context) const {
+    for (size_t k = 0; k < word.size(); ++k) {
+      if (at + k >= src_.size() || src_[at + k] != word[k]) return Refused(at + k, context);
     }
-    pos_ += word.size();
-    return true;
+    return {.end = at + word.size()};
+  }
+
+  Error Literal(JsonNode* node, JsonNode::Kind kind, std::string_view word, const char* context) {
+    node->kind = kind;
+    node->text = std::string(word);
+    const Scan scan = ScanLiteral(pos_, word, context);
+    if (!scan.ok()) return Fail(scan);
+    pos_ = scan.end;
+    return nullptr;
   }
 
   Error Value(JsonNode* node, int depth, const char* context) {
-    if (pos_ >= src_.size()) return Syntax(context);
+    if (pos_ >= src_.size()) return RefusedHere(context);
+    node->offset = static_cast<uint32_t>(pos_);
     char c = src_[pos_];
     if ((c == '{' || c == '[') && depth >= kMaxNesting) return NestingError(pos_);
     switch (c) {
@@ -92,84 +203,121 @@ class Parser {
         node->kind = JsonNode::Kind::kString;
         return String(&node->text);
       case 't':
-        node->kind = JsonNode::Kind::kTrue;
-        node->text = "true";
-        return Literal("true") ? nullptr : Syntax("in the literal true");
+        return Literal(node, JsonNode::Kind::kTrue, "true", "in the literal true");
       case 'f':
-        node->kind = JsonNode::Kind::kFalse;
-        node->text = "false";
-        return Literal("false") ? nullptr : Syntax("in the literal false");
+        return Literal(node, JsonNode::Kind::kFalse, "false", "in the literal false");
       case 'n':
-        node->kind = JsonNode::Kind::kNull;
-        node->text = "null";
-        return Literal("null") ? nullptr : Syntax("in the literal null");
+        return Literal(node, JsonNode::Kind::kNull, "null", "in the literal null");
       default:
-        if (c == '-' || (c >= '0' && c <= '9')) {
+        if (c == '-' || IsDigit(c)) {
           node->kind = JsonNode::Kind::kNumber;
-          return Number(&node->text);
+          const Scan scan = ScanNumber(pos_);
+          if (!scan.ok()) return Fail(scan);
+          node->text = std::string(src_.substr(pos_, scan.end - pos_));
+          pos_ = scan.end;
+          return nullptr;
         }
-        return Syntax(context);
+        return RefusedHere(context);
     }
   }
 
-  bool Digit() const { return pos_ < src_.size() && src_[pos_] >= '0' && src_[pos_] <= '9'; }
+  bool DigitAt(size_t i) const { return i < src_.size() && IsDigit(src_[i]); }
 
-  Error Number(std::string* text) {
-    size_t start = pos_;
-    if (src_[pos_] == '-') {
-      ++pos_;
-      if (!Digit()) return Syntax("in a number");
+  Scan ScanNumber(size_t at) const {
+    size_t i = at;
+    if (src_[i] == '-') {
+      ++i;
+      if (!DigitAt(i)) return Refused(i, "in a number");
     }
-    if (src_[pos_] == '0') {
-      ++pos_;
+    if (src_[i] == '0') {
+      ++i;
     } else {
-      while (Digit()) ++pos_;
+      while (DigitAt(i)) ++i;
     }
-    if (pos_ < src_.size() && src_[pos_] == '.') {
-      ++pos_;
-      if (!Digit()) return Syntax("after the decimal point of a number");
-      while (Digit()) ++pos_;
+    if (i < src_.size() && src_[i] == '.') {
+      ++i;
+      if (!DigitAt(i)) return Refused(i, "after the decimal point of a number");
+      while (DigitAt(i)) ++i;
     }
-    if (pos_ < src_.size() && (src_[pos_] == 'e' || src_[pos_] == 'E')) {
-      ++pos_;
-      if (pos_ < src_.size() && (src_[pos_] == '+' || src_[pos_] == '-')) ++pos_;
-      if (!Digit()) return Syntax("in the exponent of a number");
-      while (Digit()) ++pos_;
+    if (i < src_.size() && (src_[i] == 'e' || src_[i] == 'E')) {
+      ++i;
+      if (i < src_.size() && (src_[i] == '+' || src_[i] == '-')) ++i;
+      if (!DigitAt(i)) return Refused(i, "in the exponent of a number");
+      while (DigitAt(i)) ++i;
     }
-    *text = std::string(src_.substr(start, pos_ - start));
-    return nullptr;
+    return {.end = i};
   }
 
-  static bool IsHex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  // The four hex digits of a \u escape after `at`, or the first that is none.
+  Scan ScanHex4(size_t at, int* value) const {
+    *value = 0;
+    for (size_t k = at + 1; k <= at + 4; ++k) {
+      if (k >= src_.size() || !IsHex(src_[k])) return RefusedEscape(k, "in a \\u escape");
+      *value = *value * 16 + HexValue(src_[k]);
+    }
+    return {.end = at + 5};
+  }
+
+  // A \u escape at `at` (its "u"), for a text from outside: half of a
+  // surrogate pair is refused where the library finds it missing its
+  // other half, at the last digit of the escape or at the character that
+  // should start the next one.
+  Scan ScanUnicodeEscape(size_t at) const {
+    int unit = 0;
+    Scan scan = ScanHex4(at, &unit);
+    if constexpr (kReading == Reading::kOutside) {
+      if (!scan.ok()) return scan;
+      const size_t last = scan.end - 1;
+      if (unit >= 0xDC00 && unit <= 0xDFFF) return Refused(last, nullptr);
+      if (unit >= 0xD800 && unit <= 0xDBFF) {
+        if (last + 1 >= src_.size() || src_[last + 1] != '\\') return Refused(last + 1, nullptr);
+        if (last + 2 >= src_.size() || src_[last + 2] != 'u') return RefusedEscape(last + 2, nullptr);
+        int low = 0;
+        scan = ScanHex4(last + 2, &low);
+        if (scan.ok() && (low < 0xDC00 || low > 0xDFFF)) return Refused(scan.end - 1, nullptr);
+      }
+    }
+    return scan;
+  }
+
+  Scan ScanString(size_t at) const {
+    size_t i = at + 1;
+    while (true) {
+      if (i >= src_.size()) return Refused(i, "in a string");
+      unsigned char c = static_cast<unsigned char>(src_[i]);
+      if (c == '"') return {.end = i + 1};
+      if (c < 0x20) return Refused(i, "in a string");
+      if (c == '\\') {
+        ++i;
+        if (i >= src_.size()) return Refused(i, "in a string escape");
+        const char e = src_[i];
+        if (e == 'u') {
+          const Scan escape = ScanUnicodeEscape(i);
+          if (!escape.ok()) return escape;
+          i = escape.end;
+          continue;
+        }
+        if (!std::strchr("\"\\/bfnrt", e) || e == 0) return RefusedEscape(i, "in a string escape");
+        ++i;
+        continue;
+      }
+      if constexpr (kReading == Reading::kOutside) {
+        if (c >= 0x80) {
+          int size;
+          if (DecodeCodePoint(src_, i, &size) < 0) return Refused(i, nullptr);
+          i += size;
+          continue;
+        }
+      }
+      ++i;
+    }
   }
 
   Error String(std::string* text) {
-    size_t start = pos_++;
-    while (true) {
-      if (pos_ >= src_.size()) return Syntax("in a string");
-      unsigned char c = static_cast<unsigned char>(src_[pos_]);
-      if (c == '"') {
-        ++pos_;
-        break;
-      }
-      if (c < 0x20) return Syntax("in a string");
-      if (c == '\\') {
-        ++pos_;
-        if (pos_ >= src_.size()) return Syntax("in a string escape");
-        char e = src_[pos_];
-        if (e == 'u') {
-          for (int k = 0; k < 4; ++k) {
-            ++pos_;
-            if (pos_ >= src_.size() || !IsHex(src_[pos_])) return Syntax("in a \\u escape");
-          }
-        } else if (!std::strchr("\"\\/bfnrt", e) || e == 0) {
-          return Syntax("in a string escape");
-        }
-      }
-      ++pos_;
-    }
-    *text = std::string(src_.substr(start, pos_ - start));
+    const Scan scan = ScanString(pos_);
+    if (!scan.ok()) return Fail(scan);
+    *text = std::string(src_.substr(pos_, scan.end - pos_));
+    pos_ = scan.end;
     return nullptr;
   }
 
@@ -183,11 +331,11 @@ class Parser {
     }
     while (true) {
       SkipSpace();
-      if (pos_ >= src_.size() || src_[pos_] != '"') return Syntax("where an object key should start");
+      if (pos_ >= src_.size() || src_[pos_] != '"') return Unexpected("where an object key should start");
       std::string key;
       if (Error e = String(&key)) return e;
       SkipSpace();
-      if (pos_ >= src_.size() || src_[pos_] != ':') return Syntax("after an object key, where ':' belongs");
+      if (pos_ >= src_.size() || src_[pos_] != ':') return Unexpected("after an object key, where ':' belongs");
       ++pos_;
       SkipSpace();
       JsonNode value;
@@ -202,7 +350,7 @@ class Parser {
         ++pos_;
         return nullptr;
       }
-      return Syntax("after an object member, where ',' or '}' belongs");
+      return Unexpected("after an object member, where ',' or '}' belongs");
     }
   }
 
@@ -228,7 +376,7 @@ class Parser {
         ++pos_;
         return nullptr;
       }
-      return Syntax("after an array element, where ',' or ']' belongs");
+      return Unexpected("after an array element, where ',' or ']' belongs");
     }
   }
 
@@ -335,14 +483,6 @@ void WriteIndented(const JsonNode& n, std::string_view prefix, std::string_view 
   }
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The end of the number token that starts at `at`, as JSON writes one ("-",
 // then "0" or digits not led by "0", a fraction, an exponent), or `at` where
 // none starts there.
@@ -373,19 +513,19 @@ size_t NumberEnd(std::string_view text, size_t at) {
   return i;
 }
 
-// Whether a number token is past a double's range. Only one with an
-// exponent, or with as many digits as the largest double has (309), can be.
-bool PastDoubleRange(std::string_view token) {
-  if (token.find_first_of("eE") == std::string_view::npos && token.size() < 309) return false;
-  const std::string written(token);
-  return std::isinf(std::strtod(written.c_str(), nullptr));
-}
-
 }  // namespace
 
-Result<JsonNode> ParseJson(std::string_view src) { return Parser(src).Document(); }
+Result<JsonNode> ParseJson(std::string_view src) { return Parser<Reading::kOwn>(src).Document(); }
+
+Result<JsonNode> ReadTree(std::string_view text) { return Parser<Reading::kOutside>(text).Document(); }
 
 Error NotJsonAt(size_t byte) { return std::make_shared<JsonFault>("not valid JSON", byte); }
+
+Error FaultAt(std::string_view text, size_t byte) {
+  const size_t bad = InvalidUTF8At(text);
+  if (bad < byte) return std::make_shared<NotUTF8Error>("not valid UTF-8 at byte " + std::to_string(bad + 1));
+  return NotJsonAt(byte);
+}
 
 JsonCut CutJsonText(std::string_view text) {
   JsonCut cut;

@@ -5,6 +5,7 @@
 //   ORU_ASSIGN_OR_RETURN(std::string pretty, Indent(compact, "", "  "));
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,7 @@ namespace pkg::protojson {
 struct JsonNode {
   enum class Kind { kObject, kArray, kString, kNumber, kTrue, kFalse, kNull };
   Kind kind = Kind::kNull;
+  uint32_t offset = 0;  // the byte of the text the value starts at, from 0
   std::string text;
   // Object members in source order; keys are raw string tokens (quoted).
   std::vector<std::pair<std::string, JsonNode>> members;
@@ -33,9 +35,19 @@ inline constexpr int kMaxNesting = 256;
 // Parses one JSON document (surrounding white space allowed); one nested
 // deeper than kMaxNesting fails, and so does a text that starts with a byte
 // order mark (RefuseByteOrderMark). For text the tool made itself; a text
-// from outside is read by ReadTree (read.h), which refuses it as every such
-// text is refused.
+// from outside is read by ReadTree, which refuses it as every such text is
+// refused.
 fendral::errors::Result<JsonNode> ParseJson(std::string_view src);
+
+// The document of a text from outside the tool, read once as ParseJson
+// reads it and refused as Read (read.h) refuses it, at the same byte: a
+// byte order mark, bytes that are not UTF-8 (a NotUTF8Error), half of a
+// surrogate pair, the NUL, escapes and nesting that CutJsonText cuts at, and
+// any other fault of the syntax as "not valid JSON at byte N". The tree
+// keeps each scalar's text as written, for a file that the tool rewrites
+// with members it does not know carried through unchanged, and each value's
+// offset.
+fendral::errors::Result<JsonNode> ReadTree(std::string_view text);
 
 // Where the JSON library must stop reading a text, and why: at its first
 // NUL byte, which the library takes for the end of the text (JSON holds
@@ -96,6 +108,11 @@ class JsonFault : public fendral::errors::ErrorValue {
 // "not valid JSON at byte N", a JsonFault: the error of a text that stops
 // being JSON at byte `byte`, counted from 1.
 fendral::errors::Error NotJsonAt(size_t byte);
+
+// The refusal of `text` where a reader of JSON gave up on it at `byte`
+// (counted from 1): a byte that is not UTF-8 at or before it is named at its
+// own place (a NotUTF8Error), else NotJsonAt(byte).
+fendral::errors::Error FaultAt(std::string_view text, size_t byte);
 
 // The decoded value of a raw string token such as "a\u003cb". Lone surrogate
 // escapes decode to U+FFFD.

@@ -1,5 +1,6 @@
 #include "pkg/protojson/printer.h"
 
+#include "pkg/protojson/well_known.h"
 #include "pkg/strutil/base64.h"
 #include "pkg/strutil/quote.h"
 
@@ -236,27 +237,6 @@ std::string JSONSnakeCase(std::string_view s) {
     out.push_back(c);
   }
   return out;
-}
-
-enum class WellKnown { kNone, kAny, kTimestamp, kDuration, kWrapper, kStruct, kListValue, kValue, kFieldMask, kEmpty };
-
-WellKnown WellKnownKind(const Descriptor* d) {
-  const std::string& name = d->full_name();
-  if (name.rfind("google.protobuf.", 0) != 0) return WellKnown::kNone;
-  std::string_view n = std::string_view(name).substr(16);
-  if (n == "Any") return WellKnown::kAny;
-  if (n == "Timestamp") return WellKnown::kTimestamp;
-  if (n == "Duration") return WellKnown::kDuration;
-  if (n == "Struct") return WellKnown::kStruct;
-  if (n == "ListValue") return WellKnown::kListValue;
-  if (n == "Value") return WellKnown::kValue;
-  if (n == "FieldMask") return WellKnown::kFieldMask;
-  if (n == "Empty") return WellKnown::kEmpty;
-  if (n == "BoolValue" || n == "Int32Value" || n == "Int64Value" || n == "UInt32Value" || n == "UInt64Value" ||
-      n == "FloatValue" || n == "DoubleValue" || n == "StringValue" || n == "BytesValue") {
-    return WellKnown::kWrapper;
-  }
-  return WellKnown::kNone;
 }
 
 struct TypePlan;

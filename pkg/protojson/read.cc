@@ -15,14 +15,6 @@ namespace pkg::protojson {
 
 namespace {
 
-// The refusal of `text` where the library stopped reading it at `byte`
-// (counted from 1): a byte that is not UTF-8 is named at its own place.
-fendral::errors::Error FaultAt(std::string_view text, size_t byte) {
-  const size_t bad = InvalidUTF8At(text);
-  if (bad < byte) return std::make_shared<NotUTF8Error>("not valid UTF-8 at byte " + std::to_string(bad + 1));
-  return NotJsonAt(byte);
-}
-
 // The text with "0" and blanks of the same length in place of each of its
 // numbers past a double's range, so that the library reads the rest and
 // names its faults at their own bytes.
@@ -127,12 +119,5 @@ template fendral::errors::Result<nlohmann::json> Read<nlohmann::json>(std::strin
                                                                       nlohmann::json::parser_callback_t);
 template fendral::errors::Result<nlohmann::ordered_json> Read<nlohmann::ordered_json>(
     std::string_view, nlohmann::ordered_json::parser_callback_t);
-
-fendral::errors::Result<JsonNode> ReadTree(std::string_view text) {
-  // Read for its refusals alone: events that keep nothing build nothing.
-  auto keep_nothing = [](int, nlohmann::json::parse_event_t, nlohmann::json&) { return false; };
-  ORU_RETURN_IF_ERROR(Read<nlohmann::json>(text, keep_nothing));
-  return ParseJson(text);
-}
 
 }  // namespace pkg::protojson

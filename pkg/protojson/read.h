@@ -1,6 +1,7 @@
 // A whole JSON text read by the JSON library, with the bounds it lacks
 // (CutJsonText): errors are values, never exceptions. Every JSON text from
-// outside the tool is read here.
+// outside the tool is read here, or by ReadTree (json_text.h), which refuses
+// it as Read does, where it becomes a tree or a message.
 //
 //   ORU_ASSIGN_OR_RETURN(nlohmann::json doc, pkg::protojson::Read<nlohmann::json>(text));
 #pragma once
@@ -26,11 +27,6 @@ namespace pkg::protojson {
 // refuses it there, one that ignores the member reads on.
 template <class Json>
 fendral::errors::Result<Json> Read(std::string_view text, typename Json::parser_callback_t events = nullptr);
-
-// The document of `text` as Read reads and refuses it, as a tree that keeps
-// each scalar's text as written: for a file that the tool rewrites with
-// members it does not know carried through unchanged.
-fendral::errors::Result<JsonNode> ReadTree(std::string_view text);
 
 // Whether `value` is a number past a double's range, as Read holds one.
 template <class Json>

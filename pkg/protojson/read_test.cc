@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "pkg/protojson/json_text.h"
+#include "tests/support/damaged_texts.h"
 
 namespace pkg::protojson {
 namespace {
@@ -111,9 +112,12 @@ TEST(ReadTest, ReadsNumbersPastADoublesRange) {
   EXPECT_EQ(ValueText(ordered->at("a")), "3");
 }
 
-// A tree that keeps each scalar's text is refused where Read refuses the
-// text, at the same place.
+// A tree that keeps each scalar's text is read in one pass and refused where
+// Read refuses the text, at the same place, for each of its faults and for
+// every text a few fixed seeds of damage make of valid ones; each value
+// keeps the byte it starts at.
 TEST(ReadTest, TreeIsRefusedAsReadRefuses) {
+  using namespace std::string_literals;
   struct Case {
     std::string text;
     std::string error;  // empty: read
@@ -121,13 +125,49 @@ TEST(ReadTest, TreeIsRefusedAsReadRefuses) {
       {R"({"n": 1e400, "s": "\u00e9"})", ""},
       {"{\"r\xFF.example\": 1}", "not valid UTF-8 at byte 4"},
       {R"({"h\udc00": "x"})", "not valid JSON at byte 9"},
+      {R"(["\ud800"])", "not valid JSON at byte 9"},
+      {R"(["\ud800\n"])", "not valid JSON at byte 10"},
+      {R"(["\ud800\u0041"])", "not valid JSON at byte 14"},
+      {R"(["\ud800\uDC00"])", ""},
       {"{\"a\": 1,}", "not valid JSON at byte 9"},
+      {"{\"a\" 123}", "not valid JSON at byte 8"},
+      {"{\"a\" \"b\"}", "not valid JSON at byte 8"},
+      {"{12: 1}", "not valid JSON at byte 3"},
+      {"[1] true", "not valid JSON at byte 8"},
+      {"[1] tru", "not valid JSON at byte 8"},
+      {"[\"a\xE2\x28\"]\0"s, "not valid UTF-8 at byte 4"},
+      {"[12\0]"s, "not valid JSON at byte 4"},
+      {"[\xC3\xA9]", "not valid JSON at byte 2"},
+      {"", "not valid JSON at byte 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     auto tree = ReadTree(c.text);
     EXPECT_EQ(tree.ok() ? "" : tree.error()->Text(), c.error);
-    if (tree.ok()) EXPECT_EQ(tree->members[0].second.text, "1e400");
+    auto read = Read<nlohmann::json>(c.text);
+    EXPECT_EQ(read.ok() ? "" : read.error()->Text(), c.error);
+  }
+  auto tree = ReadTree(R"({"n": 1e400, "s": ["x", {"t": true}]})");
+  ASSERT_TRUE(tree.ok());
+  EXPECT_EQ(tree->members[0].second.text, "1e400");
+  EXPECT_EQ(tree->members[0].second.offset, 6u);
+  EXPECT_EQ(tree->members[1].second.elements[1].members[0].second.offset, 30u);
+
+  const std::string sources[] = {
+      R"({"id": "42", "name": "caf\u00e9", "n": [1, -2.5e3, 0, 1e400], "t": true, "f": false, "z": null})",
+      "[{\"k\": \"\xC3\xA9\\ud83d\\ude00\", \"v\": {\"w\": [[], {}]}}, \"\\\"\\\\\\/\\b\\f\\n\\r\\t\"]",
+  };
+  const std::string_view inserted("\xe9\xff\xc3\0\"\\:,{[]}ue- ", 16);
+  for (const std::string& source : sources) {
+    for (uint32_t seed : {1u, 7u, 42u, 1234u, 98765u}) {
+      for (const std::string& text :
+           oru::testing::DamagedTexts(source, seed, {.count = 200, .most = 3, .inserted = inserted})) {
+        auto read = Read<nlohmann::json>(text);
+        auto damaged = ReadTree(text);
+        EXPECT_EQ(damaged.ok() ? "" : damaged.error()->Text(), read.ok() ? "" : read.error()->Text())
+            << ::testing::PrintToString(text);
+      }
+    }
   }
 }
 

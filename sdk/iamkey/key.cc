@@ -6,7 +6,6 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/timestamp.pb.h>
-#include <google/protobuf/util/json_util.h>
 #include <google/protobuf/util/time_util.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,7 +26,9 @@
 #include "pkg/fs/path_error.h"
 #include "pkg/logutil/hide_message.h"
 #include "pkg/protojson/json_text.h"
+#include "pkg/protojson/message_reader.h"
 #include "pkg/protojson/read.h"
+#include "pkg/protojson/scalar_text.h"
 #include "pkg/protojson/utf8.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/quote.h"
@@ -283,7 +284,7 @@ Error CheckKeyText(const nlohmann::ordered_json& doc, const std::vector<std::str
         // Read as the mapping reads a time, which takes any offset and
         // may name an instant that no key file can hold.
         google::protobuf::Timestamp ts;
-        if (!value.is_string() || !google::protobuf::util::JsonStringToMessage(value.dump(), &ts).ok() ||
+        if (!value.is_string() || !pkg::protojson::TimestampOfText(value.get<std::string>(), &ts) ||
             !ValidTimestamp(ts)) {
           return ParseError(fmt::format("{}: invalid time {}", name, pkg::protojson::ValueText(value)));
         }
@@ -343,11 +344,11 @@ Result<Key> UnmarshalJSON(std::string_view data) {
   auto doc = pkg::protojson::Read<nlohmann::ordered_json>(data, gather);
   if (!doc.ok()) return ParseError(fendral::errors::TextOf(doc.error()));
   ORU_RETURN_IF_ERROR(CheckKeyText(*doc, names));
-  // The values themselves are read by the protobuf JSON mapping with its
-  // default options, into the key file's message.
+  // The values themselves are read into the key file's message as every
+  // message is read from a text.
   pkg::protoregistry::EnsureRegistered(kKeyMessage);
   zarvok::cloud::sdk::v1::Key message;
-  if (!google::protobuf::util::JsonStringToMessage(std::string(data), &message).ok()) {
+  if (pkg::protojson::ReadJsonMessage(data, &message, "the key")) {
     return ParseError("the text does not fit the key's JSON form");
   }
   return FromMessage(message);

@@ -251,6 +251,7 @@ TEST_F(BackupTest, Backups) {
 
 TEST_F(BackupTest, PolicySettings) {
   const std::string unknown = File("unknown.json", R"({"compression":"MAX","colour":"red"})");
+  const std::string below = File("below.json", R"({"retention":{"rules":[{"maxCount":-9223372036854775809}]}})");
   const std::string merged = File("merged.json", R"({"compression":"MAX","format":"AUTO",)"
                                                  R"("retention":{"rules":[{"maxCount":"9"}]}})");
   // The scheduling once the setters below have changed it.
@@ -286,6 +287,12 @@ TEST_F(BackupTest, PolicySettings) {
        .args = Backup({"policy", "update", "policy-1", "--settings-from-file", unknown}),
        .exit_code = 1,
        .err_contains = "colour",
+       .calls = {}},
+      {.name = "a count below int64's least, refused at its place",
+       .args = Backup({"policy", "update", "policy-1", "--settings-from-file", below}),
+       .exit_code = 1,
+       .err_contains = "ERROR: the value -9223372036854775809 at line 1, column 36 of settings file '" + below +
+                       "' is outside the range of a 64-bit integer, -9223372036854775808 to 9223372036854775807\n",
        .calls = {}},
       {.name = "a file and a setter",
        .args = Backup({"policy", "update", "policy-1", "--settings-from-file", merged, "--set-retention-max-count",

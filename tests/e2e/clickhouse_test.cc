@@ -760,6 +760,8 @@ TEST_F(ClickhouseTest, CompressionAndRollups) {
   const std::string bad = fixture("bad.yaml", "name: [unclosed\n");
   const std::string unknown = fixture("unknown.yaml", "name: r1\nbogus: 1\n");
   const std::string comma = fixture("comma.yaml", "{name: r1},\n");
+  const std::string fraction =
+      fixture("fraction.yaml", "name: r1\npatterns:\n  - retention:\n      - age: 4503599627370497.5\n");
   RunCases(
       *cloud_,
       {
@@ -822,6 +824,14 @@ TEST_F(ClickhouseTest, CompressionAndRollups) {
            .err_contains = "\"" + unknown +
                            "\" failed to parse JSON as zarvok.cloud.mdb.clickhouse.v1.config.ClickhouseConfig."
                            "GraphiteRollup: ",
+           .calls = {}},
+          {.name = "add-graphite-rollup: a fraction a double would drop, at its place",
+           .args = Cmd({"cluster", "add-graphite-rollup", "metrics", "--rollup-file-name", fraction}),
+           .exit_code = 1,
+           .err_contains = "\"" + fraction +
+                           "\" failed to parse JSON as zarvok.cloud.mdb.clickhouse.v1.config.ClickhouseConfig."
+                           "GraphiteRollup: the value 4503599627370497.5 at line 4, column 14 of the document is not a "
+                           "whole number, where a 64-bit integer goes\n",
            .calls = {}},
           {.name = "add-graphite-rollup: no such file",
            .args = Cmd({"cluster", "add-graphite-rollup", "metrics", "--rollup-file-name", dir + "/none.yaml"}),

@@ -677,7 +677,7 @@ TEST_F(HostileInputTest, DocumentsHaveBoundedNestingAndAliasExpansion) {
           {"a request of a long text named by 300 aliases", {"audit-trails", "trail", "create", "--file", named_file},
            "invalid YAML at line 2, column 267: aliases expand to more than 64 MiB"},
           {"a request of a long list under 100 anchors", {"audit-trails", "trail", "create", "--file", nested_file},
-           "description: Proto field is not repeating, cannot start list."},
+           "is a list, where text goes"},
           {"a profiles file of a long text named by 300 aliases", {"--config", named_profiles, "config", "list"},
            "invalid YAML at line 4, column 269: aliases expand to more than 64 MiB"},
       },

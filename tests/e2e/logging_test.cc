@@ -310,6 +310,12 @@ TEST_F(LoggingTest, WritePayloadFaultsAreToldByTheirPlace) {
                 .exit_code = 1,
                 .err_contains = "ERROR: --json-file file '" + nul + "': not valid JSON at line 1, column 7\n",
                 .calls = {}},
+               {.name = "a member given twice",
+                .args = Log({"write", "--message", "m", "--json-payload", R"({"k": 1, "k": 2})"}),
+                .exit_code = 1,
+                .err_contains =
+                    "ERROR: the key \"k\" at line 1, column 10 of the JSON payload is given a second time\n",
+                .calls = {}},
                {.name = "no value after a key, in the flag",
                 .args = Log({"write", "--message", "m", "--json-payload", R"({"a": })"}),
                 .exit_code = 1,

@@ -125,25 +125,30 @@ TEST_F(SafebinTest, PayloadInput) {
       refused("null is no array either", {"--payload", "null"}, "--payload must be a YAML or JSON array"),
       refused("nor is ~", {"--payload", "~"}, "--payload must be a YAML or JSON array"),
       refused("both values of an entry", {"--payload", R"([{"key":"k","text_value":"a","binary_value":"AA=="}])"},
-              "value"),
+              "ERROR: the key \"binary_value\" at line 1, column 30 of the document sets a second field of the oneof "
+              "value, beside \"text_value\"\n"),
+      refused("a list where one value goes", {"--payload", "[{key: k, text_value: [x]}]"},
+              "ERROR: the value at line 1, column 23 of the document is a list, where text goes\n"),
       // The entries are secrets: what an error quotes of them (a value, a
       // name the entry does not have) is hidden there, the names of the
       // entry's fields and the words stay whole.
       refused("an unknown field", {"--payload", R"([{"key":"k","text":"a"}])"},
-              "ERROR: payload entry 1: *** hidden ***: Cannot find field.\n"),
+              "ERROR: the key \"*** hidden ***\" at line 1, column 13 of the document names no field of "
+              "zarvok.cloud.safebin.v1.PayloadEntryChange\n"),
       refused("an unquoted YAML number is no text", {"--payload", "- key: k\n  text_value: 123\n"},
-              "ERROR: payload entry 1: (text_value): invalid value *** hidden *** for type TYPE_STRING\n"),
+              "ERROR: the value *** hidden *** at line 2, column 15 of the document is a number, where text goes\n"),
       {.name = "a binary value that is no base64",
        .args = Secret({"create", "--name", "s", "--payload", "[{key: k, binary_value: SEKRIT3!!}]"}),
        .exit_code = 1,
-       .err_contains = "ERROR: payload entry 1: (binary_value): invalid value \"*** hidden ***\" for type TYPE_BYTES\n",
+       .err_contains = "ERROR: the value \"*** hidden ***\" at line 1, column 25 of the document is not Base64\n",
        .calls = {},
        .secrets = {{"payload value", "SEKRIT3!!"}}},
       {.name = "a misspelt field of an entry piped in",
        .args = Secret({"create", "--name", "s", "--payload", "-"}),
        .stdin_text = R"([{"key":"k","SEKRIT4value":"v"}])",
        .exit_code = 1,
-       .err_contains = "ERROR: payload entry 1: *** hidden ***: Cannot find field.\n",
+       .err_contains = "ERROR: the key \"*** hidden ***\" at line 1, column 13 of the document names no field of "
+                       "zarvok.cloud.safebin.v1.PayloadEntryChange\n",
        .calls = {},
        .secrets = {{"payload field name", "SEKRIT4value"}}},
       // Left open, the quote would take in the second entry.

@@ -316,6 +316,12 @@ TEST_F(StorageTest, Update) {
                             << R"(\n-----END PRIVATE KEY-----\n"})";
   const std::string commas = dir + "/commas.json";
   std::ofstream(commas) << std::string(R"([{"description": "d",, "x": 1}])") + '\0';
+  // Lifecycle rules of one rule that expires after `days`.
+  auto expiring = [](const std::string& days) {
+    return R"({"lifecycle_rules":[{"id":"r1","enabled":true,"expiration":{"days":)" + days + "}}]}";
+  };
+  const std::string rounded = dir + "/rounded.json";
+  std::ofstream(rounded) << expiring("9007199254740993.0");
   RunCases(
       *cloud_,
       {
@@ -381,6 +387,26 @@ TEST_F(StorageTest, Update) {
            .exit_code = 1,
            .err_contains = "the lifecycle rules: not valid JSON at line 1, column 22\n",
            .calls = {}},
+          // A number of days is read from its text: refused outside its
+          // range, sent as written where a double would round it.
+          {.name = "days below int64's least",
+           .args = Bucket({"update", "photos", "--lifecycle-rules", expiring("-9223372036854775809")}),
+           .exit_code = 1,
+           .err_contains = "ERROR: the value -9223372036854775809 at line 1, column 68 of the lifecycle rules is "
+                           "outside the range of a 64-bit integer, -9223372036854775808 to 9223372036854775807\n",
+           .calls = {}},
+          {.name = "days with a fraction",
+           .args = Bucket({"update", "photos", "--lifecycle-rules", expiring("1.5")}),
+           .exit_code = 1,
+           .err_contains = "ERROR: the value 1.5 at line 1, column 68 of the lifecycle rules is not a whole number, "
+                           "where a 64-bit integer goes\n",
+           .calls = {}},
+          {.name = "days a double would round, from a file",
+           .args = Bucket({"update", "photos", "--lifecycle-rules-from-file", rounded, "--format", "json"}),
+           .out_contains = "\"name\": \"photos\"",
+           .calls = {{"BucketService/Update",
+                      R"({"name":"photos","update_mask":"lifecycleRules","lifecycle_rules":[{"id":"r1",)"
+                      R"("enabled":true,"expiration":{"days":"9007199254740993"}}]})"}}},
           {.name = "an unreadable file",
            .args = Bucket({"update", "photos", "--lifecycle-rules-from-file", dir + "/missing.json"}),
            .exit_code = 1,

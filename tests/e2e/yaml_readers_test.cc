@@ -204,7 +204,7 @@ TEST(YamlReadersTest, EveryReaderReadsATextAsTheReferenceParserDoes) {
     // The readers of what the tool sends and keeps: they refuse what the
     // reference refuses, with its words, and take what it reads for YAML
     // (their own checks of what it holds aside).
-    auto json = cli::cmdcommon::YAMLToJSON(row.text);
+    auto json = cli::cmdcommon::ReadYAMLDocument(row.text);
     EXPECT_EQ(json.ok() ? "" : Text(json.error()), error);
     auto declaration = cli::public_::compute::instance::ParseContainerSpec(row.text);
     const std::string declared = declaration.ok() ? "" : Text(declaration.error());

@@ -405,29 +405,110 @@ TEST_F(ZedoradeduveTest, RequestFiles) {
            .args =
                Cmd({"transfer", "create", "--file", WriteFile(dir_, "list-keys.yaml", "labels: {[a]: x, [b]: y}\n")}),
            .exit_code = 1,
-           .err_contains = "ERROR: invalid YAML at line 1, column 10: a value of the wrong kind\n",
+           .err_contains = "ERROR: the key at line 1, column 10 of request file '" + dir_ +
+                           "/list-keys.yaml' is a list, where text goes\n",
            .calls = {}},
           {.name = "a null key beside the empty one",
            .args = Cmd({"transfer", "create", "--file", WriteFile(dir_, "null-key.yaml", "labels: {~: x, \"\": y}\n")}),
            .exit_code = 1,
-           .err_contains = "ERROR: invalid YAML at line 1, column 10: a value of the wrong kind\n",
+           .err_contains = "ERROR: the key at line 1, column 10 of request file '" + dir_ +
+                           "/null-key.yaml' is null, where text goes\n",
            .calls = {}},
-          // A number is one whatever its size, and no text field's value.
+          // A number is one whatever its size, and no text field's value;
+          // it is quoted as written.
           {.name = "a number beyond a double's range for a text",
            .args = Cmd({"transfer", "create", "--file", WriteFile(dir_, "huge.yaml", "description: 1e400\n")}),
            .exit_code = 1,
            .err_contains = "ERROR: the value 1e400 at line 1, column 14 of request file '" + dir_ +
-                           "/huge.yaml' stands for a number past a double's range\n",
+                           "/huge.yaml' is a number, where text goes\n",
+           .calls = {}},
+          {.name = "thirty digits for a text",
+           .args = Cmd({"transfer", "create", "--file",
+                        WriteFile(dir_, "digits.yaml", "description: 123456789012345678901234567890\n")}),
+           .exit_code = 1,
+           .err_contains = "ERROR: the value 123456789012345678901234567890 at line 1, column 14 of request file '" +
+                           dir_ + "/digits.yaml' is a number, where text goes\n",
+           .calls = {}},
+          // A key the request lacks is quoted as the tool quotes text, its
+          // line ends and tabs escaped.
+          {.name = "a key of two lines",
+           .args = Cmd({"endpoint", "create", "postgres-source", "--file",
+                        WriteFile(dir_, "lines-key.yaml", "? |\n  literal\n  key\n: x\n")}),
+           .exit_code = 1,
+           .err_contains = "ERROR: the key \"literal\\nkey\\n\" at line 1, column 3 of request file '" + dir_ +
+                           "/lines-key.yaml' names no field of zarvok.cloud.zedoradeduve.v1.CreateEndpointRequest\n",
+           .calls = {}},
+          {.name = "a key with a tab",
+           .args = Cmd(
+               {"endpoint", "create", "postgres-source", "--file", WriteFile(dir_, "tab-key.yaml", "\"a\\tb\": x\n")}),
+           .exit_code = 1,
+           .err_contains = "ERROR: the key \"a\\tb\" at line 1, column 1 of request file '" + dir_ +
+                           "/tab-key.yaml' names no field of zarvok.cloud.zedoradeduve.v1.CreateEndpointRequest\n",
            .calls = {}},
       });
+}
+
+// An integer field takes an integer however the file writes it and sends
+// it as written; one outside its range or with a fraction is refused at its
+// place, in YAML and in JSON alike.
+TEST_F(ZedoradeduveTest, RequestFileIntegers) {
+  int files = 0;
+  // A request that names the port as `port` writes it, in YAML or JSON.
+  auto file = [&](const std::string& port, bool json) {
+    const std::string text =
+        json ? R"({"folder_id": "folder-2", "name": "e1", "settings": {"postgres_source": {"connection": )"
+               R"({"on_premise": {"port": )" +
+                   port + "}}}}}"
+             : "folder_id: folder-2\nname: e1\nsettings:\n  postgres_source:\n    connection:\n      on_premise:\n"
+               "        port: " +
+                   port + "\n";
+    return WriteFile(dir_, "port-" + std::to_string(++files) + (json ? ".json" : ".yaml"), text);
+  };
+  auto sends = [&](std::string name, const std::string& port, bool json, const std::string& sent) {
+    return CliCase{.name = std::move(name),
+                   .args = Cmd({"endpoint", "create", "postgres-source", "--file", file(port, json)}),
+                   .out_contains = "done: true",
+                   .calls = {{"EndpointService/Create",
+                              R"({"folder_id":"folder-2","name":"e1","settings":{"postgres_source":{"connection":)"
+                              R"({"on_premise":{"port":")" +
+                                  sent + R"("}}}}})"}}};
+  };
+  auto refuses = [&](std::string name, const std::string& port, bool json, const std::string& why) {
+    const std::string path = file(port, json);
+    const std::string at = json ? "line 1, column 112" : "line 7, column 15";
+    return CliCase{
+        .name = std::move(name),
+        .args = Cmd({"endpoint", "create", "postgres-source", "--file", path}),
+        .exit_code = 1,
+        .err_contains = "ERROR: the value " + port + " at " + at + " of request file '" + path + "' " + why + "\n",
+        .calls = {}};
+  };
+  const std::string range = "is outside the range of a 64-bit integer, -9223372036854775808 to 9223372036854775807";
+  const std::string fraction = "is not a whole number, where a 64-bit integer goes";
+  RunCases(*cloud_, {
+                        refuses("below int64's least, in YAML", "-9223372036854775809", false, range),
+                        refuses("below it, in JSON", "-9223372036854775809", true, range),
+                        refuses("far below it", "-9223372036854776832", false, range),
+                        refuses("above int64's greatest", "9223372036854775808", true, range),
+                        sends("int64's least", "-9223372036854775808", true, "-9223372036854775808"),
+                        sends("an integer a double would round", "9007199254740993.0", false, "9007199254740993"),
+                        sends("the same with an exponent", "9.007199254740993e15", true, "9007199254740993"),
+                        sends("eighteen digits and a point", "123456789012345678.0", false, "123456789012345678"),
+                        refuses("a fraction a double drops", "4503599627370497.5", false, fraction),
+                        refuses("at int64's least", "-9223372036854775807.5", true, fraction),
+                        refuses("a number too small for a double", "1e-400", false, fraction),
+                        sends("hexadecimal", "0x10", false, "16"),
+                        sends("hexadecimal, tagged", "!!int 0x10", false, "16"),
+                        sends("an exponent", "1e3", true, "1000"),
+                    });
 }
 
 // A request file's secret written in a form its field does not take is
 // hidden wherever the error shows it, on standard error and in the trace
 // log, whichever flags were given: the password (a message holding the
-// secret) given as text, its secret as a number or a switch, a YAML number
-// the reading rewrites, an alias of a text, a name typed inside the
-// password's message; a transfer's salt. A plain field's value is shown.
+// secret) given as text, its secret as a number or a switch, a YAML number,
+// an alias of a text, a name typed inside the password's message; a
+// transfer's salt. A plain field's value is shown.
 TEST_F(ZedoradeduveTest, RequestFileSecretsInTheWrongForm) {
   int files = 0;
   auto refused = [&](std::string name, std::vector<std::string> command, const std::string& text, std::string err,
@@ -439,44 +520,50 @@ TEST_F(ZedoradeduveTest, RequestFileSecretsInTheWrongForm) {
     return c;
   };
   const std::vector<std::string> create = {"endpoint", "create", "postgres-source"};
-  const std::string at = "(settings.postgres_source.password";
-  RunCases(
-      *cloud_,
-      {
-          refused("the password as text", create,
-                  R"({"name":"x","settings":{"postgres_source":{"password":"SEKRIT1"}}})",
-                  at + R"(): invalid value "*** hidden ***" for type )", {"SEKRIT1"}),
-          refused("the secret as a number, at update", {"endpoint", "update", "postgres-source"},
-                  R"({"settings":{"postgres_source":{"password":{"raw":12345678}}}})",
-                  at + ".raw): invalid value *** hidden *** for type TYPE_STRING", {"12345678"}),
-          refused("the secret as a switch", create, "settings:\n  postgres_source:\n    password:\n      raw: true\n",
-                  at + ".raw): invalid value *** hidden *** for type TYPE_STRING", {}),
-          refused("a YAML number the reading rewrites", create,
-                  "settings:\n  postgres_source:\n    password:\n      raw: 1.5e10\n",
-                  at + ".raw): invalid value *** hidden *** for type TYPE_STRING", {"1.5e10", "15000000000"}),
-          refused("an alias of a text", create,
-                  "settings:\n  postgres_source:\n    user: &pw SEKRIT5\n    password: *pw\n",
-                  at + R"(): invalid value "*** hidden ***" for type )", {"SEKRIT5"}),
-          refused("a name typed inside the password", create,
-                  "settings:\n  postgres_source:\n    password: {SEKRIT6}\n",
-                  at + ") *** hidden ***: Cannot find field.", {"SEKRIT6"}),
-          refused("a salt as a number", {"transfer", "create"},
-                  R"({"transformation":{"transformers":[{"mask_field":{"function":)"
-                  R"({"mask_function_hash":{"user_defined_salt":27182818}}}}]}})",
-                  "user_defined_salt): invalid value *** hidden *** for type TYPE_STRING", {"27182818"}),
-          refused("a plain field's value", create, R"({"settings":{"postgres_source":{"database":31415}}})",
-                  "(settings.postgres_source.database): invalid value 31415 for type TYPE_STRING", {}),
-          refused("an object for a plain text beside the password", create, "description: {k: PLAINDESC}\n",
-                  "': invalid value Starting an object on a scalar field for type description\n", {}),
-          refused("one under the kind that holds the password", create,
-                  "settings:\n  postgres_source:\n    user: {raw: PLAINUSER}\n",
-                  "(settings.postgres_source): invalid value Starting an object on a scalar field for type user\n", {}),
-          refused("one beside a transfer's salt", {"transfer", "create"}, "description: {k: PLAINDESC}\n",
-                  "': invalid value Starting an object on a scalar field for type description\n", {}),
-          refused("a misspelt name beside the password", create,
-                  R"({"settings":{"postgres_source":{"pasword":{"raw":"x"}}}})",
-                  "(settings.postgres_source) pasword: Cannot find field.", {}),
-      });
+  // An error of the row's file: what it quotes, the place and why.
+  auto in = [&](std::string value, std::string at, std::string why) {
+    return "ERROR: the " + std::move(value) + " at " + std::move(at) + " of request file '" + dir_ + "/secret-" +
+           std::to_string(files + 1) + ".yaml' " + std::move(why) + "\n";
+  };
+  const std::string endpoint = "zarvok.cloud.zedoradeduve.v1.endpoint.";
+  std::vector<CliCase> cases;
+  cases.push_back(
+      refused("the password as text", create, R"({"name":"x","settings":{"postgres_source":{"password":"SEKRIT1"}}})",
+              in("value \"*** hidden ***\"", "line 1, column 55", "is text, where an object goes"), {"SEKRIT1"}));
+  cases.push_back(refused("the secret as a number, at update", {"endpoint", "update", "postgres-source"},
+                          R"({"settings":{"postgres_source":{"password":{"raw":12345678}}}})",
+                          in("value *** hidden ***", "line 1, column 51", "is a number, where text goes"),
+                          {"12345678"}));
+  cases.push_back(refused("the secret as a switch", create,
+                          "settings:\n  postgres_source:\n    password:\n      raw: true\n",
+                          in("value *** hidden ***", "line 4, column 12", "is a boolean, where text goes"), {}));
+  cases.push_back(refused(
+      "a YAML number as written", create, "settings:\n  postgres_source:\n    password:\n      raw: 1.5e10\n",
+      in("value *** hidden ***", "line 4, column 12", "is a number, where text goes"), {"1.5e10", "15000000000"}));
+  cases.push_back(refused("an alias of a text", create,
+                          "settings:\n  postgres_source:\n    user: &pw SEKRIT5\n    password: *pw\n",
+                          "is text, where an object goes\n", {"SEKRIT5"}));
+  cases.push_back(refused(
+      "a name typed inside the password", create, "settings:\n  postgres_source:\n    password: {SEKRIT6}\n",
+      in("key \"*** hidden ***\"", "line 3, column 16", "names no field of " + endpoint + "Secret"), {"SEKRIT6"}));
+  cases.push_back(refused("a salt as a number", {"transfer", "create"},
+                          R"({"transformation":{"transformers":[{"mask_field":{"function":)"
+                          R"({"mask_function_hash":{"user_defined_salt":27182818}}}}]}})",
+                          in("value *** hidden ***", "line 1, column 105", "is a number, where text goes"),
+                          {"27182818"}));
+  cases.push_back(refused("a plain field's value", create, R"({"settings":{"postgres_source":{"database":31415}}})",
+                          in("value 31415", "line 1, column 44", "is a number, where text goes"), {}));
+  cases.push_back(refused("an object for a plain text beside the password", create, "description: {k: PLAINDESC}\n",
+                          in("value", "line 1, column 14", "is an object, where text goes"), {}));
+  cases.push_back(refused("one under the kind that holds the password", create,
+                          "settings:\n  postgres_source:\n    user: {raw: PLAINUSER}\n",
+                          in("value", "line 3, column 11", "is an object, where text goes"), {}));
+  cases.push_back(refused("one beside a transfer's salt", {"transfer", "create"}, "description: {k: PLAINDESC}\n",
+                          in("value", "line 1, column 14", "is an object, where text goes"), {}));
+  cases.push_back(refused(
+      "a misspelt name beside the password", create, R"({"settings":{"postgres_source":{"pasword":{"raw":"x"}}}})",
+      in("key \"pasword\"", "line 1, column 33", "names no field of " + endpoint + "PostgresSource"), {}));
+  RunCases(*cloud_, cases);
 }
 
 // One case table per further kind: the omitted and conflict checks of

@@ -1,23 +1,25 @@
 // A request message read from a YAML or JSON file given with --file, in the
 // shape of the request's JSON form (field names in JSON or schema form,
-// enumerations by name, well-known types in their JSON forms).
+// enumerations by name, well-known types in their JSON forms), and the
+// reading of YAML texts that become messages.
 //
 //   RequestLoader loader_;                     // in the command object
 //   loader_.BindFlags(fs, "Path to the request file.");
 //   ORU_RETURN_IF_ERROR(loader_.LoadRequest(&request));
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <google/protobuf/message.h>
-#include <google/protobuf/util/json_util.h>
-#include <nlohmann/json.hpp>
 
 #include "fendral/errors/error.h"
 #include "pkg/cmdline/command.h"
 #include "pkg/cmdline/flag.h"
 #include "pkg/fs/fs.h"
+#include "pkg/protojson/document.h"
 
 namespace cli::framework {
 class Deps;
@@ -34,8 +36,8 @@ struct RequestLoader {
   // only blanks and comments) is the empty request. An unreadable file is the
   // user error "request file '...' read failed" with the cause; a YAML
   // error comes back as it is (bytes that are not UTF-8 as CheckFileText
-  // names them), a JSON-mapping one (a field the message lacks among them)
-  // names the file.
+  // names them), a fault of the mapping (a field the message lacks among
+  // them) at its place in the file, named "request file '...'".
   fendral::errors::Error LoadRequest(google::protobuf::Message* request,
                                      pkg::fs::FileSystem& fs = pkg::fs::OsFileSystem::Instance()) const;
   // Marks --file for completion of file names ending in "yaml"; a command's
@@ -43,65 +45,43 @@ struct RequestLoader {
   static void RegisterFlagCompletion(pkg::cmdline::Command& node, framework::Deps& deps);
 };
 
-// The elements of a YAML file whose top level is a list, each in the JSON
-// form of `prototype`'s type (keys in JSON or schema form; a key the message
-// lacks is refused). An empty path or an empty document gives none. An
-// unreadable file is the user error "Can't read file <path>"; the YAML and
-// list errors come back as they are, a mapping error names the element and
-// the file. Nothing is returned on an error.
+// The elements of a YAML file whose top level is a list, each read into a
+// message of `prototype`'s type (pkg::protojson::ReadMessage). An empty path
+// or a file without a document gives none. An unreadable file is the user
+// error "Can't read file <path>"; the YAML and list errors come back as they
+// are, an element's fault at its place in the file. Nothing is returned on
+// an error.
 fendral::errors::Result<std::vector<std::unique_ptr<google::protobuf::Message>>> LoadMessageList(
     const std::string& path, const google::protobuf::Message& prototype,
     pkg::fs::FileSystem& fs = pkg::fs::OsFileSystem::Instance());
 
-// The first YAML document as JSON text, every later document of the text
-// read and checked too (a text that is not YAML to its end is refused);
-// tags and merge keys are resolved as a YAML reader resolves them. Mappings
-// become objects with string keys, each the text it is written as (a key
-// that is no text, a list or a null, is refused with its place), plain
-// scalars numbers, booleans or null where they read as such, a number by its
-// form whatever its size (one beyond a double's range is refused with its
-// place); an infinity or NaN (".inf", "-.Inf", ".NAN")
-// becomes the JSON mapping's word for it where the field of `fills` it
-// stands in is a float, or where no field is known (a Struct's value), and is
-// refused with its place anywhere else; a binary value ("!!binary") gives its bytes:
-// Base64 text where the field of `fills` (the message the JSON fills, or of
-// each item of a list of them) it stands in is bytes, else the bytes as
-// text, refused with their place when they are not UTF-8. A merge key whose
-// value is not a mapping is refused with its place. A text that holds no
-// document (nothing but blanks and comments) gives `no_document`. The text
-// is read in the encoding its byte order mark names; the first fault of the
-// text is refused, bytes that are not UTF-8 as `what`'s (YAMLFileError).
-fendral::errors::Result<std::string> YAMLToJSON(std::string_view yaml, const std::string& what = "the document",
-                                                std::string_view no_document = "null",
-                                                const google::protobuf::Descriptor* fills = nullptr);
+// The first YAML document of a text as the reader of messages takes it
+// (pkg::protojson::Document), every later document of the text read and
+// checked too (a text that is not YAML to its end is refused); tags and merge
+// keys are resolved as a YAML reader resolves them. A plain scalar is null,
+// a boolean or a number where the YAML core schema reads it as one (an
+// integer also in YAML 1.1's octal form, 010), of any size; a tagged !!int,
+// !!float or !!bool one whose text is not of that type is a misfit, which
+// the reader refuses at its place; a binary value ("!!binary") holds its
+// bytes; anything else is text. A merge key whose value is not a mapping is
+// refused with its place. A text that holds no document (nothing but blanks
+// and comments) gives a null root and `found` false. The text is read in
+// the encoding its byte order mark names; the first fault of the text is
+// refused, bytes that are not UTF-8 as `what`'s (YAMLFileError), their byte
+// shown unless `fills` may hold a secret (CheckFileText). The text must
+// outlive the document.
+fendral::errors::Result<pkg::protojson::Document> ReadYAMLDocument(std::string_view yaml,
+                                                                   const std::string& what = "the document",
+                                                                   const google::protobuf::Descriptor* fills = nullptr,
+                                                                   bool* found = nullptr);
 
-// Reads JSON text into `out` in the schema's JSON form (field names in JSON or
-// schema form; unknown fields refused unless `options` take them). Returns
-// what is wrong with the text, "" when nothing is: where the JSON reader's
-// check refuses the text before the mapping reads it (nesting deeper than
-// pkg::protojson::kMaxNesting, a NUL, an escape JSON does not define), the
-// text's first fault, whichever of the JSON reader's checks finds it, at
-// its line and column ("not valid JSON at line 1, column 14"); a top level
-// of another kind than the message's object ("the top level is a list, not
-// an object"); where the mapping's own reader refuses the text, the first
-// fault the JSON reader finds, or the first number past a double's range
-// or object nested deeper than the mapping takes, at its line and column,
-// quoting nothing of the text; else the mapping's complaint with the place
-// it names. What the mapping takes beside JSON (a trailing comma, a key
-// without quotes) it still takes.
-std::string JSONToMessage(const std::string& text, google::protobuf::Message* out,
-                          const google::protobuf::util::JsonParseOptions& options = {});
-// JSONToMessage, a problem being the plain error "<what>: <problem>", where
-// `what` is the thing read ("the policy", "request file 'r.yaml'"). The
-// error says where it quotes the text (pkg::strutil::QuotesInput): the
-// values and the names of its own that the complaint quotes, or the whole
-// complaint when its shape is not known.
-fendral::errors::Error ReadJSONMessage(const std::string& text, google::protobuf::Message* out, std::string_view what,
-                                       const google::protobuf::util::JsonParseOptions& options = {});
-
-// The kind of a JSON value with its article: "an object", "a list",
-// "a string", "a number", "a boolean", "null".
-std::string JSONKindName(const nlohmann::json& value);
+// A message read from a document (pkg::protojson::ReadMessage), or from a
+// JSON text (pkg::protojson::ReadJsonMessage), a fault being the user error
+// it is: the text the user gave does not fit the message. Every command
+// reads a message from a text through these.
+fendral::errors::Error ReadMessage(const pkg::protojson::Document& doc, const pkg::protojson::DocValue& value,
+                                   google::protobuf::Message* out, std::string_view what);
+fendral::errors::Error ReadJSONMessage(std::string_view text, google::protobuf::Message* out, std::string_view what);
 
 // The user error that refuses the text of a file read whole when it is not
 // valid UTF-8, naming the file as `what` gives it ("request file 'r.yaml'")

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <random>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,8 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "oru/testing/field_kinds.pb.h"
 #include "oru/testing/rules.pb.h"
+#include "pkg/protojson/message_reader.h"
+#include "tests/support/damaged_texts.h"
 #include "tests/support/text_encodings.h"
 #include "zarvok/cloud/sample/v1/sample.pb.h"
 #include "zarvok/cloud/zedoradeduve/v1/endpoint/common.pb.h"
@@ -23,6 +24,7 @@
 namespace cli::cmdcommon {
 namespace {
 
+using fendral::errors::Error;
 using zarvok::cloud::sample::v1::Sample;
 
 class RequestLoaderTest : public ::testing::Test {
@@ -48,17 +50,34 @@ class RequestLoaderTest : public ::testing::Test {
   }
 
   // The loaded message in text form, or the error's text.
-  std::string Load(const std::string& path) {
+  std::string Load(const std::string& path, const google::protobuf::Descriptor* type = Sample::descriptor()) {
     RequestLoader loader{.filepath = path};
-    Sample sample;
-    if (auto err = loader.LoadRequest(&sample)) return "error: " + err->Text();
-    return sample.ShortDebugString();
+    std::unique_ptr<google::protobuf::Message> message(
+        google::protobuf::MessageFactory::generated_factory()->GetPrototype(type)->New());
+    if (auto err = loader.LoadRequest(message.get())) return "error: " + err->Text();
+    return message->ShortDebugString();
   }
 
   pkg::fs::OsFileSystem& fs_ = pkg::fs::OsFileSystem::Instance();
   std::string dir_;
   std::vector<std::string> written_;
 };
+
+// A message of `type` read from a YAML text (`json` false) or a JSON one, in
+// text form, or "error: " and the error's text.
+std::string ReadText(const std::string& text, const google::protobuf::Descriptor* type, bool json = false) {
+  std::unique_ptr<google::protobuf::Message> message(
+      google::protobuf::MessageFactory::generated_factory()->GetPrototype(type)->New());
+  Error err;
+  if (json) {
+    err = pkg::protojson::ReadJsonMessage(text, message.get(), "the text");
+  } else {
+    auto doc = ReadYAMLDocument(text, "the text", type);
+    err = doc.ok() ? pkg::protojson::ReadMessage(*doc, doc->root, message.get(), "the text") : doc.error();
+  }
+  if (err) return "error: " + err->Text();
+  return message->ShortDebugString();
+}
 
 TEST_F(RequestLoaderTest, YAMLAndJSONLoadTheSame) {
   const std::string want =
@@ -166,15 +185,31 @@ TEST_F(RequestLoaderTest, Failures) {
        "error: invalid YAML at line 2, column 11: a merged value that is not a mapping"},
       // A key stands for text: a list, a mapping or a null as a key is
       // refused where it stands, as any two would share one text.
-      {"a list as a key", "id: x\n[a]: y\n", "error: invalid YAML at line 2, column 1: a value of the wrong kind"},
-      {"a mapping as a key", "{a: 1}: x\n", "error: invalid YAML at line 1, column 1: a value of the wrong kind"},
+      {"a list as a key", "id: x\n[a]: y\n",
+       "error: the key at line 2, column 1 of request file '{}' is a list, where text goes"},
+      {"a mapping as a key", "{a: 1}: x\n",
+       "error: the key at line 1, column 1 of request file '{}' is an object, where text goes"},
       {"an explicit key that is a list", "? [a, b]\n: x\n",
-       "error: invalid YAML at line 1, column 3: a value of the wrong kind"},
-      {"a null key after the empty text", "'': y\n~: x\n",
-       "error: invalid YAML at line 2, column 1: a value of the wrong kind"},
-      {"a key left empty", "id: x\n? \n: y\n", "error: invalid YAML at line 2, column 2: a value of the wrong kind"},
+       "error: the key at line 1, column 3 of request file '{}' is a list, where text goes"},
+      {"a null key", "id: y\n~: x\n",
+       "error: the key at line 2, column 1 of request file '{}' is null, where text goes"},
+      {"a key left empty", "id: x\n? \n: y\n",
+       "error: the key at line 2, column 2 of request file '{}' is null, where text goes"},
       {"one merged in", "labels:\n  - <<: {[k]: v}\n",
-       "error: invalid YAML at line 2, column 10: a value of the wrong kind"},
+       "error: the key at line 2, column 10 of request file '{}' is a list, where text goes"},
+      // A key the message lacks is quoted as the tool quotes text: its line
+      // ends and tabs escaped, as every other control character.
+      {"a key of two lines", "? |\n  literal\n  key\n: x\n",
+       "error: the key \"literal\\nkey\\n\" at line 1, column 3 of request file '{}' names no field of "
+       "zarvok.cloud.sample.v1.Sample"},
+      {"a key with a tab", "\"a\\tb\": x\n",
+       "error: the key \"a\\tb\" at line 1, column 1 of request file '{}' names no field of "
+       "zarvok.cloud.sample.v1.Sample"},
+      {"a key with a control character and an override", "\"a\\x01\\u202Eb\": x\n",
+       "error: the key \"a\\x01\\u202eb\" at line 1, column 1 of request file '{}' names no field of "
+       "zarvok.cloud.sample.v1.Sample"},
+      {"a field given twice, as YAML never takes a key", "id: a\nid: b\n",
+       "error: the key \"id\" at line 2, column 1 of request file '{}' is given a second time"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -204,16 +239,15 @@ TEST_F(RequestLoaderTest, WhatWasReadIsNamed) {
   EXPECT_EQ(Load(text), "error: request file '" + text + "': the top level is a string, not an object");
 
   google::protobuf::Struct payload;
-  auto err = ReadJSONMessage("[1,2]", &payload, "the JSON payload");
+  auto err = pkg::protojson::ReadJsonMessage("[1,2]", &payload, "the JSON payload");
   ASSERT_NE(err, nullptr);
   EXPECT_EQ(err->Text(), "the JSON payload: the top level is a list, not an object");
   Sample sample;
-  err = ReadJSONMessage(R"({"size": 3})", &sample, "the sample");
+  err = pkg::protojson::ReadJsonMessage(R"({"size": 3})", &sample, "the sample");
   ASSERT_NE(err, nullptr);
-  EXPECT_EQ(err->Text().rfind("the sample: ", 0), 0u) << err->Text();
-  EXPECT_EQ(err->Text().find(": :"), std::string::npos) << err->Text();
-  EXPECT_NE(err->Text().find("size"), std::string::npos) << err->Text();
-  EXPECT_EQ(ReadJSONMessage(R"({"id": "1"})", &sample, "the sample"), nullptr);
+  EXPECT_EQ(err->Text(),
+            "the key \"size\" at line 1, column 2 of the sample names no field of zarvok.cloud.sample.v1.Sample");
+  EXPECT_EQ(pkg::protojson::ReadJsonMessage(R"({"id": "1"})", &sample, "the sample"), nullptr);
 
   auto not_a_list = LoadMessageList(Write("object.yaml", "a: 1\n"), Sample());
   ASSERT_FALSE(not_a_list.ok());
@@ -222,7 +256,7 @@ TEST_F(RequestLoaderTest, WhatWasReadIsNamed) {
   auto bad_element = LoadMessageList(numbers, Sample());
   ASSERT_FALSE(bad_element.ok());
   EXPECT_EQ(bad_element.error()->Text(),
-            "element 2 of file '" + numbers + "': the top level is a number, not an object");
+            "the value 7 at line 2, column 3 of file '" + numbers + "' is a number, where an object goes");
 }
 
 // Bytes that are not UTF-8 anywhere in a request file are refused before
@@ -273,47 +307,140 @@ TEST_F(RequestLoaderTest, TheFirstFaultIsNamed) {
 }
 
 // Scalars whose reading once overflowed the stack or threw: each loads or
-// fails with an error, in time.
+// fails with an error, in time. A number is read from its text, exactly: an
+// integer field takes an integer however it is written and refuses one
+// outside its range or with a fraction, quoting the value as written; a
+// float field takes what a double holds.
 TEST_F(RequestLoaderTest, HugeAndOutOfRangeScalars) {
   const std::string digits(300000, '7');
+  const google::protobuf::Descriptor* kinds = oru::testing::FieldKinds::descriptor();
+  const std::string file = " at line 1, column {} of request file '{}' ";
+  // The refusal of `value` at `column` of the one-line file.
+  auto refused = [&](const std::string& value, int column, const std::string& why) {
+    std::string at = file;
+    at.replace(at.find("{}"), 2, std::to_string(column));
+    return "error: the value " + value + at + why;
+  };
+  const std::string int64 = "a 64-bit integer, -9223372036854775808 to 9223372036854775807";
   struct Row {
     std::string name;
     std::string text;
     std::string want;  // the message, or the start of the error
+    const google::protobuf::Descriptor* type = Sample::descriptor();
   } rows[] = {
       // A number is one by its form whatever its size, and no string
       // field's text; none holds one beyond a double's range.
-      {"a float beyond a double's range", "name: 1e999\n",
-       "error: the value 1e999 at line 1, column 7 of request file '{}' stands for a number past a "
-       "double's range"},
-      {"one too small for a double is the nearest it holds", "name: 1e-999\n",
-       "error: request file '{}': (name): invalid value 0 for type TYPE_STRING"},
+      {"a float beyond a double's range", "name: 1e999\n", refused("1e999", 7, "is a number, where text goes")},
+      {"a number too small for a double, in a text field", "name: 1e-999\n",
+       refused("1e-999", 7, "is a number, where text goes")},
       {"300,000 digits", "name: " + digits + "\n", "error: the value " + digits.substr(0, 10)},
-      {"beyond 64 bits, within a double's range", "name: 123456789012345678901234567890\n",
-       "error: request file '{}': (name): invalid value 1.2345678901234568e+29 for type TYPE_STRING"},
+      {"beyond 64 bits, within a double's range, quoted as written", "name: 123456789012345678901234567890\n",
+       refused("123456789012345678901234567890", 7, "is a number, where text goes")},
+      {"minus zero, as written", "name: -0\n", refused("-0", 7, "is a number, where text goes")},
+      {"an exponent, as written", "{\"name\": 1e3}", refused("1e3", 10, "is a number, where text goes")},
       {"300,000 digits after a point: a number, not a string field's text", "name: 1." + digits + "\n", "error: "},
       {"300,000 hexadecimal digits", "name: 0x" + std::string(300000, 'f') + "\n", "error: the value 0xffff"},
       {"300,000 octal digits", "name: 0o" + std::string(300000, '7') + "\n", "error: the value 0o7777"},
       {"digits after a leading 0 that are no octal number's are text", "name: 0" + digits + "8\n",
        "name: \"0" + digits + "8\""},
       {"a number where a message belongs", "created_at: 1e999\n", "error: "},
+      // Each integer type at the edges of its range, on both sides.
+      {"int64's least", "{\"big\": -9223372036854775808}", "big: -9223372036854775808", kinds},
+      {"below int64's least", "{\"big\": -9223372036854775809}",
+       refused("-9223372036854775809", 9, "is outside the range of " + int64), kinds},
+      {"far below it", "{\"big\": -9223372036854776832}",
+       refused("-9223372036854776832", 9, "is outside the range of " + int64), kinds},
+      {"int64's greatest", "{\"big\": 9223372036854775807}", "big: 9223372036854775807", kinds},
+      {"above it", "{\"big\": 9223372036854775808}",
+       refused("9223372036854775808", 9, "is outside the range of " + int64), kinds},
+      {"below it in quotes", "{\"big\": \"-9223372036854775809\"}",
+       refused("\"-9223372036854775809\"", 9, "is outside the range of " + int64), kinds},
+      {"below int32's least", "{\"small\": -2147483649}",
+       refused("-2147483649", 11, "is outside the range of a 32-bit integer, -2147483648 to 2147483647"), kinds},
+      {"above int32's greatest", "{\"small\": 2147483648}",
+       refused("2147483648", 11, "is outside the range of a 32-bit integer, -2147483648 to 2147483647"), kinds},
+      {"int32's edges", "{\"small\": -2147483648, \"zigzag\": 2147483647}", "small: -2147483648 zigzag: 2147483647",
+       kinds},
+      {"below uint32's least", "{\"count\": -1}",
+       refused("-1", 11, "is outside the range of an unsigned 32-bit integer, 0 to 4294967295"), kinds},
+      {"above uint32's greatest", "{\"count\": 4294967296}",
+       refused("4294967296", 11, "is outside the range of an unsigned 32-bit integer, 0 to 4294967295"), kinds},
+      {"below uint64's least", "{\"huge\": -1}",
+       refused("-1", 10, "is outside the range of an unsigned 64-bit integer, 0 to 18446744073709551615"), kinds},
+      {"above uint64's greatest", "{\"huge\": 18446744073709551616}",
+       refused("18446744073709551616", 10,
+               "is outside the range of an unsigned 64-bit integer, 0 to 18446744073709551615"),
+       kinds},
+      {"the edges of the unsigned", "{\"count\": 4294967295, \"huge\": 18446744073709551615}",
+       "count: 4294967295 huge: 18446744073709551615", kinds},
+      // Integers a double would round are sent as written.
+      {"a point and a zero", "{\"big\": 9007199254740993.0}", "big: 9007199254740993", kinds},
+      {"an exponent", "{\"big\": 9.007199254740993e15}", "big: 9007199254740993", kinds},
+      {"eighteen digits and a point", "{\"big\": 123456789012345678.0}", "big: 123456789012345678", kinds},
+      {"plain, as before", "{\"big\": 9007199254740993}", "big: 9007199254740993", kinds},
+      {"an integer by its exponent", "{\"small\": 1e3, \"huge\": 1.5e1}", "small: 1000 huge: 15", kinds},
+      // A fraction is refused however small, or wherever a double drops it.
+      {"a fraction a double drops", "{\"big\": 4503599627370497.5}",
+       refused("4503599627370497.5", 9, "is not a whole number, where a 64-bit integer goes"), kinds},
+      {"at int64's least", "{\"big\": -9223372036854775807.5}",
+       refused("-9223372036854775807.5", 9, "is not a whole number, where a 64-bit integer goes"), kinds},
+      {"one a double keeps", "{\"small\": 1.5}",
+       refused("1.5", 11, "is not a whole number, where a 32-bit integer goes"), kinds},
+      {"one too small for a double", "{\"big\": 1e-400}",
+       refused("1e-400", 9, "is not a whole number, where a 64-bit integer goes"), kinds},
+      {"the least a double holds", "{\"big\": 5e-324}",
+       refused("5e-324", 9, "is not a whole number, where a 64-bit integer goes"), kinds},
+      {"below it", "{\"big\": 2e-324}", refused("2e-324", 9, "is not a whole number, where a 64-bit integer goes"),
+       kinds},
+      // YAML's integers, tagged or not.
+      {"hexadecimal", "big: 0x10\n", "big: 16", kinds},
+      {"hexadecimal, tagged", "big: !!int 0x10\n", "big: 16", kinds},
+      {"octal both ways", "small: 0o17\ncount: 010\n", "small: 15 count: 8", kinds},
+      {"a tagged integer that is none", "big: !!int 1x\n", refused("\"1x\"", 6, "is tagged !!int, but is no integer"),
+       kinds},
+      {"tagged floats: a leading 0 is no octal's", "share: !!float 010\nratio: !!float .inf\nsmall: !!float 3\n",
+       "small: 3 ratio: inf share: 10", kinds},
+      {"a tagged float that is none", "share: !!float 0x10\n",
+       refused("\"0x10\"", 8, "is tagged !!float, but is no number"), kinds},
+      {"a tagged switch that is none", "flag: !!bool yes\n",
+       refused("\"yes\"", 7, "is tagged !!bool, but is neither true nor false"), kinds},
+      {"hexadecimal past uint64", "huge: 0x10000000000000000\n",
+       refused("0x10000000000000000", 7,
+               "is outside the range of an unsigned 64-bit integer, 0 to 18446744073709551615"),
+       kinds},
+      {"minus zero", "big: -0\nsmall: 7\n", "small: 7", kinds},
+      // A float field takes what a double holds.
+      {"the double nearest", "{\"share\": 9007199254740993}", "share: 9007199254740992", kinds},
+      {"a double past its range", "{\"share\": -1e400}",
+       refused("-1e400", 11, "stands for a number past a double's range"), kinds},
+      {"one a float rounds to its largest", "{\"ratio\": 3.4028235e38}", "ratio: 3.40282347e+38", kinds},
+      {"one it rounds past", "{\"ratio\": -3.4028236e38}",
+       refused("-3.4028236e38", 11, "is outside the range of a 32-bit float"), kinds},
+      {"a float past its range", "{\"ratio\": 1e39}", refused("1e39", 11, "is outside the range of a 32-bit float"),
+       kinds},
+      {"too small for a double: the nearest", "{\"share\": 1e-400, \"small\": 1}", "small: 1", kinds},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const auto start = std::chrono::steady_clock::now();
     const std::string path = Write("big.yaml", row.text);
-    std::string got = Load(path);
+    std::string got = Load(path, row.type);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     std::string want = row.want;
     if (size_t at = want.find("{}"); at != std::string::npos) want.replace(at, 2, path);
     EXPECT_EQ(got.substr(0, want.size()), want);
+    // A JSON text is read the same from a flag's text.
+    if (!row.text.starts_with('{')) continue;
+    std::string json_want = row.want;
+    if (size_t at = json_want.find("request file '{}'"); at != std::string::npos) json_want.replace(at, 17, "the text");
+    EXPECT_EQ(ReadText(row.text, row.type, /*json=*/true).substr(0, json_want.size()), json_want);
   }
 }
 
-// What the JSON reader refuses in a text is refused at its place before the
-// mapping reads it, which would drop the backslash of an escape JSON has
-// not, or take time growing with the square of the nesting; what the
-// mapping takes beside JSON, with the value meant, it still takes.
+// What the JSON reader refuses in a text is refused at its place before
+// anything is read into the message: an escape JSON has not, whose
+// backslash a lenient reader would drop, nesting past the bound, and what is
+// not JSON at all (a trailing comma, a key without quotes).
 TEST(ReadJSONMessageTest, TheJSONReaderRefusesBeforeTheMapping) {
   using namespace std::string_literals;
   const std::string deep = "{\"k\": " + std::string(40000, '[') + "1" + std::string(40000, ']') + "}";
@@ -336,13 +463,14 @@ TEST(ReadJSONMessageTest, TheJSONReaderRefusesBeforeTheMapping) {
       {"a NaN before an escape JSON has not", R"({"a": NaN, "b": "\x"})", "not valid JSON at line 1, column 7"},
       {"40,000 lists deep", deep, "document nested deeper than 256 levels at line 1, column 262"},
       {"every escape JSON has", R"({"p": "\"\\\/\b\f\n\r\t\u00e9"})", "{\"p\":\"\\\"\\\\/\\b\\f\\n\\r\\t\xC3\xA9\"}"},
-      {"a trailing comma and a key without quotes", R"({a: [1, 2,],})", R"({"a":[1,2]})"},
+      {"a key without quotes", R"({a: [1, 2]})", "not valid JSON at line 1, column 2"},
+      {"a trailing comma", R"({"a": [1, 2,]})", "not valid JSON at line 1, column 13"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const auto start = std::chrono::steady_clock::now();
     google::protobuf::Struct payload;
-    auto err = ReadJSONMessage(row.text, &payload, "the JSON payload");
+    auto err = pkg::protojson::ReadJsonMessage(row.text, &payload, "the JSON payload");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     std::string got = err ? err->Text() : "";
     if (!err) EXPECT_TRUE(google::protobuf::util::MessageToJsonString(payload, &got).ok());
@@ -350,10 +478,10 @@ TEST(ReadJSONMessageTest, TheJSONReaderRefusesBeforeTheMapping) {
   }
 }
 
-// What the mapping's own reader refuses is told at the first fault the
-// tool's reading finds, by its line and column, and quotes nothing of the
-// text; a field the text names that the message lacks is still the
-// mapping's complaint, on a text the mapping takes beside JSON too.
+// What does not fit the message is told in the tool's words at its place,
+// quoting what the text wrote: a key given twice, a list or an object where
+// one value goes, a second field of a oneof, a key the message lacks, a
+// number a Struct cannot hold, objects nested past the bound, an Any's type.
 TEST(ReadJSONMessageTest, TheMappingsRefusalsAreToldByTheirPlace) {
   using namespace std::string_literals;
   const std::string body = "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7";
@@ -364,35 +492,81 @@ TEST(ReadJSONMessageTest, TheMappingsRefusalsAreToldByTheirPlace) {
     for (int i = 0; i < objects; ++i) text += "{\"a\": ";
     return text + "1" + std::string(objects, '}');
   };
+  const google::protobuf::Descriptor* any = google::protobuf::Any::descriptor();
+  const google::protobuf::Descriptor* kinds = oru::testing::FieldKinds::descriptor();
   struct Row {
     const char* name;
     std::string text;
-    std::string want;  // the problem, or a word it holds where the message does not fit
+    std::string want;  // the message read, or the error
     const google::protobuf::Descriptor* type = google::protobuf::Struct::descriptor();
   } rows[] = {
-      {"a lone low surrogate inside a private key", "{\"k\": \"" + pem + "\"}", "not valid JSON at line 1, column 68"},
-      {"no value after a key", R"({"a": })", "not valid JSON at line 1, column 7"},
-      {"a letter before a byte that is not UTF-8", "a\xff", "not valid JSON at line 1, column 1"},
-      {"a byte that is not UTF-8 first", "{\"k\":\n \"\xff\"}", "not valid UTF-8 at line 2, column 3"},
-      {"a missing comma on the third line", "{\"k\": [1,\n 2\n 3]}", "not valid JSON at line 3, column 2"},
-      {"a key without quotes before two commas", "{k: 1,, \"b\": 2}", "not valid JSON at line 1, column 2"},
+      {"a lone low surrogate inside a private key", "{\"k\": \"" + pem + "\"}",
+       "error: the text: not valid JSON at line 1, column 68"},
+      {"no value after a key", R"({"a": })", "error: the text: not valid JSON at line 1, column 7"},
+      {"a letter before a byte that is not UTF-8", "a\xff", "error: the text: not valid JSON at line 1, column 1"},
+      {"a byte that is not UTF-8 first", "{\"k\":\n \"\xff\"}", "error: the text: not valid UTF-8 at line 2, column 3"},
+      {"a missing comma on the third line", "{\"k\": [1,\n 2\n 3]}",
+       "error: the text: not valid JSON at line 3, column 2"},
+      {"a key without quotes before two commas", "{k: 1,, \"b\": 2}",
+       "error: the text: not valid JSON at line 1, column 2"},
       {"a number beyond the double range", "{\"k\": [1, -1e400]}",
-       "a number past a double's range at line 1, column 11"},
-      {"101 objects deep", nested(101), "objects nested deeper than 100 levels at line 1, column 601"},
-      {"an unknown field after a trailing comma", R"({"id": "1", "sizee": 3,})", "sizee", Sample::descriptor()},
+       "error: the value -1e400 at line 1, column 11 of the text stands for a number past a double's range"},
+      {"101 objects deep", nested(101),
+       "error: the value at line 1, column 601 of the text is an object nested deeper than 100 levels"},
+      {"a member given twice", R"({"k": 1, "k": 2})",
+       "error: the key \"k\" at line 1, column 10 of the text is given a second time"},
+      {"a map key given twice", R"({"labels": {"k": "a", "k": "b"}})",
+       "error: the key \"k\" at line 1, column 23 of the text is given a second time", kinds},
+      {"a field given twice", R"({"name": "a", "name": "b"})",
+       "error: the key \"name\" at line 1, column 15 of the text is given a second time", kinds},
+      {"by its two names", R"({"unset_inner": {}, "unsetInner": {}})",
+       "error: the key \"unsetInner\" at line 1, column 21 of the text names the field unset_inner a second time",
+       kinds},
+      {"a second field of a oneof", R"({"label": "a", "detail": {}})",
+       "error: the key \"detail\" at line 1, column 16 of the text sets a second field of the oneof choice, beside "
+       "\"label\"",
+       kinds},
+      {"a null member of a oneof", R"({"label": null, "detail": {"note": "n"}})", "detail { note: \"n\" }", kinds},
+      {"a list where one value goes", R"({"name": ["x"]})",
+       "error: the value at line 1, column 10 of the text is a list, where text goes", kinds},
+      {"an object where one value goes", R"({"name": {"k": "v"}})",
+       "error: the value at line 1, column 10 of the text is an object, where text goes", kinds},
+      {"a number where a message goes", R"({"inner": 5})",
+       "error: the value 5 at line 1, column 11 of the text is a number, where an object goes", kinds},
+      {"an unknown name of an enumeration", R"({"colour": "BLUE"})",
+       "error: the value \"BLUE\" at line 1, column 12 of the text names no value of oru.testing.FieldKinds.Colour",
+       kinds},
+      {"an enumeration by name and number", R"({"colour": "GREEN", "colours": [1, "2", "RED"]})",
+       "colour: GREEN colours: RED colours: GREEN colours: RED", kinds},
+      {"a null item of a list is left out", R"({"numbers": [1, null, 2], "tags": "one"})",
+       "numbers: 1 numbers: 2 tags: \"one\"", kinds},
+      {"a list inside a list", R"({"numbers": [[1]]})",
+       "error: the value at line 1, column 14 of the text is a list, where a 32-bit integer goes", kinds},
+      {"Base64 in either alphabet", R"({"data": "a-_9", "blobs": ["aGk", "aGk="]})",
+       "data: \"k\\357\\375\" blobs: \"hi\" blobs: \"hi\"", kinds},
+      {"bytes that are not Base64", R"({"data": "aG k="})",
+       "error: the value \"aG k=\" at line 1, column 10 of the text is not Base64", kinds},
+      {"an unknown field after a trailing comma", R"({"id": "1", "sizee": 3,})",
+       "error: the text: not valid JSON at line 1, column 24", Sample::descriptor()},
+      {"a packed message named after any prefix", R"({"@type": "x/y/oru.testing.Plain", "text": "t"})",
+       "type_url: \"x/y/oru.testing.Plain\" value: \"\\n\\001t\"", any},
+      {"a packed duration", R"({"@type": "t/google.protobuf.Duration", "value": "1.5s"})",
+       "type_url: \"t/google.protobuf.Duration\" value: \"\\010\\001\\020\\200\\312\\265\\356\\001\"", any},
+      {"a packed duration with a member beside its value",
+       R"({"@type": "t/google.protobuf.Duration", "value": "1s", "x": 1})",
+       "error: the key \"x\" at line 1, column 56 of the text names no field of a packed google.protobuf.Duration",
+       any},
+      {"a packed message of no known type", R"({"@type": "t/no.Such"})",
+       "error: the value \"t/no.Such\" at line 1, column 11 of the text names no message type", any},
+      {"no type", R"({"text": "t"})",
+       "error: the value at line 1, column 1 of the text is an object without \"@type\", where a packed message goes",
+       any},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    std::unique_ptr<google::protobuf::Message> out(
-        google::protobuf::MessageFactory::generated_factory()->GetPrototype(row.type)->New());
-    auto err = ReadJSONMessage(row.text, out.get(), "the text");
-    ASSERT_NE(err, nullptr);
-    if (row.type == Sample::descriptor()) {
-      EXPECT_NE(err->Text().find(row.want), std::string::npos) << err->Text();
-    } else {
-      EXPECT_EQ(err->Text(), "the text: " + row.want);
-    }
+    EXPECT_EQ(ReadText(row.text, row.type, /*json=*/true), row.want);
   }
+  EXPECT_FALSE(ReadText(nested(100), google::protobuf::Struct::descriptor(), true).starts_with("error: "));
 }
 
 // A few fixed seeds of damage done to a valid request, in YAML and in JSON:
@@ -405,134 +579,103 @@ TEST_F(RequestLoaderTest, DamagedFilesLoadOrFailButNeverThrow) {
       R"({"id": "42", "name": "on", "created_at": "2024-01-02T03:04:05Z",
           "labels": [{"key": "k", "value": "\u00e9"}, {"key": "x", "value": "y"}], "colour": "GREEN"})",
   };
-  const char kInserted[] = {'\xe9', '\xff', '\xc3', '\0', '"', '\'', ':', '{', '[', '\\', '&', '*', '!', '\n', '-', '#'};
+  const std::string_view inserted("\xe9\xff\xc3\0\"':{[\\&*!\n-#", 16);
   for (const std::string& source : sources) {
     for (uint32_t seed : {1u, 7u, 42u, 1234u, 98765u}) {
       SCOPED_TRACE(seed);
-      std::mt19937 random(seed);
-      for (int round = 0; round < 40; ++round) {
-        std::string text = source;
-        const int damages = 1 + static_cast<int>(random() % 4);
-        for (int d = 0; d < damages && !text.empty(); ++d) {
-          const size_t at = random() % text.size();
-          switch (random() % 4) {
-            case 0: text[at] = static_cast<char>(text[at] ^ (1 << (random() % 8))); break;
-            case 1: text.erase(at, 1 + random() % 3); break;
-            case 2: text.insert(at, text.substr(at, 1 + random() % 8)); break;
-            default: text.insert(at, 1, kInserted[random() % sizeof kInserted]); break;
-          }
-        }
+      for (const std::string& text : oru::testing::DamagedTexts(source, seed, {.count = 40, .inserted = inserted})) {
         const std::string path = Write("damaged.yaml", text);
         std::string loaded;
         EXPECT_NO_THROW(loaded = Load(path)) << text;
         EXPECT_FALSE(loaded == "error: ") << text;
         EXPECT_NO_THROW((void)LoadMessageList(path, Sample())) << text;
-        EXPECT_NO_THROW((void)YAMLToJSON(text)) << text;
+        EXPECT_NO_THROW((void)ReadYAMLDocument(text)) << text;
       }
     }
   }
 }
 
-TEST(YAMLToJSONTest, Scalars) {
-  auto got = YAMLToJSON("a: 1\nb: '1'\nc: true\nd: ~\ne: 0x10\nf: 1.5\ng: text\nh: [1, x]\ni: ''\nj: \"~\"\n");
-  ASSERT_TRUE(got.ok());
-  EXPECT_EQ(*got, R"({"a":1,"b":"1","c":true,"d":null,"e":16,"f":1.5,"g":"text","h":[1,"x"],"i":"","j":"~"})");
-  // A key is the text it is written as, whatever a value of that text reads as.
-  got = YAMLToJSON("{1: a, 0x10: b, true: c, 1.50: d, '': e, '~': f, !!binary aw==: g, 1e999: h}\n");
-  ASSERT_TRUE(got.ok()) << got.error()->Text();
-  EXPECT_EQ(*got, R"({"":"e","0x10":"b","1":"a","1.50":"d","1e999":"h","k":"g","true":"c","~":"f"})");
+// A plain scalar is of the type the YAML core schema reads it as; a key is
+// the text it is written as, whatever a value of that text reads as.
+TEST(ReadYAMLDocumentTest, Scalars) {
+  EXPECT_EQ(ReadText("a: 1\nb: '1'\nc: true\nd: ~\ne: 0x10\nf: 1.5\ng: text\nh: [1, x]\ni: ''\nj: \"~\"\n",
+                     google::protobuf::Struct::descriptor()),
+            "fields { key: \"a\" value { number_value: 1 } } fields { key: \"b\" value { string_value: \"1\" } } "
+            "fields { key: \"c\" value { bool_value: true } } fields { key: \"d\" value { null_value: NULL_VALUE } } "
+            "fields { key: \"e\" value { number_value: 16 } } fields { key: \"f\" value { number_value: 1.5 } } "
+            "fields { key: \"g\" value { string_value: \"text\" } } fields { key: \"h\" value { list_value { values "
+            "{ number_value: 1 } values { string_value: \"x\" } } } } fields { key: \"i\" value { string_value: \"\" "
+            "} } fields { key: \"j\" value { string_value: \"~\" } }");
+  EXPECT_EQ(ReadText("labels: {1: a, 0x10: b, true: c, 1.50: d, '': e, '~': f, !!binary aw==: g, 1e999: h}\n",
+                     oru::testing::FieldKinds::descriptor()),
+            "labels { key: \"\" value: \"e\" } labels { key: \"0x10\" value: \"b\" } labels { key: \"1\" value: "
+            "\"a\" } labels { key: \"1.50\" value: \"d\" } labels { key: \"1e999\" value: \"h\" } labels { key: "
+            "\"k\" value: \"g\" } labels { key: \"true\" value: \"c\" } labels { key: \"~\" value: \"f\" }");
 }
 
-// A binary value is Base64 where the field it fills is bytes, in the JSON
-// form the message is read from, and its bytes as text elsewhere.
-TEST(YAMLToJSONTest, BinaryValuesByTheFieldTheyFill) {
-  auto got = YAMLToJSON(
-      "data: !!binary aGk=\nblobs: [!!binary aGk=, aGk=]\nname: !!binary aGk=\n"
-      "tags: [!!binary aGk=]\nlabels: {!!binary aw==: !!binary aGk=}\n"
-      "inner: {note: !!binary aGk=, more: [{note: !!binary aGk=}]}\n",
-      "the document", "null", oru::testing::FieldKinds::descriptor());
-  ASSERT_TRUE(got.ok()) << got.error()->Text();
-  EXPECT_EQ(*got, R"({"blobs":["aGk=","aGk="],"data":"aGk=","inner":{"more":[{"note":"hi"}],"note":"hi"},)"
-                  R"("labels":{"k":"hi"},"name":"hi","tags":["hi"]})");
-  // A list of messages: each item is one.
-  got = YAMLToJSON("- data: !!binary aGk=\n- {name: !!binary aGk=}\n", "the document", "null",
-                   oru::testing::FieldKinds::descriptor());
-  ASSERT_TRUE(got.ok()) << got.error()->Text();
-  EXPECT_EQ(*got, R"([{"data":"aGk="},{"name":"hi"}])");
-  // A BytesValue is bytes; nothing is below a Struct.
-  got = YAMLToJSON("!!binary aGk=\n", "the document", "null", google::protobuf::BytesValue::descriptor());
-  ASSERT_TRUE(got.ok()) << got.error()->Text();
-  EXPECT_EQ(*got, R"("aGk=")");
-  got = YAMLToJSON("data: !!binary aGk=\n", "the document", "null", google::protobuf::Struct::descriptor());
-  ASSERT_TRUE(got.ok()) << got.error()->Text();
-  EXPECT_EQ(*got, R"({"data":"hi"})");
+// A binary value is the bytes where the field it fills is bytes, and its
+// bytes as text elsewhere.
+TEST(ReadYAMLDocumentTest, BinaryValuesByTheFieldTheyFill) {
+  const google::protobuf::Descriptor* kinds = oru::testing::FieldKinds::descriptor();
+  EXPECT_EQ(ReadText("data: !!binary aGk=\nblobs: [!!binary aGk=, aGk=]\nname: !!binary aGk=\n"
+                     "tags: [!!binary aGk=]\nlabels: {!!binary aw==: !!binary aGk=}\n"
+                     "inner: {note: !!binary aGk=, more: [{note: !!binary aGk=}]}\n",
+                     kinds),
+            "name: \"hi\" data: \"hi\" inner { note: \"hi\" more { note: \"hi\" } } tags: \"hi\" labels { key: \"k\" "
+            "value: \"hi\" } blobs: \"hi\" blobs: \"hi\"");
+  EXPECT_EQ(ReadText("!!binary aGk=\n", google::protobuf::BytesValue::descriptor()), "value: \"hi\"");
+  EXPECT_EQ(ReadText("data: !!binary aGk=\n", google::protobuf::Struct::descriptor()),
+            "fields { key: \"data\" value { string_value: \"hi\" } }");
 }
 
 // YAML's infinities and NaN, in each of their spellings, go only where a
-// float goes, as the mapping's words for them; where nothing is known of the
-// place (a Struct's value) too. Anywhere else, a text field among them, they
-// are refused at their place as every other number is there, hidden where
-// the field is a secret.
-TEST(YAMLToJSONTest, InfinitiesAndNaNOnlyWhereAFloatGoes) {
+// float goes; where nothing is known of the place (a Struct's value) they
+// are the JSON form's words for them. Anywhere else, a text field among
+// them, they are refused at their place as every other number is there,
+// hidden where the field is a secret.
+TEST(ReadYAMLDocumentTest, InfinitiesAndNaNOnlyWhereAFloatGoes) {
   const google::protobuf::Descriptor* kinds = oru::testing::FieldKinds::descriptor();
-  const std::string refused =
-      "the value {} at line 1, column {} of the document stands for a number that only a float "
-      "field can hold";
-  auto refusal = [&](const std::string& value, int column) {
-    std::string want = refused;
-    want.replace(want.find("{}"), 2, value);
-    want.replace(want.find("{}"), 2, std::to_string(column));
-    return "error: " + want;
+  auto refusal = [&](const std::string& value, int column, const std::string& why = "is a number, where text goes") {
+    return "error: the value " + value + " at line 1, column " + std::to_string(column) + " of the text " + why;
   };
+  const std::string float_only = "stands for a number that only a float field can hold";
   struct Row {
     const char* name;
     std::string yaml;
-    const google::protobuf::Descriptor* fills;
-    std::string want;  // the JSON text, or "error: " and the refusal
+    const google::protobuf::Descriptor* type;
+    std::string want;  // the message read, or "error: " and the refusal
   } rows[] = {
-      {"a float and a double", "{ratio: .inf, share: -.inf}", kinds, R"({"ratio":"Infinity","share":"-Infinity"})"},
-      {"every case", "[{ratio: .Inf}, {ratio: +.INF}, {share: -.Inf}, {share: -.INF}, {ratio: .NaN}, {share: .NAN}]",
-       kinds,
-       R"([{"ratio":"Infinity"},{"ratio":"Infinity"},{"share":"-Infinity"},{"share":"-Infinity"},{"ratio":"NaN"},)"
-       R"({"share":"NaN"}])"},
-      {"a wrapped double", ".nan", google::protobuf::DoubleValue::descriptor(), R"("NaN")"},
+      {"a float and a double", "{ratio: .inf, share: -.inf}", kinds, "ratio: inf share: -inf"},
+      {"every case", "{ratio: .Inf, share: -.INF, numbers: [], tags: []}", kinds, "ratio: inf share: -inf"},
+      {"a NaN", "{ratio: .NaN, share: .NAN}", kinds, "ratio: nan share: nan"},
+      {"a wrapped double", ".nan", google::protobuf::DoubleValue::descriptor(), "value: nan"},
       {"a Struct's value, of no known kind", "{k: .inf}", google::protobuf::Struct::descriptor(),
-       R"({"k":"Infinity"})"},
+       "fields { key: \"k\" value { string_value: \"Infinity\" } }"},
       {"a text field", "{name: .inf}", kinds, refusal(".inf", 8)},
       {"a map of texts", "{labels: {k: .nan}}", kinds, refusal(".nan", 14)},
       {"a list of texts", "{tags: [a, -.INF]}", kinds, refusal("-.INF", 12)},
       {"a list of texts given one value", "{tags: .inf}", kinds, refusal(".inf", 8)},
       {"a wrapped text", ".inf", google::protobuf::StringValue::descriptor(), refusal(".inf", 1)},
-      {"bytes, which took the word's Base64", "{data: .inf}", kinds, refusal(".inf", 8)},
-      {"an integer", "{small: .NaN}", kinds, refusal(".NaN", 9)},
-      {"a switch", "{flag: .inf}", kinds, refusal(".inf", 8)},
-      {"a message", "{inner: .inf}", kinds, refusal(".inf", 9)},
-      {"a field mask, which took the word for a path", ".inf", google::protobuf::FieldMask::descriptor(),
-       refusal(".inf", 1)},
+      {"bytes", "{data: .inf}", kinds, refusal(".inf", 8, "is a number, where Base64 text goes")},
+      {"an integer", "{small: .NaN}", kinds, refusal(".NaN", 9, float_only)},
+      {"a switch", "{flag: .inf}", kinds, refusal(".inf", 8, "is a number, where true or false goes")},
+      {"a message", "{inner: .inf}", kinds, refusal(".inf", 9, "is a number, where an object goes")},
+      {"a field mask", ".inf", google::protobuf::FieldMask::descriptor(),
+       refusal(".inf", 1, "is a number, where text of comma-separated field paths goes")},
       {"a masked text", "{serial: .inf}", oru::testing::Machine::descriptor(), refusal("*** hidden ***", 10)},
       {"a masked map's value", "{metadata: {k: .nan}}", oru::testing::Machine::descriptor(),
        refusal("*** hidden ***", 16)},
-      {"quoted, it is text", "{name: '.inf'}", kinds, R"({"name":".inf"})"},
+      {"quoted, it is text", "{name: '.inf'}", kinds, "name: \".inf\""},
       // A number beyond a double's range is no infinity: refused where a
-      // float goes too, as the JSON mapping refuses it.
+      // float goes too.
       {"a number beyond a double's range", "{ratio: -1e400}", kinds,
-       "error: the value -1e400 at line 1, column 9 of the document stands for a number past a double's range"},
-      {"one in a masked text", "{serial: 1e400}", oru::testing::Machine::descriptor(),
-       "error: the value *** hidden *** at line 1, column 10 of the document stands for a number past "
-       "a double's range"},
+       refusal("-1e400", 9, "stands for a number past a double's range")},
+      {"one in a masked text", "{serial: 1e400}", oru::testing::Machine::descriptor(), refusal("*** hidden ***", 10)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    auto got = YAMLToJSON(row.yaml, "the document", "null", row.fills);
-    EXPECT_EQ(got.ok() ? *got : "error: " + got.error()->Text(), row.want);
+    EXPECT_EQ(ReadText(row.yaml, row.type), row.want);
   }
-  // The mapping takes the words as the float's values.
-  oru::testing::FieldKinds message;
-  ASSERT_EQ(ReadJSONMessage(*YAMLToJSON("{ratio: -.inf, share: .nan}", "the document", "null", kinds), &message,
-                            "the document"),
-            nullptr);
-  EXPECT_TRUE(std::isinf(message.ratio()) && message.ratio() < 0);
-  EXPECT_TRUE(std::isnan(message.share()));
 }
 
 TEST(RequestLoaderFlagsTest, BindsFileWithItsDefault) {
@@ -544,7 +687,7 @@ TEST(RequestLoaderFlagsTest, BindsFileWithItsDefault) {
   EXPECT_EQ(loader.filepath, "x.yaml");
 }
 
-// What a complaint quotes of the text is hidden where it was bound for a
+// What an error quotes of the text is hidden where it was bound for a
 // secret: a value for a field the logs mask (in any form, at any depth, in
 // a map's values), a value in the wrong form for a message holding one, a
 // name inside a message of nothing but secrets. A plain field's value, and a
@@ -556,42 +699,42 @@ TEST_F(RequestLoaderTest, WhatWasBoundForASecretIsHidden) {
     const char* want;
   } rows[] = {
       {"a number for a masked text", R"({"serial": 12345678})",
-       "(serial): invalid value *** hidden *** for type TYPE_STRING"},
+       "the value *** hidden *** at line 1, column 12 of the machine is a number, where text goes"},
       {"a switch for a masked text", R"({"serial": true})",
-       "(serial): invalid value *** hidden *** for type TYPE_STRING"},
+       "the value *** hidden *** at line 1, column 12 of the machine is a boolean, where text goes"},
       {"a masked map's value", R"({"metadata": {"user-data": 5}})",
-       "(metadata[0].value): invalid value *** hidden *** for type TYPE_STRING"},
+       "the value *** hidden *** at line 1, column 28 of the machine is a number, where text goes"},
       {"a masked text of a list's element", R"({"parts": [{"id": "p1"}, {"serial": 1.5e10}]})",
-       "(parts[1].serial): invalid value *** hidden *** for type TYPE_STRING"},
+       "the value *** hidden *** at line 1, column 37 of the machine is a number, where text goes"},
       {"a text for a list of messages holding secrets", R"({"parts": ["SEKRIT"]})",
-       "(parts[0]): invalid value \"*** hidden ***\" for type type.googleapis.com/oru.testing.Machine"},
+       "the value \"*** hidden ***\" at line 1, column 12 of the machine is text, where an object goes"},
       {"a text for a message the logs remove", R"({"last_reading": "SEKRIT"})",
-       "(last_reading): invalid value \"*** hidden ***\" for type type.googleapis.com/oru.testing.Plain"},
-      {"a plain field's value", R"({"parts": [{"id": 5}]})", "(parts[0].id): invalid value 5 for type TYPE_STRING"},
+       "the value \"*** hidden ***\" at line 1, column 18 of the machine is text, where an object goes"},
+      {"a plain field's value", R"({"parts": [{"id": 5}]})",
+       "the value 5 at line 1, column 19 of the machine is a number, where text goes"},
       {"a name that may be meant for a plain field", R"({"parts": [{"sreial": "x"}]})",
-       "(parts[0]) sreial: Cannot find field."},
-      // An object where a text belongs is told at the message that holds
-      // the field, by the field's name: the field's own mask decides.
+       "the key \"sreial\" at line 1, column 13 of the machine names no field of oru.testing.Machine"},
+      // An object where a text belongs quotes nothing of it.
       {"an object for a plain text beside a masked one", R"({"parts": [{"id": {"k": "PLAIN"}}]})",
-       "(parts[0]): invalid value Starting an object on a scalar field for type id"},
-      {"at the top level", R"({"id": {"k": "PLAIN"}})",
-       "invalid value Starting an object on a scalar field for type id"},
+       "the value at line 1, column 19 of the machine is an object, where text goes"},
       {"an object for a masked text", R"({"parts": [{"serial": {"k": "SEKRIT"}}]})",
-       "(parts[0]): invalid value *** hidden *** for type serial"},
+       "the value at line 1, column 23 of the machine is an object, where text goes"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     oru::testing::Machine machine;
-    auto err = ReadJSONMessage(row.json, &machine, "the machine");
+    auto err = pkg::protojson::ReadJsonMessage(row.json, &machine, "the machine");
     ASSERT_NE(err, nullptr);
-    EXPECT_EQ(err->Text(), std::string("the machine: ") + row.want);
+    EXPECT_EQ(err->Text(), row.want);
   }
   // The password's message holds nothing but the secret: a name typed in it
   // is the secret misplaced, or a misspelt name of the secret's field.
   zarvok::cloud::zedoradeduve::v1::endpoint::Secret secret;
-  auto err = ReadJSONMessage(R"({"SEKRIT": 1})", &secret, "the password");
+  auto err = pkg::protojson::ReadJsonMessage(R"({"SEKRIT": 1})", &secret, "the password");
   ASSERT_NE(err, nullptr);
-  EXPECT_EQ(err->Text(), "the password: *** hidden ***: Cannot find field.");
+  EXPECT_EQ(err->Text(),
+            "the key \"*** hidden ***\" at line 1, column 2 of the password names no field of "
+            "zarvok.cloud.zedoradeduve.v1.endpoint.Secret");
 }
 
 }  // namespace

@@ -37,9 +37,7 @@ void SetMaxAge(Settings& s, Interval::Type type, int64_t count) {
 fendral::errors::Result<Settings> LoadSettings(const std::string& path) {
   ORU_ASSIGN_OR_RETURN(std::string text, ::cli::metadata::LoadFileString(path, pkg::fs::InputKind::kData));
   Settings settings;
-  if (std::string problem = cmdcommon::JSONToMessage(text, &settings); !problem.empty()) {
-    return framework::clierrors::New("settings file '" + path + "': " + problem);
-  }
+  ORU_RETURN_IF_ERROR(cmdcommon::ReadJSONMessage(text, &settings, "settings file '" + path + "'"));
   return settings;
 }
 

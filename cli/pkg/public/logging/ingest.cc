@@ -4,6 +4,7 @@
 // values; the two values after it stand for flags.
 #include <functional>
 
+#include <fmt/format.h>
 #include <google/protobuf/struct.pb.h>
 #include <google/protobuf/util/time_util.h>
 
@@ -21,8 +22,8 @@
 #include "pkg/cmdline/flag.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
+#include "pkg/protojson/document.h"
 #include "pkg/protojson/json_text.h"
-#include "pkg/protojson/read.h"
 #include "sdk/gen/logingestion/logingestion.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/logging/v1/log_ingestion_service.oru.pb.h"
@@ -46,12 +47,15 @@ bool GroupNamed(pkg::cmdline::FlagSet& fs, const framework::Args& args) {
 // byte that is not UTF-8, `not_utf8` refuses it, naming the same.
 Result<google::protobuf::Struct> ParsePayload(const std::string& text, std::string_view what,
                                               const std::function<Error()>& not_utf8) {
-  if (auto read = pkg::protojson::Read<nlohmann::json>(text);
-      !read.ok() && fendral::errors::As<pkg::protojson::NotUTF8Error>(read.error()) != nullptr) {
-    if (Error named = not_utf8()) return named;
+  auto doc = pkg::protojson::ReadJsonDocument(text);
+  if (!doc.ok()) {
+    if (fendral::errors::As<pkg::protojson::NotUTF8Error>(doc.error()) != nullptr) {
+      if (Error named = not_utf8()) return named;
+    }
+    return framework::clierrors::New(fmt::format("{}: {}", what, pkg::protojson::JsonFaultText(text, doc.error())));
   }
   google::protobuf::Struct payload;
-  ORU_RETURN_IF_ERROR(cmdcommon::ReadJSONMessage(text, &payload, what));
+  ORU_RETURN_IF_ERROR(cmdcommon::ReadMessage(*doc, doc->root, &payload, what));
   return payload;
 }
 

@@ -1,8 +1,6 @@
 // Payloads: the --payload value of create and add-version, and payload get.
 #include <sys/stat.h>
 
-#include <nlohmann/json.hpp>
-
 #include "cli/pkg/cmdcommon/request_loader.h"
 #include "cli/pkg/cmdcommon/run.h"
 #include "cli/pkg/flags/binding.h"
@@ -104,15 +102,16 @@ Result<std::vector<sb::PayloadEntryChange>> DeserializePayloadChanges(const std:
   }
   // A text with no document (empty, blanks, comments) is no entries; an
   // explicit null ("null", "~") is no array, as a scalar is not.
-  ORU_ASSIGN_OR_RETURN(std::string json,
-                       cmdcommon::YAMLToJSON(source, "the document", "[]", sb::PayloadEntryChange::descriptor()));
-  const nlohmann::json parsed = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
+  bool found = false;
+  ORU_ASSIGN_OR_RETURN(
+      pkg::protojson::Document doc,
+      cmdcommon::ReadYAMLDocument(source, "the document", sb::PayloadEntryChange::descriptor(), &found));
   std::vector<sb::PayloadEntryChange> changes;
-  if (!parsed.is_array()) return framework::clierrors::New(kNotAnArray);
-  for (const auto& element : parsed) {
+  if (!found) return changes;
+  if (doc.root.kind != pkg::protojson::DocValue::Kind::kList) return framework::clierrors::New(kNotAnArray);
+  for (const pkg::protojson::DocValue& element : doc.root.items) {
     sb::PayloadEntryChange change;
-    ORU_RETURN_IF_ERROR(
-        cmdcommon::ReadJSONMessage(element.dump(), &change, "payload entry " + std::to_string(changes.size() + 1)));
+    ORU_RETURN_IF_ERROR(cmdcommon::ReadMessage(doc, element, &change, "the document"));
     changes.push_back(std::move(change));
   }
   return changes;

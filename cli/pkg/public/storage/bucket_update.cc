@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <google/protobuf/struct.pb.h>
+#include <google/protobuf/util/json_util.h>
 #include <google/protobuf/wrappers.pb.h>
 
 #include "cli/pkg/argname/arg_name.h"

@@ -217,14 +217,14 @@ Result<std::unique_ptr<gp::Message>> LoadRollup(const std::string& path) {
     return framework::clierrors::New(quoted + " failed to load rollup configuration: the file is empty.");
   }
   const gp::Message* prototype = pkg::protoregistry::Prototype(CONFIG "GraphiteRollup");
-  Result<std::string> json = cmdcommon::YAMLToJSON(*text, "the document", "null", prototype->GetDescriptor());
-  if (!json.ok()) {
-    return framework::clierrors::New(quoted + " failed to map YAML to JSON: " + json.error()->Text());
+  auto doc = cmdcommon::ReadYAMLDocument(*text, "the document", prototype->GetDescriptor());
+  if (!doc.ok()) {
+    return framework::clierrors::New(quoted + " failed to map YAML to JSON: " + doc.error()->Text());
   }
   std::unique_ptr<gp::Message> rollup(prototype->New());
-  if (std::string problem = cmdcommon::JSONToMessage(*json, rollup.get()); !problem.empty()) {
-    return framework::clierrors::New(
-        fmt::format("{} failed to parse JSON as {}: {}", quoted, prototype->GetDescriptor()->full_name(), problem));
+  if (Error err = cmdcommon::ReadMessage(*doc, doc->root, rollup.get(), "the document")) {
+    return framework::clierrors::AddToMessageText(
+        err, fmt::format("{} failed to parse JSON as {}:", quoted, prototype->GetDescriptor()->full_name()));
   }
   return rollup;
 }

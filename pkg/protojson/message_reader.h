@@ -1,0 +1,56 @@
+// The one reader of a document into a message, by the message's descriptor,
+// in the message's JSON form: field names in their schema or JSON form,
+// enumerations by name or number, the well-known types in their JSON forms
+// (Timestamp, Duration, the wrappers, Struct, Value, ListValue, FieldMask,
+// Any), bytes as Base64 or a YAML binary value. Every text from outside the
+// tool that becomes a message is read here, YAML and JSON alike.
+//
+//   ORU_ASSIGN_OR_RETURN(Document doc, ReadJsonDocument(text));
+//   if (Error err = ReadMessage(doc, doc.root, &bucket, "the lifecycle rules")) return err;
+#pragma once
+
+#include <string_view>
+
+#include <google/protobuf/message.h>
+
+#include "fendral/errors/error.h"
+#include "pkg/protojson/document.h"
+
+namespace pkg::protojson {
+
+// The deepest nesting of mappings the reader takes: one opened inside this
+// many others is refused, as a peer reading the message would refuse its
+// nesting.
+inline constexpr int kMaxMappingNesting = 100;
+
+// Fills `out` from `value` of `doc` (which `out` is merged into). A number
+// is read from its text: an integer field takes an integer however the
+// document writes it (YAML's 0x10 and 0o17, 1e3 where the value is an
+// integer exactly, a decimal text in quotes) and refuses one outside its
+// range and a fraction; a float field takes what a double holds. The first
+// fault is returned, in this tool's words, at its place: "the value 1.5 at
+// line 3, column 9 of <what> is not a whole number, where a 32-bit integer
+// goes". It quotes what the document wrote (pkg::strutil::QuotingError),
+// hidden where it was bound for a secret: a value for a field whose values
+// the logs mask or that holds such messages, a name typed in a message of
+// nothing but secrets. Each key is read once: a second key for one field, a
+// map key or a Struct member given twice, a second field of a oneof are
+// refused, as are a key the message has no field for and a key that is no
+// text. Where the document's top level (`value` is `doc.root`) is of another
+// kind than the message's object, the error is "<what>: the top level is a
+// list, not an object". Null leaves a field
+// unset (a list's null item is left out); a single value for a list is its
+// one item.
+fendral::errors::Error ReadMessage(const Document& doc, const DocValue& value, google::protobuf::Message* out,
+                                   std::string_view what);
+
+// What a document's top level is, as an error that refuses it says it: "an
+// object", "a list", "a string", "a number", "a boolean" or "null".
+const char* TopLevelKind(const DocValue& value);
+
+// The document of a JSON text read into `out`: a text that is not JSON is
+// refused as "<what>: " and JsonFaultText, a plain error; any other fault
+// is ReadMessage's.
+fendral::errors::Error ReadJsonMessage(std::string_view text, google::protobuf::Message* out, std::string_view what);
+
+}  // namespace pkg::protojson
