@@ -198,6 +198,10 @@ Error FlagSet::MarkSecret(std::string_view name) {
 
 bool IsSecret(const Flag& flag) { return flag.secret || (flag.secret_when && flag.secret_when(flag)); }
 
+void MarkText(Flag& flag) {
+  flag.text_when = [](const Flag&) { return true; };
+}
+
 std::string ShownValue(const Flag& flag, const std::string& value) {
   if (IsSecret(flag)) return std::string(kHiddenValue);
   return value;

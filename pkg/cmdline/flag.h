@@ -68,6 +68,8 @@ struct Flag {
 
 // Whether the flag's value is a secret (Flag::secret, Flag::secret_when).
 bool IsSecret(const Flag& flag);
+// Declares the flag's value text whatever it fills (Flag::text_when).
+void MarkText(Flag& flag);
 
 // What stands in logs and messages for a secret.
 inline constexpr std::string_view kHiddenValue = "*** hidden ***";
