@@ -1028,6 +1028,18 @@ TEST_F(HostileInputTest, ValuesTheirOwnRuleRefusesAreRefusedBeforeAnyCall) {
       {"a function's tag, before the function is looked up",
        {"serverless", "function", "invoke", "nm", "--tag", bad, "--folder-id", "folder-1"},
        refused("tag")},
+      {"a gateway's network, before the gateway is read",
+       {"serverless", "api-gateway", "update", "nm", "--network-name", bad, "--folder-id", "folder-1"},
+       refused("network-name")},
+      {"a trail's bucket, before the trail is read",
+       {"audit-trails", "trail", "update", "nm", "--destination-bucket", bad, "--folder-id", "folder-1"},
+       refused("destination-bucket")},
+      {"a secret's key, before the secret is looked up",
+       {"safebin", "payload", "get", "nm", "--key", bad, "--folder-id", "folder-1"},
+       refused("key")},
+      {"metadata keys to remove, before the instance is read",
+       {"compute", "instance", "remove-metadata", "nm", "--keys", bad, "--folder-id", "folder-1"},
+       refused("keys")},
   });
 }
 

@@ -68,7 +68,7 @@ class InterfaceCmd : public framework::BindRunner, public rc::Described, public 
   }
 
   void BindNatAndGroups(pkg::cmdline::FlagSet& fs) {
-    fs.String(&nat_version_, "nat-ip-version", "", "", kNatVersionUsage);
+    pkg::cmdline::MarkText(*fs.String(&nat_version_, "nat-ip-version", "", "", kNatVersionUsage));
     fs.String(&nat_address_, "nat-address", "", "", kNatAddressUsage);
     fs.StringSlice(&security_groups_, "security-group-id", "", {}, kSecurityGroupsUsage);
   }
@@ -274,7 +274,7 @@ class InstanceOneToOneNat : public framework::BindRunner, public rc::Described, 
     fs.String(&internal_, "internal-address", "", "",
               fmt::format("Internal address of interface to {} one-to-one NAT.", what));
     if (add_) {
-      fs.String(&nat_version_, "nat-ip-version", "", "", kNatVersionUsage);
+      pkg::cmdline::MarkText(*fs.String(&nat_version_, "nat-ip-version", "", "", kNatVersionUsage));
       fs.String(&nat_address_, "nat-address", "", "", kNatAddressUsage);
     }
   }
