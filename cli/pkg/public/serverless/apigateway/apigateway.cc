@@ -106,10 +106,13 @@ class VariablesExtra : public rc::Extra {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
+    // The values are text, read by their variables' types.
     flags::StringMapVar(fs, &variables_, "variables", {}, "A list of values for variables in gateway specification.");
+    pkg::cmdline::MarkText(*fs.Lookup("variables"));
     fs.Int64(&weight_, "canary-weight", "", 0, "Percentage of requests, which will be processed by canary release.");
     flags::StringMapVar(fs, &canary_variables_, "canary-variables", {},
                         "A list of values for variables in gateway specification of canary release.");
+    pkg::cmdline::MarkText(*fs.Lookup("canary-variables"));
   }
 
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
