@@ -5,7 +5,8 @@
 namespace cli::argname {
 
 void ArgName::BindFlags(pkg::cmdline::FlagSet& fs, std::string_view usage) {
-  fs.String(&name_, "name", "", "", usage);
+  // A name is text, whatever it names.
+  pkg::cmdline::MarkText(*fs.String(&name_, "name", "", "", usage));
 }
 
 fendral::errors::Error ArgName::Parse(const std::vector<std::string>& args) {

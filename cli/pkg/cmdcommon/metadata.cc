@@ -79,7 +79,7 @@ fendral::errors::Error AddMetadata::PrepareMetadata(const MetadataMap* current) 
 
 void RemoveMetadata::BindFlags(pkg::cmdline::FlagSet& flags) {
   flags.Bool(&delete_all_, "all", "", false, "If this flag is specified, all metadata will be deleted.");
-  flags.StringSlice(&keys_, "keys", "", {}, "List of keys that will be deleted in metadata.");
+  pkg::cmdline::MarkText(*flags.StringSlice(&keys_, "keys", "", {}, "List of keys that will be deleted in metadata."));
 }
 
 fendral::errors::Error RemoveMetadata::PrepareMetadata(const MetadataMap* current) {

@@ -26,6 +26,12 @@ class SetStringVar {
  public:
   virtual ~SetStringVar() = default;
   virtual void StringVar(std::string* target, std::string_view name, std::string def, std::string_view usage) = 0;
+  // The same for a value that is text (a name, an id): where a value that is
+  // not UTF-8 can reach it, it is refused as it is set. A spec's text is
+  // UTF-8 already.
+  virtual void TextVar(std::string* target, std::string_view name, std::string def, std::string_view usage) {
+    StringVar(target, name, std::move(def), usage);
+  }
 };
 
 // What the flag-group rules read: whether the user gave a flag. False for a
@@ -47,6 +53,9 @@ class CommandLineFlags : public SetVar, public SetStringVar, public FlagSet {
   }
   void StringVar(std::string* target, std::string_view name, std::string def, std::string_view usage) override {
     fs_->String(target, name, "", std::move(def), usage);
+  }
+  void TextVar(std::string* target, std::string_view name, std::string def, std::string_view usage) override {
+    pkg::cmdline::MarkText(*fs_->String(target, name, "", std::move(def), usage));
   }
   bool Changed(std::string_view name) const override { return fs_->Changed(name); }
 

@@ -87,7 +87,9 @@ void LogsListCmd::BindFlags(pkg::cmdline::FlagSet& fs) {
                       fmt::format("Show logs until this time {}", kTimeFormats));
   fs.Bool(&follow_, "follow", "f", false, "Output logs as they arrive");
   fs.StringSlice(&levels_, "levels", "", {}, "Show logs with these levels (comma-separated)");
-  fs.String(&Filter, "filter", "", "", "Use this filter");
+  // The levels are read whole before anything is looked up.
+  fs.AddCheck([this] { return ParseLevels(levels_).error(); });
+  pkg::cmdline::MarkText(*fs.String(&Filter, "filter", "", "", "Use this filter"));
   flags::CommandLineFlags binder(fs);
   flags::StrictByteSizeVar(binder, &MaxResponseSize, "max-response-size", kDefaultMaxResponseSize,
                            "Specifies the maximum response size in bytes. You can also use M and T suffixes to specify "

@@ -32,27 +32,27 @@ const Description* Description::WithUsages(std::string id_usage, std::string nam
 
 std::shared_ptr<Flag> Description::BindFlag(cli::flags::SetStringVar& fs) const {
   auto flag = std::make_shared<Flag>(this);
-  fs.StringVar(&flag->id_, Args.Full.ID, "", IDDescription);
-  fs.StringVar(&flag->name_, Args.Full.Name, "", NameDescription);
+  fs.TextVar(&flag->id_, Args.Full.ID, "", IDDescription);
+  fs.TextVar(&flag->name_, Args.Full.Name, "", NameDescription);
   return flag;
 }
 
 std::shared_ptr<Arg> Description::BindArg(cli::flags::SetStringVar& fs) const {
   auto arg = std::make_shared<Arg>(this);
-  fs.StringVar(&arg->id_, Args.Short.ID, "", IDDescription);
-  fs.StringVar(&arg->name_, Args.Short.Name, "", NameDescription);
+  fs.TextVar(&arg->id_, Args.Short.ID, "", IDDescription);
+  fs.TextVar(&arg->name_, Args.Short.Name, "", NameDescription);
   return arg;
 }
 
 std::shared_ptr<NamelessArg> Description::BindNamelessArg(pkg::cmdline::FlagSet& fs) const {
   auto arg = std::make_shared<NamelessArg>(this);
-  fs.String(&arg->id_, Args.Short.ID, "", "", IDDescription);
+  pkg::cmdline::MarkText(*fs.String(&arg->id_, Args.Short.ID, "", "", IDDescription));
   return arg;
 }
 
 std::shared_ptr<IDlessArg> Description::BindIDlessArg(pkg::cmdline::FlagSet& fs) const {
   auto arg = std::make_shared<IDlessArg>(this);
-  fs.String(&arg->name_, Args.Short.Name, "", "", NameDescription);
+  pkg::cmdline::MarkText(*fs.String(&arg->name_, Args.Short.Name, "", "", NameDescription));
   return arg;
 }
 

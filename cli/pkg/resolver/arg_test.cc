@@ -94,7 +94,7 @@ TEST(ArgFlagFormsTest, Table) {
       {Binding::kArg, {"--name=a\xffx"}, "value of --name is not valid UTF-8"},
       {Binding::kArg, {"a\xffx"}, "the disk argument is not valid UTF-8"},
       {Binding::kNameless, {"a\xffx"}, "the id is not valid UTF-8"},
-      {Binding::kIDless, {"--name=a\xffx"}, "the id is not valid UTF-8"},
+      {Binding::kIDless, {"--name=a\xffx"}, "value of --name is not valid UTF-8"},
       // Id only and name only.
       {Binding::kNameless, {"typed"}, "", "typed"},
       {Binding::kNameless, {"--id=d1"}, "", "d1"},
@@ -133,7 +133,11 @@ TEST(ArgFlagFormsTest, Table) {
         idless = DiskDescription().BindIDlessArg(fs);
         break;
     }
-    ASSERT_EQ(fs.Parse(row.argv), nullptr);
+    // A flag's value that is not UTF-8 is refused as it is parsed.
+    if (Error parsed = fs.Parse(row.argv)) {
+      EXPECT_EQ(TextOf(parsed), row.err);
+      continue;
+    }
     ResolverPtr r;
     switch (row.binding) {
       case Binding::kFlag:

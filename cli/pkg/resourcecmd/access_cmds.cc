@@ -164,7 +164,10 @@ class UpdateAccessBindingCmd : public ObjectCmd {
   }
 
   std::vector<MethodUse> Uses() const override {
-    return {{.method = Method(), .request_fields = {"resource_id", "access_binding_deltas"}}};
+    return {{.method = Method(),
+             .request_fields = {"resource_id", "access_binding_deltas"},
+             .fills = {{"role", "access_binding_deltas[].access_binding.role_id"},
+                       {"subject", "access_binding_deltas[].access_binding.subject.id"}}}};
   }
 
  private:
@@ -265,10 +268,12 @@ class LabelsRunner : public framework::BindRunner, public Described {
   }
 
   std::vector<MethodUse> Uses() const override {
-    return {{.method = MethodName(kind_, "Get"), .request_fields = {kind_.id_field}, .reply_fields = {path_}},
-            {.method = MethodName(kind_, "Update"),
-             .request_fields = {kind_.id_field, "update_mask", path_},
-             .mask = {{flag_, path_}}}};
+    MethodUse update{.method = MethodName(kind_, "Update"),
+                     .request_fields = {kind_.id_field, "update_mask", path_},
+                     .mask = {{flag_, path_}}};
+    // Removing takes the keys alone, which are text as the map's are.
+    update.fills = {{flag_, path_}};
+    return {{.method = MethodName(kind_, "Get"), .request_fields = {kind_.id_field}, .reply_fields = {path_}}, update};
   }
 
  private:

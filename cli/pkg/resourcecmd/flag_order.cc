@@ -14,15 +14,16 @@ using pkg::cmdline::FlagPtr;
 using pkg::cmdline::FlagSet;
 
 // Binds the inner command on a set of its own, then hands the flags it bound
-// to the command's set in the wanted order. The flags are shared, so what
-// the command line sets is what the inner command reads through its set.
+// to the command's set in the wanted order, and the checks its binders added.
+// The flags are shared, so what the command line sets is what the inner
+// command reads through its set.
 class InOrderRunner : public framework::BindRunner, public Described {
  public:
   InOrderRunner(std::shared_ptr<framework::BindRunner> inner, std::vector<std::string> order)
       : inner_(std::move(inner)), order_(std::move(order)) {}
 
   void BindFlags(FlagSet& fs) override {
-    bound_ = std::make_unique<FlagSet>(fs.name());
+    bound_ = std::make_shared<FlagSet>(fs.name());
     // The flags already there stay visible to the inner command's lookups.
     bound_->AddFlagSet(fs);
     const size_t before = bound_->Ordered().size();
@@ -54,6 +55,9 @@ class InOrderRunner : public framework::BindRunner, public Described {
       if (!named) fs.AddFlag(f);
     }
     for (const FlagPtr& f : tail) fs.AddFlag(f);
+    // What the inner command's binders check runs where the command's set
+    // runs its checks.
+    fs.AddCheck([bound = bound_] { return bound->RunChecks(); });
   }
 
   fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
@@ -69,7 +73,7 @@ class InOrderRunner : public framework::BindRunner, public Described {
  private:
   std::shared_ptr<framework::BindRunner> inner_;
   std::vector<std::string> order_;
-  std::unique_ptr<FlagSet> bound_;
+  std::shared_ptr<FlagSet> bound_;
 };
 
 }  // namespace

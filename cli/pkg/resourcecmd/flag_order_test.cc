@@ -55,6 +55,33 @@ TEST(InOrderTest, PutsTheNamedFlagsFirstAndSharesThem) {
   EXPECT_FALSE(sample->fs_->Changed("name"));
 }
 
+// The checks the inner command's binders add run where the command's own
+// set runs its checks.
+TEST(InOrderTest, TheInnerCommandsChecksRunWithTheCommandsSet) {
+  class Checked : public framework::BindRunner {
+   public:
+    void BindFlags(pkg::cmdline::FlagSet& fs) override {
+      fs.String(&target_, "target", "", "", "");
+      fs.AddCheck([this]() -> fendral::errors::Error {
+        return target_ == "bad" ? fendral::errors::Plain("target 'bad' is refused") : nullptr;
+      });
+    }
+    fendral::errors::Result<encoder::Value> Run(const framework::Context&, framework::Deps&,
+                                                const framework::Args&) override {
+      return encoder::Value();
+    }
+
+   private:
+    std::string target_;
+  };
+  auto runner = InOrder(std::make_shared<Checked>(), {"target"});
+  pkg::cmdline::FlagSet fs("update");
+  runner->BindFlags(fs);
+  ASSERT_EQ(fs.Parse({"--target", "bad"}), nullptr);
+  ASSERT_NE(fs.RunChecks(), nullptr);
+  EXPECT_EQ(fs.RunChecks()->Text(), "target 'bad' is refused");
+}
+
 // Flags named after kOtherFlags follow the ones the order does not name.
 TEST(InOrderTest, TheOthersStandWhereTheOrderSays) {
   struct Case {

@@ -1,5 +1,7 @@
 // Where an object writes its logs: the six log-option flags into the
 // request's `log_options`.
+#include <tuple>
+
 #include <google/protobuf/message.h>
 #include <google/protobuf/util/message_differencer.h>
 
@@ -28,10 +30,15 @@ class LogOptionsExtra : public Extra {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
     fs.Bool(&disabled_, "no-logging", "", false, no_logging_usage_);
-    fs.String(&group_id_, "log-group-id", "", "", "Send logs to custom log group by id.");
-    fs.String(&group_name_, "log-group-name", "", "", "Send logs to custom log group by name.");
-    fs.String(&folder_id_, "log-folder-id", "", "", "Send logs to default log group of custom folder by id.");
-    fs.String(&folder_name_, "log-folder-name", "", "", "Send logs to default log group of custom folder by name.");
+    // Ids and names are text, whatever the run does with them.
+    for (auto [target, name, usage] : {
+             std::tuple{&group_id_, "log-group-id", "Send logs to custom log group by id."},
+             std::tuple{&group_name_, "log-group-name", "Send logs to custom log group by name."},
+             std::tuple{&folder_id_, "log-folder-id", "Send logs to default log group of custom folder by id."},
+             std::tuple{&folder_name_, "log-folder-name", "Send logs to default log group of custom folder by name."},
+         }) {
+      pkg::cmdline::MarkText(*fs.String(target, name, "", "", usage));
+    }
     flags::CommandLineFlags set(fs);
     flags::EnumVar(set, &min_level_, "min-log-level", LogLevel::LEVEL_UNSPECIFIED, "Min log level.");
   }

@@ -75,15 +75,20 @@ class DestinationFlags : public rc::Extra {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
-    fs.String(&bucket_, "destination-bucket", "", "", "Specifies the name of the destination bucket.");
-    fs.String(&prefix_, "destination-bucket-object-prefix", "", "",
-              "Specifies the prefix for uploaded results of the trail. Requires specifying 'destination-bucket'.");
-    fs.String(&log_group_id_, "destination-log-group-id", "", "", "Specifies the ID of the destination log group.");
-    fs.String(&database_id_, "destination-zvds-database-id", "", "",
-              "Specifies the ID of the ZVDB hosting a destination ZVDS stream. Requires specifying "
-              "'destination-zvds-stream'.");
-    fs.String(&stream_, "destination-zvds-stream", "", "",
-              "Specifies the name of the destination ZVDS stream. Requires specifying 'destination-zvds-database-id'.");
+    pkg::cmdline::MarkText(
+        *fs.String(&bucket_, "destination-bucket", "", "", "Specifies the name of the destination bucket."));
+    pkg::cmdline::MarkText(*fs.String(
+        &prefix_, "destination-bucket-object-prefix", "", "",
+        "Specifies the prefix for uploaded results of the trail. Requires specifying 'destination-bucket'."));
+    pkg::cmdline::MarkText(*fs.String(&log_group_id_, "destination-log-group-id", "", "",
+                                      "Specifies the ID of the destination log group."));
+    pkg::cmdline::MarkText(
+        *fs.String(&database_id_, "destination-zvds-database-id", "", "",
+                   "Specifies the ID of the ZVDB hosting a destination ZVDS stream. Requires specifying "
+                   "'destination-zvds-stream'."));
+    pkg::cmdline::MarkText(*fs.String(
+        &stream_, "destination-zvds-stream", "", "",
+        "Specifies the name of the destination ZVDS stream. Requires specifying 'destination-zvds-database-id'."));
   }
 
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,

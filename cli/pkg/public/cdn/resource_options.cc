@@ -289,7 +289,7 @@ void ResourceOptionsFlags::BindFlags(pkg::cmdline::FlagSet& fs) {
   BindToggle(fs, ignore_cookie_, "ignore-cookie", kIgnoreCookie);
   fs.String(&rewrite_flag_, "rewrite-flag", "", "",
             Pick(u, kRewriteFlag, std::string(kRewriteFlag) + "\nMutually exclusive with --clear-rewrite"));
-  fs.String(&rewrite_body_, "rewrite-body", "", "", kRewriteBody);
+  pkg::cmdline::MarkText(*fs.String(&rewrite_body_, "rewrite-body", "", "", kRewriteBody));
   clear("clear-rewrite", "Clear rewrite option.\nMutually exclusive with --rewrite-flag");
   fs.String(&secure_key_, "secure-key", "", "", kSecureKey);
   // The URL-signing key never reaches a log or an error message.

@@ -123,7 +123,8 @@ class DiskCreate : public framework::BindRunner, public resourcecmd::Described {
                                .request_fields = {"folder_id", "name", "zone_id", "type_id", "size", "block_size",
                                                   "image_id", "snapshot_id", "disk_placement_policy.placement_group_id",
                                                   "disk_placement_policy.placement_group_partition"},
-                               .typed_fields = rows_.Typed()};
+                               .typed_fields = rows_.Typed(),
+                               .fills = {{"name", "name"}, {"zone", "zone_id"}, {"type", "type_id"}}};
     for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
     return {use};
   }
@@ -223,7 +224,8 @@ class DiskRelocate : public framework::BindRunner, public resourcecmd::Described
   std::vector<resourcecmd::MethodUse> Uses() const override {
     return {{.method = fmt::format("{}.Relocate", kDiskService),
              .request_fields = {"disk_id", "destination_zone_id", "disk_placement_policy.placement_group_id",
-                                "disk_placement_policy.placement_group_partition"}}};
+                                "disk_placement_policy.placement_group_partition"},
+             .fills = {{"destination-zone-id", "destination_zone_id"}}}};
   }
 
  private:

@@ -57,7 +57,8 @@ class ZoneListRecordSets : public framework::BindRunner, public resourcecmd::Des
   std::vector<resourcecmd::MethodUse> Uses() const override {
     return {{.method = fmt::format("{}.ListRecordSets", kService),
              .request_fields = {"dns_zone_id", "page_size", "page_token", "filter"},
-             .reply_fields = {"record_sets", "next_page_token"}}};
+             .reply_fields = {"record_sets", "next_page_token"},
+             .fills = {{"page-token", "page_token"}, {"record-type", "filter"}, {"record-name", "filter"}}}};
   }
 
  private:
@@ -87,7 +88,10 @@ class RecordsChange : public framework::BindRunner, public resourcecmd::Describe
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     zone_.BindFlags(fs);
     syncer_.BindFlags(fs);
-    for (size_t i = 0; i < lists_.size(); ++i) fs.Var(records_[i].Flag(), lists_[i].flag, "", lists_[i].usage);
+    // A record is text, read as the service reads it.
+    for (size_t i = 0; i < lists_.size(); ++i) {
+      pkg::cmdline::MarkText(*fs.Var(records_[i].Flag(), lists_[i].flag, "", lists_[i].usage));
+    }
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,

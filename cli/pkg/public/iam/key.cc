@@ -183,7 +183,8 @@ class KeyCreate : public framework::BindRunner, public rc::Described {
   std::vector<rc::MethodUse> Uses() const override {
     return {{.method = Method("Create"),
              .request_fields = {"service_account_id", "description", "key_algorithm"},
-             .reply_fields = {"key", "private_key"}}};
+             .reply_fields = {"key", "private_key"},
+             .fills = {{"description", "description"}}}};
   }
 
  private:

@@ -157,7 +157,8 @@ class StaticKeyCreate : public framework::BindRunner, public resourcecmd::Descri
   std::vector<resourcecmd::MethodUse> Uses() const override {
     return {{.method = MethodOf<T>("Create"),
              .request_fields = {"service_account_id", "description"},
-             .reply_fields = {"secret"}}};
+             .reply_fields = {"secret"},
+             .fills = {{"description", "description"}}}};
   }
 
  private:

@@ -68,11 +68,15 @@ class LogIngest : public framework::BindRunner, public resourcecmd::Described {
     fs.String(&message_, "message", "", "", "Message");
     fs.String(&resource_type_, "resource-type", "", "", "Resource type");
     fs.String(&resource_id_, "resource-id", "", "", "Resource ID");
-    fs.String(&json_payload_, "json-payload", "", "", "Json payload to be sent");
+    pkg::cmdline::MarkText(*fs.String(&json_payload_, "json-payload", "", "", "Json payload to be sent"));
     fs.String(&json_file_, "json-file", "", "", "File containing json payload to be sent");
     flags::TimestampVar(fs, flags::MessageSlot::Of(&timestamp_), "timestamp", nullptr,
                         "Log entry creation time, default: now");
     fs.String(&level_, "level", "", "", "Log level");
+    fs.AddCheck([this]() -> Error {
+      if (!fs_->Changed("level")) return nullptr;
+      return cli::logging::ParseLevels({level_}).error();
+    });
     fs.String(&stream_name_, "stream-name", "", "", "Stream name");
   }
 
@@ -134,9 +138,13 @@ class LogIngest : public framework::BindRunner, public resourcecmd::Described {
   std::vector<resourcecmd::MethodUse> Uses() const override {
     return {{.method = "zarvok.cloud.logging.v1.LogIngestionService.Write",
              .request_fields = {"destination.log_group_id", "destination.folder_id", "resource.type", "resource.id",
-                                "entries[].timestamp", "entries[].level", "entries[].message",
-                                "entries[].json_payload", "entries[].stream_name"},
-             .reply_fields = {"errors"}}};
+                                "entries[].timestamp", "entries[].level", "entries[].message", "entries[].json_payload",
+                                "entries[].stream_name"},
+             .reply_fields = {"errors"},
+             .fills = {{"message", "entries[].message"},
+                       {"resource-type", "resource.type"},
+                       {"resource-id", "resource.id"},
+                       {"stream-name", "entries[].stream_name"}}}};
   }
 
  private:
@@ -182,12 +190,15 @@ class LogRead : public framework::BindRunner, public resourcecmd::Described {
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    return {{.method = "zarvok.cloud.logging.v1.LogReadingService.Read",
-             .request_fields = {"page_token", "criteria.log_group_id", "criteria.resource_types",
-                                "criteria.resource_ids", "criteria.stream_names", "criteria.filter", "criteria.since",
-                                "criteria.until", "criteria.levels", "criteria.page_size",
-                                "criteria.max_response_size"},
-             .reply_fields = {"entries", "next_page_token", "previous_page_token"}}};
+    return {
+        {.method = "zarvok.cloud.logging.v1.LogReadingService.Read",
+         .request_fields = {"page_token", "criteria.log_group_id", "criteria.resource_types", "criteria.resource_ids",
+                            "criteria.stream_names", "criteria.filter", "criteria.since", "criteria.until",
+                            "criteria.levels", "criteria.page_size", "criteria.max_response_size"},
+         .reply_fields = {"entries", "next_page_token", "previous_page_token"},
+         .fills = {{"resource-types", "criteria.resource_types"},
+                   {"resource-ids", "criteria.resource_ids"},
+                   {"stream-names", "criteria.stream_names"}}}};
   }
 
  private:

@@ -35,9 +35,10 @@ class PayloadGet : public framework::BindRunner, public resourcecmd::Described {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     flags::CommandLineFlags flags(fs);
     secret_ = SecretDescription().BindArg(flags);
-    fs.String(&key_, "key", "", "",
-              "The key of payload entry to get a single value. Both text and binary values output as is, without "
-              "any encoding.");
+    pkg::cmdline::MarkText(
+        *fs.String(&key_, "key", "", "",
+                   "The key of payload entry to get a single value. Both text and binary values output as is, without "
+                   "any encoding."));
     fs.String(&version_id_, "version-id", "", "", "Secret version id. By default, the current one is used.");
   }
 

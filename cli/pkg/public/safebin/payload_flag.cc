@@ -102,7 +102,8 @@ class SecretAddVersion : public framework::BindRunner, public resourcecmd::Descr
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
     return {{.method = "zarvok.cloud.safebin.v1.SecretService.AddVersion",
-             .request_fields = {"secret_id", "description", "payload_entries", "base_version_id"}}};
+             .request_fields = {"secret_id", "description", "payload_entries", "base_version_id"},
+             .fills = {{"description", "description"}, {"base-version-id", "base_version_id"}}}};
   }
 
  private:

@@ -78,6 +78,11 @@ struct DhcpFlags {
   static std::vector<std::string> Paths() {
     return {"dhcp_options.domain_name", "dhcp_options.domain_name_servers", "dhcp_options.ntp_servers"};
   }
+  static std::vector<std::pair<std::string, std::string>> Fills() {
+    return {{"domain-name", "dhcp_options.domain_name"},
+            {"domain-name-server", "dhcp_options.domain_name_servers"},
+            {"ntp-server", "dhcp_options.ntp_servers"}};
+  }
 };
 
 class SubnetCreate : public framework::BindRunner, public resourcecmd::Described {
@@ -122,7 +127,11 @@ class SubnetCreate : public framework::BindRunner, public resourcecmd::Described
     std::vector<std::string> fields = {"folder_id",      "name",    "network_id",
                                        "route_table_id", "zone_id", "v4_cidr_blocks"};
     for (auto& p : DhcpFlags::Paths()) fields.push_back(p);
-    return {UseWithRows(fmt::format("{}.Create", kSubnetService), std::move(fields), rows_)};
+    resourcecmd::MethodUse use = UseWithRows(fmt::format("{}.Create", kSubnetService), std::move(fields), rows_);
+    use.fills = DhcpFlags::Fills();
+    use.fills.emplace_back("zone", "zone_id");
+    use.fills.emplace_back("range", "v4_cidr_blocks");
+    return {use};
   }
 
  private:
@@ -182,6 +191,7 @@ class SubnetUpdate : public framework::BindRunner, public resourcecmd::Described
                                .typed_fields = rows_.Typed()};
     for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
     for (auto& p : DhcpFlags::Paths()) use.request_fields.push_back(p);
+    use.fills = DhcpFlags::Fills();
     for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path.empty() ? flag : path);
     return {use};
   }

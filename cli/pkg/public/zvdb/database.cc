@@ -163,12 +163,21 @@ class DatabaseWriteCmd : public framework::BindRunner, public rc::Described {
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    rc::MethodUse use{.method = Method(),
-                      .request_fields = {"folder_id", "name", "description", "resource_preset_id", "labels",
-                                         "deletion_protection", "network_id", "subnet_ids", "storage_config",
-                                         "scale_policy.fixed_scale.size", "zonal_database.zone_id",
-                                         "regional_database.region_id", "location_id", "dedicated_database",
-                                         "serverless_database.storage_size_limit", "backup_config"}};
+    rc::MethodUse use{
+        .method = Method(),
+        .request_fields = {"folder_id", "name", "description", "resource_preset_id", "labels", "deletion_protection",
+                           "network_id", "subnet_ids", "storage_config", "scale_policy.fixed_scale.size",
+                           "zonal_database.zone_id", "regional_database.region_id", "location_id", "dedicated_database",
+                           "serverless_database.storage_size_limit", "backup_config"},
+        .fills = {{"description", "description"},
+                  {"resource-preset", "resource_preset_id"},
+                  {"labels", "labels"},
+                  {"subnet-name", "subnet_ids"},
+                  {"subnet-id", "subnet_ids"},
+                  {"zone", "zonal_database.zone_id"},
+                  {"region", "regional_database.region_id"},
+                  {"location", "location_id"}}};
+    if (update_) use.fills.emplace_back("new-name", "name");
     if (update_) {
       use.request_fields.push_back("database_id");
       use.request_fields.push_back("update_mask");

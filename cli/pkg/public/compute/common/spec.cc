@@ -39,8 +39,9 @@ class CommandSpecFlagSet : public SpecFlagSet {
   void Var(std::shared_ptr<pkg::cmdline::FlagValue> value, std::string_view name, std::string_view usage) override {
     fs_->Var(std::move(value), name, "", usage);
   }
+  // A key's value is text, as it is inside a spec.
   void StringVar(std::string* target, std::string_view name, std::string def, std::string_view usage) override {
-    fs_->String(target, name, "", std::move(def), usage);
+    pkg::cmdline::MarkText(*fs_->String(target, name, "", std::move(def), usage));
   }
   void BoolVar(bool* target, std::string_view name, bool def, std::string_view usage) override {
     fs_->Bool(target, name, "", def, usage);

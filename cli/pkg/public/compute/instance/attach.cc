@@ -106,8 +106,10 @@ class DetachCmd : public framework::BindRunner, public rc::Described, public ins
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     instanceCmdWithEmptySyncer::BindFlags(fs);
     fs_ = &fs;
-    fs.String(&name_, NameFlag(), "", "", fmt::format("The {} to detach from the instance.", kind_.noun));
-    fs.String(&id_, IDFlag(), "", "", fmt::format("An ID of the {} to detach from the instance.", kind_.noun));
+    pkg::cmdline::MarkText(
+        *fs.String(&name_, NameFlag(), "", "", fmt::format("The {} to detach from the instance.", kind_.noun)));
+    pkg::cmdline::MarkText(
+        *fs.String(&id_, IDFlag(), "", "", fmt::format("An ID of the {} to detach from the instance.", kind_.noun)));
     fs.String(&device_, "device-name", "", "", "An ID of the device to detach from the instance.");
   }
 
@@ -135,7 +137,8 @@ class DetachCmd : public framework::BindRunner, public rc::Described, public ins
 
   std::vector<rc::MethodUse> Uses() const override {
     return {{.method = fmt::format("{}.{}", kService, kind_.method),
-             .request_fields = {"instance_id", fmt::format("{}_id", kind_.kind), "device_name"}}};
+             .request_fields = {"instance_id", fmt::format("{}_id", kind_.kind), "device_name"},
+             .fills = {{"device-name", "device_name"}}}};
   }
 
  private:

@@ -117,7 +117,8 @@ class InstanceRelocate : public framework::BindRunner, public rc::Described, pub
     return {{.method = "zarvok.cloud.compute.v1.InstanceService.Relocate",
              .request_fields = {"instance_id", "destination_zone_id", "network_interface_specs",
                                 "secondary_disk_placements", "boot_disk_placement.placement_group_id",
-                                "boot_disk_placement.placement_group_partition"}}};
+                                "boot_disk_placement.placement_group_partition"},
+             .fills = {{"destination-zone-id", "destination_zone_id"}}}};
   }
 
  private:

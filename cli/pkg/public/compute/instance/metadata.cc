@@ -67,7 +67,8 @@ class InstanceRemoveMetadata : public framework::BindRunner, public rc::Describe
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     instanceCmdWithSync::BindFlags(fs);
     fs.Bool(&all_, "all", "", false, "This flag will delete whole Instance metadata.");
-    fs.StringSlice(&keys_, "keys", "", {}, "List of keys that will be deleted in Instance metadata.");
+    pkg::cmdline::MarkText(
+        *fs.StringSlice(&keys_, "keys", "", {}, "List of keys that will be deleted in Instance metadata."));
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,

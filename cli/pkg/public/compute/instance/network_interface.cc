@@ -68,7 +68,7 @@ class InterfaceCmd : public framework::BindRunner, public rc::Described, public 
   }
 
   void BindNatAndGroups(pkg::cmdline::FlagSet& fs) {
-    fs.String(&nat_version_, "nat-ip-version", "", "", kNatVersionUsage);
+    pkg::cmdline::MarkText(*fs.String(&nat_version_, "nat-ip-version", "", "", kNatVersionUsage));
     fs.String(&nat_address_, "nat-address", "", "", kNatAddressUsage);
     fs.StringSlice(&security_groups_, "security-group-id", "", {}, kSecurityGroupsUsage);
   }
@@ -158,12 +158,16 @@ class InstanceUpdateNetworkInterface : public InterfaceCmd {
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    rc::MethodUse use{.method = fmt::format("{}.UpdateNetworkInterface", kService),
-                      .request_fields = {"instance_id", "network_interface_index", "subnet_id",
-                                         "primary_v4_address_spec.address",
-                                         "primary_v4_address_spec.one_to_one_nat_spec.ip_version",
-                                         "primary_v4_address_spec.one_to_one_nat_spec.address",
-                                         "primary_v6_address_spec.address", "security_group_ids"}};
+    rc::MethodUse use{
+        .method = fmt::format("{}.UpdateNetworkInterface", kService),
+        .request_fields = {"instance_id", "network_interface_index", "subnet_id", "primary_v4_address_spec.address",
+                           "primary_v4_address_spec.one_to_one_nat_spec.ip_version",
+                           "primary_v4_address_spec.one_to_one_nat_spec.address", "primary_v6_address_spec.address",
+                           "security_group_ids"},
+        .fills = {{"network-interface-index", "network_interface_index"},
+                  {"ipv4-address", "primary_v4_address_spec.address"},
+                  {"ipv6-address", "primary_v6_address_spec.address"},
+                  {"nat-address", "primary_v4_address_spec.one_to_one_nat_spec.address"}}};
     for (const auto& [flag, path] : UpdateInterfaceMask()) use.mask.emplace_back(flag, path);
     return {use};
   }
@@ -212,11 +216,14 @@ class InstanceAttachNetworkInterface : public InterfaceCmd {
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = fmt::format("{}.AttachNetworkInterface", kService),
-             .request_fields = {"instance_id", "network_interface_index", "subnet_id",
-                                "primary_v4_address_spec.address",
-                                "primary_v4_address_spec.one_to_one_nat_spec.ip_version",
-                                "primary_v4_address_spec.one_to_one_nat_spec.address", "security_group_ids"}}};
+    return {
+        {.method = fmt::format("{}.AttachNetworkInterface", kService),
+         .request_fields = {"instance_id", "network_interface_index", "subnet_id", "primary_v4_address_spec.address",
+                            "primary_v4_address_spec.one_to_one_nat_spec.ip_version",
+                            "primary_v4_address_spec.one_to_one_nat_spec.address", "security_group_ids"},
+         .fills = {{"network-interface-index", "network_interface_index"},
+                   {"ipv4-address", "primary_v4_address_spec.address"},
+                   {"nat-address", "primary_v4_address_spec.one_to_one_nat_spec.address"}}}};
   }
 };
 
@@ -244,7 +251,8 @@ class InstanceDetachNetworkInterface : public framework::BindRunner,
 
   std::vector<rc::MethodUse> Uses() const override {
     return {{.method = fmt::format("{}.DetachNetworkInterface", kService),
-             .request_fields = {"instance_id", "network_interface_index"}}};
+             .request_fields = {"instance_id", "network_interface_index"},
+             .fills = {{"network-interface-index", "network_interface_index"}}}};
   }
 
  private:
@@ -266,7 +274,7 @@ class InstanceOneToOneNat : public framework::BindRunner, public rc::Described, 
     fs.String(&internal_, "internal-address", "", "",
               fmt::format("Internal address of interface to {} one-to-one NAT.", what));
     if (add_) {
-      fs.String(&nat_version_, "nat-ip-version", "", "", kNatVersionUsage);
+      pkg::cmdline::MarkText(*fs.String(&nat_version_, "nat-ip-version", "", "", kNatVersionUsage));
       fs.String(&nat_address_, "nat-address", "", "", kNatAddressUsage);
     }
   }
@@ -300,11 +308,16 @@ class InstanceOneToOneNat : public framework::BindRunner, public rc::Described, 
   std::vector<rc::MethodUse> Uses() const override {
     if (!add_) {
       return {{.method = fmt::format("{}.RemoveOneToOneNat", kService),
-               .request_fields = {"instance_id", "network_interface_index", "internal_address"}}};
+               .request_fields = {"instance_id", "network_interface_index", "internal_address"},
+               .fills = {{"network-interface-index", "network_interface_index"},
+                         {"internal-address", "internal_address"}}}};
     }
     return {{.method = fmt::format("{}.AddOneToOneNat", kService),
              .request_fields = {"instance_id", "network_interface_index", "internal_address",
-                                "one_to_one_nat_spec.ip_version", "one_to_one_nat_spec.address"}}};
+                                "one_to_one_nat_spec.ip_version", "one_to_one_nat_spec.address"},
+             .fills = {{"network-interface-index", "network_interface_index"},
+                       {"internal-address", "internal_address"},
+                       {"nat-address", "one_to_one_nat_spec.address"}}}};
   }
 
  private:

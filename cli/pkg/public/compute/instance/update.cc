@@ -185,7 +185,10 @@ class InstanceUpdate : public framework::BindRunner, public rc::Described, publi
                            "placement_policy.placement_group_partition", "placement_policy.host_affinity_rules",
                            "scheduling_policy.preemptible", "maintenance_policy", "maintenance_grace_period"},
         .typed_fields = rows_.Typed(),
-        .fills = {{"metadata", "metadata"}}};
+        .fills = {{"metadata", "metadata"},
+                  {"platform", "platform_id"},
+                  {"platform-id", "platform_id"},
+                  {"host-id", "placement_policy.host_affinity_rules[].values"}}};
     for (const auto& path : rows_.Paths()) update.request_fields.push_back(path);
     for (const auto& [flag, path] : UpdateMaskTable()) update.mask.emplace_back(flag, path);
     update.mask.emplace_back("cores", "resources_spec");

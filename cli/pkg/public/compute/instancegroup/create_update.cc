@@ -317,7 +317,9 @@ class InstanceGroupUpdate : public framework::BindRunner, public rc::Described {
                            "instance_template.platform_id", "instance_template.placement_policy.placement_group_id",
                            "instance_template.service_account_id", "instance_template.metadata"},
         .typed_fields = rows_.Typed(),
-        .fills = {{"template-metadata", "instance_template.metadata"}}};
+        .fills = {{"template-metadata", "instance_template.metadata"},
+                  {"template-platform", "instance_template.platform_id"},
+                  {"template-placement-group", "instance_template.placement_policy.placement_group_id"}}};
     for (const auto& path : rows_.Paths()) update.request_fields.push_back(path);
     for (const auto& [flag, path] : UpdateMaskTable()) update.mask.emplace_back(flag, path);
     return {update,

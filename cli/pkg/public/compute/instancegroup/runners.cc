@@ -104,7 +104,8 @@ class InstancesAction : public framework::BindRunner, public rc::Described {
 
   std::vector<rc::MethodUse> Uses() const override {
     rc::MethodUse action{.method = MethodOf(remove_ ? "DeleteInstances" : "StopInstances"),
-                         .request_fields = {"instance_group_id", "managed_instance_ids"}};
+                         .request_fields = {"instance_group_id", "managed_instance_ids"},
+                         .fills = {{"instance-ids", "managed_instance_ids"}}};
     if (remove_) action.request_fields.push_back("create_another");
     return {ListInstancesUse(), action};
   }
@@ -157,7 +158,8 @@ class RollingAction : public framework::BindRunner, public rc::Described {
   std::vector<rc::MethodUse> Uses() const override {
     return {ListInstancesUse(),
             {.method = MethodOf(recreate_ ? "RollingRecreate" : "RollingRestart"),
-             .request_fields = {"instance_group_id", "managed_instance_ids"}}};
+             .request_fields = {"instance_group_id", "managed_instance_ids"},
+             .fills = {{"instance-ids", "managed_instance_ids"}}}};
   }
 
  private:
@@ -198,6 +200,7 @@ class InstanceGroupListLogs : public framework::BindRunner, public rc::Described
     return {{.method = MethodOf("ListLogRecords"),
              .request_fields = {"instance_group_id", "page_size", "filter"},
              .reply_fields = {"log_records"},
+             .fills = {{"filter", "filter"}},
              .listed = "log_records"}};
   }
 

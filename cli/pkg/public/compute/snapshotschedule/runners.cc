@@ -77,7 +77,7 @@ struct ScheduleFlags {
   void BindFlags(pkg::cmdline::FlagSet& fs) {
     flags::DurationVar(fs, flags::MessageSlot::Of(&retention_period), "retention-period", nullptr, "Retention period.");
     fs.Var(std::make_shared<CountValue>(&snapshot_count), "snapshot-count", "", "Snapshot count.");
-    fs.String(&expression, "expression", "", "", "Cron expression for the snapshot schedule.");
+    pkg::cmdline::MarkText(*fs.String(&expression, "expression", "", "", "Cron expression for the snapshot schedule."));
     flags::TimestampVar(fs, flags::MessageSlot::Of(&start_at), "start-at", nullptr, kStartAtUsage);
   }
 

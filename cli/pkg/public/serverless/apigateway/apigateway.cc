@@ -44,10 +44,10 @@ class ConnectivityExtra : public rc::Extra {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     const std::string prefix = update_ ? "New api-gateway" : "Api-gateway";
-    fs.String(&network_name_, "network-name", "", "", prefix + " network name.");
-    fs.String(&network_id_, "network-id", "", "", prefix + " network id.");
-    fs.StringSlice(&subnet_names_, "subnet-name", "", {}, prefix + " subnet names.");
-    fs.StringSlice(&subnet_ids_, "subnet-id", "", {}, prefix + " subnet ids.");
+    pkg::cmdline::MarkText(*fs.String(&network_name_, "network-name", "", "", prefix + " network name."));
+    pkg::cmdline::MarkText(*fs.String(&network_id_, "network-id", "", "", prefix + " network id."));
+    pkg::cmdline::MarkText(*fs.StringSlice(&subnet_names_, "subnet-name", "", {}, prefix + " subnet names."));
+    pkg::cmdline::MarkText(*fs.StringSlice(&subnet_ids_, "subnet-id", "", {}, prefix + " subnet ids."));
   }
 
   // A name replaces an id given beside it; the subnets of names follow those
@@ -106,10 +106,13 @@ class VariablesExtra : public rc::Extra {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
+    // The values are text, read by their variables' types.
     flags::StringMapVar(fs, &variables_, "variables", {}, "A list of values for variables in gateway specification.");
+    pkg::cmdline::MarkText(*fs.Lookup("variables"));
     fs.Int64(&weight_, "canary-weight", "", 0, "Percentage of requests, which will be processed by canary release.");
     flags::StringMapVar(fs, &canary_variables_, "canary-variables", {},
                         "A list of values for variables in gateway specification of canary release.");
+    pkg::cmdline::MarkText(*fs.Lookup("canary-variables"));
   }
 
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
@@ -209,8 +212,8 @@ class CanaryExtra : public rc::Extra {
 class DomainExtra : public rc::Extra {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    fs.String(&domain_, "domain", "d", "", "FQDN of attaching domain.");
-    fs.String(&certificate_id_, "certificate-id", "c", "", "Id of domain certificate.");
+    pkg::cmdline::MarkText(*fs.String(&domain_, "domain", "d", "", "FQDN of attaching domain."));
+    pkg::cmdline::MarkText(*fs.String(&certificate_id_, "certificate-id", "c", "", "Id of domain certificate."));
   }
 
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,

@@ -85,12 +85,12 @@ class Actions : public rc::Extra {
     const auto& sa = cmdcommon::descriptions::ServiceAccountDescription();
     function_ = Renamed(functions::functiondesc::FunctionDescription(), p_ + "invoke-function", spec_.function_usage)
                     .BindFlag(flags);
-    fs.String(&tag_, p_ + "invoke-function-tag", "", "$latest", "Function tag.");
+    pkg::cmdline::MarkText(*fs.String(&tag_, p_ + "invoke-function-tag", "", "$latest", "Function tag."));
     function_sa_ = Renamed(sa, p_ + "invoke-function-service-account", kFunctionSA).BindFlag(flags);
     container_ = Renamed(containers::containerdesc::ContainerDescription(), p_ + "invoke-container",
                          spec_.container_usage)
                      .BindFlag(flags);
-    fs.String(&path_, p_ + "invoke-container-path", "", "", "Container endpoint path.");
+    pkg::cmdline::MarkText(*fs.String(&path_, p_ + "invoke-container-path", "", "", "Container endpoint path."));
     container_sa_ = Renamed(sa, p_ + "invoke-container-service-account", kContainerSA).BindFlag(flags);
     if (spec_.once) return;
     gp::Duration ten;
@@ -104,7 +104,7 @@ class Actions : public rc::Extra {
                          "Retry interval. Examples: '10s', '1m'.");
     }
     for (const std::string& dlq : RetryPrefixes()) {
-      fs.String(&dlq_queue_, dlq + "dlq-queue-id", "", "", "Dead letter queue identifier.");
+      pkg::cmdline::MarkText(*fs.String(&dlq_queue_, dlq + "dlq-queue-id", "", "", "Dead letter queue identifier."));
     }
     if (!spec_.update) {
       dlq_sa_ = Renamed(sa, "dlq-service-account", kDlqSA).BindFlag(flags);

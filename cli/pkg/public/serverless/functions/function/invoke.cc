@@ -96,7 +96,7 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
     object_.BindFlags(fs);
-    fs.String(&tag_, "tag", "", kLatestTag, "Tag. Default $latest.");
+    pkg::cmdline::MarkText(*fs.String(&tag_, "tag", "", kLatestTag, "Tag. Default $latest."));
     fs.String(&data_, "data", "d", "", "Data to be sent");
     fs.String(&file_, "data-file", "", "", "Data (file location) to be sent");
     fs.Bool(&stdin_, "data-stdin", "", false, "Await stdin for data to be sent");

@@ -25,7 +25,7 @@ constexpr std::chrono::seconds kTagRefresh{5};
 class TagSelection : public rc::LogsSelection {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    fs.String(&tag_, "tag", "", kLatestTag, "Tag. Default $latest.");
+    pkg::cmdline::MarkText(*fs.String(&tag_, "tag", "", kLatestTag, "Tag. Default $latest."));
   }
 
   logging::SelectionSource Source(const framework::Context& ctx, sdk::SDK& sdk, const google::protobuf::Message& object,

@@ -88,7 +88,7 @@ class VersionByTag : public framework::BindRunner, public rc::Described {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     function_.BindFlags(fs);
-    fs.String(&tag_, "tag", "", kLatestTag, "Tag. Default $latest.");
+    pkg::cmdline::MarkText(*fs.String(&tag_, "tag", "", kLatestTag, "Tag. Default $latest."));
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
