@@ -40,15 +40,18 @@ class ListOfTargets : public flags::KeyValueCallback {
     targets_.push_back(std::move(elem_));
   }
 
-  // The targets in flag order, each subnet id found by its lookup (a private
-  // address has none).
-  fendral::errors::Result<std::vector<v1::Target>> Resolve(const framework::Context& ctx, sdk::SDK& sdk,
-                                                           const config::Config& config) {
+  // The subnet lookup of each target but those of a private address.
+  std::vector<resolver::ResolverPtr> Resolvers(const config::Config& config) {
     std::vector<resolver::ResolverPtr> resolvers;
     for (auto& t : targets_) {
       if (!t->target.private_ipv4_address()) resolvers.push_back(t->subnet->Resolver(config));
     }
-    if (!resolvers.empty()) ORU_RETURN_IF_ERROR(ResolveAll(ctx, sdk, std::move(resolvers)));
+    return resolvers;
+  }
+
+  // The targets in flag order, each with the subnet id its lookup found (a
+  // private address has none).
+  std::vector<v1::Target> Targets() const {
     std::vector<v1::Target> out;
     for (auto& t : targets_) {
       v1::Target target = t->target;
@@ -75,12 +78,17 @@ class TargetsExtra : public rc::Extra {
     if (clear_) fs.Bool(&clear_targets_, "clear-targets", "", false, "Remove all targets.");
   }
 
-  Error Apply(const framework::Context& ctx, framework::Deps&, sdk::SDK& sdk, const config::Config& config,
+  Error Before() override { return clear_ ? flags::MaxOneFlagChanged(*fs_, {"target", "clear-targets"}) : nullptr; }
+
+  // The subnets are looked up with the objects the command names.
+  std::vector<resolver::ResolverPtr> Resolvers(const config::Config& config) override {
+    return targets_->Resolvers(config);
+  }
+
+  Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
               gp::Message& request) override {
-    if (clear_) ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"target", "clear-targets"}));
-    ORU_ASSIGN_OR_RETURN(std::vector<v1::Target> targets, targets_->Resolve(ctx, sdk, config));
     const gp::FieldDescriptor* field = request.GetDescriptor()->FindFieldByName("targets");
-    for (const auto& t : targets) {
+    for (const auto& t : targets_->Targets()) {
       ORU_RETURN_IF_ERROR(pkg::protofield::MergeAcross(t, request.GetReflection()->AddMessage(&request, field)));
     }
     return {};
