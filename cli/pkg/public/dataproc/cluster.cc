@@ -33,7 +33,7 @@ constexpr char kPropertyUsage[] =
 class UpdateExtras : public rc::Extra {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    fs.StringArray(&properties_, "property", "", {}, kPropertyUsage);
+    BindProperties(fs, &properties_, kPropertyUsage);
     flags::CommandLineFlags flags(fs);
     service_account_ = cmdcommon::descriptions::ServiceAccountDescription()
                            .WithUsages("New service account id.", "New service account name.")
@@ -100,6 +100,13 @@ fendral::errors::Result<std::map<std::string, std::string>> ParseProperties(cons
     out[value.substr(0, eq)] = value.substr(eq + 1);
   }
   return out;
+}
+
+void BindProperties(pkg::cmdline::FlagSet& fs, std::vector<std::string>* values, std::string_view usage) {
+  fs.StringArray(values, "property", "", {}, usage);
+  // The keys and values are sent as typed into a map of text.
+  fs.Lookup("property")->text_when = [](const pkg::cmdline::Flag&) { return true; };
+  fs.AddCheck([values] { return ParseProperties(*values).error(); });
 }
 
 framework::Command ClusterCMD() {
