@@ -974,6 +974,99 @@ TEST_F(AlbTest, SwitchesGivenFalse) {
       });
 }
 
+// What a value's own rule tells (its text, a spec's rules, a pair rule) is
+// told before the first call, with the load balancer, the backend group and
+// the router named by name: a name inside one of them as well, which no
+// object of it can hold.
+TEST_F(AlbTest, InputIsToldBeforeAnyCall) {
+  const std::string bad = std::string("d\xff") + "b";
+  auto not_text = [](const std::string& flag) { return "ERROR: value of --" + flag + " is not valid UTF-8\n"; };
+  auto refused = [](std::string name, std::vector<std::string> args, std::string err) {
+    return CliCase{.name = std::move(name),
+                   .args = Alb(std::move(args)),
+                   .exit_code = 1,
+                   .err_contains = std::move(err),
+                   .calls = {}};
+  };
+  RunCases(
+      *cloud_,
+      {
+          refused("load balancer create: a text, before the subnets and the network are looked up",
+                  {"load-balancer", "create", "lb", "--network-name", "alpha", "--location",
+                   "zone=zone-a,subnet-name=front", "--description", bad},
+                  not_text("description")),
+          refused(
+              "load balancer create: a name of the second round, before the subnets are looked up",
+              {"load-balancer", "create", "lb", "--network-name", bad, "--location", "zone=zone-a,subnet-name=front"},
+              not_text("network-name")),
+          refused("load balancer create: a log group beside the default one",
+                  {"load-balancer", "create", "lb", "--network-name", "alpha", "--log-group-name", "logs",
+                   "--log-group-use-default"},
+                  "flag --log-group-use-default cannot be used along with log-group"),
+          refused("load balancer update: a row's text", {"load-balancer", "update", "edge", "--description", bad},
+                  not_text("description")),
+          refused("load balancer update: security groups set and cleared",
+                  {"load-balancer", "update", "edge", "--security-group-id", "sg-1", "--clear-security-groups"},
+                  "maximum one of '--security-group-id' or '--clear-security-groups' should be set"),
+          refused("update-listener: the listener's name",
+                  {"load-balancer", "update-listener", "edge", "--listener-name", bad}, not_text("listener-name")),
+          refused("update-stream-listener: the listener's name",
+                  {"load-balancer", "update-stream-listener", "edge", "--listener-name", bad},
+                  not_text("listener-name")),
+          refused("remove-listener: the listener's name",
+                  {"load-balancer", "remove-listener", "edge", "--listener-name", bad}, not_text("listener-name")),
+          refused("add-listener: an endpoint's port",
+                  {"load-balancer", "add-listener", "edge", "--listener-name", "l2", "--external-ipv4-endpoint",
+                   "port=eighty", "--http-router-name", "main"},
+                  "failed to parse port number"),
+          refused("add-sni: a server name",
+                  {"load-balancer", "add-sni", "edge", "--listener-name", "l1", "--sni-name", "s", "--server-name", bad,
+                   "--certificate-id", "cert-1", "--http-router-name", "main"},
+                  not_text("server-name")),
+          refused("disable-traffic: a zone", {"load-balancer", "disable-traffic", "edge", "--zone", bad},
+                  not_text("zone")),
+          refused("add-location: a location's pair, before the load balancer is looked up",
+                  {"load-balancer", "add-location", "edge", "--location",
+                   "zone=zone-c,subnet-id=subnet-1,subnet-name=front"},
+                  "only one of --subnet-id or --subnet-name should be passed"),
+          refused("logging: a discard rule's code",
+                  {"load-balancer", "logging", "edge", "--discard", "codes=[999],percent=10"}, "999"),
+          refused("backend group update: a row's text", {"backend-group", "update", "web", "--description", bad},
+                  not_text("description")),
+          refused(
+              "update-http-backend: the backend's name",
+              {"backend-group", "update-http-backend", "--backend-group-name", "web", "--name", bad, "--port", "80"},
+              not_text("name")),
+          refused("delete-grpc-backend: the backend's name",
+                  {"backend-group", "delete-grpc-backend", "--backend-group-name", "rpc", "--name", bad},
+                  not_text("name")),
+          refused("append-http-route: the route's name",
+                  {"virtual-host", "append-http-route", bad, "--http-router-name", "main", "--virtual-host-name", "h1",
+                   "--prefix-path-match", "/"},
+                  "ERROR: argument 1 is not valid UTF-8\n"),
+          refused("prepend-grpc-route: the virtual host's name",
+                  {"virtual-host", "prepend-grpc-route", "r9", "--http-router-name", "main", "--virtual-host-name", bad,
+                   "--prefix-fqmn-match", "/"},
+                  not_text("virtual-host-name")),
+          refused("insert-http-route: the anchor's name",
+                  {"virtual-host", "insert-http-route", "r9", "--http-router-name", "main", "--virtual-host-name", "h1",
+                   "--before", bad, "--prefix-path-match", "/"},
+                  not_text("before")),
+          refused("update-http-route: nothing to update, before the router is looked up",
+                  {"virtual-host", "update-http-route", "a", "--http-router-name", "main", "--virtual-host-name", "h1"},
+                  "no fields to update"),
+          refused("virtual host create: the security profile",
+                  {"virtual-host", "create", "h2", "--http-router-name", "main", "--security-profile-id", bad},
+                  not_text("security-profile-id")),
+          refused("virtual host update: a header change that names no change",
+                  {"virtual-host", "update", "h1", "--http-router-name", "main", "--modify-request-header", "name=x"},
+                  "flag --modify-request-header:"),
+          refused("target group update: targets set and cleared, before the group is looked up",
+                  {"target-group", "update", "pool", "--clear-targets", "--target", "subnet-id=s,ip-address=10.0.0.7"},
+                  "maximum one of '--target' or '--clear-targets' should be set"),
+      });
+}
+
 TEST_F(AlbTest, Help) {
   RunCases(*cloud_, {
       {.name = "the group", .args = {"alb", "--help"}, .out_contains = "virtual-host", .calls = {}},

@@ -322,6 +322,122 @@ TEST_F(K8sTest, NodeGroupVerbs) {
             R"("scale_policy":{"auto_scale":{"min_size":"1","max_size":"3","initial_size":"2"}}})");
 }
 
+// What a value's own rule tells (its text, a spec's choices, a pair rule, a
+// file's content) is told before the first call, with the cluster, the node
+// group and the other objects named by name; the container group's mount of
+// the trees alike.
+TEST_F(K8sTest, InputIsToldBeforeAnyCall) {
+  const std::string bad = std::string("d\xff") + "b";
+  auto not_text = [](const std::string& flag) { return "ERROR: value of --" + flag + " is not valid UTF-8\n"; };
+  const std::vector<std::string> cluster_names = {"cluster", "create",
+                                                  "demo",    "--network-name",
+                                                  "net",     "--zone",
+                                                  "zone-a",  "--service-account-name",
+                                                  "robot",   "--node-service-account-name",
+                                                  "robot"};
+  auto create_cluster = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = cluster_names;
+    args.insert(args.end(), more.begin(), more.end());
+    return K8s(args);
+  };
+  RunCases(
+      *cloud_,
+      {
+          {.name = "a network interface's address choice, before the cluster is looked up",
+           .args = K8s({"node-group", "create", "--cluster-name", "kc", "--name", "ng", "--fixed-size", "1",
+                        "--network-interface", "subnets=s1,ipv4-address=bogus"}),
+           .exit_code = 1,
+           .err_contains = "ERROR: flag --network-interface: value for \"ipv4-address\" must be \"auto\" or \"nat\", "
+                           "not \"bogus\"\n",
+           .calls = {}},
+          {.name = "the same on update, before the node group is looked up",
+           .args =
+               K8s({"node-group", "update", "--name", "nosuch", "--network-interface", "subnets=s1,ipv6-address=NAT"}),
+           .exit_code = 1,
+           .err_contains = "value for \"ipv6-address\" must be \"auto\" or \"nat\", not \"NAT\"",
+           .calls = {}},
+          {.name = "cluster update: a row's text",
+           .args = K8s({"cluster", "update", "alpha", "--description", bad}),
+           .exit_code = 1,
+           .err_contains = not_text("description"),
+           .calls = {}},
+          {.name = "cluster update under the container group: a text sent as typed",
+           .args = {"container", "cluster", "update", "alpha", "--version", bad, "--folder-id", "folder-1"},
+           .exit_code = 1,
+           .err_contains = not_text("version"),
+           .calls = {}},
+          {.name = "cluster update: a maintenance window's day",
+           .args = K8s(
+               {"cluster", "update", "alpha", "--weekly-maintenance-window", "days=funday,start=01:00,duration=1h"}),
+           .exit_code = 1,
+           .err_contains = "Invalid day of week value: 'funday'",
+           .calls = {}},
+          {.name = "cluster update: the master logging's pair rule",
+           .args = K8s({"cluster", "update", "alpha", "--master-logging", "log-group-id=g1,folder-id=f1"}),
+           .exit_code = 1,
+           .err_contains = "only one of log-group-id or folder-id (or none) is allowed",
+           .calls = {}},
+          {.name = "cluster create: a row's text, before the names are looked up",
+           .args = create_cluster({"--description", bad}),
+           .exit_code = 1,
+           .err_contains = not_text("description"),
+           .calls = {}},
+          {.name = "cluster create: a text sent as typed",
+           .args = create_cluster({"--cluster-ipv4-range", bad}),
+           .exit_code = 1,
+           .err_contains = not_text("cluster-ipv4-range"),
+           .calls = {}},
+          {.name = "cluster create: a name of the second round, before the subnet is looked up",
+           .args = K8s({"cluster", "create", "demo", "--network-name", bad, "--zone", "zone-a", "--subnet-name",
+                        "front", "--service-account-id", "sa-1", "--node-service-account-id", "sa-1"}),
+           .exit_code = 1,
+           .err_contains = not_text("network-name"),
+           .calls = {}},
+          {.name = "cluster create: cilium with the network policy turned off",
+           .args = create_cluster({"--cilium", "--enable-network-policy=false"}),
+           .exit_code = 1,
+           .err_contains = "network policy is automatically enabled for cilium clusters",
+           .calls = {}},
+          {.name = "node-group create: the name as an argument",
+           .args = K8s({"node-group", "create", bad, "--cluster-name", "alpha"}),
+           .exit_code = 1,
+           .err_contains = "ERROR: argument 1 is not valid UTF-8\n",
+           .calls = {}},
+          {.name = "node-group create: a row's text",
+           .args = K8s({"node-group", "create", "pool", "--cluster-name", "alpha", "--description", bad}),
+           .exit_code = 1,
+           .err_contains = not_text("description"),
+           .calls = {}},
+          {.name = "node-group create: a text sent as typed",
+           .args = K8s({"node-group", "create", "pool", "--cluster-name", "alpha", "--node-name", bad}),
+           .exit_code = 1,
+           .err_contains = not_text("node-name"),
+           .calls = {}},
+          {.name = "node-group create: a metadata file that cannot be read",
+           .args = K8s({"node-group", "create", "pool", "--cluster-name", "alpha", "--metadata-from-file",
+                        "k=/nonexistent/file"}),
+           .exit_code = 1,
+           .err_contains = "unable to read file '/nonexistent/file'",
+           .calls = {}},
+          {.name = "node-group create: a location's pair, before the cluster is looked up",
+           .args = K8s({"node-group", "create", "pool", "--cluster-name", "alpha", "--location",
+                        "zone=zone-a,subnet-id=subnet-1,subnet-name=front"}),
+           .exit_code = 1,
+           .err_contains = "only one of --subnet-id or --subnet-name should be passed",
+           .calls = {}},
+          {.name = "node-group update under the container group: a text sent as typed",
+           .args = {"container", "node-group", "update", "workers", "--platform", bad, "--folder-id", "folder-1"},
+           .exit_code = 1,
+           .err_contains = not_text("platform"),
+           .calls = {}},
+          {.name = "node-group add-metadata: a value",
+           .args = K8s({"node-group", "add-metadata", "workers", "--metadata", "k=" + bad}),
+           .exit_code = 1,
+           .err_contains = not_text("metadata"),
+           .calls = {}},
+      });
+}
+
 TEST_F(K8sTest, GroupHelpAndVersions) {
   RunCases(*cloud_,
            {

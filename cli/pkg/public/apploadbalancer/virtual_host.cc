@@ -55,8 +55,6 @@ class ModifyHeaders : public flags::KeyValueCallback {
     fs->BoolVar(&elem_->remove, "remove", false, "Remove the specified header");
   }
   void FlagsParsed() override { modifications_.push_back(std::move(elem_)); }
-  // Parse's refusal, told before the command looks anything up.
-  Error Check() const override { return Parse().error(); }
 
   fendral::errors::Result<std::vector<v1::HeaderModification>> Parse() const {
     std::vector<v1::HeaderModification> out;
@@ -112,7 +110,11 @@ class HostPartsExtra : public rc::Extra {
     fs.Bool(&clear_routes_, "clear-routes", "", false, "Clears all routes for the virtual host.");
   }
 
+  // The rules of the flags and what each header change tells by itself,
+  // before anything is looked up.
   Error Before() override {
+    ORU_RETURN_IF_ERROR(request_->Parse().error());
+    ORU_RETURN_IF_ERROR(response_->Parse().error());
     if (!update_) return {};
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"authority", "clear-authorities"}));
     ORU_RETURN_IF_ERROR(

@@ -40,6 +40,9 @@ class UpdateExtras : public rc::Extra {
                            ->BindFlag(flags);
   }
 
+  // The properties' own rule, before anything is looked up.
+  Error Before() override { return ParseProperties(properties_).error(); }
+
   std::vector<resolver::ResolverPtr> Resolvers(const config::Config& config) override {
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(service_account_->Resolver(config, {resolver::Optional()}));
@@ -106,7 +109,6 @@ void BindProperties(pkg::cmdline::FlagSet& fs, std::vector<std::string>* values,
   fs.StringArray(values, "property", "", {}, usage);
   // The keys and values are sent as typed into a map of text.
   fs.Lookup("property")->text_when = [](const pkg::cmdline::Flag&) { return true; };
-  fs.AddCheck([values] { return ParseProperties(*values).error(); });
 }
 
 framework::Command ClusterCMD() {

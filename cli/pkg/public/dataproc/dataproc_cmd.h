@@ -32,8 +32,8 @@ std::shared_ptr<framework::BindRunner> ClusterCreate();
 // key, the rest the value; a later key overwrites an earlier one. A value
 // without "=" is a user error.
 fendral::errors::Result<std::map<std::string, std::string>> ParseProperties(const std::vector<std::string>& values);
-// Binds --property into `values`: its values are text, and ParseProperties
-// is the set's check, told before the command looks anything up.
+// Binds --property into `values`, whose keys and values are text; the
+// command reads them with ParseProperties before it looks anything up.
 void BindProperties(pkg::cmdline::FlagSet& fs, std::vector<std::string>* values, std::string_view usage);
 
 // The description of a kind that lives in a cluster (subclusters, jobs):
