@@ -429,13 +429,8 @@ TEST_F(DataprocTest, JobCommands) {
 // comes before.
 TEST_F(DataprocTest, InputIsToldBeforeAnyCall) {
   const std::string bad = std::string("d\xff") + "b";
-  auto not_text = [](const std::string& flag) { return "ERROR: value of --" + flag + " is not valid UTF-8\n"; };
   auto refused = [](std::string name, std::vector<std::string> args, std::string err) {
-    return CliCase{.name = std::move(name),
-                   .args = Cmd(std::move(args)),
-                   .exit_code = 1,
-                   .err_contains = std::move(err),
-                   .calls = {}};
+    return RefusedBeforeAnyCall(std::move(name), Cmd(std::move(args)), std::move(err));
   };
   const std::vector<std::string> create = {"cluster", "create",       "big",
                                            "--zone",  "zone-a",       "--service-account-name",
@@ -445,35 +440,35 @@ TEST_F(DataprocTest, InputIsToldBeforeAnyCall) {
     args.insert(args.end(), more.begin(), more.end());
     return args;
   };
-  RunCases(
-      *cloud_,
-      {
-          refused("cluster create: a text, before the subnet and the account are looked up", with({"--bucket", bad}),
-                  not_text("bucket")),
-          refused("cluster create: a property without a value", with({"--property", "hdfs:x"}),
-                  "Invalid value for flag --property"),
-          refused("cluster create: an initialization action without its URI",
-                  with({"--initialization-action", "timeout=5"}),
-                  "flag --initialization-action: Initialization action URI must be provided"),
-          refused("cluster update: a property without a value", {"cluster", "update", "analytics", "--property", "x"},
-                  "Invalid value for flag --property"),
-          refused("subcluster get: the subcluster's name, before the cluster is looked up",
-                  {"subcluster", "get", "data", bad, "--cluster-name", "analytics"},
-                  "ERROR: argument 2 is not valid UTF-8\n"),
-          refused("subcluster delete: by --name",
-                  {"subcluster", "delete", "--name", bad, "--cluster-name", "analytics"}, not_text("name")),
-          refused("subcluster create: a text sent as typed",
-                  {"subcluster", "create", "extra", "--cluster-name", "analytics", "--subnet-name", "net-a",
-                   "--resource-preset", bad},
-                  not_text("resource-preset")),
-          refused("job log: the job's name", {"job", "log", bad, "--cluster-name", "analytics"},
-                  "ERROR: argument 1 is not valid UTF-8\n"),
-          refused("job create-spark: a text sent as typed",
-                  {"job", "create-spark", "--cluster-name", "analytics", "--main-class", bad}, not_text("main-class")),
-          refused("job create-hive: neither a query file nor a list",
-                  {"job", "create-hive", "--cluster-name", "analytics"},
-                  "Query file URI or query list must be provided"),
-      });
+  RunCases(*cloud_,
+           {
+               refused("cluster create: a text, before the subnet and the account are looked up",
+                       with({"--bucket", bad}), NotUTF8Value("bucket")),
+               refused("cluster create: a property without a value", with({"--property", "hdfs:x"}),
+                       "Invalid value for flag --property"),
+               refused("cluster create: an initialization action without its URI",
+                       with({"--initialization-action", "timeout=5"}),
+                       "flag --initialization-action: Initialization action URI must be provided"),
+               refused("cluster update: a property without a value",
+                       {"cluster", "update", "analytics", "--property", "x"}, "Invalid value for flag --property"),
+               refused("subcluster get: the subcluster's name, before the cluster is looked up",
+                       {"subcluster", "get", "data", bad, "--cluster-name", "analytics"},
+                       "ERROR: argument 2 is not valid UTF-8\n"),
+               refused("subcluster delete: by --name",
+                       {"subcluster", "delete", "--name", bad, "--cluster-name", "analytics"}, NotUTF8Value("name")),
+               refused("subcluster create: a text sent as typed",
+                       {"subcluster", "create", "extra", "--cluster-name", "analytics", "--subnet-name", "net-a",
+                        "--resource-preset", bad},
+                       NotUTF8Value("resource-preset")),
+               refused("job log: the job's name", {"job", "log", bad, "--cluster-name", "analytics"},
+                       "ERROR: argument 1 is not valid UTF-8\n"),
+               refused("job create-spark: a text sent as typed",
+                       {"job", "create-spark", "--cluster-name", "analytics", "--main-class", bad},
+                       NotUTF8Value("main-class")),
+               refused("job create-hive: neither a query file nor a list",
+                       {"job", "create-hive", "--cluster-name", "analytics"},
+                       "Query file URI or query list must be provided"),
+           });
 }
 
 TEST_F(DataprocTest, JobLogAsReceived) {

@@ -336,29 +336,26 @@ TEST_F(FederationTest, CertificateInputIsToldBeforeAnyCall) {
   const std::string bad = std::string("d\xff") + "b";
   const std::string missing = MakeTempDir() + "/missing.pem";
   auto refused = [this](std::string name, std::vector<std::string> args, std::string err) {
-    return CliCase{.name = std::move(name),
-                   .args = Certificate(std::move(args)),
-                   .exit_code = 1,
-                   .err_contains = std::move(err),
-                   .calls = {},
-                   .home = HomeInOrg1()};
+    CliCase c = RefusedBeforeAnyCall(std::move(name), Certificate(std::move(args)), std::move(err));
+    c.home = HomeInOrg1();
+    return c;
   };
   RunCases(*cloud_,
            {
                refused("update: a row's text", {"update", "main", "--federation-name", "corp", "--description", bad},
-                       "ERROR: value of --description is not valid UTF-8\n"),
+                       NotUTF8Value("description")),
                refused("update: a file that cannot be read",
                        {"update", "main", "--federation-name", "corp", "--certificate-file", missing},
                        "unable to read file '" + missing + "'"),
                refused("create: a text", {"create", "new-cert", "--federation-name", "corp", "--description", bad},
-                       "ERROR: value of --description is not valid UTF-8\n"),
+                       NotUTF8Value("description")),
                refused("create: the name as an argument", {"create", bad, "--federation-name", "corp"},
                        "ERROR: argument 1 is not valid UTF-8\n"),
                refused("create: a file that cannot be read",
                        {"create", "new-cert", "--federation-name", "corp", "--certificate-file", missing},
                        "unable to read file '" + missing + "'"),
                refused("get: the certificate's name", {"get", "--name", bad, "--federation-name", "corp"},
-                       "ERROR: value of --name is not valid UTF-8\n"),
+                       NotUTF8Value("name")),
                refused("delete: the second certificate", {"delete", "main", bad, "--federation-name", "corp"},
                        "ERROR: argument 2 is not valid UTF-8\n"),
            });

@@ -217,33 +217,29 @@ TEST_F(NlbTest, TargetGroups) {
 // the first call, with the load balancer and the target group named by name.
 TEST_F(NlbTest, InputIsToldBeforeAnyCall) {
   const std::string bad = std::string("d\xff") + "b";
-  auto not_text = [](const std::string& flag) { return "ERROR: value of --" + flag + " is not valid UTF-8\n"; };
   auto refused = [](std::string name, std::vector<std::string> args, std::string err) {
-    return CliCase{.name = std::move(name),
-                   .args = Lb(std::move(args)),
-                   .exit_code = 1,
-                   .err_contains = std::move(err),
-                   .calls = {}};
+    return RefusedBeforeAnyCall(std::move(name), Lb(std::move(args)), std::move(err));
   };
-  RunCases(*cloud_,
-           {
-               refused("remove-listener: the listener's name",
-                       {"nlb", "remove-listener", "edge", "--listener-name", bad}, not_text("listener-name")),
-               refused("detach-target-group: the group's id",
-                       {"nlb", "detach-target-group", "edge", "--target-group-id", bad}, not_text("target-group-id")),
-               refused("target-states: the group's id", {"nlb", "target-states", "edge", "--target-group-id", bad},
-                       not_text("target-group-id")),
-               refused("add-listener: a protocol that is neither tcp nor udp",
-                       {"nlb", "add-listener", "edge", "--listener", "name=a,port=1,protocol=sctp,external-address="},
-                       "flag --listener: value for 'protocol' must be 'tcp' or 'udp', not 'sctp'"),
-               refused("attach-target-group: a health check with two ports",
-                       {"nlb", "attach-target-group", "edge", "--target-group",
-                        "target-group-id=tg-3,healthcheck-tcp-port=80,healthcheck-http-port=81"},
-                       "flag --target-group: exactly one of"),
-               refused("add-targets: a target with both subnet keys",
-                       {"tg", "add-targets", "pool", "--target", "subnet-id=a,subnet-name=b"},
-                       "flag --target: maximum one of \"subnet-id\" or \"subnet-name\" should be set"),
-           });
+  RunCases(
+      *cloud_,
+      {
+          refused("remove-listener: the listener's name", {"nlb", "remove-listener", "edge", "--listener-name", bad},
+                  NotUTF8Value("listener-name")),
+          refused("detach-target-group: the group's id",
+                  {"nlb", "detach-target-group", "edge", "--target-group-id", bad}, NotUTF8Value("target-group-id")),
+          refused("target-states: the group's id", {"nlb", "target-states", "edge", "--target-group-id", bad},
+                  NotUTF8Value("target-group-id")),
+          refused("add-listener: a protocol that is neither tcp nor udp",
+                  {"nlb", "add-listener", "edge", "--listener", "name=a,port=1,protocol=sctp,external-address="},
+                  "flag --listener: value for 'protocol' must be 'tcp' or 'udp', not 'sctp'"),
+          refused("attach-target-group: a health check with two ports",
+                  {"nlb", "attach-target-group", "edge", "--target-group",
+                   "target-group-id=tg-3,healthcheck-tcp-port=80,healthcheck-http-port=81"},
+                  "flag --target-group: exactly one of"),
+          refused("add-targets: a target with both subnet keys",
+                  {"tg", "add-targets", "pool", "--target", "subnet-id=a,subnet-name=b"},
+                  "flag --target: maximum one of \"subnet-id\" or \"subnet-name\" should be set"),
+      });
 }
 
 TEST_F(NlbTest, Help) {
