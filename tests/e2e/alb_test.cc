@@ -1052,6 +1052,9 @@ TEST_F(AlbTest, InputIsToldBeforeAnyCall) {
           refused("target group update: targets set and cleared, before the group is looked up",
                   {"target-group", "update", "pool", "--clear-targets", "--target", "subnet-id=s,ip-address=10.0.0.7"},
                   "maximum one of '--target' or '--clear-targets' should be set"),
+          refused("target group update: a target's subnet pair, before the group is looked up",
+                  {"target-group", "update", "pool", "--target", "subnet-id=s,subnet-name=front,ip-address=10.0.0.7"},
+                  "only one of --subnet-id or --subnet-name should be passed"),
       });
 }
 

@@ -7,6 +7,7 @@
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/public/apploadbalancer/alb.h"
 #include "cli/pkg/public/apploadbalancer/names.h"
+#include "cli/pkg/public/internal/lookups/refusals.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protofield/protofield.h"
@@ -49,9 +50,12 @@ class ListOfTargets : public flags::KeyValueCallback {
     return resolvers;
   }
 
-  // The targets in flag order, each with the subnet id its lookup found (a
-  // private address has none).
-  std::vector<v1::Target> Targets() const {
+  // The targets in flag order, each subnet id found by its lookup (a private
+  // address has none).
+  fendral::errors::Result<std::vector<v1::Target>> Resolve(const framework::Context& ctx, sdk::SDK& sdk,
+                                                           const config::Config& config) {
+    std::vector<resolver::ResolverPtr> resolvers = Resolvers(config);
+    if (!resolvers.empty()) ORU_RETURN_IF_ERROR(ResolveAll(ctx, sdk, std::move(resolvers)));
     std::vector<v1::Target> out;
     for (auto& t : targets_) {
       v1::Target target = t->target;
@@ -80,15 +84,22 @@ class TargetsExtra : public rc::Extra {
 
   Error Before() override { return clear_ ? flags::MaxOneFlagChanged(*fs_, {"target", "clear-targets"}) : nullptr; }
 
-  // The subnets are looked up with the objects the command names.
+  // What the subnets' lookups refuse of their flags is told with the
+  // lookups of the objects the command names, before any of them runs; the
+  // subnets are looked up after those, in a round of their own (Apply).
   std::vector<resolver::ResolverPtr> Resolvers(const config::Config& config) override {
-    return targets_->Resolvers(config);
+    std::vector<resolver::ResolverPtr> out;
+    if (Error refused = lookups::Refusals(targets_->Resolvers(config))) {
+      out.push_back(resolver::RefusalResolver(std::move(refused)));
+    }
+    return out;
   }
 
-  Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
+  Error Apply(const framework::Context& ctx, framework::Deps&, sdk::SDK& sdk, const config::Config& config,
               gp::Message& request) override {
+    ORU_ASSIGN_OR_RETURN(std::vector<v1::Target> targets, targets_->Resolve(ctx, sdk, config));
     const gp::FieldDescriptor* field = request.GetDescriptor()->FindFieldByName("targets");
-    for (const auto& t : targets_->Targets()) {
+    for (const auto& t : targets) {
       ORU_RETURN_IF_ERROR(pkg::protofield::MergeAcross(t, request.GetReflection()->AddMessage(&request, field)));
     }
     return {};
