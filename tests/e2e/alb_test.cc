@@ -901,7 +901,7 @@ TEST_F(AlbTest, SwitchesGivenFalse) {
                     "--disable-external-ipv4-endpoint=false", "--external-ipv4-endpoint", "port=8080"}),
        .exit_code = 1,
        .err_contains = "maximum one of '--external-ipv4-endpoint' or '--disable-external-ipv4-endpoint' should be set",
-       .calls = {{"LoadBalancerService/Get", ""}}},
+       .calls = {}},
       {.name = "add-listener: --enable-tls=false still needs a certificate",
        .args = Alb({"load-balancer", "add-listener", "--id", "lb-1", "--listener-name", "l4",
                     "--external-ipv4-endpoint", "port=80", "--enable-tls=false"}),
@@ -965,6 +965,97 @@ TEST_F(AlbTest, SwitchesGivenFalse) {
        .err_contains = "flag --log-group-use-default cannot be used along with --log-group-id or --log-group-name",
        .check_calls = false},
   });
+}
+
+// What a value's own rule tells (its text, a spec's rules, a pair rule) is
+// told before the first call, with the load balancer, the backend group and
+// the router named by name: a name inside one of them as well, which no
+// object of it can hold.
+TEST_F(AlbTest, InputIsToldBeforeAnyCall) {
+  const std::string bad = std::string("d\xff") + "b";
+  auto refused = [](std::string name, std::vector<std::string> args, std::string err) {
+    return RefusedBeforeAnyCall(std::move(name), Alb(std::move(args)), std::move(err));
+  };
+  RunCases(
+      *cloud_,
+      {
+          refused("load balancer create: a text, before the subnets and the network are looked up",
+                  {"load-balancer", "create", "lb", "--network-name", "alpha", "--location",
+                   "zone=zone-a,subnet-name=front", "--description", bad},
+                  NotUTF8Value("description")),
+          refused(
+              "load balancer create: a name of the second round, before the subnets are looked up",
+              {"load-balancer", "create", "lb", "--network-name", bad, "--location", "zone=zone-a,subnet-name=front"},
+              NotUTF8Value("network-name")),
+          refused("load balancer create: a log group beside the default one",
+                  {"load-balancer", "create", "lb", "--network-name", "alpha", "--log-group-name", "logs",
+                   "--log-group-use-default"},
+                  "flag --log-group-use-default cannot be used along with log-group"),
+          refused("load balancer update: a row's text", {"load-balancer", "update", "edge", "--description", bad},
+                  NotUTF8Value("description")),
+          refused("load balancer update: security groups set and cleared",
+                  {"load-balancer", "update", "edge", "--security-group-id", "sg-1", "--clear-security-groups"},
+                  "maximum one of '--security-group-id' or '--clear-security-groups' should be set"),
+          refused("update-listener: the listener's name",
+                  {"load-balancer", "update-listener", "edge", "--listener-name", bad}, NotUTF8Value("listener-name")),
+          refused("update-stream-listener: the listener's name",
+                  {"load-balancer", "update-stream-listener", "edge", "--listener-name", bad},
+                  NotUTF8Value("listener-name")),
+          refused("remove-listener: the listener's name",
+                  {"load-balancer", "remove-listener", "edge", "--listener-name", bad}, NotUTF8Value("listener-name")),
+          refused("add-listener: an endpoint's port",
+                  {"load-balancer", "add-listener", "edge", "--listener-name", "l2", "--external-ipv4-endpoint",
+                   "port=eighty", "--http-router-name", "main"},
+                  "failed to parse port number"),
+          refused("add-sni: a server name",
+                  {"load-balancer", "add-sni", "edge", "--listener-name", "l1", "--sni-name", "s", "--server-name", bad,
+                   "--certificate-id", "cert-1", "--http-router-name", "main"},
+                  NotUTF8Value("server-name")),
+          refused("disable-traffic: a zone", {"load-balancer", "disable-traffic", "edge", "--zone", bad},
+                  NotUTF8Value("zone")),
+          refused("add-location: a location's pair, before the load balancer is looked up",
+                  {"load-balancer", "add-location", "edge", "--location",
+                   "zone=zone-c,subnet-id=subnet-1,subnet-name=front"},
+                  "only one of --subnet-id or --subnet-name should be passed"),
+          refused("logging: a discard rule's code",
+                  {"load-balancer", "logging", "edge", "--discard", "codes=[999],percent=10"}, "999"),
+          refused("backend group update: a row's text", {"backend-group", "update", "web", "--description", bad},
+                  NotUTF8Value("description")),
+          refused(
+              "update-http-backend: the backend's name",
+              {"backend-group", "update-http-backend", "--backend-group-name", "web", "--name", bad, "--port", "80"},
+              NotUTF8Value("name")),
+          refused("delete-grpc-backend: the backend's name",
+                  {"backend-group", "delete-grpc-backend", "--backend-group-name", "rpc", "--name", bad},
+                  NotUTF8Value("name")),
+          refused("append-http-route: the route's name",
+                  {"virtual-host", "append-http-route", bad, "--http-router-name", "main", "--virtual-host-name", "h1",
+                   "--prefix-path-match", "/"},
+                  "ERROR: argument 1 is not valid UTF-8\n"),
+          refused("prepend-grpc-route: the virtual host's name",
+                  {"virtual-host", "prepend-grpc-route", "r9", "--http-router-name", "main", "--virtual-host-name", bad,
+                   "--prefix-fqmn-match", "/"},
+                  NotUTF8Value("virtual-host-name")),
+          refused("insert-http-route: the anchor's name",
+                  {"virtual-host", "insert-http-route", "r9", "--http-router-name", "main", "--virtual-host-name", "h1",
+                   "--before", bad, "--prefix-path-match", "/"},
+                  NotUTF8Value("before")),
+          refused("update-http-route: nothing to update, before the router is looked up",
+                  {"virtual-host", "update-http-route", "a", "--http-router-name", "main", "--virtual-host-name", "h1"},
+                  "no fields to update"),
+          refused("virtual host create: the security profile",
+                  {"virtual-host", "create", "h2", "--http-router-name", "main", "--security-profile-id", bad},
+                  NotUTF8Value("security-profile-id")),
+          refused("virtual host update: a header change that names no change",
+                  {"virtual-host", "update", "h1", "--http-router-name", "main", "--modify-request-header", "name=x"},
+                  "flag --modify-request-header:"),
+          refused("target group update: targets set and cleared, before the group is looked up",
+                  {"target-group", "update", "pool", "--clear-targets", "--target", "subnet-id=s,ip-address=10.0.0.7"},
+                  "maximum one of '--target' or '--clear-targets' should be set"),
+          refused("target group update: a target's subnet pair, before the group is looked up",
+                  {"target-group", "update", "pool", "--target", "subnet-id=s,subnet-name=front,ip-address=10.0.0.7"},
+                  "only one of --subnet-id or --subnet-name should be passed"),
+      });
 }
 
 TEST_F(AlbTest, Help) {

@@ -423,6 +423,54 @@ TEST_F(DataprocTest, JobCommands) {
 
 // A job's log is written as the job wrote it: to a file or a pipe byte for
 // byte, to a terminal with its control characters made visible.
+// What a value's own rule tells (its text, a spec's rules) is told before
+// the first call, with the cluster and the service account named by name:
+// a subcluster or a job of the cluster as well, which the cluster's lookup
+// comes before.
+TEST_F(DataprocTest, InputIsToldBeforeAnyCall) {
+  const std::string bad = std::string("d\xff") + "b";
+  auto refused = [](std::string name, std::vector<std::string> args, std::string err) {
+    return RefusedBeforeAnyCall(std::move(name), Cmd(std::move(args)), std::move(err));
+  };
+  const std::vector<std::string> create = {"cluster", "create",       "big",
+                                           "--zone",  "zone-a",       "--service-account-name",
+                                           "robot",   "--subcluster", "name=a,subnet-name=net-a"};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = create;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  RunCases(*cloud_,
+           {
+               refused("cluster create: a text, before the subnet and the account are looked up",
+                       with({"--bucket", bad}), NotUTF8Value("bucket")),
+               refused("cluster create: a property without a value", with({"--property", "hdfs:x"}),
+                       "Invalid value for flag --property"),
+               refused("cluster create: an initialization action without its URI",
+                       with({"--initialization-action", "timeout=5"}),
+                       "flag --initialization-action: Initialization action URI must be provided"),
+               refused("cluster update: a property without a value",
+                       {"cluster", "update", "analytics", "--property", "x"}, "Invalid value for flag --property"),
+               refused("subcluster get: the subcluster's name, before the cluster is looked up",
+                       {"subcluster", "get", "data", bad, "--cluster-name", "analytics"},
+                       "ERROR: argument 2 is not valid UTF-8\n"),
+               refused("subcluster delete: by --name",
+                       {"subcluster", "delete", "--name", bad, "--cluster-name", "analytics"}, NotUTF8Value("name")),
+               refused("subcluster create: a text sent as typed",
+                       {"subcluster", "create", "extra", "--cluster-name", "analytics", "--subnet-name", "net-a",
+                        "--resource-preset", bad},
+                       NotUTF8Value("resource-preset")),
+               refused("job log: the job's name", {"job", "log", bad, "--cluster-name", "analytics"},
+                       "ERROR: argument 1 is not valid UTF-8\n"),
+               refused("job create-spark: a text sent as typed",
+                       {"job", "create-spark", "--cluster-name", "analytics", "--main-class", bad},
+                       NotUTF8Value("main-class")),
+               refused("job create-hive: neither a query file nor a list",
+                       {"job", "create-hive", "--cluster-name", "analytics"},
+                       "Query file URI or query list must be provided"),
+           });
+}
+
 TEST_F(DataprocTest, JobLogAsReceived) {
   jobs_->SetOutput("job-a", {"\x1b[31mred\x1b[0m\r\n", "bell\x07\n"});
   const std::vector<std::string> args = Cmd({"job", "log", "job-a", "--cluster-id", "cluster-1"});

@@ -329,6 +329,38 @@ TEST_F(FederationTest, CertificateCommands) {
   EXPECT_EQ(RunCase(*cloud_, {.args = Certificate({"get", "--id", "c2"})}).exit_code, 1);
 }
 
+// What a value's own rule tells (its text, a file's content) is told before
+// the federation named by name is looked up: a certificate named inside it
+// as well, which its lookup comes before.
+TEST_F(FederationTest, CertificateInputIsToldBeforeAnyCall) {
+  const std::string bad = std::string("d\xff") + "b";
+  const std::string missing = MakeTempDir() + "/missing.pem";
+  auto refused = [this](std::string name, std::vector<std::string> args, std::string err) {
+    CliCase c = RefusedBeforeAnyCall(std::move(name), Certificate(std::move(args)), std::move(err));
+    c.home = HomeInOrg1();
+    return c;
+  };
+  RunCases(*cloud_,
+           {
+               refused("update: a row's text", {"update", "main", "--federation-name", "corp", "--description", bad},
+                       NotUTF8Value("description")),
+               refused("update: a file that cannot be read",
+                       {"update", "main", "--federation-name", "corp", "--certificate-file", missing},
+                       "unable to read file '" + missing + "'"),
+               refused("create: a text", {"create", "new-cert", "--federation-name", "corp", "--description", bad},
+                       NotUTF8Value("description")),
+               refused("create: the name as an argument", {"create", bad, "--federation-name", "corp"},
+                       "ERROR: argument 1 is not valid UTF-8\n"),
+               refused("create: a file that cannot be read",
+                       {"create", "new-cert", "--federation-name", "corp", "--certificate-file", missing},
+                       "unable to read file '" + missing + "'"),
+               refused("get: the certificate's name", {"get", "--name", bad, "--federation-name", "corp"},
+                       NotUTF8Value("name")),
+               refused("delete: the second certificate", {"delete", "main", bad, "--federation-name", "corp"},
+                       "ERROR: argument 2 is not valid UTF-8\n"),
+           });
+}
+
 TEST_F(FederationTest, SubgroupHelp) {
   ExpectHelp({
       {{"organization-manager", "federations"}, "organization-manager_federation"},

@@ -897,6 +897,22 @@ TEST_F(HostileInputTest, NamesThatAreNotUTF8AreRefusedBeforeAnyLookup) {
        {"application-load-balancer", "virtual-host", "remove-http-route", "rt1", bad, "--http-router-id", "r1",
         "--virtual-host-name", "vh1"},
        "ERROR: argument 2 is not valid UTF-8\n"},
+      // A name of an object inside another named by name is refused before
+      // the other is looked up or read.
+      {"a listener of a load balancer",
+       {"load-balancer", "network-load-balancer", "remove-listener", "nlb", "--listener-name", bad, "--folder-id",
+        "folder-1"},
+       "ERROR: value of --listener-name is not valid UTF-8\n"},
+      {"a listener of an application load balancer, matched with those it reads",
+       {"application-load-balancer", "load-balancer", "update-listener", "alb", "--listener-name", bad, "--folder-id",
+        "folder-1"},
+       "ERROR: value of --listener-name is not valid UTF-8\n"},
+      {"a subcluster, looked up in its cluster",
+       {"dataproc", "subcluster", "get", "--name", bad, "--cluster-name", "dp", "--folder-id", "folder-1"},
+       by_name},
+      {"a certificate, looked up in its federation",
+       {"organization-manager", "federation", "saml", "certificate", "get", "--name", bad, "--federation-name", "corp"},
+       by_name},
   });
   // A progress line is written for an object whose request is sent only:
   // none here, where the second is refused before the first goes out.
@@ -1143,6 +1159,21 @@ TEST_F(HostileInputTest, ValuesTheirOwnRuleRefusesAreRefusedBeforeAnyCall) {
       {"metadata keys to remove, before the instance is read",
        {"compute", "instance", "remove-metadata", "nm", "--keys", bad, "--folder-id", "folder-1"},
        refused("keys")},
+      {"a spec's choice in a command written by hand, before its cluster is looked up",
+       {"managed-kubernetes", "node-group", "create", "--cluster-name", "kc", "--name", "ng", "--fixed-size", "1",
+        "--network-interface", "subnets=s1,ipv4-address=bogus", "--folder-id", "folder-1"},
+       "ERROR: flag --network-interface: value for \"ipv4-address\" must be \"auto\" or \"nat\", not \"bogus\"\n"},
+      {"a name of a later round of lookups, before the first round",
+       {"managed-kubernetes", "cluster", "create", "kc", "--subnet-name", "s1", "--network-name", bad, "--zone", "z1",
+        "--service-account-id", "sa-1", "--node-service-account-id", "sa-1", "--folder-id", "folder-1"},
+       refused("network-name")},
+      {"a pair rule of a command written by hand, before the object is looked up by name",
+       {"application-load-balancer", "load-balancer", "update", "alb", "--security-group-id", "sg-1",
+        "--clear-security-groups", "--folder-id", "folder-1"},
+       "ERROR: maximum one of '--security-group-id' or '--clear-security-groups' should be set\n"},
+      {"a name to create, given as an argument",
+       {"managed-kubernetes", "node-group", "create", bad, "--cluster-name", "kc", "--folder-id", "folder-1"},
+       "ERROR: argument 1 is not valid UTF-8\n"},
   });
 }
 

@@ -322,6 +322,80 @@ TEST_F(K8sTest, NodeGroupVerbs) {
             R"("scale_policy":{"auto_scale":{"min_size":"1","max_size":"3","initial_size":"2"}}})");
 }
 
+// What a value's own rule tells (its text, a spec's choices, a pair rule, a
+// file's content) is told before the first call, with the cluster, the node
+// group and the other objects named by name; the container group's mount of
+// the trees alike.
+TEST_F(K8sTest, InputIsToldBeforeAnyCall) {
+  const std::string bad = std::string("d\xff") + "b";
+  auto refused = [](std::string name, std::vector<std::string> args, std::string err) {
+    return RefusedBeforeAnyCall(std::move(name), K8s(std::move(args)), std::move(err));
+  };
+  // A cluster to create whose network and service accounts are named.
+  auto create_cluster = [](std::vector<std::string> more) {
+    std::vector<std::string> args = {"cluster", "create", "demo", "--network-name", "net", "--zone", "zone-a"};
+    args.insert(args.end(), {"--service-account-name", "robot", "--node-service-account-name", "robot"});
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  RunCases(
+      *cloud_,
+      {
+          refused("a network interface's address choice, before the cluster is looked up",
+                  {"node-group", "create", "--cluster-name", "kc", "--name", "ng", "--fixed-size", "1",
+                   "--network-interface", "subnets=s1,ipv4-address=bogus"},
+                  "ERROR: flag --network-interface: value for \"ipv4-address\" must be \"auto\" or \"nat\", not "
+                  "\"bogus\"\n"),
+          refused("the same on update, before the node group is looked up",
+                  {"node-group", "update", "--name", "nosuch", "--network-interface", "subnets=s1,ipv6-address=NAT"},
+                  "value for \"ipv6-address\" must be \"auto\" or \"nat\", not \"NAT\""),
+          refused("cluster update: a row's text", {"cluster", "update", "alpha", "--description", bad},
+                  NotUTF8Value("description")),
+          RefusedBeforeAnyCall("cluster update under the container group: a text sent as typed",
+                               {"container", "cluster", "update", "alpha", "--version", bad, "--folder-id", "folder-1"},
+                               NotUTF8Value("version")),
+          refused("cluster update: a maintenance window's day",
+                  {"cluster", "update", "alpha", "--weekly-maintenance-window", "days=funday,start=01:00,duration=1h"},
+                  "Invalid day of week value: 'funday'"),
+          refused("cluster update: the master logging's pair rule",
+                  {"cluster", "update", "alpha", "--master-logging", "log-group-id=g1,folder-id=f1"},
+                  "only one of log-group-id or folder-id (or none) is allowed"),
+          refused("cluster create: a row's text, before the names are looked up",
+                  create_cluster({"--description", bad}), NotUTF8Value("description")),
+          refused("cluster create: a text sent as typed", create_cluster({"--cluster-ipv4-range", bad}),
+                  NotUTF8Value("cluster-ipv4-range")),
+          refused("cluster create: a name of the second round, before the subnet is looked up",
+                  {"cluster", "create", "demo", "--network-name", bad, "--zone", "zone-a", "--subnet-name", "front",
+                   "--service-account-id", "sa-1", "--node-service-account-id", "sa-1"},
+                  NotUTF8Value("network-name")),
+          refused("cluster create: cilium with the network policy turned off",
+                  create_cluster({"--cilium", "--enable-network-policy=false"}),
+                  "network policy is automatically enabled for cilium clusters"),
+          refused("node-group create: the name as an argument",
+                  {"node-group", "create", bad, "--cluster-name", "alpha"}, "ERROR: argument 1 is not valid UTF-8\n"),
+          refused("node-group create: a row's text",
+                  {"node-group", "create", "pool", "--cluster-name", "alpha", "--description", bad},
+                  NotUTF8Value("description")),
+          refused("node-group create: a text sent as typed",
+                  {"node-group", "create", "pool", "--cluster-name", "alpha", "--node-name", bad},
+                  NotUTF8Value("node-name")),
+          refused("node-group create: a metadata file that cannot be read",
+                  {"node-group", "create", "pool", "--cluster-name", "alpha", "--metadata-from-file",
+                   "k=/nonexistent/file"},
+                  "unable to read file '/nonexistent/file'"),
+          refused("node-group create: a location's pair, before the cluster is looked up",
+                  {"node-group", "create", "pool", "--cluster-name", "alpha", "--location",
+                   "zone=zone-a,subnet-id=subnet-1,subnet-name=front"},
+                  "only one of --subnet-id or --subnet-name should be passed"),
+          RefusedBeforeAnyCall(
+              "node-group update under the container group: a text sent as typed",
+              {"container", "node-group", "update", "workers", "--platform", bad, "--folder-id", "folder-1"},
+              NotUTF8Value("platform")),
+          refused("node-group add-metadata: a value",
+                  {"node-group", "add-metadata", "workers", "--metadata", "k=" + bad}, NotUTF8Value("metadata")),
+      });
+}
+
 TEST_F(K8sTest, GroupHelpAndVersions) {
   RunCases(*cloud_,
            {

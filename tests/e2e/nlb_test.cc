@@ -213,6 +213,35 @@ TEST_F(NlbTest, TargetGroups) {
   });
 }
 
+// What a value's own rule tells (its text, a spec's rules) is told before
+// the first call, with the load balancer and the target group named by name.
+TEST_F(NlbTest, InputIsToldBeforeAnyCall) {
+  const std::string bad = std::string("d\xff") + "b";
+  auto refused = [](std::string name, std::vector<std::string> args, std::string err) {
+    return RefusedBeforeAnyCall(std::move(name), Lb(std::move(args)), std::move(err));
+  };
+  RunCases(
+      *cloud_,
+      {
+          refused("remove-listener: the listener's name", {"nlb", "remove-listener", "edge", "--listener-name", bad},
+                  NotUTF8Value("listener-name")),
+          refused("detach-target-group: the group's id",
+                  {"nlb", "detach-target-group", "edge", "--target-group-id", bad}, NotUTF8Value("target-group-id")),
+          refused("target-states: the group's id", {"nlb", "target-states", "edge", "--target-group-id", bad},
+                  NotUTF8Value("target-group-id")),
+          refused("add-listener: a protocol that is neither tcp nor udp",
+                  {"nlb", "add-listener", "edge", "--listener", "name=a,port=1,protocol=sctp,external-address="},
+                  "flag --listener: value for 'protocol' must be 'tcp' or 'udp', not 'sctp'"),
+          refused("attach-target-group: a health check with two ports",
+                  {"nlb", "attach-target-group", "edge", "--target-group",
+                   "target-group-id=tg-3,healthcheck-tcp-port=80,healthcheck-http-port=81"},
+                  "flag --target-group: exactly one of"),
+          refused("add-targets: a target with both subnet keys",
+                  {"tg", "add-targets", "pool", "--target", "subnet-id=a,subnet-name=b"},
+                  "flag --target: maximum one of \"subnet-id\" or \"subnet-name\" should be set"),
+      });
+}
+
 TEST_F(NlbTest, Help) {
   RunCases(*cloud_, {
       {.name = "the group", .args = {"load-balancer", "--help"}, .out_contains = "network-load-balancer", .calls = {}},

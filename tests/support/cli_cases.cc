@@ -172,6 +172,13 @@ std::vector<CliCase> AtHome(const std::string& home, std::vector<CliCase> cases)
   return cases;
 }
 
+CliCase RefusedBeforeAnyCall(std::string name, std::vector<std::string> args, std::string err) {
+  return CliCase{
+      .name = std::move(name), .args = std::move(args), .exit_code = 1, .err_contains = std::move(err), .calls = {}};
+}
+
+std::string NotUTF8Value(const std::string& flag) { return "ERROR: value of --" + flag + " is not valid UTF-8\n"; }
+
 void ExpectHelp(const HelpGoldens& goldens, const RunOptions& options) {
   for (const auto& [args, golden] : goldens) {
     std::vector<std::string> help = args;

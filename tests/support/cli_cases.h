@@ -76,6 +76,12 @@ std::string ProfileHome(tests::testcloud::TestCloud& cloud, const std::string& d
 // The cases, each run in `home`.
 std::vector<CliCase> AtHome(const std::string& home, std::vector<CliCase> cases);
 
+// A run refused before any call (the endpoint listing left out), exit code
+// 1, its standard error holding `err`.
+CliCase RefusedBeforeAnyCall(std::string name, std::vector<std::string> args, std::string err);
+// The refusal of a flag's value that is not UTF-8, as standard error shows it.
+std::string NotUTF8Value(const std::string& flag);
+
 // The calls that reached the cloud since the last ClearCalls, as method and
 // compact JSON, the endpoint listing left out.
 std::vector<ExpectedCall> RecordedCalls(const tests::testcloud::TestCloud& cloud);

@@ -1,6 +1,8 @@
 #include "cli/pkg/argname/arg_name.h"
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/genutil/utf8.h"
+#include "pkg/protojson/utf8.h"
 
 namespace cli::argname {
 
@@ -10,11 +12,15 @@ void ArgName::BindFlags(pkg::cmdline::FlagSet& fs, std::string_view usage) {
 }
 
 fendral::errors::Error ArgName::Parse(const std::vector<std::string>& args) {
-  if (args.empty()) return nullptr;
-  if (!name_.empty()) {
-    return cli::framework::clierrors::New("positional argument can not be used with flag '--name'");
+  if (!args.empty()) {
+    if (!name_.empty()) {
+      return cli::framework::clierrors::New("positional argument can not be used with flag '--name'");
+    }
+    name_ = args[0];
   }
-  name_ = args[0];
+  // A name that is not text names nothing the service would take; the run
+  // tells it by the flag or the argument it came from.
+  if (!pkg::protojson::ValidUTF8(name_)) return std::make_shared<pkg::genutil::InvalidUTF8Error>("the name", name_);
   return nullptr;
 }
 

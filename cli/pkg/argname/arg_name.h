@@ -20,7 +20,8 @@ class ArgName {
   // Binds --name (no short form, default empty) with the command's usage text.
   void BindFlags(pkg::cmdline::FlagSet& fs, std::string_view usage);
   // Takes the first positional argument as the name; a non-empty --name
-  // together with a positional argument is a user error.
+  // together with a positional argument is a user error, and a name that is
+  // not UTF-8 a pkg::genutil::InvalidUTF8Error that keeps it.
   fendral::errors::Error Parse(const std::vector<std::string>& args);
   const std::string& Value() const { return name_; }
 

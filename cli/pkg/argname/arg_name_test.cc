@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/genutil/utf8.h"
 
 namespace cli::argname {
 namespace {
@@ -22,6 +23,8 @@ TEST(ArgNameTest, NameFromFlagOrPositional) {
       {"both", {"--name", "a", "b"}, "", "positional argument can not be used with flag '--name'"},
       {"empty flag yields to the positional", {"--name=", "b"}, "b", ""},
       {"further positionals are ignored", {"a", "b"}, "a", ""},
+      {"a positional that is not text", {"r\xffg"}, "", "the name is not valid UTF-8"},
+      {"a flag that is not text", {"--name", "r\xffg"}, "", "the name is not valid UTF-8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -36,7 +39,8 @@ TEST(ArgNameTest, NameFromFlagOrPositional) {
       EXPECT_EQ(name.Value(), c.want_name);
     } else {
       ASSERT_NE(err, nullptr);
-      EXPECT_TRUE(framework::clierrors::IsClientSideError(err));
+      // Text that is not UTF-8 is told by the run, by where it came from.
+      EXPECT_TRUE(framework::clierrors::IsClientSideError(err) || pkg::genutil::FindInvalidUTF8(err));
       EXPECT_EQ(err->Text(), c.want_error);
     }
   }

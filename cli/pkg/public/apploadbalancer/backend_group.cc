@@ -196,6 +196,14 @@ struct BackendKind<v1::StreamBackend> {
   static void Set(v1::UpdateBackendRequest& r, v1::StreamBackend b) { *r.mutable_stream() = std::move(b); }
 };
 
+// The flags of text a backend of the kind takes as typed.
+template <class B>
+std::vector<std::pair<std::string, std::string>> BackendFills() {
+  const std::string k = BackendKind<B>::kOption;
+  return {
+      {"name", k + ".name"}, {"tls-sni", k + ".tls.sni"}, {"target-group-id", k + ".target_groups.target_group_ids"}};
+}
+
 // The flags and builder of one backend kind, with its own extra switch.
 template <class B>
 class KindBackend {
@@ -252,7 +260,8 @@ class AddBackend : public Runner {
 
   std::vector<rc::MethodUse> Uses() const override {
     return {{.method = Method(kService, "AddBackend"),
-             .request_fields = {"backend_group_id", BackendKind<B>::kOption}}};
+             .request_fields = {"backend_group_id", BackendKind<B>::kOption},
+             .fills = BackendFills<B>()}};
   }
 
  private:
@@ -307,7 +316,8 @@ class UpdateBackend : public Runner {
 
   std::vector<rc::MethodUse> Uses() const override {
     rc::MethodUse use{.method = Method(kService, "UpdateBackend"),
-                      .request_fields = {"backend_group_id", "update_mask", BackendKind<B>::kOption}};
+                      .request_fields = {"backend_group_id", "update_mask", BackendKind<B>::kOption},
+                      .fills = BackendFills<B>()};
     for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path);
     return {use};
   }
@@ -380,7 +390,9 @@ class DeleteBackend : public Runner {
 
   std::vector<rc::MethodUse> Uses() const override {
     return {{.method = Method(kService, "Get"), .request_fields = {"backend_group_id"}},
-            {.method = Method(kService, "RemoveBackend"), .request_fields = {"backend_group_id", "backend_name"}}};
+            {.method = Method(kService, "RemoveBackend"),
+             .request_fields = {"backend_group_id", "backend_name"},
+             .fills = {{"name", "backend_name"}}}};
   }
 
  private:

@@ -29,6 +29,8 @@ class EndpointSpecFlag : public flags::KeyValueCallback {
   bool ParsedFlagSet() const { return parsed_.has_value(); }
   // The spec of the last use; none before the first.
   fendral::errors::Result<std::optional<::zarvok::cloud::apploadbalancer::v1::EndpointSpec>> Parse() const;
+  // Parse's refusal, told before the command looks anything up.
+  fendral::errors::Error Check() const override { return Parse().error(); }
 
  private:
   struct Elem {

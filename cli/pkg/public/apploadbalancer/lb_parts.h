@@ -22,6 +22,8 @@ class Locations : public flags::KeyValueCallback {
  public:
   void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override;
   void FlagsParsed() override { locations_.push_back(std::move(elem_)); }
+  // The optional subnet lookup of each location, in flag order.
+  std::vector<resolver::ResolverPtr> Resolvers(const config::Config& config) const;
   // The locations in flag order, their subnets looked up (a location without
   // subnet properties has an empty subnet id).
   fendral::errors::Result<std::vector<v1::Location>> Resolve(const framework::Context& ctx, sdk::SDK& sdk,

@@ -90,6 +90,12 @@ class ListenerBase : public Runner {
     syncer_.BindFlags(fs);
   }
 
+  // The flags of text the listener's spec takes as typed.
+  static std::vector<std::pair<std::string, std::string>> ListenerFills() {
+    return {{"listener-name", "listener_spec.name"},
+            {"certificate-id", "listener_spec.tls.default_handler.certificate_ids"}};
+  }
+
   // Given, whatever the value: for the rules and the flags whose value is read.
   bool Given(const std::string& name) const { return given_.Changed(name); }
   // Whether an update switch asks for its change: only when true.
@@ -120,8 +126,15 @@ class ListenerBase : public Runner {
       ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(set, {"redirect-to-https", "http-router-id"}));
       ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(set, {"redirect-to-https", "http-router-name"}));
       ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(given_, {"redirect-to-https", "enable-tls"}));
+      // The HTTP/2 options are read only where --allow-http10 does not win.
+      if (!allow_http10_ && Given("http2-options")) ORU_RETURN_IF_ERROR(h2_->Parse().error());
     } else {
       ORU_RETURN_IF_ERROR(backend_.Validate());
+    }
+    if (update_) {
+      for (const std::string& kind : EndpointKinds()) {
+        ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(given_, {kind, "disable-" + kind}));
+      }
     }
     return {};
   }
@@ -222,7 +235,9 @@ class AddListener : public ListenerBase {
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = Method(kService, "AddListener"), .request_fields = {"load_balancer_id", "listener_spec"}}};
+    return {{.method = Method(kService, "AddListener"),
+             .request_fields = {"load_balancer_id", "listener_spec"},
+             .fills = ListenerFills()}};
   }
 };
 
@@ -362,7 +377,8 @@ class UpdateListener : public ListenerBase {
 
   std::vector<rc::MethodUse> Uses() const override {
     rc::MethodUse use{.method = Method(kService, "UpdateListener"),
-                      .request_fields = {"load_balancer_id", "update_mask", "listener_spec"}};
+                      .request_fields = {"load_balancer_id", "update_mask", "listener_spec"},
+                      .fills = ListenerFills()};
     for (bool plain : {true, false}) {
       for (const auto& [flag, path] : MaskTable(plain)) use.mask.emplace_back(flag, path);
     }
@@ -411,7 +427,6 @@ class UpdateListener : public ListenerBase {
   Error UpdateEndpoints(v1::ListenerSpec& spec) const {
     for (size_t k = 0; k < EndpointKinds().size(); ++k) {
       const std::string& kind = EndpointKinds()[k];
-      ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(given_, {kind, "disable-" + kind}));
       auto* specs = spec.mutable_endpoint_specs();
       int match = -1;
       for (int i = 0; i < specs->size(); ++i) {
@@ -494,7 +509,9 @@ class RemoveListener : public Runner {
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = Method(kService, "RemoveListener"), .request_fields = {"load_balancer_id", "name"}}};
+    return {{.method = Method(kService, "RemoveListener"),
+             .request_fields = {"load_balancer_id", "name"},
+             .fills = {{"listener-name", "name"}}}};
   }
 
  private:

@@ -12,6 +12,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/apploadbalancer/lb_parts.h"
 #include "cli/pkg/public/apploadbalancer/names.h"
+#include "cli/pkg/public/internal/lookups/refusals.h"
 #include "cli/pkg/public/logging/logging.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resourcecmd/pieces.h"
@@ -45,15 +46,23 @@ void RegisterTables() {
   });
 }
 
+// A log group named (by a non-empty id or name, which finds a non-empty id)
+// beside --log-group-use-default given at all, even as false, is the
+// `conflict`: told from the flags, before anything is looked up.
+Error LogGroupConflict(const pkg::cmdline::FlagSet& fs, const std::string& conflict) {
+  if (!fs.Changed("log-group-use-default")) return nullptr;
+  if (fs.Lookup("log-group-id")->value->String().empty() && fs.Lookup("log-group-name")->value->String().empty()) {
+    return nullptr;
+  }
+  return clierrors::New(conflict);
+}
+
 // The log options of create and update from the log group pair and the
-// switches; none when no flag of them was given. A log group beside
-// --log-group-use-default given at all, even as false, is the `conflict`.
-Result<std::optional<v1::LogOptions>> MakeLogOptions(const pkg::cmdline::FlagSet& fs, const std::string& group_id,
-                                                     bool use_default, bool disable, bool enable,
-                                                     const std::string& conflict) {
+// switches (LogGroupConflict told before); none when no flag of them was
+// given.
+std::optional<v1::LogOptions> MakeLogOptions(const std::string& group_id, bool use_default, bool disable, bool enable) {
   std::optional<v1::LogOptions> options;
   if (!group_id.empty()) {
-    if (fs.Changed("log-group-use-default")) return clierrors::New(conflict);
     options.emplace().set_log_group_id(group_id);
   } else if (use_default) {
     options.emplace();
@@ -89,14 +98,16 @@ class LoadBalancerCreate : public Runner {
                              const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(Session run, Start(ctx, deps));
     ORU_RETURN_IF_ERROR(name_.Parse(args));
-    ORU_ASSIGN_OR_RETURN(auto locations, locations_->Resolve(ctx, *run.sdk, run.config));
+    ORU_RETURN_IF_ERROR(LogGroupConflict(*fs_, "flag --log-group-use-default cannot be used along with log-group"));
+    // The later round's lookups are made first: what they refuse of their
+    // flags is told before the subnets are looked up.
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(network_->Resolver(run.config));
     resolvers.push_back(log_group_->Resolver(run.config, {resolver::Optional()}));
+    ORU_RETURN_IF_ERROR(lookups::Refusals(resolvers));
+    ORU_ASSIGN_OR_RETURN(auto locations, locations_->Resolve(ctx, *run.sdk, run.config));
     ORU_RETURN_IF_ERROR(ResolveAll(ctx, *run.sdk, std::move(resolvers)));
-    ORU_ASSIGN_OR_RETURN(auto log_options, MakeLogOptions(*fs_, log_group_->ID(), use_default_, disable_, false,
-                                                          "flag --log-group-use-default cannot be used along with "
-                                                          "log-group"));
+    auto log_options = MakeLogOptions(log_group_->ID(), use_default_, disable_, false);
     v1::CreateLoadBalancerRequest request;
     request.set_folder_id(run.config.FolderID);
     request.set_name(name_.Value());
@@ -116,7 +127,11 @@ class LoadBalancerCreate : public Runner {
     return {{.method = Method(kService, "Create"),
              .request_fields = {"folder_id", "name", "description", "labels", "region_id", "network_id",
                                 "security_group_ids", "allocation_policy.locations", "log_options.log_group_id",
-                                "log_options.disable"}}};
+                                "log_options.disable"},
+             .fills = {{"description", "description"},
+                       {"labels", "labels"},
+                       {"region-id", "region_id"},
+                       {"security-group-id", "security_group_ids"}}}};
   }
 
  private:
@@ -159,17 +174,18 @@ class LoadBalancerUpdate : public Runner {
                              const framework::Args& args) override {
     v1::UpdateLoadBalancerRequest request;
     ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), mask_.UpdateMaskFromFlags(MaskTable(), request));
+    // The flags' own rules are told before anything is looked up.
+    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(mask_, {"security-group-id", "clear-security-groups"}));
+    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(mask_, {"disable-logging", "enable-logging"}));
+    ORU_RETURN_IF_ERROR(LogGroupConflict(mask_.flags(),
+                                         "flag --log-group-use-default cannot be used along with --log-group-id or "
+                                         "--log-group-name"));
     ORU_ASSIGN_OR_RETURN(Session run, Start(ctx, deps));
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(lb_->Resolver(run.config, args));
     resolvers.push_back(log_group_->Resolver(run.config, {resolver::Optional()}));
     ORU_RETURN_IF_ERROR(ResolveAll(ctx, *run.sdk, std::move(resolvers)));
-    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(mask_, {"security-group-id", "clear-security-groups"}));
-    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(mask_, {"disable-logging", "enable-logging"}));
-    ORU_ASSIGN_OR_RETURN(auto log_options,
-                         MakeLogOptions(mask_.flags(), log_group_->ID(), use_default_, disable_, enable_,
-                                        "flag --log-group-use-default cannot be used along with --log-group-id or "
-                                        "--log-group-name"));
+    auto log_options = MakeLogOptions(log_group_->ID(), use_default_, disable_, enable_);
     request.set_load_balancer_id(lb_->ID());
     ORU_RETURN_IF_ERROR(rows_.Apply(request));
     if (!clear_security_groups_) {
@@ -184,7 +200,8 @@ class LoadBalancerUpdate : public Runner {
     rc::MethodUse use{.method = Method(kService, "Update"),
                       .request_fields = {"load_balancer_id", "update_mask", "security_group_ids",
                                          "log_options.log_group_id", "log_options.disable"},
-                      .typed_fields = rows_.Typed()};
+                      .typed_fields = rows_.Typed(),
+                      .fills = {{"security-group-id", "security_group_ids"}}};
     for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
     for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path);
     return {use};
@@ -299,11 +316,15 @@ void Locations::BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) {
   fs->BoolVar(&elem_->disabled, "traffic-disabled", false, "Disable traffic in zone.");
 }
 
-Result<std::vector<v1::Location>> Locations::Resolve(const framework::Context& ctx, sdk::SDK& sdk,
-                                                     const config::Config& config) const {
+std::vector<resolver::ResolverPtr> Locations::Resolvers(const config::Config& config) const {
   std::vector<resolver::ResolverPtr> resolvers;
   for (const auto& l : locations_) resolvers.push_back(l->subnet->Resolver(config, {resolver::Optional()}));
-  ORU_RETURN_IF_ERROR(ResolveAll(ctx, sdk, std::move(resolvers)));
+  return resolvers;
+}
+
+Result<std::vector<v1::Location>> Locations::Resolve(const framework::Context& ctx, sdk::SDK& sdk,
+                                                     const config::Config& config) const {
+  ORU_RETURN_IF_ERROR(ResolveAll(ctx, sdk, Resolvers(config)));
   std::vector<v1::Location> out;
   for (const auto& l : locations_) {
     v1::Location location;

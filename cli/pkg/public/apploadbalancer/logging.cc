@@ -29,6 +29,9 @@ class DiscardRules : public flags::KeyValueCallback {
     (void)fs->MarkRequired("percent");
   }
   void FlagsParsed() override { rules_.push_back(elem_); }
+  // The rules' own refusal (a percent or a code out of its range), told
+  // before anything is looked up.
+  Error Check() const override { return DiscardRulesToAPI(rules_).error(); }
   const std::vector<DiscardRule>& rules() const { return rules_; }
 
  private:
@@ -65,14 +68,14 @@ class LoadBalancerLogging : public Runner {
                              const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(mask_, {"disable", "enable"}));
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(mask_, {"log-group-id", "log-group-name", "log-group-use-default"}));
+    v1::UpdateLoadBalancerRequest request;
+    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), mask_.UpdateMaskFromFlags(MaskTable(), request));
     ORU_ASSIGN_OR_RETURN(Session run, Start(ctx, deps));
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(lb_->Resolver(run.config, args));
     resolvers.push_back(log_group_->Resolver(run.config, {resolver::Optional()}));
     ORU_RETURN_IF_ERROR(ResolveAll(ctx, *run.sdk, std::move(resolvers)));
     ORU_ASSIGN_OR_RETURN(auto rules, DiscardRulesToAPI(discard_->rules()));
-    v1::UpdateLoadBalancerRequest request;
-    ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), mask_.UpdateMaskFromFlags(MaskTable(), request));
     request.set_load_balancer_id(lb_->ID());
     auto* options = request.mutable_log_options();
     options->set_log_group_id(use_default_ ? "" : log_group_->ID());

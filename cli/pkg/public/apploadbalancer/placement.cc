@@ -9,6 +9,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/apploadbalancer/lb_parts.h"
 #include "cli/pkg/public/apploadbalancer/names.h"
+#include "cli/pkg/public/internal/lookups/refusals.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/apploadbalancer/apploadbalancer.h"
 #include "zarvok/cloud/apploadbalancer/v1/load_balancer_service.oru.pb.h"
@@ -45,6 +46,9 @@ class AllocationCmd : public Runner {
     v1::UpdateLoadBalancerRequest request;
     ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), mask_.UpdateMaskFromFlags(MaskTable(), request));
     ORU_ASSIGN_OR_RETURN(Session run, Start(ctx, deps));
+    // What the locations' lookups refuse of their flags is told before the
+    // load balancer is looked up.
+    if (change_ == Change::kAdd) ORU_RETURN_IF_ERROR(lookups::Refusals(locations_->Resolvers(run.config)));
     ORU_RETURN_IF_ERROR(lb_->Resolve(ctx, deps, args));
     std::vector<v1::Location> added;
     if (change_ == Change::kAdd) {
@@ -94,6 +98,8 @@ class AllocationCmd : public Runner {
   std::vector<rc::MethodUse> Uses() const override {
     rc::MethodUse update{.method = Method(kService, "Update"),
                          .request_fields = {"load_balancer_id", "update_mask", "allocation_policy"}};
+    // The zones are the locations' ids as typed, matched against those read.
+    if (change_ != Change::kAdd) update.fills = {{"zone", "allocation_policy.locations[].zone_id"}};
     for (const auto& [flag, path] : MaskTable()) update.mask.emplace_back(flag, path);
     return {{.method = Method(kService, "Get"), .request_fields = {"load_balancer_id"}}, update};
   }

@@ -414,7 +414,9 @@ Result<encoder::Value> EditRoutes(const framework::Context& ctx, framework::Deps
 }
 
 std::vector<rc::MethodUse> EditRoutesUses() {
-  return {{.method = Method(kService, "Get"), .request_fields = {"http_router_id", "virtual_host_name"}},
+  return {{.method = Method(kService, "Get"),
+           .request_fields = {"http_router_id", "virtual_host_name"},
+           .fills = {{"virtual-host-name", "virtual_host_name"}}},
           {.method = Method(kService, "Update"),
            .request_fields = {"http_router_id", "virtual_host_name", "update_mask", "routes"},
            .mask = {{"", "routes"}}}};
@@ -442,6 +444,7 @@ class PlaceRouteCmd : public Runner {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
     if (where_ == Placement::Where::kInsert) ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(*fs_, {"before", "after"}));
+    if (!args.empty()) ORU_RETURN_IF_ERROR(resolver::CheckArgText("route", args.front()));
     placement_.where = where_;
     ORU_ASSIGN_OR_RETURN(Session run, Start(ctx, deps));
     ORU_ASSIGN_OR_RETURN(auto parsed, ParseRoute(ctx, run, *router_, params_));
@@ -453,7 +456,14 @@ class PlaceRouteCmd : public Runner {
     });
   }
 
-  std::vector<rc::MethodUse> Uses() const override { return EditRoutesUses(); }
+  std::vector<rc::MethodUse> Uses() const override {
+    std::vector<rc::MethodUse> uses = EditRoutesUses();
+    // The anchor is a route of the list sent back.
+    if (where_ == Placement::Where::kInsert) {
+      uses.back().fills = {{"before", "routes[].name"}, {"after", "routes[].name"}};
+    }
+    return uses;
+  }
 
  private:
   Placement::Where where_;
@@ -493,11 +503,12 @@ class UpdateRouteCmd : public Runner {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    ORU_ASSIGN_OR_RETURN(Session run, Start(ctx, deps));
     for (const auto& group : groups_) ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(mask_, group));
-    ORU_ASSIGN_OR_RETURN(auto parsed, ParseRoute(ctx, run, *router_, params_));
     v1::UpdateRouteRequest request;
     ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), mask_.UpdateMaskFromFlags(table_, request));
+    if (!args.empty()) ORU_RETURN_IF_ERROR(resolver::CheckArgText("route", args.front()));
+    ORU_ASSIGN_OR_RETURN(Session run, Start(ctx, deps));
+    ORU_ASSIGN_OR_RETURN(auto parsed, ParseRoute(ctx, run, *router_, params_));
     // Clearing the redirect's path clears both members of its oneof.
     if (mask_.Acts("clear-redirect-path")) request.mutable_update_mask()->add_paths("http.redirect.replace_prefix");
     request.set_http_router_id(router_->ID());
@@ -510,8 +521,8 @@ class UpdateRouteCmd : public Runner {
 
   std::vector<rc::MethodUse> Uses() const override {
     rc::MethodUse use{.method = Method(kService, "UpdateRoute"),
-                      .request_fields = {"http_router_id", "virtual_host_name", "route_name", "update_mask",
-                                         P::kWord}};
+                      .request_fields = {"http_router_id", "virtual_host_name", "route_name", "update_mask", P::kWord},
+                      .fills = {{"virtual-host-name", "virtual_host_name"}}};
     for (const auto& [flag, path] : table_) use.mask.emplace_back(flag, path);
     return {use};
   }

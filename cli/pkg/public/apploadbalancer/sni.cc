@@ -90,20 +90,31 @@ class SNIMatchCmd : public Runner {
     if (verb_ == Verb::kAdd) {
       return {{.method = Method(kService, "Get"), .request_fields = {"load_balancer_id"}},
               {.method = Method(kService, "AddSniMatch"),
-               .request_fields = {"load_balancer_id", "listener_name", "name", "server_names", "handler"}}};
+               .request_fields = {"load_balancer_id", "listener_name", "name", "server_names", "handler"},
+               .fills = Fills()}};
     }
-    rc::MethodUse use{.method = Method(kService, "UpdateSniMatch"),
-                      .request_fields = {"load_balancer_id", "listener_name", "name", "update_mask", "server_names",
-                                         "handler"}};
+    rc::MethodUse use{
+        .method = Method(kService, "UpdateSniMatch"),
+        .request_fields = {"load_balancer_id", "listener_name", "name", "update_mask", "server_names", "handler"},
+        .fills = Fills()};
     for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path);
     return {use};
   }
 
  private:
+  // The flags of text both requests take as typed.
+  static std::vector<std::pair<std::string, std::string>> Fills() {
+    return {{"listener-name", "listener_name"},
+            {"sni-name", "name"},
+            {"server-name", "server_names"},
+            {"certificate-id", "handler.certificate_ids"}};
+  }
+
   Error Validate() const {
     if (http_) {
       ORU_RETURN_IF_ERROR(target_.Validate());
       ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(mask_, {"allow-http10", "http2-options"}));
+      if (mask_.Changed("http2-options")) ORU_RETURN_IF_ERROR(h2_->Parse().error());
     } else {
       ORU_RETURN_IF_ERROR(target_.Validate());
     }
@@ -188,7 +199,8 @@ class RemoveSNIMatch : public Runner {
 
   std::vector<rc::MethodUse> Uses() const override {
     return {{.method = Method(kService, "RemoveSniMatch"),
-             .request_fields = {"load_balancer_id", "listener_name", "sni_match_name"}}};
+             .request_fields = {"load_balancer_id", "listener_name", "sni_match_name"},
+             .fills = {{"listener-name", "listener_name"}, {"sni-name", "sni_match_name"}}}};
   }
 
  private:

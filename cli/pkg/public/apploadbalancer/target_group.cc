@@ -7,6 +7,7 @@
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/public/apploadbalancer/alb.h"
 #include "cli/pkg/public/apploadbalancer/names.h"
+#include "cli/pkg/public/internal/lookups/refusals.h"
 #include "cli/pkg/public/vpc/descriptions.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protofield/protofield.h"
@@ -40,14 +41,20 @@ class ListOfTargets : public flags::KeyValueCallback {
     targets_.push_back(std::move(elem_));
   }
 
-  // The targets in flag order, each subnet id found by its lookup (a private
-  // address has none).
-  fendral::errors::Result<std::vector<v1::Target>> Resolve(const framework::Context& ctx, sdk::SDK& sdk,
-                                                           const config::Config& config) {
+  // The subnet lookup of each target but those of a private address.
+  std::vector<resolver::ResolverPtr> Resolvers(const config::Config& config) {
     std::vector<resolver::ResolverPtr> resolvers;
     for (auto& t : targets_) {
       if (!t->target.private_ipv4_address()) resolvers.push_back(t->subnet->Resolver(config));
     }
+    return resolvers;
+  }
+
+  // The targets in flag order, each subnet id found by its lookup (a private
+  // address has none).
+  fendral::errors::Result<std::vector<v1::Target>> Resolve(const framework::Context& ctx, sdk::SDK& sdk,
+                                                           const config::Config& config) {
+    std::vector<resolver::ResolverPtr> resolvers = Resolvers(config);
     if (!resolvers.empty()) ORU_RETURN_IF_ERROR(ResolveAll(ctx, sdk, std::move(resolvers)));
     std::vector<v1::Target> out;
     for (auto& t : targets_) {
@@ -75,9 +82,21 @@ class TargetsExtra : public rc::Extra {
     if (clear_) fs.Bool(&clear_targets_, "clear-targets", "", false, "Remove all targets.");
   }
 
+  Error Before() override { return clear_ ? flags::MaxOneFlagChanged(*fs_, {"target", "clear-targets"}) : nullptr; }
+
+  // What the subnets' lookups refuse of their flags is told with the
+  // lookups of the objects the command names, before any of them runs; the
+  // subnets are looked up after those, in a round of their own (Apply).
+  std::vector<resolver::ResolverPtr> Resolvers(const config::Config& config) override {
+    std::vector<resolver::ResolverPtr> out;
+    if (Error refused = lookups::Refusals(targets_->Resolvers(config))) {
+      out.push_back(resolver::RefusalResolver(std::move(refused)));
+    }
+    return out;
+  }
+
   Error Apply(const framework::Context& ctx, framework::Deps&, sdk::SDK& sdk, const config::Config& config,
               gp::Message& request) override {
-    if (clear_) ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"target", "clear-targets"}));
     ORU_ASSIGN_OR_RETURN(std::vector<v1::Target> targets, targets_->Resolve(ctx, sdk, config));
     const gp::FieldDescriptor* field = request.GetDescriptor()->FindFieldByName("targets");
     for (const auto& t : targets) {

@@ -41,8 +41,10 @@ struct HeaderModificationSpec {
   }
 };
 
+// The uses of one header modification flag, `flag`.
 class ModifyHeaders : public flags::KeyValueCallback {
  public:
+  explicit ModifyHeaders(std::string flag) : flag_(std::move(flag)) {}
   void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override {
     elem_ = std::make_unique<HeaderModificationSpec>();
     elem_->fs = fs;
@@ -54,17 +56,18 @@ class ModifyHeaders : public flags::KeyValueCallback {
   }
   void FlagsParsed() override { modifications_.push_back(std::move(elem_)); }
 
-  fendral::errors::Result<std::vector<v1::HeaderModification>> Parse(const std::string& flag) const {
+  fendral::errors::Result<std::vector<v1::HeaderModification>> Parse() const {
     std::vector<v1::HeaderModification> out;
     for (const auto& spec : modifications_) {
       auto m = spec->Parse();
-      if (!m.ok()) return clierrors::AddToMessage(m.error(), "flag --{}:", flag);
+      if (!m.ok()) return clierrors::AddToMessage(m.error(), "flag --{}:", flag_);
       out.push_back(std::move(*m));
     }
     return out;
   }
 
  private:
+  std::string flag_;
   std::unique_ptr<HeaderModificationSpec> elem_;
   std::vector<std::unique_ptr<HeaderModificationSpec>> modifications_;
 };
@@ -85,14 +88,17 @@ class HostPartsExtra : public rc::Extra {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
-    request_ = std::make_shared<ModifyHeaders>();
-    response_ = std::make_shared<ModifyHeaders>();
+    request_ = std::make_shared<ModifyHeaders>("modify-request-header");
+    response_ = std::make_shared<ModifyHeaders>("modify-response-header");
     flags::KeyValueFlagSetVar(fs, request_, "modify-request-header",
                               "Specifies modifications to be applied to the request headers.");
     flags::KeyValueFlagSetVar(fs, response_, "modify-response-header",
                               "Specifies modifications to be applied to the response headers.");
     fs.String(&security_profile_id_, "security-profile-id", "", "",
               "Specifies security profile ID for the virtual host.");
+    // The id is sent as typed; the shared shapes pair only their rows'
+    // flags with the fields they fill.
+    fs.Lookup("security-profile-id")->text_when = [](const pkg::cmdline::Flag&) { return true; };
     if (!update_) return;
     fs.Bool(&clear_authorities_, "clear-authorities", "", false,
             "Clears authority match specifications for the virtual host. Virtual host with no authority specified, "
@@ -104,7 +110,11 @@ class HostPartsExtra : public rc::Extra {
     fs.Bool(&clear_routes_, "clear-routes", "", false, "Clears all routes for the virtual host.");
   }
 
+  // The rules of the flags and what each header change tells by itself,
+  // before anything is looked up.
   Error Before() override {
+    ORU_RETURN_IF_ERROR(request_->Parse().error());
+    ORU_RETURN_IF_ERROR(response_->Parse().error());
     if (!update_) return {};
     ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, {"authority", "clear-authorities"}));
     ORU_RETURN_IF_ERROR(
@@ -115,11 +125,11 @@ class HostPartsExtra : public rc::Extra {
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
               gp::Message& request) override {
     if (!update_ || fs_->Changed("modify-request-header")) {
-      ORU_ASSIGN_OR_RETURN(auto mods, request_->Parse("modify-request-header"));
+      ORU_ASSIGN_OR_RETURN(auto mods, request_->Parse());
       ORU_RETURN_IF_ERROR(AddAll(request, "modify_request_headers", mods));
     }
     if (!update_ || fs_->Changed("modify-response-header")) {
-      ORU_ASSIGN_OR_RETURN(auto mods, response_->Parse("modify-response-header"));
+      ORU_ASSIGN_OR_RETURN(auto mods, response_->Parse());
       ORU_RETURN_IF_ERROR(AddAll(request, "modify_response_headers", mods));
     }
     // Create sends a profile only when one is named; update sends what was

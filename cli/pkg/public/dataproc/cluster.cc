@@ -33,12 +33,15 @@ constexpr char kPropertyUsage[] =
 class UpdateExtras : public rc::Extra {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    fs.StringArray(&properties_, "property", "", {}, kPropertyUsage);
+    BindProperties(fs, &properties_, kPropertyUsage);
     flags::CommandLineFlags flags(fs);
     service_account_ = cmdcommon::descriptions::ServiceAccountDescription()
                            .WithUsages("New service account id.", "New service account name.")
                            ->BindFlag(flags);
   }
+
+  // The properties' own rule, before anything is looked up.
+  Error Before() override { return ParseProperties(properties_).error(); }
 
   std::vector<resolver::ResolverPtr> Resolvers(const config::Config& config) override {
     std::vector<resolver::ResolverPtr> resolvers;
@@ -100,6 +103,12 @@ fendral::errors::Result<std::map<std::string, std::string>> ParseProperties(cons
     out[value.substr(0, eq)] = value.substr(eq + 1);
   }
   return out;
+}
+
+void BindProperties(pkg::cmdline::FlagSet& fs, std::vector<std::string>* values, std::string_view usage) {
+  fs.StringArray(values, "property", "", {}, usage);
+  // The keys and values are sent as typed into a map of text.
+  fs.Lookup("property")->text_when = [](const pkg::cmdline::Flag&) { return true; };
 }
 
 framework::Command ClusterCMD() {

@@ -128,7 +128,7 @@ class ClusterCreateCmd : public framework::BindRunner, public resourcecmd::Descr
                            ->BindFlag(flags);
     fs.String(&version_, "version", "", "", "Version of an image for cluster provisioning.");
     flags::EnumListVar(flags, &services_, "services", std::nullopt, kServicesUsage);
-    fs.StringArray(&properties_, "property", "", {}, kPropertyUsage);
+    BindProperties(fs, &properties_, kPropertyUsage);
     fs.String(&ssh_keys_file_, "ssh-public-keys-file", "", "",
               "Specify a list of SSH public keys that will be set as authorized keys to root user on cluster hosts.");
     subclusters_ = std::make_shared<flags::KeyValueSpecs<SubclusterSpec>>(
@@ -169,8 +169,7 @@ class ClusterCreateCmd : public framework::BindRunner, public resourcecmd::Descr
       if (!parsed.ok()) return framework::clierrors::AddToMessage(parsed.error(), "flag --subcluster:");
       resolvers.push_back(std::move(*parsed));
     }
-    resolvers.push_back(service_account_->Resolver(config, {resolver::Optional()}));
-    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
+    // What the values tell by themselves is told before the lookups.
     ORU_ASSIGN_OR_RETURN(auto properties, ParseProperties(properties_));
     auto* hadoop = spec->mutable_hadoop();
     for (const auto& one : actions_->specs()) {
@@ -178,6 +177,8 @@ class ClusterCreateCmd : public framework::BindRunner, public resourcecmd::Descr
         return framework::clierrors::AddToMessage(err, "flag --initialization-action:");
       }
     }
+    resolvers.push_back(service_account_->Resolver(config, {resolver::Optional()}));
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
     req.set_folder_id(config.FolderID);
     req.set_name(name_.Value());
     spec->set_version_id(version_);
@@ -194,13 +195,21 @@ class ClusterCreateCmd : public framework::BindRunner, public resourcecmd::Descr
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    return {{.method = DP "ClusterService.Create",
-             .request_fields = {"folder_id", "name", "description", "zone_id", "service_account_id",
-                                "config_spec.version_id", "config_spec.hadoop.services",
-                                "config_spec.hadoop.properties", "config_spec.hadoop.ssh_public_keys",
-                                "config_spec.hadoop.initialization_actions", "config_spec.subclusters_spec", "bucket",
-                                "labels", "ui_proxy", "security_group_ids", "host_group_ids", "deletion_protection",
-                                "log_group_id"}}};
+    return {
+        {.method = DP "ClusterService.Create",
+         .request_fields = {"folder_id", "name", "description", "zone_id", "service_account_id",
+                            "config_spec.version_id", "config_spec.hadoop.services", "config_spec.hadoop.properties",
+                            "config_spec.hadoop.ssh_public_keys", "config_spec.hadoop.initialization_actions",
+                            "config_spec.subclusters_spec", "bucket", "labels", "ui_proxy", "security_group_ids",
+                            "host_group_ids", "deletion_protection", "log_group_id"},
+         .fills = {{"description", "description"},
+                   {"zone", "zone_id"},
+                   {"version", "config_spec.version_id"},
+                   {"bucket", "bucket"},
+                   {"labels", "labels"},
+                   {"security-group-ids", "security_group_ids"},
+                   {"host-group-ids", "host_group_ids"},
+                   {"log-group-id", "log_group_id"}}}};
   }
 
  private:

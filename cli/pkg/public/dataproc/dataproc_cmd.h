@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/pkg/framework/command.h"
@@ -31,6 +32,9 @@ std::shared_ptr<framework::BindRunner> ClusterCreate();
 // key, the rest the value; a later key overwrites an earlier one. A value
 // without "=" is a user error.
 fendral::errors::Result<std::map<std::string, std::string>> ParseProperties(const std::vector<std::string>& values);
+// Binds --property into `values`, whose keys and values are text; the
+// command reads them with ParseProperties before it looks anything up.
+void BindProperties(pkg::cmdline::FlagSet& fs, std::vector<std::string>* values, std::string_view usage);
 
 // The description of a kind that lives in a cluster (subclusters, jobs):
 // names are looked up among the objects of the cluster whose id `cluster_id`

@@ -1,5 +1,6 @@
 // The job subgroup: jobs are submitted and their output is followed on
 // standard error while they run; their logs are read page by page.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <type_traits>
@@ -14,6 +15,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/dataproc/dataproc_cmd.h"
+#include "cli/pkg/public/internal/lookups/refusals.h"
 #include "cli/pkg/public/names.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/described.h"
@@ -242,20 +244,31 @@ class JobCreateCmd : public framework::BindRunner, public rc::Described {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+    // The job is made from the flags before the cluster is looked up.
+    v1::CreateJobRequest request;
+    request.set_name(name_);
+    ORU_RETURN_IF_ERROR(FillJob(request));
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(cluster_->Resolver(config));
     ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
-    v1::CreateJobRequest request;
     request.set_cluster_id(cluster_->ID());
-    request.set_name(name_);
-    ORU_RETURN_IF_ERROR(FillJob(request));
     return CreateJobAndTailItsOutput(ctx, deps, *sdk, syncer_, request);
   }
 
   std::vector<rc::MethodUse> Uses() const override {
     std::vector<std::string> fields = {"cluster_id", "name"};
-    for (const std::string& f : JobFields()) fields.push_back(f);
-    return {{.method = DP "JobService.Create", .request_fields = fields},
+    std::vector<std::pair<std::string, std::string>> fills = {{"name", "name"}};
+    for (const std::string& f : JobFields()) {
+      fields.push_back(f);
+      // Each field of the job is filled by the flag of its name
+      // ("spark_job.main_class" by --main-class, "hive_job.query_list.queries"
+      // by --query-list).
+      std::string flag = f.substr(f.find('.') + 1);
+      flag = flag.substr(0, flag.find('.'));
+      std::replace(flag.begin(), flag.end(), '_', '-');
+      fills.emplace_back(flag, f);
+    }
+    return {{.method = DP "JobService.Create", .request_fields = fields, .fills = fills},
             {.method = DP "JobService.ListLog",
              .request_fields = {"cluster_id", "job_id", "page_token"},
              .reply_fields = {"content", "next_page_token"}}};
@@ -461,6 +474,12 @@ Error InClusterArgs::Resolve(const framework::Context& ctx, sdk::SDK& sdk, const
                              const std::vector<std::string>& args) {
   std::vector<resolver::ResolverPtr> first;
   first.push_back(cluster_->Resolver(config, {resolver::Optional()}));
+  // The objects' lookups need the cluster's id; what they refuse of their
+  // names and flags is told before the cluster is looked up, by lookups of
+  // a copy that are made and never run.
+  resolver::MultipleObjectsArg probe{.FlagArg = objects_.FlagArg};
+  ORU_RETURN_IF_ERROR(lookups::Refusals(first));
+  ORU_RETURN_IF_ERROR(lookups::Refusals(probe.Resolver(config, args)));
   ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, first));
   cluster_id_ = cluster_->ID();
   return resolver::ResolveAll(ctx, sdk, objects_.Resolver(config, args));

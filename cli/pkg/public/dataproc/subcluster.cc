@@ -123,13 +123,13 @@ class SubclusterCreateCmd : public framework::BindRunner, public rc::Described {
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    return {
-        {.method = DP "SubclusterService.Create",
-         .request_fields = {"cluster_id", "name", "role", "resources.resource_preset_id", "resources.disk_type_id",
-                            "resources.disk_size", "subnet_id", "hosts_count", "autoscaling_config.max_hosts_count",
-                            "autoscaling_config.preemptible", "autoscaling_config.warmup_duration",
-                            "autoscaling_config.stabilization_duration", "autoscaling_config.measurement_duration",
-                            "autoscaling_config.cpu_utilization_target", "autoscaling_config.decommission_timeout"}}};
+    return {{.method = DP "SubclusterService.Create",
+             .request_fields = {"cluster_id", "name", "role", "resources.resource_preset_id", "resources.disk_type_id",
+                                "resources.disk_size", "subnet_id", "hosts_count", "autoscaling_config.max_hosts_count",
+                                "autoscaling_config.preemptible", "autoscaling_config.warmup_duration",
+                                "autoscaling_config.stabilization_duration", "autoscaling_config.measurement_duration",
+                                "autoscaling_config.cpu_utilization_target", "autoscaling_config.decommission_timeout"},
+             .fills = {{"resource-preset", "resources.resource_preset_id"}, {"disk-type", "resources.disk_type_id"}}}};
   }
 
  private:

@@ -8,6 +8,7 @@
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
+#include "cli/pkg/public/internal/lookups/refusals.h"
 #include "cli/pkg/public/k8s/bases.h"
 #include "cli/pkg/public/k8s/commands.h"
 #include "cli/pkg/public/k8s/master.h"
@@ -67,6 +68,14 @@ class ClusterCreate : public framework::BindRunner, public rc::Described {
     fs.String(&gateway_, "default-gateway-v4-address", "", "",
               "IPv4 address for the Kubernetes cluster default gateway.");
     (void)fs.MarkHidden("default-gateway-v4-address");
+    // Refused whatever its value, before anything else is told.
+    fs.AddCheck([this]() -> Error {
+      if (!fs_->Changed("default-gateway-v4-address")) return nullptr;
+      return clierrors::New(
+          "--default-gateway-v4-address: Gateway is no longer supported as a part of the cluster set-up. Be sure to "
+          "provide internet access for the nodes: assign public IP addresses, set up NAT gateway VM instances, or use "
+          "subnet egress gateways.");
+    });
     subnet_ = vpc::SubnetDescription().BindFlag(flags);
     fs.Bool(&public_ip_, "public-ip", "", false, "Set when the Kubernetes cluster needs an external IPv4.");
     fs.String(&public_ipv6_, "public-ipv6", "", "",
@@ -96,17 +105,17 @@ class ClusterCreate : public framework::BindRunner, public rc::Described {
     BindMasterLogging(fs, logging_);
     flags::KeyValueFlagSetVar(fs, cilium_, "cilium", "Enable and configure cilium CNI for cluster.");
     fs.Lookup("cilium")->no_opt_def_val = " ";
+    fs.AddCheck([this]() -> Error {
+      if (!cilium_->requested() || !fs_->Changed("enable-network-policy") || network_policy_) return nullptr;
+      return clierrors::New(
+          "network policy is automatically enabled for cilium clusters, please don't disable network policy "
+          "explicitly");
+    });
     syncer_.BindFlags(fs);
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    if (fs_->Changed("default-gateway-v4-address")) {
-      return clierrors::New(
-          "--default-gateway-v4-address: Gateway is no longer supported as a part of the cluster set-up. Be sure to "
-          "provide internet access for the nodes: assign public IP addresses, set up NAT gateway VM instances, or use "
-          "subnet egress gateways.");
-    }
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     ORU_RETURN_IF_ERROR(name_.Parse(args));
@@ -124,21 +133,37 @@ class ClusterCreate : public framework::BindRunner, public rc::Described {
     }
 
     ORU_ASSIGN_OR_RETURN(MasterShape shape, ChooseShape());
-    v1::MasterSpec* master = req.mutable_master_spec();
-    switch (shape) {
-      case MasterShape::kZone: ORU_RETURN_IF_ERROR(fillMasterSpec(ctx, *sdk, config, deps, *master)); break;
-      case MasterShape::kLocations: ORU_RETURN_IF_ERROR(fillLocationsMasterSpec(ctx, *sdk, config, *master)); break;
-      case MasterShape::kRegional: ORU_RETURN_IF_ERROR(fillRegionalMasterSpec(ctx, *sdk, config, *master)); break;
+    // Both rounds of lookups are made first: what either refuses of its
+    // flags is told before the first round runs.
+    std::vector<resolver::ResolverPtr> subnets;
+    if (shape == MasterShape::kZone) {
+      subnets.push_back(subnet_->Resolver(config, {resolver::Optional()}));
+    } else {
+      subnets = locations_->getSubnetResolvers(config);
     }
-    ORU_ASSIGN_OR_RETURN(*master->mutable_maintenance_policy(), policy_.Parse());
-    ORU_ASSIGN_OR_RETURN(std::optional<v1::MasterLogging> logging, logging_->toAPI());
-    if (logging) *master->mutable_master_logging() = std::move(*logging);
-
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(network_->Resolver(config));
     resolvers.push_back(service_account_->Resolver(config));
     resolvers.push_back(node_service_account_->Resolver(config));
     resolvers.push_back(kms_key_->Resolver(config, {resolver::Optional()}));
+    ORU_RETURN_IF_ERROR(lookups::Refusals(subnets));
+    ORU_RETURN_IF_ERROR(lookups::Refusals(resolvers));
+    v1::MasterSpec* master = req.mutable_master_spec();
+    switch (shape) {
+      case MasterShape::kZone:
+        ORU_RETURN_IF_ERROR(fillMasterSpec(ctx, *sdk, config, deps, subnets, *master));
+        break;
+      case MasterShape::kLocations:
+        ORU_RETURN_IF_ERROR(fillLocationsMasterSpec(ctx, *sdk, subnets, *master));
+        break;
+      case MasterShape::kRegional:
+        ORU_RETURN_IF_ERROR(fillRegionalMasterSpec(ctx, *sdk, subnets, *master));
+        break;
+    }
+    ORU_ASSIGN_OR_RETURN(*master->mutable_maintenance_policy(), policy_.Parse());
+    ORU_ASSIGN_OR_RETURN(std::optional<v1::MasterLogging> logging, logging_->toAPI());
+    if (logging) *master->mutable_master_logging() = std::move(*logging);
+
     ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
     req.set_folder_id(config.FolderID);
     ORU_RETURN_IF_ERROR(rows_.Apply(req));
@@ -148,11 +173,6 @@ class ClusterCreate : public framework::BindRunner, public rc::Described {
     req.set_release_channel(release_channel_);
 
     if (cilium_->requested()) {
-      if (fs_->Changed("enable-network-policy") && !network_policy_) {
-        return clierrors::New(
-            "network policy is automatically enabled for cilium clusters, please don't disable network policy "
-            "explicitly");
-      }
       req.mutable_cilium()->set_routing_mode(v1::Cilium::TUNNEL);
     } else if (network_policy_) {
       req.mutable_network_policy()->set_provider(v1::NetworkPolicy::CALICO);
@@ -192,7 +212,16 @@ class ClusterCreate : public framework::BindRunner, public rc::Described {
                                          "master_spec.maintenance_policy",
                                          "master_spec.master_logging",
                                          "master_spec.security_group_ids"},
-                      .typed_fields = rows_.Typed()};
+                      .typed_fields = rows_.Typed(),
+                      .fills = {{"zone", "master_spec.locations[].zone_id"},
+                                {"cluster-ipv4-range", "ip_allocation_policy.cluster_ipv4_cidr_block"},
+                                {"service-ipv4-range", "ip_allocation_policy.service_ipv4_cidr_block"},
+                                {"cluster-ipv6-range", "ip_allocation_policy.cluster_ipv6_cidr_block"},
+                                {"service-ipv6-range", "ip_allocation_policy.service_ipv6_cidr_block"},
+                                {"public-ipv6", "master_spec.external_v6_address_spec.address"},
+                                {"region", "master_spec.regional_master_spec.region_id"},
+                                {"version", "master_spec.version"},
+                                {"security-group-ids", "master_spec.security_group_ids"}}};
     for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
     return {use};
   }
@@ -228,13 +257,14 @@ class ClusterCreate : public framework::BindRunner, public rc::Described {
     return MasterShape::kZone;
   }
 
+  // `subnet`: the lookup of the subnet pair.
   Error fillMasterSpec(const framework::Context& ctx, sdk::SDK& sdk, const config::Config& config,
-                       framework::Deps& deps, v1::MasterSpec& master) {
-    std::vector<resolver::ResolverPtr> resolvers;
-    resolvers.push_back(subnet_->Resolver(config, {resolver::Optional()}));
-    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, resolvers));
+                       framework::Deps& deps, const std::vector<resolver::ResolverPtr>& subnet,
+                       v1::MasterSpec& master) {
+    // The profile can tell a missing zone: before the subnet is looked up.
     const std::string zone = config.ZoneWithFallbacks(zone_, deps.Log().get());
     if (zone.empty()) return clierrors::New("cluster should have zone ID specified");
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, subnet));
     v1::LocationSpec* location = master.add_locations();
     location->set_zone_id(zone);
     location->set_subnet_id(subnet_->ID());
@@ -243,24 +273,25 @@ class ClusterCreate : public framework::BindRunner, public rc::Described {
     return nullptr;
   }
 
-  Error fillLocationsMasterSpec(const framework::Context& ctx, sdk::SDK& sdk, const config::Config& config,
-                                v1::MasterSpec& master) {
-    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, locations_->getSubnetResolvers(config)));
+  // `subnets`: the lookups of the locations' subnets.
+  Error fillLocationsMasterSpec(const framework::Context& ctx, sdk::SDK& sdk,
+                                const std::vector<resolver::ResolverPtr>& subnets, v1::MasterSpec& master) {
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, subnets));
     for (auto& spec : locations_->getLocationSpecs()) *master.add_locations() = std::move(spec);
     master.set_etcd_cluster_size(etcd_cluster_size_);
     FillCommon(master);
     return nullptr;
   }
 
-  Error fillRegionalMasterSpec(const framework::Context& ctx, sdk::SDK& sdk, const config::Config& config,
-                               v1::MasterSpec& master) {
+  Error fillRegionalMasterSpec(const framework::Context& ctx, sdk::SDK& sdk,
+                               const std::vector<resolver::ResolverPtr>& subnets, v1::MasterSpec& master) {
     const std::string region = region_.empty() ? config::DefaultRegion() : region_;
     if (region.empty()) return clierrors::New("region ID should be specified using --region flag");
     v1::RegionalMasterSpec* regional = master.mutable_regional_master_spec();
     regional->set_region_id(region);
     if (public_ip_) regional->mutable_external_v4_address_spec();
     if (!public_ipv6_.empty()) regional->mutable_external_v6_address_spec()->set_address(public_ipv6_);
-    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, locations_->getSubnetResolvers(config)));
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, subnets));
     for (auto& l : locations_->getMasterLocations()) *regional->add_locations() = std::move(l);
     master.set_version(version_);
     return nullptr;

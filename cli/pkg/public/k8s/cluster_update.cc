@@ -134,7 +134,10 @@ class ClusterUpdate : public framework::BindRunner, public rc::Described, public
                                          "master_spec.version.latest_revision", "master_spec.security_group_ids",
                                          "master_spec.locations", "master_spec.maintenance_policy",
                                          "master_spec.master_logging", "ip_allocation_policy.node_ipv4_cidr_mask_size"},
-                      .typed_fields = rows_.Typed()};
+                      .typed_fields = rows_.Typed(),
+                      .fills = {{"default-gateway-v4-address", "gateway_ipv4_address"},
+                                {"version", "master_spec.version.version"},
+                                {"security-group-ids", "master_spec.security_group_ids"}}};
     for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
     for (const auto& [flag, path] : UpdateMaskTable()) use.mask.emplace_back(flag, path);
     for (const auto& [property, path] : masterLoggingFlagsToUpdatePaths()) use.mask.emplace_back("master-logging", path);

@@ -133,6 +133,9 @@ void maintenanceWindow::BindFlags(pkg::cmdline::FlagSet& fs) {
       "Flag can be used multiple times, to define different time windows for different days of week.\n"
       "Examples:\n    --weekly-maintenance-window 'days=[monday,tuesday],start=22:00,duration=10h\n"
       "    --weekly-maintenance-window 'days=weekend,start=03:00,duration=8h30m");
+  // What the three flags give, or their refusal, is known from the line
+  // alone: told before the command looks anything up.
+  fs.AddCheck([this] { return Parse().error(); });
 }
 
 Result<std::optional<v1::MaintenanceWindow>> maintenanceWindow::Parse() const {

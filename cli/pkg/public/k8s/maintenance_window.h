@@ -38,6 +38,8 @@ fendral::errors::Result<std::vector<int>> parseDayOfWeek(const std::string& name
 
 class maintenanceWindow {
  public:
+  // Parse is also the set's check (pkg::cmdline::FlagSet::AddCheck): keep
+  // the window in place as long as the set.
   void BindFlags(pkg::cmdline::FlagSet& fs);
   // None when no window flag was given; a user error when more than one
   // was, or a window is malformed.

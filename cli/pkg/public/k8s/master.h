@@ -45,6 +45,8 @@ class masterLogging : public flags::KeyValueCallback {
 
   void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override;
   void FlagsParsed() override;
+  // toAPI's refusal, told before the command looks anything up.
+  fendral::errors::Error Check() const override { return toAPI().error(); }
 
   // Whether the last value named any property.
   bool flagsChanged() const;

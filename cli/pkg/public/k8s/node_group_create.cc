@@ -10,6 +10,7 @@
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
+#include "cli/pkg/public/internal/lookups/refusals.h"
 #include "cli/pkg/public/k8s/bases.h"
 #include "cli/pkg/public/k8s/commands.h"
 #include "cli/pkg/public/k8s/internal/taint/taint.h"
@@ -131,26 +132,31 @@ class NodeGroupCreate : public framework::BindRunner, public rc::Described {
     ORU_ASSIGN_OR_RETURN(std::optional<v1::DeployPolicy> deploy, deploy_.Parse(*fs_));
     if (deploy) *req.mutable_deploy_policy() = std::move(*deploy);
     ORU_RETURN_IF_ERROR(parseTaints(req));
-
-    std::vector<resolver::ResolverPtr> resolvers;
-    resolvers.push_back(cluster_->Resolver(config));
-    resolvers.push_back(placementPolicyResolver(config.FolderID));
-    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
-    v1::NodeTemplate* tmpl = req.mutable_node_template();
-    if (!placement_group_.empty()) tmpl->mutable_placement_policy()->set_placement_group_id(placement_group_);
-
+    // The files are read and checked before anything is looked up.
     ORU_ASSIGN_OR_RETURN(auto metadata, metadata::JoinInstanceMetadata(
                                             metadata_, metadata_files_,
                                             {.fills = v1::NodeTemplate::descriptor()->FindFieldByName("metadata"),
                                              .exposure = metadata::kOnTheGroupsInstances}));
-    tmpl->mutable_metadata()->insert(metadata.begin(), metadata.end());
     ORU_ASSIGN_OR_RETURN(auto template_labels,
                          metadata::JoinMetadata(template_labels_, template_label_files_,
                                                 {.flag = "template-labels-from-file",
                                                  .fills = v1::NodeTemplate::descriptor()->FindFieldByName("labels")}));
+
+    // Every round of lookups is made first: what any of them refuses of its
+    // flags is told before the first round runs.
+    std::vector<resolver::ResolverPtr> resolvers;
+    resolvers.push_back(cluster_->Resolver(config));
+    resolvers.push_back(placementPolicyResolver(config.FolderID));
+    std::vector<resolver::ResolverPtr> locations = locations_.Resolvers(config);
+    ORU_RETURN_IF_ERROR(lookups::Refusals(resolvers));
+    ORU_RETURN_IF_ERROR(lookups::Refusals(locations));
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
+    v1::NodeTemplate* tmpl = req.mutable_node_template();
+    if (!placement_group_.empty()) tmpl->mutable_placement_policy()->set_placement_group_id(placement_group_);
+    tmpl->mutable_metadata()->insert(metadata.begin(), metadata.end());
     tmpl->mutable_labels()->insert(template_labels.begin(), template_labels.end());
 
-    ORU_RETURN_IF_ERROR(resolveLocations(ctx, *sdk, config, req));
+    ORU_RETURN_IF_ERROR(resolveLocations(ctx, *sdk, std::move(locations), req));
     ORU_ASSIGN_OR_RETURN(auto interfaces, interfaces_.resolve(ctx, *sdk, config.FolderID));
     for (auto& spec : interfaces) *tmpl->add_network_interface_specs() = std::move(spec);
     fillResourcesSpec(*tmpl);
@@ -206,7 +212,16 @@ class NodeGroupCreate : public framework::BindRunner, public rc::Described {
                                             "node_template.gpu_settings.gpu_cluster_id",
                                             "node_template.gpu_settings.gpu_environment"},
                          .typed_fields = rows_.Typed(),
-                         .fills = {{"metadata", "node_template.metadata"}}};
+                         .fills = {{"metadata", "node_template.metadata"},
+                                   {"template-labels", "node_template.labels"},
+                                   {"platform", "node_template.platform_id"},
+                                   {"platform-id", "node_template.platform_id"},
+                                   {"gpu-cluster-id", "node_template.gpu_settings.gpu_cluster_id"},
+                                   {"disk-type", "node_template.boot_disk_spec.disk_type_id"},
+                                   {"version", "version"},
+                                   {"allowed-unsafe-sysctls", "allowed_unsafe_sysctls"},
+                                   {"node-labels", "node_labels"},
+                                   {"node-name", "node_template.name"}}};
     for (const auto& path : rows_.Paths()) create.request_fields.push_back(path);
     return {create,
             {.method = "zarvok.cloud.compute.v1.PlacementGroupService.Get", .request_fields = {"placement_group_id"}}};
@@ -232,10 +247,11 @@ class NodeGroupCreate : public framework::BindRunner, public rc::Described {
         &placement_group_);
   }
 
-  Error resolveLocations(const framework::Context& ctx, sdk::SDK& sdk, const config::Config& config,
+  // `lookups`: the locations' (nodeGroupLocations::Resolvers).
+  Error resolveLocations(const framework::Context& ctx, sdk::SDK& sdk, std::vector<resolver::ResolverPtr> lookups,
                          v1::CreateNodeGroupRequest& req) const {
     // Each location's subnet in a lookup of its own, as the entries come.
-    for (auto& r : locations_.Resolvers(config)) {
+    for (auto& r : lookups) {
       std::vector<resolver::ResolverPtr> one;
       one.push_back(std::move(r));
       ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, one));

@@ -116,18 +116,28 @@ void networkInterfaces::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& 
   specs_ = std::make_shared<flags::KeyValueSpecs<networkinterfacespec::Network>>(
       [](networkinterfacespec::Network& n, keyvalue::FlagSet& kv) { n.BindFlags(kv); });
   flags::KeyValueFlagSetVar(fs, specs_, "network-interface", usage);
+  // A spec's own choices are known from the line: told before any lookup.
+  fs.AddCheck([this] { return parse("").error(); });
 }
 
-Result<std::vector<v1::NetworkInterfaceSpec>> networkInterfaces::resolve(const pkg::context::Context& ctx,
-                                                                        sdk::SDK& sdk,
-                                                                        const std::string& folder_id) const {
+Result<std::vector<networkinterfacespec::Network::Parsed>> networkInterfaces::parse(
+    const std::string& folder_id) const {
   std::vector<networkinterfacespec::Network::Parsed> parsed;
-  std::vector<resolver::ResolverPtr> lookups;
   for (const auto& spec : specs_->specs()) {
     auto one = spec.value->Parse(folder_id);
     if (!one.ok()) return clierrors::AddToMessage(one.error(), "flag --{}:", "network-interface");
-    for (auto& l : one->lookups) lookups.push_back(std::move(l));
     parsed.push_back(std::move(*one));
+  }
+  return parsed;
+}
+
+Result<std::vector<v1::NetworkInterfaceSpec>> networkInterfaces::resolve(const pkg::context::Context& ctx,
+                                                                         sdk::SDK& sdk,
+                                                                         const std::string& folder_id) const {
+  ORU_ASSIGN_OR_RETURN(std::vector<networkinterfacespec::Network::Parsed> parsed, parse(folder_id));
+  std::vector<resolver::ResolverPtr> lookups;
+  for (auto& p : parsed) {
+    for (auto& l : p.lookups) lookups.push_back(std::move(l));
   }
   ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, lookups));
   std::vector<v1::NetworkInterfaceSpec> out;

@@ -85,12 +85,17 @@ struct deployPolicy {
 // The --network-interface specs in command-line order.
 class networkInterfaces {
  public:
+  // Each spec is parsed as the set's check too, so that a bad address choice
+  // stops the command before any call.
   void BindFlags(pkg::cmdline::FlagSet& fs, const std::string& usage);
   // Every spec parsed, then all their subnet lookups in one Resolve.
   fendral::errors::Result<std::vector<::zarvok::cloud::k8s::v1::NetworkInterfaceSpec>> resolve(
       const pkg::context::Context& ctx, sdk::SDK& sdk, const std::string& folder_id) const;
 
  private:
+  // Every spec parsed in order; the first refusal behind the flag's name.
+  fendral::errors::Result<std::vector<networkinterfacespec::Network::Parsed>> parse(const std::string& folder_id) const;
+
   std::shared_ptr<flags::KeyValueSpecs<networkinterfacespec::Network>> specs_;
 };
 

@@ -8,6 +8,7 @@
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/deps.h"
+#include "cli/pkg/public/internal/lookups/refusals.h"
 #include "cli/pkg/public/k8s/bases.h"
 #include "cli/pkg/public/k8s/commands.h"
 #include "cli/pkg/public/k8s/names.h"
@@ -155,8 +156,13 @@ class NodeGroupUpdate : public framework::BindRunner,
                          metadata::JoinMetadata(template_labels_, template_label_files_,
                                                 {.flag = "template-labels-from-file",
                                                  .fills = v1::NodeTemplate::descriptor()->FindFieldByName("labels")}));
+    // Every round of lookups is made first: what any of them refuses of its
+    // flags is told before the first round runs.
     std::vector<resolver::ResolverPtr> group;
     group.push_back(Resolver(config, args));
+    std::vector<resolver::ResolverPtr> locations = locations_.Resolvers(config);
+    ORU_RETURN_IF_ERROR(lookups::Refusals(group));
+    ORU_RETURN_IF_ERROR(lookups::Refusals(locations));
     ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, group));
     ORU_ASSIGN_OR_RETURN(auto interfaces, interfaces_.resolve(ctx, *sdk, config.FolderID));
 
@@ -165,7 +171,7 @@ class NodeGroupUpdate : public framework::BindRunner,
     if (auto tmpl = nodeTemplate(metadata, template_labels, std::move(interfaces))) {
       *req.mutable_node_template() = std::move(*tmpl);
     }
-    ORU_RETURN_IF_ERROR(resolveLocations(ctx, *sdk, config, req));
+    ORU_RETURN_IF_ERROR(resolveLocations(ctx, *sdk, locations, req));
     if (scale) *req.mutable_scale_policy() = std::move(*scale);
     if (fs_->Changed("version")) req.mutable_version()->set_version(version_);
     if (fs_->Changed("latest-revision") && latest_revision_) req.mutable_version()->set_latest_revision(true);
@@ -185,7 +191,13 @@ class NodeGroupUpdate : public framework::BindRunner,
                            "node_template.name", "allocation_policy.locations", "scale_policy", "version.version",
                            "version.latest_revision", "maintenance_policy", "deploy_policy"},
         .typed_fields = rows_.Typed(),
-        .fills = {{"metadata", "node_template.metadata"}}};
+        .fills = {{"metadata", "node_template.metadata"},
+                  {"template-labels", "node_template.labels"},
+                  {"platform", "node_template.platform_id"},
+                  {"platform-id", "node_template.platform_id"},
+                  {"disk-type", "node_template.boot_disk_spec.disk_type_id"},
+                  {"version", "version.version"},
+                  {"node-name", "node_template.name"}}};
     for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
     for (const auto& [flag, path] : UpdateMaskTable()) use.mask.emplace_back(flag, path.empty() ? flag : path);
     return {use};
@@ -242,9 +254,10 @@ class NodeGroupUpdate : public framework::BindRunner,
     return t;
   }
 
-  Error resolveLocations(const framework::Context& ctx, sdk::SDK& sdk, const config::Config& config,
-                         v1::UpdateNodeGroupRequest& req) const {
-    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, locations_.Resolvers(config)));
+  // `lookups`: the locations' (nodeGroupLocations::Resolvers).
+  Error resolveLocations(const framework::Context& ctx, sdk::SDK& sdk,
+                         const std::vector<resolver::ResolverPtr>& lookups, v1::UpdateNodeGroupRequest& req) const {
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, lookups));
     if (locations_.empty()) return nullptr;
     for (auto& l : locations_.Locations()) *req.mutable_allocation_policy()->add_locations() = std::move(l);
     return nullptr;

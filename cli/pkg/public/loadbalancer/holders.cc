@@ -41,8 +41,22 @@ class SpecsExtra : public rc::Extra {
     flags::KeyValueFlagSetVar(fs, specs_, flag_, usage_);
   }
 
+  // What the specs tell by themselves is told before anything is looked up.
+  Error Before() override { return Taken().error(); }
+
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
               gp::Message& request) override {
+    ORU_ASSIGN_OR_RETURN(auto taken, Taken());
+    for (const auto& m : taken) ORU_RETURN_IF_ERROR(Put(request, field_, *m, take_ == Take::kAll));
+    return {};
+  }
+
+  std::vector<std::string> Paths() const override { return {field_}; }
+  std::vector<std::pair<std::string, std::string>> Masks() const override { return {{flag_, field_}}; }
+
+ private:
+  // The messages of the specs the command takes, each spec parsed in order.
+  Result<std::vector<std::unique_ptr<gp::Message>>> Taken() const {
     std::vector<std::unique_ptr<gp::Message>> parsed;
     if (fs_->Changed(flag_)) {
       for (const auto& spec : specs_->specs()) {
@@ -53,22 +67,18 @@ class SpecsExtra : public rc::Extra {
     }
     switch (take_) {
       case Take::kAll:
-        for (const auto& m : parsed) ORU_RETURN_IF_ERROR(Put(request, field_, *m, true));
         break;
       case Take::kFirst:
         if (parsed.empty()) return flags::FlagMustBeChangedError(flag_);
-        return Put(request, field_, *parsed.front(), false);
+        parsed.resize(1);
+        break;
       case Take::kExactlyOne:
         if (parsed.size() != 1) return clierrors::New("exactly one of listener might be added");
-        return Put(request, field_, *parsed.front(), false);
+        break;
     }
-    return {};
+    return parsed;
   }
 
-  std::vector<std::string> Paths() const override { return {field_}; }
-  std::vector<std::pair<std::string, std::string>> Masks() const override { return {{flag_, field_}}; }
-
- private:
   std::string flag_, usage_, field_;
   Take take_;
   pkg::cmdline::FlagSet* fs_ = nullptr;
@@ -85,27 +95,20 @@ class TargetsExtraImpl : public rc::Extra {
     flags::KeyValueFlagSetVar(fs, specs_, "target", "Adds a target to the target group.");
   }
 
-  Error Before() override { return required_ ? flags::FlagMustBeChanged(*fs_, "target") : nullptr; }
+  // The flag's rule, then what each target tells by itself, before anything
+  // is looked up.
+  Error Before() override {
+    if (required_) ORU_RETURN_IF_ERROR(flags::FlagMustBeChanged(*fs_, "target"));
+    return Parsed("").error();
+  }
 
   Error Apply(const framework::Context& ctx, framework::Deps&, sdk::SDK& sdk, const config::Config& config,
               gp::Message& request) override {
-    if (!fs_->Changed("target")) return {};
-    const auto& specs = specs_->specs();
-    std::vector<lbv1::Target> targets;
-    std::vector<std::string> slots(specs.size());
-    std::vector<resolver::ResolverPtr> resolvers;
-    std::vector<bool> by_name;
-    for (size_t i = 0; i < specs.size(); ++i) {
-      const size_t before = resolvers.size();
-      auto target = specs[i].value->Parse(config.FolderID, &slots[i], &resolvers);
-      if (!target.ok()) return clierrors::AddToMessage(target.error(), "flag --target:");
-      targets.push_back(std::move(*target));
-      by_name.push_back(resolvers.size() > before);
-    }
-    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, resolvers));
-    for (size_t i = 0; i < targets.size(); ++i) {
-      if (by_name[i]) targets[i].set_subnet_id(slots[i]);
-      ORU_RETURN_IF_ERROR(Put(request, "targets", targets[i], true));
+    ORU_ASSIGN_OR_RETURN(ParsedTargets parsed, Parsed(config.FolderID));
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, parsed.resolvers));
+    for (size_t i = 0; i < parsed.targets.size(); ++i) {
+      if (parsed.by_name[i]) parsed.targets[i].set_subnet_id((*parsed.slots)[i]);
+      ORU_RETURN_IF_ERROR(Put(request, "targets", parsed.targets[i], true));
     }
     return {};
   }
@@ -114,6 +117,29 @@ class TargetsExtraImpl : public rc::Extra {
   std::vector<std::pair<std::string, std::string>> Masks() const override { return {{"target", "targets"}}; }
 
  private:
+  // The targets in flag order, with the lookups of those named by subnet
+  // name, each writing into its slot; none when the flag was not given.
+  struct ParsedTargets {
+    std::vector<lbv1::Target> targets;
+    std::unique_ptr<std::vector<std::string>> slots;
+    std::vector<resolver::ResolverPtr> resolvers;
+    std::vector<bool> by_name;
+  };
+  Result<ParsedTargets> Parsed(const std::string& folder_id) const {
+    ParsedTargets out;
+    if (!fs_->Changed("target")) return out;
+    const auto& specs = specs_->specs();
+    out.slots = std::make_unique<std::vector<std::string>>(specs.size());
+    for (size_t i = 0; i < specs.size(); ++i) {
+      const size_t before = out.resolvers.size();
+      auto target = specs[i].value->Parse(folder_id, &(*out.slots)[i], &out.resolvers);
+      if (!target.ok()) return clierrors::AddToMessage(target.error(), "flag --target:");
+      out.targets.push_back(std::move(*target));
+      out.by_name.push_back(out.resolvers.size() > before);
+    }
+    return out;
+  }
+
   bool required_;
   pkg::cmdline::FlagSet* fs_ = nullptr;
   std::shared_ptr<Specs<internal::Target>> specs_;
@@ -127,6 +153,9 @@ class RequiredStringExtra : public rc::Extra {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
     fs.String(&value_, flag_, "", "", usage_);
+    // The value is sent as typed into a text field; the shared shapes pair
+    // only their rows' flags with the fields they fill.
+    fs.Lookup(flag_)->text_when = [](const pkg::cmdline::Flag&) { return true; };
   }
   Error Before() override { return flags::FlagMustBeChanged(*fs_, flag_); }
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,

@@ -87,6 +87,7 @@ class TargetStates : public framework::BindRunner, public rc::Described {
     return {{.method = std::string(kPackage) + "NetworkLoadBalancerService.GetTargetStates",
              .request_fields = {"network_load_balancer_id", "target_group_id"},
              .reply_fields = {"target_states"},
+             .fills = {{"target-group-id", "target_group_id"}},
              .listed = "target_states"}};
   }
 

@@ -14,6 +14,7 @@
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/listcmd/list_cmd.h"
+#include "cli/pkg/public/internal/lookups/refusals.h"
 #include "cli/pkg/public/metadata/metadata.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/public/organizationmanager/saml_helpers.h"
@@ -85,12 +86,18 @@ class FederationFlagCommand : public framework::BindRunner {
     federation_ = FederationDescription().BindFlag(set);
   }
   // SDK, configuration, then the federation flag in a lookup of its own.
-  Error StartAndResolveFederation(const Context& ctx, Deps& deps, bool optional) {
+  // `before_lookup` runs once the federation flag's own refusal is told and
+  // before the federation is looked up: what the command can tell without
+  // it (what the lookups that need its id refuse, a file's content).
+  Error StartAndResolveFederation(const Context& ctx, Deps& deps, bool optional,
+                                  const std::function<Error()>& before_lookup = nullptr) {
     ORU_RETURN_IF_ERROR(run_.Load(ctx, deps));
     std::vector<resolver::Option> options;
     if (optional) options.push_back(resolver::Optional());
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(federation_->Resolver(run_.config, options));
+    ORU_RETURN_IF_ERROR(lookups::Refusals(resolvers));
+    if (before_lookup) ORU_RETURN_IF_ERROR(before_lookup());
     return ResolveAll(ctx, *run_.sdk, resolvers);
   }
   CertificateServiceClient Client() { return run_.sdk->OrganizationManagerSAML().Certificate(); }
@@ -108,11 +115,22 @@ class CertificateArgCommand : public FederationFlagCommand {
     flags::CommandLineFlags set(fs);
     certificate_ = description_->BindArg(set);
   }
-  Error StartAndResolve(const Context& ctx, Deps& deps, const Args& args) {
-    ORU_RETURN_IF_ERROR(StartAndResolveFederation(ctx, deps, /*optional=*/true));
-    std::vector<resolver::ResolverPtr> resolvers;
-    resolvers.push_back(certificate_->Resolver(run_.config, args));
-    return ResolveAll(ctx, *run_.sdk, resolvers);
+  // `before_lookup` as for StartAndResolveFederation, once the
+  // certificate's flags are told too.
+  Error StartAndResolve(const Context& ctx, Deps& deps, const Args& args,
+                        const std::function<Error()>& before_lookup = nullptr) {
+    // The certificate's lookup needs the federation's id: one is made and
+    // asked what it refuses before the federation is looked up, never run.
+    auto certificate = [&] {
+      std::vector<resolver::ResolverPtr> resolvers;
+      resolvers.push_back(certificate_->Resolver(run_.config, args));
+      return resolvers;
+    };
+    ORU_RETURN_IF_ERROR(StartAndResolveFederation(ctx, deps, /*optional=*/true, [&]() -> Error {
+      ORU_RETURN_IF_ERROR(lookups::Refusals(certificate()));
+      return before_lookup ? before_lookup() : nullptr;
+    }));
+    return ResolveAll(ctx, *run_.sdk, certificate());
   }
 
   std::unique_ptr<resolver::Description> description_;
@@ -129,7 +147,13 @@ class CertificateArgsCommand : public FederationFlagCommand {
     certificates_.FlagArg = description_->BindArg(set);
   }
   Result<std::vector<std::string>> StartAndResolve(const Context& ctx, Deps& deps, const Args& args) {
-    ORU_RETURN_IF_ERROR(StartAndResolveFederation(ctx, deps, /*optional=*/true));
+    // The lookups of a copy of the certificates' argument are asked what
+    // they refuse before the federation is looked up: those of the argument
+    // itself are made once, with the federation's id.
+    ORU_RETURN_IF_ERROR(StartAndResolveFederation(ctx, deps, /*optional=*/true, [&] {
+      resolver::MultipleObjectsArg probe{.FlagArg = certificates_.FlagArg};
+      return lookups::Refusals(probe.Resolver(run_.config, args));
+    }));
     ORU_RETURN_IF_ERROR(ResolveAll(ctx, *run_.sdk, certificates_.Resolver(run_.config, args)));
     return certificates_.IDs();
   }
@@ -172,16 +196,19 @@ class CertificateCreate : public FederationFlagCommand, public resourcecmd::Desc
   }
 
   Result<encoder::Value> Run(const Context& ctx, Deps& deps, const Args& args) override {
-    ORU_RETURN_IF_ERROR(StartAndResolveFederation(ctx, deps, /*optional=*/false));
-    ORU_RETURN_IF_ERROR(name_.Parse(args));
     saml::CreateCertificateRequest req;
-    if (!certificate_file_.empty()) {
+    // The name and the file are read and checked before the federation is
+    // looked up.
+    ORU_RETURN_IF_ERROR(StartAndResolveFederation(ctx, deps, /*optional=*/false, [&]() -> Error {
+      ORU_RETURN_IF_ERROR(name_.Parse(args));
+      if (certificate_file_.empty()) return nullptr;
       ORU_ASSIGN_OR_RETURN(*req.mutable_data(),
                            metadata::LoadFlagFileText({.flag = "certificate-file",
                                                        .path = certificate_file_,
                                                        .fills = req.GetDescriptor()->FindFieldByName("data")},
                                                       pkg::fs::InputKind::kCertificate));
-    }
+      return nullptr;
+    }));
     req.set_federation_id(federation_->ID());
     req.set_name(name_.Value());
     req.set_description(description_);
@@ -191,7 +218,8 @@ class CertificateCreate : public FederationFlagCommand, public resourcecmd::Desc
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
     return {{.method = std::string(kService) + "Create",
-             .request_fields = {"federation_id", "name", "description", "data"}}};
+             .request_fields = {"federation_id", "name", "description", "data"},
+             .fills = {{"description", "description"}}}};
   }
 
  private:
@@ -217,14 +245,16 @@ class CertificateUpdate : public CertificateArgCommand, public resourcecmd::Desc
     saml::UpdateCertificateRequest req;
     // The mask comes first: a command with nothing to change touches nothing.
     ORU_ASSIGN_OR_RETURN(*req.mutable_update_mask(), mask_.UpdateMaskFromFlags(MaskTable(), req));
-    ORU_RETURN_IF_ERROR(StartAndResolve(ctx, deps, args));
-    if (!certificate_file_.empty()) {
+    // The file is read and checked before anything is looked up.
+    ORU_RETURN_IF_ERROR(StartAndResolve(ctx, deps, args, [&]() -> Error {
+      if (certificate_file_.empty()) return nullptr;
       ORU_ASSIGN_OR_RETURN(*req.mutable_data(),
                            metadata::LoadFlagFileText({.flag = "certificate-file",
                                                        .path = certificate_file_,
                                                        .fills = req.GetDescriptor()->FindFieldByName("data")},
                                                       pkg::fs::InputKind::kCertificate));
-    }
+      return nullptr;
+    }));
     req.set_certificate_id(certificate_->ID());
     ORU_RETURN_IF_ERROR(rows_.Apply(req));
     auto waiter = syncer_.Sync(ctx, deps);
