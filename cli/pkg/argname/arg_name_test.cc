@@ -24,7 +24,6 @@ TEST(ArgNameTest, NameFromFlagOrPositional) {
       {"empty flag yields to the positional", {"--name=", "b"}, "b", ""},
       {"further positionals are ignored", {"a", "b"}, "a", ""},
       {"a positional that is not text", {"r\xffg"}, "", "the name is not valid UTF-8"},
-      {"a flag that is not text", {"--name", "r\xffg"}, "", "the name is not valid UTF-8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -44,6 +43,16 @@ TEST(ArgNameTest, NameFromFlagOrPositional) {
       EXPECT_EQ(err->Text(), c.want_error);
     }
   }
+}
+
+// The flag is text: a value that is not UTF-8 is refused as it is parsed.
+TEST(ArgNameTest, AFlagThatIsNotTextIsRefusedAsItIsParsed) {
+  pkg::cmdline::FlagSet fs("create");
+  ArgName name;
+  name.BindFlags(fs, "Name of the registry.");
+  const auto err = fs.Parse({"--name", "r\xffg"});
+  ASSERT_NE(err, nullptr);
+  EXPECT_EQ(err->Text(), "value of --name is not valid UTF-8");
 }
 
 }  // namespace
