@@ -240,10 +240,45 @@ Error CheckValueUTF8(std::string_view name, const std::string& value) {
   return std::make_shared<pkg::genutil::InvalidUTF8Error>(ValueOfFlag(name), value);
 }
 
+namespace {
+
+class OwnWordsError : public fendral::errors::ErrorValue {
+ public:
+  explicit OwnWordsError(Error refusal) : refusal_(std::move(refusal)) {}
+  std::string Text() const override { return refusal_->Text(); }
+  Error Unwrap() const override { return refusal_; }
+  const Error& refusal() const { return refusal_; }
+
+ private:
+  Error refusal_;
+};
+
+}  // namespace
+
+Error RefusedInOwnWords(Error refusal) { return std::make_shared<OwnWordsError>(std::move(refusal)); }
+
+Error OwnWordsRefusal(const Error& err) {
+  const auto* own = dynamic_cast<const OwnWordsError*>(err.get());
+  return own == nullptr ? nullptr : own->refusal();
+}
+
+void FlagSet::AddCheck(std::function<Error()> check) { checks_.push_back(std::move(check)); }
+
+Error FlagSet::RunChecks() const {
+  for (const auto& check : checks_) {
+    if (Error err = check()) return err;
+  }
+  return nullptr;
+}
+
 Error FlagSet::SetParsed(Flag* flag, const std::string& value, const std::vector<std::string>* words, size_t word) {
   if (!set_values_) return nullptr;
+  if (flag->text_when && !pkg::protojson::ValidUTF8(value) && flag->text_when(*flag)) {
+    return Plain(NotUTF8ValueText(flag->name));
+  }
   if (Error err = flag->value->Set(value)) {
     if (pkg::genutil::FindInvalidUTF8(err)) return Plain(NotUTF8ValueText(flag->name));
+    if (Error own = OwnWordsRefusal(err)) return own;
     // A value runs to the end of its word, as the part a secret's value
     // hides does: a word shown otherwise hides some of the value.
     const bool hidden = words != nullptr && shown_words && ShownWordAt(*words, word) != (*words)[word];

@@ -59,6 +59,11 @@ struct Flag {
   // whose answer costs a look into the schemas, which a run that never gives
   // it does not pay.
   std::function<bool(const Flag& self)> secret_when;
+  // Whether the value is text, which must be UTF-8: asked only of a value
+  // given that is not, which the parse then refuses (NotUTF8ValueText)
+  // before the value sees it. For a flag that fills a text field, which a
+  // run that gives only UTF-8 never asks about.
+  std::function<bool(const Flag& self)> text_when;
 };
 
 // Whether the flag's value is a secret (Flag::secret, Flag::secret_when).
@@ -83,6 +88,13 @@ Error InvalidArgument(const std::string& value, std::string_view subject, const 
 // value, which may be a secret. A value whose parser refuses it so (a
 // pkg::genutil::InvalidUTF8Error) fails the parse with this text.
 std::string NotUTF8ValueText(std::string_view name);
+
+// A value's refusal in the words of its own rule (a spec key that takes one
+// of a few values): the parser returns `refusal` as it stands, where it
+// quotes a refused value and its flag around any other error.
+Error RefusedInOwnWords(Error refusal);
+// The refusal inside an error of RefusedInOwnWords, or null.
+Error OwnWordsRefusal(const Error& err);
 
 // The same refusal for a value taken from a flag after its parse (a global
 // flag applied to the profile): none when `value` is UTF-8, else a
@@ -156,6 +168,15 @@ class FlagSet {
 
   // Sets a flag as the command line would (marks it changed).
   Error Set(std::string_view name, const std::string& value);
+
+  // A check of what the set's values tell together, added by whoever binds
+  // them (a pair rule, a spec's keys across its uses, a value read whole):
+  // the command that owns the set runs its checks once its line is parsed,
+  // before it reads or sends anything (RunChecks). Copies of the set share
+  // them.
+  void AddCheck(std::function<Error()> check);
+  // The first failing check, in the order they were added; none without.
+  Error RunChecks() const;
 
   // Parser behaviour.
   bool interspersed = true;          // flags may follow plain words
@@ -242,6 +263,7 @@ class FlagSet {
   std::map<std::string, FlagPtr, std::less<>> shorthands_;
   std::vector<std::string> args_;
   std::vector<TakenValue> taken_;
+  std::vector<std::function<Error()>> checks_;
   int args_len_at_dash_ = -1;
   bool parsed_ = false;
 };

@@ -304,6 +304,57 @@ TEST(FlagSetTest, SecretValuesAreHiddenWhereTheCauseQuotesThem) {
   }
 }
 
+// A value whose own rule refuses it in its own words is refused so, with no
+// quote of the value or the flag around it; a flag whose value is text
+// refuses one that is not UTF-8 before its value sees it, asking only then.
+TEST(FlagSetTest, RefusalsInTheValuesOwnWordsAndTextThatIsNotUTF8) {
+  class OwnWords : public FlagValue {
+   public:
+    std::string String() const override { return ""; }
+    Error Set(const std::string& text) override {
+      return RefusedInOwnWords(fendral::errors::Plain("value must be \"a\" or \"b\", not \"" + text + "\""));
+    }
+    std::string Type() const override { return "string"; }
+  };
+  FlagSet fs("test");
+  fs.Var(std::make_shared<OwnWords>(), "choice", "", "");
+  std::string text, other;
+  int asked = 0;
+  fs.String(&text, "text", "", "", "")->text_when = [&asked](const Flag&) { return ++asked > 0; };
+  fs.String(&other, "other", "", "", "")->text_when = [&asked](const Flag&) { return ++asked < 0; };
+  EXPECT_EQ(fs.Parse({"--choice", "c"})->Text(), "value must be \"a\" or \"b\", not \"c\"");
+  EXPECT_EQ(fs.Parse({"--text", "t", "--other", "o"}), nullptr);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(fs.Parse({"--text", std::string("t\xff")})->Text(), "value of --text is not valid UTF-8");
+  EXPECT_EQ(text, "t");
+  EXPECT_EQ(fs.Parse({"--other", std::string("o\xff")}), nullptr);
+  EXPECT_EQ(other, std::string("o\xff"));
+  EXPECT_EQ(asked, 2);
+}
+
+// A set's checks run in the order they were added, the first failure
+// ending them; a copy of the set shares them.
+TEST(FlagSetTest, ChecksRunInOrderUntilOneFails) {
+  FlagSet fs("test");
+  EXPECT_EQ(fs.RunChecks(), nullptr);
+  std::vector<int> ran;
+  fs.AddCheck([&ran]() -> Error {
+    ran.push_back(1);
+    return nullptr;
+  });
+  fs.AddCheck([&ran]() -> Error {
+    ran.push_back(2);
+    return fendral::errors::Plain("second");
+  });
+  fs.AddCheck([&ran]() -> Error {
+    ran.push_back(3);
+    return nullptr;
+  });
+  const FlagSet copy = fs;
+  EXPECT_EQ(copy.RunChecks()->Text(), "second");
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
 TEST(FlagSetTest, SharedOwnershipKeepsTheBoundVariablesAsLongAsAFlag) {
   struct Settings {
     std::string zone;

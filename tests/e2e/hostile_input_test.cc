@@ -915,6 +915,34 @@ TEST_F(HostileInputTest, NamesThatAreNotUTF8AreRefusedBeforeAnyLookup) {
   }
 }
 
+// What a value's own rule can tell (its text, its parse, a spec key's
+// choices) is told before the command's first call, whatever the command is
+// built on: commands written by hand, the shared label and access-binding
+// commands and the several-object commands inside a cluster alike. One row
+// per shape of command.
+TEST_F(HostileInputTest, ValuesTheirOwnRuleRefusesAreRefusedBeforeAnyCall) {
+  const std::string bad = std::string("v\xff") + "b";
+  auto refused = [](const std::string& flag) { return "ERROR: value of --" + flag + " is not valid UTF-8\n"; };
+  RunRefused({
+      {"a hand-written update's field flag, before the object is looked up by name",
+       {"compute", "instance", "update", "nm", "--description", bad, "--folder-id", "folder-1"},
+       refused("description")},
+      {"a label's value, before the object is read",
+       {"vpc", "network", "add-labels", "--id", "n1", "--labels", "a=" + bad},
+       refused("labels")},
+      {"a role to grant, before the object is read",
+       {"compute", "disk", "add-access-binding", "nm", "--role", bad, "--subject", "userAccount:u1", "--folder-id",
+        "folder-1"},
+       refused("role")},
+      {"objects of a cluster named by its name, before the cluster is looked up",
+       {"managed-kafka", "topic", "delete", bad, "--cluster-name", "k1", "--folder-id", "folder-1"},
+       "ERROR: argument 1 is not valid UTF-8\n"},
+      {"the second of them",
+       {"managed-postgresql", "database", "delete", "d1", bad, "--cluster-name", "pg1", "--folder-id", "folder-1"},
+       "ERROR: argument 2 is not valid UTF-8\n"},
+  });
+}
+
 // One byte that is not UTF-8 in a file the run reads (a Latin-1 letter, as
 // an editor of another encoding writes it) is refused with the file's name
 // and the byte's place, before anything is sent; it never aborts the run.

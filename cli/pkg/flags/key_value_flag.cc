@@ -36,6 +36,7 @@ void KeyValueFlagSetVar(pkg::cmdline::FlagSet& fs, std::shared_ptr<KeyValueCallb
   std::string help = std::string(usage) + "\nPossible property names:\n" + value->FlagSet().Usage();
   pkg::cmdline::Flag* flag = fs.Var(value, name, "", help);
   value->flag_ = flag;
+  fs.AddCheck([callback = value->callback_] { return callback->Check(); });
   // A spec that carries a secret is a secret whole: each of its pieces may
   // be the secret, or a part of it cut off at a comma.
   if (value->FlagSet().HasSecrets()) flag->secret = true;

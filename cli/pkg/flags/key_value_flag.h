@@ -28,6 +28,11 @@ class KeyValueCallback {
   virtual void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) = 0;
   // The spec bound last was just parsed (also after a failed parse).
   virtual void FlagsParsed() = 0;
+  // What the specs parsed tell together or by a rule of the owner's (a key
+  // that needs another, a value the uses share): run as a check of the
+  // command's flag set (pkg::cmdline::FlagSet::AddCheck), once the line is
+  // parsed and before the command reads or sends anything.
+  virtual fendral::errors::Error Check() const { return nullptr; }
 };
 
 // One property as help and the command tree show it.
@@ -66,7 +71,8 @@ class KeyValueFlagSetValue : public pkg::cmdline::FlagValue {
 
 // Registers the spec flag under `name`; its help is the usage, then
 // "Possible property names:" and one line per visible property. A spec with
-// a secret property makes the flag secret (Flag::secret) as a whole.
+// a secret property makes the flag secret (Flag::secret) as a whole. The
+// callback's Check is added to `fs`'s checks.
 void KeyValueFlagSetVar(pkg::cmdline::FlagSet& fs, std::shared_ptr<KeyValueCallback> callback, std::string_view name,
                         std::string_view usage);
 

@@ -1,5 +1,7 @@
 #include "cli/pkg/flags/key_value_flag.h"
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "cli/pkg/flags/enum_flags.h"
@@ -56,6 +58,56 @@ TEST(KeyValueFlagTest, FailedSpecStillReachesTheOwner) {
   auto missing = pkg::cmdline::FlagSet("test");
   KeyValueFlagSetVar(missing, DiskSpecs(), "disk", "");
   EXPECT_NE(missing.Parse({"--disk"}), nullptr) << "the flag needs a value";
+}
+
+// A property that takes one of a few values is refused as the line is
+// parsed, in its rule's own words with nothing quoted around them; with
+// `absent_too` a spec that leaves it out is refused too. What the specs
+// tell together is the owner's Check, added to the command's checks.
+TEST(KeyValueFlagTest, RuledPropertiesAndTheOwnersCheck) {
+  struct Host {
+    std::string type;
+    std::string zone;
+  };
+  class Hosts : public KeyValueSpecs<Host> {
+   public:
+    Hosts()
+        : KeyValueSpecs<Host>([](Host& h, keyvalue::FlagSet& fs) {
+            fs.RuledStringVar(
+                &h.type, "type", "", "Host type.",
+                [](const std::string& v) -> fendral::errors::Error {
+                  if (v == "data" || v == "master") return nullptr;
+                  return fendral::errors::Plain("unknown host type: '" + v + "'");
+                },
+                /*absent_too=*/true);
+            fs.RuledStringVar(&h.zone, "zone", "", "Zone.", [](const std::string& v) -> fendral::errors::Error {
+              if (v == "z1") return nullptr;
+              return fendral::errors::Plain("zone must be \"z1\"");
+            });
+          }) {}
+    fendral::errors::Error Check() const override {
+      if (specs().size() > 1 && specs()[0].value->type == specs()[1].value->type) {
+        return fendral::errors::Plain("one host of each type");
+      }
+      return nullptr;
+    }
+  };
+  for (const auto& [args, err, check] : std::vector<std::tuple<std::vector<std::string>, std::string, std::string>>{
+           {{"--host", "type=data,zone=z1", "--host", "type=master"}, "", ""},
+           {{"--host", "type=bogus"}, "unknown host type: 'bogus'", ""},
+           {{"--host", "zone=z1"}, "unknown host type: ''", ""},
+           {{"--host", "type=data,zone=z2"}, "zone must be \"z1\"", ""},
+           {{"--host", "type=data", "--host", "type=data"}, "", "one host of each type"},
+       }) {
+    SCOPED_TRACE(args.back());
+    pkg::cmdline::FlagSet fs("test");
+    KeyValueFlagSetVar(fs, std::make_shared<Hosts>(), "host", "Hosts.");
+    fendral::errors::Error got = fs.Parse(args);
+    EXPECT_EQ(got ? got->Text() : "", err);
+    if (got) continue;
+    got = fs.RunChecks();
+    EXPECT_EQ(got ? got->Text() : "", check);
+  }
 }
 
 TEST(KeyValueFlagTest, HelpAndKeys) {

@@ -330,6 +330,9 @@ std::unique_ptr<pkg::cmdline::Command> Command::BuildNode(const Context& ctx) {
         if (ShadowsGlobalFlag(*flag)) d->ForgetGlobalFlag(flag->name);
       }
       auto failed = [&](Error err) { return AsCommandError(HideSecretInput(local, NameInvalidText(node, a, err))); };
+      // What the values tell by themselves and together is told before the
+      // command reads or sends anything.
+      if (Error err = node.PersistentFlags().RunChecks()) return failed(err);
       auto result = fn(ctx, *d, a);
       if (!result.ok()) return failed(result.error());
       const encoder::Value& value = *result;

@@ -195,6 +195,44 @@ TEST(CommandTest, FailuresBecomeCallErrors) {
   EXPECT_EQ(clierrors::ExtractMessages(err), std::vector<std::string>{"rpc error: code = NotFound desc = gone"});
 }
 
+// The checks the flags' binders add run once the line is parsed, before
+// the command runs: a failing one is the run's error and the command never
+// runs; with none failing it runs as it would.
+TEST(CommandTest, TheFlagsChecksRunBeforeTheCommand) {
+  class Checked : public BindRunner {
+   public:
+    void BindFlags(pkg::cmdline::FlagSet& fs) override {
+      fs.String(&zone_, "zone", "", "", "");
+      fs.AddCheck([this]() -> Error {
+        if (zone_ == "bad") return clierrors::New("zone 'bad' is refused");
+        return nullptr;
+      });
+    }
+    Result<encoder::Value> Run(const Context&, Deps&, const Args&) override {
+      ++runs;
+      return encoder::Value();
+    }
+    int runs = 0;
+
+   private:
+    std::string zone_;
+  };
+  for (const auto& [zone, err] : std::vector<std::pair<std::string, std::string>>{
+           {"bad", "zone 'bad' is refused"},
+           {"good", ""},
+       }) {
+    auto runner = std::make_shared<Checked>();
+    Command root{.use = "oru", .sub_commands = {Command{.use = "zone", .bind_runner = runner}}};
+    FakeDeps deps;
+    Error got = Execute(root, deps, {"zone", "--zone", zone});
+    EXPECT_EQ(got ? got->Text() : "", err);
+    EXPECT_EQ(runner->runs, err.empty() ? 1 : 0);
+    if (got) {
+      EXPECT_TRUE(clierrors::IsClientSideError(got));
+    }
+  }
+}
+
 TEST(CommandTest, GroupAndLeafHelp) {
   FakeDeps deps;
   auto root = Tree();

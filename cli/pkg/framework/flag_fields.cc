@@ -14,36 +14,71 @@ namespace cli::framework {
 
 struct FillsFields::Answers {
   std::vector<FlagField> fields;
-  std::map<std::string, bool, std::less<>> by_flag;
+  // Per flag: whether it fills a secret, whether it fills text.
+  std::map<std::string, std::pair<bool, bool>, std::less<>> by_flag;
 };
 
-bool FillsFields::FillsSecretField(const std::string& flag) const {
+namespace {
+
+namespace gp = google::protobuf;
+
+// The field at `path` of `method`'s request; an element of a repeated field
+// is read through the field itself.
+const gp::FieldDescriptor* RequestField(std::string_view method, std::string_view path) {
+  const gp::MethodDescriptor* m = pkg::protoregistry::FindMethodByName(method);
+  if (m == nullptr) return nullptr;
+  std::string through(path);
+  for (size_t at; (at = through.find("[]")) != std::string::npos;) through.erase(at, 2);
+  return pkg::protofield::FieldAt(m->input_type(), through);
+}
+
+bool TakesText(const gp::FieldDescriptor* f, int depth = 0) {
+  if (f == nullptr || depth > 4) return false;
+  if (f->type() == gp::FieldDescriptor::TYPE_STRING) return true;
+  if (f->is_map()) return TakesText(f->message_type()->map_value(), depth + 1);
+  if (f->type() != gp::FieldDescriptor::TYPE_MESSAGE || f->message_type()->field_count() == 0) return false;
+  const gp::Descriptor* m = f->message_type();
+  for (int i = 0; i < m->field_count(); ++i) {
+    if (!TakesText(m->field(i), depth + 1)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::pair<bool, bool> FillsFields::Answer(const std::string& flag) const {
   static std::mutex* const mu = new std::mutex;
   std::lock_guard<std::mutex> lock(*mu);
   if (answers_ == nullptr) answers_ = std::make_shared<Answers>(Answers{.fields = FlagFields()});
-  auto [answer, added] = answers_->by_flag.try_emplace(flag, false);
+  auto [answer, added] = answers_->by_flag.try_emplace(flag, false, false);
   if (added) {
-    answer->second = std::any_of(answers_->fields.begin(), answers_->fields.end(), [&flag](const FlagField& f) {
-      return f.flag == flag && FillsSecret(f.method, f.path);
-    });
+    for (const FlagField& f : answers_->fields) {
+      if (f.flag != flag) continue;
+      answer->second.first = answer->second.first || FillsSecret(f.method, f.path);
+      answer->second.second = answer->second.second || FillsText(f.method, f.path);
+    }
   }
   return answer->second;
 }
 
+bool FillsFields::FillsSecretField(const std::string& flag) const { return Answer(flag).first; }
+
+bool FillsFields::FillsTextField(const std::string& flag) const { return Answer(flag).second; }
+
 bool FillsSecret(std::string_view method, std::string_view path) {
-  const google::protobuf::MethodDescriptor* m = pkg::protoregistry::FindMethodByName(method);
-  if (m == nullptr) return false;
-  // An element of a repeated field is read through the field itself.
-  std::string through(path);
-  for (size_t at; (at = through.find("[]")) != std::string::npos;) through.erase(at, 2);
-  return pkg::logutil::BindsSecret(pkg::protofield::FieldAt(m->input_type(), through));
+  return pkg::logutil::BindsSecret(RequestField(method, path));
 }
+
+bool FillsText(std::string_view method, std::string_view path) { return TakesText(RequestField(method, path)); }
 
 void BindFlagsOf(const std::shared_ptr<BindRunner>& runner, pkg::cmdline::FlagSet& fs) {
   runner->BindFlags(fs);
   const auto* object = dynamic_cast<const FillsFields*>(runner.get());
   if (object == nullptr) return;
   for (const pkg::cmdline::FlagPtr& flag : fs.Ordered()) {
+    if (!flag->text_when) {
+      flag->text_when = [object](const pkg::cmdline::Flag& self) { return object->FillsTextField(self.name); };
+    }
     if (flag->secret) continue;
     if (flag->secret_when) {
       flag->secret_when = [object, own = std::move(flag->secret_when)](const pkg::cmdline::Flag& self) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/pkg/framework/command.h"
@@ -38,9 +39,13 @@ class FillsFields {
   // FlagFields is asked when this is first asked, and each flag's answer is
   // kept.
   bool FillsSecretField(const std::string& flag) const;
+  // Whether a field that the flag `flag` fills takes text (FillsText).
+  bool FillsTextField(const std::string& flag) const;
 
  private:
   struct Answers;
+  // Whether the flag fills a secret, and whether it fills text.
+  std::pair<bool, bool> Answer(const std::string& flag) const;
   mutable std::shared_ptr<Answers> answers_;
 };
 
@@ -50,12 +55,22 @@ class FillsFields {
 // the schemas lack.
 bool FillsSecret(std::string_view method, std::string_view path);
 
+// Whether a value filling the request field at the dotted `path` of `method`
+// is text, which the service takes as UTF-8 only: a string field, one
+// element of a list of them, a map whose values are strings, or a message
+// whose every field is text so (a wrapper, a key and value pair). False for
+// bytes, numbers, any other message, and a method or a path the schemas lack.
+bool FillsText(std::string_view method, std::string_view path);
+
 // Binds the command object's flags into `fs`. When the object FillsFields,
 // each of its flags is secret wherever a field it fills is a secret
-// (FillsSecret), besides any secrecy of its own: asked when wanted
-// (pkg::cmdline::IsSecret), so that a run that never gives the flag, or a
-// help text, asks the object and the schemas nothing. The flags ask the
-// object itself, which must outlive them as the variables they set do.
+// (FillsSecret), besides any secrecy of its own, and its value must be
+// UTF-8 wherever a field it fills takes text (FillsText): a value that is
+// not is refused as the line is parsed, before the command runs. Both are
+// asked when wanted (pkg::cmdline::IsSecret, a value that is not UTF-8), so
+// that a run that never gives the flag, or a help text, asks the object and
+// the schemas nothing. The flags ask the object itself, which must outlive
+// them as the variables they set do.
 void BindFlagsOf(const std::shared_ptr<BindRunner>& runner, pkg::cmdline::FlagSet& fs);
 
 }  // namespace cli::framework

@@ -73,6 +73,29 @@ void FlagSet::StringVar(std::string* target, std::string_view name, std::string 
   Var(std::make_shared<StringValue>(target), name, usage);
 }
 
+namespace {
+
+class RuledStringValue : public StringValue {
+ public:
+  RuledStringValue(std::string* p, ValueRule rule) : StringValue(p), rule_(std::move(rule)) {}
+  Error Set(const std::string& text) override {
+    if (Error refused = rule_(text)) return pkg::cmdline::RefusedInOwnWords(std::move(refused));
+    return StringValue::Set(text);
+  }
+
+ private:
+  ValueRule rule_;
+};
+
+}  // namespace
+
+void FlagSet::RuledStringVar(std::string* target, std::string_view name, std::string def, std::string_view usage,
+                             ValueRule rule, bool absent_too) {
+  *target = std::move(def);
+  Var(std::make_shared<RuledStringValue>(target, std::move(rule)), name, usage);
+  Lookup(name)->ruled_when_absent = absent_too;
+}
+
 void FlagSet::StringArrayVar(std::vector<std::string>* target, std::string_view name, std::vector<std::string> def,
                              std::string_view usage) {
   *target = std::move(def);
@@ -183,6 +206,7 @@ Error FlagSet::Parse(std::string_view spec) {
     for (const auto& item : items) {
       if (item) {
         if (Error err = f->value->Set(*item)) {
+          if (pkg::cmdline::OwnWordsRefusal(err)) return err;
           return pkg::cmdline::InvalidArgument(*item, Quote(f->name) + " property", err, [&](std::string_view given) {
             return f->secret ? std::string(pkg::cmdline::kHiddenValue) : std::string(given);
           });
@@ -199,6 +223,9 @@ Error FlagSet::Parse(std::string_view spec) {
   }
   for (const auto& f : flags_) {
     if (f.required && !f.changed) return QuotingErrorf("required property '{}' is not set", f.name);
+  }
+  for (const auto& f : flags_) {
+    if (f.ruled_when_absent && !f.changed) ORU_RETURN_IF_ERROR(f.value->Set(f.value->String()));
   }
   return nullptr;
 }

@@ -33,7 +33,15 @@ struct Flag {
   bool hidden = false;     // left out of the usage lines
   bool required = false;   // Parse fails when the spec does not name it
   bool secret = false;     // its value never reaches a log or an error message
+  // Its value's rule sees the default too when the spec does not name it
+  // (RuledStringVar with `absent_too`).
+  bool ruled_when_absent = false;
 };
+
+// The rule of a text property that takes only some values (one of a few
+// words): none for a value it takes, else the refusal in the rule's own
+// words, which the spec's parse, and the command line's, give as it stands.
+using ValueRule = std::function<fendral::errors::Error(const std::string& value)>;
 
 // It also serves as a binding target of the shared flag binders (SetVar,
 // SetStringVar) and as a flag set of the group rules (Changed).
@@ -55,6 +63,11 @@ class FlagSet : public flags::SetVar, public flags::SetStringVar, public flags::
   void StringVar(std::string* target, std::string_view name, std::string def, std::string_view usage) override;
   void StringArrayVar(std::vector<std::string>* target, std::string_view name, std::vector<std::string> def,
                       std::string_view usage);
+  // A text property whose value `rule` checks as the spec is parsed; with
+  // `absent_too` a spec that does not name it is checked with `def` (a key
+  // that every spec must give, refused in the rule's words).
+  void RuledStringVar(std::string* target, std::string_view name, std::string def, std::string_view usage,
+                      ValueRule rule, bool absent_too = false);
   void Uint32Var(uint32_t* target, std::string_view name, uint32_t def, std::string_view usage);
   void Uint64Var(uint64_t* target, std::string_view name, uint64_t def, std::string_view usage);
   // A value of the caller's; it may also implement NoValue.

@@ -164,7 +164,10 @@ class UpdateAccessBindingCmd : public ObjectCmd {
   }
 
   std::vector<MethodUse> Uses() const override {
-    return {{.method = Method(), .request_fields = {"resource_id", "access_binding_deltas"}}};
+    return {{.method = Method(),
+             .request_fields = {"resource_id", "access_binding_deltas"},
+             .fills = {{"role", "access_binding_deltas[].access_binding.role_id"},
+                       {"subject", "access_binding_deltas[].access_binding.subject.id"}}}};
   }
 
  private:
@@ -234,7 +237,8 @@ class LabelledObject : public cmdcommon::CmdWithSync {
 
 class LabelsRunner : public framework::BindRunner, public Described {
  public:
-  LabelsRunner(const Kind& kind, bool add, cmdcommon::MapFlag map) : kind_(kind), flag_(map.flag), path_(map.path) {
+  LabelsRunner(const Kind& kind, bool add, cmdcommon::MapFlag map)
+      : kind_(kind), add_(add), flag_(map.flag), path_(map.path) {
     cmdcommon::LabelsCmd recipe{
         .Cmd = std::make_shared<LabelledObject>(kind_),
         .Update = [this](const framework::Context& ctx, sdk::SDK& sdk, const std::string& id,
@@ -265,14 +269,17 @@ class LabelsRunner : public framework::BindRunner, public Described {
   }
 
   std::vector<MethodUse> Uses() const override {
-    return {{.method = MethodName(kind_, "Get"), .request_fields = {kind_.id_field}, .reply_fields = {path_}},
-            {.method = MethodName(kind_, "Update"),
-             .request_fields = {kind_.id_field, "update_mask", path_},
-             .mask = {{flag_, path_}}}};
+    MethodUse update{.method = MethodName(kind_, "Update"),
+                     .request_fields = {kind_.id_field, "update_mask", path_},
+                     .mask = {{flag_, path_}}};
+    // Removing takes the keys alone.
+    if (add_) update.fills = {{flag_, path_}};
+    return {{.method = MethodName(kind_, "Get"), .request_fields = {kind_.id_field}, .reply_fields = {path_}}, update};
   }
 
  private:
   Kind kind_;
+  bool add_;
   std::string flag_;
   std::string path_;
   std::shared_ptr<framework::BindRunner> inner_;

@@ -21,6 +21,7 @@
 #include "pkg/fatal/fatal.h"
 #include "pkg/fs/named_file.h"
 #include "pkg/protofield/protofield.h"
+#include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/numbers.h"
 #include "pkg/timeutil/duration.h"
@@ -66,7 +67,9 @@ class PlainDurationValue : public pkg::cmdline::FlagValue {
 void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method,
                             const std::function<void(size_t row)>& before_row) {
   fs_ = &fs;
+  method_ = method;
   slots_.clear();
+  fs.AddCheck([this] { return Check(); });
   for (const Field& row : rows_) {
     if (before_row) before_row(slots_.size());
     auto slot = std::make_unique<Slot>();
@@ -203,14 +206,21 @@ void SetOrClear(gp::Message& parent, const gp::FieldDescriptor* f, const std::op
 
 }  // namespace
 
-Result<gp::Message*> FieldValues::ApplyChecked(gp::Message& request, const std::string& element, bool every_row) const {
-  gp::Message* target = &request;
-  if (!element.empty()) {
-    target = request.GetReflection()->AddMessage(&request, request.GetDescriptor()->FindFieldByName(element));
+Error FieldValues::Check() const {
+  if (method_.empty()) return {};
+  std::unique_ptr<gp::Message> request(
+      pkg::protoregistry::Prototype(MethodOrDie(method_)->input_type()->full_name())->New());
+  gp::Message* target = request.get();
+  if (!into_.element.empty()) {
+    const gp::FieldDescriptor* f = request->GetDescriptor()->FindFieldByName(into_.element);
+    if (f == nullptr || f->message_type() == nullptr) return {};
+    target = request->GetReflection()->AddMessage(request.get(), f);
   }
-  ORU_RETURN_IF_ERROR(Apply(*target, every_row));
-  ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
-  return target;
+  for (const Field& row : rows_) {
+    if (!row.mask_only && FieldAt(target->GetDescriptor(), DefaultPath(row)) == nullptr) return {};
+  }
+  ORU_RETURN_IF_ERROR(Apply(*target, into_.every_row));
+  return sdk::grpcclient::CheckRequest(*request);
 }
 
 Error FieldValues::Apply(gp::Message& request, bool every_row) const {
@@ -283,23 +293,30 @@ Error FieldValues::Apply(gp::Message& request, bool every_row) const {
       case ValueType::kFileText: {
         // An empty path sets nothing, so a field of a oneof stays unchosen.
         if (s.text.empty() && !(row.read_empty && fs_ != nullptr && fs_->Changed(row.flag))) break;
-        auto read = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), s.text, row.file_kind);
-        if (!read.ok()) {
-          if (row.file_error.empty()) return read.error();
-          return framework::clierrors::WithMessage(read.error(), row.file_error);
+        if (!s.read) {
+          auto read = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), s.text, row.file_kind);
+          if (!read.ok()) {
+            if (row.file_error.empty()) return read.error();
+            return framework::clierrors::WithMessage(read.error(), row.file_error);
+          }
+          // A text field takes only UTF-8; bytes take anything.
+          if (f->type() == google::protobuf::FieldDescriptor::TYPE_STRING) {
+            ORU_RETURN_IF_ERROR(cmdcommon::CheckFlagFileText({.flag = row.flag, .path = s.text, .fills = f}, *read));
+          }
+          s.read = std::move(*read);
         }
-        // A text field takes only UTF-8; bytes take anything.
-        if (f->type() == google::protobuf::FieldDescriptor::TYPE_STRING) {
-          ORU_RETURN_IF_ERROR(cmdcommon::CheckFlagFileText({.flag = row.flag, .path = s.text, .fills = f}, *read));
-        }
-        r->SetString(parent, f, *read);
+        r->SetString(parent, f, *s.read);
         break;
       }
       case ValueType::kMessageFile: {
-        ORU_ASSIGN_OR_RETURN(auto items,
-                             cmdcommon::LoadMessageList(s.text, *r->GetMessageFactory()->GetPrototype(f->message_type())));
+        const gp::Message& prototype = *r->GetMessageFactory()->GetPrototype(f->message_type());
+        if (!s.loaded) {
+          ORU_ASSIGN_OR_RETURN(auto items, cmdcommon::LoadMessageList(s.text, prototype));
+          s.loaded.emplace();
+          for (const auto& item : items) s.loaded->push_back(item->SerializeAsString());
+        }
         r->ClearField(parent, f);
-        for (auto& item : items) r->AddAllocatedMessage(parent, f, item.release());
+        for (const std::string& wire : *s.loaded) r->AddMessage(parent, f)->ParseFromString(wire);
         break;
       }
       case ValueType::kDuration:

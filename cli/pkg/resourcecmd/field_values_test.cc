@@ -1,5 +1,8 @@
 #include "cli/pkg/resourcecmd/pieces.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -7,6 +10,7 @@
 #include "cli/pkg/resourcecmd/described.h"
 #include "oru/testing/rules.pb.h"
 #include "pkg/cmdline/flag.h"
+#include "tests/support/run_oru.h"
 #include "zarvok/cloud/iam/v1/saml/federation_service.pb.h"
 #include "zarvok/cloud/resourcemanager/v1/folder_service.pb.h"
 #include "zarvok/cloud/serverless/functions/v1/function_service.pb.h"
@@ -140,6 +144,46 @@ TEST(ResourceCmdFieldRows, IntegersOutOfTheFieldsRange) {
       EXPECT_EQ(err->Text(), c.error);
     }
   }
+}
+
+// The rows' values are checked as the flag set's check, before any command
+// built on them runs: a value its request would refuse fails there, and a
+// file a row names is read there once, for Apply to set later. Rows of a
+// message other than the method's request are left to their command.
+TEST(ResourceCmdFieldRows, TheRowsAreCheckedAsTheFlagSetsCheck) {
+  const std::string method = "zarvok.cloud.resourcemanager.v1.FolderService.Update";
+  (void)UpdateFolderRequest::descriptor();
+  const std::string file = oru::testing::MakeTempDir() + "/description";
+  const std::vector<Field> fields = {{.flag = "new-name", .path = "name"},
+                                     {.flag = "description-file", .type = ValueType::kFileText, .path = "description"}};
+  for (const auto& [content, err] : std::vector<std::pair<std::string, std::string>>{
+           {"from a file", ""},
+           {std::string("not \xff text"), "not valid UTF-8"},
+       }) {
+    SCOPED_TRACE(err);
+    std::ofstream(file) << content;
+    FieldValues rows(fields);
+    pkg::cmdline::FlagSet fs;
+    rows.BindFlags(fs, method);
+    ASSERT_FALSE(fs.Parse({"--new-name", "f1", "--description-file", file}));
+    Error got = fs.RunChecks();
+    if (!err.empty()) {
+      ASSERT_TRUE(got);
+      EXPECT_NE(got->Text().find(err), std::string::npos) << got->Text();
+      continue;
+    }
+    ASSERT_FALSE(got) << got->Text();
+    std::filesystem::remove(file);
+    UpdateFolderRequest request;
+    ASSERT_FALSE(rows.Apply(request));
+    EXPECT_EQ(request.name(), "f1");
+    EXPECT_EQ(request.description(), "from a file");
+  }
+  FieldValues other({{.flag = "resource-preset-id"}});
+  pkg::cmdline::FlagSet fs;
+  other.BindFlags(fs, method);
+  ASSERT_FALSE(fs.Parse({"--resource-preset-id", "p1"}));
+  EXPECT_FALSE(fs.RunChecks());
 }
 
 // An empty duration: refused as no duration by a plain row, so that it can

@@ -141,7 +141,7 @@ std::vector<resolver::ResolverPtr> ObjectArgs::Resolvers(const config::Config& c
   if (kind_.parent != nullptr) {
     plain_ = names_.Names(args, /*several=*/true);
     std::vector<resolver::ResolverPtr> one;
-    one.push_back(pair_->Resolver(config));
+    one.push_back(RefusingNotText(plain_, pair_->Resolver(config)));
     return one;
   }
   switch (kind_.naming) {

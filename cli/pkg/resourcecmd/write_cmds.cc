@@ -48,9 +48,6 @@ class CreateCmd : public KindCmd {
     if (file_.given()) return SendFile(ctx, deps, file_);
     ORU_RETURN_IF_ERROR(parent_.Check(args));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Before());
-    // The rows' values read and checked before any lookup.
-    Call filled(Method());
-    ORU_RETURN_IF_ERROR(fields_.ApplyChecked(filled.request()).error());
     ORU_RETURN_IF_ERROR(Start(ctx, deps, ExtrasAfterSDK(extras_)));
     const bool named = !name_usage_.empty();
     if (named && !name_last_) ORU_RETURN_IF_ERROR(name_.Parse(args));
@@ -65,7 +62,7 @@ class CreateCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(scope_.Apply(config_, call.request()));
     if (named) pieces::SetString(call.request(), "name", name_.Value());
     refs_.Apply(call.request());
-    call.request().MergeFrom(filled.request());
+    ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
     for (const auto& [path, value] : fixed_) pieces::SetEnumByName(call.request(), path, value);
     if (prepare_) ORU_RETURN_IF_ERROR(prepare_(call.request(), config_, deps));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, call.request()));
@@ -142,16 +139,13 @@ class UpdateCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(arg_.Check(args));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Before());
     const gp::Descriptor* request_type = pieces::MethodOrDie(Method())->input_type();
-    // The rows' values read and checked before any lookup.
-    Call filled(Method());
-    ORU_RETURN_IF_ERROR(fields_.ApplyChecked(filled.request()).error());
     if (object_first_) ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args, extras_));
     ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_.UpdateMaskFromFlags(MaskTable(), request_type));
     if (!object_first_) ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args, extras_));
     Call call(Method());
     arg_.Fill(call.request());
     pieces::SetUpdateMask(call.request(), mask);
-    call.request().MergeFrom(filled.request());
+    ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
     if (prepare_) ORU_RETURN_IF_ERROR(prepare_(call.request(), config_, deps));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, call.request()));
     auto waiter = Waiter(ctx, deps);
@@ -195,7 +189,8 @@ class ActionCmd : public KindCmd {
   ActionCmd(Kind kind, ActionSpec spec)
       : KindCmd(std::move(kind), std::move(spec.method)),
         arg_(kind_),
-        fields_(std::move(spec.fields)),
+        fields_(std::move(spec.fields),
+                {.element = spec.element, .every_row = spec.every_row || !spec.element.empty()}),
         response_(std::move(spec.response)),
         element_(std::move(spec.element)),
         fixed_(std::move(spec.fixed)),
@@ -214,10 +209,6 @@ class ActionCmd : public KindCmd {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Before());
-    // The rows' values read and checked before any lookup.
-    Call filled(Method());
-    ORU_ASSIGN_OR_RETURN(const gp::Message* filled_target,
-                         fields_.ApplyChecked(filled.request(), element_, every_row_ || !element_.empty()));
     ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args, extras_));
     Call call(Method());
     gp::Message& request = call.request();
@@ -231,7 +222,7 @@ class ActionCmd : public KindCmd {
       target = request.GetReflection()->AddMessage(&request, request.GetDescriptor()->FindFieldByName(element_));
       for (const auto& [path, value] : fixed_) pieces::SetEnumByName(*target, path, value);
     }
-    target->MergeFrom(*filled_target);
+    ORU_RETURN_IF_ERROR(fields_.Apply(*target, /*every_row=*/every_row_ || !element_.empty()));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, request));
     auto waiter = action_syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
