@@ -23,6 +23,7 @@
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protoregistry/registry.h"
+#include "sdk/pkg/grpcclient/invoker.h"
 
 namespace cli::public_::mdb::kafka {
 
@@ -131,11 +132,17 @@ class ConnectorWriteCmd : public ConnectorCmd {
   virtual Result<std::vector<std::string>> OwnPaths() const { return std::vector<std::string>{}; }
   // The value types of the kind's rows by request path, for the self-check.
   virtual std::vector<rc::TypedField> Typed() const { return {}; }
+  // The flags that are no rows and the fields they fill: --properties, and
+  // the kind's own.
+  virtual std::vector<std::pair<std::string, std::string>> Fills() const {
+    return {{"properties", "connector_spec.properties"}};
+  }
   std::string Method() const { return std::string(kService) + (update_ ? "Update" : "Create"); }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
-    Call call = NewCall(update_ ? "Update" : "Create");
+    ORU_RETURN_IF_ERROR(Begin(ctx, deps, args));
+    // The request is filled from the values before the cluster is looked up.
+    Call call(kService + std::string(update_ ? "Update" : "Create"));
     gp::Message& request = call.request();
     gp::Message& spec = Mutable(request, "connector_spec");
     if (update_) {
@@ -150,6 +157,9 @@ class ConnectorWriteCmd : public ConnectorCmd {
       ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, Mask(request));
       rc::pieces::SetUpdateMask(request, mask);
     }
+    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
+    ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
+    SetClusterID(request);
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
@@ -158,7 +168,8 @@ class ConnectorWriteCmd : public ConnectorCmd {
     rc::MethodUse use{.method = Method(),
                       .request_fields = {"cluster_id", "connector_spec.tasks_max", "connector_spec.properties",
                                          "connector_spec." + config_field_},
-                      .typed_fields = Typed()};
+                      .typed_fields = Typed(),
+                      .fills = Fills()};
     use.request_fields.push_back(update_ ? "connector_name" : "connector_spec.name");
     if (update_) {
       use.request_fields.push_back("update_mask");
@@ -245,6 +256,15 @@ class MirrormakerCmd : public ConnectorWriteCmd {
     rc::pieces::SetString(config, "topics", topics_);
     if (replication_factor_) Mutable(config, "replication_factor").CopyFrom(*replication_factor_);
     return {};
+  }
+
+  std::vector<std::pair<std::string, std::string>> Fills() const override {
+    std::vector<std::pair<std::string, std::string>> fills = ConnectorWriteCmd::Fills();
+    fills.emplace_back("topics", std::string(kMirrormaker) + "topics");
+    for (const char* side : {"source", "target"}) {
+      fills.emplace_back("this-cluster-alias", std::string(kMirrormaker) + side + "_cluster.alias");
+    }
+    return fills;
   }
 
   flags::MaskTable Rows() const override {

@@ -56,21 +56,22 @@ class UpdateConfigCmd : public engine::internal::ClusterCmd {
     arg_.BindFlags(fs);
     syncer_ = opwait::Syncer::Named(engine_.cluster.resource);
     syncer_.BindFlags(fs);
-    dynamicconfig::BindSettingsFlag(fs, &set_, "set", kSetUsage, [method = Method("Update")] {
-      const gp::Descriptor* request = rc::pieces::MethodOrDie(method)->input_type();
-      std::vector<const gp::Descriptor*> types;
-      for (const std::string& path : SettingsPaths()) {
-        types.push_back(pkg::protofield::FieldAt(request, path)->message_type());
-      }
-      return types;
+    // A key may name a setting of any version the spec holds, the
+    // editions' too, whichever the cluster turns out to run.
+    engine::BindSetFlag(fs, engine_, &set_, kSetUsage, [method = Method("Update")] {
+      return pkg::protofield::FieldAt(rc::pieces::MethodOrDie(method)->input_type(), "config_spec")->message_type();
     });
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
+    // The pairs are told before the cluster is read: a path twice for a
+    // role, and none at all, which is nothing to set (an update with an
+    // empty mask could read as "change everything").
+    ORU_ASSIGN_OR_RETURN(auto by_role, GroupConfigParams());
+    if (by_role.empty()) return flags::ErrNoFieldsToUpdate();
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     ORU_ASSIGN_OR_RETURN(MessagePtr cluster, GetCluster(ctx));
-    ORU_ASSIGN_OR_RETURN(auto by_role, GroupConfigParams());
     const std::string version = PlainVersionMember(*cluster);
     if (version.empty()) return framework::clierrors::New(engine_.unsupported_version);
     Call call = NewCall("Update");
@@ -91,9 +92,6 @@ class UpdateConfigCmd : public engine::internal::ClusterCmd {
           dynamicconfig::BuildFieldMask("config_spec." + member + "." + role + ".config", it->second);
       paths.insert(paths.end(), mask.paths().begin(), mask.paths().end());
     }
-    // Nothing to set: an update with an empty mask could read as "change
-    // everything", so nothing is sent.
-    if (paths.empty()) return flags::ErrNoFieldsToUpdate();
     std::sort(paths.begin(), paths.end());
     gp::FieldMask mask;
     for (const auto& p : paths) mask.add_paths(p);

@@ -150,6 +150,13 @@ std::vector<const gp::Descriptor*> SettingsTypes(const Engine& engine, const gp:
     return {f->message_type()};
   }
   std::vector<const gp::Descriptor*> out;
+  if (!engine.settings.spec_oneof.empty()) {
+    const gp::OneofDescriptor* oneof = container->FindOneofByName(engine.settings.spec_oneof);
+    for (int i = 0; oneof != nullptr && i < oneof->field_count(); ++i) {
+      if (oneof->field(i)->message_type() != nullptr) out.push_back(oneof->field(i)->message_type());
+    }
+    return out;
+  }
   EachVersion(engine, pkg::protoregistry::FindMessageTypeByName(engine.cluster.resource), container,
               [&out](const FD*, const FD* in_container) { out.push_back(in_container->message_type()); });
   return out;
