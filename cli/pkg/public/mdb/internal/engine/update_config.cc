@@ -76,7 +76,7 @@ class SetCmd : public internal::ClusterCmd {
 
   // The cluster looked up where Prepare did not, its id set, then the call.
   fendral::errors::Result<encoder::Value> SendAndWait(const framework::Context& ctx, framework::Deps& deps,
-                                                      const framework::Args& args, Call& call) {
+                                                      Call& call) {
     if (!engine_.settings.fixed.empty()) {
       ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(call.request()));
       ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
@@ -116,7 +116,7 @@ class UpdateConfigCmd : public SetCmd {
     ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*target.message, settings));
     resourcecmd::pieces::SetUpdateMask(
         call.request(), dynamicconfig::BuildFieldMask(engine_.settings.spec + "." + target.member, settings));
-    return SendAndWait(ctx, deps, args, call);
+    return SendAndWait(ctx, deps, call);
   }
 
   std::vector<MethodUse> Uses() const override {
@@ -151,7 +151,7 @@ class HostsUpdateConfigCmd : public SetCmd {
       resourcecmd::pieces::SetString(*spec, kHostName, host);
       spec->GetReflection()->MutableMessage(spec, container)->CopyFrom(*config);
     }
-    return SendAndWait(ctx, deps, args, call);
+    return SendAndWait(ctx, deps, call);
   }
 
   std::vector<MethodUse> Uses() const override {
