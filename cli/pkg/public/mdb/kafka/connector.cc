@@ -40,11 +40,6 @@ class ConnectorCmd : public engine::internal::ClusterCmd {
  protected:
   ConnectorCmd() : ClusterCmd(KafkaEngine(), rc::Naming::kFlagPair) {}
   void BindCluster(pkg::cmdline::FlagSet& fs) { arg_.BindFlags(fs); }
-  Call NewCall(const std::string& method) const {
-    Call call(kService + method);
-    rc::pieces::SetString(call.request(), kind_.id_field, arg_.ID());
-    return call;
-  }
 
   opwait::Syncer syncer_;
 };
