@@ -233,11 +233,11 @@ TEST_F(GreenplumTest, Clusters) {
            .out_contains = "id: ",
            // The mask's paths have no JSON form (a digit after "_"): checked below.
            .check_calls = false},
-          {.name = "update-config without --set: nothing to update, before the cluster is read",
+          {.name = "update-config on 6.19 without --set: nothing to update",
            .args = Cmd({"cluster", "update-config", "--id", "cluster-1"}),
            .exit_code = 1,
            .err_contains = "ERROR: no fields to update",
-           .calls = {}},
+           .calls = {{"ClusterService/Get", R"({"cluster_id":"cluster-1"})"}}},
           {.name = "update-config on 6.22 is unsupported",
            .args = Cmd({"cluster", "update-config", "--id", "cluster-2", "--set", "max_connections=500"}),
            .exit_code = 1,

@@ -297,11 +297,11 @@ TEST_F(MongodbTest, ClusterUpdate) {
                  R"("labels":{"x":"1"},"config_spec":{"version":"6.0","mongodb_spec_6_0":{},)"
                  R"("performance_diagnostics":{},"access":{"view_loom":true}},)"
                  R"("maintenance_window":{"weekly_maintenance_window":{"day":"MON","hour":"24"}}})"}}},
-          {.name = "only the cluster: nothing to update, before the cluster is read",
+          {.name = "only the cluster: nothing to update, after the cluster was read",
            .args = Cmd({"cluster", "update", "--id", "cluster-1"}),
            .exit_code = 1,
            .err_contains = "no fields to update",
-           .calls = {}},
+           .calls = {{"ClusterService/Get", R"({"cluster_id":"cluster-1"})"}}},
           {.name = "an enterprise cluster has no update prefix",
            .args = Cmd({"cluster", "update", "--id", "cluster-3", "--description", "d"}),
            .exit_code = 1,
@@ -374,11 +374,11 @@ TEST_F(MongodbTest, ClusterUpdateConfig) {
            .exit_code = 1,
            .err_contains = "Unsupported MongoDB version",
            .calls = {{"ClusterService/Get", ""}}},
-          {.name = "no --set: nothing to update, before the cluster is read",
+          {.name = "no --set: nothing to update once the cluster is read",
            .args = Cmd({"cluster", "update-config", "--id", "cluster-1"}),
            .exit_code = 1,
            .err_contains = "no fields to update",
-           .calls = {}},
+           .calls = {{"ClusterService/Get", R"({"cluster_id":"cluster-1"})"}}},
       });
   const std::string net = "net { max_incoming_connections { value: ";
   ExpectSent(

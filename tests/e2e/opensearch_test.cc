@@ -442,11 +442,11 @@ TEST_F(OpenSearchTest, NodeGroups) {
                  {"ClusterService/UpdateOpenSearchNodeGroup",
                   R"({"cluster_id":"cluster-1","name":"hot","update_mask":"resources.diskSize",)"
                   R"("node_group_spec":{"resources":{"disk_size":"20000000000"}}})"}}},
-      {.name = "update: nothing to change, before either lookup",
+      {.name = "update: nothing to change, after both lookups",
        .args = Cmd({"node-group", "update", "--cluster-id", "cluster-1", "--node-group-name", "hot"}),
        .exit_code = 1,
        .err_contains = "ERROR: no fields to update",
-       .calls = {}},
+       .calls = {{"ClusterService/Get", R"({"cluster_id":"cluster-1"})"}}},
       {.name = "delete: an unknown group, nothing deleted",
        .args = Cmd({"node-group", "delete", "--cluster-id", "cluster-1", "--node-group-name", "cold"}),
        .exit_code = 1,

@@ -153,10 +153,12 @@ TEST_F(PostgresqlTest, ClusterUpdateConfig) {
     ASSERT_EQ(updates.size(), row.update.empty() ? 0u : 1u);
     if (!row.update.empty()) EXPECT_EQ(updates[0].ShortDebugString(), row.update);
   }
-  // With nothing to set nothing is looked up, read or sent.
+  // With nothing to set the cluster is still looked up and read first;
+  // nothing is sent.
   cloud_->ClearCalls();
   EXPECT_EQ(RunCase(*cloud_, {.args = PG({"cluster", "update-config", "orders"})}).exit_code, 1);
-  EXPECT_EQ(RecordedCalls(*cloud_).size(), 0u);
+  EXPECT_GE(CountCalls(*cloud_, "ClusterService/Get"), 1u);
+  EXPECT_EQ(CountCalls(*cloud_, "ClusterService/Update"), 0u);
 }
 
 TEST_F(PostgresqlTest, ClusterUpdateConfigPrintsTheClusterOrTheOperation) {
@@ -276,11 +278,11 @@ TEST_F(PostgresqlTest, HostsUpdateConfig) {
                  {"ClusterService/UpdateHosts",
                   R"({"cluster_id":"cluster-2","update_host_specs":[{"host_name":"host-1.cluster-2","config_spec":)"
                   R"({"postgresql_config_14_1c":{"work_mem":"2"}}}]})"}}},
-      {.name = "no pair at all: refused before the cluster is read",
+      {.name = "no pair at all: refused once the cluster is read",
        .args = Hosts({"update-config", "host-1.cluster-1", "--cluster-id", "cluster-1"}),
        .exit_code = 1,
        .err_contains = "ERROR: no fields to update",
-       .calls = {}},
+       .calls = {{"ClusterService/Get", R"({"cluster_id":"cluster-1"})"}}},
       {.name = "a cluster without settings",
        .args = Hosts({"update-config", "host-1", "--cluster-id", "cluster-3", "--set", "work_mem=2"}),
        .exit_code = 1,

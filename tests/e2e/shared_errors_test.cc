@@ -222,8 +222,8 @@ std::vector<SharedError> Rows(const std::string& spec) {
        1, "unknown cluster environment: 'pre-stable'"},
 
       // A managed-database update whose mask would be empty once the flags are
-      // read: refused before the cluster is looked up, nothing sent (an empty
-      // mask could read as "change everything").
+      // read: refused after the cluster is found, nothing sent (an empty mask
+      // could read as "change everything").
       {"managed-clickhouse", kNothingToUpdate, "cluster update-config",
        {"managed-clickhouse", "cluster", "update-config", "--id", "cluster-1", "--set", "", "--folder-id",
         "folder-1"},
@@ -242,9 +242,6 @@ std::vector<SharedError> Rows(const std::string& spec) {
        {"managed-greenplum", "cluster", "update", "--id", "cluster-1", "--master-config", "", "--folder-id",
         "folder-1"},
        1, kNoFieldsError},
-      {"managed-mysql", kNothingToUpdate, "cluster update-config, before the cluster is read for its version",
-       {"managed-mysql", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
-       kNoFieldsError},
       {"managed-mysql", kNothingToUpdate, "hosts update",
        {"managed-mysql", "hosts", "update", "h1", "--cluster-id", "cluster-1", "--folder-id", "folder-1"}, 1,
        kNoFieldsError},
@@ -273,32 +270,27 @@ std::vector<SharedError> Rows(const std::string& spec) {
        {"managed-sqlserver", "host", "update", "h1", "--cluster-id", "cluster-1", "--folder-id", "folder-1"}, 1,
        kNoFieldsError},
 
-      // A settings update on a cluster whose reply holds no settings of a
-      // known version: refused once the cluster is read, nothing sent.
+      // A settings update without --set on a cluster whose reply holds no
+      // settings of a known version: the version is refused, not the empty set.
       {"managed-greenplum", kUnsupportedVersion, "cluster update-config",
-       {"managed-greenplum", "cluster", "update-config", "--id", "cluster-1", "--set", "max_connections=500",
-        "--folder-id", "folder-1"},
-       1, "ERROR: Unsupported Greenplum version", {{"ClusterService/Get", ""}}},
+       {"managed-greenplum", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
+       "ERROR: Unsupported Greenplum version", {{"ClusterService/Get", ""}}},
       {"managed-mongodb", kUnsupportedVersion, "cluster update-config",
-       {"managed-mongodb", "cluster", "update-config", "--id", "cluster-1", "--set", "net.max_incoming_connections=5",
-        "--folder-id", "folder-1"},
-       1, "ERROR: Unsupported MongoDB version", {{"ClusterService/Get", ""}}},
+       {"managed-mongodb", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
+       "ERROR: Unsupported MongoDB version", {{"ClusterService/Get", ""}}},
       {"managed-mysql", kUnsupportedVersion, "cluster update-config",
-       {"managed-mysql", "cluster", "update-config", "--id", "cluster-1", "--set", "max_connections=500",
-        "--folder-id", "folder-1"},
-       1, "ERROR: Unsupported MySQL version", {{"ClusterService/Get", ""}}},
+       {"managed-mysql", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
+       "ERROR: Unsupported MySQL version", {{"ClusterService/Get", ""}}},
       {"managed-postgresql", kUnsupportedVersion, "cluster update-config",
-       {"managed-postgresql", "cluster", "update-config", "--id", "cluster-1", "--set", "max_connections=500",
-        "--folder-id", "folder-1"},
-       1, "ERROR: Unsupported PostgreSQL version", {{"ClusterService/Get", ""}}},
+       {"managed-postgresql", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
+       "ERROR: Unsupported PostgreSQL version", {{"ClusterService/Get", ""}}},
       {"managed-postgresql", kUnsupportedVersion, "hosts update-config",
-       {"managed-postgresql", "hosts", "update-config", "h1", "--cluster-id", "cluster-1", "--set", "work_mem=2",
-        "--folder-id", "folder-1"},
+       {"managed-postgresql", "hosts", "update-config", "h1", "--cluster-id", "cluster-1", "--folder-id",
+        "folder-1"},
        1, "ERROR: Unsupported PostgreSQL version", {{"ClusterService/Get", ""}}},
       {"managed-sqlserver", kUnsupportedVersion, "cluster update-config",
-       {"managed-sqlserver", "cluster", "update-config", "--id", "cluster-1", "--set", "max_degree_of_parallelism=2",
-        "--folder-id", "folder-1"},
-       1, "ERROR: Unsupported SQLServer version", {{"ClusterService/Get", ""}}},
+       {"managed-sqlserver", "cluster", "update-config", "--id", "cluster-1", "--folder-id", "folder-1"}, 1,
+       "ERROR: Unsupported SQLServer version", {{"ClusterService/Get", ""}}},
 
       // A flag that carries a password, given one cut at a comma: the value
       // is a secret whole, so the rest of the password that the error names

@@ -84,8 +84,8 @@ fendral::errors::Error MakeShardClickhouse(gp::Message& request, const config::C
 }
 
 // shards update-config: --set pairs into the shard's ClickHouse settings,
-// under "config_spec.clickhouse.config"; none is "no fields to update"
-// before anything is looked up.
+// under "config_spec.clickhouse.config", told before the cluster is looked
+// up; none is "no fields to update" once it is.
 class ShardUpdateConfigCmd : public engine::internal::ClusterCmd {
  public:
   ShardUpdateConfigCmd() : ClusterCmd(ClickhouseEngine(), rc::Naming::kFlagPair), shard_(ShardKind()), name_(shard_) {}
@@ -104,7 +104,6 @@ class ShardUpdateConfigCmd : public engine::internal::ClusterCmd {
   fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                                               const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(name_.Check(args));
-    if (engine::internal::PairCount(set_) == 0) return flags::ErrNoFieldsToUpdate();
     ORU_ASSIGN_OR_RETURN(dynamicconfig::Settings settings, dynamicconfig::Join(set_));
     ORU_RETURN_IF_ERROR(Begin(ctx, deps, args));
     // The settings are written before the cluster is looked up.
@@ -116,6 +115,7 @@ class ShardUpdateConfigCmd : public engine::internal::ClusterCmd {
     rc::pieces::SetUpdateMask(request, dynamicconfig::BuildFieldMask(kShardSettings, settings));
     ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
     ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
+    if (engine::internal::PairCount(set_) == 0) return flags::ErrNoFieldsToUpdate();
     SetClusterID(request);
     rc::pieces::SetString(request, "shard_name", name_.Names(args).front());
     auto waiter = syncer_.Sync(ctx, deps);

@@ -352,6 +352,14 @@ class PxfWriteCmd : public PxfCmd {
     ORU_ASSIGN_OR_RETURN(std::set<std::string> loaded, LoadFiles(kind_, files_, force_, *config_msg_));
     Call call(kService + std::string(update_ ? "Update" : "Create"));
     gp::Message& request = call.request();
+    rc::pieces::SetString(request, "datasource.name", args[0]);
+    const gp::FieldDescriptor* f = nullptr;
+    gp::Message* ds = rc::pieces::ParentOf(request, "datasource." + kind_.member, &f);
+    ds->GetReflection()->MutableMessage(ds, f)->CopyFrom(*config_msg_);
+    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
+    ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
+    SetClusterID(request);
+    // Nothing to change is told once the cluster is found.
     if (update_) {
       flags::MaskTable table;
       for (const PxfVar& var : kind_.vars) table[var.flag] = MaskPath(kind_, var);
@@ -364,13 +372,6 @@ class PxfWriteCmd : public PxfCmd {
       for (const auto& p : loaded) mask.add_paths(p);
       rc::pieces::SetUpdateMask(request, mask);
     }
-    rc::pieces::SetString(request, "datasource.name", args[0]);
-    const gp::FieldDescriptor* f = nullptr;
-    gp::Message* ds = rc::pieces::ParentOf(request, "datasource." + kind_.member, &f);
-    ds->GetReflection()->MutableMessage(ds, f)->CopyFrom(*config_msg_);
-    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
-    ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
-    SetClusterID(request);
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }

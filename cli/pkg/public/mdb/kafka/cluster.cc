@@ -341,8 +341,6 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    const gp::Descriptor* request_type = rc::pieces::MethodOrDie(Method("Update"))->input_type();
-    ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_flags_.UpdateMaskFromFlags(MaskTable(), request_type));
     ORU_RETURN_IF_ERROR(Begin(ctx, deps, args));
     // The request is filled from the values before the cluster is looked
     // up; only the version the broker settings go under is read from it.
@@ -355,6 +353,9 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
     ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
     ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
     SetClusterID(request);
+    // Nothing to change is told once the cluster is found.
+    const gp::Descriptor* request_type = rc::pieces::MethodOrDie(Method("Update"))->input_type();
+    ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_flags_.UpdateMaskFromFlags(MaskTable(), request_type));
     const bool brokers = std::any_of(mask.paths().begin(), mask.paths().end(),
                                      [](const std::string& p) { return p.rfind(kBrokerPrefix, 0) == 0; });
     if (brokers) {

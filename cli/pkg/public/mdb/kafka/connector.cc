@@ -148,13 +148,14 @@ class ConnectorWriteCmd : public ConnectorCmd {
     if (tasks_max_) Mutable(spec, "tasks_max").CopyFrom(*tasks_max_);
     rc::pieces::SetStringMap(spec, "properties", properties_);
     ORU_RETURN_IF_ERROR(Fill(Mutable(spec, config_field_)));
+    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
+    ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
+    SetClusterID(request);
+    // Nothing to change is told once the cluster is found.
     if (update_) {
       ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, Mask(request));
       rc::pieces::SetUpdateMask(request, mask);
     }
-    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
-    ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
-    SetClusterID(request);
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }

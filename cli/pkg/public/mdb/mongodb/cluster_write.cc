@@ -479,14 +479,8 @@ class UpdateCmd : public engine::internal::ClusterCmd {
       return fendral::errors::New("can't update Mongo DB version and resources at the same time");
     }
     // What the values tell comes before the cluster is looked up and read
-    // for its version: a version given, the flags given (their paths are
-    // the same under every version), the window.
+    // for its version: a version given, the window.
     if (version_changed) ORU_RETURN_IF_ERROR(SpecMember(confs_.version()).error());
-    const gp::Descriptor* request_type = rc::pieces::MethodOrDie(Method("Update"))->input_type();
-    ORU_RETURN_IF_ERROR(
-        mask_flags_
-            .UpdateMaskFromFlags(MaskTable(GetMongoConfigUpdateMaskPrefix(Versions().front()).value()), request_type)
-            .error());
     ORU_ASSIGN_OR_RETURN(std::unique_ptr<gp::Message> window, window_->UpdateWindow());
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     if (!version_changed) {

@@ -65,11 +65,8 @@ class UpdateConfigCmd : public engine::internal::ClusterCmd {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    // The pairs are told before the cluster is read: a path twice for a
-    // role, and none at all, which is nothing to set (an update with an
-    // empty mask could read as "change everything").
+    // A path twice for a role is told before the cluster is read.
     ORU_ASSIGN_OR_RETURN(auto by_role, GroupConfigParams());
-    if (by_role.empty()) return flags::ErrNoFieldsToUpdate();
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     ORU_ASSIGN_OR_RETURN(MessagePtr cluster, GetCluster(ctx));
     const std::string version = PlainVersionMember(*cluster);
@@ -92,6 +89,9 @@ class UpdateConfigCmd : public engine::internal::ClusterCmd {
           dynamicconfig::BuildFieldMask("config_spec." + member + "." + role + ".config", it->second);
       paths.insert(paths.end(), mask.paths().begin(), mask.paths().end());
     }
+    // Nothing to set: an update with an empty mask could read as "change
+    // everything", so nothing is sent.
+    if (paths.empty()) return flags::ErrNoFieldsToUpdate();
     std::sort(paths.begin(), paths.end());
     gp::FieldMask mask;
     for (const auto& p : paths) mask.add_paths(p);

@@ -176,12 +176,9 @@ class NodeGroupUpdate : public NodeGroupCmd {
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
-    // What the values tell comes before the cluster and the group are
-    // looked up: no flag at all, the roles; only what the group's kind
-    // rules waits for it.
-    const bool any = std::any_of(GroupMask(true).begin(), GroupMask(true).end(),
-                                 [this](const auto& row) { return fs_->Changed(row.first); });
-    if (!any) return flags::ErrNoFieldsToUpdate();
+    // The roles are told before the cluster and the group are looked up;
+    // what the group's kind rules, and a mask with nothing in it, wait for
+    // it.
     std::vector<os::OpenSearch::GroupRole> role_list;
     if (Changed(*fs_, {"roles"})) {
       ORU_ASSIGN_OR_RETURN(role_list, Roles(roles_));

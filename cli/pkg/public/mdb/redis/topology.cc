@@ -49,8 +49,8 @@ class HostsUpdateCmd : public PairCmd {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    if (mask::UpdateMaskFromFlags(flags_, Table(false)).paths_size() == 0) return flags::ErrNoFieldsToUpdate();
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
+    if (mask::UpdateMaskFromFlags(flags_, Table(false)).paths_size() == 0) return flags::ErrNoFieldsToUpdate();
     ORU_ASSIGN_OR_RETURN(auto cluster, GetCluster(ctx));
     const bool sharded =
         cluster->GetReflection()->GetBool(*cluster, cluster->GetDescriptor()->FindFieldByName("sharded"));

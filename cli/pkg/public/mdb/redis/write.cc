@@ -487,8 +487,9 @@ class ClusterUpdateConfigCmd : public engine::internal::ClusterCmd {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    // Every pair is told before the cluster is looked up. The two limits in
-    // their three-number form, the later use winning.
+    // Every pair is told before the cluster is looked up; nothing to set
+    // once it is. The two limits in their three-number form, the later use
+    // winning.
     std::vector<flags::StringMap> maps = set_;
     std::map<std::string, std::string> limits;
     for (auto& m : maps) {
@@ -513,11 +514,11 @@ class ClusterUpdateConfigCmd : public engine::internal::ClusterCmd {
     std::sort(mask.mutable_paths()->begin(), mask.mutable_paths()->end());
     mask.mutable_paths()->erase(std::unique(mask.mutable_paths()->begin(), mask.mutable_paths()->end()),
                                 mask.mutable_paths()->end());
+    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(*config));
+    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     // Nothing to set (no pair, or only limits given empty) is nothing to
     // send: an empty mask could read as "change everything".
     if (mask.paths_size() == 0) return flags::ErrNoFieldsToUpdate();
-    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(*config));
-    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     Call call = NewCall("Update");
     SetMessage(call.request(), kRedis, *config);
     rc::pieces::SetUpdateMask(call.request(), mask);

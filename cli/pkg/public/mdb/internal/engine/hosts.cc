@@ -101,12 +101,12 @@ class HostsUpdateCmd : public HostsCmd {
 
   fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                                               const framework::Args& args) override {
-    // One mask for every host; none of the flags is "no fields to update"
-    // before the cluster is looked up (an empty mask could read as "change
+    // The cluster is looked up first. One mask for every host; none of the
+    // flags is "no fields to update" (an empty mask could read as "change
     // everything").
+    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     const gp::FieldMask mask = mask::UpdateMaskFromFlags(flags_, MaskTable());
     if (mask.paths_size() == 0) return flags::ErrNoFieldsToUpdate();
-    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     Call call = NewCall(engine_.hosts.update);
     gp::Message& request = call.request();
     const gp::FieldDescriptor* specs = request.GetDescriptor()->FindFieldByName(kUpdateSpecs);

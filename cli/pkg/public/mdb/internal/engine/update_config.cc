@@ -29,12 +29,13 @@ gp::Message* MutableField(gp::Message& m, const std::string& field) {
   return m.GetReflection()->MutableMessage(&m, m.GetDescriptor()->FindFieldByName(field));
 }
 
-// The flags both commands share: the cluster, --async, then --set. The
-// pairs are told before anything is looked up: a key given twice, and no
-// pair at all, which is "no fields to update" in place of an update that
-// would name no setting (an empty mask could read as "change everything").
-// An engine with one settings message for every version writes them before
-// the cluster is looked up too; another reads the cluster first.
+// The flags both commands share: the cluster, --async, then --set. A key
+// given twice is told before anything is looked up; an engine with one
+// settings message for every version writes the pairs before the cluster
+// is looked up too, another reads the cluster first. No pair at all is "no
+// fields to update" once the cluster is looked up and the settings of its
+// version are made, in place of an update that would name no setting (an
+// empty mask could read as "change everything").
 class SetCmd : public internal::ClusterCmd {
  protected:
   // `method` and `container`: the call and the path of the config spec in
@@ -64,7 +65,6 @@ class SetCmd : public internal::ClusterCmd {
                                                                                   framework::Deps& deps,
                                                                                   const framework::Args& args) {
     ORU_ASSIGN_OR_RETURN(dynamicconfig::Settings settings, dynamicconfig::Join(set_));
-    if (settings.empty()) return flags::ErrNoFieldsToUpdate();
     ORU_RETURN_IF_ERROR(Begin(ctx, deps, args));
     MessagePtr cluster;
     if (engine_.settings.fixed.empty()) {
@@ -74,13 +74,15 @@ class SetCmd : public internal::ClusterCmd {
     return std::make_pair(std::move(cluster), std::move(settings));
   }
 
-  // The cluster looked up where Prepare did not, its id set, then the call.
+  // The cluster looked up where Prepare did not and its id set, then, with
+  // a pair to set, the call.
   fendral::errors::Result<encoder::Value> SendAndWait(const framework::Context& ctx, framework::Deps& deps,
-                                                      Call& call) {
+                                                      const dynamicconfig::Settings& settings, Call& call) {
     if (!engine_.settings.fixed.empty()) {
       ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(call.request()));
       ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
     }
+    if (settings.empty()) return flags::ErrNoFieldsToUpdate();
     SetClusterID(call.request());
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
@@ -116,7 +118,7 @@ class UpdateConfigCmd : public SetCmd {
     ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*target.message, settings));
     resourcecmd::pieces::SetUpdateMask(
         call.request(), dynamicconfig::BuildFieldMask(engine_.settings.spec + "." + target.member, settings));
-    return SendAndWait(ctx, deps, call);
+    return SendAndWait(ctx, deps, settings, call);
   }
 
   std::vector<MethodUse> Uses() const override {
@@ -151,7 +153,7 @@ class HostsUpdateConfigCmd : public SetCmd {
       resourcecmd::pieces::SetString(*spec, kHostName, host);
       spec->GetReflection()->MutableMessage(spec, container)->CopyFrom(*config);
     }
-    return SendAndWait(ctx, deps, call);
+    return SendAndWait(ctx, deps, settings, call);
   }
 
   std::vector<MethodUse> Uses() const override {
