@@ -323,11 +323,11 @@ TEST_F(MongodbTest, ClusterUpdate) {
            .exit_code = 1,
            .err_contains = "Do not specify day or hour of window with anytime window type.",
            .check_calls = false},
-          {.name = "a window with a day and an hour but no type is refused, not sent empty",
+          {.name = "a window with a day and an hour but no type is refused before the cluster is read",
            .args = Cmd({"cluster", "update", "--id", "cluster-1", "--maintenance-window", "day=MON,hour=3"}),
            .exit_code = 1,
            .err_contains = "ERROR: a maintenance window given a day or an hour needs type=weekly\n",
-           .calls = {{"ClusterService/Get", ""}}},
+           .calls = {}},
           {.name = "the type is compared exactly",
            .args = Cmd({"cluster", "update", "--id", "cluster-1", "--maintenance-window", "type=Anytime"}),
            .exit_code = 1,
@@ -341,18 +341,28 @@ TEST_F(MongodbTest, ClusterUpdateConfig) {
   RunCases(
       *cloud_,
       {
+          // --set may name a setting the logs mask (an edition's KMIP client
+          // certificate): what its refusals quote of it is hidden.
           {.name = "unquoted, the second value is a field of its own",
            .args = Cmd(
                {"cluster", "update-config", "--id", "cluster-1", "--set", "net.compression.compressors=snappy,zlib"}),
            .exit_code = 1,
-           .err_contains = "invalid key-value pair 'zlib'",
+           .err_contains = "invalid key-value pair '*** hidden ***'",
            .calls = {}},
-          {.name = "a prefixed and an unprefixed form of one key",
+          {.name = "a value the parse refuses, a certificate in it",
+           .args = Cmd({"cluster", "update-config", "--id", "cluster-1", "--set",
+                        "mongod.net.x=a\"b,mongod.security.kmip.client_certificate=KmipCert0123456789XYZ"}),
+           .exit_code = 1,
+           .err_contains = "ERROR: invalid argument \"*** hidden ***\" for \"--set\" flag: a double quote",
+           .calls = {},
+           .env = {{"ORU_CLI_DEBUG", "1"}},
+           .secrets = {{"a KMIP client certificate", "KmipCert0123456789XYZ"}}},
+          {.name = "a prefixed and an unprefixed form of one key, before the cluster is read",
            .args = Cmd({"cluster", "update-config", "--id", "cluster-1", "--set",
                         "net.max_incoming_connections=1,mongod.net.max_incoming_connections=2"}),
            .exit_code = 1,
-           .err_contains = "Duplicate config key: \"net.max_incoming_connections\"",
-           .calls = {{"ClusterService/Get", ""}}},
+           .err_contains = "Duplicate config key: \"*** hidden ***\"",
+           .calls = {}},
           {.name = "mongoinfra is no prefix: a mongod path no field has",
            .args = Cmd(
                {"cluster", "update-config", "--id", "cluster-1", "--set", "mongoinfra.net.max_incoming_connections=5"}),
@@ -464,12 +474,12 @@ TEST_F(MongodbTest, HostsShardsAndSharding) {
                  cluster +
                      R"("host_specs":[{"zone_id":"zone-a","subnet_id":"subnet-1","type":"MONGOS","shard_name":"rs0"},)"
                      R"({"zone_id":"zone-b","subnet_id":"subnet-2","type":"MONGOD"},{"type":"MONGOCFG"},{}]})"}}},
-          {.name = "hosts add: an unknown type after the subnets, before the call",
+          {.name = "hosts add: an unknown type, before the subnets are looked up",
            .args =
                Cmd({"hosts", "add", "--cluster-id", "cluster-1", "--host", "subnet-name=s1", "--host", "type=Router"}),
            .exit_code = 1,
            .err_contains = "unknown host type: 'router'",
-           .calls = {{"SubnetService/List", ""}}},
+           .calls = {}},
           {.name = "hosts list: the table with TYPE and ROLE",
            .args = Cmd({"hosts", "list", "--cluster-id", "cluster-1", "--limit", "5"}),
            .out_contains =
@@ -594,11 +604,11 @@ TEST_F(MongodbTest, DatabasesAndUsers) {
                       cluster + R"("user_spec":{"name":"u1","password":"pass-word-3","permissions":[)"
                                 R"({"database_name":"db1","roles":["read","readWrite"]},{"database_name":"db2"}]}})"}},
            .secrets = {{"the password", "pass-word-3"}}},
-          {.name = "user create: a permission without a database, after the cluster, before the call",
+          {.name = "user create: a permission without a database, before the cluster is looked up",
            .args = Cmd({"user", "create", "u2", "--cluster-name", "orders", "--permission", "role=[read,readWrite]"}),
            .exit_code = 1,
            .err_contains = "ERROR: flag --permission: 'database' is empty",
-           .calls = {{"ClusterService/List", ""}}},
+           .calls = {}},
           {.name = "user list: PERMISSIONS one line each",
            .args = Cmd({"user", "list", "--cluster-id", "cluster-1"}),
            .out_contains = "| alice | db1=read,readWrite |\n|       | db2                |\n",

@@ -365,11 +365,11 @@ TEST_F(PostgresqlLogsTest, Lines) {
               "---\ntimestamp: \"2023-11-14T22:13:21Z\"\nmessage:\n  error_severity: WARNING\n"
               "  message: disk space is low\n\n",
        .check_calls = false},
-      {.name = "--follow and --until",
+      {.name = "--follow and --until, before the cluster is looked up",
        .args = Logs({"orders", "--follow", "--until", "1h"}),
        .exit_code = 1,
        .err_contains = "ERROR: flags 'until' and 'follow' are exclusive and cannot be set together",
-       .calls = {{"ClusterService/List", ""}, {"ClusterService/Get", R"({"cluster_id":"orders"})"}}},
+       .calls = {}},
       {.name = "a bad service type",
        .args = Logs({"orders", "--service-type", "bouncer"}),
        .exit_code = 1,

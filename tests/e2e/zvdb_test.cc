@@ -154,11 +154,11 @@ TEST_F(ZvdbTest, DatabaseCreateAndUpdate) {
   RunCases(
       *cloud_,
       {
-          {.name = "create without a type looks the network up first, then fails naming the four",
+          {.name = "create without a type fails naming the four before the network is looked up",
            .args = Cmd({"database", "create", "new", "--network-name", "db-net"}),
            .exit_code = 1,
            .err_contains = "exactly one of '--zone', '--region', '--dedicated' or '--serverless' should be set",
-           .calls = {{"NetworkService/List", ""}}},
+           .calls = {}},
           // A type switch given as false counts in the rule but chooses no type.
           {.name = "--dedicated=false chooses no type",
            .args = Cmd({"database", "create", "new", "--dedicated=false"}),

@@ -16,6 +16,7 @@
 #include "cli/pkg/resourcecmd/described.h"
 #include "cli/pkg/resourcecmd/field.h"
 #include "cli/pkg/resourcecmd/pieces.h"
+#include "sdk/pkg/grpcclient/invoker.h"
 #include "sdk/sdkresolvers/base_resolver.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "zarvok/cloud/zvdb/v1/database_service.pb.h"
@@ -136,13 +137,11 @@ class DatabaseWriteCmd : public framework::BindRunner, public rc::Described {
     } else {
       request = std::make_unique<v1::CreateDatabaseRequest>();
     }
-    ORU_RETURN_IF_ERROR(Fill(ctx, *request));
+    // The request is filled from the values before anything is looked up,
+    // the ids that the lookups find last.
+    ORU_RETURN_IF_ERROR(Fill(*request));
     if (update_) {
-      std::vector<resolver::ResolverPtr> resolvers;
-      resolvers.push_back(database_->Resolver(config_, args));
-      ORU_RETURN_IF_ERROR(rc::pieces::ResolveAll(ctx, *sdk_, resolvers));
       auto& u = static_cast<v1::UpdateDatabaseRequest&>(*request);
-      u.set_database_id(database_->ID());
       *u.mutable_update_mask() = mask;
       u.set_name(new_name_);
       // --deletion-protection turns protection on, --no-deletion-protection
@@ -155,6 +154,14 @@ class DatabaseWriteCmd : public framework::BindRunner, public rc::Described {
       c.set_assign_public_ips(public_ip_);
       c.set_deletion_protection(deletion_protection_);
       ORU_RETURN_IF_ERROR(CreateType(c));
+    }
+    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(*request));
+    ORU_RETURN_IF_ERROR(FillFound(ctx, *request));
+    if (update_) {
+      std::vector<resolver::ResolverPtr> resolvers;
+      resolvers.push_back(database_->Resolver(config_, args));
+      ORU_RETURN_IF_ERROR(rc::pieces::ResolveAll(ctx, *sdk_, resolvers));
+      static_cast<v1::UpdateDatabaseRequest&>(*request).set_database_id(database_->ID());
     }
     rc::pieces::Call call(Method());
     call.request().CopyFrom(*request);
@@ -216,20 +223,9 @@ class DatabaseWriteCmd : public framework::BindRunner, public rc::Described {
             {"deletion-protection", "deletion_protection"}};
   }
 
-  // The fields create and update share, by name in either request.
-  Error Fill(const framework::Context& ctx, gp::Message& request) {
-    auto resolvers = network_.Resolvers(config_);
-    ORU_RETURN_IF_ERROR(rc::pieces::ResolveAll(ctx, *sdk_, resolvers));
-    std::vector<std::string> subnets;
-    for (const std::string& name : subnet_names_) {
-      std::string id;
-      std::vector<resolver::ResolverPtr> one;
-      one.push_back(sdk::sdkresolvers::SubnetResolver(
-          name, {sdk::sdkresolvers::FolderID(config_.FolderID), sdk::sdkresolvers::Out(&id)}));
-      ORU_RETURN_IF_ERROR(rc::pieces::ResolveAll(ctx, *sdk_, one));
-      subnets.push_back(id);
-    }
-    subnets.insert(subnets.end(), subnet_ids_.begin(), subnet_ids_.end());
+  // The fields create and update share, by name in either request, but the
+  // network and the subnets.
+  Error Fill(gp::Message& request) {
     ORU_RETURN_IF_ERROR(backups_->Errors());
     v1::BackupConfig backup;
     for (const auto& s : backups_->settings()) *backup.add_backup_settings() = s;
@@ -247,13 +243,33 @@ class DatabaseWriteCmd : public framework::BindRunner, public rc::Described {
     message("backup_config")->CopyFrom(backup);
     message("scale_policy")->CopyFrom(scale);
     text("folder_id", config_.FolderID);
-    network_.Apply(request);
     message("storage_config")->CopyFrom(storage);
     text("description", description_);
     text("resource_preset_id", resource_preset_);
     text("location_id", location_);
     rc::pieces::SetStringMap(request, "labels", labels_);
-    for (const auto& s : subnets) r->AddString(&request, d->FindFieldByName("subnet_ids"), s);
+    return {};
+  }
+
+  // The network, then each subnet named by name alone, looked up; the
+  // subnets by name first in the request, then those by id.
+  Error FillFound(const framework::Context& ctx, gp::Message& request) {
+    auto resolvers = network_.Resolvers(config_);
+    ORU_RETURN_IF_ERROR(rc::pieces::ResolveAll(ctx, *sdk_, resolvers));
+    std::vector<std::string> subnets;
+    for (const std::string& name : subnet_names_) {
+      std::string id;
+      std::vector<resolver::ResolverPtr> one;
+      one.push_back(sdk::sdkresolvers::SubnetResolver(
+          name, {sdk::sdkresolvers::FolderID(config_.FolderID), sdk::sdkresolvers::Out(&id)}));
+      ORU_RETURN_IF_ERROR(rc::pieces::ResolveAll(ctx, *sdk_, one));
+      subnets.push_back(id);
+    }
+    subnets.insert(subnets.end(), subnet_ids_.begin(), subnet_ids_.end());
+    network_.Apply(request);
+    for (const auto& s : subnets) {
+      request.GetReflection()->AddString(&request, request.GetDescriptor()->FindFieldByName("subnet_ids"), s);
+    }
     return {};
   }
 

@@ -97,12 +97,16 @@ class ListCmd : public engine::internal::ClusterCmd {
     const std::string path = std::string(kSettings) + "." + list_;
     uses.push_back({.method = Method("Update"),
                     .request_fields = {kind_.id_field, "update_mask", path},
-                    .mask = {{"", path}}});
+                    .mask = {{"", path}},
+                    .fills = OwnFills(path)});
     return uses;
   }
 
  protected:
   virtual void BindOwn(pkg::cmdline::FlagSet&) {}
+  // The command's own flags whose values go into the list at `path` or pick
+  // one of its items, each with the field of the item it gives.
+  virtual std::vector<std::pair<std::string, std::string>> OwnFills(const std::string&) const { return {}; }
   // The checks before anything is looked up.
   virtual Error Before() { return nullptr; }
   // The list to send, from the one in force (empty when not read).
@@ -264,6 +268,10 @@ class RemoveGraphiteRollupCmd : public ListCmd {
     fs.String(&name_, "rollup-name", "", "", "Name of the graphite rollup configuration to remove.");
   }
   Error Before() override { return flags::FlagMustBeChanged(*fs_, "rollup-name"); }
+  // The name is that of the item to remove.
+  std::vector<std::pair<std::string, std::string>> OwnFills(const std::string& path) const override {
+    return {{"rollup-name", path + "[].name"}};
+  }
   // The first of that name exactly, the others in their order.
   Error Change(Items& items) override {
     for (auto it = items.begin(); it != items.end(); ++it) {

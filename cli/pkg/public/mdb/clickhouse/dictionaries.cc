@@ -388,7 +388,16 @@ class AddDictionaryCmd : public engine::internal::ClusterCmd {
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    return {{.method = Method("CreateExternalDictionary"), .request_fields = {kind_.id_field, "external_dictionary"}}};
+    const std::string d = "external_dictionary.";
+    return {{.method = Method("CreateExternalDictionary"),
+             .request_fields = {kind_.id_field, "external_dictionary"},
+             .fills = {{"dict-name", d + "name"},
+                       {"structure-id", d + "structure.id.name"},
+                       {"http-source-url", d + "http_source.url"},
+                       {"http-source-format", d + "http_source.format"},
+                       {"mysql-invalidate-query", d + "mysql_source.invalidate_query"},
+                       {"postgresql-source-hosts", d + "postgresql_source.hosts"},
+                       {"postgresql-invalidate-query", d + "postgresql_source.invalidate_query"}}}};
   }
 
  private:
@@ -518,7 +527,8 @@ class RemoveDictionaryCmd : public engine::internal::ClusterCmd {
 
   std::vector<rc::MethodUse> Uses() const override {
     return {{.method = Method("DeleteExternalDictionary"),
-             .request_fields = {kind_.id_field, "external_dictionary_name"}}};
+             .request_fields = {kind_.id_field, "external_dictionary_name"},
+             .fills = {{"dict-name", "external_dictionary_name"}}}};
   }
 
  private:

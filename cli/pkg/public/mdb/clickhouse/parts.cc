@@ -17,7 +17,9 @@
 #include "cli/pkg/public/mdb/names.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
+#include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/case.h"
+#include "sdk/pkg/grpcclient/invoker.h"
 
 namespace cli::public_::mdb::clickhouse {
 
@@ -82,8 +84,8 @@ fendral::errors::Error MakeShardClickhouse(gp::Message& request, const config::C
 }
 
 // shards update-config: --set pairs into the shard's ClickHouse settings,
-// under "config_spec.clickhouse.config"; none is "no fields to update"
-// before anything is looked up.
+// under "config_spec.clickhouse.config", told before the cluster is looked
+// up; none is "no fields to update" once it is.
 class ShardUpdateConfigCmd : public engine::internal::ClusterCmd {
  public:
   ShardUpdateConfigCmd() : ClusterCmd(ClickhouseEngine(), rc::Naming::kFlagPair), shard_(ShardKind()), name_(shard_) {}
@@ -102,16 +104,20 @@ class ShardUpdateConfigCmd : public engine::internal::ClusterCmd {
   fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                                               const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(name_.Check(args));
-    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
-    if (engine::internal::PairCount(set_) == 0) return flags::ErrNoFieldsToUpdate();
     ORU_ASSIGN_OR_RETURN(dynamicconfig::Settings settings, dynamicconfig::Join(set_));
-    engine::internal::Call call = NewCall("UpdateShard");
+    ORU_RETURN_IF_ERROR(Begin(ctx, deps, args));
+    // The settings are written before the cluster is looked up.
+    engine::internal::Call call(Method("UpdateShard"));
     gp::Message& request = call.request();
-    rc::pieces::SetString(request, "shard_name", name_.Names(args).front());
     const gp::FieldDescriptor* f = nullptr;
     gp::Message* parent = rc::pieces::ParentOf(request, std::string(kShardSettings), &f);
     ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*parent->GetReflection()->MutableMessage(parent, f), settings));
     rc::pieces::SetUpdateMask(request, dynamicconfig::BuildFieldMask(kShardSettings, settings));
+    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
+    ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
+    if (engine::internal::PairCount(set_) == 0) return flags::ErrNoFieldsToUpdate();
+    SetClusterID(request);
+    rc::pieces::SetString(request, "shard_name", name_.Names(args).front());
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
@@ -131,25 +137,32 @@ class ShardUpdateConfigCmd : public engine::internal::ClusterCmd {
 };
 
 // The type of a format schema by its short name in any case ("protobuf"),
-// checked once the cluster is known.
+// told before the cluster is looked up.
 class FormatSchemaTypeExtra : public rc::Extra {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs.String(&text_, "type", "", "", "Type of format schema. Supported values: 'protobuf', 'capnproto'.");
   }
+  fendral::errors::Error Before() override { return Type().error(); }
   fendral::errors::Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
                                gp::Message& request) override {
-    const std::string name = "FORMAT_SCHEMA_TYPE_" + pkg::strutil::ToUpper(text_);
-    const std::string lower = pkg::strutil::ToLower(text_);
-    const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName("type");
-    const gp::EnumValueDescriptor* v = f->enum_type()->FindValueByName(name);
-    if (v == nullptr || v->number() == 0) return framework::clierrors::Newf("unknown format schema type: '{}'", lower);
-    request.GetReflection()->SetEnumValue(&request, f, v->number());
+    ORU_ASSIGN_OR_RETURN(int type, Type());
+    request.GetReflection()->SetEnumValue(&request, request.GetDescriptor()->FindFieldByName("type"), type);
     return nullptr;
   }
   std::vector<std::string> Paths() const override { return {"type"}; }
 
  private:
+  fendral::errors::Result<int> Type() const {
+    const std::string name = "FORMAT_SCHEMA_TYPE_" + pkg::strutil::ToUpper(text_);
+    const gp::EnumValueDescriptor* v =
+        pkg::protoregistry::FindEnumTypeByName(CH "FormatSchemaType")->FindValueByName(name);
+    if (v == nullptr || v->number() == 0) {
+      return framework::clierrors::Newf("unknown format schema type: '{}'", pkg::strutil::ToLower(text_));
+    }
+    return v->number();
+  }
+
   std::string text_;
 };
 

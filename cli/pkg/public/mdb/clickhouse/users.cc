@@ -196,6 +196,8 @@ class CreateSettingsExtra : public rc::Extra {
     AddAll(request, "user_spec.quotas", quotas_->quotas());
     return nullptr;
   }
+  // The settings are told before the user's cluster is looked up.
+  Error Before() override { return Settings(settings_).error(); }
   std::vector<std::string> Paths() const override { return {"user_spec.settings", "user_spec.quotas"}; }
 
  private:
@@ -264,8 +266,8 @@ class UserUpdateCmd : public UserCmd {
       return given.error();
     }
     std::sort(mask.mutable_paths()->begin(), mask.mutable_paths()->end());
-    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     ORU_ASSIGN_OR_RETURN(auto settings, Settings(settings_));
+    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     rc::pieces::Call call = UserCall("Update", args.at(0));
     gp::Message& request = call.request();
     rc::pieces::SetUpdateMask(request, mask);
@@ -324,6 +326,11 @@ class QuotaCmd : public UserCmd {
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    // The quota to change is named by its interval, told before anything
+    // is looked up.
+    if (verb_ == QuotaVerb::kUpdate && !fs_->Changed("interval")) {
+      return framework::clierrors::New("missing interval duration");
+    }
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     const std::string& user = args.at(0);
     ORU_ASSIGN_OR_RETURN(auto quotas, Quotas(ctx, user));
@@ -332,7 +339,6 @@ class QuotaCmd : public UserCmd {
       quotas.push_back(quota_.Parse());
     } else {
       std::unique_ptr<gp::Message> given = verb_ == QuotaVerb::kUpdate ? quota_.Parse() : nullptr;
-      if (given && !fs_->Changed("interval")) return framework::clierrors::New("missing interval duration");
       auto found = std::find_if(quotas.begin(), quotas.end(), [&](const auto& q) {
         const gp::FieldDescriptor* f = q->GetDescriptor()->FindFieldByName("interval_duration");
         if (!q->GetReflection()->HasField(*q, f)) return false;

@@ -30,11 +30,11 @@ class ExpandCmd : public engine::internal::ClusterCmd {
   }
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     using framework::clierrors::Newf;
     if (hosts_ < 0) return Newf("Segment host count cannot be less then 0, actual value is {}", hosts_);
     if (segments_ < 0) return Newf("Add segment per host count cannot be less then 0, actual value is {}", segments_);
     if (duration_ < 0) return Newf("Duration cannot be less then 0, actual value is {}", duration_);
+    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     Call call = NewCall("Expand");
     rc::pieces::SetInt64(call.request(), "segment_host_count", hosts_);
     rc::pieces::SetInt64(call.request(), "add_segments_per_host_count", segments_);

@@ -29,6 +29,7 @@
 #include "pkg/fs/named_file.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/numbers.h"
+#include "sdk/pkg/grpcclient/invoker.h"
 
 namespace cli::public_::mdb::greenplum {
 
@@ -342,13 +343,23 @@ class PxfWriteCmd : public PxfCmd {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
+    ORU_RETURN_IF_ERROR(Begin(ctx, deps, args));
+    // The request is filled from the values and the files before the
+    // cluster is looked up.
     for (const auto& [field, text] : strings_) {
       config_msg_->GetReflection()->SetString(config_msg_.get(), config_msg_->GetDescriptor()->FindFieldByName(field), text);
     }
     ORU_ASSIGN_OR_RETURN(std::set<std::string> loaded, LoadFiles(kind_, files_, force_, *config_msg_));
-    Call call = PxfCall(update_ ? "Update" : "Create");
+    Call call(kService + std::string(update_ ? "Update" : "Create"));
     gp::Message& request = call.request();
+    rc::pieces::SetString(request, "datasource.name", args[0]);
+    const gp::FieldDescriptor* f = nullptr;
+    gp::Message* ds = rc::pieces::ParentOf(request, "datasource." + kind_.member, &f);
+    ds->GetReflection()->MutableMessage(ds, f)->CopyFrom(*config_msg_);
+    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
+    ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
+    SetClusterID(request);
+    // Nothing to change is told once the cluster is found.
     if (update_) {
       flags::MaskTable table;
       for (const PxfVar& var : kind_.vars) table[var.flag] = MaskPath(kind_, var);
@@ -361,10 +372,6 @@ class PxfWriteCmd : public PxfCmd {
       for (const auto& p : loaded) mask.add_paths(p);
       rc::pieces::SetUpdateMask(request, mask);
     }
-    rc::pieces::SetString(request, "datasource.name", args[0]);
-    const gp::FieldDescriptor* f = nullptr;
-    gp::Message* ds = rc::pieces::ParentOf(request, "datasource." + kind_.member, &f);
-    ds->GetReflection()->MutableMessage(ds, f)->CopyFrom(*config_msg_);
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
@@ -376,7 +383,10 @@ class PxfWriteCmd : public PxfCmd {
       use.request_fields.push_back("update_mask");
       for (const PxfVar& var : kind_.vars) use.mask.emplace_back(var.flag, MaskPath(kind_, var));
     }
-    for (const PxfVar& var : kind_.vars) use.request_fields.push_back(MaskPath(kind_, var));
+    for (const PxfVar& var : kind_.vars) {
+      use.request_fields.push_back(MaskPath(kind_, var));
+      if (var.kind == VarKind::kString) use.fills.emplace_back(var.flag, MaskPath(kind_, var));
+    }
     return {use};
   }
 

@@ -15,6 +15,7 @@
 #include "cli/pkg/resourcecmd/field.h"
 #include "cli/pkg/resourcecmd/joined.h"
 #include "cli/pkg/resourcecmd/pieces.h"
+#include "sdk/pkg/grpcclient/invoker.h"
 
 namespace cli::public_::mdb::greenplum {
 
@@ -215,7 +216,9 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
                              const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(rc::pieces::Start(ctx, deps, sdk_, config_));
     auto resolvers = network_.Resolvers(config_);
-    ORU_RETURN_IF_ERROR(rc::pieces::ResolveAll(ctx, *sdk_, resolvers));
+    ORU_RETURN_IF_ERROR(engine::internal::Refusals(resolvers));
+    // The request is filled from the values before the network is looked
+    // up, its id last.
     Call call(Method());
     gp::Message& request = call.request();
     ORU_RETURN_IF_ERROR(environment_.Apply(request));
@@ -232,7 +235,6 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
       master_.Apply(request);
       segment_.Apply(request);
     }
-    network_.Apply(request);
     for (const auto* rows : {&head_, &hosts_, &rest_}) ORU_RETURN_IF_ERROR(rows->Apply(request));
     const gp::FieldDescriptor* unused = nullptr;
     rc::pieces::ParentOf(request, "config.access.view_loom", &unused);
@@ -245,6 +247,9 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
         return framework::clierrors::New("--user-password is required and must be non empty string.");
       }
     }
+    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
+    ORU_RETURN_IF_ERROR(rc::pieces::ResolveAll(ctx, *sdk_, resolvers));
+    network_.Apply(request);
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }

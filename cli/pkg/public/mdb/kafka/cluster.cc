@@ -23,6 +23,7 @@
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protoregistry/registry.h"
+#include "sdk/pkg/grpcclient/invoker.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
 namespace cli::public_::mdb::kafka {
@@ -231,14 +232,15 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(rc::pieces::Start(ctx, deps, sdk_, config_value_));
     auto resolvers = network_.Resolvers(config_value_);
-    ORU_RETURN_IF_ERROR(rc::pieces::ResolveAll(ctx, *sdk_, resolvers));
+    ORU_RETURN_IF_ERROR(engine::internal::Refusals(resolvers));
+    // The request is filled from the values before the network is looked
+    // up, its id last.
     Call call(Method());
     gp::Message& request = call.request();
     ORU_RETURN_IF_ERROR(environment_.Apply(request));
     ORU_RETURN_IF_ERROR(name_.Parse(args));
     rc::pieces::SetString(request, "name", name_.Value());
     rc::pieces::SetString(request, "folder_id", config_value_.FolderID);
-    network_.Apply(request);
     for (auto* rows : {&head_, &labels_, &config_, &brokers_count_, &resources_, &schema_registry_, &tail_}) {
       ORU_RETURN_IF_ERROR(rows->Apply(request));
     }
@@ -255,6 +257,9 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
       ORU_RETURN_IF_ERROR(CopyToVersion(BrokerAndWindow::Kafka(request), kBrokerMember, version));
     }
     ORU_RETURN_IF_ERROR(settings_.ApplyWindow(request, /*update=*/false));
+    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
+    ORU_RETURN_IF_ERROR(rc::pieces::ResolveAll(ctx, *sdk_, resolvers));
+    network_.Apply(request);
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
@@ -262,7 +267,8 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
   std::vector<rc::MethodUse> Uses() const override {
     rc::MethodUse use{.method = Method(),
                       .request_fields = {"environment", "name", "folder_id", "network_id", "config_spec.zone_id",
-                                         "config_spec.brokers_count"}};
+                                         "config_spec.brokers_count"},
+                      .fills = {{"zone-ids", "config_spec.zone_id"}}};
     for (const auto* rows : {&head_, &labels_, &config_, &brokers_count_, &resources_, &schema_registry_, &tail_}) {
       for (const auto& p : rows->Paths()) use.request_fields.push_back(p);
       for (const auto& t : rows->Typed()) use.typed_fields.push_back(t);
@@ -333,15 +339,23 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
     mask_flags_ = flags::MaskFlagSet(fs);
   }
 
-  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
-    const gp::Descriptor* request_type = rc::pieces::MethodOrDie(Method("Update"))->input_type();
-    ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_flags_.UpdateMaskFromFlags(MaskTable(), request_type));
-    Call call = NewCall("Update");
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(Begin(ctx, deps, args));
+    // The request is filled from the values before the cluster is looked
+    // up; only the version the broker settings go under is read from it.
+    Call call(Method("Update"));
     gp::Message& request = call.request();
     ORU_RETURN_IF_ERROR(fields_.Apply(request));
     BrokerAndWindow::AlwaysPresent(request);
     ORU_RETURN_IF_ERROR(settings_.ApplyBrokers(request));
+    ORU_RETURN_IF_ERROR(settings_.ApplyWindow(request, /*update=*/true));
+    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
+    ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
+    SetClusterID(request);
+    // Nothing to change is told once the cluster is found.
+    const gp::Descriptor* request_type = rc::pieces::MethodOrDie(Method("Update"))->input_type();
+    ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_flags_.UpdateMaskFromFlags(MaskTable(), request_type));
     const bool brokers = std::any_of(mask.paths().begin(), mask.paths().end(),
                                      [](const std::string& p) { return p.rfind(kBrokerPrefix, 0) == 0; });
     if (brokers) {
@@ -349,7 +363,6 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
       ORU_RETURN_IF_ERROR(CopyToVersion(BrokerAndWindow::Kafka(request), kBrokerMember, version));
       RenameConfigPaths(mask, kBrokerPrefix, version);
     }
-    ORU_RETURN_IF_ERROR(settings_.ApplyWindow(request, /*update=*/true));
     rc::pieces::SetUpdateMask(request, mask);
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));

@@ -23,6 +23,7 @@
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protoregistry/registry.h"
+#include "sdk/pkg/grpcclient/invoker.h"
 
 namespace cli::public_::mdb::kafka {
 
@@ -39,11 +40,6 @@ class ConnectorCmd : public engine::internal::ClusterCmd {
  protected:
   ConnectorCmd() : ClusterCmd(KafkaEngine(), rc::Naming::kFlagPair) {}
   void BindCluster(pkg::cmdline::FlagSet& fs) { arg_.BindFlags(fs); }
-  Call NewCall(const std::string& method) const {
-    Call call(kService + method);
-    rc::pieces::SetString(call.request(), kind_.id_field, arg_.ID());
-    return call;
-  }
 
   opwait::Syncer syncer_;
 };
@@ -131,11 +127,17 @@ class ConnectorWriteCmd : public ConnectorCmd {
   virtual Result<std::vector<std::string>> OwnPaths() const { return std::vector<std::string>{}; }
   // The value types of the kind's rows by request path, for the self-check.
   virtual std::vector<rc::TypedField> Typed() const { return {}; }
+  // The flags that are no rows and the fields they fill: --properties, and
+  // the kind's own.
+  virtual std::vector<std::pair<std::string, std::string>> Fills() const {
+    return {{"properties", "connector_spec.properties"}};
+  }
   std::string Method() const { return std::string(kService) + (update_ ? "Update" : "Create"); }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
-    Call call = NewCall(update_ ? "Update" : "Create");
+    ORU_RETURN_IF_ERROR(Begin(ctx, deps, args));
+    // The request is filled from the values before the cluster is looked up.
+    Call call(kService + std::string(update_ ? "Update" : "Create"));
     gp::Message& request = call.request();
     gp::Message& spec = Mutable(request, "connector_spec");
     if (update_) {
@@ -146,6 +148,10 @@ class ConnectorWriteCmd : public ConnectorCmd {
     if (tasks_max_) Mutable(spec, "tasks_max").CopyFrom(*tasks_max_);
     rc::pieces::SetStringMap(spec, "properties", properties_);
     ORU_RETURN_IF_ERROR(Fill(Mutable(spec, config_field_)));
+    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
+    ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
+    SetClusterID(request);
+    // Nothing to change is told once the cluster is found.
     if (update_) {
       ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, Mask(request));
       rc::pieces::SetUpdateMask(request, mask);
@@ -158,7 +164,8 @@ class ConnectorWriteCmd : public ConnectorCmd {
     rc::MethodUse use{.method = Method(),
                       .request_fields = {"cluster_id", "connector_spec.tasks_max", "connector_spec.properties",
                                          "connector_spec." + config_field_},
-                      .typed_fields = Typed()};
+                      .typed_fields = Typed(),
+                      .fills = Fills()};
     use.request_fields.push_back(update_ ? "connector_name" : "connector_spec.name");
     if (update_) {
       use.request_fields.push_back("update_mask");
@@ -245,6 +252,15 @@ class MirrormakerCmd : public ConnectorWriteCmd {
     rc::pieces::SetString(config, "topics", topics_);
     if (replication_factor_) Mutable(config, "replication_factor").CopyFrom(*replication_factor_);
     return {};
+  }
+
+  std::vector<std::pair<std::string, std::string>> Fills() const override {
+    std::vector<std::pair<std::string, std::string>> fills = ConnectorWriteCmd::Fills();
+    fills.emplace_back("topics", std::string(kMirrormaker) + "topics");
+    for (const char* side : {"source", "target"}) {
+      fills.emplace_back("this-cluster-alias", std::string(kMirrormaker) + side + "_cluster.alias");
+    }
+    return fills;
   }
 
   flags::MaskTable Rows() const override {

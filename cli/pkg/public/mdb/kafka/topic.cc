@@ -1,8 +1,9 @@
 // The topic and user subgroups: parts of a cluster named by their plain
 // names, the cluster by --cluster-id / --cluster-name.
 #include <algorithm>
-#include <mutex>
+#include <functional>
 #include <map>
+#include <mutex>
 
 #include <google/protobuf/descriptor.h>
 
@@ -142,10 +143,30 @@ class Permissions : public rc::Extra,
   }
   void FlagsParsed() override { specs_.push_back(current_); }
 
+  // Every permission is told before the user's cluster is looked up.
+  Error Before() override {
+    return Each([](const std::string&, int) {});
+  }
+
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
               gp::Message& request) override {
     const gp::FieldDescriptor* f = nullptr;
     gp::Message* parent = rc::pieces::ParentOf(request, path_, &f);
+    return Each([parent, f](const std::string& topic, int role) {
+      gp::Message* p = parent->GetReflection()->AddMessage(parent, f);
+      p->GetReflection()->SetString(p, FieldOf(*p, "topic_name"), topic);
+      p->GetReflection()->SetEnumValue(p, FieldOf(*p, "role"), role);
+    });
+  }
+
+  std::vector<std::string> Paths() const override { return {path_, path_ + "[].topic_name", path_ + "[].role"}; }
+  std::vector<std::pair<std::string, std::string>> Masks() const override { return {{"permission", "permissions"}}; }
+
+ private:
+  static Error Invalid(const Error& err) { return framework::clierrors::AddToMessage(err, "flag --permission:"); }
+  // `add` with each topic and role of every use, in order; the first use
+  // refused ends it.
+  Error Each(const std::function<void(const std::string& topic, int role)>& add) const {
     for (const auto& spec : specs_) {
       if (spec->topic.empty()) return Invalid(framework::clierrors::New("'topic' property is empty"));
       for (const std::string& name : spec->roles) {
@@ -155,19 +176,11 @@ class Permissions : public rc::Extra,
               "invalid value for topic access role: {}. Valid values are: producer, consumer, admin.",
               pkg::strutil::Quote(name)));
         }
-        gp::Message* p = parent->GetReflection()->AddMessage(parent, f);
-        p->GetReflection()->SetString(p, FieldOf(*p, "topic_name"), spec->topic);
-        p->GetReflection()->SetEnumValue(p, FieldOf(*p, "role"), role);
+        add(spec->topic, role);
       }
     }
     return {};
   }
-
-  std::vector<std::string> Paths() const override { return {path_, path_ + "[].topic_name", path_ + "[].role"}; }
-  std::vector<std::pair<std::string, std::string>> Masks() const override { return {{"permission", "permissions"}}; }
-
- private:
-  static Error Invalid(const Error& err) { return framework::clierrors::AddToMessage(err, "flag --permission:"); }
   static int Role(std::string name) {
     name = pkg::strutil::ToLower(name);
     if (name.rfind("access_role_", 0) == 0) name.erase(0, 12);

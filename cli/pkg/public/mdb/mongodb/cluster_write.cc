@@ -23,6 +23,7 @@
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/strutil/case.h"
+#include "sdk/pkg/grpcclient/invoker.h"
 #include "sdk/reflectcall/dynamic_call.h"
 
 namespace cli::public_::mdb::mongodb {
@@ -156,6 +157,20 @@ class ConfigSpecData {
     return paths;
   }
   std::vector<rc::TypedField> Typed() const { return common_.Typed(); }
+  // The text flags that are no rows, each with the field it fills under
+  // every version.
+  std::vector<std::pair<std::string, std::string>> Fills() const {
+    std::vector<std::pair<std::string, std::string>> fills = {{"mongodb-version", "config_spec.version"}};
+    for (const std::string& v : Versions()) {
+      for (const auto& r : roles_) {
+        for (const auto& [flag, field] : r.Flags()) {
+          if (field == "disk_size") continue;
+          fills.emplace_back(flag, "config_spec." + SpecMember(v).value() + "." + r.role + ".resources." + field);
+        }
+      }
+    }
+    return fills;
+  }
 
   // Flag -> mask path of the common flags and, under `prefix`, the roles'.
   flags::MaskTable MaskTable(const std::string& prefix) const {
@@ -241,13 +256,14 @@ class ClusterWriteCmd : public framework::BindRunner, public rc::Described {
     syncer_.BindFlags(fs);
   }
 
+  // The run started and the network's lookup made ready, its refusals told;
+  // nothing is sent.
   Error Begin(const framework::Context& ctx, framework::Deps& deps) {
-    return rc::pieces::Start(ctx, deps, sdk_, config_);
+    ORU_RETURN_IF_ERROR(rc::pieces::Start(ctx, deps, sdk_, config_));
+    network_lookup_ = network_.Resolvers(config_);
+    return engine::internal::Refusals(network_lookup_);
   }
-  Error ResolveNetwork(const framework::Context& ctx) {
-    auto resolvers = network_.Resolvers(config_);
-    return rc::pieces::ResolveAll(ctx, *sdk_, resolvers);
-  }
+  Error ResolveNetwork(const framework::Context& ctx) { return rc::pieces::ResolveAll(ctx, *sdk_, network_lookup_); }
   void FillNetworkAndHosts(gp::Message& request) const {
     network_.Apply(request);
     AddAll(request, kHostSpecs, hosts_->hosts());
@@ -264,6 +280,7 @@ class ClusterWriteCmd : public framework::BindRunner, public rc::Described {
     for (const auto& p : rows.Paths()) use.request_fields.push_back(p);
     use.typed_fields = confs_.Typed();
     for (const auto& t : rows.Typed()) use.typed_fields.push_back(t);
+    use.fills = confs_.Fills();
     return use;
   }
 
@@ -272,6 +289,7 @@ class ClusterWriteCmd : public framework::BindRunner, public rc::Described {
   const hostspec::HostRows& host_rows_;
   std::shared_ptr<hostspec::HostSpecs> hosts_;
   rc::pieces::ReferenceValues network_;
+  std::vector<resolver::ResolverPtr> network_lookup_;
   engine::EnvironmentFlag environment_;
   opwait::Syncer syncer_;
   sdk::SDK* sdk_ = nullptr;
@@ -311,7 +329,6 @@ class CreateCmd : public ClusterWriteCmd {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(Begin(ctx, deps));
-    ORU_RETURN_IF_ERROR(hosts_->Resolve(ctx, config_, *sdk_));
     // mongod always; another role only when a host of its type is asked for.
     std::set<std::string> types;
     for (const auto& host : hosts_->hosts()) {
@@ -323,19 +340,23 @@ class CreateCmd : public ClusterWriteCmd {
       std::string upper = pkg::strutil::ToUpper(role);
       confs_.Role(role)->changed = types.count(upper) > 0;
     }
-    ORU_RETURN_IF_ERROR(ResolveNetwork(ctx));
+    // The request is filled from the values before the subnets and the
+    // network are looked up, their ids last.
     Call call(method_);
     gp::Message& request = call.request();
     ORU_RETURN_IF_ERROR(environment_.Apply(request));
     ORU_RETURN_IF_ERROR(name_.Parse(args));
     rc::pieces::SetString(request, "name", name_.Value());
     rc::pieces::SetString(request, "folder_id", config_.FolderID);
-    FillNetworkAndHosts(request);
     AddAll(request, "user_specs", users_->specs());
     AddAll(request, "database_specs", databases_->specs());
     ORU_RETURN_IF_ERROR(before_.Apply(request));
     ORU_RETURN_IF_ERROR(after_.Apply(request));
     ORU_RETURN_IF_ERROR(confs_.Build(request));
+    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
+    ORU_RETURN_IF_ERROR(hosts_->Resolve(ctx, config_, *sdk_));
+    ORU_RETURN_IF_ERROR(ResolveNetwork(ctx));
+    FillNetworkAndHosts(request);
     return SendAndWait(ctx, deps, call);
   }
 
@@ -388,16 +409,19 @@ class RestoreCmd : public ClusterWriteCmd {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
     confs_.Role(kMongod)->changed = true;
     ORU_RETURN_IF_ERROR(Begin(ctx, deps));
-    ORU_RETURN_IF_ERROR(ResolveNetwork(ctx));
+    // The request is filled from the values before the network and the
+    // subnets are looked up, their ids last.
     Call call(method_);
     gp::Message& request = call.request();
     ORU_RETURN_IF_ERROR(environment_.Apply(request));
-    ORU_RETURN_IF_ERROR(hosts_->Resolve(ctx, config_, *sdk_));
-    FillNetworkAndHosts(request);
     ORU_RETURN_IF_ERROR(before_.Apply(request));
     ORU_RETURN_IF_ERROR(after_.Apply(request));
     ORU_RETURN_IF_ERROR(confs_.Build(request));
     if (recovery_target_ != 0) rc::pieces::SetInt64(request, "recovery_target_spec.timestamp", recovery_target_);
+    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
+    ORU_RETURN_IF_ERROR(ResolveNetwork(ctx));
+    ORU_RETURN_IF_ERROR(hosts_->Resolve(ctx, config_, *sdk_));
+    FillNetworkAndHosts(request);
     return SendAndWait(ctx, deps, call);
   }
 
@@ -454,6 +478,10 @@ class UpdateCmd : public engine::internal::ClusterCmd {
     if (version_changed && confs_.AnyRoleChanged()) {
       return fendral::errors::New("can't update Mongo DB version and resources at the same time");
     }
+    // What the values tell comes before the cluster is looked up and read
+    // for its version: a version given, the window.
+    if (version_changed) ORU_RETURN_IF_ERROR(SpecMember(confs_.version()).error());
+    ORU_ASSIGN_OR_RETURN(std::unique_ptr<gp::Message> window, window_->UpdateWindow());
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     if (!version_changed) {
       ORU_ASSIGN_OR_RETURN(auto cluster, GetCluster(ctx));
@@ -470,7 +498,6 @@ class UpdateCmd : public engine::internal::ClusterCmd {
     rc::pieces::SetUpdateMask(request, mask);
     ORU_RETURN_IF_ERROR(fields_.Apply(request));
     ORU_RETURN_IF_ERROR(confs_.Build(request));
-    ORU_ASSIGN_OR_RETURN(std::unique_ptr<gp::Message> window, window_->UpdateWindow());
     if (window) {
       const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName("maintenance_window");
       request.GetReflection()->MutableMessage(&request, f)->CopyFrom(*window);
@@ -486,6 +513,7 @@ class UpdateCmd : public engine::internal::ClusterCmd {
     for (const auto& p : confs_.Paths()) use.request_fields.push_back(p);
     use.typed_fields = fields_.Typed();
     for (const auto& t : confs_.Typed()) use.typed_fields.push_back(t);
+    use.fills = confs_.Fills();
     for (const std::string& v : Versions()) {
       for (const auto& [flag, path] : MaskTable(GetMongoConfigUpdateMaskPrefix(v).value())) {
         use.mask.emplace_back(flag, path);

@@ -109,7 +109,7 @@ const engine::Engine& MongoDBEngine() {
                   .service = std::string(kPackage) + "ClusterService",
                   .id_field = "cluster_id",
                   .resource = std::string(kPackage) + "Cluster"},
-      .settings = {.oneof = "mongodb", .roles = {"mongocfg", "mongos", "mongod"}},
+      .settings = {.oneof = "mongodb", .roles = {"mongocfg", "mongos", "mongod"}, .spec_oneof = "mongodb_spec"},
       .unsupported_version = "Unsupported MongoDB version",
       .logs = {.default_service_type = "MONGOD",
                .formats = {{"MONGOD", FormatMongoDBLogLine}},

@@ -13,6 +13,7 @@
 #include "cli/pkg/resourcecmd/request_fields.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protoregistry/registry.h"
+#include "sdk/pkg/grpcclient/invoker.h"
 
 namespace cli::public_::mdb::mongodb {
 
@@ -38,7 +39,14 @@ class PermissionList : public flags::KeyValueCallback {
   permissionspec::Spec current_;
 };
 
-// --permission, repeatable: the whole list into `field` of the request.
+// One use of --permission into a Permission message.
+Error Fill(const permissionspec::Spec& spec, gp::Message& permission) {
+  if (Error err = spec.Permission(permission)) return framework::clierrors::AddToMessage(err, "flag --permission:");
+  return nullptr;
+}
+
+// --permission, repeatable: the whole list into `field` of the request;
+// every use is told before the user's cluster is looked up.
 class Permissions : public rc::Extra {
  public:
   Permissions(std::string field, std::string usage, std::string mask)
@@ -49,15 +57,21 @@ class Permissions : public rc::Extra {
     flags::KeyValueFlagSetVar(fs, list_, "permission", usage_);
   }
 
+  Error Before() override {
+    std::unique_ptr<gp::Message> scratch(pkg::protoregistry::Prototype(std::string(kPackage) + "Permission")->New());
+    for (const auto& spec : list_->specs) {
+      scratch->Clear();
+      ORU_RETURN_IF_ERROR(Fill(spec, *scratch));
+    }
+    return nullptr;
+  }
+
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
               gp::Message& request) override {
     const gp::FieldDescriptor* f = nullptr;
     gp::Message* parent = rc::pieces::ParentOf(request, field_, &f);
-    for (const auto& spec : list_->specs) {
-      gp::Message* permission = parent->GetReflection()->AddMessage(parent, f);
-      if (Error err = spec.Permission(*permission))
-        return framework::clierrors::AddToMessage(err, "flag --permission:");
-    }
+    for (const auto& spec : list_->specs)
+      ORU_RETURN_IF_ERROR(Fill(spec, *parent->GetReflection()->AddMessage(parent, f)));
     return nullptr;
   }
   std::vector<std::string> Paths() const override { return {field_, field_ + "[].database_name", field_ + "[].roles"}; }
@@ -89,20 +103,24 @@ class GrantPermissionCmd : public engine::internal::ClusterCmd {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
+    ORU_RETURN_IF_ERROR(Begin(ctx, deps, args));
+    // The permission is told before the cluster is looked up.
     Call call(Service());
     gp::Message& request = call.request();
-    rc::pieces::SetString(request, "cluster_id", arg_.ID());
     rc::pieces::SetString(request, "user_name", args.front());
     const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName("permission");
     ORU_RETURN_IF_ERROR(spec_.Permission(*request.GetReflection()->MutableMessage(&request, f)));
+    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
+    ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
+    rc::pieces::SetString(request, "cluster_id", arg_.ID());
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
 
   std::vector<rc::MethodUse> Uses() const override {
     return {{.method = Service(),
-             .request_fields = {"cluster_id", "user_name", "permission.database_name", "permission.roles"}}};
+             .request_fields = {"cluster_id", "user_name", "permission.database_name", "permission.roles"},
+             .fills = {{"database", "permission.database_name"}, {"role", "permission.roles"}}}};
   }
 
  private:

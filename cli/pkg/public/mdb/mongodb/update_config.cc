@@ -56,21 +56,19 @@ class UpdateConfigCmd : public engine::internal::ClusterCmd {
     arg_.BindFlags(fs);
     syncer_ = opwait::Syncer::Named(engine_.cluster.resource);
     syncer_.BindFlags(fs);
-    dynamicconfig::BindSettingsFlag(fs, &set_, "set", kSetUsage, [method = Method("Update")] {
-      const gp::Descriptor* request = rc::pieces::MethodOrDie(method)->input_type();
-      std::vector<const gp::Descriptor*> types;
-      for (const std::string& path : SettingsPaths()) {
-        types.push_back(pkg::protofield::FieldAt(request, path)->message_type());
-      }
-      return types;
+    // A key may name a setting of any version the spec holds, the
+    // editions' too, whichever the cluster turns out to run.
+    engine::BindSetFlag(fs, engine_, &set_, kSetUsage, [method = Method("Update")] {
+      return pkg::protofield::FieldAt(rc::pieces::MethodOrDie(method)->input_type(), "config_spec")->message_type();
     });
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
+    // A path twice for a role is told before the cluster is read.
+    ORU_ASSIGN_OR_RETURN(auto by_role, GroupConfigParams());
     ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     ORU_ASSIGN_OR_RETURN(MessagePtr cluster, GetCluster(ctx));
-    ORU_ASSIGN_OR_RETURN(auto by_role, GroupConfigParams());
     const std::string version = PlainVersionMember(*cluster);
     if (version.empty()) return framework::clierrors::New(engine_.unsupported_version);
     Call call = NewCall("Update");

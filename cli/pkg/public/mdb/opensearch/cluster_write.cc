@@ -16,6 +16,7 @@
 #include "cli/pkg/resourcecmd/described.h"
 #include "cli/pkg/resourcecmd/field.h"
 #include "cli/pkg/resourcecmd/pieces.h"
+#include "sdk/pkg/grpcclient/invoker.h"
 #include "sdk/sdkresolvers/base_resolver.h"
 
 namespace cli::public_::mdb::opensearch {
@@ -124,6 +125,16 @@ Result<encoder::Value> ClusterCreateCmd::Run(const framework::Context& ctx, fram
   if (!password.ok() || password.value().empty()) return New("admin user password must be set");
   ORU_ASSIGN_OR_RETURN(os::MaintenanceWindow window, maintenance_->Window());
   ORU_ASSIGN_OR_RETURN(os::config::OpenSearchConfig2 advanced, advanced_->Config());
+  os::ConfigCreateSpec spec;
+  spec.set_version(version_);
+  spec.set_admin_password(password.value());
+  spec.mutable_access()->set_data_transfer(data_transfer_);
+  spec.mutable_access()->set_serverless(serverless_);
+  auto* search = spec.mutable_opensearch_spec();
+  for (const auto& p : plugins_) search->add_plugins(p);
+  *search->mutable_opensearch_config_2() = std::move(advanced);
+  // What the values fill is told before anything is looked up.
+  ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(spec));
   std::vector<resolver::ResolverPtr> resolvers;
   std::vector<std::string> security_groups;
   ORU_RETURN_IF_ERROR(SecurityGroupResolvers(security_group_names_, security_group_ids_, config_.FolderID,
@@ -140,15 +151,7 @@ Result<encoder::Value> ClusterCreateCmd::Run(const framework::Context& ctx, fram
   ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk_, resolvers));
   groups.Fill();
 
-  os::ConfigCreateSpec spec;
-  spec.set_version(version_);
-  spec.set_admin_password(password.value());
-  spec.mutable_access()->set_data_transfer(data_transfer_);
-  spec.mutable_access()->set_serverless(serverless_);
-  auto* search = spec.mutable_opensearch_spec();
-  for (const auto& p : plugins_) search->add_plugins(p);
   for (auto& g : groups.opensearch) *search->add_node_groups() = std::move(g);
-  *search->mutable_opensearch_config_2() = std::move(advanced);
   auto* dashboards = spec.mutable_dashboards_spec();
   for (auto& g : groups.dashboards) *dashboards->add_node_groups() = std::move(g);
 
@@ -178,7 +181,11 @@ Result<encoder::Value> ClusterCreateCmd::Run(const framework::Context& ctx, fram
 
 std::vector<rc::MethodUse> ClusterCreateCmd::Uses() const {
   return {{.method = ClusterMethod(restore_ ? "Restore" : "Create"),
-           .request_fields = CreateFields(restore_ ? "backup_id" : "")}};
+           .request_fields = CreateFields(restore_ ? "backup_id" : ""),
+           .fills = {{"description", "description"},
+                     {"labels", "labels"},
+                     {"version", "config_spec.version"},
+                     {"plugins", "config_spec.opensearch_spec.plugins"}}}};
 }
 
 // The update-mask paths of cluster update's flags that are not rows.
@@ -251,17 +258,8 @@ Result<encoder::Value> ClusterUpdateCmd::Run(const framework::Context& ctx, fram
   ORU_ASSIGN_OR_RETURN(gp::FieldMask mask,
                        mask_.UpdateMaskFromFlags(MaskTable(), os::UpdateClusterRequest::descriptor()));
   ORU_RETURN_IF_ERROR(rc::pieces::Start(ctx, deps, sdk_, config_));
-  std::vector<resolver::ResolverPtr> resolvers;
-  resolvers.push_back(cluster_->Resolver(config_, args));
-  std::vector<std::string> security_groups;
-  ORU_RETURN_IF_ERROR(SecurityGroupResolvers(security_group_names_, security_group_ids_, config_.FolderID,
-                                             &security_groups, &resolvers));
-  const bool service_account = Changed(*fs_, {"service-account-id", "service-account-name"});
-  if (service_account) resolvers.push_back(service_account_->Resolver(config_));
-  ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk_, resolvers));
-
+  // The request is filled from the values before anything is looked up.
   os::UpdateClusterRequest request;
-  request.set_cluster_id(cluster_->ID());
   *request.mutable_update_mask() = mask;
   if (maintenance_->given()) {
     ORU_ASSIGN_OR_RETURN(*request.mutable_maintenance_window(), maintenance_->Window());
@@ -279,37 +277,53 @@ Result<encoder::Value> ClusterUpdateCmd::Run(const framework::Context& ctx, fram
   if (Changed(*fs_, {"plugins"})) {
     for (const auto& p : plugins_) search->add_plugins(p);
   }
-  ORU_RETURN_IF_ERROR(Access(ctx, *spec->mutable_access()));
+  ORU_RETURN_IF_ERROR(GivenAccess(*spec->mutable_access()));
   if (Changed(*fs_, {"version"})) spec->set_version(version_);
   if (mask_.Acts("admin-password") || mask_.Acts("generate-admin-password")) {
     ORU_ASSIGN_OR_RETURN(*spec->mutable_admin_password(), password_.Resolve(deps));
   }
   ORU_RETURN_IF_ERROR(rows_.Apply(request));
-  if (Changed(*fs_, {"security-group-names", "security-group-ids"})) {
-    for (const auto& id : security_groups) request.add_security_group_ids(id);
-  }
-  if (service_account) request.set_service_account_id(service_account_->ID());
   if (Changed(*fs_, {"delete-protection"})) {
     ORU_ASSIGN_OR_RETURN(bool protect, StringFlagToBool(deletion_protection_, "--delete-protection"));
     request.set_deletion_protection(protect);
   }
+  ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
+
+  std::vector<resolver::ResolverPtr> resolvers;
+  resolvers.push_back(cluster_->Resolver(config_, args));
+  std::vector<std::string> security_groups;
+  ORU_RETURN_IF_ERROR(SecurityGroupResolvers(security_group_names_, security_group_ids_, config_.FolderID,
+                                             &security_groups, &resolvers));
+  const bool service_account = Changed(*fs_, {"service-account-id", "service-account-name"});
+  if (service_account) resolvers.push_back(service_account_->Resolver(config_));
+  ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk_, resolvers));
+  request.set_cluster_id(cluster_->ID());
+  ORU_RETURN_IF_ERROR(KeptAccess(ctx, *spec->mutable_access()));
+  if (Changed(*fs_, {"security-group-names", "security-group-ids"})) {
+    for (const auto& id : security_groups) request.add_security_group_ids(id);
+  }
+  if (service_account) request.set_service_account_id(service_account_->ID());
   return Send(ctx, deps, *sdk_, "Update", request, syncer_);
 }
 
 // Both switches travel under the one path "config_spec.access": a switch the
 // user did not give keeps the cluster's current value, read once, rather
 // than being sent as false and switched off unasked.
-Error ClusterUpdateCmd::Access(const framework::Context& ctx, os::Access& access) {
-  const bool data_transfer = Changed(*fs_, {"data-transfer-access"});
-  const bool serverless = Changed(*fs_, {"serverless-access"});
-  if (data_transfer) {
+Error ClusterUpdateCmd::GivenAccess(os::Access& access) const {
+  if (Changed(*fs_, {"data-transfer-access"})) {
     ORU_ASSIGN_OR_RETURN(bool v, StringFlagToBool(data_transfer_, "--data-transfer-access"));
     access.set_data_transfer(v);
   }
-  if (serverless) {
+  if (Changed(*fs_, {"serverless-access"})) {
     ORU_ASSIGN_OR_RETURN(bool v, StringFlagToBool(serverless_, "--serverless-access"));
     access.set_serverless(v);
   }
+  return nullptr;
+}
+
+Error ClusterUpdateCmd::KeptAccess(const framework::Context& ctx, os::Access& access) {
+  const bool data_transfer = Changed(*fs_, {"data-transfer-access"});
+  const bool serverless = Changed(*fs_, {"serverless-access"});
   if (data_transfer == serverless) return nullptr;
   rc::pieces::Call get(ClusterMethod("Get"));
   rc::pieces::SetString(get.request(), "cluster_id", cluster_->ID());
@@ -322,15 +336,21 @@ Error ClusterUpdateCmd::Access(const framework::Context& ctx, os::Access& access
 }
 
 std::vector<rc::MethodUse> ClusterUpdateCmd::Uses() const {
-  rc::MethodUse update{.method = ClusterMethod("Update"),
-                       .request_fields = {"cluster_id", "update_mask", "security_group_ids", "service_account_id",
-                                          "deletion_protection", "maintenance_window", "config_spec.version",
-                                          "config_spec.admin_password", "config_spec.access.data_transfer",
-                                          "config_spec.access.serverless", "config_spec.opensearch_spec.plugins",
-                                          "config_spec.opensearch_spec.opensearch_config_2.max_clause_count",
-                                          "config_spec.opensearch_spec.opensearch_config_2.fielddata_cache_size",
-                                          "config_spec.opensearch_spec.opensearch_config_2.reindex_remote_whitelist"},
-                       .typed_fields = rows_.Typed()};
+  rc::MethodUse update{
+      .method = ClusterMethod("Update"),
+      .request_fields = {"cluster_id", "update_mask", "security_group_ids", "service_account_id", "deletion_protection",
+                         "maintenance_window", "config_spec.version", "config_spec.admin_password",
+                         "config_spec.access.data_transfer", "config_spec.access.serverless",
+                         "config_spec.opensearch_spec.plugins",
+                         "config_spec.opensearch_spec.opensearch_config_2.max_clause_count",
+                         "config_spec.opensearch_spec.opensearch_config_2.fielddata_cache_size",
+                         "config_spec.opensearch_spec.opensearch_config_2.reindex_remote_whitelist"},
+      .typed_fields = rows_.Typed(),
+      .fills = {
+          {"fielddata-cache-size", "config_spec.opensearch_spec.opensearch_config_2.fielddata_cache_size"},
+          {"reindex-remote-whitelist", "config_spec.opensearch_spec.opensearch_config_2.reindex_remote_whitelist"},
+          {"version", "config_spec.version"},
+          {"plugins", "config_spec.opensearch_spec.plugins"}}};
   for (const auto& path : rows_.Paths()) update.request_fields.push_back(path);
   for (const auto& [flag, path] : MaskTable()) update.mask.emplace_back(flag, path);
   return {update, {.method = ClusterMethod("Get"), .request_fields = {"cluster_id"}, .reply_fields = {"config"}}};

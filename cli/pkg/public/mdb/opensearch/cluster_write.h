@@ -64,7 +64,10 @@ class ClusterUpdateCmd : public framework::BindRunner, public resourcecmd::Descr
   std::vector<resourcecmd::MethodUse> Uses() const override;
 
  private:
-  fendral::errors::Error Access(const framework::Context& ctx, os::Access& access);
+  // The access switches given; then, once the cluster is known, the one
+  // not given kept at the cluster's value when only the other was.
+  fendral::errors::Error GivenAccess(os::Access& access) const;
+  fendral::errors::Error KeptAccess(const framework::Context& ctx, os::Access& access);
   // The rows' paths and those of the other flags.
   flags::MaskTable MaskTable() const;
 

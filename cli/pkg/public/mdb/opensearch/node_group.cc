@@ -139,8 +139,12 @@ class NodeGroupDelete : public NodeGroupCmd {
 
   std::vector<rc::MethodUse> Uses() const override {
     return {GroupGet(),
-            {.method = ClusterMethod("DeleteOpenSearchNodeGroup"), .request_fields = {"cluster_id", "name"}},
-            {.method = ClusterMethod("DeleteDashboardsNodeGroup"), .request_fields = {"cluster_id", "name"}}};
+            {.method = ClusterMethod("DeleteOpenSearchNodeGroup"),
+             .request_fields = {"cluster_id", "name"},
+             .fills = {{"node-group-name", "name"}}},
+            {.method = ClusterMethod("DeleteDashboardsNodeGroup"),
+             .request_fields = {"cluster_id", "name"},
+             .fills = {{"node-group-name", "name"}}}};
   }
 };
 
@@ -172,6 +176,13 @@ class NodeGroupUpdate : public NodeGroupCmd {
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
+    // The roles are told before the cluster and the group are looked up;
+    // what the group's kind rules, and a mask with nothing in it, wait for
+    // it.
+    std::vector<os::OpenSearch::GroupRole> role_list;
+    if (Changed(*fs_, {"roles"})) {
+      ORU_ASSIGN_OR_RETURN(role_list, Roles(roles_));
+    }
     ORU_RETURN_IF_ERROR(Start(ctx, deps));
     ORU_ASSIGN_OR_RETURN(OpensearchNodeGroupKind kind, FindGroup(ctx));
     const bool opensearch = kind != OpensearchNodeGroupKind::kDashboards;
@@ -193,10 +204,7 @@ class NodeGroupUpdate : public NodeGroupCmd {
       auto* spec = request.mutable_node_group_spec();
       if (with_resources) *spec->mutable_resources() = resources;
       if (hosts) spec->set_hosts_count(hosts_);
-      if (roles) {
-        ORU_ASSIGN_OR_RETURN(auto list, Roles(roles_));
-        for (auto role : list) spec->add_roles(role);
-      }
+      for (auto role : role_list) spec->add_roles(role);
       request.set_cluster_id(cluster_->ID());
       request.set_name(node_group_);
       *request.mutable_update_mask() = mask;
@@ -217,6 +225,8 @@ class NodeGroupUpdate : public NodeGroupCmd {
     for (const bool opensearch : {true, false}) {
       rc::MethodUse use{.method = ClusterMethod(opensearch ? "UpdateOpenSearchNodeGroup" : "UpdateDashboardsNodeGroup"),
                         .request_fields = {"cluster_id", "name", "update_mask"},
+                        .fills = {{"node-group-name", "name"},
+                                  {"resource-preset-id", "node_group_spec.resources.resource_preset_id"}},
                         .mask_of = "node_group_spec"};
       for (const auto& [flag, path] : GroupMask(opensearch)) {
         use.request_fields.push_back("node_group_spec." + path);

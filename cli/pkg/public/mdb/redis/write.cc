@@ -28,6 +28,7 @@
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/numbers.h"
 #include "pkg/strutil/quoting_error.h"
+#include "sdk/pkg/grpcclient/invoker.h"
 
 namespace cli::public_::mdb::redis {
 
@@ -218,19 +219,17 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
                              const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(rc::pieces::Start(ctx, deps, sdk_, config_));
     auto resolvers = network_.Resolvers(config_);
-    ORU_RETURN_IF_ERROR(rc::pieces::ResolveAll(ctx, *sdk_, resolvers));
+    ORU_RETURN_IF_ERROR(engine::internal::Refusals(resolvers));
+    // The request is filled from the values before the network and the
+    // subnets are looked up, their ids last.
     Call call(Method(restore_ ? "Restore" : "Create"));
     gp::Message& request = call.request();
     ORU_RETURN_IF_ERROR(environment_.Apply(request));
-    ORU_RETURN_IF_ERROR(hosts_->Resolve(ctx, config_, *sdk_));
     if (!restore_) {
       ORU_RETURN_IF_ERROR(name_.Parse(args));
       rc::pieces::SetString(request, "name", name_.Value());
       rc::pieces::SetString(request, "folder_id", config_.FolderID);
     }
-    network_.Apply(request);
-    const gp::FieldDescriptor* specs = request.GetDescriptor()->FindFieldByName("host_specs");
-    for (const auto& host : hosts_->hosts()) request.GetReflection()->AddMessage(&request, specs)->CopyFrom(*host);
     for (const auto* rows : {&head_, &settings_, &resources_, &labels_, &tail_, &protection_}) {
       ORU_RETURN_IF_ERROR(rows->Apply(request));
     }
@@ -239,6 +238,12 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
     SetMessage(request, std::string(kRedis) + "." + kPubsub, pubsub_->limit());
     Touch(request, "config_spec.access");
     ORU_RETURN_IF_ERROR(SetPersistence(request, persistence_));
+    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
+    ORU_RETURN_IF_ERROR(rc::pieces::ResolveAll(ctx, *sdk_, resolvers));
+    ORU_RETURN_IF_ERROR(hosts_->Resolve(ctx, config_, *sdk_));
+    network_.Apply(request);
+    const gp::FieldDescriptor* specs = request.GetDescriptor()->FindFieldByName("host_specs");
+    for (const auto& host : hosts_->hosts()) request.GetReflection()->AddMessage(&request, specs)->CopyFrom(*host);
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
@@ -330,8 +335,9 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
                              const framework::Args& args) override {
     const gp::Descriptor* request_type = rc::pieces::MethodOrDie(Method("Update"))->input_type();
     ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_flags_.UpdateMaskFromFlags(MaskTable(), request_type));
-    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
-    Call call = NewCall("Update");
+    ORU_RETURN_IF_ERROR(Begin(ctx, deps, args));
+    // The request is filled from the values before the cluster is looked up.
+    Call call(Method("Update"));
     gp::Message& request = call.request();
     rc::pieces::SetUpdateMask(request, mask);
     ORU_RETURN_IF_ERROR(head_.Apply(request));
@@ -352,6 +358,9 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
                                                           : "");
     }
     if (!mode.empty()) ORU_RETURN_IF_ERROR(SetPersistence(request, persistence_));
+    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
+    ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
+    SetClusterID(request);
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
@@ -478,8 +487,9 @@ class ClusterUpdateConfigCmd : public engine::internal::ClusterCmd {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
-    // The two limits in their three-number form, the later use winning.
+    // Every pair is told before the cluster is looked up; nothing to set
+    // once it is. The two limits in their three-number form, the later use
+    // winning.
     std::vector<flags::StringMap> maps = set_;
     std::map<std::string, std::string> limits;
     for (auto& m : maps) {
@@ -504,6 +514,8 @@ class ClusterUpdateConfigCmd : public engine::internal::ClusterCmd {
     std::sort(mask.mutable_paths()->begin(), mask.mutable_paths()->end());
     mask.mutable_paths()->erase(std::unique(mask.mutable_paths()->begin(), mask.mutable_paths()->end()),
                                 mask.mutable_paths()->end());
+    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(*config));
+    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
     // Nothing to set (no pair, or only limits given empty) is nothing to
     // send: an empty mask could read as "change everything".
     if (mask.paths_size() == 0) return flags::ErrNoFieldsToUpdate();

@@ -364,14 +364,44 @@ Error SetField(gp::Message& message, const std::string& key, const std::string& 
   return SetValue(*m, key, segments.back(), value);
 }
 
+// Whether a key can reach a field that takes bytes in a message of `type`:
+// one of the bytes kind or a BytesValue, the leaf of a path through
+// singular message fields. Only such a field takes a value that is not text.
+bool ReachesBytes(const gp::Descriptor* type, std::vector<const gp::Descriptor*>& seen) {
+  if (std::find(seen.begin(), seen.end(), type) != seen.end()) return false;
+  seen.push_back(type);
+  for (int i = 0; i < type->field_count(); ++i) {
+    const FD* f = type->field(i);
+    if (f->type() == FD::TYPE_BYTES) return true;
+    if (f->is_map() || (f->type() != FD::TYPE_MESSAGE && f->type() != FD::TYPE_GROUP)) continue;
+    if (std::optional<FD::Type> inner = WrappedType(f->message_type())) {
+      if (*inner == FD::TYPE_BYTES) return true;
+      continue;
+    }
+    if (!f->is_repeated() && ReachesBytes(f->message_type(), seen)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void BindSettingsFlag(pkg::cmdline::FlagSet& fs, std::vector<Settings>* occurrences, std::string_view name,
                       std::string_view usage, SettingsTypes types) {
   flags::StringMapsVar(fs, occurrences, name, {}, usage);
-  fs.Lookup(name)->secret_when = [types = std::move(types)](const pkg::cmdline::Flag&) {
+  pkg::cmdline::Flag* flag = fs.Lookup(name);
+  flag->secret_when = [types](const pkg::cmdline::Flag&) {
     const std::vector<const gp::Descriptor*> all = types();
     return std::any_of(all.begin(), all.end(), [](const gp::Descriptor* t) { return pkg::logutil::HasSensitive(t); });
+  };
+  // Keys are field names and values parse by their field's kind: only a
+  // bytes field takes a value that is not UTF-8, so without one the whole
+  // flag's value is text.
+  flag->text_when = [types = std::move(types)](const pkg::cmdline::Flag&) {
+    const std::vector<const gp::Descriptor*> all = types();
+    return std::none_of(all.begin(), all.end(), [](const gp::Descriptor* t) {
+      std::vector<const gp::Descriptor*> seen;
+      return ReachesBytes(t, seen);
+    });
   };
 }
 

@@ -29,7 +29,8 @@ using SettingsTypes = std::function<std::vector<const google::protobuf::Descript
 // Binds the repeatable `--<name>` of key=value pairs that SetFields writes
 // into messages of `types`: a secret flag when any of them holds a field the
 // logs mask, which a key may name (asked when the flag's secrecy is wanted,
-// pkg::cmdline::IsSecret).
+// pkg::cmdline::IsSecret), and text, a value that is not UTF-8 refused as
+// it is parsed, unless a key may reach a bytes field of one of them.
 void BindSettingsFlag(pkg::cmdline::FlagSet& fs, std::vector<Settings>* occurrences, std::string_view name,
                       std::string_view usage, SettingsTypes types);
 

@@ -1,5 +1,6 @@
 #include "cli/pkg/public/mdb/internal/dynamicconfig/dynamicconfig.h"
 
+#include <google/protobuf/wrappers.pb.h>
 #include <gtest/gtest.h>
 
 #include "fendral/errors/error.h"
@@ -116,6 +117,22 @@ TEST(DynamicConfigTest, JoinAndMask) {
   EXPECT_EQ(BuildFieldMask("", *joined).ShortDebugString(),
             "paths: \"Search\" paths: \"max_connections\" paths: \"work_mem\"");
   EXPECT_EQ(BuildFieldMask("x", {}).paths_size(), 0);
+}
+
+// A value that is not UTF-8 is refused as the line is parsed: it fits no
+// field a key may reach but one of bytes.
+TEST(DynamicConfigTest, ASettingsFlagIsTextUnlessAKeyMayReachBytes) {
+  for (const auto& [type, refused] : {std::pair{google::protobuf::StringValue::descriptor(), true},
+                                      std::pair{google::protobuf::BytesValue::descriptor(), false},
+                                      std::pair{PostgresqlConfig15::descriptor(), true}}) {
+    SCOPED_TRACE(type->full_name());
+    pkg::cmdline::FlagSet fs("test");
+    std::vector<Settings> set;
+    BindSettingsFlag(fs, &set, "set", "",
+                     [type = type] { return std::vector<const google::protobuf::Descriptor*>{type}; });
+    const fendral::errors::Error err = fs.Parse({"--set", std::string("value=a\xff")});
+    EXPECT_EQ(err ? err->Text() : "", refused ? "value of --set is not valid UTF-8" : "");
+  }
 }
 
 }  // namespace

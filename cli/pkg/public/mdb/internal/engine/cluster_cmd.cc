@@ -4,13 +4,27 @@
 
 #include "cli/pkg/resourcecmd/request_fields.h"
 #include "cli/pkg/resourcecmd/run_start.h"
+#include "sdk/pkg/sdkerrors/sdkerrors.h"
 
 namespace cli::public_::mdb::engine::internal {
 
 Error ClusterCmd::Start(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) {
+  ORU_RETURN_IF_ERROR(Begin(ctx, deps, args));
+  return ResolveCluster(ctx);
+}
+
+Error ClusterCmd::Begin(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) {
   ORU_RETURN_IF_ERROR(resourcecmd::pieces::Start(ctx, deps, sdk_, config_));
   std::vector<resolver::ResolverPtr> resolvers;
   resolvers.push_back(arg_.Resolver(config_, args));
+  ORU_RETURN_IF_ERROR(Refusals(resolvers));
+  cluster_ = std::move(resolvers.front());
+  return nullptr;
+}
+
+Error ClusterCmd::ResolveCluster(const framework::Context& ctx) {
+  std::vector<resolver::ResolverPtr> resolvers;
+  resolvers.push_back(std::move(cluster_));
   return resourcecmd::pieces::ResolveAll(ctx, *sdk_, resolvers);
 }
 
@@ -20,12 +34,24 @@ Result<MessagePtr> ClusterCmd::GetCluster(const framework::Context& ctx) {
 
 Call ClusterCmd::NewCall(const std::string& method) const {
   Call call(Method(method));
-  resourcecmd::pieces::SetString(call.request(), kind_.id_field, arg_.ID());
+  SetClusterID(call.request());
   return call;
+}
+
+void ClusterCmd::SetClusterID(google::protobuf::Message& request) const {
+  resourcecmd::pieces::SetString(request, kind_.id_field, arg_.ID());
 }
 
 std::string ElementType(const std::string& method, const std::string& field) {
   return resourcecmd::pieces::MethodOrDie(method)->input_type()->FindFieldByName(field)->message_type()->full_name();
+}
+
+Error Refusals(const std::vector<resolver::ResolverPtr>& resolvers) {
+  Error refused;
+  for (const auto& r : resolvers) {
+    if (r != nullptr) refused = sdk::sdkerrors::Append(std::move(refused), r->Refusal());
+  }
+  return refused;
 }
 
 size_t PairCount(const std::vector<flags::StringMap>& occurrences) {

@@ -27,21 +27,35 @@ class ClusterCmd : public framework::BindRunner, public resourcecmd::Described {
   // The run started (no engine's kinds are scoped by --organization-id),
   // then the cluster resolved alone.
   Error Start(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args);
+  // The two halves of Start, for a command that tells what its values
+  // refuse before the cluster is looked up: the SDK and the configuration
+  // taken and the cluster's lookup made ready, its refusals told (the
+  // naming's own rules, a name that is not text), which sends nothing; then
+  // that lookup.
+  Error Begin(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args);
+  Error ResolveCluster(const framework::Context& ctx);
   // The cluster read with Get.
   Result<MessagePtr> GetCluster(const framework::Context& ctx);
   // A call of the cluster service with its cluster_id set.
   Call NewCall(const std::string& method) const;
+  // The resolved cluster's id into a request built before the lookup.
+  void SetClusterID(google::protobuf::Message& request) const;
   std::string Method(const std::string& method) const { return ClusterMethod(engine_, method); }
 
   const Engine& engine_;
   resourcecmd::Kind kind_;
   resourcecmd::pieces::ObjectArg arg_;
+  resolver::ResolverPtr cluster_;
   sdk::SDK* sdk_ = nullptr;
   config::Config config_;
 };
 
 // The element type of a repeated message field of a method's request.
 std::string ElementType(const std::string& method, const std::string& field);
+
+// What the resolve of `resolvers` would refuse before any lookup, as it
+// would tell it; none when nothing is refused.
+Error Refusals(const std::vector<resolver::ResolverPtr>& resolvers);
 
 // The number of pairs the occurrences of --set hold.
 size_t PairCount(const std::vector<flags::StringMap>& occurrences);

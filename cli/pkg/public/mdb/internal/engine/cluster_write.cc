@@ -27,6 +27,7 @@
 #include "cli/pkg/resourcecmd/request_fields.h"
 #include "cli/pkg/resourcecmd/run_start.h"
 #include "pkg/strutil/case.h"
+#include "sdk/pkg/grpcclient/invoker.h"
 
 namespace cli::public_::mdb::engine {
 
@@ -93,10 +94,10 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(rc::pieces::Start(ctx, deps, sdk_, config_value_));
-    // The network first, then every subnet of --host together.
     auto resolvers = network_.Resolvers(config_value_);
-    ORU_RETURN_IF_ERROR(rc::pieces::ResolveAll(ctx, *sdk_, resolvers));
-    ORU_RETURN_IF_ERROR(hosts_->Resolve(ctx, config_value_, *sdk_));
+    ORU_RETURN_IF_ERROR(internal::Refusals(resolvers));
+    // What the values tell is told before anything is looked up: the
+    // request is filled from them first, the lookups' ids last.
     Call call(Method());
     gp::Message& request = call.request();
     ORU_RETURN_IF_ERROR(environment_.Apply(request));
@@ -104,8 +105,6 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
       ORU_RETURN_IF_ERROR(name_.Parse(args));
       rc::pieces::SetString(request, "name", name_.Value());
     }
-    network_.Apply(request);
-    AddAll(request, kHostSpecs, hosts_->hosts());
     if (form_.users_and_databases) {
       AddAll(request, kUserSpecs, users_->specs());
       AddAll(request, kDatabaseSpecs, databases_->specs());
@@ -117,6 +116,12 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
     if (form_.folder) rc::pieces::SetString(request, "folder_id", config_value_.FolderID);
     MakeAll(request, engine_.write.always);
     for (const auto& extra : form_.extras) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_value_, request));
+    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
+    // The network first, then every subnet of --host together.
+    ORU_RETURN_IF_ERROR(rc::pieces::ResolveAll(ctx, *sdk_, resolvers));
+    ORU_RETURN_IF_ERROR(hosts_->Resolve(ctx, config_value_, *sdk_));
+    network_.Apply(request);
+    AddAll(request, kHostSpecs, hosts_->hosts());
     // The lookups are made; without the confirmation nothing is sent.
     if (engine_.write.paid) ORU_RETURN_IF_ERROR(payment_.Ensure());
     auto waiter = syncer_.Sync(ctx, deps);
@@ -204,8 +209,9 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
                              const framework::Args& args) override {
     const gp::Descriptor* request_type = rc::pieces::MethodOrDie(Method("Update"))->input_type();
     ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_flags_.UpdateMaskFromFlags(MaskTable(), request_type));
-    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
-    Call call = NewCall("Update");
+    ORU_RETURN_IF_ERROR(Begin(ctx, deps, args));
+    // The request is filled from the values before the cluster is looked up.
+    Call call(Method("Update"));
     gp::Message& request = call.request();
     ORU_RETURN_IF_ERROR(fields_.Apply(request));
     ORU_RETURN_IF_ERROR(spec_rows_.Apply(request));
@@ -242,6 +248,9 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
     // an empty mask could read as "change everything".
     if (mask.paths_size() == 0) return flags::ErrNoFieldsToUpdate();
     rc::pieces::SetUpdateMask(request, mask);
+    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
+    ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
+    SetClusterID(request);
     if (engine_.write.paid) ORU_RETURN_IF_ERROR(payment_.Apply(ctx, deps, *sdk_, config_, request));
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));

@@ -99,6 +99,10 @@ struct Logs {
 //   members: where the names differ, the cluster's member and the update's
 //     member of each version update-config takes; versions not listed are
 //     unsupported. Empty: the same names, every version.
+//   spec_oneof: for an engine whose update spec names its versions
+//     otherwise (`mongodb_spec_6_0` for the cluster's `mongodb_6_0`) and
+//     whose update-config is its own: that spec's oneof, every member of
+//     which holds settings `--set` may name (SettingsTypes).
 struct Settings {
   std::string config = "config";
   std::string oneof;
@@ -107,6 +111,7 @@ struct Settings {
   std::string host_spec = "config_spec";
   std::vector<std::string> roles;
   std::vector<std::pair<std::string, std::string>> members;
+  std::string spec_oneof;
 };
 
 // The host commands' methods of the cluster service, the host table's
@@ -248,7 +253,9 @@ std::shared_ptr<framework::BindRunner> RescheduleMaintenance(const Engine& engin
 
 // `cluster create` and `cluster restore`: their own rows around the
 // engine's environment, network, --host (and for create --user and
-// --database) and configuration flags, then --async.
+// --database) and configuration flags, then --async. The request is filled
+// from the values first, so that what they refuse is told before the
+// network and the subnets are looked up; their ids go in last.
 //   before: rows after the name (create) and before --environment.
 //   after: rows after the configuration flags.
 //   name_arg: create's name, the positional argument or --name.
@@ -274,7 +281,8 @@ struct CreateForm {
   std::string environment_usage;
   std::string host_usage;
   // Flags of the engine's own beside the rows, bound before --async and
-  // applied last, right before the call (a password given, read or made).
+  // applied after every row, before any lookup (a password given, read or
+  // made); they look nothing up.
   std::vector<std::shared_ptr<resourcecmd::Extra>> extras;
 };
 std::shared_ptr<framework::BindRunner> ClusterCreate(const Engine& engine, CreateForm form);
@@ -284,7 +292,8 @@ std::shared_ptr<framework::BindRunner> ClusterCreate(const Engine& engine, Creat
 // flags, then the keys of each specification given; none is "no fields to
 // update" before anything is looked up or sent.
 // `extras` are bound after the access switches and applied after the rows,
-// before the maintenance window is read; their masks join the table.
+// before the maintenance window is read; their masks join the table. The
+// request is filled from the values before the cluster is looked up.
 std::shared_ptr<framework::BindRunner> ClusterUpdate(const Engine& engine, std::vector<resourcecmd::Field> fields,
                                                      std::vector<std::shared_ptr<resourcecmd::Extra>> extras = {});
 

@@ -127,6 +127,7 @@ class HostsUpdateCmd : public HostsCmd {
     for (const auto& [flag, path] : MaskTable()) {
       use.request_fields.push_back(each + path);
       use.mask.emplace_back(flag, path);
+      use.fills.emplace_back(flag, each + path);
     }
     return {use};
   }

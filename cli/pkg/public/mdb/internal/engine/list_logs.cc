@@ -155,9 +155,8 @@ class ListLogsCmd : public internal::ClusterCmd {
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
-    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
+    // The flags are told before the cluster is looked up.
     gp::Message& req = *request_;
-    rc::pieces::SetString(req, kind_.id_field, arg_.ID());
     for (const auto& c : columns_) req.GetReflection()->AddString(&req, req.GetDescriptor()->FindFieldByName(kColumns), c);
     rc::pieces::SetString(req, kFilter, filter_);
     const bool until = req.GetReflection()->HasField(req, req.GetDescriptor()->FindFieldByName(kTo));
@@ -173,6 +172,8 @@ class ListLogsCmd : public internal::ClusterCmd {
       // A plain listing ends at the moment of the command.
       ORU_RETURN_IF_ERROR(fs_->Set("until", "0h"));
     }
+    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
+    rc::pieces::SetString(req, kind_.id_field, arg_.ID());
     // Ctrl-C cancels the call (or the pause before a reopen); the streamer
     // hands that error on as its last value and the run reports it.
     auto [stream_ctx, cancel] = ctx.WithCancel();
@@ -189,7 +190,8 @@ class ListLogsCmd : public internal::ClusterCmd {
         .typed_fields = {{kFilter, rc::ValueType::kString},
                          {kColumns, rc::ValueType::kCommaList},
                          {kFrom, rc::ValueType::kTimestamp},
-                         {kTo, rc::ValueType::kTimestamp}}};
+                         {kTo, rc::ValueType::kTimestamp}},
+        .fills = {{"filter", kFilter}, {"columns", kColumns}}};
     if (HasServiceType()) {
       use.request_fields.push_back(kServiceType);
       use.typed_fields.emplace_back(kServiceType, rc::ValueType::kEnum);

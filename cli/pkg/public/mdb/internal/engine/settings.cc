@@ -150,6 +150,16 @@ std::vector<const gp::Descriptor*> SettingsTypes(const Engine& engine, const gp:
     return {f->message_type()};
   }
   std::vector<const gp::Descriptor*> out;
+  if (!engine.settings.spec_oneof.empty()) {
+    // The members whole, the last declared first: the settings types inside
+    // them are built only where a reader walks them, and a check that stops
+    // at its first answer then walks the fewest.
+    const gp::OneofDescriptor* oneof = container->FindOneofByName(engine.settings.spec_oneof);
+    for (int i = oneof == nullptr ? 0 : oneof->field_count(); i-- > 0;) {
+      if (oneof->field(i)->message_type() != nullptr) out.push_back(oneof->field(i)->message_type());
+    }
+    return out;
+  }
   EachVersion(engine, pkg::protoregistry::FindMessageTypeByName(engine.cluster.resource), container,
               [&out](const FD*, const FD* in_container) { out.push_back(in_container->message_type()); });
   return out;

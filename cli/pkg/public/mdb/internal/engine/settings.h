@@ -35,7 +35,8 @@ std::vector<std::string> Versions(const Engine& engine, const google::protobuf::
                                   const google::protobuf::Descriptor* container);
 
 // The types of the settings messages SettingsIn may put into a `container`:
-// the one at the engine's fixed path, or that of every version's member.
+// the one at the engine's fixed path, or that of every version's member
+// (with a spec_oneof, every member of that oneof of `container`).
 std::vector<const google::protobuf::Descriptor*> SettingsTypes(const Engine& engine,
                                                                const google::protobuf::Descriptor* container);
 

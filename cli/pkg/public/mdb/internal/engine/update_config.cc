@@ -12,6 +12,7 @@
 #include "cli/pkg/resourcecmd/request_fields.h"
 #include "pkg/protofield/protofield.h"
 #include "pkg/protoregistry/registry.h"
+#include "sdk/pkg/grpcclient/invoker.h"
 
 namespace cli::public_::mdb::engine {
 
@@ -28,8 +29,11 @@ gp::Message* MutableField(gp::Message& m, const std::string& field) {
   return m.GetReflection()->MutableMessage(&m, m.GetDescriptor()->FindFieldByName(field));
 }
 
-// The flags both commands share: the cluster, --async, then --set. No pair
-// at all is "no fields to update" once the settings of the cluster's
+// The flags both commands share: the cluster, --async, then --set. A key
+// given twice is told before anything is looked up; an engine with one
+// settings message for every version writes the pairs before the cluster
+// is looked up too, another reads the cluster first. No pair at all is "no
+// fields to update" once the cluster is looked up and the settings of its
 // version are made, in place of an update that would name no setting (an
 // empty mask could read as "change everything").
 class SetCmd : public internal::ClusterCmd {
@@ -55,22 +59,31 @@ class SetCmd : public internal::ClusterCmd {
     });
   }
 
-  // Starts, reads the cluster and joins the pairs.
+  // Joins the pairs and starts; an engine whose settings differ by version
+  // then looks the cluster up and reads it (null for the others).
   fendral::errors::Result<std::pair<MessagePtr, dynamicconfig::Settings>> Prepare(const framework::Context& ctx,
                                                                                   framework::Deps& deps,
                                                                                   const framework::Args& args) {
-    ORU_RETURN_IF_ERROR(Start(ctx, deps, args));
-    // One settings message for every version: the cluster need not be read.
+    ORU_ASSIGN_OR_RETURN(dynamicconfig::Settings settings, dynamicconfig::Join(set_));
+    ORU_RETURN_IF_ERROR(Begin(ctx, deps, args));
     MessagePtr cluster;
     if (engine_.settings.fixed.empty()) {
+      ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
       ORU_ASSIGN_OR_RETURN(cluster, GetCluster(ctx));
     }
-    ORU_ASSIGN_OR_RETURN(dynamicconfig::Settings settings, dynamicconfig::Join(set_));
     return std::make_pair(std::move(cluster), std::move(settings));
   }
 
+  // The cluster looked up where Prepare did not and its id set, then, with
+  // a pair to set, the call.
   fendral::errors::Result<encoder::Value> SendAndWait(const framework::Context& ctx, framework::Deps& deps,
-                                                      const Call& call) {
+                                                      const dynamicconfig::Settings& settings, Call& call) {
+    if (!engine_.settings.fixed.empty()) {
+      ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(call.request()));
+      ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
+    }
+    if (settings.empty()) return flags::ErrNoFieldsToUpdate();
+    SetClusterID(call.request());
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }
@@ -99,14 +112,13 @@ class UpdateConfigCmd : public SetCmd {
                                               const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(auto prepared, Prepare(ctx, deps, args));
     const auto& [cluster, settings] = prepared;
-    Call call = NewCall("Update");
+    Call call(Method("Update"));
     ORU_ASSIGN_OR_RETURN(auto target,
                          internal::SettingsIn(engine_, cluster.get(), *MutableField(call.request(), engine_.settings.spec)));
     ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*target.message, settings));
-    if (settings.empty()) return flags::ErrNoFieldsToUpdate();
     resourcecmd::pieces::SetUpdateMask(
         call.request(), dynamicconfig::BuildFieldMask(engine_.settings.spec + "." + target.member, settings));
-    return SendAndWait(ctx, deps, call);
+    return SendAndWait(ctx, deps, settings, call);
   }
 
   std::vector<MethodUse> Uses() const override {
@@ -128,7 +140,7 @@ class HostsUpdateConfigCmd : public SetCmd {
                                               const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(auto prepared, Prepare(ctx, deps, args));
     const auto& [cluster, settings] = prepared;
-    Call call = NewCall(engine_.hosts.update);
+    Call call(Method(engine_.hosts.update));
     gp::Message& request = call.request();
     const gp::FieldDescriptor* specs = request.GetDescriptor()->FindFieldByName(kUpdateSpecs);
     const gp::FieldDescriptor* container = specs->message_type()->FindFieldByName(engine_.settings.host_spec);
@@ -136,13 +148,12 @@ class HostsUpdateConfigCmd : public SetCmd {
     std::unique_ptr<gp::Message> config(pkg::protoregistry::Prototype(container->message_type()->full_name())->New());
     ORU_ASSIGN_OR_RETURN(auto target, internal::SettingsIn(engine_, cluster.get(), *config));
     ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*target.message, settings));
-    if (settings.empty()) return flags::ErrNoFieldsToUpdate();
     for (const std::string& host : args) {
       gp::Message* spec = request.GetReflection()->AddMessage(&request, specs);
       resourcecmd::pieces::SetString(*spec, kHostName, host);
       spec->GetReflection()->MutableMessage(spec, container)->CopyFrom(*config);
     }
-    return SendAndWait(ctx, deps, call);
+    return SendAndWait(ctx, deps, settings, call);
   }
 
   std::vector<MethodUse> Uses() const override {

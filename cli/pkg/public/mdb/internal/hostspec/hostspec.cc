@@ -24,23 +24,53 @@ HostSpecs::HostSpecs(std::string spec_type, const HostRows& rows)
 
 void HostSpecs::BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) {
   host_.reset(pkg::protoregistry::Prototype(type_)->New());
+  // The type is told as the spec is read, a host without one too.
+  auto type_key = [&] {
+    fs->RuledStringVar(
+        &type_text_, rows_.type->name, rows_.type->def, rows_.type->usage,
+        [this](const std::string& text) { return TypeNumber(text).error(); }, /*absent_too=*/true);
+  };
   if (!rows_.type || rows_.type->last) {
     specs::Bind(*fs, *host_, rows_.before, rows_.refused);
   } else {
     const size_t at = std::min(rows_.type->at, rows_.before.size());
     specs::Bind(*fs, *host_, {rows_.before.begin(), rows_.before.begin() + at}, rows_.refused);
-    fs->StringVar(&type_text_, rows_.type->name, rows_.type->def, rows_.type->usage);
+    type_key();
     specs::Bind(*fs, *host_, {rows_.before.begin() + at, rows_.before.end()}, rows_.refused);
   }
   pair_ = subnet_->BindFlag(*fs);
   specs::Bind(*fs, *host_, rows_.after, rows_.refused);
-  if (rows_.type && rows_.type->last) fs->StringVar(&type_text_, rows_.type->name, rows_.type->def, rows_.type->usage);
+  if (rows_.type && rows_.type->last) type_key();
+}
+
+fendral::errors::Result<int> HostSpecs::TypeNumber(const std::string& text) const {
+  std::string name = pkg::strutil::ToUpper(text), lower = pkg::strutil::ToLower(text);
+  if (!rows_.type->values.empty()) {
+    const auto& values = rows_.type->values;
+    auto it = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == lower; });
+    name = it == values.end() ? "" : it->second;
+  }
+  const gp::FieldDescriptor* f = host_->GetDescriptor()->FindFieldByName(rows_.type->field);
+  const gp::EnumValueDescriptor* v = name.empty() ? nullptr : f->enum_type()->FindValueByName(name);
+  if (v == nullptr || (rows_.type->refuse_unspecified && v->number() == 0)) {
+    return framework::clierrors::New(fmt::format(fmt::runtime(rows_.type->error), lower));
+  }
+  return v->number();
 }
 
 void HostSpecs::FlagsParsed() {
+  const gp::Reflection* r = host_->GetReflection();
+  if (rows_.type) {
+    // A spec whose type was refused fails the parse: its host is never sent.
+    fendral::errors::Result<int> type = TypeNumber(type_text_);
+    if (type.ok()) r->SetEnumValue(host_.get(), host_->GetDescriptor()->FindFieldByName(rows_.type->field), *type);
+  }
+  if (!rows_.fixed_type.empty()) {
+    const gp::FieldDescriptor* fixed = host_->GetDescriptor()->FindFieldByName("type");
+    r->SetEnumValue(host_.get(), fixed, fixed->enum_type()->FindValueByName(rows_.fixed_type)->number());
+  }
   hosts_.push_back(std::move(host_));
   subnets_.push_back(std::move(pair_));
-  if (rows_.type) types_.push_back(type_text_);
 }
 
 fendral::errors::Error HostSpecs::Resolve(const pkg::context::Context& ctx, const cli::config::Config& config,
@@ -54,32 +84,8 @@ fendral::errors::Error HostSpecs::Resolve(const pkg::context::Context& ctx, cons
     }
   }
   if (!resolvers.empty()) ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, resolvers));
-  std::vector<int> types;
-  const gp::FieldDescriptor* f =
-      rows_.type ? pkg::protoregistry::Prototype(type_)->GetDescriptor()->FindFieldByName(rows_.type->field) : nullptr;
-  for (const std::string& text : types_) {
-    std::string name = pkg::strutil::ToUpper(text), lower = pkg::strutil::ToLower(text);
-    if (!rows_.type->values.empty()) {
-      const auto& values = rows_.type->values;
-      auto it = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == lower; });
-      name = it == values.end() ? "" : it->second;
-    }
-    const gp::EnumValueDescriptor* v = name.empty() ? nullptr : f->enum_type()->FindValueByName(name);
-    if (v == nullptr || (rows_.type->refuse_unspecified && v->number() == 0)) {
-      return framework::clierrors::New(fmt::format(fmt::runtime(rows_.type->error), lower));
-    }
-    types.push_back(v->number());
-  }
-  const gp::FieldDescriptor* fixed =
-      rows_.fixed_type.empty() ? nullptr : pkg::protoregistry::Prototype(type_)->GetDescriptor()->FindFieldByName("type");
-  for (size_t i = 0; i < hosts_.size(); ++i) {
+  for (size_t i = 0; i < hosts_.size(); ++i)
     pkg::protofield::SetString(*hosts_[i], rows_.subnet_field, subnets_[i]->ID());
-    if (f != nullptr) hosts_[i]->GetReflection()->SetEnumValue(hosts_[i].get(), f, types[i]);
-    if (fixed != nullptr) {
-      hosts_[i]->GetReflection()->SetEnumValue(hosts_[i].get(), fixed,
-                                               fixed->enum_type()->FindValueByName(rows_.fixed_type)->number());
-    }
-  }
   return nullptr;
 }
 

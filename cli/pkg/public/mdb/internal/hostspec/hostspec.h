@@ -27,9 +27,10 @@ class SDK;
 namespace cli::public_::mdb::hostspec {
 
 // A key that names the host's type as text ("type=mongos"), turned into the
-// spec's enumeration field once the subnets are resolved: upper-cased, any
-// value name of the enumeration (the unspecified one too); another text is
-// the user error `error` with the text lower-cased in place of {}.
+// spec's enumeration field as the spec is read: upper-cased, any value name
+// of the enumeration (the unspecified one too); another text, and a spec
+// that leaves the key out where its default is no such name, fails the
+// spec's parse with `error`, the text lower-cased in place of {}.
 //   at: its place among the `before` rows (0: first).
 //   last: declared after every other key instead.
 //   values: when not empty, the only texts taken (compared lower-cased),
@@ -81,13 +82,17 @@ class HostSpecs : public flags::KeyValueCallback {
 
   // Turns every host's subnet pair into its subnet id, all in one resolution
   // pass: subnet-id as given, subnet-name looked up in the profile's folder,
-  // neither an empty id; then every type key's text into its value, in
-  // order. Nothing is changed on an error.
+  // neither an empty id. Nothing is changed on an error.
   fendral::errors::Error Resolve(const pkg::context::Context& ctx, const cli::config::Config& config, sdk::SDK& sdk);
 
-  // The finished hosts, in command-line order.
+  // The hosts in command-line order: their keys and types as read, their
+  // subnets once resolved.
   const std::vector<std::unique_ptr<google::protobuf::Message>>& hosts() const { return hosts_; }
+
  private:
+  // The type key's value for `text`, or its refusal.
+  fendral::errors::Result<int> TypeNumber(const std::string& text) const;
+
   std::string type_;
   const HostRows& rows_;
   const resolver::Description* subnet_;
@@ -96,7 +101,6 @@ class HostSpecs : public flags::KeyValueCallback {
   std::vector<std::unique_ptr<google::protobuf::Message>> hosts_;
   std::vector<std::shared_ptr<resolver::Flag>> subnets_;
   std::string type_text_;
-  std::vector<std::string> types_;
 };
 
 // The spec fields the keys write, for the self-check.
