@@ -9,6 +9,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "pkg/cmdline/flag.h"
+#include "sdk/pkg/sdkerrors/sdkerrors.h"
 
 namespace cli::resolver {
 
@@ -265,6 +266,14 @@ std::vector<sdk::Resolver*> Pointers(const std::vector<ResolverPtr>& resolvers) 
   std::vector<sdk::Resolver*> out;
   for (const auto& r : resolvers) out.push_back(r.get());
   return out;
+}
+
+Error Refusals(const std::vector<ResolverPtr>& resolvers) {
+  Error refused;
+  for (const auto& r : resolvers) {
+    if (r != nullptr) refused = sdk::sdkerrors::Append(std::move(refused), r->Refusal());
+  }
+  return refused;
 }
 
 Error ResolveAll(const pkg::context::Context& ctx, sdk::SDK& sdk, const std::vector<ResolverPtr>& resolvers) {

@@ -169,6 +169,11 @@ Error CheckArgText(const std::string& kind, const std::string& text);
 // Runs the present (non-null) resolvers in one SDK::Resolve, dropping the
 // absent ones from the list in place; with none left, calls nothing.
 Error Resolve(const pkg::context::Context& ctx, sdk::SDK& sdk, std::vector<sdk::Resolver*>& resolvers);
+// What a resolve of the present (non-null) resolvers refuses of what they
+// were given, gathered as the resolve gathers it, before any lookup; none
+// when nothing is refused. A command that looks up in rounds (a later round
+// needs what an earlier found) asks it of every round before the first.
+Error Refusals(const std::vector<ResolverPtr>& resolvers);
 // Resolve over a command's resolvers; absent (null) ones are skipped.
 Error ResolveAll(const pkg::context::Context& ctx, sdk::SDK& sdk, const std::vector<ResolverPtr>& resolvers);
 // One resolver alone in its own Resolve (null calls nothing).

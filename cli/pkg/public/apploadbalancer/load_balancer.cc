@@ -12,9 +12,9 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/apploadbalancer/lb_parts.h"
 #include "cli/pkg/public/apploadbalancer/names.h"
-#include "cli/pkg/public/internal/lookups/refusals.h"
 #include "cli/pkg/public/logging/logging.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "cli/pkg/resolver/arg.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/apploadbalancer/apploadbalancer.h"
@@ -104,7 +104,7 @@ class LoadBalancerCreate : public Runner {
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(network_->Resolver(run.config));
     resolvers.push_back(log_group_->Resolver(run.config, {resolver::Optional()}));
-    ORU_RETURN_IF_ERROR(lookups::Refusals(resolvers));
+    ORU_RETURN_IF_ERROR(resolver::Refusals(resolvers));
     ORU_ASSIGN_OR_RETURN(auto locations, locations_->Resolve(ctx, *run.sdk, run.config));
     ORU_RETURN_IF_ERROR(ResolveAll(ctx, *run.sdk, std::move(resolvers)));
     auto log_options = MakeLogOptions(log_group_->ID(), use_default_, disable_, false);

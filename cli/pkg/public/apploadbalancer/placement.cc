@@ -9,7 +9,7 @@
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/apploadbalancer/lb_parts.h"
 #include "cli/pkg/public/apploadbalancer/names.h"
-#include "cli/pkg/public/internal/lookups/refusals.h"
+#include "cli/pkg/resolver/arg.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "sdk/gen/apploadbalancer/apploadbalancer.h"
 #include "zarvok/cloud/apploadbalancer/v1/load_balancer_service.oru.pb.h"
@@ -48,7 +48,7 @@ class AllocationCmd : public Runner {
     ORU_ASSIGN_OR_RETURN(Session run, Start(ctx, deps));
     // What the locations' lookups refuse of their flags is told before the
     // load balancer is looked up.
-    if (change_ == Change::kAdd) ORU_RETURN_IF_ERROR(lookups::Refusals(locations_->Resolvers(run.config)));
+    if (change_ == Change::kAdd) ORU_RETURN_IF_ERROR(resolver::Refusals(locations_->Resolvers(run.config)));
     ORU_RETURN_IF_ERROR(lb_->Resolve(ctx, deps, args));
     std::vector<v1::Location> added;
     if (change_ == Change::kAdd) {

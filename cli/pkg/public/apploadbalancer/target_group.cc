@@ -7,8 +7,8 @@
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/public/apploadbalancer/alb.h"
 #include "cli/pkg/public/apploadbalancer/names.h"
-#include "cli/pkg/public/internal/lookups/refusals.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "cli/pkg/resolver/arg.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protofield/protofield.h"
 #include "zarvok/cloud/apploadbalancer/v1/target_group.pb.h"
@@ -89,7 +89,7 @@ class TargetsExtra : public rc::Extra {
   // subnets are looked up after those, in a round of their own (Apply).
   std::vector<resolver::ResolverPtr> Resolvers(const config::Config& config) override {
     std::vector<resolver::ResolverPtr> out;
-    if (Error refused = lookups::Refusals(targets_->Resolvers(config))) {
+    if (Error refused = resolver::Refusals(targets_->Resolvers(config))) {
       out.push_back(resolver::RefusalResolver(std::move(refused)));
     }
     return out;

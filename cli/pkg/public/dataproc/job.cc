@@ -15,8 +15,8 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/dataproc/dataproc_cmd.h"
-#include "cli/pkg/public/internal/lookups/refusals.h"
 #include "cli/pkg/public/names.h"
+#include "cli/pkg/resolver/arg.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "cli/pkg/resourcecmd/kind.h"
@@ -478,8 +478,8 @@ Error InClusterArgs::Resolve(const framework::Context& ctx, sdk::SDK& sdk, const
   // names and flags is told before the cluster is looked up, by lookups of
   // a copy that are made and never run.
   resolver::MultipleObjectsArg probe{.FlagArg = objects_.FlagArg};
-  ORU_RETURN_IF_ERROR(lookups::Refusals(first));
-  ORU_RETURN_IF_ERROR(lookups::Refusals(probe.Resolver(config, args)));
+  ORU_RETURN_IF_ERROR(resolver::Refusals(first));
+  ORU_RETURN_IF_ERROR(resolver::Refusals(probe.Resolver(config, args)));
   ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, first));
   cluster_id_ = cluster_->ID();
   return resolver::ResolveAll(ctx, sdk, objects_.Resolver(config, args));

@@ -8,13 +8,13 @@
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
-#include "cli/pkg/public/internal/lookups/refusals.h"
 #include "cli/pkg/public/k8s/bases.h"
 #include "cli/pkg/public/k8s/commands.h"
 #include "cli/pkg/public/k8s/master.h"
 #include "cli/pkg/public/k8s/names.h"
 #include "cli/pkg/public/k8s/references.h"
 #include "cli/pkg/public/vpc/descriptions.h"
+#include "cli/pkg/resolver/arg.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "cli/pkg/resourcecmd/field.h"
 #include "cli/pkg/resourcecmd/pieces.h"
@@ -146,8 +146,8 @@ class ClusterCreate : public framework::BindRunner, public rc::Described {
     resolvers.push_back(service_account_->Resolver(config));
     resolvers.push_back(node_service_account_->Resolver(config));
     resolvers.push_back(kms_key_->Resolver(config, {resolver::Optional()}));
-    ORU_RETURN_IF_ERROR(lookups::Refusals(subnets));
-    ORU_RETURN_IF_ERROR(lookups::Refusals(resolvers));
+    ORU_RETURN_IF_ERROR(resolver::Refusals(subnets));
+    ORU_RETURN_IF_ERROR(resolver::Refusals(resolvers));
     v1::MasterSpec* master = req.mutable_master_spec();
     switch (shape) {
       case MasterShape::kZone:

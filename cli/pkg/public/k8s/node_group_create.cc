@@ -10,7 +10,6 @@
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
-#include "cli/pkg/public/internal/lookups/refusals.h"
 #include "cli/pkg/public/k8s/bases.h"
 #include "cli/pkg/public/k8s/commands.h"
 #include "cli/pkg/public/k8s/internal/taint/taint.h"
@@ -18,6 +17,7 @@
 #include "cli/pkg/public/k8s/node_group_parts.h"
 #include "cli/pkg/public/metadata/metadata.h"
 #include "cli/pkg/public/metadata/public_key.h"
+#include "cli/pkg/resolver/arg.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "cli/pkg/resourcecmd/field.h"
@@ -148,8 +148,8 @@ class NodeGroupCreate : public framework::BindRunner, public rc::Described {
     resolvers.push_back(cluster_->Resolver(config));
     resolvers.push_back(placementPolicyResolver(config.FolderID));
     std::vector<resolver::ResolverPtr> locations = locations_.Resolvers(config);
-    ORU_RETURN_IF_ERROR(lookups::Refusals(resolvers));
-    ORU_RETURN_IF_ERROR(lookups::Refusals(locations));
+    ORU_RETURN_IF_ERROR(resolver::Refusals(resolvers));
+    ORU_RETURN_IF_ERROR(resolver::Refusals(locations));
     ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
     v1::NodeTemplate* tmpl = req.mutable_node_template();
     if (!placement_group_.empty()) tmpl->mutable_placement_policy()->set_placement_group_id(placement_group_);

@@ -8,13 +8,13 @@
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/flags/string_map.h"
 #include "cli/pkg/framework/deps.h"
-#include "cli/pkg/public/internal/lookups/refusals.h"
 #include "cli/pkg/public/k8s/bases.h"
 #include "cli/pkg/public/k8s/commands.h"
 #include "cli/pkg/public/k8s/names.h"
 #include "cli/pkg/public/k8s/node_group_parts.h"
 #include "cli/pkg/public/metadata/metadata.h"
 #include "cli/pkg/public/metadata/public_key.h"
+#include "cli/pkg/resolver/arg.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "cli/pkg/resourcecmd/field.h"
 #include "cli/pkg/resourcecmd/pieces.h"
@@ -161,8 +161,8 @@ class NodeGroupUpdate : public framework::BindRunner,
     std::vector<resolver::ResolverPtr> group;
     group.push_back(Resolver(config, args));
     std::vector<resolver::ResolverPtr> locations = locations_.Resolvers(config);
-    ORU_RETURN_IF_ERROR(lookups::Refusals(group));
-    ORU_RETURN_IF_ERROR(lookups::Refusals(locations));
+    ORU_RETURN_IF_ERROR(resolver::Refusals(group));
+    ORU_RETURN_IF_ERROR(resolver::Refusals(locations));
     ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, group));
     ORU_ASSIGN_OR_RETURN(auto interfaces, interfaces_.resolve(ctx, *sdk, config.FolderID));
 

@@ -14,10 +14,10 @@
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/mask_flag_set.h"
 #include "cli/pkg/listcmd/list_cmd.h"
-#include "cli/pkg/public/internal/lookups/refusals.h"
 #include "cli/pkg/public/metadata/metadata.h"
 #include "cli/pkg/public/organizationmanager/organizationmanager.h"
 #include "cli/pkg/public/organizationmanager/saml_helpers.h"
+#include "cli/pkg/resolver/arg.h"
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
@@ -96,7 +96,7 @@ class FederationFlagCommand : public framework::BindRunner {
     if (optional) options.push_back(resolver::Optional());
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(federation_->Resolver(run_.config, options));
-    ORU_RETURN_IF_ERROR(lookups::Refusals(resolvers));
+    ORU_RETURN_IF_ERROR(resolver::Refusals(resolvers));
     if (before_lookup) ORU_RETURN_IF_ERROR(before_lookup());
     return ResolveAll(ctx, *run_.sdk, resolvers);
   }
@@ -127,7 +127,7 @@ class CertificateArgCommand : public FederationFlagCommand {
       return resolvers;
     };
     ORU_RETURN_IF_ERROR(StartAndResolveFederation(ctx, deps, /*optional=*/true, [&]() -> Error {
-      ORU_RETURN_IF_ERROR(lookups::Refusals(certificate()));
+      ORU_RETURN_IF_ERROR(resolver::Refusals(certificate()));
       return before_lookup ? before_lookup() : nullptr;
     }));
     return ResolveAll(ctx, *run_.sdk, certificate());
@@ -152,7 +152,7 @@ class CertificateArgsCommand : public FederationFlagCommand {
     // itself are made once, with the federation's id.
     ORU_RETURN_IF_ERROR(StartAndResolveFederation(ctx, deps, /*optional=*/true, [&] {
       resolver::MultipleObjectsArg probe{.FlagArg = certificates_.FlagArg};
-      return lookups::Refusals(probe.Resolver(run_.config, args));
+      return resolver::Refusals(probe.Resolver(run_.config, args));
     }));
     ORU_RETURN_IF_ERROR(ResolveAll(ctx, *run_.sdk, certificates_.Resolver(run_.config, args)));
     return certificates_.IDs();

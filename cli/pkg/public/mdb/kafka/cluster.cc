@@ -232,7 +232,7 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(rc::pieces::Start(ctx, deps, sdk_, config_value_));
     auto resolvers = network_.Resolvers(config_value_);
-    ORU_RETURN_IF_ERROR(engine::internal::Refusals(resolvers));
+    ORU_RETURN_IF_ERROR(resolver::Refusals(resolvers));
     // The request is filled from the values before the network is looked
     // up, its id last.
     Call call(Method());

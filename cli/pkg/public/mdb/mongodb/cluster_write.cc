@@ -261,7 +261,7 @@ class ClusterWriteCmd : public framework::BindRunner, public rc::Described {
   Error Begin(const framework::Context& ctx, framework::Deps& deps) {
     ORU_RETURN_IF_ERROR(rc::pieces::Start(ctx, deps, sdk_, config_));
     network_lookup_ = network_.Resolvers(config_);
-    return engine::internal::Refusals(network_lookup_);
+    return resolver::Refusals(network_lookup_);
   }
   Error ResolveNetwork(const framework::Context& ctx) { return rc::pieces::ResolveAll(ctx, *sdk_, network_lookup_); }
   void FillNetworkAndHosts(gp::Message& request) const {

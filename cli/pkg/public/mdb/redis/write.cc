@@ -219,7 +219,7 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
                              const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(rc::pieces::Start(ctx, deps, sdk_, config_));
     auto resolvers = network_.Resolvers(config_);
-    ORU_RETURN_IF_ERROR(engine::internal::Refusals(resolvers));
+    ORU_RETURN_IF_ERROR(resolver::Refusals(resolvers));
     // The request is filled from the values before the network and the
     // subnets are looked up, their ids last.
     Call call(Method(restore_ ? "Restore" : "Create"));

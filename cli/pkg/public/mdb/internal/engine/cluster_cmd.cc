@@ -4,7 +4,6 @@
 
 #include "cli/pkg/resourcecmd/request_fields.h"
 #include "cli/pkg/resourcecmd/run_start.h"
-#include "sdk/pkg/sdkerrors/sdkerrors.h"
 
 namespace cli::public_::mdb::engine::internal {
 
@@ -17,7 +16,7 @@ Error ClusterCmd::Begin(const framework::Context& ctx, framework::Deps& deps, co
   ORU_RETURN_IF_ERROR(resourcecmd::pieces::Start(ctx, deps, sdk_, config_));
   std::vector<resolver::ResolverPtr> resolvers;
   resolvers.push_back(arg_.Resolver(config_, args));
-  ORU_RETURN_IF_ERROR(Refusals(resolvers));
+  ORU_RETURN_IF_ERROR(resolver::Refusals(resolvers));
   cluster_ = std::move(resolvers.front());
   return nullptr;
 }
@@ -44,14 +43,6 @@ void ClusterCmd::SetClusterID(google::protobuf::Message& request) const {
 
 std::string ElementType(const std::string& method, const std::string& field) {
   return resourcecmd::pieces::MethodOrDie(method)->input_type()->FindFieldByName(field)->message_type()->full_name();
-}
-
-Error Refusals(const std::vector<resolver::ResolverPtr>& resolvers) {
-  Error refused;
-  for (const auto& r : resolvers) {
-    if (r != nullptr) refused = sdk::sdkerrors::Append(std::move(refused), r->Refusal());
-  }
-  return refused;
 }
 
 size_t PairCount(const std::vector<flags::StringMap>& occurrences) {

@@ -53,10 +53,6 @@ class ClusterCmd : public framework::BindRunner, public resourcecmd::Described {
 // The element type of a repeated message field of a method's request.
 std::string ElementType(const std::string& method, const std::string& field);
 
-// What the resolve of `resolvers` would refuse before any lookup, as it
-// would tell it; none when nothing is refused.
-Error Refusals(const std::vector<resolver::ResolverPtr>& resolvers);
-
 // The number of pairs the occurrences of --set hold.
 size_t PairCount(const std::vector<flags::StringMap>& occurrences);
 

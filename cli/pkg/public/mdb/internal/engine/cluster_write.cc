@@ -95,7 +95,7 @@ class ClusterCreateCmd : public framework::BindRunner, public rc::Described {
                              const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(rc::pieces::Start(ctx, deps, sdk_, config_value_));
     auto resolvers = network_.Resolvers(config_value_);
-    ORU_RETURN_IF_ERROR(internal::Refusals(resolvers));
+    ORU_RETURN_IF_ERROR(resolver::Refusals(resolvers));
     // What the values tell is told before anything is looked up: the
     // request is filled from them first, the lookups' ids last.
     Call call(Method());
