@@ -1,10 +1,13 @@
 // Every command of the tree run in-process against the test cloud, once for
 // each flag it reads text from with a value that is not UTF-8 there, and once
 // for each text key of its key=value specs with a word that key is unlikely
-// to take; the objects named by name, the other flags a command needs given
-// plainly as its refusals name them. What a value's own rule can tell must be
-// told before the command's first call: a run whose bad value reached a call
-// first fails the test. The tree is split into shards by group.
+// to take; the objects named by their names rather than ids, the other flags
+// a command needs given plainly as its refusals name them. What a value's own
+// rule can tell must be told before the command's first call: a run whose bad
+// value reached a call first fails the test. The tree is split into shards
+// by group. Each finding is printed ("[called first]", "[in progress]" for
+// the groups listed below): `ctest -R CommandTreeChecksFirst -V`; with
+// ORU_SWEEP_TRACE=1 every run is printed too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,7 +85,7 @@ bool InProgress(const TreePath& path) {
   });
 }
 
-// Where `text` names `word` as a whole ("--name", not "--name-prefix").
+// Whether `text` names `word` as a whole ("--name", not "--name-prefix").
 bool Mentions(const std::string& text, const std::string& word) {
   for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
     const size_t end = at + word.size();
