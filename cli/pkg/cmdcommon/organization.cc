@@ -3,7 +3,9 @@
 namespace cli::cmdcommon {
 
 void OrganizationCmd::BindFlags(pkg::cmdline::FlagSet& flags) {
-  flags.String(&OrganizationID, "organization-id", "", "", "Set the ID of the organization to use.");
+  // Sent in the lookups and requests of the organization's objects: text.
+  pkg::cmdline::MarkText(
+      *flags.String(&OrganizationID, "organization-id", "", "", "Set the ID of the organization to use."));
 }
 
 std::string OrganizationCmd::GetOrganizationID(const config::Config& config) const {

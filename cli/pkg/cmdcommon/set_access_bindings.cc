@@ -19,7 +19,10 @@ void SetAccessBindingsCmd::BindFlags(pkg::cmdline::FlagSet& command_flags) {
 }
 
 fendral::errors::Error SetAccessBindingsCmd::Validate() const {
-  for (const auto& binding : access_bindings_->Values()) ORU_RETURN_IF_ERROR(binding->Validate());
+  for (const auto& binding : access_bindings_->Values()) {
+    ORU_RETURN_IF_ERROR(binding->Validate());
+    if (auto err = binding->CheckSubject()) return framework::clierrors::AddToMessageText(err, "flag --access-binding");
+  }
   return nullptr;
 }
 

@@ -27,7 +27,8 @@ class SetAccessBindingsCmd {
  public:
   // --access-binding (repeatable key=value spec), --yes/-y.
   void BindFlags(pkg::cmdline::FlagSet& flags);
-  // The first spec, in command-line order, that breaks the exactly-one rule.
+  // The first spec, in command-line order, that breaks the exactly-one rule
+  // or gives a subject that is not TYPE:ID (after "flag --access-binding").
   fendral::errors::Error Validate() const;
   // true: go on; false with no error: the user declined ("The operation was
   // canceled." already printed). A run that cannot ask only warns.

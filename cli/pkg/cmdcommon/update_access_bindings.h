@@ -29,7 +29,8 @@ class UpdateAccessBindingsCmd {
   // --role, --service-account-id/-name, --user-account-id, --user-zarvok-login,
   // --all-authenticated-users, --subject. The set must outlive the command.
   void BindFlags(pkg::cmdline::FlagSet& flags);
-  // Exactly one subject flag was given (an empty value counts).
+  // Exactly one subject flag was given (an empty value counts), and a
+  // --subject given reads as TYPE:ID.
   fendral::errors::Error Validate() const;
   // The service-account then the user-account resolver; one not given
   // resolves to nothing.

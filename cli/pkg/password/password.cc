@@ -36,9 +36,12 @@ Result<std::string> Generate(const ConfigPasswordFlag& config, const PasswordIO&
 void CreateCmdWithPassword::BindFlags(pkg::cmdline::FlagSet& fs, ConfigPasswordFlag config) {
   config_ = std::move(config);
   fs_ = &fs;
-  fs.String(&password_, config_.FlagPassword, "", "",
-            fmt::format("Password for entity. Usage of --{} is more secure", config_.FlagReadPassword))
-      ->secret = true;
+  // The password is sent as text.
+  pkg::cmdline::Flag* password =
+      fs.String(&password_, config_.FlagPassword, "", "",
+                fmt::format("Password for entity. Usage of --{} is more secure", config_.FlagReadPassword));
+  password->secret = true;
+  pkg::cmdline::MarkText(*password);
   fs.Bool(&read_password_, config_.FlagReadPassword, "", false, "Read password for entity from input");
   fs.Bool(&generate_password_, config_.FlagGeneratePassword, "", false, "Generate random password");
 }
@@ -60,10 +63,12 @@ Result<std::string> CreateCmdWithPassword::Resolve(const PasswordIO& io) {
 void AddPasswordCmd::BindFlags(pkg::cmdline::FlagSet& fs, ConfigPasswordFlag config) {
   config_ = std::move(config);
   fs_ = &fs;
-  fs.String(&password_, config_.FlagPassword, "", "",
-            "New password for entity. It is not secure to specify password in command line. To avoid it you "
-            "can omit this flag and enter password when prompted.")
-      ->secret = true;
+  pkg::cmdline::Flag* password =
+      fs.String(&password_, config_.FlagPassword, "", "",
+                "New password for entity. It is not secure to specify password in command line. To avoid it you "
+                "can omit this flag and enter password when prompted.");
+  password->secret = true;
+  pkg::cmdline::MarkText(*password);
   fs.Bool(&generate_password_, config_.FlagGeneratePassword, "", false, "Generate random password");
 }
 

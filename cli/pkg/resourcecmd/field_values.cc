@@ -188,6 +188,11 @@ void FieldValues::BindFlags(pkg::cmdline::FlagSet& fs, const std::string& method
       }
     }
     if (row.secret) fs.Lookup(row.flag)->secret = true;
+    // Words and lists of names are text whatever field they end in (an
+    // enumeration's, or none for a row the kind reads itself).
+    if (row.type == ValueType::kWords || row.type == ValueType::kEnumText || row.type == ValueType::kCommaList) {
+      pkg::cmdline::MarkText(*fs.Lookup(row.flag));
+    }
     slots_.push_back(std::move(slot));
   }
 }

@@ -146,20 +146,26 @@ class PathFilterFlags : public rc::Extra {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
-    fs.String(&all_folder_, "filter-all-folder-id", "", "",
-              "Specifies the ID of the folder from which all default events will be collected.");
-    fs.String(&all_cloud_, "filter-all-cloud-id", "", "",
-              "Specifies the ID of the cloud from which all default events will be collected.");
-    fs.String(&all_organisation_, "filter-all-organisation-id", "", "",
-              "Specifies the ID of the organisation from which all default events will be collected.");
-    fs.String(&from_cloud_, "filter-from-cloud-id", "", "",
-              "Specifies the ID of the cloud which contain all folders specified at 'filter-some-folder-ids'.");
-    fs.StringSlice(&some_folders_, "filter-some-folder-ids", "", {},
-                   "Specifies the list of folder IDs from which all default events will be collected. Requires "
-                   "specifying 'filter-from-cloud-id'");
-    fs.String(&from_organisation_, "filter-from-organisation-id", "", "",
-              "Specifies the ID of the organisation which contain all clouds specified at 'filter-some-cloud-ids'.");
-    fs.StringSlice(&some_clouds_, "filter-some-cloud-ids", "", {}, clouds_usage_);
+    pkg::cmdline::MarkText(
+        *fs.String(&all_folder_, "filter-all-folder-id", "", "",
+                   "Specifies the ID of the folder from which all default events will be collected."));
+    pkg::cmdline::MarkText(
+        *fs.String(&all_cloud_, "filter-all-cloud-id", "", "",
+                   "Specifies the ID of the cloud from which all default events will be collected."));
+    pkg::cmdline::MarkText(
+        *fs.String(&all_organisation_, "filter-all-organisation-id", "", "",
+                   "Specifies the ID of the organisation from which all default events will be collected."));
+    pkg::cmdline::MarkText(
+        *fs.String(&from_cloud_, "filter-from-cloud-id", "", "",
+                   "Specifies the ID of the cloud which contain all folders specified at 'filter-some-folder-ids'."));
+    pkg::cmdline::MarkText(
+        *fs.StringSlice(&some_folders_, "filter-some-folder-ids", "", {},
+                        "Specifies the list of folder IDs from which all default events will be collected. Requires "
+                        "specifying 'filter-from-cloud-id'"));
+    pkg::cmdline::MarkText(*fs.String(
+        &from_organisation_, "filter-from-organisation-id", "", "",
+        "Specifies the ID of the organisation which contain all clouds specified at 'filter-some-cloud-ids'."));
+    pkg::cmdline::MarkText(*fs.StringSlice(&some_clouds_, "filter-some-cloud-ids", "", {}, clouds_usage_));
   }
 
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,

@@ -296,11 +296,18 @@ class ResourceCreate : public framework::BindRunner, public rc::Described {
   }
 
   std::vector<rc::MethodUse> Uses() const override {
-    rc::MethodUse use{.method = Method("Create"),
-                      .request_fields = {"folder_id", "cname", "origin.origin_group_id",
-                                         "origin.origin_source_params.source",
-                                         "origin.origin_source_params.meta.bucket.name",
-                                         "origin.origin_source_params.meta.balancer.id", "secondary_hostnames.values"}};
+    rc::MethodUse use{
+        .method = Method("Create"),
+        .request_fields = {"folder_id", "cname", "origin.origin_group_id", "origin.origin_source_params.source",
+                           "origin.origin_source_params.meta.bucket.name",
+                           "origin.origin_source_params.meta.balancer.id", "secondary_hostnames.values"},
+        .fills = {{"cname", "cname"},
+                  {"origin-custom-source", "origin.origin_source_params.source"},
+                  {"origin-bucket-source", "origin.origin_source_params.source"},
+                  {"origin-bucket-name", "origin.origin_source_params.meta.bucket.name"},
+                  {"origin-balancer-source", "origin.origin_source_params.source"},
+                  {"origin-balancer-id", "origin.origin_source_params.meta.balancer.id"},
+                  {"secondary-hostnames", "secondary_hostnames.values"}}};
     ResourceWriteFlags::AddPaths(use);
     return {use};
   }
@@ -350,7 +357,8 @@ class ResourceUpdate : public framework::BindRunner, public rc::Described {
 
   std::vector<rc::MethodUse> Uses() const override {
     rc::MethodUse use{.method = Method("Update"),
-                      .request_fields = {"resource_id", "origin_group_id", "secondary_hostnames.values"}};
+                      .request_fields = {"resource_id", "origin_group_id", "secondary_hostnames.values"},
+                      .fills = {{"secondary-hostnames", "secondary_hostnames.values"}}};
     ResourceWriteFlags::AddPaths(use);
     return {use};
   }

@@ -61,7 +61,8 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     flags::CommandLineFlags flags(fs);
     instance_ = instance::InstanceDescription().BindFlag(flags);
-    fs.String(&user_, "user", "", "", "User login name.");
+    // The login is a part of the SSH user name, which the protocol takes as UTF-8.
+    pkg::cmdline::MarkText(*fs.String(&user_, "user", "", "", "User login name."));
     fs.Int(&port_, "port", "", 1, "Serial port number.");
     fs.String(&ssh_key_, "ssh-key", "", "", "Path to SSH private key.");
   }

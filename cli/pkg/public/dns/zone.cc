@@ -146,7 +146,8 @@ class ZoneUpdate : public framework::BindRunner, public resourcecmd::Described {
   std::vector<resourcecmd::MethodUse> Uses() const override {
     resourcecmd::MethodUse use{.method = Method(),
                                .request_fields = {"dns_zone_id", "update_mask", "private_visibility.network_ids"},
-                               .typed_fields = rows_.Typed()};
+                               .typed_fields = rows_.Typed(),
+                               .fills = {{"network-ids", "private_visibility.network_ids"}}};
     for (const auto& path : rows_.Paths()) use.request_fields.push_back(path);
     for (const auto& [flag, path] : MaskTable()) use.mask.emplace_back(flag, path);
     return {use};

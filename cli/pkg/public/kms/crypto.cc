@@ -124,6 +124,7 @@ class DataCommand : public framework::BindRunner, public resourcecmd::Described 
       } else if (!row.field.empty()) {
         use.request_fields.push_back(row.field);
       }
+      if (row.role == DataRole::kString) use.fills.emplace_back(row.flag, row.field);
     }
     return {use};
   }
@@ -181,7 +182,8 @@ class GenerateDataKey : public framework::BindRunner, public resourcecmd::Descri
   std::vector<resourcecmd::MethodUse> Uses() const override {
     return {{.method = kMethod,
              .request_fields = {"key_id", "version_id", "aad_context", "data_key_spec", "skip_plaintext"},
-             .reply_fields = {"key_id", "version_id", "data_key_plaintext", "data_key_ciphertext"}}};
+             .reply_fields = {"key_id", "version_id", "data_key_plaintext", "data_key_ciphertext"},
+             .fills = {{"version-id", "version_id"}}}};
   }
 
  private:

@@ -84,7 +84,11 @@ class AgentCreate : public framework::BindRunner, public rc::Described {
                             "compute_instance_params.resources_spec.gpus", "compute_instance_params.metadata",
                             "compute_instance_params.boot_disk_spec", "compute_instance_params.network_interface_specs",
                             "compute_instance_params.service_account_id"},
-         .fills = {{"metadata", "compute_instance_params.metadata"}}}};
+         .fills = {{"description", "description"},
+                   {"agent-version", "agent_version"},
+                   {"labels", "compute_instance_params.labels"},
+                   {"zone", "compute_instance_params.zone_id"},
+                   {"metadata", "compute_instance_params.metadata"}}}};
   }
 
  private:

@@ -69,7 +69,8 @@ class PayloadGet : public framework::BindRunner, public resourcecmd::Described {
   std::vector<resourcecmd::MethodUse> Uses() const override {
     return {{.method = "zarvok.cloud.safebin.v1.PayloadService.Get",
              .request_fields = {"secret_id", "version_id"},
-             .reply_fields = {"entries"}}};
+             .reply_fields = {"entries"},
+             .fills = {{"version-id", "version_id"}}}};
   }
 
  private:

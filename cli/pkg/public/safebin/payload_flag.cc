@@ -59,11 +59,20 @@ class Payload : public resourcecmd::Extra {
     (void)fs.MarkSecret("payload");
   }
 
+  // Reads the entries (from standard input for "-") and checks them, once: a
+  // command that looks something up first reads them before it does.
+  Error Read(framework::Deps& deps) {
+    if (read_) return {};
+    ORU_ASSIGN_OR_RETURN(entries_, DeserializePayloadChanges(value_, deps.Stdin()));
+    read_ = true;
+    return {};
+  }
+
   Error Apply(const framework::Context&, framework::Deps& deps, sdk::SDK&, const config::Config&,
               gp::Message& request) override {
-    ORU_ASSIGN_OR_RETURN(auto changes, DeserializePayloadChanges(value_, deps.Stdin()));
+    ORU_RETURN_IF_ERROR(Read(deps));
     const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName(field_);
-    for (const auto& change : changes) {
+    for (const auto& change : entries_) {
       ORU_RETURN_IF_ERROR(pkg::protofield::MergeAcross(change, request.GetReflection()->AddMessage(&request, f)));
     }
     return {};
@@ -75,6 +84,8 @@ class Payload : public resourcecmd::Extra {
   bool changes_;
   std::string field_;
   std::string value_;
+  bool read_ = false;
+  std::vector<sb::PayloadEntryChange> entries_;
 };
 
 class SecretAddVersion : public framework::BindRunner, public resourcecmd::Described {
@@ -90,6 +101,7 @@ class SecretAddVersion : public framework::BindRunner, public resourcecmd::Descr
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+    ORU_RETURN_IF_ERROR(payload_.Read(deps));
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, cmdcommon::GetSDKAndResolve(ctx, deps, *secret_, args));
     sb::AddVersionRequest request;
     request.set_secret_id(secret_->ID());

@@ -114,7 +114,9 @@ class SecurityGroupUpdateRules : public framework::BindRunner, public resourcecm
   }
 
   std::vector<resourcecmd::MethodUse> Uses() const override {
-    return {Use("UpdateRules", {"security_group_id", "deletion_rule_ids", "addition_rule_specs"})};
+    resourcecmd::MethodUse use = Use("UpdateRules", {"security_group_id", "deletion_rule_ids", "addition_rule_specs"});
+    use.fills = {{"delete-rule-id", "deletion_rule_ids"}};
+    return {use};
   }
 
  private:

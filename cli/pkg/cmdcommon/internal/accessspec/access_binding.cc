@@ -58,6 +58,11 @@ fendral::errors::Error AccessBinding::Validate() const {
   return flags::ExactlyOneFlagChanged(*flag_set_, SubjectFlagNames());
 }
 
+fendral::errors::Error AccessBinding::CheckSubject() const {
+  if (!flag_set_->Changed("subject")) return nullptr;
+  return fendral::errors::ErrorOf(ParseSubject(Subject));
+}
+
 fendral::errors::Result<::zarvok::cloud::access::AccessBinding> AccessBinding::Parse() const {
   ORU_ASSIGN_OR_RETURN(auto subject, ParseSubject(Subject));
   ::zarvok::cloud::access::AccessBinding binding;

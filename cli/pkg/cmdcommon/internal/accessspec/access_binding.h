@@ -53,6 +53,9 @@ struct AccessBinding {
   void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs);
   // Exactly one subject source was named in the spec (an empty value counts).
   fendral::errors::Error Validate() const;
+  // A subject given as TYPE:ID read as Parse reads it, before any account is
+  // looked up: none when the spec names an account instead.
+  fendral::errors::Error CheckSubject() const;
   // The binding of Role and the parsed Subject.
   fendral::errors::Result<::zarvok::cloud::access::AccessBinding> Parse() const;
   std::vector<resolver::ResolverPtr> Resolvers(const config::Config& config);

@@ -16,11 +16,12 @@ namespace cli::public_::compute::imagefolder {
 
 class ImageFolder {
  public:
-  // Binds "<prefix>-folder-id" onto the folder id.
+  // Binds "<prefix>-folder-id" onto the folder id, text the lookups send.
   void BindFlags(pkg::cmdline::FlagSet& fs, const std::string& prefix) {
     folder_id_flag_ = prefix + "-folder-id";
-    fs.String(&folder_id_, folder_id_flag_, "", folder_id_,
-              "The folder ID against which all image and image family references will be resolved.");
+    pkg::cmdline::MarkText(
+        *fs.String(&folder_id_, folder_id_flag_, "", folder_id_,
+                   "The folder ID against which all image and image family references will be resolved."));
   }
   // The flag's name, for callers that count which flags were given.
   std::vector<std::string> Flags() const { return {folder_id_flag_}; }

@@ -163,7 +163,15 @@ void BindContainerFlags(pkg::cmdline::FlagSet& fs, ContainerFlags& values, Workl
           }
         },
         row.target);
-    if (row.file) (void)fs.SetAnnotation(std::string(row.name), pkg::cmdline::kBashCompFilenameExt, {});
+    if (row.file) {
+      (void)fs.SetAnnotation(std::string(row.name), pkg::cmdline::kBashCompFilenameExt, {});
+    } else if (std::holds_alternative<std::vector<std::string> ContainerFlags::*>(row.target) ||
+               std::holds_alternative<std::string ContainerFlags::*>(row.target) ||
+               std::holds_alternative<std::map<std::string, std::string> ContainerFlags::*>(row.target)) {
+      // Names and values of the declaration, which is text, the keys and
+      // names a removal matches in it too.
+      pkg::cmdline::MarkText(*fs.Lookup(row.name));
+    }
   }
 }
 

@@ -167,7 +167,8 @@ class InstanceUpdateNetworkInterface : public InterfaceCmd {
         .fills = {{"network-interface-index", "network_interface_index"},
                   {"ipv4-address", "primary_v4_address_spec.address"},
                   {"ipv6-address", "primary_v6_address_spec.address"},
-                  {"nat-address", "primary_v4_address_spec.one_to_one_nat_spec.address"}}};
+                  {"nat-address", "primary_v4_address_spec.one_to_one_nat_spec.address"},
+                  {"security-group-id", "security_group_ids"}}};
     for (const auto& [flag, path] : UpdateInterfaceMask()) use.mask.emplace_back(flag, path);
     return {use};
   }
@@ -223,7 +224,8 @@ class InstanceAttachNetworkInterface : public InterfaceCmd {
                             "primary_v4_address_spec.one_to_one_nat_spec.address", "security_group_ids"},
          .fills = {{"network-interface-index", "network_interface_index"},
                    {"ipv4-address", "primary_v4_address_spec.address"},
-                   {"nat-address", "primary_v4_address_spec.one_to_one_nat_spec.address"}}}};
+                   {"nat-address", "primary_v4_address_spec.one_to_one_nat_spec.address"},
+                   {"security-group-id", "security_group_ids"}}}};
   }
 };
 

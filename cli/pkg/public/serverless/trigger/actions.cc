@@ -115,7 +115,10 @@ class Actions : public rc::Extra {
   }
 
   Error Before() override {
-    if (spec_.update) return UpdateChecks();
+    if (spec_.update) {
+      ORU_RETURN_IF_ERROR(UpdateChecks());
+      return spec_.check ? spec_.check(*fs_) : nullptr;
+    }
     for (const auto& flag : spec_.required) ORU_RETURN_IF_ERROR(flags::FlagMustBeChanged(*fs_, flag));
     const bool pair = !spec_.exactly_one.empty();
     if (pair && spec_.exactly_one_first) ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(*fs_, spec_.exactly_one));

@@ -314,9 +314,11 @@ ActionsSpec LoggingActions(const Rows& r) {
                      .before_row = r.Start(),
                      .when_given = r.update};
   const std::string levels = r.Flag("log-levels");
-  if (!r.update) {
-    spec.check = [levels](const pkg::cmdline::FlagSet& fs) { return LoggingLevels(SliceOf(fs, levels)).error(); };
-  }
+  // The levels by name before anything is looked up; an update's only when given.
+  spec.check = [levels, update = r.update](const pkg::cmdline::FlagSet& fs) -> fendral::errors::Error {
+    if (update && !fs.Changed(levels)) return nullptr;
+    return LoggingLevels(SliceOf(fs, levels)).error();
+  };
   // Resources and streams as sets of lower-case names; the levels, which an
   // update sends only when given, by their names.
   spec.finish = [levels, update = r.update](const pkg::cmdline::FlagSet& fs,

@@ -87,9 +87,9 @@ class RevisionDeploy : public framework::BindRunner, public resourcecmd::Describ
     network_ = vpc::NetworkDescription()
                    .WithUsages("Network id to be used in new revision.", "Network name to be used in new revision.")
                    ->BindFlag(flags);
-    fs.StringSlice(&subnets_, "subnets", "", {},
-                   "Specifies the subnets for the revision. Can use subnet names or subnet ids, or both.\n\n"
-                   "Example: `--subnets=id1,id2 --subnets=name3'.");
+    pkg::cmdline::MarkText(*fs.StringSlice(&subnets_, "subnets", "", {},
+                                           "Specifies the subnets for the revision. Can use subnet names or subnet "
+                                           "ids, or both.\n\nExample: `--subnets=id1,id2 --subnets=name3'."));
     flags::KeyValueFlagSetVar(fs, mounts_, "storage-mounts",
                               "Storage mounts. Example: `mount-point-path=/data,bucket=user-bucket,read-only=false`");
     log_options_ = resourcecmd::LogOptions("Disable logging from container.");
@@ -168,7 +168,12 @@ class RevisionDeploy : public framework::BindRunner, public resourcecmd::Describ
                                 "log_options.log_group_id",
                                 "log_options.folder_id",
                                 "log_options.min_level"},
-             .fills = {{"environment", "image_spec.environment"}}},
+             .fills = {{"service-account-id", "service_account_id"},
+                       {"description", "description"},
+                       {"environment", "image_spec.environment"},
+                       {"image", "image_spec.image_url"},
+                       {"command", "image_spec.command.command"},
+                       {"args", "image_spec.args.args"}}},
             {.method = "zarvok.cloud.safebin.v1.SecretService.Get",
              .request_fields = {"secret_id"},
              .reply_fields = {"current_version"}}};

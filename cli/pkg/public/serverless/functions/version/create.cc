@@ -58,9 +58,9 @@ class VersionCreate : public framework::BindRunner, public resourcecmd::Describe
     fs.String(&description_, "description", "", "", "Version description.");
     fs.StringToString(&environment_, "environment", "", {}, "Version environment variables.");
     fs.StringSlice(&tags_, "tags", "", {}, "Version tags.");
-    fs.String(&network_name_, "network-name", "", "", "Version network name.");
+    pkg::cmdline::MarkText(*fs.String(&network_name_, "network-name", "", "", "Version network name."));
     fs.String(&network_id_, "network-id", "", "", "Version network id.");
-    fs.StringSlice(&subnet_names_, "subnet-name", "", {}, "Version subnet names.");
+    pkg::cmdline::MarkText(*fs.StringSlice(&subnet_names_, "subnet-name", "", {}, "Version subnet names."));
     fs.StringSlice(&subnet_ids_, "subnet-id", "", {}, "Version subnet ids.");
     options_.BindFlags(fs);
     flags::ByteSizeVar(flags, &tmpfs_size_, "tmpfs-size", 0,
@@ -98,9 +98,22 @@ class VersionCreate : public framework::BindRunner, public resourcecmd::Describe
                                        "environment", "tag", "connectivity.network_id", "connectivity.subnet_id",
                                        "tmpfs_size"};
     for (auto& path : OptionGroups::Paths()) fields.push_back(std::move(path));
+    std::vector<std::pair<std::string, std::string>> fills = {{"runtime", "runtime"},
+                                                              {"entrypoint", "entrypoint"},
+                                                              {"service-account-id", "service_account_id"},
+                                                              {"package-bucket-name", "package.bucket_name"},
+                                                              {"package-object-name", "package.object_name"},
+                                                              {"package-sha256", "package.sha256"},
+                                                              {"source-version-id", "version_id"},
+                                                              {"description", "description"},
+                                                              {"environment", "environment"},
+                                                              {"tags", "tag"},
+                                                              {"network-id", "connectivity.network_id"},
+                                                              {"subnet-id", "connectivity.subnet_id"}};
+    for (auto& fill : OptionGroups::Fills()) fills.push_back(std::move(fill));
     return {{.method = "zarvok.cloud.serverless.functions.v1.FunctionService.CreateVersion",
              .request_fields = std::move(fields),
-             .fills = {{"entrypoint", "entrypoint"}, {"environment", "environment"}}},
+             .fills = std::move(fills)},
             {.method = "zarvok.cloud.safebin.v1.SecretService.Get",
              .request_fields = {"secret_id"},
              .reply_fields = {"current_version.id"}}};

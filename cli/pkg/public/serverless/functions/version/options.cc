@@ -118,6 +118,14 @@ std::vector<std::string> OptionGroups::Paths() {
           "async_invocation_config.failure_target.zvmq_target.service_account_id"};
 }
 
+std::vector<std::pair<std::string, std::string>> OptionGroups::Fills() {
+  return {{"async-service-account-id", "async_invocation_config.service_account_id"},
+          {"async-success-zvmq-arn", "async_invocation_config.success_target.zvmq_target.queue_arn"},
+          {"async-success-sa-id", "async_invocation_config.success_target.zvmq_target.service_account_id"},
+          {"async-failure-zvmq-arn", "async_invocation_config.failure_target.zvmq_target.queue_arn"},
+          {"async-failure-sa-id", "async_invocation_config.failure_target.zvmq_target.service_account_id"}};
+}
+
 // Every name is looked up (together) before any use is checked.
 Error OptionGroups::ServiceAccounts(const framework::Context& ctx, sdk::SDK& sdk, const config::Config& config,
                                     fn::CreateFunctionVersionRequest& request) {

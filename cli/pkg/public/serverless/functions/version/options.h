@@ -56,6 +56,8 @@ class OptionGroups {
 
   // The request paths Fill sets, for the self-check.
   static std::vector<std::string> Paths();
+  // Its flags that fill a request field, and the field.
+  static std::vector<std::pair<std::string, std::string>> Fills();
 
  private:
   fendral::errors::Error ServiceAccounts(const framework::Context& ctx, sdk::SDK& sdk, const config::Config& config,
