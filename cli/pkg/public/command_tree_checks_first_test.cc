@@ -47,29 +47,6 @@ constexpr int kLookups = 8;
 const std::string kNotUTF8 = std::string("v\xff") + "b";
 const std::string kNoSuchChoice = "zq-no-such-choice";
 
-// The groups (a command's first words) whose commands are still having their
-// checks moved before their lookups: what the sweep finds there is listed,
-// not failed.
-const std::vector<TreePath> kGroupsInProgress = {
-    {"managed-postgresql"},
-    {"managed-mysql"},
-    {"managed-sqlserver"},
-    {"managed-clickhouse"},
-    {"managed-mongodb"},
-    {"managed-redis"},
-    {"managed-greenplum"},
-    {"managed-elasticsearch"},
-    {"managed-opensearch"},
-    {"managed-kafka"},
-    {"zvdb"},
-    {"managed-kubernetes"},
-    {"application-load-balancer"},
-    {"load-balancer"},
-    {"dataproc"},
-    {"container"},
-    {"organization-manager", "federation"},
-};
-
 // Spec keys these commands check once the objects they go with are looked
 // up, by design: a route table's routes and a security group's rules after
 // the network or the group (their checks hold the looked-up ids too).
@@ -78,12 +55,6 @@ const std::vector<std::pair<TreePath, std::string>> kCheckedAfterTheirLookup = {
     {{"vpc", "security-group"}, "--rule "},
     {{"vpc", "security-group"}, "--add-rule "},
 };
-
-bool InProgress(const TreePath& path) {
-  return std::any_of(kGroupsInProgress.begin(), kGroupsInProgress.end(), [&](const TreePath& group) {
-    return path.size() > group.size() && std::equal(group.begin(), group.end(), path.begin() + 1);
-  });
-}
 
 // Whether `text` names `word` as a whole ("--name", not "--name-prefix").
 bool Mentions(const std::string& text, const std::string& word) {
@@ -473,10 +444,7 @@ TEST_P(CommandTreeChecksFirst, AValueItsOwnRuleRefusesIsRefusedBeforeAnyCall) {
   std::vector<std::string> failed;
   for (const TreePath& path : ::oru::testing::TreeLeaves(*CMD(), kShards, GetParam())) {
     for (const Finding& f : Sweep(path)) {
-      if (CheckedAfterTheirLookup(f)) continue;
-      const bool in_progress = InProgress(path);
-      std::cout << (in_progress ? "[in progress] " : "[called first] ") << f.Text() << "\n";
-      if (!in_progress) failed.push_back(f.Text());
+      if (!CheckedAfterTheirLookup(f)) failed.push_back(f.Text());
     }
   }
   EXPECT_TRUE(failed.empty()) << fmt::format("{}", fmt::join(failed, "\n"));

@@ -91,9 +91,16 @@ class ListenerBase : public Runner {
   }
 
   // The flags of text the listener's spec takes as typed.
-  static std::vector<std::pair<std::string, std::string>> ListenerFills() {
-    return {{"listener-name", "listener_spec.name"},
-            {"certificate-id", "listener_spec.tls.default_handler.certificate_ids"}};
+  std::vector<std::pair<std::string, std::string>> ListenerFills() const {
+    std::vector<std::pair<std::string, std::string>> fills = {
+        {"listener-name", "listener_spec.name"},
+        {"certificate-id", "listener_spec.tls.default_handler.certificate_ids"}};
+    if (http_) {
+      fills.emplace_back("http-router-id", "listener_spec.http.handler.http_router_id");
+    } else {
+      fills.emplace_back("backend-group-id", "listener_spec.stream.handler.backend_group_id");
+    }
+    return fills;
   }
 
   // Given, whatever the value: for the rules and the flags whose value is read.

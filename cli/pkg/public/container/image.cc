@@ -163,11 +163,13 @@ class ScanListCmd : public framework::BindRunner, public rc::Described {
         return {{.method = service + ".List",
                  .request_fields = {"image_id", "repository_id", "page_size", "filter"},
                  .reply_fields = {"scan_results"},
+                 .fills = {{"filter", "filter"}},
                  .listed = "scan_results"}};
       case Mode::kVulnerabilities:
         return {{.method = service + ".ListVulnerabilities",
                  .request_fields = {"scan_result_id", "page_size", "filter"},
                  .reply_fields = {"vulnerabilities"},
+                 .fills = {{"filter", "filter"}},
                  .listed = "vulnerabilities"}};
     }
     return {};

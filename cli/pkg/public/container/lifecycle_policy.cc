@@ -126,15 +126,16 @@ class PolicyCreate : public framework::BindRunner, public rc::Described {
                              const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_RETURN_IF_ERROR(name_.Parse(args));
-    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
-    std::vector<resolver::ResolverPtr> resolvers;
-    resolvers.push_back(repository_->Resolver(config, {resolver::Optional()}));
-    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
+    // The rules file is read and checked before the repository is looked up.
     cr::CreateLifecyclePolicyRequest request;
     if (fs_->Changed("rules")) {
       ORU_ASSIGN_OR_RETURN(auto rules, ReadRulesFile(rules_file_));
       for (auto& rule : rules) *request.add_rules() = std::move(rule);
     }
+    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+    std::vector<resolver::ResolverPtr> resolvers;
+    resolvers.push_back(repository_->Resolver(config, {resolver::Optional()}));
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
     request.set_repository_id(repository_->ID());
     request.set_name(name_.Value());
     request.set_description(description_);
@@ -146,7 +147,8 @@ class PolicyCreate : public framework::BindRunner, public rc::Described {
 
   std::vector<rc::MethodUse> Uses() const override {
     return {{.method = std::string(kPolicyService) + ".Create",
-             .request_fields = {"repository_id", "name", "description", "status", "rules"}}};
+             .request_fields = {"repository_id", "name", "description", "status", "rules"},
+             .fills = {{"description", "description"}}}};
   }
 
  private:

@@ -120,11 +120,14 @@ class IpPermissionsCmd : public framework::BindRunner, public rc::Described {
                  .listed = "permissions"}};
       case Mode::kSet:
         return {{.method = std::string(kRegistryService) + ".SetIpPermission",
-                 .request_fields = {"registry_id", "ip_permission"}}};
+                 .request_fields = {"registry_id", "ip_permission"},
+                 .fills = {{"pull", "ip_permission[].ip"}, {"push", "ip_permission[].ip"}}}};
       default:
-        return {{.method = std::string(kRegistryService) + ".UpdateIpPermission",
-                 .request_fields = {"registry_id", "ip_permission_deltas[].action",
-                                    "ip_permission_deltas[].ip_permission"}}};
+        return {
+            {.method = std::string(kRegistryService) + ".UpdateIpPermission",
+             .request_fields = {"registry_id", "ip_permission_deltas[].action", "ip_permission_deltas[].ip_permission"},
+             .fills = {{"pull", "ip_permission_deltas[].ip_permission.ip"},
+                       {"push", "ip_permission_deltas[].ip_permission.ip"}}}};
     }
   }
 

@@ -15,6 +15,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
+#include "pkg/cmdline/flag.h"
 #include "pkg/exec/capture.h"
 #include "pkg/exec/look_path.h"
 #include "pkg/fs/file_lock.h"
@@ -248,7 +249,8 @@ void GetCredentialsCommon::BindFlags(pkg::cmdline::FlagSet& fs) {
   Fs = &fs;
   fs.String(&KubeConfig, "kubeconfig", "", "", "Path to kubeconfig file.");
   (void)fs.SetAnnotation("kubeconfig", pkg::cmdline::kBashCompFilenameExt, {});
-  fs.String(&ContextName, "context-name", "", "", "A name of the context");
+  // The context's name is text of the kubeconfig, which is YAML.
+  pkg::cmdline::MarkText(*fs.String(&ContextName, "context-name", "", "", "A name of the context"));
   fs.Bool(&Internal, "internal", "", false, "Use Kubernetes cluster internal endpoint.");
   fs.Bool(&External, "external", "", false, "Use Kubernetes cluster external IPv4 endpoint.");
   fs.Bool(&ExternalIPv6, "external-ipv6", "", false, "Use Kubernetes cluster external IPv6 endpoint.");

@@ -125,7 +125,8 @@ class ShardUpdateConfigCmd : public engine::internal::ClusterCmd {
   std::vector<rc::MethodUse> Uses() const override {
     return {{.method = Method("UpdateShard"),
              .request_fields = {kind_.id_field, "shard_name", "update_mask", kShardSettings},
-             .mask = {{"set", kShardSettings}}}};
+             .mask = {{"set", kShardSettings}},
+             .fills = {{"name", "shard_name"}}}};
   }
 
  private:
