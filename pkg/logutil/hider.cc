@@ -45,13 +45,8 @@ size_t Rank(char c) {
   return at == kNone ? kByCommonness.size() : at;
 }
 
-// One character of a secret: where its bytes stand in the value, and the
-// other spellings of it that a line may hold (`forms`, longest first).
-struct Char {
-  size_t begin;
-  size_t size;
-  std::vector<std::string> forms;
-};
+// The other spellings of one character that a line may hold, longest first.
+using Forms = std::vector<std::string>;
 
 // A secret as the hider looks for it.
 struct Secret {
@@ -62,13 +57,35 @@ struct Secret {
   bool anywhere = false;
   // Whether kHiddenText holds the value: there it is no secret's.
   bool in_hidden_text = false;
-  // The characters of a value that some line may spell otherwise; empty
+  // Whether some line may spell a character of the value otherwise; false
   // when every byte is a KeptByte, and the value stands only as it is.
-  std::vector<Char> chars;
-  // The byte (of `chars`, the character) that the search looks for: a kept
-  // one, the one the run's lines hold least often; in `chars` it may be one
-  // spelled otherwise where the value keeps none.
+  bool spelled = false;
+  // With `spelled`, one bit a byte: where each character of the value
+  // begins. A character's spellings are looked up by its bytes (FormsOf),
+  // not kept beside it: a value of a million bytes costs about itself.
+  std::vector<bool> starts;
+  // The spellings of the value's characters of more than one byte, each
+  // once, by their bytes.
+  std::map<std::string, Forms, std::less<>> wide;
+  // The byte where the character begins that the search looks for: a kept
+  // one, the one the run's lines hold least often, or, where the value
+  // keeps none, its first character.
   size_t anchor = 0;
+
+  // Where the character that begins at `at` ends, and where the one that
+  // ends at `at` begins.
+  size_t NextStart(size_t at) const {
+    do ++at;
+    while (at < value.size() && !starts[at]);
+    return at;
+  }
+  size_t PrevStart(size_t at) const {
+    do --at;
+    while (at > 0 && !starts[at]);
+    return at;
+  }
+  // The other spellings of the character [begin, end).
+  const Forms& FormsAt(size_t begin, size_t end) const;
 };
 
 void AppendHex(std::string& out, uint32_t v, int digits, bool upper) {
@@ -157,27 +174,47 @@ std::vector<std::string> FormsOf(std::string_view bytes, int32_t cp) {
   return forms;
 }
 
-// The secret of a value, read once: its characters and their spellings,
-// and the byte to look for.
+// The spellings of each character of one byte, made once for the process
+// and shared by every secret: a kept byte has none but itself.
+const Forms& ByteForms(unsigned char b) {
+  static const auto* table = [] {
+    auto* forms = new std::array<Forms, 256>();
+    for (int i = 0; i < 256; ++i) {
+      const char c = static_cast<char>(i);
+      if (!KeptByte(c)) (*forms)[i] = FormsOf(std::string_view(&c, 1), i < 0x80 ? i : -1);
+    }
+    return forms;
+  }();
+  return (*table)[b];
+}
+
+const Forms& Secret::FormsAt(size_t begin, size_t end) const {
+  if (end - begin == 1) return ByteForms(static_cast<unsigned char>(value[begin]));
+  return wide.find(std::string_view(value).substr(begin, end - begin))->second;
+}
+
+// The secret of a value, read once: where its characters begin, the
+// spellings of those of more than one byte, and the byte to look for.
 Secret SecretOf(std::string_view value, bool quoted_only) {
   Secret secret{.value = std::string(value),
                 .quoted_only = quoted_only,
                 .anywhere = value.size() >= kSecretAnywhereSize,
-                .in_hidden_text = kHiddenText.find(value) != kNone};
-  const bool kept = std::all_of(value.begin(), value.end(), KeptByte);
+                .in_hidden_text = kHiddenText.find(value) != kNone,
+                .spelled = !std::all_of(value.begin(), value.end(), KeptByte)};
+  if (secret.spelled) secret.starts.resize(value.size());
   size_t rank = 0;
   bool found = false;
   for (size_t i = 0; i < value.size();) {
     int size = 1;
     const int32_t cp = pkg::protojson::DecodeCodePoint(value, i, &size);
-    const bool kept_byte = size == 1 && KeptByte(value[i]);
-    if (!kept) {
-      secret.chars.push_back({i, static_cast<size_t>(size), {}});
-      if (!kept_byte) secret.chars.back().forms = FormsOf(value.substr(i, size), cp);
+    if (secret.spelled) {
+      secret.starts[i] = true;
+      const std::string_view bytes = value.substr(i, static_cast<size_t>(size));
+      if (size > 1 && secret.wide.find(bytes) == secret.wide.end()) secret.wide.emplace(bytes, FormsOf(bytes, cp));
     }
     // The anchor is a kept byte where there is one.
-    if (kept_byte && (!found || Rank(value[i]) > rank)) {
-      secret.anchor = kept ? i : secret.chars.size() - 1;
+    if (size == 1 && KeptByte(value[i]) && (!found || Rank(value[i]) > rank)) {
+      secret.anchor = i;
       rank = Rank(value[i]);
       found = true;
     }
@@ -199,11 +236,10 @@ class Secrets {
   void Add(std::string_view value, bool pieces, bool base64 = false) {
     if (value.empty()) return;
     std::lock_guard lock(mu_);
-    std::set<std::string, std::less<>>& known_values = pieces ? read_values_ : base64 ? base64_values_ : values_;
+    std::set<std::string_view>& known_values = pieces ? read_values_ : base64 ? base64_values_ : values_;
     // A known value, which the masker meets in every call that sends it,
     // costs a look-up and nothing more.
     if (known_values.find(value) != known_values.end()) return;
-    known_values.emplace(value);
     auto add = [&](std::string_view text, bool quoted_only) {
       auto known = slot_of_.find(text);
       // A value hidden as a bare word is not hidden only where quoted.
@@ -223,6 +259,9 @@ class Secrets {
       count_.store(at + 1);
     };
     add(value, value.size() < kBareSecretMinSize);
+    // The value's own bytes are kept once, in its secret: the sets and the
+    // map of slots hold views of them.
+    known_values.emplace(slot_of_.find(value)->first);
     if (base64) {
       // With its padding, and without, as a writer that leaves it out
       // writes it.
@@ -271,11 +310,13 @@ class Secrets {
   }
 
   std::mutex mu_;
-  std::set<std::string, std::less<>> values_;
-  std::set<std::string, std::less<>> read_values_;    // added with their pieces
-  std::set<std::string, std::less<>> base64_values_;  // added with their Base64
+  std::set<std::string_view> values_;
+  std::set<std::string_view> read_values_;    // added with their pieces
+  std::set<std::string_view> base64_values_;  // added with their Base64
+  // Every secret made, never freed: the views above and below are of their
+  // values.
   std::deque<Secret> made_;
-  std::map<std::string, size_t, std::less<>> slot_of_;  // each secret's slot
+  std::map<std::string_view, size_t> slot_of_;  // each secret's slot
   std::array<std::atomic<std::atomic<const Secret*>*>, kChunks> chunks_{};
   std::atomic<size_t> count_{0};
 };
@@ -340,23 +381,25 @@ struct Span {
 // for none.
 constexpr int kTries = 64;
 
-// Whether the text reads as the secret's characters from the `i`th to its
-// last going forward from `*at`, or from its first up to the `i`th going
-// back from `*at`, each as it is or in one of its spellings; `*at` is then
-// where they end.
+// Whether the text reads as the secret's characters from the one that
+// begins at byte `i` of the value to its last going forward from `*at`, or
+// from its first up to byte `i` going back from `*at`, each as it is or in
+// one of its spellings; `*at` is then where they end.
 bool Reads(std::string_view text, size_t* at, const Secret& secret, size_t i, bool forward, int* tries) {
-  const std::vector<Char>& chars = secret.chars;
-  while (forward ? i < chars.size() : i > 0) {
-    const Char& c = chars[forward ? i : i - 1];
-    const size_t next = forward ? i + 1 : i - 1;
+  const std::string_view value = secret.value;
+  while (forward ? i < value.size() : i > 0) {
+    const size_t begin = forward ? i : secret.PrevStart(i);
+    const size_t end = forward ? secret.NextStart(i) : i;
+    const size_t next = forward ? end : begin;
     auto stands = [&](std::string_view form) {
       if (forward) return text.size() - *at >= form.size() && text.compare(*at, form.size(), form) == 0;
       return *at >= form.size() && text.compare(*at - form.size(), form.size(), form) == 0;
     };
     auto past = [&](std::string_view form) { return forward ? *at + form.size() : *at - form.size(); };
+    const Forms& forms = secret.FormsAt(begin, end);
     auto each_spelling = [&](auto each) {
-      each(std::string_view(secret.value).substr(c.begin, c.size));
-      for (const std::string& form : c.forms) each(form);
+      each(value.substr(begin, end - begin));
+      for (const std::string& form : forms) each(form);
     };
     size_t ways = 0;
     size_t only = 0;
@@ -389,34 +432,47 @@ bool Reads(std::string_view text, size_t* at, const Secret& secret, size_t i, bo
 // only there.
 template <class Found>
 void FindAll(std::string_view text, const Secret& secret, Found found) {
-  const std::string& value = secret.value;
-  if (secret.chars.empty()) {
+  const std::string_view value = secret.value;
+  // Where the value stands as it is around its anchor's bytes.
+  auto stands_raw = [&](size_t anchor_at) {
+    if (anchor_at < secret.anchor) return false;
+    const size_t begin = anchor_at - secret.anchor;
+    if (text.size() - begin < value.size() || std::memcmp(text.data() + begin, value.data(), value.size()) != 0) {
+      return false;
+    }
+    found(begin, begin + value.size());
+    return true;
+  };
+  if (!secret.spelled) {
     const char anchor = value[secret.anchor];
     for (size_t at = secret.anchor; at < text.size();) {
       const void* hit = std::memchr(text.data() + at, anchor, text.size() - at);
       if (hit == nullptr) return;
-      const size_t begin = static_cast<const char*>(hit) - text.data() - secret.anchor;
-      if (begin + value.size() > text.size()) return;
-      if (std::memcmp(text.data() + begin, value.data(), value.size()) == 0) found(begin, begin + value.size());
-      at = begin + secret.anchor + 1;
+      const size_t anchor_at = static_cast<const char*>(hit) - text.data();
+      if (anchor_at - secret.anchor + value.size() > text.size()) return;
+      stands_raw(anchor_at);
+      at = anchor_at + 1;
     }
     return;
   }
   // Where the anchor stands spelled in one of its ways, the rest is read
-  // back and forth from there.
-  const Char& anchor = secret.chars[secret.anchor];
+  // back and forth from there; where the value stands as it is, it is found
+  // so, however many of its characters could be read in two ways.
+  const size_t anchor_end = secret.NextStart(secret.anchor);
   auto read_around = [&](size_t at, size_t size) {
     int tries = kTries;
     size_t begin = at;
     size_t end = at + size;
     if (Reads(text, &begin, secret, secret.anchor, false, &tries) &&
-        Reads(text, &end, secret, secret.anchor + 1, true, &tries)) {
+        Reads(text, &end, secret, anchor_end, true, &tries)) {
       found(begin, end);
     }
   };
-  const std::string_view raw = std::string_view(value).substr(anchor.begin, anchor.size);
-  for (size_t at = text.find(raw); at != kNone; at = text.find(raw, at + 1)) read_around(at, raw.size());
-  for (const std::string& form : anchor.forms) {
+  const std::string_view raw = value.substr(secret.anchor, anchor_end - secret.anchor);
+  for (size_t at = text.find(raw); at != kNone; at = text.find(raw, at + 1)) {
+    if (!stands_raw(at)) read_around(at, raw.size());
+  }
+  for (const std::string& form : secret.FormsAt(secret.anchor, anchor_end)) {
     for (size_t at = text.find(form); at != kNone; at = text.find(form, at + 1)) read_around(at, form.size());
   }
 }

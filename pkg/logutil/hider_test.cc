@@ -1,9 +1,15 @@
 #include "pkg/logutil/hider.h"
 
+#include <malloc.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace pkg::logutil {
 namespace {
@@ -124,6 +130,42 @@ TEST_F(RunSecrets, ManySecretsAreKeptOnceEach) {
   ForgetSecrets();
   RegisterSecret("later-secret");
   EXPECT_EQ(HideSecrets("many-secret-0 later-secret").value_or(""), "many-secret-0 *** hidden ***");
+}
+
+// The bytes the process holds allocated.
+size_t HeapInUse() {
+#ifdef __SANITIZE_ADDRESS__
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks + mallinfo2().hblkhd;
+#endif
+}
+
+// A masked value of megabytes that the run sends, each of its characters
+// one that a line may spell otherwise, is kept in a few times its size, not
+// in a copy of its spellings a character; and it is found where it stands.
+TEST_F(RunSecrets, ALargeValueIsKeptInAboutItsSize) {
+  std::string value;
+  // Characters drawn in no pattern, as a file's text is.
+  constexpr std::string_view kSpelled[] = {"\xc3\xa4", "\\", " ", "\"", "\xe2\x80\xa8", "\n"};
+  for (uint32_t draw = 1; value.size() < (4 << 20);) {
+    draw = draw * 1103515245 + 12345;
+    value += kSpelled[(draw >> 16) % std::size(kSpelled)];
+  }
+  const size_t before = HeapInUse();
+  RegisterSecret(value);
+  const size_t kept = HeapInUse() - before;
+  EXPECT_LT(kept, 3 * value.size()) << kept << " bytes kept for a value of " << value.size();
+  EXPECT_EQ(HideSecrets("[" + value + "]").value_or(""), "[*** hidden ***]");
+}
+
+// A value of many characters that a text may read in two ways where they
+// stand (a backslash is one, and the first of its own escape) is found as
+// it stands, however many such characters it holds.
+TEST_F(RunSecrets, AValueOfManyTwoWayCharactersIsFoundAsItStands) {
+  const std::string value = "k" + std::string(300, '\\') + "\"" + std::string(300, '\\') + "e";
+  RegisterSecret(value);
+  EXPECT_EQ(HideSecrets("at " + value + " end").value_or(""), "at *** hidden *** end");
 }
 
 }  // namespace
