@@ -257,14 +257,15 @@ class Reader {
   Error WrongKind(const DocValue& v, bool secret, const std::string& wanted) const {
     return RefuseValue(v, secret, fmt::format("is {}, where {} goes", KindWords(v), wanted));
   }
-  Error Misfit(const DocValue& v, bool secret) const {
+  // A scalar whose tag its text does not fit, as a value or as a key.
+  Error Misfit(const DocValue& v, bool secret, const char* noun = "value") const {
     switch (v.tag) {
       case DocValue::Tag::kInt:
-        return RefuseValue(v, secret, "is tagged !!int, but is no integer");
+        return Refuse(Subject(noun, v, secret), "is tagged !!int, but is no integer");
       case DocValue::Tag::kFloat:
-        return RefuseValue(v, secret, "is tagged !!float, but is no number");
+        return Refuse(Subject(noun, v, secret), "is tagged !!float, but is no number");
       default:
-        return RefuseValue(v, secret, "is tagged !!bool, but is neither true nor false");
+        return Refuse(Subject(noun, v, secret), "is tagged !!bool, but is neither true nor false");
     }
   }
   Error NotText(const DocValue& v) const {
@@ -274,11 +275,13 @@ class Reader {
   // --- keys ---
 
   // The text of a mapping's key: a scalar's as written, a binary one's
-  // bytes where they are UTF-8. Null, a list or a mapping is no text.
+  // bytes where they are UTF-8. Null, a list or a mapping is no text, nor
+  // a scalar that its tag does not fit.
   Error KeyText(const DocValue& key, bool secret, std::string* text) const {
     if (!key.scalar() || key.kind == Kind::kNull) {
       return RefuseKey(key, secret, fmt::format("is {}, where text goes", KindWords(key)));
     }
+    if (key.kind == Kind::kMisfit) return Misfit(key, secret, "key");
     if (key.kind == Kind::kBytes && !ValidUTF8(key.text)) return NotText(key);
     *text = key.text;
     return nullptr;

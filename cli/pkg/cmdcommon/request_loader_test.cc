@@ -404,6 +404,15 @@ TEST_F(RequestLoaderTest, HugeAndOutOfRangeScalars) {
        refused("\"0x10\"", 8, "is tagged !!float, but is no number"), kinds},
       {"a tagged switch that is none", "flag: !!bool yes\n",
        refused("\"yes\"", 7, "is tagged !!bool, but is neither true nor false"), kinds},
+      // A key its tag does not fit is no key of that type, nor text.
+      {"a key tagged !!int that is no integer", "!!int big: 1\n",
+       "error: the key \"big\" at line 1, column 1 of request file '{}' is tagged !!int, but is no integer", kinds},
+      {"a key tagged !!float that is no number", "!!float share: 1\n",
+       "error: the key \"share\" at line 1, column 1 of request file '{}' is tagged !!float, but is no number",
+       kinds},
+      {"a key tagged !!bool that is neither", "name: x\n!!bool on: 1\n",
+       "error: the key \"on\" at line 2, column 1 of request file '{}' is tagged !!bool, but is neither true nor "
+       "false"},
       {"hexadecimal past uint64", "huge: 0x10000000000000000\n",
        refused("0x10000000000000000", 7,
                "is outside the range of an unsigned 64-bit integer, 0 to 18446744073709551615"),
