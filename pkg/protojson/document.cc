@@ -20,7 +20,9 @@ uint32_t KeyOffset(std::string_view text, uint32_t value, const std::string& raw
   return static_cast<uint32_t>(i >= raw_key.size() ? i - raw_key.size() : 0);
 }
 
-// The tree's values as the document's, the texts moved out of the tree.
+// The tree's values as the document's, the texts moved out of the tree and
+// each part of it freed once it is copied: the tree and the document are
+// not both held whole.
 DocValue FromTree(std::string_view text, JsonNode& node) {
   DocValue v{.offset = node.offset};
   switch (node.kind) {
@@ -32,12 +34,19 @@ DocValue FromTree(std::string_view text, JsonNode& node) {
                            .offset = KeyOffset(text, value.offset, raw_key),
                            .text = UnquoteJsonString(raw_key)});
         v.items.push_back(FromTree(text, value));
+        value = JsonNode{};
+        raw_key = std::string();
       }
+      node.members = {};
       break;
     case JsonNode::Kind::kArray:
       v.kind = DocValue::Kind::kList;
       v.items.reserve(node.elements.size());
-      for (JsonNode& element : node.elements) v.items.push_back(FromTree(text, element));
+      for (JsonNode& element : node.elements) {
+        v.items.push_back(FromTree(text, element));
+        element = JsonNode{};
+      }
+      node.elements = {};
       break;
     case JsonNode::Kind::kString:
       v.kind = DocValue::Kind::kText;
