@@ -19,7 +19,6 @@
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/case.h"
-#include "sdk/pkg/grpcclient/invoker.h"
 
 namespace cli::public_::mdb::clickhouse {
 
@@ -113,10 +112,8 @@ class ShardUpdateConfigCmd : public engine::internal::ClusterCmd {
     gp::Message* parent = rc::pieces::ParentOf(request, std::string(kShardSettings), &f);
     ORU_RETURN_IF_ERROR(dynamicconfig::SetFields(*parent->GetReflection()->MutableMessage(parent, f), settings));
     rc::pieces::SetUpdateMask(request, dynamicconfig::BuildFieldMask(kShardSettings, settings));
-    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
-    ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
+    ORU_RETURN_IF_ERROR(ResolveClusterInto(ctx, request));
     if (engine::internal::PairCount(set_) == 0) return flags::ErrNoFieldsToUpdate();
-    SetClusterID(request);
     rc::pieces::SetString(request, "shard_name", name_.Names(args).front());
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));

@@ -29,7 +29,6 @@
 #include "pkg/fs/named_file.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/numbers.h"
-#include "sdk/pkg/grpcclient/invoker.h"
 
 namespace cli::public_::mdb::greenplum {
 
@@ -356,9 +355,7 @@ class PxfWriteCmd : public PxfCmd {
     const gp::FieldDescriptor* f = nullptr;
     gp::Message* ds = rc::pieces::ParentOf(request, "datasource." + kind_.member, &f);
     ds->GetReflection()->MutableMessage(ds, f)->CopyFrom(*config_msg_);
-    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
-    ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
-    SetClusterID(request);
+    ORU_RETURN_IF_ERROR(ResolveClusterInto(ctx, request));
     // Nothing to change is told once the cluster is found.
     if (update_) {
       flags::MaskTable table;

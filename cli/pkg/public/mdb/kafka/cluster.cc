@@ -350,9 +350,7 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
     BrokerAndWindow::AlwaysPresent(request);
     ORU_RETURN_IF_ERROR(settings_.ApplyBrokers(request));
     ORU_RETURN_IF_ERROR(settings_.ApplyWindow(request, /*update=*/true));
-    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
-    ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
-    SetClusterID(request);
+    ORU_RETURN_IF_ERROR(ResolveClusterInto(ctx, request));
     // Nothing to change is told once the cluster is found.
     const gp::Descriptor* request_type = rc::pieces::MethodOrDie(Method("Update"))->input_type();
     ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_flags_.UpdateMaskFromFlags(MaskTable(), request_type));

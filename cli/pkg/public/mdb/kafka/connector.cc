@@ -23,7 +23,6 @@
 #include "cli/pkg/resourcecmd/pieces.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protoregistry/registry.h"
-#include "sdk/pkg/grpcclient/invoker.h"
 
 namespace cli::public_::mdb::kafka {
 
@@ -148,9 +147,7 @@ class ConnectorWriteCmd : public ConnectorCmd {
     if (tasks_max_) Mutable(spec, "tasks_max").CopyFrom(*tasks_max_);
     rc::pieces::SetStringMap(spec, "properties", properties_);
     ORU_RETURN_IF_ERROR(Fill(Mutable(spec, config_field_)));
-    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
-    ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
-    SetClusterID(request);
+    ORU_RETURN_IF_ERROR(ResolveClusterInto(ctx, request));
     // Nothing to change is told once the cluster is found.
     if (update_) {
       ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, Mask(request));

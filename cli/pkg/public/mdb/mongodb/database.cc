@@ -13,7 +13,6 @@
 #include "cli/pkg/resourcecmd/request_fields.h"
 #include "cli/pkg/resourcecmd/resourcecmd.h"
 #include "pkg/protoregistry/registry.h"
-#include "sdk/pkg/grpcclient/invoker.h"
 
 namespace cli::public_::mdb::mongodb {
 
@@ -110,9 +109,7 @@ class GrantPermissionCmd : public engine::internal::ClusterCmd {
     rc::pieces::SetString(request, "user_name", args.front());
     const gp::FieldDescriptor* f = request.GetDescriptor()->FindFieldByName("permission");
     ORU_RETURN_IF_ERROR(spec_.Permission(*request.GetReflection()->MutableMessage(&request, f)));
-    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
-    ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
-    rc::pieces::SetString(request, "cluster_id", arg_.ID());
+    ORU_RETURN_IF_ERROR(ResolveClusterInto(ctx, request));
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }

@@ -358,9 +358,7 @@ class ClusterUpdateCmd : public engine::internal::ClusterCmd {
                                                           : "");
     }
     if (!mode.empty()) ORU_RETURN_IF_ERROR(SetPersistence(request, persistence_));
-    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
-    ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
-    SetClusterID(request);
+    ORU_RETURN_IF_ERROR(ResolveClusterInto(ctx, request));
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
   }

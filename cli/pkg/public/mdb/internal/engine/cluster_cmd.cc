@@ -4,6 +4,7 @@
 
 #include "cli/pkg/resourcecmd/request_fields.h"
 #include "cli/pkg/resourcecmd/run_start.h"
+#include "sdk/pkg/grpcclient/invoker.h"
 
 namespace cli::public_::mdb::engine::internal {
 
@@ -27,9 +28,14 @@ Error ClusterCmd::ResolveCluster(const framework::Context& ctx) {
   return resourcecmd::pieces::ResolveAll(ctx, *sdk_, resolvers);
 }
 
-Result<MessagePtr> ClusterCmd::GetCluster(const framework::Context& ctx) {
-  return NewCall("Get").Send(ctx, *sdk_);
+Error ClusterCmd::ResolveClusterInto(const framework::Context& ctx, google::protobuf::Message& request) {
+  ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
+  ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
+  SetClusterID(request);
+  return nullptr;
 }
+
+Result<MessagePtr> ClusterCmd::GetCluster(const framework::Context& ctx) { return NewCall("Get").Send(ctx, *sdk_); }
 
 Call ClusterCmd::NewCall(const std::string& method) const {
   Call call(Method(method));

@@ -34,6 +34,9 @@ class ClusterCmd : public framework::BindRunner, public resourcecmd::Described {
   // that lookup.
   Error Begin(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args);
   Error ResolveCluster(const framework::Context& ctx);
+  // A request built before the lookup checked by its schema's rules, which
+  // sends nothing; then the cluster resolved and its id set into it.
+  Error ResolveClusterInto(const framework::Context& ctx, google::protobuf::Message& request);
   // The cluster read with Get.
   Result<MessagePtr> GetCluster(const framework::Context& ctx);
   // A call of the cluster service with its cluster_id set.

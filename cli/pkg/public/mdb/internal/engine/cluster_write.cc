@@ -248,9 +248,7 @@ class ClusterUpdateCmd : public internal::ClusterCmd {
     // an empty mask could read as "change everything".
     if (mask.paths_size() == 0) return flags::ErrNoFieldsToUpdate();
     rc::pieces::SetUpdateMask(request, mask);
-    ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(request));
-    ORU_RETURN_IF_ERROR(ResolveCluster(ctx));
-    SetClusterID(request);
+    ORU_RETURN_IF_ERROR(ResolveClusterInto(ctx, request));
     if (engine_.write.paid) ORU_RETURN_IF_ERROR(payment_.Apply(ctx, deps, *sdk_, config_, request));
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
