@@ -174,18 +174,23 @@ std::vector<std::string> FormsOf(std::string_view bytes, int32_t cp) {
   return forms;
 }
 
-// The spellings of each character of one byte, made once for the process
-// and shared by every secret: a kept byte has none but itself.
+// The spellings of each character of one byte, shared by every secret:
+// each made the first time a secret holds it, then kept for the process. A
+// kept byte has none but itself.
 const Forms& ByteForms(unsigned char b) {
-  static const auto* table = [] {
-    auto* forms = new std::array<Forms, 256>();
-    for (int i = 0; i < 256; ++i) {
-      const char c = static_cast<char>(i);
-      if (!KeptByte(c)) (*forms)[i] = FormsOf(std::string_view(&c, 1), i < 0x80 ? i : -1);
-    }
-    return forms;
-  }();
-  return (*table)[b];
+  static const auto* const kNoForms = new Forms();
+  static std::array<std::atomic<const Forms*>, 256> table{};
+  const char c = static_cast<char>(b);
+  if (KeptByte(c)) return *kNoForms;
+  if (const Forms* made = table[b].load(std::memory_order_acquire)) return *made;
+  auto* forms = new Forms(FormsOf(std::string_view(&c, 1), b < 0x80 ? b : -1));
+  const Forms* expected = nullptr;
+  // Where another task made them first, theirs are kept.
+  if (!table[b].compare_exchange_strong(expected, forms, std::memory_order_acq_rel)) {
+    delete forms;
+    return *expected;
+  }
+  return *forms;
 }
 
 const Forms& Secret::FormsAt(size_t begin, size_t end) const {
