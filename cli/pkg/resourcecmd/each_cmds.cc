@@ -53,7 +53,7 @@ class DeleteCmd : public KindCmd {
                          EachRequest<Call>(args_.IDs(), [&](const std::string& id) -> Result<Call> {
                            Call call(Method());
                            ORU_RETURN_IF_ERROR(FillObject(args_, call.request(), id));
-                           ORU_RETURN_IF_ERROR(fields_.Apply(call.request(), /*every_row=*/false));
+                           ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
                            return call;
                          }));
     auto send = [&](const Call& call) { return call.SendForOperation(ctx, *sdk_); };

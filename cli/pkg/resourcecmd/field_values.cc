@@ -224,11 +224,12 @@ Error FieldValues::Check() const {
   for (const Field& row : rows_) {
     if (!row.mask_only && FieldAt(target->GetDescriptor(), DefaultPath(row)) == nullptr) return {};
   }
-  ORU_RETURN_IF_ERROR(Apply(*target, into_.every_row));
+  ORU_RETURN_IF_ERROR(Apply(*target));
   return sdk::grpcclient::CheckRequest(*request);
 }
 
-Error FieldValues::Apply(gp::Message& request, bool every_row) const {
+Error FieldValues::Apply(gp::Message& request) const {
+  const bool every_row = into_.every_row;
   // The rows checked first, then the others, each part in row order: the
   // first failing row is the one reported.
   std::vector<size_t> order;

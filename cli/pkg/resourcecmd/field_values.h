@@ -53,9 +53,9 @@ class FieldValues {
   // row without a default that was not given and whose field has presence
   // (a oneof member, a message, a field inside a message) is left unset, so
   // that it neither creates its parent nor chooses its oneof.
-  // With `every_row` each row's field is set, given or not. A file a row
-  // names is read once: a second Apply sets what the first read.
-  Error Apply(google::protobuf::Message& request, bool every_row = false) const;
+  // With Into's `every_row` each row's field is set, given or not. A file
+  // a row names is read once: a second Apply sets what the first read.
+  Error Apply(google::protobuf::Message& request) const;
   // The rows applied to a request of their method (into the element named
   // by Into), which is then checked as every request is before it is sent
   // (sdk::grpcclient::CheckRequest). Rows of another message than the one

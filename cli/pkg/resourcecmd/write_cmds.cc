@@ -195,7 +195,6 @@ class ActionCmd : public KindCmd {
         element_(std::move(spec.element)),
         fixed_(std::move(spec.fixed)),
         args_field_(std::move(spec.args_field)),
-        every_row_(spec.every_row),
         extras_(std::move(spec.extras)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
@@ -222,7 +221,7 @@ class ActionCmd : public KindCmd {
       target = request.GetReflection()->AddMessage(&request, request.GetDescriptor()->FindFieldByName(element_));
       for (const auto& [path, value] : fixed_) pieces::SetEnumByName(*target, path, value);
     }
-    ORU_RETURN_IF_ERROR(fields_.Apply(*target, /*every_row=*/every_row_ || !element_.empty()));
+    ORU_RETURN_IF_ERROR(fields_.Apply(*target));
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, request));
     auto waiter = action_syncer_.Sync(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));
@@ -257,7 +256,6 @@ class ActionCmd : public KindCmd {
   std::string element_;
   std::vector<std::pair<std::string, std::string>> fixed_;
   std::string args_field_;
-  bool every_row_;
   std::vector<std::shared_ptr<Extra>> extras_;
   opwait::Syncer action_syncer_;
 };

@@ -133,7 +133,8 @@ class ConnectorWriteCmd : public ConnectorCmd {
   }
   std::string Method() const { return std::string(kService) + (update_ ? "Update" : "Create"); }
 
-  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args& args) override {
+  Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
+                             const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(Begin(ctx, deps, args));
     // The request is filled from the values before the cluster is looked up.
     Call call(kService + std::string(update_ ? "Update" : "Create"));
@@ -219,7 +220,7 @@ class MirrormakerCmd : public ConnectorWriteCmd {
                         "Allows to set properties for the Kafka mirrormaker connector as key-value pairs.");
     Optional(fs, &replication_factor_, "replication-factor",
              "Allows to set mirrormaker connector configuration property \"replication-factor\". Replication factor of "
-           "replicated topic.");
+             "replicated topic.");
     fs.String(&topics_, "topics", "", "",
               "Allows to set connector configuration property \"topics\". List of topics, separated by comma, that "
               "will be replicated from source cluster to target.");
@@ -315,7 +316,8 @@ std::string EndpointExample() {
 
 class S3SinkCmd : public ConnectorWriteCmd {
  public:
-  explicit S3SinkCmd(bool update) : ConnectorWriteCmd(update, "connector_config_s3_sink"), rows_(ConfigRows(update)) {}
+  explicit S3SinkCmd(bool update)
+      : ConnectorWriteCmd(update, "connector_config_s3_sink"), rows_(ConfigRows(update), {.every_row = true}) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindCommon(fs, "Maximum number of s3-sink connector tasks.",
@@ -326,7 +328,7 @@ class S3SinkCmd : public ConnectorWriteCmd {
 
  protected:
   // Every field of the configuration is sent, given or not.
-  Error Fill(gp::Message& config) override { return rows_.Apply(config, /*every_row=*/true); }
+  Error Fill(gp::Message& config) override { return rows_.Apply(config); }
 
   flags::MaskTable Rows() const override {
     flags::MaskTable table = {{"tasks-max", "connector_spec.tasks_max"}};

@@ -32,8 +32,7 @@ class SettingsGet : public framework::BindRunner, public rc::Described {
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     om::GetOsLoginSettingsRequest request;
     request.set_organization_id(organization_.GetOrganizationID(config));
-    ORU_ASSIGN_OR_RETURN(om::OsLoginSettings settings,
-                         sdk->OrganizationManager().OsLogin().GetSettings(ctx, request));
+    ORU_ASSIGN_OR_RETURN(om::OsLoginSettings settings, sdk->OrganizationManager().OsLogin().GetSettings(ctx, request));
     return encoder::Value::Of(settings);
   }
 
@@ -63,7 +62,7 @@ class SettingsUpdate : public framework::BindRunner, public rc::Described {
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     auto waiter = syncer_.Sync(ctx, deps);
     request.set_organization_id(organization_.GetOrganizationID(config));
-    ORU_RETURN_IF_ERROR(rows_.Apply(request, /*every_row=*/true));
+    ORU_RETURN_IF_ERROR(rows_.Apply(request));
     return waiter.Wait(sdk->OrganizationManager().OsLogin().UpdateSettings(ctx, request));
   }
 
@@ -90,7 +89,8 @@ class SettingsUpdate : public framework::BindRunner, public rc::Described {
                                  {.flag = "allow-manage-own-keys",
                                   .type = rc::ValueType::kBool,
                                   .usage = "Allow users to manage there own SSH keys.",
-                                  .path = "user_ssh_key_settings.allow_manage_own_keys"}}};
+                                  .path = "user_ssh_key_settings.allow_manage_own_keys"}},
+                                {.every_row = true}};
 };
 
 }  // namespace

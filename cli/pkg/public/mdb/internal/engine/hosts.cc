@@ -50,7 +50,8 @@ class HostsCmd : public internal::ClusterCmd {
 
 class HostsAddCmd : public HostsCmd {
  public:
-  explicit HostsAddCmd(const Engine& engine) : HostsCmd(engine), fields_(engine.hosts.add_fields) {}
+  explicit HostsAddCmd(const Engine& engine)
+      : HostsCmd(engine), fields_(engine.hosts.add_fields, {.every_row = true}) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindClusterAndAsync(fs);
@@ -69,7 +70,7 @@ class HostsAddCmd : public HostsCmd {
     gp::Message& request = call.request();
     const gp::FieldDescriptor* specs = request.GetDescriptor()->FindFieldByName(kAddSpecs);
     for (const auto& host : hosts_->hosts()) request.GetReflection()->AddMessage(&request, specs)->CopyFrom(*host);
-    ORU_RETURN_IF_ERROR(fields_.Apply(request, true));
+    ORU_RETURN_IF_ERROR(fields_.Apply(request));
     return SendAndWait(ctx, deps, call);
   }
 
@@ -94,7 +95,8 @@ class HostsUpdateCmd : public HostsCmd {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     BindClusterAndAsync(fs);
-    spec_.reset(pkg::protoregistry::Prototype(internal::ElementType(Method(engine_.hosts.update), kUpdateSpecs))->New());
+    spec_.reset(
+        pkg::protoregistry::Prototype(internal::ElementType(Method(engine_.hosts.update), kUpdateSpecs))->New());
     specs::Bind(fs, *spec_, engine_.hosts.update_flags);
     flags_ = flags::MaskFlagSet(fs);
   }
@@ -183,16 +185,15 @@ std::shared_ptr<framework::BindRunner> HostsList(const Engine& engine) {
                        {.method = engine.hosts.list, .items_field = "hosts", .paging = rc::Paging::kOnePage});
 }
 
-std::shared_ptr<framework::BindRunner> HostsAdd(const Engine& engine) {
-  return std::make_shared<HostsAddCmd>(engine);
-}
+std::shared_ptr<framework::BindRunner> HostsAdd(const Engine& engine) { return std::make_shared<HostsAddCmd>(engine); }
 
 std::shared_ptr<framework::BindRunner> HostsUpdate(const Engine& engine) {
   return std::make_shared<HostsUpdateCmd>(engine);
 }
 
 std::shared_ptr<framework::BindRunner> HostsDelete(const Engine& engine) {
-  return rc::Action(ClusterKind(engine, rc::Naming::kFlagPair), {.method = engine.hosts.remove, .args_field = "host_names"});
+  return rc::Action(ClusterKind(engine, rc::Naming::kFlagPair),
+                    {.method = engine.hosts.remove, .args_field = "host_names"});
 }
 
 }  // namespace cli::public_::mdb::engine
