@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include <google/protobuf/descriptor.h>
 
@@ -14,8 +15,9 @@ namespace cli::framework {
 
 struct FillsFields::Answers {
   std::vector<FlagField> fields;
-  // Per flag: whether it fills a secret, whether it fills text.
-  std::map<std::string, std::pair<bool, bool>, std::less<>> by_flag;
+  // Per flag: whether it fills a secret, whether it fills text, each once
+  // asked.
+  std::map<std::string, std::pair<std::optional<bool>, std::optional<bool>>, std::less<>> by_flag;
 };
 
 namespace {
@@ -46,24 +48,27 @@ bool TakesText(const gp::FieldDescriptor* f, int depth = 0) {
 
 }  // namespace
 
-std::pair<bool, bool> FillsFields::Answer(const std::string& flag) const {
+bool FillsFields::Answer(const std::string& flag, bool secret) const {
   static std::mutex* const mu = new std::mutex;
   std::lock_guard<std::mutex> lock(*mu);
   if (answers_ == nullptr) answers_ = std::make_shared<Answers>(Answers{.fields = FlagFields()});
-  auto [answer, added] = answers_->by_flag.try_emplace(flag, false, false);
-  if (added) {
+  std::optional<bool>& answer = secret ? answers_->by_flag[flag].first : answers_->by_flag[flag].second;
+  if (!answer) {
+    answer = false;
     for (const FlagField& f : answers_->fields) {
       if (f.flag != flag) continue;
-      answer->second.first = answer->second.first || FillsSecret(f.method, f.path);
-      answer->second.second = answer->second.second || FillsText(f.method, f.path);
+      if (secret ? FillsSecret(f.method, f.path) : FillsText(f.method, f.path)) {
+        answer = true;
+        break;
+      }
     }
   }
-  return answer->second;
+  return *answer;
 }
 
-bool FillsFields::FillsSecretField(const std::string& flag) const { return Answer(flag).first; }
+bool FillsFields::FillsSecretField(const std::string& flag) const { return Answer(flag, /*secret=*/true); }
 
-bool FillsFields::FillsTextField(const std::string& flag) const { return Answer(flag).second; }
+bool FillsFields::FillsTextField(const std::string& flag) const { return Answer(flag, /*secret=*/false); }
 
 bool FillsSecret(std::string_view method, std::string_view path) {
   return pkg::logutil::BindsSecret(RequestField(method, path));

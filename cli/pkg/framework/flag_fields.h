@@ -36,16 +36,17 @@ class FillsFields {
   virtual std::vector<FlagField> FlagFields() const = 0;
 
   // Whether a field that the flag `flag` fills binds a secret (FillsSecret).
-  // FlagFields is asked when this is first asked, and each flag's answer is
-  // kept.
+  // FlagFields is asked when this or FillsTextField is first asked, and
+  // each flag's answer to each question is kept once it is made.
   bool FillsSecretField(const std::string& flag) const;
   // Whether a field that the flag `flag` fills takes text (FillsText).
   bool FillsTextField(const std::string& flag) const;
 
  private:
   struct Answers;
-  // Whether the flag fills a secret, and whether it fills text.
-  std::pair<bool, bool> Answer(const std::string& flag) const;
+  // The kept answer of `flag` to one question (`secret`: whether it fills a
+  // secret; else whether it fills text), made on its first ask.
+  bool Answer(const std::string& flag, bool secret) const;
   mutable std::shared_ptr<Answers> answers_;
 };
 
