@@ -248,7 +248,7 @@ TEST_F(ServerlessVersionTest, OptionGroups) {
       {.name = "a secret without a current version",
        .args = with({"--secret", "name=secret-three,key=k,environment-variable=E"}),
        .exit_code = 1,
-       .err_contains = "flag --secret secret 'secret-three' has no current version",
+       .err_contains = "flag --secret secret 'secret-three' has no current version; give its version-id",
        .calls = {{"SecretService/List", ""}, {"SecretService/Get", R"({"secret_id":"sec3"})"}}},
       {.name = "a secret the store does not know",
        .args = with({"--secret", "id=nope,key=k,environment-variable=E"}),

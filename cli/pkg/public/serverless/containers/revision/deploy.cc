@@ -10,6 +10,7 @@
 #include "cli/pkg/flags/optional_values.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/opwait/opwait.h"
+#include "cli/pkg/public/serverless/common/secret_use.h"
 #include "cli/pkg/public/serverless/containers/containerdesc/container_description.h"
 #include "cli/pkg/public/serverless/containers/revision/image_reference.h"
 #include "cli/pkg/public/serverless/containers/revision/revision_internal.h"
@@ -17,11 +18,9 @@
 #include "cli/pkg/resolver/id_kinds.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "cli/pkg/resourcecmd/extra.h"
-#include "sdk/gen/safebinsecret/safebinsecret.h"
 #include "sdk/nested_groups.h"
 #include "sdk/sdk.h"
 #include "sdk/sdkresolvers/name_kinds.h"
-#include "zarvok/cloud/safebin/v1/secret_service.oru.pb.h"
 #include "zarvok/cloud/serverless/containers/v1/container_service.oru.pb.h"
 
 namespace cli::public_::serverless::containers::revision {
@@ -29,7 +28,6 @@ namespace cli::public_::serverless::containers::revision {
 namespace {
 
 namespace ct = ::zarvok::cloud::serverless::containers::v1;
-namespace sb = ::zarvok::cloud::safebin::v1;
 using fendral::errors::Error;
 using fendral::errors::Result;
 
@@ -209,22 +207,11 @@ class RevisionDeploy : public framework::BindRunner, public resourcecmd::Describ
 
   Result<ct::Secret> Secret(const framework::Context& ctx, sdk::SDK& sdk, const SecretSpec& spec,
                             const keyvalue::FlagSet& properties) const {
-    ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(properties, {"id", "name"}));
+    ORU_ASSIGN_OR_RETURN(std::string version,
+                         common::SecretVersion(ctx, sdk, properties, spec.id, spec.name, spec.version_id));
     ct::Secret out;
     out.set_id(spec.id);
-    out.set_version_id(spec.version_id);
-    if (!properties.Changed("version-id")) {
-      sb::GetSecretRequest get;
-      get.set_secret_id(spec.id);
-      ORU_ASSIGN_OR_RETURN(sb::Secret secret, sdk.SafebinSecret().Secret().Get(ctx, get));
-      if (!secret.has_current_version() || secret.current_version().id().empty()) {
-        const std::string& named = properties.Changed("name") ? spec.name : spec.id;
-        return framework::clierrors::Newf("secret '{}' has no current version; give its version-id", named);
-      }
-      out.set_version_id(secret.current_version().id());
-    }
-    ORU_RETURN_IF_ERROR(flags::FlagMustBeChanged(properties, "key"));
-    ORU_RETURN_IF_ERROR(flags::FlagMustBeChanged(properties, "environment-variable"));
+    out.set_version_id(version);
     out.set_key(spec.key);
     out.set_environment_variable(spec.environment_variable);
     return out;

@@ -5,18 +5,16 @@
 
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/public/serverless/common/secret_use.h"
 #include "cli/pkg/resolver/arg.h"
 #include "cli/pkg/resourcecmd/extra.h"
-#include "sdk/gen/safebinsecret/safebinsecret.h"
 #include "sdk/sdkresolvers/name_kinds.h"
-#include "zarvok/cloud/safebin/v1/secret_service.oru.pb.h"
 
 namespace cli::public_::serverless::functions::version {
 
 namespace {
 
 namespace fn = ::zarvok::cloud::serverless::functions::v1;
-namespace sb = ::zarvok::cloud::safebin::v1;
 namespace sr = sdk::sdkresolvers;
 using fendral::errors::Error;
 
@@ -164,23 +162,10 @@ Error OptionGroups::Secrets(const framework::Context& ctx, sdk::SDK& sdk, const 
   ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, lookups));
   auto prefixed = [](const Error& err) { return framework::clierrors::AddToMessage(err, "flag --{}", "secret"); };
   for (const auto& spec : secrets_->specs()) {
-    const keyvalue::FlagSet& given = *spec.properties;
     secret& s = *spec.value;
-    if (Error err = IDOrName(given)) return prefixed(err);
-    if (!given.Changed("version-id")) {
-      sb::GetSecretRequest get;
-      get.set_secret_id(s.ID);
-      auto found = sdk.SafebinSecret().Secret().Get(ctx, get);
-      if (!found.ok()) return prefixed(found.error());
-      if (!found->has_current_version() || found->current_version().id().empty()) {
-        const std::string named = given.Changed("name") ? s.name : s.ID;
-        return prefixed(framework::clierrors::Newf(
-            "secret '{}' has no current version, name the version to use with version-id", named));
-      }
-      s.versionID = found->current_version().id();
-    }
-    if (Error err = flags::FlagMustBeChanged(given, "key")) return prefixed(err);
-    if (Error err = flags::FlagMustBeChanged(given, "environment-variable")) return prefixed(err);
+    auto version = common::SecretVersion(ctx, sdk, *spec.properties, s.ID, s.name, s.versionID);
+    if (!version.ok()) return prefixed(version.error());
+    s.versionID = *version;
     fn::Secret* out = request.add_secrets();
     out->set_id(s.ID);
     out->set_version_id(s.versionID);
