@@ -8,7 +8,9 @@
 #include <utility>
 
 #ifdef __SANITIZE_ADDRESS__
-#include <sanitizer/allocator_interface.h>
+// The address sanitizer's count of the bytes allocated (its allocator
+// stands in for malloc's, whose counts then read nothing).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace pkg::logutil {
