@@ -98,7 +98,7 @@ class HostPartsExtra : public rc::Extra {
               "Specifies security profile ID for the virtual host.");
     // The id is sent as typed; the shared shapes pair only their rows'
     // flags with the fields they fill.
-    fs.Lookup("security-profile-id")->text_when = [](const pkg::cmdline::Flag&) { return true; };
+    pkg::cmdline::MarkText(*fs.Lookup("security-profile-id"));
     if (!update_) return;
     fs.Bool(&clear_authorities_, "clear-authorities", "", false,
             "Clears authority match specifications for the virtual host. Virtual host with no authority specified, "

@@ -108,7 +108,7 @@ fendral::errors::Result<std::map<std::string, std::string>> ParseProperties(cons
 void BindProperties(pkg::cmdline::FlagSet& fs, std::vector<std::string>* values, std::string_view usage) {
   fs.StringArray(values, "property", "", {}, usage);
   // The keys and values are sent as typed into a map of text.
-  fs.Lookup("property")->text_when = [](const pkg::cmdline::Flag&) { return true; };
+  pkg::cmdline::MarkText(*fs.Lookup("property"));
 }
 
 framework::Command ClusterCMD() {

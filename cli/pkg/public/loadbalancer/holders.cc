@@ -155,7 +155,7 @@ class RequiredStringExtra : public rc::Extra {
     fs.String(&value_, flag_, "", "", usage_);
     // The value is sent as typed into a text field; the shared shapes pair
     // only their rows' flags with the fields they fill.
-    fs.Lookup(flag_)->text_when = [](const pkg::cmdline::Flag&) { return true; };
+    pkg::cmdline::MarkText(*fs.Lookup(flag_));
   }
   Error Before() override { return flags::FlagMustBeChanged(*fs_, flag_); }
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
