@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -71,6 +72,9 @@ struct Secret {
   // one, the one the run's lines hold least often, or, where the value
   // keeps none, its first character.
   size_t anchor = 0;
+  // The value's least period: the least p > 0 with value[i] == value[i + p]
+  // wherever both stand (its size where none is less).
+  size_t period = 0;
 
   // Where the character that begins at `at` ends, and where the one that
   // ends at `at` begins.
@@ -198,32 +202,59 @@ const Forms& Secret::FormsAt(size_t begin, size_t end) const {
   return wide.find(std::string_view(value).substr(begin, end - begin))->second;
 }
 
+// The least period of a value (Secret::period), from the longest border of
+// each of its prefixes.
+size_t LeastPeriod(std::string_view value) {
+  std::vector<uint32_t> border(value.size(), 0);
+  for (size_t i = 1; i < value.size(); ++i) {
+    uint32_t k = border[i - 1];
+    while (k > 0 && value[i] != value[k]) k = border[k - 1];
+    border[i] = value[i] == value[k] ? k + 1 : k;
+  }
+  return value.empty() ? 0 : value.size() - border.back();
+}
+
 // The secret of a value, read once: where its characters begin, the
-// spellings of those of more than one byte, and the byte to look for.
+// spellings of those of more than one byte, the byte to look for and the
+// value's period.
 Secret SecretOf(std::string_view value, bool quoted_only) {
   Secret secret{.value = std::string(value),
                 .quoted_only = quoted_only,
                 .anywhere = value.size() >= kSecretAnywhereSize,
                 .in_hidden_text = kHiddenText.find(value) != kNone,
-                .spelled = !std::all_of(value.begin(), value.end(), KeptByte)};
+                .spelled = !std::all_of(value.begin(), value.end(), KeptByte),
+                .period = LeastPeriod(value)};
   if (secret.spelled) secret.starts.resize(value.size());
-  size_t rank = 0;
-  bool found = false;
+  // How often each character stands in the value: a byte's by the byte, a
+  // wider one's beside its spellings.
+  std::array<size_t, 256> byte_count{};
+  std::map<std::string_view, size_t> wide_count;
   for (size_t i = 0; i < value.size();) {
     int size = 1;
     const int32_t cp = pkg::protojson::DecodeCodePoint(value, i, &size);
+    const std::string_view bytes = value.substr(i, static_cast<size_t>(size));
+    if (size == 1) ++byte_count[static_cast<unsigned char>(value[i])];
     if (secret.spelled) {
       secret.starts[i] = true;
-      const std::string_view bytes = value.substr(i, static_cast<size_t>(size));
-      if (size > 1 && secret.wide.find(bytes) == secret.wide.end()) secret.wide.emplace(bytes, FormsOf(bytes, cp));
-    }
-    // The anchor is a kept byte where there is one.
-    if (size == 1 && KeptByte(value[i]) && (!found || Rank(value[i]) > rank)) {
-      secret.anchor = i;
-      rank = Rank(value[i]);
-      found = true;
+      if (size > 1 && ++wide_count[bytes] == 1) secret.wide.emplace(bytes, FormsOf(bytes, cp));
     }
     i += static_cast<size_t>(size);
+  }
+  // The anchor: a kept byte where there is one, the one the run's lines hold
+  // least often. A value that keeps none is looked for by the character it
+  // holds fewest times, and so is a spelled value among its kept bytes, so
+  // that the places the search reads from are few where the value repeats
+  // itself. Of two alike, the first.
+  auto worse = [&](size_t i) {
+    const size_t end = secret.spelled ? secret.NextStart(i) : i + 1;
+    const bool one_byte = end == i + 1;
+    const size_t count = !secret.spelled ? 0
+                         : one_byte      ? byte_count[static_cast<unsigned char>(value[i])]
+                                         : wide_count[value.substr(i, end - i)];
+    return std::make_tuple(!(one_byte && KeptByte(value[i])), count, kByCommonness.size() - Rank(value[i]));
+  };
+  for (size_t i = 0; i < value.size(); i = secret.spelled ? secret.NextStart(i) : i + 1) {
+    if (worse(i) < worse(secret.anchor)) secret.anchor = i;
   }
   return secret;
 }
@@ -386,13 +417,30 @@ struct Span {
 // for none.
 constexpr int kTries = 64;
 
+// How many characters the search of one text for one spelled secret may
+// read, for each byte of the text and the value: a text holding many long
+// near-copies of a secret that repeats itself would otherwise be read again
+// from every place its anchor stands.
+constexpr size_t kReadsPerByte = 8;
+// The most bytes a spelling of one byte of a value takes ("\\u0022").
+constexpr size_t kLongestSpellingPerByte = 8;
+
+// What one search may still spend: spellings to try at the place it reads
+// from, characters to read in the whole text.
+struct Budget {
+  int tries = kTries;
+  size_t reads = 0;
+};
+
 // Whether the text reads as the secret's characters from the one that
 // begins at byte `i` of the value to its last going forward from `*at`, or
 // from its first up to byte `i` going back from `*at`, each as it is or in
 // one of its spellings; `*at` is then where they end.
-bool Reads(std::string_view text, size_t* at, const Secret& secret, size_t i, bool forward, int* tries) {
+bool Reads(std::string_view text, size_t* at, const Secret& secret, size_t i, bool forward, Budget* budget) {
   const std::string_view value = secret.value;
   while (forward ? i < value.size() : i > 0) {
+    if (budget->reads == 0) return false;
+    --budget->reads;
     const size_t begin = forward ? i : secret.PrevStart(i);
     const size_t end = forward ? secret.NextStart(i) : i;
     const size_t next = forward ? end : begin;
@@ -421,64 +469,120 @@ bool Reads(std::string_view text, size_t* at, const Secret& secret, size_t i, bo
     // tried for the rest.
     bool read = false;
     each_spelling([&](std::string_view form) {
-      if (read || !stands(form) || --*tries < 0) return;
+      if (read || !stands(form) || --budget->tries < 0) return;
       size_t from = past(form);
-      if (Reads(text, &from, secret, next, forward, tries)) *at = from, read = true;
+      if (Reads(text, &from, secret, next, forward, budget)) *at = from, read = true;
     });
     return read;
   }
   return true;
 }
 
-// Calls `found` with each place [begin, end) where the secret stands in the
-// text, as it is or spelled otherwise. Every line the run writes passes
-// through here: the search looks for the secret's anchor, a byte few places
-// of a text hold and that no writer spells otherwise, and reads the secret
-// only there.
+// Values of this many bytes or more are looked for as they stand by a search
+// that reads the text once (memmem), then along the value's period from
+// each place found: beside a text that repeats such a value, looking at every
+// place its anchor stands would read the value again from each.
+constexpr size_t kLongValue = 64;
+
+// Calls `found` with each place [begin, end) where the secret's value stands
+// as it is, in order; reads the text a bounded number of times over.
 template <class Found>
-void FindAll(std::string_view text, const Secret& secret, Found found) {
+void FindAsItStands(std::string_view text, const Secret& secret, Found found) {
   const std::string_view value = secret.value;
-  // Where the value stands as it is around its anchor's bytes.
-  auto stands_raw = [&](size_t anchor_at) {
-    if (anchor_at < secret.anchor) return false;
-    const size_t begin = anchor_at - secret.anchor;
-    if (text.size() - begin < value.size() || std::memcmp(text.data() + begin, value.data(), value.size()) != 0) {
-      return false;
-    }
-    found(begin, begin + value.size());
-    return true;
-  };
-  if (!secret.spelled) {
+  const size_t size = value.size();
+  if (text.size() < size) return;
+  if (size < kLongValue) {
     const char anchor = value[secret.anchor];
     for (size_t at = secret.anchor; at < text.size();) {
       const void* hit = std::memchr(text.data() + at, anchor, text.size() - at);
       if (hit == nullptr) return;
       const size_t anchor_at = static_cast<const char*>(hit) - text.data();
-      if (anchor_at - secret.anchor + value.size() > text.size()) return;
-      stands_raw(anchor_at);
+      const size_t begin = anchor_at - secret.anchor;
+      if (begin + size > text.size()) return;
+      if (std::memcmp(text.data() + begin, value.data(), size) == 0) found(begin, begin + size);
       at = anchor_at + 1;
     }
     return;
   }
-  // Where the anchor stands spelled in one of its ways, the rest is read
-  // back and forth from there; where the value stands as it is, it is found
-  // so, however many of its characters could be read in two ways.
-  const size_t anchor_end = secret.NextStart(secret.anchor);
-  auto read_around = [&](size_t at, size_t size) {
-    int tries = kTries;
-    size_t begin = at;
-    size_t end = at + size;
-    if (Reads(text, &begin, secret, secret.anchor, false, &tries) &&
-        Reads(text, &end, secret, anchor_end, true, &tries)) {
-      found(begin, end);
+  const size_t period = secret.period;
+  for (size_t from = 0; text.size() - from >= size;) {
+    const void* hit = memmem(text.data() + from, text.size() - from, value.data(), size);
+    if (hit == nullptr) return;
+    size_t begin = static_cast<const char*>(hit) - text.data();
+    found(begin, begin + size);
+    // The next place one period on holds the value too where the text goes
+    // on as the value's last period does; no place between two such holds it.
+    while (text.size() - begin - size >= period &&
+           std::memcmp(text.data() + begin + size, value.data() + size - period, period) == 0) {
+      begin += period;
+      found(begin, begin + size);
     }
-  };
-  const std::string_view raw = value.substr(secret.anchor, anchor_end - secret.anchor);
-  for (size_t at = text.find(raw); at != kNone; at = text.find(raw, at + 1)) {
-    if (!stands_raw(at)) read_around(at, raw.size());
+    from = begin + 1;
   }
+}
+
+// Calls `found` with each place [begin, end) where the secret stands in the
+// text, as it is or spelled otherwise. Every line the run writes passes
+// through here: the search looks for the secret's anchor, a byte few places
+// of a text hold and that no writer spells otherwise, and reads the secret
+// only there. No spelling is shorter than the character itself, so a text
+// shorter than the value holds none.
+template <class Found>
+void FindAll(std::string_view text, const Secret& secret, Found found) {
+  if (text.size() < secret.value.size()) return;
+  if (!secret.spelled) {
+    FindAsItStands(text, secret, found);
+    return;
+  }
+  // Where the value stands as it is, it is found so, however many of its
+  // characters could be read in two ways; where its anchor stands outside
+  // those places, as it is or spelled in one of its ways, the rest is read
+  // back and forth from there.
+  std::vector<Span> as_is;
+  FindAsItStands(text, secret, [&](size_t begin, size_t end) {
+    found(begin, end);
+    if (!as_is.empty() && begin <= as_is.back().end) {
+      as_is.back().end = end;
+    } else {
+      as_is.push_back({begin, end});
+    }
+  });
+  const std::string_view value = secret.value;
+  const size_t anchor_end = secret.NextStart(secret.anchor);
+  // Every place the anchor stands, as it is or spelled, in the text's order.
+  std::vector<Span> anchors;
+  const std::string_view raw = value.substr(secret.anchor, anchor_end - secret.anchor);
+  for (size_t at = text.find(raw); at != kNone; at = text.find(raw, at + 1)) anchors.push_back({at, at + raw.size()});
   for (const std::string& form : secret.FormsAt(secret.anchor, anchor_end)) {
-    for (size_t at = text.find(form); at != kNone; at = text.find(form, at + 1)) read_around(at, form.size());
+    for (size_t at = text.find(form); at != kNone; at = text.find(form, at + 1)) {
+      anchors.push_back({at, at + form.size()});
+    }
+  }
+  std::sort(anchors.begin(), anchors.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+  // A place inside what is found already is passed over: the secret that
+  // stands there overlaps what is hidden, and one standing on past it is
+  // read from the anchors past it.
+  Budget budget{.reads = kReadsPerByte * (text.size() + value.size())};
+  size_t found_end = 0;
+  size_t span = 0;
+  for (const Span& anchor : anchors) {
+    while (span < as_is.size() && as_is[span].end <= anchor.begin) ++span;
+    if (anchor.begin < found_end || (span < as_is.size() && as_is[span].begin <= anchor.begin)) continue;
+    budget.tries = kTries;
+    size_t begin = anchor.begin;
+    size_t end = anchor.end;
+    if (Reads(text, &begin, secret, secret.anchor, false, &budget) &&
+        Reads(text, &end, secret, anchor_end, true, &budget)) {
+      found(begin, end);
+      found_end = std::max(found_end, end);
+    }
+    if (budget.reads == 0) {
+      // Too many near-copies to tell apart: the rest of the text, from as
+      // far before this place as the secret could begin, is hidden.
+      const size_t back = std::min(anchor.begin, kLongestSpellingPerByte * secret.anchor);
+      found(anchor.begin - back, text.size());
+      return;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 
@@ -168,6 +169,45 @@ TEST_F(RunSecrets, AValueOfManyTwoWayCharactersIsFoundAsItStands) {
   const std::string value = "k" + std::string(300, '\\') + "\"" + std::string(300, '\\') + "e";
   RegisterSecret(value);
   EXPECT_EQ(HideSecrets("at " + value + " end").value_or(""), "at *** hidden *** end");
+}
+
+// A long secret that repeats itself, beside a text that repeats it too, is
+// found in about one read of the text: as it stands, written escaped, and
+// beside many near-copies that are none (which are hidden from where they
+// become too many to tell apart).
+TEST_F(RunSecrets, ARepeatingSecretIsFoundInAboutOneReadOfTheText) {
+  auto repeat = [](std::string_view piece, size_t size) {
+    std::string out;
+    while (out.size() < size) out += piece;
+    return out;
+  };
+  const std::string kept = repeat("ab", 1 << 20);
+  const std::string spelled = repeat("\xc3\xa4 ", 1 << 20);
+  const std::string near = repeat("\xc3\xa9\t", 1 << 18);
+  for (const std::string* value : {&kept, &spelled, &near}) RegisterSecret(*value);
+  std::string escaped;
+  for (size_t i = 0; i < spelled.size(); i += 3) escaped += "\\u00e4 ";
+  const std::string cut = near.substr(0, near.size() - 1) + "#";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string want;  // the start of the hidden text
+  } cases[] = {
+      {"kept bytes, with half a copy more", "x " + kept + kept.substr(0, kept.size() / 2) + " y", "x *** hidden *** y"},
+      {"spelled bytes as they stand", "x " + spelled + spelled.substr(0, spelled.size() / 2) + " y",
+       "x *** hidden ***"},
+      {"written escaped", "x " + escaped + " y", "x *** hidden *** y"},
+      {"near-copies only", cut + cut + cut, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string hidden = HideSecrets(c.text).value_or(c.text);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(hidden.substr(0, c.want.size()), c.want);
+    EXPECT_NE(hidden.find("*** hidden ***"), std::string::npos);
+    EXPECT_LT(hidden.size(), c.text.size());
+  }
 }
 
 }  // namespace
