@@ -148,6 +148,7 @@ TEST_F(CredentialHelperTest, ProfileFilePinsRegistries) {
       {"a key tagged null", "!!null registry-2.zarvok.example: p2\n", "registry-2.zarvok.example", "user-1"},
       {"a null key beside a default", "~: p2\ndefault: p2\n", "registry-1.zarvok.example", "user-1"},
       {"the word null as a key", "null: p2\ndefault: p2\n", "registry-1.zarvok.example", "user-1"},
+      {"a key its tag does not fit", "!!int registry-1.zarvok.example: p2\n", "registry-1.zarvok.example", "user-1"},
       {"a binary key", "!!binary ZGVmYXVsdA==: p2\n", "registry-1.zarvok.example", "user-2"},
       {"a binary key that is no text", "!!binary /w==: p2\ndefault: p2\n", "registry-1.zarvok.example", "user-1"},
       {"a key quoted null is text", "'null': p1\ndefault: p2\n", "registry-1.zarvok.example", "user-2"},

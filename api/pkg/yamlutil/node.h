@@ -146,6 +146,13 @@ bool IsDecimalFloat(std::string_view text);
 // none).
 bool IsIntegerText(std::string_view text);
 
+// Whether a scalar's text is of the type its tag names: an integer
+// (IsIntegerText, and no digit 8 or 9 after a leading 0, which makes it
+// octal), a float (IsDecimalFloat, or an infinity or NaN: .inf, -.Inf,
+// .NAN) or a boolean (true or false, in its three case forms). Every other
+// tag, and no tag, fits.
+bool FitsItsTag(Node::Tag tag, std::string_view text);
+
 // The number such a text stands for, digits after a leading 0 being octal
 // (010 is 8): a signed 64-bit value, or an unsigned one above that range.
 // None for a text of another form, out of range, or with a digit after its

@@ -188,6 +188,8 @@ bool IsNull(const Node& node) {
   return node.tag() == Node::Tag::kNone && node.style() == Node::Style::kAny && IsNullWord(node.value());
 }
 
-bool IsTextKey(const Node& key) { return key.kind() == Node::Kind::kScalar && !IsNull(key); }
+bool IsTextKey(const Node& key) {
+  return key.kind() == Node::Kind::kScalar && !IsNull(key) && FitsItsTag(key.tag(), key.value());
+}
 
 }  // namespace api::yamlutil

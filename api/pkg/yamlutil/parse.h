@@ -80,8 +80,8 @@ std::string RefusedNodeText(std::string_view text, const Node& node, const std::
 bool IsNull(const Node& node);
 
 // Whether a mapping's key stands for text, as a JSON object's keys do: a
-// scalar that is not null. A list, a mapping, "~" and an empty key are
-// none; a reader that makes JSON of the tree refuses them at their place
+// scalar that is not null and whose text fits its tag (FitsItsTag). A list,
+// a mapping, "~", an empty key and `!!int abc` are none; a reader that makes JSON of the tree refuses them at their place
 // (WrongKindText), as any two of them would share one text.
 bool IsTextKey(const Node& key);
 

@@ -324,6 +324,28 @@ bool IsIntegerText(std::string_view s) {
   return all(s.starts_with('-') || s.starts_with('+') ? s.substr(1) : s, IsDigit);
 }
 
+bool FitsItsTag(Node::Tag tag, std::string_view text) {
+  auto one_of = [&](std::initializer_list<std::string_view> words) {
+    return std::find(words.begin(), words.end(), text) != words.end();
+  };
+  switch (tag) {
+    case Node::Tag::kInt: {
+      if (!IsIntegerText(text)) return false;
+      std::string_view digits = text;
+      if (digits.starts_with('-') || digits.starts_with('+')) digits.remove_prefix(1);
+      return digits.size() < 2 || digits.front() != '0' || digits[1] == 'o' || digits[1] == 'x' ||
+             digits.find_first_of("89") == std::string_view::npos;
+    }
+    case Node::Tag::kFloat:
+      return IsDecimalFloat(text) || one_of({".inf", ".Inf", ".INF", "+.inf", "+.Inf", "+.INF", "-.inf", "-.Inf",
+                                             "-.INF", ".nan", ".NaN", ".NAN"});
+    case Node::Tag::kBool:
+      return one_of({"true", "True", "TRUE", "false", "False", "FALSE"});
+    default:
+      return true;
+  }
+}
+
 std::optional<std::variant<int64_t, uint64_t>> IntegerOf(std::string_view s) {
   if (!IsIntegerText(s)) return std::nullopt;
   // The parsers' base 0 reads the prefixes, and a leading 0 as octal.

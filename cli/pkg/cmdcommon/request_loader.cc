@@ -77,19 +77,22 @@ DocValue PlainValue(std::string text) {
 // type.
 DocValue TaggedValue(std::string text, api::yamlutil::Node::Tag tag) {
   using Tag = api::yamlutil::Node::Tag;
+  if (!api::yamlutil::FitsItsTag(tag, text)) {
+    const DocValue::Tag misfit = tag == Tag::kInt     ? DocValue::Tag::kInt
+                                 : tag == Tag::kFloat ? DocValue::Tag::kFloat
+                                                      : DocValue::Tag::kBool;
+    return {.kind = DocValue::Kind::kMisfit, .tag = misfit, .text = std::move(text)};
+  }
   switch (tag) {
-    case Tag::kInt:
-      if (auto notation = IntegerNotation(text)) return Number(std::move(text), *notation);
-      return {.kind = DocValue::Kind::kMisfit, .tag = DocValue::Tag::kInt, .text = std::move(text)};
+    case Tag::kInt: {
+      const DocValue::Notation notation = *IntegerNotation(text);
+      return Number(std::move(text), notation);
+    }
     case Tag::kFloat:
       if (auto notation = NonFiniteNotation(text)) return Number(std::move(text), *notation);
-      if (api::yamlutil::IsDecimalFloat(text)) return Number(std::move(text), DocValue::Notation::kDecimal);
-      return {.kind = DocValue::Kind::kMisfit, .tag = DocValue::Tag::kFloat, .text = std::move(text)};
-    default: {
-      DocValue read = PlainValue(text);
-      if (read.kind == DocValue::Kind::kBool) return read;
-      return {.kind = DocValue::Kind::kMisfit, .tag = DocValue::Tag::kBool, .text = std::move(text)};
-    }
+      return Number(std::move(text), DocValue::Notation::kDecimal);
+    default:
+      return PlainValue(std::move(text));
   }
 }
 
@@ -232,7 +235,8 @@ void RequestLoader::BindFlags(pkg::cmdline::FlagSet& fs, std::string_view usage)
 
 Error RequestLoader::LoadRequest(google::protobuf::Message* request, pkg::fs::FileSystem& fs) const {
   auto data = pkg::fs::ReadNamedFile(fs, filepath, pkg::fs::InputKind::kData);
-  if (!data.ok()) return cli::framework::clierrors::WithMessagef(data.error(), "request file '{}' read failed", filepath);
+  if (!data.ok())
+    return cli::framework::clierrors::WithMessagef(data.error(), "request file '{}' read failed", filepath);
   const std::string what = "request file '" + filepath + "'";
   bool found = false;
   ORU_ASSIGN_OR_RETURN(pkg::protojson::Document doc, ReadYAMLDocument(*data, what, request->GetDescriptor(), &found));
