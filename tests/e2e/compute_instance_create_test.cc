@@ -561,11 +561,11 @@ TEST_F(ComputeInstanceCreateTest, PlatformPlacementAndSettings) {
                             .tail = R"("gpu_settings":{"gpu_cluster_id":"gc-1"})"}),
                       {ListNamed("PlacementGroupService", "spread"), ListNamed("ServiceAccountService", "robot"),
                        ListNamed("GpuClusterService", "gpus")})},
-      {.name = "both flags of a pair",
+      {.name = "both flags of a pair, before the image is looked up",
        .args = CreateA({"--host-group-id", "hg-1", "--host-group-name", "hosts"}),
        .exit_code = 1,
        .err_contains = "only one of --host-group-id or --host-group-name should be passed",
-       .calls = {kDefaultImage[0]}},
+       .calls = {}},
       {.name = "settings: the last --network-settings without type leaves none; serial, metadata options, "
                "scheduling and maintenance",
        .args = CreateA({"--network-settings", "type=software_accelerated", "--network-settings", "",

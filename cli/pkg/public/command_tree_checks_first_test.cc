@@ -395,6 +395,51 @@ class CommandTreeChecksFirst : public ::testing::TestWithParam<int> {
     return findings;
   }
 
+  // Each pair of flags that name one object, by id and by name, given both:
+  // the pair's rule ("only one of --x-id or --x-name should be passed") is
+  // the flags' own, told before the first call.
+  std::vector<Finding> SweepPairs(const TreePath& path) {
+    std::vector<Finding> findings;
+    auto scratch = CMD();
+    framework::Command* cmd = scratch->Find(path);
+    if (cmd == nullptr) return {{path, "", {}, "no such command"}};
+    pkg::cmdline::FlagSet bound;
+    ::oru::testing::BindOwnFlags(*cmd, bound);
+    std::vector<std::string> positional;
+    size_t count = ::oru::testing::PositionalCount(*cmd);
+    if (count == 0 && cmd->args && cmd->args(pkg::cmdline::Command(), {"obj-1"}) == nullptr) count = 1;
+    for (size_t i = 0; i < count; ++i) positional.push_back(fmt::format("obj-{}", i + 1));
+    for (const auto& flag : bound.Ordered()) {
+      const std::string& name = flag->name;
+      if (flag->hidden || !flag->deprecated.empty() || name == "name" || !name.ends_with("-name")) continue;
+      const std::string id_name = name.substr(0, name.size() - 5) + "-id";
+      const pkg::cmdline::Flag* id = bound.Lookup(id_name);
+      if (id == nullptr || id->hidden) continue;
+      Line line{
+          .path = path, .positional = positional, .others = {{id_name, "plain-1"}}, .flag = name, .value = "plain-2"};
+      // Refused for the pair, naming both ("only one of --x-id or --x-name
+      // should be passed", "exactly one of … but '--x-id' and '--x-name'
+      // are set").
+      auto refused = [&](const std::string& error) {
+        return error.find("not found") == std::string::npos && Names(error, id_name) && Names(error, name);
+      };
+      TreeRun run;
+      if (RunLine(bound, line, refused, run) != Outcome::kCalledFirst) continue;
+      // A finding where the pair is refused once the objects the calls
+      // looked for are made; a command that takes both has no such rule.
+      const std::vector<std::string> methods = Methods(run);
+      for (int i = 0; i < kLookups && run.err != nullptr; ++i) {
+        if (refused(run.error)) {
+          findings.push_back({path, "--" + id_name + " --" + name, methods, run.error});
+          break;
+        }
+        if (!tree_->MakeNamed(run.calls, run.error)) break;
+        run = tree_->Run(line.Words());
+      }
+    }
+    return findings;
+  }
+
   // Each text key of the spec flag given a word it is unlikely to take: a
   // key that refuses it after a call, once the objects its lookups named are
   // made, is a finding.
@@ -446,6 +491,14 @@ TEST_P(CommandTreeChecksFirst, AValueItsOwnRuleRefusesIsRefusedBeforeAnyCall) {
     for (const Finding& f : Sweep(path)) {
       if (!CheckedAfterTheirLookup(f)) failed.push_back(f.Text());
     }
+  }
+  EXPECT_TRUE(failed.empty()) << fmt::format("{}", fmt::join(failed, "\n"));
+}
+
+TEST_P(CommandTreeChecksFirst, AnObjectNamedByIdAndByNameIsRefusedBeforeAnyCall) {
+  std::vector<std::string> failed;
+  for (const TreePath& path : ::oru::testing::TreeLeaves(*CMD(), kShards, GetParam())) {
+    for (const Finding& f : SweepPairs(path)) failed.push_back(f.Text());
   }
   EXPECT_TRUE(failed.empty()) << fmt::format("{}", fmt::join(failed, "\n"));
 }

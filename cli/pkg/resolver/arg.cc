@@ -68,8 +68,7 @@ namespace {
 // alternatives run at the same time and must not write one string.
 class CopyOutResolver : public sdk::Resolver {
  public:
-  CopyOutResolver(std::string* target, std::unique_ptr<std::string> by_id_out,
-                  std::unique_ptr<std::string> by_name_out)
+  CopyOutResolver(std::string* target, std::unique_ptr<std::string> by_id_out, std::unique_ptr<std::string> by_name_out)
       : target_(target), by_id_out_(std::move(by_id_out)), by_name_out_(std::move(by_name_out)) {}
 
   void set_wrapped(ResolverPtr wrapped) { wrapped_ = std::move(wrapped); }
@@ -110,6 +109,12 @@ Flag::Decision Flag::Decide(const cli::config::Config& config, const ArgNames& f
   return Decision::kResolver;
 }
 
+Error Flag::PairRefusal() const {
+  if (name_.empty() || id_.empty()) return nullptr;
+  const ArgNames& full = desc_->Args.Full;
+  return clierrors::Newf("only one of --{} or --{} should be passed", full.ID, full.Name);
+}
+
 ResolverPtr Flag::Resolver(const cli::config::Config& config, const std::vector<Option>& options) {
   FlagOptions opts;
   for (const auto& option : options) option(opts);
@@ -124,7 +129,7 @@ ResolverPtr Flag::Resolver(const cli::config::Config& config, const std::vector<
     case Decision::kOnlyOne:
       break;
   }
-  return RefusalResolver(clierrors::Newf("only one of --{} or --{} should be passed", full.ID, full.Name));
+  return RefusalResolver(PairRefusal());
 }
 
 ResolverPtr Arg::Resolver(const cli::config::Config& config, const std::vector<std::string>& args) {
@@ -136,8 +141,8 @@ ResolverPtr Arg::Resolver(const cli::config::Config& config, const std::vector<s
     }
     const std::string& text = args[0];
     if (Error refused = CheckArgText(names.ArgName, text)) return RefusalResolver(std::move(refused));
-    auto copy_out = std::make_unique<CopyOutResolver>(&id_, std::make_unique<std::string>(),
-                                                      std::make_unique<std::string>());
+    auto copy_out =
+        std::make_unique<CopyOutResolver>(&id_, std::make_unique<std::string>(), std::make_unique<std::string>());
     ResolverPtr by_name = desc_->GetByNameResolver(config, copy_out->by_name_out(), text);
     if (dynamic_cast<NotFoundResolver*>(by_name.get()) != nullptr) return desc_->GetByIDResolver(&id_, text);
     ResolverPtr by_id = desc_->GetByIDResolver(copy_out->by_id_out(), text);

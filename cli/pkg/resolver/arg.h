@@ -87,6 +87,10 @@ class Flag {
   // or both) are a refusal, as are those of the arguments below: the
   // resolve they are part of looks nothing up.
   ResolverPtr Resolver(const cli::config::Config& config, const std::vector<Option>& options = {});
+  // The pair's own rule, which needs no lookup: both flags given is the
+  // refusal Resolver makes of it; none otherwise. For a command that looks
+  // up other objects before this pair, to tell it first.
+  Error PairRefusal() const;
 
  protected:
   friend struct Description;

@@ -21,14 +21,13 @@ using fendral::errors::Error;
 using ::zarvok::cloud::logging::v1::LogLevel;
 
 const std::vector<std::string> kDestinationFlags = {"log-group-id", "log-group-name", "log-folder-id",
-                                                   "log-folder-name"};
+                                                    "log-folder-name"};
 
 class LogOptionsExtra : public Extra {
  public:
   explicit LogOptionsExtra(std::string no_logging_usage) : no_logging_usage_(std::move(no_logging_usage)) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
-    fs_ = &fs;
     fs.Bool(&disabled_, "no-logging", "", false, no_logging_usage_);
     // Ids and names are text, whatever the run does with them.
     for (auto [target, name, usage] : {
@@ -41,13 +40,16 @@ class LogOptionsExtra : public Extra {
     }
     flags::CommandLineFlags set(fs);
     flags::EnumVar(set, &min_level_, "min-log-level", LogLevel::LEVEL_UNSPECIFIED, "Min log level.");
+    fs_ = &fs;
   }
+
+  // One destination at most: the flags' own rule, told before any lookup.
+  Error Before() override { return flags::MaxOneFlagChanged(*fs_, kDestinationFlags); }
 
   // The options of the request's own log-options type (each service has a
   // message of this one shape).
   Error Apply(const framework::Context& ctx, framework::Deps&, sdk::SDK& sdk, const config::Config& config,
               gp::Message& request) override {
-    ORU_RETURN_IF_ERROR(flags::MaxOneFlagChanged(*fs_, kDestinationFlags));
     const gp::FieldDescriptor* field = request.GetDescriptor()->FindFieldByName("log_options");
     std::unique_ptr<gp::Message> options(request.GetReflection()->GetMessage(request, field).New());
     const gp::Reflection* r = options->GetReflection();

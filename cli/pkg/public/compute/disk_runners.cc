@@ -206,12 +206,14 @@ class DiskRelocate : public framework::BindRunner, public resourcecmd::Described
                              const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+    // What the group's flags refuse is told before the disk is looked up.
+    std::vector<resolver::ResolverPtr> resolvers;
+    resolvers.push_back(placement_->Resolver(config, {resolver::Optional()}));
+    ORU_RETURN_IF_ERROR(resolver::Refusals(resolvers));
     ORU_RETURN_IF_ERROR(disk_->Resolve(ctx, deps, args));
     v1::RelocateDiskRequest request;
     request.set_disk_id(disk_->ID());
     request.set_destination_zone_id(zone_);
-    std::vector<resolver::ResolverPtr> resolvers;
-    resolvers.push_back(placement_->Resolver(config, {resolver::Optional()}));
     ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
     if (!placement_->ID().empty()) {
       request.mutable_disk_placement_policy()->set_placement_group_id(placement_->ID());

@@ -107,6 +107,8 @@ class SubnetCreate : public framework::BindRunner, public resourcecmd::Described
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_RETURN_IF_ERROR(name_.Parse(args));
+    // The route table is looked up after the network: its pair is told first.
+    ORU_RETURN_IF_ERROR(route_table_->PairRefusal());
     ORU_RETURN_IF_ERROR(ResolveOne(ctx, *sdk, network_->Resolver(config)));
     ORU_RETURN_IF_ERROR(ResolveOne(ctx, *sdk, route_table_->Resolver(config, {resolver::Optional()})));
     auto waiter = syncer_.Sync(ctx, deps);

@@ -202,6 +202,15 @@ Result<encoder::Value> InstanceCreate::RunInstanceCreate(const framework::Contex
   if (SerialSettings->parsedElem != v1::SerialPortSettings::SSH_AUTHORIZATION_UNSPECIFIED) {
     serial_settings.emplace().set_ssh_authorization(SerialSettings->parsedElem);
   }
+  // The references are looked up in a round of their own, after the disks;
+  // what their flags refuse is told before either round.
+  std::vector<resolver::ResolverPtr> references;
+  references.push_back(PlacementGroup->Resolver(config, {resolver::Optional()}));
+  references.push_back(serviceAccount->Resolver(config, {resolver::Optional()}));
+  references.push_back(HostGroup->Resolver(config, {resolver::Optional()}));
+  references.push_back(GpuCluster->Resolver(config, {resolver::Optional()}));
+  ORU_RETURN_IF_ERROR(resolver::Refusals(resolvers));
+  ORU_RETURN_IF_ERROR(resolver::Refusals(references));
   ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
 
   if (UseBootDisk->last() != nullptr && UseBootDisk->coiImage) {
@@ -210,11 +219,6 @@ Result<encoder::Value> InstanceCreate::RunInstanceCreate(const framework::Contex
     }
   }
 
-  std::vector<resolver::ResolverPtr> references;
-  references.push_back(PlacementGroup->Resolver(config, {resolver::Optional()}));
-  references.push_back(serviceAccount->Resolver(config, {resolver::Optional()}));
-  references.push_back(HostGroup->Resolver(config, {resolver::Optional()}));
-  references.push_back(GpuCluster->Resolver(config, {resolver::Optional()}));
   ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, references));
 
   const std::string zone = config.ZoneWithFallbacks(Zone, deps.Log().get());

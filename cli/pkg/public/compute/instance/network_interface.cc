@@ -73,12 +73,14 @@ class InterfaceCmd : public framework::BindRunner, public rc::Described, public 
     fs.StringSlice(&security_groups_, "security-group-id", "", {}, kSecurityGroupsUsage);
   }
 
-  // The instance, then the optional subnet, in two resolve steps.
+  // The instance, then the optional subnet, in two resolve steps; what the
+  // subnet's flags refuse is told before the first.
   Error ResolveInstanceAndSubnet(const framework::Context& ctx, framework::Deps& deps, sdk::SDK& sdk,
                                  const config::Config& config, const framework::Args& args) {
-    ORU_RETURN_IF_ERROR(Resolve(ctx, deps, args));
     std::vector<resolver::ResolverPtr> subnet;
     subnet.push_back(subnet_->Resolver(config, {resolver::Optional()}));
+    ORU_RETURN_IF_ERROR(resolver::Refusals(subnet));
+    ORU_RETURN_IF_ERROR(Resolve(ctx, deps, args));
     return resolver::ResolveAll(ctx, sdk, subnet);
   }
 

@@ -37,8 +37,8 @@ const char kDlqSA[] = "Service account to handle dead letter queue.";
 
 // The service account (optional, first) and the object it invokes, in one
 // resolve call.
-Error ResolvePair(const framework::Context& ctx, sdk::SDK& sdk, const config::Config& config,
-                  resolver::Flag& account, resolver::Flag& object) {
+Error ResolvePair(const framework::Context& ctx, sdk::SDK& sdk, const config::Config& config, resolver::Flag& account,
+                  resolver::Flag& object) {
   std::vector<resolver::ResolverPtr> resolvers;
   resolvers.push_back(account.Resolver(config, {resolver::Optional()}));
   resolvers.push_back(object.Resolver(config));
@@ -87,9 +87,9 @@ class Actions : public rc::Extra {
                     .BindFlag(flags);
     pkg::cmdline::MarkText(*fs.String(&tag_, p_ + "invoke-function-tag", "", "$latest", "Function tag."));
     function_sa_ = Renamed(sa, p_ + "invoke-function-service-account", kFunctionSA).BindFlag(flags);
-    container_ = Renamed(containers::containerdesc::ContainerDescription(), p_ + "invoke-container",
-                         spec_.container_usage)
-                     .BindFlag(flags);
+    container_ =
+        Renamed(containers::containerdesc::ContainerDescription(), p_ + "invoke-container", spec_.container_usage)
+            .BindFlag(flags);
     pkg::cmdline::MarkText(*fs.String(&path_, p_ + "invoke-container-path", "", "", "Container endpoint path."));
     container_sa_ = Renamed(sa, p_ + "invoke-container-service-account", kContainerSA).BindFlag(flags);
     if (spec_.once) return;
@@ -115,6 +115,18 @@ class Actions : public rc::Extra {
   }
 
   Error Before() override {
+    ORU_RETURN_IF_ERROR(OwnChecks());
+    // The pairs are looked up in rounds of their own, one after another:
+    // what their flags refuse is told before the first.
+    for (const auto* pair :
+         {&function_, &function_sa_, &container_, &container_sa_, &dlq_sa_, &container_dlq_sa_, &own_}) {
+      if (*pair != nullptr) ORU_RETURN_IF_ERROR((*pair)->PairRefusal());
+    }
+    return nullptr;
+  }
+
+  // The rules of the kind and of the action's flags, in their order.
+  Error OwnChecks() {
     if (spec_.update) {
       ORU_RETURN_IF_ERROR(UpdateChecks());
       return spec_.check ? spec_.check(*fs_) : nullptr;
@@ -176,8 +188,8 @@ class Actions : public rc::Extra {
     std::vector<std::string> out = {"rule." + spec_.member};
     for (const std::string& action : {spec_.function_field, spec_.container_field}) {
       const bool function = action == spec_.function_field;
-      for (const char* field : {function ? "function_id" : "container_id", function ? "function_tag" : "path",
-                                "service_account_id"})
+      for (const char* field :
+           {function ? "function_id" : "container_id", function ? "function_tag" : "path", "service_account_id"})
         out.push_back(member + action + "." + field);
       if (spec_.once) continue;
       for (const char* field : {"retry_settings.retry_attempts", "retry_settings.interval",
@@ -207,7 +219,8 @@ class Actions : public rc::Extra {
     out.emplace_back("new-invoke-container-path", container + "path");
     pair("new-invoke-container-service-account", container + "service_account_id");
     if (!spec_.once) {
-      for (const auto& [flag, action] : {std::pair{"new-function-", function}, std::pair{"new-container-", container}}) {
+      for (const auto& [flag, action] :
+           {std::pair{"new-function-", function}, std::pair{"new-container-", container}}) {
         out.emplace_back(std::string(flag) + "retry-attempts", action + "retry_settings");
         out.emplace_back(std::string(flag) + "retry-interval", action + "retry_settings");
         out.emplace_back(std::string(flag) + "dlq-queue-id", action + "dead_letter_queue");
@@ -247,10 +260,9 @@ class Actions : public rc::Extra {
   Error GroupRules() const {
     ORU_RETURN_IF_ERROR(flags::MaxOneGroupChanged(*fs_, false, ActionGroups("new-")));
     if (spec_.once) return nullptr;
-    ORU_RETURN_IF_ERROR(flags::MaxOneGroupChanged(
-        *fs_, true,
-        {{"new-function-retry-attempts", "new-function-retry-interval"},
-         {"new-container-retry-attempts", "new-container-retry-interval"}}));
+    ORU_RETURN_IF_ERROR(flags::MaxOneGroupChanged(*fs_, true,
+                                                  {{"new-function-retry-attempts", "new-function-retry-interval"},
+                                                   {"new-container-retry-attempts", "new-container-retry-interval"}}));
     if (dlq_queue_.empty()) return nullptr;
     if (fs_->Changed("new-function-dlq-queue-id")) {
       if (Error err = flags::ExactlyOneFlagChanged(
@@ -312,7 +324,7 @@ class Actions : public rc::Extra {
     if (spec_.update) {
       account = fs_->Changed("new-function-dlq-queue-id")    ? dlq_sa_.get()
                 : fs_->Changed("new-container-dlq-queue-id") ? container_dlq_sa_.get()
-                                                            : nullptr;
+                                                             : nullptr;
     }
     if (account != nullptr) {
       ORU_RETURN_IF_ERROR(resolver::ResolveOne(ctx, sdk, account->Resolver(config)));
@@ -388,8 +400,6 @@ fendral::errors::Result<std::vector<int>> LoggingLevels(const std::vector<std::s
   return out;
 }
 
-std::shared_ptr<resourcecmd::Extra> NewActions(ActionsSpec spec) {
-  return std::make_shared<Actions>(std::move(spec));
-}
+std::shared_ptr<resourcecmd::Extra> NewActions(ActionsSpec spec) { return std::make_shared<Actions>(std::move(spec)); }
 
 }  // namespace cli::public_::serverless::trigger

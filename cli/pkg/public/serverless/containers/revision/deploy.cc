@@ -136,6 +136,7 @@ class RevisionDeploy : public framework::BindRunner, public resourcecmd::Describ
       request.mutable_scaling_policy()->set_zone_instances_limit(zone_instances_limit_);
       request.mutable_scaling_policy()->set_zone_requests_limit(zone_requests_limit_);
     }
+    ORU_RETURN_IF_ERROR(log_options_->Before());
     ORU_RETURN_IF_ERROR(log_options_->Apply(ctx, deps, *sdk, config, request));
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(sdk->Serverless().Containers().ContainerService().DeployRevision(ctx, request));

@@ -88,6 +88,7 @@ Error OptionGroups::Fill(const framework::Context& ctx, framework::Deps& deps, s
   ORU_RETURN_IF_ERROR(ServiceAccounts(ctx, sdk, config, request));
   ORU_RETURN_IF_ERROR(Secrets(ctx, sdk, config, request));
   StorageMounts(request);
+  ORU_RETURN_IF_ERROR(log_options_->Before());
   ORU_RETURN_IF_ERROR(log_options_->Apply(ctx, deps, sdk, config, request));
   return AsyncInvocation(request);
 }
