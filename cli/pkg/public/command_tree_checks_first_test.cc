@@ -334,18 +334,32 @@ class CommandTreeChecksFirst : public ::testing::TestWithParam<int> {
   }
 
   // The findings of the command at `path`.
-  std::vector<Finding> Sweep(const TreePath& path) {
-    std::vector<Finding> findings;
-    auto scratch = CMD();
-    framework::Command* cmd = scratch->Find(path);
-    if (cmd == nullptr) return {{path, "", {}, "no such command"}};
-    pkg::cmdline::FlagSet bound;
-    ::oru::testing::BindOwnFlags(*cmd, bound);
-    // The objects by name: at least one where the command takes one.
+  // The command at `path` bound on a flag set of its own, and the objects it
+  // takes by name: at least one where it takes one. The root the command
+  // stands in is kept with it, and the set stays where it was bound (the
+  // commands keep its address).
+  struct Bound {
+    std::unique_ptr<framework::Command> root;
+    pkg::cmdline::FlagSet flags;
     std::vector<std::string> positional;
+  };
+  static std::unique_ptr<Bound> BindCommand(const TreePath& path) {
+    auto out = std::make_unique<Bound>(Bound{.root = CMD()});
+    framework::Command* cmd = out->root->Find(path);
+    if (cmd == nullptr) return nullptr;
+    ::oru::testing::BindOwnFlags(*cmd, out->flags);
     size_t count = ::oru::testing::PositionalCount(*cmd);
     if (count == 0 && cmd->args && cmd->args(pkg::cmdline::Command(), {"obj-1"}) == nullptr) count = 1;
-    for (size_t i = 0; i < count; ++i) positional.push_back(fmt::format("obj-{}", i + 1));
+    for (size_t i = 0; i < count; ++i) out->positional.push_back(fmt::format("obj-{}", i + 1));
+    return out;
+  }
+
+  std::vector<Finding> Sweep(const TreePath& path) {
+    std::vector<Finding> findings;
+    std::unique_ptr<Bound> command = BindCommand(path);
+    if (!command) return {{path, "", {}, "no such command"}};
+    const pkg::cmdline::FlagSet& bound = command->flags;
+    const std::vector<std::string>& positional = command->positional;
     // What the command needed beside each flag swept so far, for the next;
     // from the start, every object it can name by name.
     std::vector<std::pair<std::string, std::string>> needed;
@@ -400,23 +414,20 @@ class CommandTreeChecksFirst : public ::testing::TestWithParam<int> {
   // the flags' own, told before the first call.
   std::vector<Finding> SweepPairs(const TreePath& path) {
     std::vector<Finding> findings;
-    auto scratch = CMD();
-    framework::Command* cmd = scratch->Find(path);
-    if (cmd == nullptr) return {{path, "", {}, "no such command"}};
-    pkg::cmdline::FlagSet bound;
-    ::oru::testing::BindOwnFlags(*cmd, bound);
-    std::vector<std::string> positional;
-    size_t count = ::oru::testing::PositionalCount(*cmd);
-    if (count == 0 && cmd->args && cmd->args(pkg::cmdline::Command(), {"obj-1"}) == nullptr) count = 1;
-    for (size_t i = 0; i < count; ++i) positional.push_back(fmt::format("obj-{}", i + 1));
+    std::unique_ptr<Bound> command = BindCommand(path);
+    if (!command) return {{path, "", {}, "no such command"}};
+    const pkg::cmdline::FlagSet& bound = command->flags;
     for (const auto& flag : bound.Ordered()) {
       const std::string& name = flag->name;
       if (flag->hidden || !flag->deprecated.empty() || name == "name" || !name.ends_with("-name")) continue;
       const std::string id_name = name.substr(0, name.size() - 5) + "-id";
       const pkg::cmdline::Flag* id = bound.Lookup(id_name);
       if (id == nullptr || id->hidden) continue;
-      Line line{
-          .path = path, .positional = positional, .others = {{id_name, "plain-1"}}, .flag = name, .value = "plain-2"};
+      Line line{.path = path,
+                .positional = command->positional,
+                .others = {{id_name, "plain-1"}},
+                .flag = name,
+                .value = "plain-2"};
       // Refused for the pair, naming both ("only one of --x-id or --x-name
       // should be passed", "exactly one of … but '--x-id' and '--x-name'
       // are set").
