@@ -92,13 +92,12 @@ class InstanceRelocate : public framework::BindRunner, public rc::Described, pub
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     // The boot disk's group pair is the flags' own rule: told before the
     // instance is looked up.
-    resolver::ResolverPtr boot_placement = boot_placement_->Resolver(config, {resolver::Optional()});
-    if (boot_placement != nullptr) ORU_RETURN_IF_ERROR(boot_placement->Refusal());
+    ORU_RETURN_IF_ERROR(boot_placement_->PairRefusal());
     ORU_RETURN_IF_ERROR(Resolve(ctx, deps, args));
     std::vector<resolver::ResolverPtr> resolvers;
     ORU_ASSIGN_OR_RETURN(auto interfaces, ParseSpecs<networkinterfacespec::Network>(
                                               interfaces_->specs(), "network-interface", config.FolderID, resolvers));
-    resolvers.push_back(std::move(boot_placement));
+    resolvers.push_back(boot_placement_->Resolver(config, {resolver::Optional()}));
     ORU_ASSIGN_OR_RETURN(auto placements,
                          ParseSpecs<diskspec::PlacementChange>(placements_->specs(), "secondary-disk-placement",
                                                                config.FolderID, resolvers));
