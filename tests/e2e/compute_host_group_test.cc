@@ -88,11 +88,11 @@ TEST_F(ComputeHostGroupTest, Update) {
                          .calls = {{"HostGroupService/Update",
                                     R"({"host_group_id":"hg-1","update_mask":"description","description":"x",)"
                                     R"("scale_policy":{"fixed_scale":{}}})"}}},
-                        {.name = "a negative size fails once the group is resolved",
+                        {.name = "a negative size fails before the group named by name is looked up",
                          .args = HostGroups({"update", "dedicated", "--fixed-size", "-1"}),
                          .exit_code = 1,
                          .err_contains = "host group size must be non-negative",
-                         .calls = {{"HostGroupService/List", ""}, {"HostGroupService/Get", ""}}},
+                         .calls = {}},
                     });
 }
 

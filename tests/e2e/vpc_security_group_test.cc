@@ -106,12 +106,12 @@ TEST_F(VpcSecurityGroupTest, CreateAndUpdate) {
            .exit_code = 1,
            .err_contains = "either --network-id or --network-name are required",
            .calls = {}},
-          {.name = "a bad rule ends the command after the network lookup, nothing sent",
+          {.name = "a bad rule ends the command before the network named by name is looked up",
            .args = Groups({"create", "--network-name", "default", "--rule", kRule, "--rule",
                            "direction=ingress,protocol=tcp,port=22,v4-cidrs=10.0.0.1/8"}),
            .exit_code = 1,
            .err_contains = "invalid CIDR 10.0.0.1/8",
-           .calls = {{"NetworkService/List", ""}}},
+           .calls = {}},
           {.name = "update --description and --rule: the mask in order, the rules replaced",
            .args = Groups({"update", "web", "--rule", kRule, "--description", "edge", "--format", "json"}),
            .out_contains = "\"description\": \"edge\"",
@@ -200,11 +200,11 @@ TEST_F(VpcSecurityGroupTest, Rules) {
            .calls = {{"SecurityGroupService/Get", ""},
                      {"SecurityGroupService/List", ""},
                      {"SecurityGroupService/UpdateRules", R"({"security_group_id":"sg-2"})"}}},
-          {.name = "update-rules with 51 deletion ids fails after the group resolved",
+          {.name = "update-rules with 51 deletion ids fails before the group is looked up",
            .args = Groups({"update-rules", "sg-2", "--delete-rule-id", Repeated("rule-", 51)}),
            .exit_code = 1,
            .err_contains = "too much deletion IDs",
-           .calls = {{"SecurityGroupService/Get", ""}, {"SecurityGroupService/List", ""}}},
+           .calls = {}},
           {.name = "update-rules with 51 additions",
            .args =
                [] {
@@ -214,7 +214,7 @@ TEST_F(VpcSecurityGroupTest, Rules) {
                }(),
            .exit_code = 1,
            .err_contains = "too much rules",
-           .calls = {{"SecurityGroupService/Get", ""}, {"SecurityGroupService/List", ""}}},
+           .calls = {}},
       });
 }
 

@@ -23,6 +23,14 @@ Result<std::string> CheckPassword(const ConfigPasswordFlag& config, std::string 
   return password;
 }
 
+// What the command line alone tells: at most one of `flags`, and a password
+// typed there checked.
+Error CheckGiven(const pkg::cmdline::FlagSet& fs, const std::vector<std::string>& flags,
+                 const ConfigPasswordFlag& config, const std::string& password) {
+  ORU_RETURN_IF_ERROR(cli::flags::MaxOneFlagChanged(fs, flags));
+  return CheckPassword(config, password).error();
+}
+
 Result<std::string> Generate(const ConfigPasswordFlag& config, const PasswordIO& io) {
   std::string password = config.Generate();
   // The user sees the password; the trace log does not.
@@ -46,12 +54,17 @@ void CreateCmdWithPassword::BindFlags(pkg::cmdline::FlagSet& fs, ConfigPasswordF
   fs.Bool(&generate_password_, config_.FlagGeneratePassword, "", false, "Generate random password");
 }
 
+Error CreateCmdWithPassword::Check() const { return CheckGiven(*fs_, Flags(), config_, password_); }
+
+std::vector<std::string> CreateCmdWithPassword::Flags() const {
+  return {config_.FlagPassword, config_.FlagReadPassword, config_.FlagGeneratePassword};
+}
+
 Result<std::string> CreateCmdWithPassword::Resolve(framework::Deps& deps) { return Resolve(IOFromDeps(deps)); }
 
 Result<std::string> CreateCmdWithPassword::Resolve(const PasswordIO& io) {
-  ORU_RETURN_IF_ERROR(cli::flags::MaxOneFlagChanged(
-      *fs_, {config_.FlagPassword, config_.FlagReadPassword, config_.FlagGeneratePassword}));
-  if (!password_.empty()) return CheckPassword(config_, password_);
+  ORU_RETURN_IF_ERROR(Check());
+  if (!password_.empty()) return password_;
   if (read_password_) {
     ORU_ASSIGN_OR_RETURN(std::string password, ReadPasswordFromInput(io));
     return CheckPassword(config_, std::move(password));
@@ -72,11 +85,15 @@ void AddPasswordCmd::BindFlags(pkg::cmdline::FlagSet& fs, ConfigPasswordFlag con
   fs.Bool(&generate_password_, config_.FlagGeneratePassword, "", false, "Generate random password");
 }
 
+Error AddPasswordCmd::Check() const { return CheckGiven(*fs_, Flags(), config_, password_); }
+
+std::vector<std::string> AddPasswordCmd::Flags() const { return {config_.FlagPassword, config_.FlagGeneratePassword}; }
+
 Result<std::string> AddPasswordCmd::Resolve(framework::Deps& deps) { return Resolve(IOFromDeps(deps)); }
 
 Result<std::string> AddPasswordCmd::Resolve(const PasswordIO& io) {
-  ORU_RETURN_IF_ERROR(cli::flags::MaxOneFlagChanged(*fs_, {config_.FlagPassword, config_.FlagGeneratePassword}));
-  if (!password_.empty()) return CheckPassword(config_, password_);
+  ORU_RETURN_IF_ERROR(Check());
+  if (!password_.empty()) return password_;
   if (generate_password_) return Generate(config_, io);
   ORU_ASSIGN_OR_RETURN(std::string password, ReadPasswordFromInput(io));
   return CheckPassword(config_, std::move(password));

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "fendral/errors/error.h"
 #include "pkg/cmdline/flag.h"
@@ -46,12 +47,19 @@ PasswordIO IOFromDeps(framework::Deps& deps);
 class CreateCmdWithPassword {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs, ConfigPasswordFlag config);
+  // What the command line alone tells, for a command to tell it before it
+  // looks anything up: at most one of the three flags, and a password given
+  // by the flag checked. Resolve tells it too.
+  fendral::errors::Error Check() const;
   // The password to send, empty for none. At most one of the three flags may
   // be given.
   fendral::errors::Result<std::string> Resolve(framework::Deps& deps);
   fendral::errors::Result<std::string> Resolve(const PasswordIO& io);
 
  private:
+  // The three flags, of which one at most may be given.
+  std::vector<std::string> Flags() const;
+
   std::string password_;
   bool read_password_ = false;
   bool generate_password_ = false;
@@ -64,10 +72,15 @@ class CreateCmdWithPassword {
 class AddPasswordCmd {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs, ConfigPasswordFlag config);
+  // As CreateCmdWithPassword's, over the two flags.
+  fendral::errors::Error Check() const;
   fendral::errors::Result<std::string> Resolve(framework::Deps& deps);
   fendral::errors::Result<std::string> Resolve(const PasswordIO& io);
 
  private:
+  // The two flags, of which one at most may be given.
+  std::vector<std::string> Flags() const;
+
   std::string password_;
   bool generate_password_ = false;
   ConfigPasswordFlag config_;

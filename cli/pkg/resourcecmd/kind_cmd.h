@@ -68,6 +68,13 @@ class KindCmd : public framework::BindRunner, public Described {
                                          const framework::Args& args, const pieces::AfterSDK& after_sdk,
                                          const std::vector<std::shared_ptr<Extra>>& extras = {}) {
     ORU_RETURN_IF_ERROR(Start(ctx, deps, after_sdk));
+    return ResolveObject(ctx, arg, args, extras);
+  }
+  // Once started: the one object `arg` names resolved, the extras' lookups
+  // after it in the same Resolve.
+  fendral::errors::Error ResolveObject(const framework::Context& ctx, pieces::ObjectArg& arg,
+                                       const framework::Args& args,
+                                       const std::vector<std::shared_ptr<Extra>>& extras = {}) {
     std::vector<resolver::ResolverPtr> resolvers;
     resolvers.push_back(arg.Resolver(config_, args));
     AddExtrasResolvers(extras, config_, resolvers);

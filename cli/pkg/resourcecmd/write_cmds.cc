@@ -141,12 +141,15 @@ class UpdateCmd : public KindCmd {
     const gp::Descriptor* request_type = pieces::MethodOrDie(Method())->input_type();
     if (object_first_) ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args, extras_));
     ORU_ASSIGN_OR_RETURN(gp::FieldMask mask, mask_.UpdateMaskFromFlags(MaskTable(), request_type));
-    if (!object_first_) ORU_RETURN_IF_ERROR(StartWithObject(ctx, deps, arg_, args, extras_));
+    if (!object_first_) ORU_RETURN_IF_ERROR(Start(ctx, deps, ExtrasAfterSDK(extras_)));
+    // The rows and the kind's checks of them need no lookup: they are told
+    // before the object is looked up.
     Call call(Method());
-    arg_.Fill(call.request());
     pieces::SetUpdateMask(call.request(), mask);
     ORU_RETURN_IF_ERROR(fields_.Apply(call.request()));
     if (prepare_) ORU_RETURN_IF_ERROR(prepare_(call.request(), config_, deps));
+    if (!object_first_) ORU_RETURN_IF_ERROR(ResolveObject(ctx, arg_, args, extras_));
+    arg_.Fill(call.request());
     for (const auto& extra : extras_) ORU_RETURN_IF_ERROR(extra->Apply(ctx, deps, *sdk_, config_, call.request()));
     auto waiter = Waiter(ctx, deps);
     return waiter.Wait(call.SendForOperation(ctx, *sdk_));

@@ -79,7 +79,8 @@ struct CreateSpec {
 // none of them given fails with "no fields to update" without a call.
 //   response: the operation's expected response; empty: the kind's resource.
 //   any_response: no response type is expected.
-//   prepare: runs after the object is resolved.
+//   prepare: runs on the rows' request before the object is resolved (with
+//     object_first, after).
 struct UpdateSpec {
   std::string method = "Update";
   std::vector<Field> fields;

@@ -91,9 +91,13 @@ class DestinationFlags : public rc::Extra {
         "Specifies the name of the destination ZVDS stream. Requires specifying 'destination-zvds-database-id'."));
   }
 
+  // The destination's rules, told by the flags alone, before the trail is
+  // looked up.
+  Error Before() override { return Given() ? Declared().error() : nullptr; }
+
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
               gp::Message& request) override {
-    if (!always_ && !AnyChanged(*fs_, Flags())) return {};
+    if (!Given()) return {};
     ORU_ASSIGN_OR_RETURN(at::Trail::Destination destination, Declared());
     return SetPart(request, "destination", destination);
   }
@@ -106,6 +110,9 @@ class DestinationFlags : public rc::Extra {
   }
 
  private:
+  // Whether the request sets a destination.
+  bool Given() const { return always_ || AnyChanged(*fs_, Flags()); }
+
   static std::vector<std::string> Flags() {
     return {"destination-bucket", "destination-bucket-object-prefix", "destination-log-group-id",
             "destination-zvds-database-id", "destination-zvds-stream"};
@@ -168,11 +175,15 @@ class PathFilterFlags : public rc::Extra {
     pkg::cmdline::MarkText(*fs.StringSlice(&some_clouds_, "filter-some-cloud-ids", "", {}, clouds_usage_));
   }
 
+  // The path filter's rules, told by the flags alone, before the trail is
+  // looked up.
+  Error Before() override { return Given() ? Defined().error() : nullptr; }
+
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
               gp::Message& request) override {
     at::Trail::Filter filter;
     filter.mutable_event_filter();
-    if (always_ || AnyChanged(*fs_, Flags())) {
+    if (Given()) {
       ORU_ASSIGN_OR_RETURN(at::Trail::PathFilter path_filter, Defined());
       *filter.mutable_path_filter() = std::move(path_filter);
     }
@@ -187,6 +198,9 @@ class PathFilterFlags : public rc::Extra {
   }
 
  private:
+  // Whether the request sets a path filter.
+  bool Given() const { return always_ || AnyChanged(*fs_, Flags()); }
+
   static std::vector<std::string> Flags() {
     return {"filter-all-folder-id", "filter-all-cloud-id",         "filter-all-organisation-id",
             "filter-from-cloud-id", "filter-some-folder-ids",      "filter-from-organisation-id",

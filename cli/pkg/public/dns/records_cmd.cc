@@ -76,9 +76,9 @@ struct RecordList {
   const char* field;
 };
 
-// A change of records: the zone resolved, each flag's records merged into
-// record sets (a TTL conflict stops it before any call), one call whose
-// operation answers with the diff. Lists no flag fills are sent empty.
+// A change of records: each flag's records merged into record sets (a TTL
+// conflict stops it before the zone is looked up), the zone resolved, one
+// call whose operation answers with the diff. Lists no flag fills are sent empty.
 class RecordsChange : public framework::BindRunner, public resourcecmd::Described {
  public:
   // `method`: "UpsertRecordSets" or "UpdateRecordSets".
@@ -96,12 +96,12 @@ class RecordsChange : public framework::BindRunner, public resourcecmd::Describe
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
-    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, zone_.Resolve(ctx, deps, args));
     std::vector<std::vector<v1::RecordSet>> sets;
     for (const Records& records : records_) {
       ORU_ASSIGN_OR_RETURN(auto merged, records.RecordSets());
       sets.push_back(std::move(merged));
     }
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, zone_.Resolve(ctx, deps, args));
     auto client = sdk->DNS().DnsZone();
     auto waiter = syncer_.Sync(ctx, deps);
     if (method_ == "UpdateRecordSets") {

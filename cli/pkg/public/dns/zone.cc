@@ -131,8 +131,8 @@ class ZoneUpdate : public framework::BindRunner, public resourcecmd::Described {
                              const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(google::protobuf::FieldMask mask,
                          mask_.UpdateMaskFromFlags(MaskTable(), v1::UpdateDnsZoneRequest::descriptor()));
-    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, zone_.Resolve(ctx, deps, args));
     ORU_ASSIGN_OR_RETURN(std::optional<v1::PrivateVisibility> visibility, PrivateVisibilitySpec());
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, zone_.Resolve(ctx, deps, args));
 
     v1::UpdateDnsZoneRequest request;
     request.set_dns_zone_id(zone_.ID());

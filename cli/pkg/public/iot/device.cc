@@ -93,7 +93,8 @@ Command DeviceCommand() {
                                                        {.flag = "topic-aliases", .type = rc::ValueType::kStringMap,
                                                         .usage = kAliasesUsage}},
                                             .extras = {CertificateFile("Path to X.509 certificate file to associate "
-                                                                       "with selected device."),
+                                                                       "with selected device.",
+                                                                       kind),
                                                        CreatePassword()}}),
                           {"registry-id", "registry-name", "name", "description", "certificate-file", rc::kOtherFlags}),
                       "unable to create new device")),

@@ -144,7 +144,8 @@ Command RegistryCommand() {
                                              {.flag = "labels", .type = rc::ValueType::kStringMap,
                                               .usage = kLabelsUsage}},
                                   .extras = {CertificateFile("Path to X.509 certificate file to associate with "
-                                                             "selected registry."),
+                                                             "selected registry.",
+                                                             kind),
                                              CreatePassword(), LogOptionsFlags("registry")}}),
                       "unable to create new device registry")),
               rc::UpdateLeaf(words, "Update specified registry",

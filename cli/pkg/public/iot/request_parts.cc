@@ -24,34 +24,46 @@ using pkg::protofield::SetString;
 
 class CertificateFileExtra : public resourcecmd::Extra {
  public:
-  explicit CertificateFileExtra(std::string usage) : usage_(std::move(usage)) {}
+  CertificateFileExtra(std::string usage, const resourcecmd::Kind& kind) : usage_(std::move(usage)), kind_(&kind) {}
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs.String(&path_, "certificate-file", "", "", usage_);
     (void)fs.SetAnnotation("certificate-file", pkg::cmdline::kBashCompFilenameExt, {"pem", "crt"});
   }
 
+  // The file is read and checked before anything is looked up.
+  Error Before() override {
+    if (path_.empty()) return {};
+    ORU_ASSIGN_OR_RETURN(text_, ::cli::metadata::LoadFlagFileText(
+                                    {.flag = "certificate-file", .path = path_, .fills = CertificateData()},
+                                    pkg::fs::InputKind::kCertificate));
+    return {};
+  }
+
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
               gp::Message& request) override {
-    if (path_.empty()) return {};
+    if (text_.empty()) return {};
     const gp::FieldDescriptor* certificates = request.GetDescriptor()->FindFieldByName("certificates");
-    ORU_ASSIGN_OR_RETURN(
-        std::string text,
-        ::cli::metadata::LoadFlagFileText({.flag = "certificate-file",
-                                           .path = path_,
-                                           .fills = certificates->message_type()->FindFieldByName("certificate_data")},
-                                          pkg::fs::InputKind::kCertificate));
-    if (text.empty()) return {};
     gp::Message* cert = request.GetReflection()->AddMessage(&request, certificates);
-    SetString(*cert, "certificate_data", text);
+    SetString(*cert, "certificate_data", text_);
     return {};
   }
 
   std::vector<std::string> Paths() const override { return {"certificates"}; }
 
  private:
+  // The field the file's text fills: a certificate's data in the create's
+  // `certificates`.
+  const gp::FieldDescriptor* CertificateData() const {
+    const gp::MethodDescriptor* create =
+        resourcecmd::pieces::MethodOrDie(resourcecmd::pieces::MethodName(*kind_, "Create"));
+    return pkg::protofield::FieldAt(create->input_type(), "certificates.certificate_data");
+  }
+
   std::string usage_;
+  const resourcecmd::Kind* kind_;
   std::string path_;
+  std::string text_;
 };
 
 class CertificateDataExtra : public resourcecmd::Extra {
@@ -123,6 +135,10 @@ class PasswordExtra : public resourcecmd::Extra {
  public:
   void BindFlags(pkg::cmdline::FlagSet& fs) override { password_.BindFlags(fs, PasswordCmdConfig()); }
 
+  // The flags' rule and a password given on the command line, before
+  // anything is looked up; a password read from input once it is resolved.
+  Error Before() override { return password_.Check(); }
+
   Error Apply(const framework::Context&, framework::Deps& deps, sdk::SDK&, const config::Config&,
               gp::Message& request) override {
     ORU_ASSIGN_OR_RETURN(std::string password, password_.Resolve(deps));
@@ -138,8 +154,8 @@ class PasswordExtra : public resourcecmd::Extra {
 
 }  // namespace
 
-std::shared_ptr<resourcecmd::Extra> CertificateFile(std::string usage) {
-  return std::make_shared<CertificateFileExtra>(std::move(usage));
+std::shared_ptr<resourcecmd::Extra> CertificateFile(std::string usage, const resourcecmd::Kind& kind) {
+  return std::make_shared<CertificateFileExtra>(std::move(usage), kind);
 }
 
 std::shared_ptr<resourcecmd::Extra> CertificateData(std::string usage, const resourcecmd::Kind& kind,

@@ -13,9 +13,11 @@
 
 namespace cli::public_::iot {
 
-// --certificate-file: a non-empty file becomes the request's one element of
-// `certificates`; an empty one adds none. `usage` names the object's kind.
-std::shared_ptr<resourcecmd::Extra> CertificateFile(std::string usage);
+// --certificate-file: read before anything is looked up; a non-empty file
+// becomes the one element of `certificates` of the request of Create of
+// `kind` (which must outlive the extra), an empty one adds none. `usage`
+// names the object's kind.
+std::shared_ptr<resourcecmd::Extra> CertificateFile(std::string usage, const resourcecmd::Kind& kind);
 
 // --certificate-file, which must be given and is read once the SDK is
 // taken, before the configuration is (or, `resolve_first`, once the objects

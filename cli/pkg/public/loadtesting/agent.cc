@@ -50,18 +50,20 @@ class AgentCreate : public framework::BindRunner, public rc::Described {
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     ORU_RETURN_IF_ERROR(name_.Parse(args));
     ORU_ASSIGN_OR_RETURN(internal::ParsedInstance parsed, instance_.Parse(config.FolderID));
-    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, parsed.resolvers));
     const std::string zone = config.ZoneWithFallbacks(parsed.instance->zone_id(), deps.Log().get());
     if (zone.empty()) return framework::clierrors::New("flag 'zone' is required");
     parsed.instance->set_zone_id(zone);
 
-    // A name alone is looked up in the profile's folder; neither flag is
-    // refused, both are refused by the pair's resolver.
+    // A name alone is looked up in the profile's folder, after the
+    // instance's lookups; neither flag is refused, both are refused by the
+    // pair's resolver, and both before the instance's lookups.
     const std::string id_flag = AgentServiceAccountDescription().Args.Full.ID;
     const std::string name_flag = AgentServiceAccountDescription().Args.Full.Name;
     if (!fs_->Changed(id_flag) && !fs_->Changed(name_flag)) return flags::FlagMustBeChangedError(id_flag);
     std::vector<resolver::ResolverPtr> account;
     account.push_back(service_account_->Resolver(config));
+    ORU_RETURN_IF_ERROR(resolver::Refusals(account));
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, parsed.resolvers));
     ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, account));
     parsed.instance->set_service_account_id(service_account_->ID());
 

@@ -3,6 +3,7 @@
 // shared cloud-log reader. Both take the group first among their positional
 // values; the two values after it stand for flags.
 #include <functional>
+#include <optional>
 
 #include <fmt/format.h>
 #include <google/protobuf/struct.pb.h>
@@ -86,6 +87,9 @@ class LogIngest : public framework::BindRunner, public resourcecmd::Described {
     if (fs_->Changed("json-payload") && fs_->Changed("json-file")) {
       return framework::clierrors::New("Only one of json-payload amd json-file may be set");
     }
+    // The payload, given or read from its file, is told before the group
+    // is looked up.
+    ORU_ASSIGN_OR_RETURN(std::optional<google::protobuf::Struct> payload, Payload());
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     lg::WriteRequest request;
@@ -103,21 +107,7 @@ class LogIngest : public framework::BindRunner, public resourcecmd::Described {
       ORU_ASSIGN_OR_RETURN(std::vector<int> level, cli::logging::ParseLevels({level_}));
       entry.set_level(static_cast<lg::LogLevel::Level>(level.front()));
     }
-    if (fs_->Changed("json-payload")) {
-      ORU_ASSIGN_OR_RETURN(*entry.mutable_json_payload(), ParsePayload(json_payload_, "the JSON payload", [] {
-        return framework::clierrors::New(pkg::cmdline::NotUTF8ValueText("json-payload"));
-      }));
-    }
-    if (fs_->Changed("json-file")) {
-      ORU_ASSIGN_OR_RETURN(std::string text, pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), json_file_,
-                                                                    pkg::fs::InputKind::kData));
-      const cmdcommon::FlagFile file = {.flag = "json-file",
-                                        .path = json_file_,
-                                        .fills = lg::IncomingLogEntry::descriptor()->FindFieldByName("json_payload")};
-      ORU_ASSIGN_OR_RETURN(*entry.mutable_json_payload(), ParsePayload(text, cmdcommon::FlagFileName(file), [&] {
-        return cmdcommon::CheckFlagFileText(file, text);
-      }));
-    }
+    if (payload) *entry.mutable_json_payload() = std::move(*payload);
     if (timestamp_) *entry.mutable_timestamp() = *timestamp_;
     if (fs_->Changed("resource-type") || fs_->Changed("resource-id")) {
       request.mutable_resource()->set_type(resource_type_);
@@ -148,6 +138,28 @@ class LogIngest : public framework::BindRunner, public resourcecmd::Described {
   }
 
  private:
+  // The JSON payload of --json-payload or of --json-file's file; none
+  // without either.
+  Result<std::optional<google::protobuf::Struct>> Payload() const {
+    std::optional<google::protobuf::Struct> payload;
+    if (fs_->Changed("json-payload")) {
+      ORU_ASSIGN_OR_RETURN(payload, ParsePayload(json_payload_, "the JSON payload", [] {
+        return framework::clierrors::New(pkg::cmdline::NotUTF8ValueText("json-payload"));
+      }));
+    }
+    if (fs_->Changed("json-file")) {
+      ORU_ASSIGN_OR_RETURN(std::string text, pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), json_file_,
+                                                                    pkg::fs::InputKind::kData));
+      const cmdcommon::FlagFile file = {.flag = "json-file",
+                                        .path = json_file_,
+                                        .fills = lg::IncomingLogEntry::descriptor()->FindFieldByName("json_payload")};
+      ORU_ASSIGN_OR_RETURN(payload, ParsePayload(text, cmdcommon::FlagFileName(file), [&] {
+        return cmdcommon::CheckFlagFileText(file, text);
+      }));
+    }
+    return payload;
+  }
+
   pkg::cmdline::FlagSet* fs_ = nullptr;
   std::shared_ptr<resolver::Arg> group_;
   std::string message_;

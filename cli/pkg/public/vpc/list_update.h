@@ -29,6 +29,7 @@
 #include "cli/pkg/framework/deps.h"
 #include "cli/pkg/opwait/opwait.h"
 #include "cli/pkg/public/vpc/object_cmd.h"
+#include "cli/pkg/resolver/arg.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "pkg/protofield/protofield.h"
 
@@ -46,11 +47,13 @@ class ListUpdate : public framework::BindRunner, public resourcecmd::Described, 
   }
 
   // The mask first (the switch beside specs is refused before anything is
-  // looked up), then the object, then the names the specs give.
+  // looked up) and the specs' own rules, then the object, then the names the
+  // specs give.
   fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                                               const framework::Args& args) override {
     typename K::Request request;
     ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), Mask(K::kList, clear_, K::Given(*specs_), request));
+    ORU_RETURN_IF_ERROR(specs_->Refusal());
     ORU_ASSIGN_OR_RETURN(auto resolved, ResolveObject(ctx, deps, args, /*config_first=*/true));
     auto& [sdk, config] = resolved;
     ORU_ASSIGN_OR_RETURN(auto items, K::Items(ctx, *sdk, config, *specs_));
@@ -98,13 +101,18 @@ class ListCreate : public framework::BindRunner, public resourcecmd::Described {
     syncer_.BindFlags(fs);
   }
 
-  // The network first, then the name, then the names the specs give.
+  // The network's pair, the name and the specs' own rules, then the
+  // network looked up, then the names the specs give.
   fendral::errors::Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                                               const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
-    ORU_RETURN_IF_ERROR(sdk->Resolve(ctx, {network_->Resolver(config).get()}));
+    std::vector<resolver::ResolverPtr> network;
+    network.push_back(network_->Resolver(config));
+    ORU_RETURN_IF_ERROR(resolver::Refusals(network));
     ORU_RETURN_IF_ERROR(name_.Parse(args));
+    ORU_RETURN_IF_ERROR(specs_->Refusal());
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, network));
     ORU_ASSIGN_OR_RETURN(auto items, K::Items(ctx, *sdk, config, *specs_));
     typename K::CreateRequest request;
     request.set_folder_id(config.FolderID);

@@ -1,7 +1,6 @@
 #include "cli/pkg/public/vpc/route_spec.h"
 
 #include "cli/pkg/public/names.h"
-#include "cli/pkg/public/vpc/spec_names.h"
 
 namespace cli::public_::vpc {
 
@@ -25,14 +24,23 @@ Error staticRoutes::ResolveNames(const pkg::context::Context& ctx, sdk::SDK& sdk
   return ResolveSpecNames(ctx, sdk, config, named);
 }
 
-Error getNextHop(const staticRoute& spec, StaticRoute& route) {
+Error staticRoutes::Refusal() const {
+  std::vector<resolver::Flag*> pairs;
+  for (const auto& route : routes_) pairs.push_back(route->nextHopGateway.get());
+  ORU_RETURN_IF_ERROR(SpecPairRefusals(pairs));
+  return getRoutes(routes_, SpecNames::kPending).error();
+}
+
+Error getNextHop(const staticRoute& spec, StaticRoute& route, SpecNames names) {
   int kinds = 0;
   if (spec.fs->Changed("next-hop")) {
     route.set_next_hop_address(spec.nextHopAddress);
     ++kinds;
   }
   if (spec.fs->Changed("gateway-id") || spec.fs->Changed("gateway-name")) {
-    if (spec.nextHopGateway->ID().empty()) return Plain("next hop gateway is not found");
+    if (SpecPairNamesNone(*spec.fs, *spec.nextHopGateway, "gateway-name", names)) {
+      return Plain("next hop gateway is not found");
+    }
     route.set_gateway_id(spec.nextHopGateway->ID());
     ++kinds;
   }
@@ -41,9 +49,9 @@ Error getNextHop(const staticRoute& spec, StaticRoute& route) {
   return nullptr;
 }
 
-Result<StaticRoute> getRoute(const staticRoute& spec) {
+Result<StaticRoute> getRoute(const staticRoute& spec, SpecNames names) {
   StaticRoute route;
-  ORU_RETURN_IF_ERROR(getNextHop(spec, route));
+  ORU_RETURN_IF_ERROR(getNextHop(spec, route, names));
   if (spec.destinationPrefix.empty()) {
     return Plain("for static route both destination and next-hop parameters should be filled");
   }
@@ -51,10 +59,10 @@ Result<StaticRoute> getRoute(const staticRoute& spec) {
   return route;
 }
 
-Result<std::vector<StaticRoute>> getRoutes(const std::vector<std::shared_ptr<staticRoute>>& specs) {
+Result<std::vector<StaticRoute>> getRoutes(const std::vector<std::shared_ptr<staticRoute>>& specs, SpecNames names) {
   std::vector<StaticRoute> routes;
   for (const auto& spec : specs) {
-    ORU_ASSIGN_OR_RETURN(StaticRoute route, getRoute(*spec));
+    ORU_ASSIGN_OR_RETURN(StaticRoute route, getRoute(*spec, names));
     routes.push_back(std::move(route));
   }
   return routes;

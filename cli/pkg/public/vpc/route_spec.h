@@ -14,6 +14,7 @@
 
 #include "cli/pkg/config/config.h"
 #include "cli/pkg/flags/key_value_flag.h"
+#include "cli/pkg/public/vpc/spec_names.h"
 #include "cli/pkg/resolver/arg.h"
 #include "fendral/errors/error.h"
 #include "zarvok/cloud/vpc/v1/route_table.pb.h"
@@ -38,6 +39,10 @@ class staticRoutes : public flags::KeyValueCallback {
 
   void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override;
   void FlagsParsed() override;
+  // What the routes tell before anything is looked up: both gateway keys
+  // of a route, then the routes' own rules in order (a gateway name standing
+  // for the one it finds).
+  fendral::errors::Error Refusal() const;
 
   const std::vector<std::shared_ptr<staticRoute>>& routes() const { return routes_; }
 
@@ -52,10 +57,13 @@ class staticRoutes : public flags::KeyValueCallback {
 };
 
 // The next hop of one route into `route`: an address (next-hop) or a gateway.
-fendral::errors::Error getNextHop(const staticRoute& spec, StaticRoute& route);
+// `names`: whether the gateway names are looked up yet.
+fendral::errors::Error getNextHop(const staticRoute& spec, StaticRoute& route,
+                                  SpecNames names = SpecNames::kLookedUp);
 // One route: its next hop first, then its destination.
-fendral::errors::Result<StaticRoute> getRoute(const staticRoute& spec);
+fendral::errors::Result<StaticRoute> getRoute(const staticRoute& spec, SpecNames names = SpecNames::kLookedUp);
 // Every route in order; the first error ends it.
-fendral::errors::Result<std::vector<StaticRoute>> getRoutes(const std::vector<std::shared_ptr<staticRoute>>& specs);
+fendral::errors::Result<std::vector<StaticRoute>> getRoutes(const std::vector<std::shared_ptr<staticRoute>>& specs,
+                                                            SpecNames names = SpecNames::kLookedUp);
 
 }  // namespace cli::public_::vpc

@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "cli/pkg/public/names.h"
-#include "cli/pkg/public/vpc/spec_names.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/numbers.h"
 
@@ -130,7 +129,7 @@ Error parseCIDRTarget(const ruleSpec& rule, SecurityGroupRuleSpec& spec) {
 
 // Every target kind given is checked before the kinds are counted, so a bad
 // CIDR is reported even beside a second target.
-Error parseTarget(const ruleSpec& rule, SecurityGroupRuleSpec& spec) {
+Error parseTarget(const ruleSpec& rule, SecurityGroupRuleSpec& spec, SpecNames names) {
   const keyvalue::FlagSet& fs = *rule.fs;
   SecurityGroupRuleSpec target;
   int kinds = 0;
@@ -139,7 +138,9 @@ Error parseTarget(const ruleSpec& rule, SecurityGroupRuleSpec& spec) {
     ++kinds;
   }
   if (fs.Changed("security-group-id") || fs.Changed("security-group-name")) {
-    if (rule.securityGroup->ID().empty()) return Plain("target security group is not found");
+    if (SpecPairNamesNone(fs, *rule.securityGroup, "security-group-name", names)) {
+      return Plain("target security group is not found");
+    }
     target.set_security_group_id(rule.securityGroup->ID());
     ++kinds;
   }
@@ -205,23 +206,33 @@ Error ruleSpecs::ResolveNames(const pkg::context::Context& ctx, sdk::SDK& sdk, c
   return ResolveSpecNames(ctx, sdk, config, named);
 }
 
-Result<std::vector<SecurityGroupRuleSpec>> getRuleSpecs(const std::vector<std::shared_ptr<ruleSpec>>& rules) {
+Error ruleSpecs::Refusal() const {
+  if (rules_.size() <= kMaxRules) {
+    std::vector<resolver::Flag*> pairs;
+    for (const auto& rule : rules_) pairs.push_back(rule->securityGroup.get());
+    ORU_RETURN_IF_ERROR(SpecPairRefusals(pairs));
+  }
+  return getRuleSpecs(rules_, SpecNames::kPending).error();
+}
+
+Result<std::vector<SecurityGroupRuleSpec>> getRuleSpecs(const std::vector<std::shared_ptr<ruleSpec>>& rules,
+                                                        SpecNames names) {
   if (rules.size() > kMaxRules) return Plain("too much rules");
   std::vector<SecurityGroupRuleSpec> specs;
   for (const auto& rule : rules) {
-    ORU_ASSIGN_OR_RETURN(SecurityGroupRuleSpec spec, getRuleSpec(*rule));
+    ORU_ASSIGN_OR_RETURN(SecurityGroupRuleSpec spec, getRuleSpec(*rule, names));
     specs.push_back(std::move(spec));
   }
   return specs;
 }
 
-Result<SecurityGroupRuleSpec> getRuleSpec(const ruleSpec& rule) {
+Result<SecurityGroupRuleSpec> getRuleSpec(const ruleSpec& rule, SpecNames names) {
   SecurityGroupRuleSpec spec;
   spec.set_description(rule.description);
   ORU_ASSIGN_OR_RETURN(v1::SecurityGroupRule::Direction direction, parseDirection(rule));
   spec.set_direction(direction);
   ORU_RETURN_IF_ERROR(parseProtocolAndPorts(rule, spec));
-  ORU_RETURN_IF_ERROR(parseTarget(rule, spec));
+  ORU_RETURN_IF_ERROR(parseTarget(rule, spec, names));
   return spec;
 }
 

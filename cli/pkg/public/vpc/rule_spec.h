@@ -16,6 +16,7 @@
 
 #include "cli/pkg/config/config.h"
 #include "cli/pkg/flags/key_value_flag.h"
+#include "cli/pkg/public/vpc/spec_names.h"
 #include "cli/pkg/resolver/arg.h"
 #include "fendral/errors/error.h"
 #include "zarvok/cloud/vpc/v1/security_group_service.pb.h"
@@ -54,6 +55,10 @@ class ruleSpecs : public flags::KeyValueCallback {
 
   void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override;
   void FlagsParsed() override;
+  // What the rules tell before anything is looked up: both keys of a
+  // rule's pair (for rules getRuleSpecs takes), then the rules' own rules in
+  // order (a group's name standing for the group it finds).
+  fendral::errors::Error Refusal() const;
 
   const std::vector<std::shared_ptr<ruleSpec>>& rules() const { return rules_; }
 
@@ -69,10 +74,12 @@ class ruleSpecs : public flags::KeyValueCallback {
 };
 
 // The wire specs of the rules in order; the first failing check's plain
-// error otherwise.
+// error otherwise. `names`: whether the security group names are looked up
+// yet.
 fendral::errors::Result<std::vector<SecurityGroupRuleSpec>> getRuleSpecs(
-    const std::vector<std::shared_ptr<ruleSpec>>& rules);
-fendral::errors::Result<SecurityGroupRuleSpec> getRuleSpec(const ruleSpec& rule);
+    const std::vector<std::shared_ptr<ruleSpec>>& rules, SpecNames names = SpecNames::kLookedUp);
+fendral::errors::Result<SecurityGroupRuleSpec> getRuleSpec(const ruleSpec& rule,
+                                                          SpecNames names = SpecNames::kLookedUp);
 
 // One CIDR block: an IPv4 or IPv6 network address, "/" and a prefix length in
 // decimal digits. `v4` asks for an IPv4 block (an IPv4-mapped IPv6 address

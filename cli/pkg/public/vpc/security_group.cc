@@ -101,10 +101,12 @@ class SecurityGroupUpdateRules : public framework::BindRunner, public resourcecm
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
+    // The rules' own checks and the ids' bound, before anything is looked up.
+    ORU_RETURN_IF_ERROR(addRules_->Refusal());
+    if (deleteRuleIDs_.size() > kMaxDeletionIDs) return Plain("too much deletion IDs");
     ORU_ASSIGN_OR_RETURN(auto resolved, ResolveObject(ctx, deps, args));
     auto& [sdk, config] = resolved;
     ORU_ASSIGN_OR_RETURN(std::vector<SecurityGroupRuleSpec> rules, BuildRules(ctx, *sdk, config, *addRules_));
-    if (deleteRuleIDs_.size() > kMaxDeletionIDs) return Plain("too much deletion IDs");
     v1::UpdateSecurityGroupRulesRequest request;
     request.set_security_group_id(object_->ID());
     request.mutable_deletion_rule_ids()->Add(deleteRuleIDs_.begin(), deleteRuleIDs_.end());

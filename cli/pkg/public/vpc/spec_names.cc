@@ -2,6 +2,17 @@
 
 namespace cli::public_::vpc {
 
+bool SpecPairNamesNone(const keyvalue::FlagSet& fs, const resolver::Flag& pair, const std::string& name_key,
+                       SpecNames names) {
+  if (names == SpecNames::kPending && fs.Changed(name_key)) return false;
+  return pair.ID().empty();
+}
+
+fendral::errors::Error SpecPairRefusals(const std::vector<resolver::Flag*>& pairs) {
+  for (const resolver::Flag* pair : pairs) ORU_RETURN_IF_ERROR(pair->PairRefusal());
+  return nullptr;
+}
+
 fendral::errors::Error ResolveSpecNames(const pkg::context::Context& ctx, sdk::SDK& sdk, const config::Config& config,
                                         const std::vector<resolver::Flag*>& named) {
   std::vector<resolver::ResolverPtr> resolvers;

@@ -5,11 +5,29 @@
 
 #include <vector>
 
+#include <string>
+
 #include "cli/pkg/config/config.h"
+#include "cli/pkg/keyvalue/flag_set.h"
 #include "cli/pkg/resolver/arg.h"
 #include "fendral/errors/error.h"
 
 namespace cli::public_::vpc {
+
+// Whether the names the specs give have been looked up yet.
+enum class SpecNames { kLookedUp, kPending };
+
+// Whether `pair`, a key of which the spec `fs` gave, names no object: its id
+// empty as typed or as looked up. Before the lookup (kPending) a name given
+// (`name_key`) stands for the object it finds, so that the rest of the spec
+// is checked before anything is looked up; the lookup tells a name it does
+// not find.
+bool SpecPairNamesNone(const keyvalue::FlagSet& fs, const resolver::Flag& pair, const std::string& name_key,
+                       SpecNames names);
+
+// The pairs' own rule, before any lookup: the first pair given both keys
+// is refused with its "only one of" error.
+fendral::errors::Error SpecPairRefusals(const std::vector<resolver::Flag*>& pairs);
 
 // Runs the resolvers of the pairs whose name key was given (null entries
 // skipped): a name is looked up into the pair's id; both keys of one pair

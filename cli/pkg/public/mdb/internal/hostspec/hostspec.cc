@@ -73,6 +73,11 @@ void HostSpecs::FlagsParsed() {
   subnets_.push_back(std::move(pair_));
 }
 
+fendral::errors::Error HostSpecs::Check() const {
+  for (const auto& pair : subnets_) ORU_RETURN_IF_ERROR(pair->PairRefusal());
+  return nullptr;
+}
+
 fendral::errors::Error HostSpecs::Resolve(const pkg::context::Context& ctx, const cli::config::Config& config,
                                           sdk::SDK& sdk) {
   std::vector<resolver::ResolverPtr> resolvers;

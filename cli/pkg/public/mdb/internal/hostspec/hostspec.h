@@ -79,6 +79,10 @@ class HostSpecs : public flags::KeyValueCallback {
 
   void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs) override;
   void FlagsParsed() override;
+  // A host given both keys of its subnet pair is refused by the pair's own
+  // rule, with the command's flags, before the cluster or anything else is
+  // looked up.
+  fendral::errors::Error Check() const override;
 
   // Turns every host's subnet pair into its subnet id, all in one resolution
   // pass: subnet-id as given, subnet-name looked up in the profile's folder,

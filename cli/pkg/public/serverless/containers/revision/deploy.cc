@@ -33,15 +33,6 @@ using fendral::errors::Result;
 
 constexpr int64_t kDefaultMemory = 134217728;
 
-// One --secret spec.
-struct SecretSpec {
-  std::string name;
-  std::string id;
-  std::string version_id;
-  std::string key;
-  std::string environment_variable;
-};
-
 // One --storage-mounts spec.
 struct StorageMountSpec {
   std::string mount_point_path;
@@ -95,13 +86,19 @@ class RevisionDeploy : public framework::BindRunner, public resourcecmd::Describ
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
-    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
-    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
-    ORU_RETURN_IF_ERROR(resolver::ResolveOne(ctx, *sdk, container_->Resolver(config, {resolver::Optional()})));
+    // The container's pair, the image, the network's pair and the log
+    // destination, told by the command's input alone, before anything is
+    // looked up.
+    ORU_RETURN_IF_ERROR(container_->PairRefusal());
     ORU_RETURN_IF_ERROR(flags::FlagMustBeChanged(*fs_, "image"));
     if (Error err = ParseImageReference(image_)) {
       return framework::clierrors::WithMessage(err, "Invalid image reference");
     }
+    ORU_RETURN_IF_ERROR(network_->PairRefusal());
+    ORU_RETURN_IF_ERROR(log_options_->Before());
+    ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
+    ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+    ORU_RETURN_IF_ERROR(resolver::ResolveOne(ctx, *sdk, container_->Resolver(config, {resolver::Optional()})));
     ct::DeployContainerRevisionRequest request;
     request.set_container_id(container_->ID());
     request.set_description(description_);
@@ -136,7 +133,6 @@ class RevisionDeploy : public framework::BindRunner, public resourcecmd::Describ
       request.mutable_scaling_policy()->set_zone_instances_limit(zone_instances_limit_);
       request.mutable_scaling_policy()->set_zone_requests_limit(zone_requests_limit_);
     }
-    ORU_RETURN_IF_ERROR(log_options_->Before());
     ORU_RETURN_IF_ERROR(log_options_->Apply(ctx, deps, *sdk, config, request));
     auto waiter = syncer_.Sync(ctx, deps);
     return waiter.Wait(sdk->Serverless().Containers().ContainerService().DeployRevision(ctx, request));
@@ -179,8 +175,8 @@ class RevisionDeploy : public framework::BindRunner, public resourcecmd::Describ
   }
 
  private:
-  // Names looked up together, then each spec checked and pinned to a version
-  // in command-line order.
+  // Names looked up together, then each use pinned to a version in
+  // command-line order (the uses were checked with the flags).
   Error Secrets(const framework::Context& ctx, sdk::SDK& sdk, const config::Config& config,
                 ct::DeployContainerRevisionRequest& request) const {
     const auto& specs = secrets_->specs();
@@ -194,28 +190,21 @@ class RevisionDeploy : public framework::BindRunner, public resourcecmd::Describ
     }
     ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, lookups));
     for (const auto& spec : specs) {
-      auto secret = Secret(ctx, sdk, *spec.value, *spec.properties);
-      if (!secret.ok()) {
-        if (framework::clierrors::IsClientSideError(secret.error())) {
-          return framework::clierrors::AddToMessage(secret.error(), "flag --{}", "secret");
+      const common::SecretUse& use = *spec.value;
+      auto version = common::SecretVersion(ctx, sdk, use, *spec.properties);
+      if (!version.ok()) {
+        if (framework::clierrors::IsClientSideError(version.error())) {
+          return framework::clierrors::AddToMessage(version.error(), "flag --{}", "secret");
         }
-        return secret.error();
+        return version.error();
       }
-      *request.add_secrets() = std::move(*secret);
+      ct::Secret* out = request.add_secrets();
+      out->set_id(use.id);
+      out->set_version_id(*version);
+      out->set_key(use.key);
+      out->set_environment_variable(use.environment_variable);
     }
     return nullptr;
-  }
-
-  Result<ct::Secret> Secret(const framework::Context& ctx, sdk::SDK& sdk, const SecretSpec& spec,
-                            const keyvalue::FlagSet& properties) const {
-    ORU_ASSIGN_OR_RETURN(std::string version,
-                         common::SecretVersion(ctx, sdk, properties, spec.id, spec.name, spec.version_id));
-    ct::Secret out;
-    out.set_id(spec.id);
-    out.set_version_id(version);
-    out.set_key(spec.key);
-    out.set_environment_variable(spec.environment_variable);
-    return out;
   }
 
   // The network and every subnet, each entry tried as a name and as an id,
@@ -253,16 +242,7 @@ class RevisionDeploy : public framework::BindRunner, public resourcecmd::Describ
   std::string image_;
   std::vector<std::string> command_;
   std::vector<std::string> args_;
-  std::shared_ptr<flags::KeyValueSpecs<SecretSpec>> secrets_ =
-      std::make_shared<flags::KeyValueSpecs<SecretSpec>>([](SecretSpec& s, keyvalue::FlagSet& fs) {
-        fs.StringVar(&s.name, "name", "", "Specifies the secret name");
-        fs.StringVar(&s.id, "id", "", "Specifies the secret id");
-        fs.StringVar(&s.version_id, "version-id", "",
-                     "Specifies the secret version id. If not provided, current version of the secret will be used.");
-        fs.StringVar(&s.key, "key", "", "Specifies key of the entry in the secret to use.");
-        fs.StringVar(&s.environment_variable, "environment-variable", "",
-                     "Specifies environment variable name that the secret value will be loaded to.");
-      });
+  std::shared_ptr<common::SecretUses> secrets_ = std::make_shared<common::SecretUses>();
   std::shared_ptr<flags::KeyValueSpecs<StorageMountSpec>> mounts_ =
       std::make_shared<flags::KeyValueSpecs<StorageMountSpec>>([](StorageMountSpec& m, keyvalue::FlagSet& fs) {
         fs.StringVar(&m.mount_point_path, "mount-point-path", "",

@@ -69,13 +69,17 @@ class VersionCreate : public framework::BindRunner, public resourcecmd::Describe
   }
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
+    // The flags' rules, the option groups' and the package, read from the
+    // command's input alone, are told before anything is looked up.
+    ORU_RETURN_IF_ERROR(function_->PairRefusal());
+    ORU_RETURN_IF_ERROR(Validate());
+    ORU_RETURN_IF_ERROR(options_.Before());
+    fn::CreateFunctionVersionRequest request;
+    ORU_RETURN_IF_ERROR(PackageSource(deps, request));
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     ORU_RETURN_IF_ERROR(resolver::ResolveOne(ctx, *sdk, function_->Resolver(config, {resolver::Optional()})));
-    ORU_RETURN_IF_ERROR(Validate());
-    fn::CreateFunctionVersionRequest request;
     ORU_RETURN_IF_ERROR(ResolveConnectivity(ctx, config, *sdk, request));
-    ORU_RETURN_IF_ERROR(PackageSource(deps, request));
     ORU_RETURN_IF_ERROR(options_.Fill(ctx, deps, *sdk, config, request));
     request.set_function_id(function_->ID());
     request.set_runtime(runtime_);

@@ -50,15 +50,7 @@ void OptionGroups::BindFlags(pkg::cmdline::FlagSet& fs) {
   });
   flags::KeyValueFlagSetVar(fs, accounts_, "add-service-account",
                             "Adds a named service account to the version. Can be used multiple times.");
-  secrets_ = std::make_shared<SecretSpecs>([](secret& s, keyvalue::FlagSet& kv) {
-    kv.StringVar(&s.name, "name", "", "Specifies the secret name");
-    kv.StringVar(&s.ID, "id", "", "Specifies the secret id");
-    kv.StringVar(&s.versionID, "version-id", "",
-                 "Specifies the secret version id. If not provided, current version of the secret will be used.");
-    kv.StringVar(&s.key, "key", "", "Specifies key of the entry in the secret to use.");
-    kv.StringVar(&s.environmentVariable, "environment-variable", "",
-                 "Specifies environment variable name that the secret value will be loaded to.");
-  });
+  secrets_ = std::make_shared<common::SecretUses>();
   flags::KeyValueFlagSetVar(fs, secrets_, "secret", "Version secret.");
   mounts_ = std::make_shared<MountSpecs>([](storageMount& m, keyvalue::FlagSet& kv) {
     kv.StringVar(&m.mountPoint, "mount-point", "",
@@ -81,6 +73,12 @@ void OptionGroups::BindFlags(pkg::cmdline::FlagSet& fs) {
   fs.String(&failure_arn_, "async-failure-zvmq-arn", "", "", "ZVMQ ARN target for failure.");
   fs.String(&failure_account_, "async-failure-sa-id", "", "",
             "Service account for writing unsuccessful result of async invocation function.");
+}
+
+Error OptionGroups::Before() const {
+  ORU_RETURN_IF_ERROR(log_options_->Before());
+  fn::CreateFunctionVersionRequest scratch;
+  return AsyncInvocation(scratch);
 }
 
 Error OptionGroups::Fill(const framework::Context& ctx, framework::Deps& deps, sdk::SDK& sdk,
@@ -125,7 +123,21 @@ std::vector<std::pair<std::string, std::string>> OptionGroups::Fills() {
           {"async-failure-sa-id", "async_invocation_config.failure_target.zvmq_target.service_account_id"}};
 }
 
-// Every name is looked up (together) before any use is checked.
+Error OptionGroups::AccountSpecs::Check() const {
+  std::set<std::string> aliases;
+  for (const auto& spec : specs()) {
+    Error err = IDOrName(*spec.properties);
+    if (!err) err = flags::FlagMustBeChanged(*spec.properties, "alias");
+    if (err) return framework::clierrors::AddToMessage(err, "flag --{}:", "add-service-account");
+    const std::string& alias = spec.value->alias;
+    if (!aliases.insert(alias).second) {
+      return framework::clierrors::Newf("service account with alias `{}' is already defined", alias);
+    }
+  }
+  return nullptr;
+}
+
+// Every name is looked up (together); the uses were checked with the flags.
 Error OptionGroups::ServiceAccounts(const framework::Context& ctx, sdk::SDK& sdk, const config::Config& config,
                                     fn::CreateFunctionVersionRequest& request) {
   std::vector<resolver::ResolverPtr> lookups;
@@ -137,41 +149,30 @@ Error OptionGroups::ServiceAccounts(const framework::Context& ctx, sdk::SDK& sdk
   }
   ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, lookups));
   auto& map = *request.mutable_named_service_accounts();
-  for (const auto& spec : accounts_->specs()) {
-    Error err = IDOrName(*spec.properties);
-    if (!err) err = flags::FlagMustBeChanged(*spec.properties, "alias");
-    if (err) return framework::clierrors::AddToMessage(err, "flag --{}:", "add-service-account");
-    const namedServiceAccount& a = *spec.value;
-    if (map.contains(a.alias)) {
-      return framework::clierrors::Newf("service account with alias `{}' is already defined", a.alias);
-    }
-    map[a.alias] = a.serviceAccountID;
-  }
+  for (const auto& spec : accounts_->specs()) map[spec.value->alias] = spec.value->serviceAccountID;
   return nullptr;
 }
 
-// Names are looked up together; then each use is checked in order and a
-// secret without a version is pinned to the version current now.
+// Names are looked up together; then a use without a version is pinned to
+// the version current now, in order.
 Error OptionGroups::Secrets(const framework::Context& ctx, sdk::SDK& sdk, const config::Config& config,
                             fn::CreateFunctionVersionRequest& request) {
   if (secrets_->specs().empty()) return nullptr;
   std::vector<resolver::ResolverPtr> lookups;
   for (const auto& spec : secrets_->specs()) {
     if (!spec.properties->Changed("name")) continue;
-    lookups.push_back(sr::SecretResolver(spec.value->name, {sr::FolderID(config.FolderID), sr::Out(&spec.value->ID)}));
+    lookups.push_back(sr::SecretResolver(spec.value->name, {sr::FolderID(config.FolderID), sr::Out(&spec.value->id)}));
   }
   ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, lookups));
-  auto prefixed = [](const Error& err) { return framework::clierrors::AddToMessage(err, "flag --{}", "secret"); };
   for (const auto& spec : secrets_->specs()) {
-    secret& s = *spec.value;
-    auto version = common::SecretVersion(ctx, sdk, *spec.properties, s.ID, s.name, s.versionID);
-    if (!version.ok()) return prefixed(version.error());
-    s.versionID = *version;
+    const common::SecretUse& s = *spec.value;
+    auto version = common::SecretVersion(ctx, sdk, s, *spec.properties);
+    if (!version.ok()) return framework::clierrors::AddToMessage(version.error(), "flag --{}", "secret");
     fn::Secret* out = request.add_secrets();
-    out->set_id(s.ID);
-    out->set_version_id(s.versionID);
+    out->set_id(s.id);
+    out->set_version_id(*version);
     out->set_key(s.key);
-    out->set_environment_variable(s.environmentVariable);
+    out->set_environment_variable(s.environment_variable);
   }
   return nullptr;
 }

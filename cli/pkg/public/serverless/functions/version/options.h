@@ -9,6 +9,7 @@
 #include "cli/pkg/config/config.h"
 #include "cli/pkg/flags/key_value_flag.h"
 #include "cli/pkg/framework/command.h"
+#include "cli/pkg/public/serverless/common/secret_use.h"
 #include "cli/pkg/resourcecmd/extra.h"
 #include "sdk/sdk.h"
 #include "zarvok/cloud/serverless/functions/v1/function_service.pb.h"
@@ -20,15 +21,6 @@ struct namedServiceAccount {
   std::string alias;
   std::string serviceAccountID;
   std::string serviceAccountName;
-};
-
-// One use of --secret.
-struct secret {
-  std::string name;
-  std::string ID;
-  std::string versionID;
-  std::string key;
-  std::string environmentVariable;
 };
 
 // One use of --storage-mounts.
@@ -44,6 +36,11 @@ class OptionGroups {
   // Binds --add-service-account, --secret, --storage-mounts, the six log
   // flags and the six asynchronous-invocation flags, in that order.
   void BindFlags(pkg::cmdline::FlagSet& fs);
+
+  // What the groups' flags tell by themselves, before anything is looked
+  // up: one log destination at most, and an asynchronous target's two flags
+  // together.
+  fendral::errors::Error Before() const;
 
   // Fills the request's named service accounts, secrets, storage mounts,
   // log options and asynchronous invocation, in that order; names are
@@ -68,11 +65,17 @@ class OptionGroups {
   fendral::errors::Error AsyncInvocation(
       ::zarvok::cloud::serverless::functions::v1::CreateFunctionVersionRequest& r) const;
 
-  using AccountSpecs = flags::KeyValueSpecs<namedServiceAccount>;
-  using SecretSpecs = flags::KeyValueSpecs<secret>;
+  // The uses of --add-service-account; what their keys tell (exactly one of
+  // id and name, an alias, each alias once) is checked with the command's
+  // flags, before anything is looked up.
+  class AccountSpecs : public flags::KeyValueSpecs<namedServiceAccount> {
+   public:
+    using KeyValueSpecs::KeyValueSpecs;
+    fendral::errors::Error Check() const override;
+  };
   using MountSpecs = flags::KeyValueSpecs<storageMount>;
   std::shared_ptr<AccountSpecs> accounts_;
-  std::shared_ptr<SecretSpecs> secrets_;
+  std::shared_ptr<common::SecretUses> secrets_;
   std::shared_ptr<MountSpecs> mounts_;
   std::shared_ptr<resourcecmd::Extra> log_options_;
 
