@@ -560,13 +560,12 @@ TEST_F(ComputeInstanceTest, Relocate) {
                               "--async"}),
            .out_contains = "done: true",
            .calls = {{"InstanceService/Relocate", R"({"instance_id":"instance-3"})"}}},
-          {.name = "a placement naming no disk fails with its flag, after the instance and before other lookups",
+          {.name = "a placement naming no disk fails with its flag, before the instance or any other lookup",
            .args = Instances({"relocate", "web", "--boot-disk-placement-group-name", "spread",
                               "--secondary-disk-placement", "disk-placement-group-id=dpg-1"}),
            .exit_code = 1,
            .err_contains = "flag --secondary-disk-placement: ",
-           .calls = {{"InstanceService/Get", R"({"instance_id":"web"})"},
-                     {"InstanceService/List", ByName("web")}}},
+           .calls = {}},
       });
 }
 

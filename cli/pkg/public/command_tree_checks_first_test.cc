@@ -47,15 +47,6 @@ constexpr int kLookups = 8;
 const std::string kNotUTF8 = std::string("v\xff") + "b";
 const std::string kNoSuchChoice = "zq-no-such-choice";
 
-// Spec keys these commands check once the objects they go with are looked
-// up, by design: a route table's routes and a security group's rules after
-// the network or the group (their checks hold the looked-up ids too).
-const std::vector<std::pair<TreePath, std::string>> kCheckedAfterTheirLookup = {
-    {{"vpc", "route-table"}, "--route "},
-    {{"vpc", "security-group"}, "--rule "},
-    {{"vpc", "security-group"}, "--add-rule "},
-};
-
 // Whether `text` names `word` as a whole ("--name", not "--name-prefix").
 bool Mentions(const std::string& text, const std::string& word) {
   for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
@@ -186,14 +177,6 @@ struct Finding {
                        fmt::join(methods, ", "), error_line);
   }
 };
-
-// Whether the finding is of a spec key checked after its lookup by design.
-bool CheckedAfterTheirLookup(const Finding& f) {
-  return std::any_of(kCheckedAfterTheirLookup.begin(), kCheckedAfterTheirLookup.end(), [&](const auto& row) {
-    return f.path.size() > row.first.size() && std::equal(row.first.begin(), row.first.end(), f.path.begin() + 1) &&
-           f.what.starts_with(row.second);
-  });
-}
 
 class CommandTreeChecksFirst : public ::testing::TestWithParam<int> {
  protected:
@@ -362,13 +345,7 @@ class CommandTreeChecksFirst : public ::testing::TestWithParam<int> {
     const std::vector<std::string>& positional = command->positional;
     // What the command needed beside each flag swept so far, for the next;
     // from the start, every object it can name by name.
-    std::vector<std::pair<std::string, std::string>> needed;
-    for (const auto& flag : bound.Ordered()) {
-      const std::string& name = flag->name;
-      if (flag->hidden || !name.ends_with("-name")) continue;
-      const pkg::cmdline::Flag* id = bound.Lookup(name.substr(0, name.size() - 5) + "-id");
-      if (id != nullptr && !id->hidden) needed.emplace_back(name, PlainValue(*flag));
-    }
+    std::vector<std::pair<std::string, std::string>> needed = ByName(bound);
     auto start = [&](const std::string& flag, std::string value) {
       Line line{.path = path, .positional = positional, .flag = flag, .value = std::move(value)};
       for (const auto& o : needed) {
@@ -409,25 +386,40 @@ class CommandTreeChecksFirst : public ::testing::TestWithParam<int> {
     return findings;
   }
 
-  // Each pair of flags that name one object, by id and by name, given both:
-  // the pair's rule ("only one of --x-id or --x-name should be passed") is
-  // the flags' own, told before the first call.
+  // The flags that name an object by name where the command takes its id
+  // too, each with a plain name: the objects a line names by name.
+  static std::vector<std::pair<std::string, std::string>> ByName(const pkg::cmdline::FlagSet& bound) {
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const auto& flag : bound.Ordered()) {
+      const std::string& name = flag->name;
+      if (flag->hidden || !name.ends_with("-name")) continue;
+      const pkg::cmdline::Flag* id = bound.Lookup(name.substr(0, name.size() - 5) + "-id");
+      if (id != nullptr && !id->hidden) named.emplace_back(name, PlainValue(*flag));
+    }
+    return named;
+  }
+
+  // Each pair that names one object, by id and by name, given both, with
+  // the other objects the command names named by name: the pair's rule
+  // ("only one of --x-id or --x-name should be passed") is its own, told
+  // before the first call, whatever the command looks up first. The pairs
+  // are the flags --x-id and --x-name, and the keys x-id and x-name (or id
+  // and name) of a spec.
   std::vector<Finding> SweepPairs(const TreePath& path) {
     std::vector<Finding> findings;
     std::unique_ptr<Bound> command = BindCommand(path);
     if (!command) return {{path, "", {}, "no such command"}};
     const pkg::cmdline::FlagSet& bound = command->flags;
-    for (const auto& flag : bound.Ordered()) {
-      const std::string& name = flag->name;
-      if (flag->hidden || !flag->deprecated.empty() || name == "name" || !name.ends_with("-name")) continue;
-      const std::string id_name = name.substr(0, name.size() - 5) + "-id";
-      const pkg::cmdline::Flag* id = bound.Lookup(id_name);
-      if (id == nullptr || id->hidden) continue;
-      Line line{.path = path,
-                .positional = command->positional,
-                .others = {{id_name, "plain-1"}},
-                .flag = name,
-                .value = "plain-2"};
+    const std::vector<std::pair<std::string, std::string>> named = ByName(bound);
+    // One line for the pair `id_name` and `name`, given by `flag` (the pair's
+    // name flag, or the spec's) as `value`.
+    auto sweep = [&](const std::string& id_name, const std::string& name, const std::string& flag,
+                     const std::string& value, const std::string& what) {
+      Line line{.path = path, .positional = command->positional, .flag = flag, .value = value};
+      for (const auto& o : named) {
+        if (o.first != flag && o.first != id_name) line.others.push_back(o);
+      }
+      if (flag == name) line.others.emplace_back(id_name, "plain-1");
       // Refused for the pair, naming both ("only one of --x-id or --x-name
       // should be passed", "exactly one of … but '--x-id' and '--x-name'
       // are set").
@@ -435,18 +427,37 @@ class CommandTreeChecksFirst : public ::testing::TestWithParam<int> {
         return error.find("not found") == std::string::npos && Names(error, id_name) && Names(error, name);
       };
       TreeRun run;
-      if (RunLine(bound, line, refused, run) != Outcome::kCalledFirst) continue;
+      if (RunLine(bound, line, refused, run) != Outcome::kCalledFirst) return;
       // A finding where the pair is refused once the objects the calls
       // looked for are made; a command that takes both has no such rule.
       const std::vector<std::string> methods = Methods(run);
-      for (int i = 0; i < kLookups && run.err != nullptr; ++i) {
-        if (refused(run.error)) {
-          findings.push_back({path, "--" + id_name + " --" + name, methods, run.error});
-          break;
+      if (RefusedOnceMade(bound, line, refused, run)) findings.push_back({path, what, methods, run.error});
+    };
+    for (const auto& flag : bound.Ordered()) {
+      const std::string& name = flag->name;
+      if (flag->hidden || !flag->deprecated.empty()) continue;
+      if (const auto* record = Record(*flag)) {
+        const std::vector<flags::KeyValueKey> keys = record->Keys();
+        auto key = [&](const std::string& key_name) {
+          return std::any_of(keys.begin(), keys.end(), [&](const auto& k) { return k.name == key_name && !k.hidden; });
+        };
+        for (const auto& k : keys) {
+          if (k.hidden || !(k.name == "name" || k.name.ends_with("-name"))) continue;
+          const std::string id_key = k.name.substr(0, k.name.size() - 4) + "id";
+          if (!key(id_key)) continue;
+          std::string value = id_key + "=plain-1," + k.name + "=plain-2";
+          for (const auto& other : keys) {
+            if (other.required && other.name != id_key && other.name != k.name) value += "," + other.name + "=plain-1";
+          }
+          sweep(id_key, k.name, name, value, fmt::format("--{} {}=… {}=…", name, id_key, k.name));
         }
-        if (!tree_->MakeNamed(run.calls, run.error)) break;
-        run = tree_->Run(line.Words());
+        continue;
       }
+      if (name == "name" || !name.ends_with("-name")) continue;
+      const std::string id_name = name.substr(0, name.size() - 5) + "-id";
+      const pkg::cmdline::Flag* id = bound.Lookup(id_name);
+      if (id == nullptr || id->hidden) continue;
+      sweep(id_name, name, name, "plain-2", "--" + id_name + " --" + name);
     }
     return findings;
   }
@@ -479,16 +490,27 @@ class CommandTreeChecksFirst : public ::testing::TestWithParam<int> {
       if (outcome != Outcome::kUnknown) learn(line);
       if (outcome != Outcome::kCalledFirst) continue;
       const std::vector<std::string> methods = Methods(run);
-      for (int i = 0; i < kLookups && run.err != nullptr; ++i) {
-        if (refused(run.error)) {
-          findings.push_back(
-              {line.path, fmt::format("--{} {}={}", flag.name, key.name, kNoSuchChoice), methods, run.error});
-          break;
-        }
-        if (!tree_->MakeNamed(run.calls, run.error)) break;
-        run = tree_->Run(line.Words());
+      if (RefusedOnceMade(bound, line, refused, run)) {
+        findings.push_back(
+            {line.path, fmt::format("--{} {}={}", flag.name, key.name, kNoSuchChoice), methods, run.error});
       }
     }
+  }
+
+  // A line that reached a call before its bad value's refusal, run again
+  // with the objects its calls named made and what later refusals name
+  // mended, until `refused` tells the value's refusal (true) or nothing more
+  // can be made or mended.
+  bool RefusedOnceMade(const pkg::cmdline::FlagSet& bound, Line& line,
+                       const std::function<bool(const std::string& error)>& refused, TreeRun& run) {
+    std::set<std::string> tried;
+    for (int i = 0; i < kLookups + kAttempts && run.err != nullptr; ++i) {
+      if (refused(run.error)) return true;
+      if (!tree_->MakeNamed(run.calls, run.error) && !Mend(bound, run.error, line, tried)) return false;
+      run = tree_->Run(line.Words());
+      if (trace_) Trace(line, run);
+    }
+    return false;
   }
 
   std::unique_ptr<::oru::testing::CommandTreeCloud> tree_;
@@ -499,9 +521,7 @@ class CommandTreeChecksFirst : public ::testing::TestWithParam<int> {
 TEST_P(CommandTreeChecksFirst, AValueItsOwnRuleRefusesIsRefusedBeforeAnyCall) {
   std::vector<std::string> failed;
   for (const TreePath& path : ::oru::testing::TreeLeaves(*CMD(), kShards, GetParam())) {
-    for (const Finding& f : Sweep(path)) {
-      if (!CheckedAfterTheirLookup(f)) failed.push_back(f.Text());
-    }
+    for (const Finding& f : Sweep(path)) failed.push_back(f.Text());
   }
   EXPECT_TRUE(failed.empty()) << fmt::format("{}", fmt::join(failed, "\n"));
 }

@@ -32,6 +32,11 @@ std::vector<resolver::ResolverPtr> ReferenceValues::Resolvers(const config::Conf
   return out;
 }
 
+fendral::errors::Error ReferenceValues::PairRefusals() const {
+  for (const auto& flag : flags_) ORU_RETURN_IF_ERROR(flag->PairRefusal());
+  return nullptr;
+}
+
 void ReferenceValues::Apply(gp::Message& request) const {
   for (size_t i = 0; i < refs_.size(); ++i) SetString(request, refs_[i].path, flags_[i]->ID());
 }

@@ -20,6 +20,9 @@ class ReferenceValues {
   explicit ReferenceValues(std::vector<Reference> refs) : refs_(std::move(refs)) {}
   void BindFlags(pkg::cmdline::FlagSet& fs);
   std::vector<resolver::ResolverPtr> Resolvers(const config::Config& config);
+  // The pairs' own rule, which needs no lookup: the first pair given both
+  // flags is refused as its resolver would refuse it.
+  fendral::errors::Error PairRefusals() const;
   void Apply(google::protobuf::Message& request) const;
   std::vector<std::string> Paths() const;
 

@@ -115,6 +115,13 @@ class BareReferenceExtra : public resourcecmd::Extra {
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override { ref_.BindFlags(fs); }
 
+  // Both flags of a pair are refused before anything is looked up, as bare
+  // as the pair's resolution failing later would be.
+  Error Before() override {
+    if (Error err = ref_.PairRefusals()) return resourcecmd::PassedOn(err);
+    return {};
+  }
+
   Error Apply(const framework::Context& ctx, framework::Deps&, sdk::SDK& sdk, const config::Config& config,
               gp::Message& request) override {
     if (Error err = resolver::ResolveAll(ctx, sdk, ref_.Resolvers(config))) return resourcecmd::PassedOn(err);

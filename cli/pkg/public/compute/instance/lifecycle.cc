@@ -90,10 +90,9 @@ class InstanceRelocate : public framework::BindRunner, public rc::Described, pub
                              const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
-    // The boot disk's group pair is the flags' own rule: told before the
-    // instance is looked up.
+    // The boot disk's group pair and the specs are the flags' own rules:
+    // told, with what their lookups refuse, before the instance is looked up.
     ORU_RETURN_IF_ERROR(boot_placement_->PairRefusal());
-    ORU_RETURN_IF_ERROR(Resolve(ctx, deps, args));
     std::vector<resolver::ResolverPtr> resolvers;
     ORU_ASSIGN_OR_RETURN(auto interfaces, ParseSpecs<networkinterfacespec::Network>(
                                               interfaces_->specs(), "network-interface", config.FolderID, resolvers));
@@ -102,6 +101,8 @@ class InstanceRelocate : public framework::BindRunner, public rc::Described, pub
                          ParseSpecs<diskspec::PlacementChange>(placements_->specs(), "secondary-disk-placement",
                                                                config.FolderID, resolvers));
     std::erase(resolvers, nullptr);
+    ORU_RETURN_IF_ERROR(resolver::Refusals(resolvers));
+    ORU_RETURN_IF_ERROR(Resolve(ctx, deps, args));
     ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
     v1::RelocateInstanceRequest request;
     request.set_instance_id(ID());
