@@ -1252,6 +1252,107 @@ TEST_F(HostileInputTest, ValuesTheirOwnRuleRefusesAreRefusedBeforeAnyCall) {
   });
 }
 
+// The rules a command's input alone decides (a pair or a group of flags, a
+// spec's keys, a password, a file the command reads) are told before the
+// objects it names by name are looked up, whichever of them it looks up
+// first. One row per command shape.
+TEST_F(HostileInputTest, RulesOfTheInputAreToldBeforeAnyNameIsLookedUp) {
+  const std::string weak =
+      "Invalid password: password should be at least 14 characters long and contain at least 3 of 4 ASCII "
+      "character groups: upper case latin, lower case latin, numbers and special symbols";
+  const std::string log_pair =
+      "ERROR: maximum one of '--log-group-id', '--log-group-name', '--log-folder-id' or '--log-folder-name' should "
+      "be set\n";
+  const std::string missing = dir_ + "/no-such-file";
+  const std::string payload = Write("payload.json", "[1, 2]\n");
+  auto version = [](std::vector<std::string> more) {
+    std::vector<std::string> args = {"serverless", "function", "version", "create", "--function-name", "fn",
+                                     "--runtime",  "r1",       "--entrypoint", "main", "--folder-id", "folder-1"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  RunRefused({
+      {"a version's log destinations", version({"--source-version-id", "v1", "--log-group-id", "lg-1",
+                                                "--log-folder-name", "logs"}),
+       log_pair},
+      {"a version's source path", version({"--source-path", missing}), "no such file or directory"},
+      {"a version's secret without its key",
+       version({"--source-version-id", "v1", "--secret", "name=s1,environment-variable=E"}),
+       "ERROR: flag --secret flag 'key' should be set\n"},
+      {"a version's account without an alias",
+       version({"--source-version-id", "v1", "--add-service-account", "name=sa"}),
+       "ERROR: flag --add-service-account: flag 'alias' should be set\n"},
+      {"a version's half asynchronous target",
+       version({"--source-version-id", "v1", "--async-success-zvmq-arn", "arn-1"}),
+       "should be set, but only 'async-success-zvmq-arn' is set"},
+      {"a revision's image",
+       {"serverless", "container", "revision", "deploy", "--container-name", "c1", "--image", "Team/App:",
+        "--folder-id", "folder-1"},
+       "ERROR: Invalid image reference\n"},
+      {"a revision's network pair",
+       {"serverless", "container", "revision", "deploy", "--container-name", "c1", "--image", "app", "--network-id",
+        "n1", "--network-name", "n2", "--folder-id", "folder-1"},
+       "ERROR: only one of --network-id or --network-name should be passed\n"},
+      {"a revision's log destinations",
+       {"serverless", "container", "revision", "deploy", "--container-name", "c1", "--image", "app",
+        "--log-group-name", "g1", "--log-folder-id", "f1", "--folder-id", "folder-1"},
+       log_pair},
+      {"a device's password, before its registry is looked up",
+       {"iot", "device", "create", "d1", "--registry-name", "r1", "--password", "weak", "--folder-id", "folder-1"},
+       "ERROR: unable to create new device\n" + weak},
+      {"a device's certificate file",
+       {"iot", "device", "create", "d1", "--registry-name", "r1", "--certificate-file", missing, "--folder-id",
+        "folder-1"},
+       "ERROR: unable to create new device\nunable to read file '" + missing + "'\n"},
+      {"a password to add, before the broker is looked up",
+       {"iot", "broker", "password", "add", "--broker-name", "b1", "--password", "weak", "--folder-id", "folder-1"},
+       "ERROR: unable to add new password to specified broker\n" + weak},
+      {"both password flags, before the registry is looked up",
+       {"iot", "registry", "password", "add", "--registry-name", "r1", "--password", "Strong-Password-123",
+        "--generate-password", "--folder-id", "folder-1"},
+       "maximum one of '--password' or '--generate-password' should be set"},
+      {"an export's account pair, bare",
+       {"iot", "registry", "zvds-export", "add", "--registry-name", "r1", "--database", "db", "--stream", "s",
+        "--stream-service-account-id", "sa-1", "--stream-service-account-name", "sa", "--folder-id", "folder-1"},
+       "ERROR: only one of --stream-service-account-id or --stream-service-account-name should be passed\n"},
+      {"a log entry's payload file, before the group is looked up",
+       {"logging", "write", "--group-name", "g1", "--message", "m", "--json-file", payload, "--folder-id",
+        "folder-1"},
+       "--json-file file"},
+      {"a trail's destination",
+       {"audit-trails", "trail", "update", "nm", "--destination-bucket-object-prefix", "p", "--folder-id",
+        "folder-1"},
+       "ERROR: flag 'destination-bucket' should be set\n"},
+      {"a trail's path filter",
+       {"audit-trails", "trail", "update", "nm", "--filter-from-cloud-id", "c1", "--folder-id", "folder-1"},
+       "ERROR: exactly one of the following conditions must be met"},
+      {"records that disagree, before the zone is looked up",
+       {"dns", "zone", "add-records", "nm", "--record", "www 600 A 192.0.2.1", "--record", "www 700 A 192.0.2.2",
+        "--folder-id", "folder-1"},
+       "Records with same name and type must have same TTL"},
+      {"a host with both subnet keys, before the network is looked up",
+       {"managed-postgresql", "cluster", "create", "pg1", "--environment", "production", "--network-name", "n1",
+        "--host", "zone-id=zone-1,subnet-id=s1,subnet-name=s2", "--folder-id", "folder-1"},
+       "ERROR: only one of --subnet-id or --subnet-name should be passed\n"},
+      {"an agent's account pair, before its subnet is looked up",
+       {"loadtesting", "agent", "create", "--name", "a1", "--service-account-id", "sa-1", "--service-account-name",
+        "sa", "--zone", "zone-1", "--network-interface", "subnet-name=s1", "--folder-id", "folder-1"},
+       "ERROR: only one of --service-account-id or --service-account-name should be passed\n"},
+      {"an update-host without its host, before the group is looked up",
+       {"compute", "host-group", "update-host", "nm", "--replacement-deadline", "2h", "--folder-id", "folder-1"},
+       "ERROR: --host-id is required\n"},
+      {"a route without a next hop, before the network is looked up",
+       {"vpc", "route-table", "create", "--name", "rt", "--network-name", "n1", "--route",
+        "destination=10.0.0.0/8,gateway-name=gw", "--route", "destination=10.1.0.0/16", "--folder-id", "folder-1"},
+       "next hop type is not specified. Set one of address or gateway"},
+      {"a rule's target pair, before the group is looked up",
+       {"vpc", "security-group", "update-rules", "nm", "--add-rule",
+        "direction=ingress,protocol=tcp,port=22,security-group-id=sg-1,security-group-name=sg", "--folder-id",
+        "folder-1"},
+       "ERROR: only one of --security-group-id or --security-group-name should be passed\n"},
+  });
+}
+
 // One byte that is not UTF-8 in a file the run reads (a Latin-1 letter, as
 // an editor of another encoding writes it) is refused with the file's name
 // and the byte's place, before anything is sent; it never aborts the run.
