@@ -1266,15 +1266,14 @@ TEST_F(HostileInputTest, RulesOfTheInputAreToldBeforeAnyNameIsLookedUp) {
   const std::string missing = dir_ + "/no-such-file";
   const std::string payload = Write("payload.json", "[1, 2]\n");
   auto version = [](std::vector<std::string> more) {
-    std::vector<std::string> args = {"serverless", "function", "version", "create", "--function-name", "fn",
-                                     "--runtime",  "r1",       "--entrypoint", "main", "--folder-id", "folder-1"};
+    std::vector<std::string> args = {"serverless", "function", "version",      "create", "--function-name", "fn",
+                                     "--runtime",  "r1",       "--entrypoint", "main",   "--folder-id",     "folder-1"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
   };
   RunRefused({
-      {"a version's log destinations", version({"--source-version-id", "v1", "--log-group-id", "lg-1",
-                                                "--log-folder-name", "logs"}),
-       log_pair},
+      {"a version's log destinations",
+       version({"--source-version-id", "v1", "--log-group-id", "lg-1", "--log-folder-name", "logs"}), log_pair},
       {"a version's source path", version({"--source-path", missing}), "no such file or directory"},
       {"a version's secret without its key",
        version({"--source-version-id", "v1", "--secret", "name=s1,environment-variable=E"}),
@@ -1286,16 +1285,16 @@ TEST_F(HostileInputTest, RulesOfTheInputAreToldBeforeAnyNameIsLookedUp) {
        version({"--source-version-id", "v1", "--async-success-zvmq-arn", "arn-1"}),
        "should be set, but only 'async-success-zvmq-arn' is set"},
       {"a revision's image",
-       {"serverless", "container", "revision", "deploy", "--container-name", "c1", "--image", "Team/App:",
-        "--folder-id", "folder-1"},
+       {"serverless", "container", "revision", "deploy", "--container-name", "c1", "--image",
+        "Team/App:", "--folder-id", "folder-1"},
        "ERROR: Invalid image reference\n"},
       {"a revision's network pair",
        {"serverless", "container", "revision", "deploy", "--container-name", "c1", "--image", "app", "--network-id",
         "n1", "--network-name", "n2", "--folder-id", "folder-1"},
        "ERROR: only one of --network-id or --network-name should be passed\n"},
       {"a revision's log destinations",
-       {"serverless", "container", "revision", "deploy", "--container-name", "c1", "--image", "app",
-        "--log-group-name", "g1", "--log-folder-id", "f1", "--folder-id", "folder-1"},
+       {"serverless", "container", "revision", "deploy", "--container-name", "c1", "--image", "app", "--log-group-name",
+        "g1", "--log-folder-id", "f1", "--folder-id", "folder-1"},
        log_pair},
       {"a device's password, before its registry is looked up",
        {"iot", "device", "create", "d1", "--registry-name", "r1", "--password", "weak", "--folder-id", "folder-1"},
@@ -1316,12 +1315,10 @@ TEST_F(HostileInputTest, RulesOfTheInputAreToldBeforeAnyNameIsLookedUp) {
         "--stream-service-account-id", "sa-1", "--stream-service-account-name", "sa", "--folder-id", "folder-1"},
        "ERROR: only one of --stream-service-account-id or --stream-service-account-name should be passed\n"},
       {"a log entry's payload file, before the group is looked up",
-       {"logging", "write", "--group-name", "g1", "--message", "m", "--json-file", payload, "--folder-id",
-        "folder-1"},
+       {"logging", "write", "--group-name", "g1", "--message", "m", "--json-file", payload, "--folder-id", "folder-1"},
        "--json-file file"},
       {"a trail's destination",
-       {"audit-trails", "trail", "update", "nm", "--destination-bucket-object-prefix", "p", "--folder-id",
-        "folder-1"},
+       {"audit-trails", "trail", "update", "nm", "--destination-bucket-object-prefix", "p", "--folder-id", "folder-1"},
        "ERROR: flag 'destination-bucket' should be set\n"},
       {"a trail's path filter",
        {"audit-trails", "trail", "update", "nm", "--filter-from-cloud-id", "c1", "--folder-id", "folder-1"},
