@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "fendral/errors/wrapper.h"
+#include "pkg/logutil/hider.h"
 #include "pkg/netconn/conn.h"
 #include "pkg/netconn/proxy.h"
 #include "pkg/strutil/case.h"
@@ -39,7 +40,9 @@ std::string Trim(std::string_view s) {
 std::string Shown(std::string_view text) {
   constexpr size_t kShown = 64;
   if (text.size() <= kShown) return pkg::strutil::Quote(text);
-  return pkg::strutil::Quote(text.substr(0, kShown)) + "...";
+  std::string cut(text.substr(0, kShown));
+  pkg::logutil::HideCutSecret(&cut);
+  return pkg::strutil::Quote(cut) + "...";
 }
 
 std::string Bracketed(const std::string& host) { return host.find(':') != std::string::npos ? "[" + host + "]" : host; }
@@ -232,6 +235,7 @@ class BodyOut {
     taken_ += piece.size();
     if (sink_) return sink_(piece);
     body_->append(piece);
+    if (cut_) pkg::logutil::HideCutSecret(body_);
     return nullptr;
   }
 
