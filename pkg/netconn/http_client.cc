@@ -557,8 +557,10 @@ Result<URL> ParseURL(const std::string& raw) {
   u.request_uri = path_at == std::string::npos ? "/" : rest.substr(path_at);
   if (size_t hash = u.request_uri.find('#'); hash != std::string::npos) u.request_uri.erase(hash);
   if (u.request_uri.empty() || u.request_uri[0] == '?') u.request_uri = "/" + u.request_uri;
-  if (authority.find('@') != std::string::npos) {
-    return fendral::errors::Newf("the address {} holds a user name, which is not supported", shown);
+  if (const size_t at = authority.rfind('@'); at != std::string::npos) {
+    // Named without its user information, which may hold a password.
+    return fendral::errors::Newf("the address {} holds a user name, which is not supported",
+                                 pkg::strutil::Quote(raw.substr(0, sep + 3) + rest.substr(at + 1)));
   }
   std::string port_text;
   bool has_port = false;

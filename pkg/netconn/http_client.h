@@ -33,7 +33,8 @@ struct URL {
   std::string request_uri;  // path and query, at least "/"
 };
 
-// Parses an absolute http or https address.
+// Parses an absolute http or https address. One with user information
+// ("user:pw@") is refused, the refusal naming the address without it.
 fendral::errors::Result<URL> ParseURL(const std::string& raw);
 
 // Whether the host names the loopback interface ("localhost", 127.x, ::1).

@@ -42,6 +42,12 @@ TEST(HttpClientTest, ParsesAddresses) {
   for (const char* bad : {"example.org/x", "ftp://x/", "http://", "http://h:99999/", "http://h:x/", "http://a b/"}) {
     EXPECT_FALSE(ParseURL(bad).ok()) << bad;
   }
+  // An address with user information is refused without naming it.
+  for (const char* with_user : {"https://user:pw@h/x?q=1", "https://u:p@w@h/x?q=1"}) {
+    auto refused = ParseURL(with_user);
+    ASSERT_FALSE(refused.ok()) << with_user;
+    EXPECT_EQ(TextOf(refused.error()), "the address \"https://h/x?q=1\" holds a user name, which is not supported");
+  }
 }
 
 TEST(HttpClientTest, GetsFromLoopbackAndBoundsTheBody) {

@@ -250,6 +250,7 @@ TEST_F(ServerlessFunctionTest, Invoke) {
   AddFunction("fn9", "function-i", {}, server.URL() + "/short-failure");
   AddFunction("fn10", "function-j", {}, server.URL() + "/chunked-failure");
   AddFunction("fn11", "function-k", {}, server.URL() + "/short-success");
+  AddFunction("fn12", "function-l", {}, "http://user:Pw-Secret-99@" + server.URL().substr(7) + "/fn");
   AddFunction("fn13", "function-m", {}, server.URL() + "/cut-failure");
   const std::string dir = MakeTempDir();
   const std::string file = dir + "/body.json";
@@ -393,6 +394,11 @@ TEST_F(ServerlessFunctionTest, Invoke) {
        .args = {"fn6", "-d", "x"},
        .exit_code = 1,
        .err = "must use https"},
+      {.name = "an address with a user and password: refused, named without them, nothing sent",
+       .args = {"fn12"},
+       .exit_code = 1,
+       .err = "ERROR: the address \"" + server.URL() +
+              "/fn?integration=raw\" holds a user name, which is not supported\n"},
       {.name = "--data-file of a FIFO, in chunks",
        .args = {"fn3", "--data-file", fifo},
        .out = "ok\n",
