@@ -18,6 +18,7 @@
 #include "pkg/exec/child_signals.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/interrupt/interrupt.h"
+#include "pkg/logutil/hider.h"
 
 extern char** environ;
 
@@ -114,6 +115,7 @@ Captured Capture(const std::string& path, const std::vector<std::string>& args, 
     captured.append(buf, static_cast<size_t>(n));
     if (captured.size() > limits.output) {
       captured.resize(limits.output);
+      pkg::logutil::HideCutSecret(&captured);
       if (!stopped) stopped = fendral::errors::Newf("stopped after writing more than {} bytes", limits.output);
       at_once = true;
       break;

@@ -36,7 +36,9 @@ struct Limits {
 // `path` is run as it stands (give an absolute one, from LookPath), with
 // the process's environment, in a process group of its own, so that what
 // it started ends with it when a bound passes or a signal ends the tool
-// meanwhile. What it wrote before a bound passed is kept in `text`.
+// meanwhile. What it wrote before a bound passed is kept in `text`; cut at
+// the output bound, with a secret of the run that it ends inside hidden
+// (pkg::logutil::HideCutSecret).
 Captured Capture(const std::string& path, const std::vector<std::string>& args, Stream keep,
                  const Limits& limits = {});
 

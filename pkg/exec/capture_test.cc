@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "pkg/exec/child_signals.h"
+#include "pkg/logutil/hider.h"
 
 namespace pkg::exec {
 namespace {
@@ -29,10 +30,16 @@ TEST(CaptureTest, BoundsHoldWhateverTheProgramDoes) {
       {"printf ok; exit 3", {milliseconds(5000), 64}, "ok", "exit status 3"},
       {"kill -TERM $$", {milliseconds(5000), 64}, "", "ended by signal Terminated"},
       {"printf 0123456789", {milliseconds(5000), 4}, "0123", "stopped after writing more than 4 bytes"},
+      // cut inside a secret of the run: hidden from where it begins
+      {"printf 'key Sekret-Value-1'",
+       {milliseconds(5000), 12},
+       "key *** hidden ***",
+       "stopped after writing more than 12 bytes"},
       {"printf a; sleep 30", {milliseconds(300), 64}, "a", "stopped after running for 0.3 s"},
       // Closes its output first and then goes on running.
       {"printf a; exec >&-; sleep 30", {milliseconds(300), 64}, "a", "stopped after running for 0.3 s"},
   };
+  pkg::logutil::RegisterSecret("Sekret-Value-1");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     auto start = std::chrono::steady_clock::now();
@@ -41,6 +48,7 @@ TEST(CaptureTest, BoundsHoldWhateverTheProgramDoes) {
     EXPECT_EQ(got.text, c.text);
     EXPECT_EQ(got.err ? got.err->Text() : "", c.err);
   }
+  pkg::logutil::ForgetSecrets();
 }
 
 // Whether the process is gone or only waits to be reaped by whoever

@@ -110,12 +110,14 @@ std::string EscapedAgain(std::string_view form) {
 
 // Every spelling but its own bytes in which a writer of the run's lines
 // may write a character (`cp` its code point; -1 for a byte that is no
-// UTF-8): percent-encoded; a backslash escape as a quoted, JSON, C or Go
-// literal writes it (its name, "\ooo", "\xhh", "\u00hh" and for a code
-// point beyond ASCII "\uhhhh", "\Uhhhhhhhh" or a JSON surrogate pair, and
-// JSON's replacement for a byte that is no UTF-8), hex digits in either
-// case; and each of these with its backslashes and quotes escaped once
-// more, as a text quoted inside another writes it.
+// UTF-8): percent-encoded, and a space form-encoded as "+"; a backslash
+// escape as a quoted, JSON, C or Go literal writes it (its name, "\ooo",
+// "\xhh", "\u00hh" and for a code point beyond ASCII "\uhhhh",
+// "\Uhhhhhhhh" or a JSON surrogate pair, and JSON's replacement for a byte
+// that is no UTF-8); an HTML or XML character reference to its code point
+// ("&amp;" and the other named ones, "&#39;", "&#x27;", "&#X27;"); hex
+// digits in either case; and each of these with its backslashes and quotes
+// escaped once more, as a text quoted inside another writes it.
 std::vector<std::string> FormsOf(std::string_view bytes, int32_t cp) {
   std::vector<std::string> forms;
   auto each_byte = [&](std::string_view lead, int base, bool upper) {
@@ -132,11 +134,11 @@ std::vector<std::string> FormsOf(std::string_view bytes, int32_t cp) {
     }
     forms.push_back(std::move(form));
   };
-  auto code_point = [&](std::string_view lead, uint32_t v, int digits) {
+  auto code_point = [&](std::string_view lead, uint32_t v, int digits, std::string_view end = "") {
     for (bool upper : {false, true}) {
       std::string form(lead);
       AppendHex(form, v, digits, upper);
-      forms.push_back(std::move(form));
+      forms.push_back(form.append(end));
     }
   };
   each_byte("\\", 8, false);
@@ -146,10 +148,23 @@ std::vector<std::string> FormsOf(std::string_view bytes, int32_t cp) {
   }
   constexpr std::string_view kNamed = "\a\b\f\n\r\t\v\"'\\/?";
   constexpr std::string_view kNames = "abfnrtv\"'\\/?";
+  constexpr std::string_view kReferenced = "&<>\"'";
+  constexpr std::string_view kReferences[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
   if (cp >= 0 && cp < 0x80) {
     if (const size_t named = kNamed.find(static_cast<char>(cp)); named != kNone) {
       forms.push_back(std::string{'\\', kNames[named]});
     }
+    if (const size_t named = kReferenced.find(static_cast<char>(cp)); named != kNone) {
+      forms.emplace_back(kReferences[named]);
+    }
+  }
+  if (cp == ' ') forms.emplace_back("+");
+  if (cp >= 0) {
+    forms.push_back("&#" + std::to_string(cp) + ";");
+    int digits = 1;
+    while ((static_cast<uint32_t>(cp) >> (4 * digits)) != 0) ++digits;
+    code_point("&#x", static_cast<uint32_t>(cp), digits, ";");
+    code_point("&#X", static_cast<uint32_t>(cp), digits, ";");
   }
   if (cp < 0) {
     forms.emplace_back("\\ufffd");
@@ -202,17 +217,20 @@ const Forms& Secret::FormsAt(size_t begin, size_t end) const {
   return wide.find(std::string_view(value).substr(begin, end - begin))->second;
 }
 
-// The least period of a value (Secret::period), from the longest border of
-// each of its prefixes.
-size_t LeastPeriod(std::string_view value) {
+// The longest border of each prefix of a value: the most bytes, fewer
+// than the prefix's, that both begin and end it.
+std::vector<uint32_t> Borders(std::string_view value) {
   std::vector<uint32_t> border(value.size(), 0);
   for (size_t i = 1; i < value.size(); ++i) {
     uint32_t k = border[i - 1];
     while (k > 0 && value[i] != value[k]) k = border[k - 1];
     border[i] = value[i] == value[k] ? k + 1 : k;
   }
-  return value.empty() ? 0 : value.size() - border.back();
+  return border;
 }
+
+// The least period of a value (Secret::period).
+size_t LeastPeriod(std::string_view value) { return value.empty() ? 0 : value.size() - Borders(value).back(); }
 
 // The secret of a value, read once: where its characters begin, the
 // spellings of those of more than one byte, the byte to look for and the
@@ -298,6 +316,12 @@ class Secrets {
     // The value's own bytes are kept once, in its secret: the sets and the
     // map of slots hold views of them.
     known_values.emplace(slot_of_.find(value)->first);
+    // A value read from a file holds the line end of the file's last line:
+    // without it, it is the value as the person gave it and a peer quotes it.
+    if (value.ends_with('\n')) {
+      const std::string_view given = value.substr(0, value.size() - (value.ends_with("\r\n") ? 2 : 1));
+      if (!given.empty()) add(given, given.size() < kBareSecretMinSize);
+    }
     if (base64) {
       // With its padding, and without, as a writer that leaves it out
       // writes it.
@@ -586,7 +610,85 @@ void FindAll(std::string_view text, const Secret& secret, Found found) {
   }
 }
 
+// Where the head of the secret that a cut text ends with begins, of
+// kBareSecretMinSize bytes of the value or more, standing where the secret
+// would (a short one not joined to the word before it); the longest head is
+// taken. As it stands, the head may end inside a character's bytes; written
+// otherwise, each character is as it is or in one of its spellings, and the
+// text may end inside the spelling of the next ("%C3" of "%C3%B6"). kNone
+// for none; a text of too many near-copies to tell apart is taken from as
+// far before its end as the secret could begin.
+size_t CutHeadAt(std::string_view text, const Secret& secret) {
+  const std::string_view value = secret.value;
+  if (value.size() < kBareSecretMinSize) return kNone;
+  // As it stands: the longest head the text ends with, by the borders of
+  // the value's prefixes, then each shorter one that is a border of it.
+  const std::vector<uint32_t> border = Borders(value);
+  size_t raw = 0;
+  for (size_t at = text.size() - std::min(text.size(), value.size()); at < text.size(); ++at) {
+    while (raw > 0 && (raw == value.size() || value[raw] != text[at])) raw = border[raw - 1];
+    if (value[raw] == text[at]) ++raw;
+  }
+  for (; raw >= kBareSecretMinSize; raw = border[raw - 1]) {
+    if (StandsWhole(text, text.size() - raw, text.size(), secret)) return text.size() - raw;
+  }
+  if (!secret.spelled) return kNone;
+  const size_t reach = std::min(text.size(), kLongestSpellingPerByte * value.size());
+  Budget budget{.reads = kReadsPerByte * (reach + value.size())};
+  // How the text's end cuts each character of the value, found once for
+  // each character however often it stands: after one of its spellings
+  // whole, and after the first bytes of others, so many.
+  struct Ends {
+    bool whole = false;
+    std::vector<size_t> inside;
+  };
+  std::map<std::string_view, Ends> ends;
+  auto ends_of = [&](size_t begin, size_t end) -> const Ends& {
+    auto [at, made] = ends.try_emplace(value.substr(begin, end - begin));
+    if (!made) return at->second;
+    Ends& cut = at->second;
+    auto each = [&](std::string_view form) {
+      cut.whole = cut.whole || text.ends_with(form);
+      for (size_t size = 1; size < form.size() && size <= text.size(); ++size) {
+        if (text.ends_with(form.substr(0, size))) cut.inside.push_back(size);
+      }
+    };
+    each(at->first);
+    for (const std::string& form : secret.FormsAt(begin, end)) each(form);
+    std::sort(cut.inside.begin(), cut.inside.end());
+    cut.inside.erase(std::unique(cut.inside.begin(), cut.inside.end()), cut.inside.end());
+    return cut;
+  };
+  // Whether the value's first `read` bytes stand before `end`, up to it;
+  // `*begin` is then where they begin.
+  auto head_before = [&](size_t end, size_t read, size_t* begin) {
+    budget.tries = kTries;
+    *begin = end;
+    return Reads(text, begin, secret, read, false, &budget) && StandsWhole(text, *begin, text.size(), secret);
+  };
+  for (size_t read = value.size(); read >= kBareSecretMinSize; read = secret.PrevStart(read)) {
+    if (read > text.size()) continue;
+    size_t begin = 0;
+    if (ends_of(secret.PrevStart(read), read).whole && head_before(text.size(), read, &begin)) return begin;
+    if (read < value.size()) {
+      for (size_t inside : ends_of(read, secret.NextStart(read)).inside) {
+        if (head_before(text.size() - inside, read, &begin)) return begin;
+      }
+    }
+    if (budget.reads == 0) return text.size() - reach;
+  }
+  return kNone;
+}
+
 }  // namespace
+
+void HideCutSecret(std::string* text) {
+  size_t from = text->size();
+  RunSecrets().ForEach([&](const Secret& secret) { from = std::min(from, CutHeadAt(*text, secret)); });
+  if (from == text->size()) return;
+  text->resize(from);
+  text->append(kHiddenText);
+}
 
 void RegisterSecret(std::string_view value) { RunSecrets().Add(value, false); }
 

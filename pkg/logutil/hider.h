@@ -32,7 +32,9 @@ inline constexpr size_t kBareSecretMinSize = 4;
 inline constexpr size_t kSecretAnywhereSize = 8;
 
 // Adds a value to the run's secrets; an empty or known value does nothing.
-// Cheap when the value is known already. Safe from any task.
+// A value that ends with a line end ("\n" or "\r\n", as a file's last line
+// does) is a secret without it too. Cheap when the value is known already.
+// Safe from any task.
 void RegisterSecret(std::string_view value);
 // The same for a value that the run sends written in Base64 (the user and
 // password of a Basic authorisation header): the value and its Base64 are
@@ -55,12 +57,23 @@ void ForgetSecrets();
 // parting it from the word before. A secret is found in every spelling the
 // run's lines give a value: as it is, percent-encoded, and escaped as a
 // quoted, JSON, C or Go literal writes it ("\"", "\n", "\303\244",
-// "\xc3\xa4", "\u00e4"), once or quoted again inside another literal; each
-// of its characters is read in any of these, as one is not always escaped
-// alike by every writer. Secrets that overlap are hidden under one
+// "\xc3\xa4", "\u00e4"), once or quoted again inside another literal, as
+// an HTML or XML character reference ("&amp;", "&#39;", "&#xe4;") and with
+// a space form-encoded ("+"); each of its characters is read in any of
+// these, as one is not always escaped alike by every writer. Secrets that overlap are hidden under one
 // "*** hidden ***", and one that "*** hidden ***" holds is not hidden again
 // inside it. None when nothing is hidden.
 std::optional<std::string> HideSecrets(std::string_view text);
+
+// For a text cut at a bound (a peer's reply quoted up to its first N
+// bytes), called where the cut is made: where its end lies inside a secret
+// of the run, the secret is hidden from where it begins, "*** hidden ***"
+// then ending the text. The end lies inside a secret where the text ends
+// with kBareSecretMinSize bytes of its head or more, in the spellings
+// HideSecrets reads, perhaps cut inside the spelling of the next character;
+// a shorter head is left, as one may end any text by chance. The secrets
+// that the text holds whole are hidden where it is written.
+void HideCutSecret(std::string* text);
 
 // The one function every writer of standard error and of a log calls, one
 // per stream: HidePrivateKeys for the stream's pieces (PrivateKeyHider),

@@ -26,7 +26,11 @@ class RunSecrets : public ::testing::Test {
                               // short ones, about the size of a version's pieces
                               "122", "0.122", "n 0.122", "seven77", "eight888",
                               // the escapes of every kind of writer
-                              "P\xc3\xa4ssw\xc3\xb6rd1234", "pw\"back\\slash\n99", "\xe2\x80\xa8line-sep"}) {
+                              "P\xc3\xa4ssw\xc3\xb6rd1234", "pw\"back\\slash\n99", "\xe2\x80\xa8line-sep",
+                              // a web page's
+                              "Pa&ss<w0rd>", "it's a Secret 9",
+                              // read from files, with their line ends
+                              "file-Secret-1\n", "crlf-Secret-2\r\n"}) {
       RegisterSecret(value);
     }
     // An address the run reads apart.
@@ -82,6 +86,19 @@ TEST_F(RunSecrets, HidesTheSecretsWordsAndNothingElse) {
        R"(*** hidden *** {"m": "*** hidden ***"} *** hidden *** *** hidden ***)"},
       {"\xe2\x80\xa8line-sep \"\\u2028line-sep\" \\342\\200\\250line-sep",
        "*** hidden *** \"*** hidden ***\" *** hidden ***"},
+      // a web peer's spellings: HTML and XML character references by name,
+      // in decimal and in hex of either case, to code points beyond ASCII
+      // too, and a space form-encoded
+      {"<p>Pa&amp;ss&lt;w0rd&gt; or Pa&#38;ss&#x3C;w0rd&#X3e; or Pa&ss<w0rd></p>",
+       "<p>*** hidden *** or *** hidden *** or *** hidden ***</p>"},
+      {"pw&quot;back&#92;slash&#10;99 pw&#x22;back\\slash&#xA;99 profile ab&quot;cd",
+       "*** hidden *** *** hidden *** profile *** hidden ***"},
+      {"P&#228;ssw&#xF6;rd1234 P&#xe4;ssw&#246;rd1234", "*** hidden *** *** hidden ***"},
+      {"it&#x27;s+a+Secret+9 it&apos;s a+Secret&#32;9 q=it%27s+a+Secret+9&x=1",
+       "*** hidden *** *** hidden *** q=*** hidden ***&x=1"},
+      {"abcd+efgh+ijkl.", "*** hidden ***."},
+      // a value read from a file, quoted without its line end
+      {"file-Secret-1 refused, crlf-Secret-2 refused", "*** hidden *** refused, *** hidden *** refused"},
       // a value the run sends in Base64, with its padding or without
       {"Proxy-Authorization: Basic YWxpY2U6UFhwYXNz, Basic Ym9iOnB3LVNlY3JldDE= (Ym9iOnB3LVNlY3JldDE)",
        "Proxy-Authorization: Basic *** hidden ***, Basic *** hidden *** (*** hidden ***)"},
@@ -103,6 +120,39 @@ TEST_F(RunSecrets, HidesTheSecretsWordsAndNothingElse) {
   };
   for (const auto& [text, want] : cases) {
     EXPECT_EQ(HideSecrets(text).value_or(text), want) << text;
+  }
+}
+
+// A text cut at a bound inside a secret hides it from where it begins, in
+// any of its spellings and wherever inside a spelling the cut falls; a head
+// too short to tell from chance, a short secret's head inside a word, and a
+// text that ends outside every secret stay as they are.
+TEST_F(RunSecrets, ACutTextHidesTheSecretItEndsInside) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"token t1.abc", "token *** hidden ***"},
+      {"token t1.abc.def", "token *** hidden ***"},
+      {"url https://h/v1/t1.abc.d", "url https://h/v1/*** hidden ***"},
+      // four bytes of the head and no fewer
+      {"token t1.a", "token *** hidden ***"},
+      {"token t1.", "token t1."},
+      // spelled, the cut inside a character's spelling or its bytes
+      {"password P%C3%A4ssw%C3", "password *** hidden ***"},
+      {R"(password P\303\244ssw\30)", "password *** hidden ***"},
+      {"password P\xc3\xa4ssw\xc3", "password *** hidden ***"},
+      {R"({"m":"pw\"back\\sla)", R"({"m":"*** hidden ***)"},
+      {"<p>Pa&amp;ss&l", "<p>*** hidden ***"},
+      {"q=it%27s+a+Se", "q=*** hidden ***"},
+      // a short secret's head where it begins a word, not inside one
+      {"build seve", "build *** hidden ***"},
+      {"build xseve", "build xseve"},
+      // whole secrets before the end are the writer's to hide
+      {"t1.abc.def and more", "t1.abc.def and more"},
+      {"", ""},
+  };
+  for (const auto& [text, want] : cases) {
+    std::string cut = text;
+    HideCutSecret(&cut);
+    EXPECT_EQ(cut, want) << text;
   }
 }
 
@@ -160,6 +210,10 @@ TEST_F(RunSecrets, ALargeValueIsKeptInAboutItsSize) {
   const size_t kept = HeapInUse() - before;
   EXPECT_LT(kept, 3 * value.size()) << kept << " bytes kept for a value of " << value.size();
   EXPECT_EQ(HideSecrets("[" + value + "]").value_or(""), "[*** hidden ***]");
+  // And so is its head where a text is cut inside it.
+  std::string cut = "[" + value.substr(0, value.size() / 2);
+  HideCutSecret(&cut);
+  EXPECT_TRUE(cut == "[*** hidden ***") << cut.size() << " bytes left of " << value.size() / 2 + 1;
 }
 
 // A value of many characters that a text may read in two ways where they

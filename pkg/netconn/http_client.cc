@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "fendral/errors/wrapper.h"
+#include "pkg/logutil/hider.h"
 #include "pkg/netconn/conn.h"
 #include "pkg/netconn/proxy.h"
 #include "pkg/strutil/case.h"
@@ -39,7 +40,9 @@ std::string Trim(std::string_view s) {
 std::string Shown(std::string_view text) {
   constexpr size_t kShown = 64;
   if (text.size() <= kShown) return pkg::strutil::Quote(text);
-  return pkg::strutil::Quote(text.substr(0, kShown)) + "...";
+  std::string cut(text.substr(0, kShown));
+  pkg::logutil::HideCutSecret(&cut);
+  return pkg::strutil::Quote(cut) + "...";
 }
 
 std::string Bracketed(const std::string& host) { return host.find(':') != std::string::npos ? "[" + host + "]" : host; }
@@ -232,6 +235,7 @@ class BodyOut {
     taken_ += piece.size();
     if (sink_) return sink_(piece);
     body_->append(piece);
+    if (cut_) pkg::logutil::HideCutSecret(body_);
     return nullptr;
   }
 
@@ -553,8 +557,10 @@ Result<URL> ParseURL(const std::string& raw) {
   u.request_uri = path_at == std::string::npos ? "/" : rest.substr(path_at);
   if (size_t hash = u.request_uri.find('#'); hash != std::string::npos) u.request_uri.erase(hash);
   if (u.request_uri.empty() || u.request_uri[0] == '?') u.request_uri = "/" + u.request_uri;
-  if (authority.find('@') != std::string::npos) {
-    return fendral::errors::Newf("the address {} holds a user name, which is not supported", shown);
+  if (const size_t at = authority.rfind('@'); at != std::string::npos) {
+    // Named without its user information, which may hold a password.
+    return fendral::errors::Newf("the address {} holds a user name, which is not supported",
+                                 pkg::strutil::Quote(raw.substr(0, sep + 3) + rest.substr(at + 1)));
   }
   std::string port_text;
   bool has_port = false;

@@ -33,7 +33,8 @@ struct URL {
   std::string request_uri;  // path and query, at least "/"
 };
 
-// Parses an absolute http or https address.
+// Parses an absolute http or https address. One with user information
+// ("user:pw@") is refused, the refusal naming the address without it.
 fendral::errors::Result<URL> ParseURL(const std::string& raw);
 
 // Whether the host names the loopback interface ("localhost", 127.x, ::1).
@@ -88,7 +89,9 @@ struct HttpOptions {
   // The most body bytes taken; a longer body is an error.
   size_t max_body = size_t{16} << 20;
   // A longer body that goes to `body` is cut instead: its first max_body
-  // bytes are kept, `body_cut` is set and the rest is left unread.
+  // bytes are kept, a secret of the run that they end inside hidden
+  // (pkg::logutil::HideCutSecret), `body_cut` is set and the rest is left
+  // unread.
   bool cut_long_body = false;
   // A body that goes to `body` and cannot be read whole (the connection
   // closes before its end or fails, a chunk is malformed, a wait runs out)

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "pkg/fs/fs.h"
+#include "pkg/logutil/hider.h"
 #include "tests/support/ports.h"
 #include "tests/support/run_oru.h"
 #include "tests/support/testing_http_server.h"
@@ -40,6 +41,12 @@ TEST(HttpClientTest, ParsesAddresses) {
   EXPECT_EQ(v.request_uri, "/");
   for (const char* bad : {"example.org/x", "ftp://x/", "http://", "http://h:99999/", "http://h:x/", "http://a b/"}) {
     EXPECT_FALSE(ParseURL(bad).ok()) << bad;
+  }
+  // An address with user information is refused without naming it.
+  for (const char* with_user : {"https://user:pw@h/x?q=1", "https://u:p@w@h/x?q=1"}) {
+    auto refused = ParseURL(with_user);
+    ASSERT_FALSE(refused.ok()) << with_user;
+    EXPECT_EQ(TextOf(refused.error()), "the address \"https://h/x?q=1\" holds a user name, which is not supported");
   }
 }
 
@@ -113,11 +120,16 @@ TEST(HttpClientTest, HostileRepliesAreRefusedInBoundedTime) {
        "the response headers are longer than 65536 bytes"},
       {"a status that is no number", {.raw = "HTTP/1.1 2x0 OK\r\n\r\n"}, "",
        "the response does not start with an HTTP/1.x status line: \"HTTP/1.1 2x0 OK\""},
+      // shown up to a bound that cuts a secret of the run
+      {"a long status line that is none", {.raw = "HTTP/1.1 2x0 " + std::string(40, 'x') + " Sekret-Value-1\r\n\r\n"},
+       "", "the response does not start with an HTTP/1.x status line: \"HTTP/1.1 2x0 " + std::string(40, 'x') +
+              " *** hidden ***\"..."},
       {"no answer at all", {.raw = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", .hold = true}, "",
        "timed out waiting for the response headers"},
       {"a body that never comes", {.raw = ok + "Content-Length: 5\r\n\r\nab", .hold = true}, "",
        "timed out reading the response body"},
   };
+  pkg::logutil::RegisterSecret("Sekret-Value-1");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestingHttpServer srv({{"/x", c.answer}});
@@ -133,6 +145,7 @@ TEST(HttpClientTest, HostileRepliesAreRefusedInBoundedTime) {
       EXPECT_EQ(TextOf(r.error()), "GET " + srv.URL() + "/x: " + c.error);
     }
   }
+  pkg::logutil::ForgetSecrets();
 }
 
 // A body sink takes the body of the answers whose status it asks for as the
@@ -285,6 +298,7 @@ TEST(HttpClientTest, CutsALongBodyWhereAsked) {
       {"/chunked", {.raw = chunks}},
       {"/close", {.raw = "HTTP/1.1 500 Boom\r\n\r\n" + std::string(4096, 'z')}},
       {"/exact", {500, "Boom", std::string(1000, 'x')}},
+      {"/secret", {500, "Boom", std::string(990, 's') + " Sekret-Value-1"}},
       {"/announced",
        Answer{.raw = "HTTP/1.1 500 Boom\r\nContent-Length: 1000000000\r\n\r\n" + std::string(2000, 'a'), .hold = true}},
       {"/huge-chunk", Answer{.raw = "HTTP/1.1 500 Boom\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFF\r\n" +
@@ -300,7 +314,10 @@ TEST(HttpClientTest, CutsALongBodyWhereAsked) {
       {"/length", std::string(1000, 'l'), true},    {"/chunked", std::string(1000, 'c'), true},
       {"/close", std::string(1000, 'z'), true},     {"/exact", std::string(1000, 'x'), false},
       {"/announced", std::string(1000, 'a'), true}, {"/huge-chunk", std::string(1000, 'h'), true},
+      // cut inside a secret of the run, hidden from where it begins
+      {"/secret", std::string(990, 's') + " *** hidden ***", true},
   };
+  pkg::logutil::RegisterSecret("Sekret-Value-1");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     const auto start = std::chrono::steady_clock::now();
@@ -312,6 +329,7 @@ TEST(HttpClientTest, CutsALongBodyWhereAsked) {
     EXPECT_EQ(r->body, c.body);
     EXPECT_EQ(r->body_cut, c.cut);
   }
+  pkg::logutil::ForgetSecrets();
 }
 
 // Where the caller asks, a body that breaks off is kept as far as it

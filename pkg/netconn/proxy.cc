@@ -132,9 +132,12 @@ std::string ProxyAuthorization(const ProxyURL& proxy) {
   // A user without a password sends the user, a colon and nothing.
   const std::string plain = PercentDecoded(info.substr(0, colon)) + ":" + password;
   // What the run sends the proxy is a secret of the run before it is sent:
-  // a refusal that repeats it, or its Base64, shows it hidden.
-  pkg::logutil::RegisterSecret(password);
-  pkg::logutil::RegisterSecret(written);
+  // a refusal that repeats it, or its Base64, shows it hidden. A user given
+  // alone is a token given as the user, as secret as a password; beside a
+  // password it is a name.
+  const std::string_view secret = colon == std::string_view::npos ? info : written;
+  pkg::logutil::RegisterSecret(PercentDecoded(secret));
+  pkg::logutil::RegisterSecret(secret);
   pkg::logutil::RegisterBase64Secret(plain);
   return "Basic " + pkg::strutil::Base64(plain);
 }
@@ -195,7 +198,10 @@ fendral::errors::Result<std::optional<ProxyURL>> ChooseProxy(const ProxyEnvironm
   // port a URL leaves out follows it (443 for https, else 80).
   const std::string scheme = ToLower(url.substr(0, scheme_end)) == "https" ? "https" : "http";
   std::string rest = url.substr(scheme_end + 3);
-  const size_t at = rest.substr(0, rest.find_first_of("/?#")).rfind('@');
+  // A proxy's address has no path that could hold an "@": its user and
+  // password end at the last one, however they are written ("#", "/" and
+  // "?" in a password typed as it is).
+  const size_t at = rest.rfind('@');
   const std::string user_info = at == std::string::npos ? "" : rest.substr(0, at);
   // The address as the URL parser reads it, without the user and password
   // (its errors show the address).

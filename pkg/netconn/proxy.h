@@ -41,18 +41,21 @@ const ProxyEnvironment& EnvironmentProxies();
 // A proxy of "http://[user[:password]@]host[:port]".
 struct ProxyURL {
   std::string host;       // host:port of the proxy, the scheme's port when none is given
-  std::string user_info;  // "user[:password]" before the "@", empty for none
+  std::string user_info;  // "user[:password]" before the last "@", empty for none
 };
 
 // The value of "Proxy-Authorization" for the proxy: "Basic " and the Base64
 // of the user and password (percent-escapes decoded); empty without a user.
-// The password and the Base64 text become secrets of the run.
+// The password, or a user given without one, and the Base64 text become
+// secrets of the run.
 std::string ProxyAuthorization(const ProxyURL& proxy);
 
 // No proxy (nullopt) means dial directly. A value without a scheme is read
 // as http; with any scheme the tunnel is asked for in plain text, and a port
-// left out is the scheme's usual one (443 for https, else 80). An address the
-// URL parser refuses fails with ParseURL's error.
+// left out is the scheme's usual one (443 for https, else 80). The user and
+// password end at the address's last "@", whatever they hold. An address the
+// URL parser refuses fails with ParseURL's error, which names it without
+// them.
 fendral::errors::Result<std::optional<ProxyURL>> ChooseProxy(const ProxyEnvironment& env, const std::string& address);
 
 inline fendral::errors::Result<std::optional<ProxyURL>> ProxyForAddress(const std::string& address) {

@@ -11,11 +11,16 @@ TEST(ProxyTest, ChoosesByTheEnvironmentRule) {
     const char* no_proxy;
     const char* address;
     const char* want;  // the proxy's host and port; "" = direct
+    const char* user_info = "";
   };
   const Row rows[] = {
       {"", "", "compute.api.example:443", ""},                                // no proxy configured
       {"proxy.test:3128", "", "compute.api.example:443", "proxy.test:3128"},  // no scheme: http
-      {"http://u:p@proxy.test:3128", "", "a.example:443", "proxy.test:3128"},
+      {"http://u:p@proxy.test:3128", "", "a.example:443", "proxy.test:3128", "u:p"},
+      // a password typed as it is: the user information ends at the last "@"
+      {"http://alice:Pr0xyPass#word99@10.9.9.9:3128", "", "a.example:443", "10.9.9.9:3128", "alice:Pr0xyPass#word99"},
+      {"alice:a/b?c@d@proxy.test:3128/", "", "a.example:443", "proxy.test:3128", "alice:a/b?c@d"},
+      {"http://TOKEN-1@proxy.test:3128", "", "a.example:443", "proxy.test:3128", "TOKEN-1"},
       {"http://proxy.test", "", "a.example:443", "proxy.test:80"},          // the default port
       {"https://proxy.test:3128", "", "a.example:443", "proxy.test:3128"},  // tunnelled as for http
       {"HTTPS://proxy.test", "", "a.example:443", "proxy.test:443"},        // the scheme's own port
@@ -40,6 +45,7 @@ TEST(ProxyTest, ChoosesByTheEnvironmentRule) {
     ASSERT_TRUE(got.ok()) << row.address;
     EXPECT_EQ(got->has_value() ? (*got)->host : "", row.want)
         << row.https_proxy << " / " << row.no_proxy << " / " << row.address;
+    EXPECT_EQ(got->has_value() ? (*got)->user_info : "", row.user_info) << row.https_proxy;
   }
   auto proxy = ChooseProxy({"http://u:p@proxy.test", ""}, "a.example:443");
   EXPECT_EQ((*proxy)->host, "proxy.test:80");
@@ -53,6 +59,9 @@ TEST(ProxyTest, ChoosesByTheEnvironmentRule) {
       {"http://[bad", "the address \"http://[bad\" does not close its IPv6 host with \"]\""},
       {"http://u:secret@127.0.0.1:notaport",
        "the port \"notaport\" of the address \"http://127.0.0.1:notaport\" is not a number from 1 to 65535"},
+      {"http://alice:Pr0xyPass#word99@10.9.9.9:notaport",
+       "the port \"notaport\" of the address \"http://10.9.9.9:notaport\" is not a number from 1 to 65535"},
+      {"http://alice:Pr0xy/Pass@[bad", "the address \"http://[bad\" does not close its IPv6 host with \"]\""},
       {"proxy.test:0", "the port \"0\" of the address \"http://proxy.test:0\" is not a number from 1 to 65535"},
   };
   for (const Refused& row : refused) {

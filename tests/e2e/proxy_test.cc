@@ -132,6 +132,7 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
     std::vector<std::string> flags;  // global flags of the run
     size_t connects = 1;             // the tunnels the hostile proxy is asked for
     std::string user_info;           // the user and password of the hostile proxy's URL
+    std::string authorization;       // the Proxy-Authorization the hostile proxy is sent, when given
   };
   // A TLS server that offers no HTTP/2 in its handshake, on the cloud's
   // address; its certificate is good, so only the protocol stands in the way.
@@ -149,6 +150,14 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
   tests::testcloud::AddSecret("proxy password", "PXpass1");
   tests::testcloud::AddSecret("proxy authorisation", sent_authorisation);
   const std::string repeated = "got Basic " + sent_authorisation + " for alice with PXpass1";
+  // A token given as the user, which a refusal repeats: hidden as well.
+  const std::string token_user = "proxy-Token-77";
+  const std::string token_authorisation = pkg::strutil::Base64(token_user + ":");
+  tests::testcloud::AddSecret("proxy token", token_user);
+  const std::string repeated_token = "got Basic " + token_authorisation + " for " + token_user;
+  // A password typed into the address as it is, "#" and all.
+  const std::string typed_user_info = "alice:Pr0xyPass#word99";
+  tests::testcloud::AddSecret("typed proxy password", "Pr0xyPass#word99");
   const std::string went_silent =
       "ERROR: rpc error: code = Unavailable desc = the connection to the server went silent: a keepalive ping got no "
       "answer within 5s";
@@ -218,6 +227,29 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
        {},
        1,
        repeating_user_info},
+      {"hostile: a refusal that repeats the token given as the user",
+       {},
+       1,
+       "\\r\\n\\r\\ngot Basic *** hidden *** for *** hidden ***\"",
+       false,
+       TestingHttpServer::Answer{.status = 407, .reason = "Proxy Authentication Required", .body = repeated_token},
+       seconds(5),
+       "",
+       {},
+       1,
+       token_user},
+      {"hostile: a password typed with a \"#\" is sent as typed",
+       {},
+       0,
+       "",
+       false,
+       TestingHttpServer::Answer{.raw = "HTTP/1.1 200 Connection established\r\n\r\n", .tunnel = cloud_->address()},
+       seconds(5),
+       "",
+       {},
+       1,
+       typed_user_info,
+       "Basic " + pkg::strutil::Base64(typed_user_info)},
       // A proxy silent for 13 s is taken for stalled; the rest is start-up.
       {"hostile: silence",
        {},
@@ -288,6 +320,11 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
     EXPECT_EQ(proxy_log.find(tunnel) != std::string::npos, c.through_proxy) << proxy_log;
     if (hostile) {
       EXPECT_EQ(hostile->Requests(), std::vector<std::string>(c.connects, "CONNECT " + endpoint + " HTTP/1.1"));
+      if (!c.authorization.empty()) {
+        for (const std::string& head : hostile->Heads()) {
+          EXPECT_NE(head.find("\r\nProxy-Authorization: " + c.authorization + "\r\n"), std::string::npos) << head;
+        }
+      }
     }
     // The dialer's lines, in the runtime's log that --debug-grpc shows.
     const bool direct = c.env.count("NO_PROXY") != 0 && c.exit_code == 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -23,6 +24,7 @@ using tests::testcloud::Reply;
 
 constexpr char kFolderGet[] = "/zarvok.cloud.resourcemanager.v1.FolderService/Get";
 constexpr char kUserCreate[] = "/zarvok.cloud.mdb.postgresql.v1.UserService/Create";
+constexpr char kEndpointCreate[] = "/zarvok.cloud.zedoradeduve.v1.EndpointService/Create";
 constexpr char kTokenCreate[] = "/zarvok.cloud.iam.v1.IamTokenService/Create";
 constexpr char kMetadataTokenPath[] = "/computeMetadata/v1/instance/service-accounts/default/token";
 
@@ -54,6 +56,10 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
   const std::string metadata_token = "metadata-token-1";
   tests::testcloud::AddSecret("instance token", metadata_token);
   const std::string metadata_body = R"({"access_token":")" + metadata_token + R"(","expires_in":3600})";
+  // A password in a file, with the line end its line has.
+  const std::string password_file = MakeTempDir() + "/pw";
+  std::ofstream(password_file) << "XkSeCrEtVaLuEt02\n";
+  tests::testcloud::AddSecret("file password", "XkSeCrEtVaLuEt02");
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -93,6 +99,13 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
        [](const RecordedCall&) { return std::string("password pw-Refused-1 refused."); },
        "password *** hidden *** refused.",
        R"("password":"*** hidden ***")"},
+      {"a password read from a file, quoted without the file's line end",
+       {"zedoradeduve", "endpoint", "create", "postgres-source", "--name", "e1", "--folder-id", "folder-1", "--host",
+        "h1", "--port", "5432", "--user", "u", "--password-file", password_file, "--database", "db"},
+       {},
+       kEndpointCreate,
+       [](const RecordedCall&) { return std::string("password XkSeCrEtVaLuEt02 refused"); },
+       "password *** hidden *** refused"},
       {"a long token joined to the words beside it",
        {"resource-manager", "folder", "get", "--id", "folder-1"},
        {},

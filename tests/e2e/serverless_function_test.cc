@@ -228,6 +228,9 @@ TEST_F(ServerlessFunctionTest, Invoke) {
       // Past the 16 MiB that bounds every other answer of the HTTP client.
       {"/large?integration=raw", Answer{200, "OK", std::string(20'000'000, 'r')}},
       {"/large-failure?integration=raw", Answer{500, "Internal Server Error", std::string(20'000'000, 'e')}},
+      // Cut at its 16 MiB inside the run's token, which it repeats.
+      {"/cut-failure?integration=raw",
+       Answer{500, "Internal Server Error", std::string((16 << 20) - 8, 'e') + "test-iam-token"}},
       // Failed and successful replies whose bodies break off.
       {"/short-failure?integration=raw",
        Answer{.raw = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 1000\r\n\r\n" + std::string(100, 'u')}},
@@ -247,6 +250,8 @@ TEST_F(ServerlessFunctionTest, Invoke) {
   AddFunction("fn9", "function-i", {}, server.URL() + "/short-failure");
   AddFunction("fn10", "function-j", {}, server.URL() + "/chunked-failure");
   AddFunction("fn11", "function-k", {}, server.URL() + "/short-success");
+  AddFunction("fn12", "function-l", {}, "http://user:Pw-Secret-99@" + server.URL().substr(7) + "/fn");
+  AddFunction("fn13", "function-m", {}, server.URL() + "/cut-failure");
   const std::string dir = MakeTempDir();
   const std::string file = dir + "/body.json";
   std::ofstream(file) << "{\"from\": \"file\"}";
@@ -345,6 +350,12 @@ TEST_F(ServerlessFunctionTest, Invoke) {
        .err = "ERROR: non-OK response from function: 500 Internal Server Error, " + std::string(16777216, 'e') +
               " (the body is cut at 16777216 bytes)\n",
        .request_line = "POST /large-failure?integration=raw HTTP/1.1"},
+      {.name = "a failed reply cut inside the run's token: the token's head hidden",
+       .args = {"fn13"},
+       .exit_code = 1,
+       .err = "ERROR: non-OK response from function: 500 Internal Server Error, " + std::string((16 << 20) - 8, 'e') +
+              "*** hidden *** (the body is cut at 16777216 bytes)\n",
+       .request_line = "POST /cut-failure?integration=raw HTTP/1.1"},
       {.name = "a failed reply whose body breaks off short of its length: its status, what arrived, the break",
        .args = {"fn9"},
        .exit_code = 1,
@@ -383,6 +394,11 @@ TEST_F(ServerlessFunctionTest, Invoke) {
        .args = {"fn6", "-d", "x"},
        .exit_code = 1,
        .err = "must use https"},
+      {.name = "an address with a user and password: refused, named without them, nothing sent",
+       .args = {"fn12"},
+       .exit_code = 1,
+       .err = "ERROR: the address \"" + server.URL() +
+              "/fn?integration=raw\" holds a user name, which is not supported\n"},
       {.name = "--data-file of a FIFO, in chunks",
        .args = {"fn3", "--data-file", fifo},
        .out = "ok\n",
