@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "pkg/logutil/own_words.h"
 #include "pkg/strutil/quote.h"
 
 namespace pkg::cmdline {
@@ -349,12 +350,45 @@ Error Command::Execute(const Args& args) {
   return nullptr;
 }
 
+namespace {
+
+// The words of a command the run executes: the names of the command and of
+// those above it, and of its flags, held until the hider asks for them.
+class CommandWords : public pkg::logutil::OwnWords {
+ public:
+  CommandWords(std::vector<std::string> names, std::vector<FlagPtr> flags)
+      : names_(std::move(names)), flags_(std::move(flags)) {}
+  void Each(const std::function<void(std::string_view)>& each) const override {
+    for (const std::string& name : names_) each(name);
+    for (const FlagPtr& flag : flags_) each(flag->name);
+  }
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<FlagPtr> flags_;
+};
+
+// Tells the hider the words of the command found for the run's command
+// line (pkg/logutil/own_words.h): whatever the run writes names them as the
+// tool's own.
+void TellOwnWords(Command& cmd) {
+  std::vector<std::string> names;
+  for (const Command* c = &cmd; c; c = c->Parent()) {
+    names.push_back(c->Name());
+    names.insert(names.end(), c->aliases.begin(), c->aliases.end());
+  }
+  pkg::logutil::TellOwnWords(std::make_shared<CommandWords>(std::move(names), cmd.Flags().Ordered()));
+}
+
+}  // namespace
+
 std::pair<Command*, Error> Command::ExecuteC(const Args& args) {
   if (parent_) return Root()->ExecuteC(args);
   InitDefaultHelpCmd();
   InitCompleteCmd(args);
   auto [cmd, rest, origin] = FindWithPlaces(args);
   if (cmd->called_as_.empty()) cmd->called_as_ = cmd->Name();
+  TellOwnWords(*cmd);
   cmd->QuoteAsIn(args, std::move(origin));
   Error err = cmd->Execute(rest);
   if (err && fendral::errors::Is(err, pkg::cmdline::HelpRequested())) {

@@ -11,6 +11,7 @@
 #include "pkg/genutil/plan_cache.h"
 #include "pkg/logutil/hide.h"
 #include "pkg/logutil/hider.h"
+#include "pkg/logutil/own_words.h"
 #include "pkg/protojson/printer.h"
 #include "pkg/protoregistry/registry.h"
 #include "zarvok/cloud/priv/sensitive.pb.h"
@@ -470,8 +471,12 @@ bool MaskChanges(const MessagePlan& plan, const Message& m) {
   return false;
 }
 
+// The type a logged Any holds; its names become the tool's own, as the
+// payload's are.
 const google::protobuf::Message* ResolveForLog(std::string_view full_name) {
-  return pkg::protoregistry::Prototype(full_name);
+  const google::protobuf::Message* prototype = pkg::protoregistry::Prototype(full_name);
+  if (prototype != nullptr) TellOwnMessage(prototype->GetDescriptor());
+  return prototype;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "oru/testing/rules.pb.h"
 #include "pkg/logutil/hide.h"
 #include "pkg/logutil/hider.h"
+#include "pkg/logutil/own_words.h"
 #include "pkg/protoregistry/registry.h"
 #include "tests/support/settings_builds.h"
 #include "zarvok/cloud/iam/v1/iam_token_service.pb.h"
@@ -435,7 +436,10 @@ TEST(LogutilHideSensitive, EveryMaskedFieldHoldsText) {
   EXPECT_TRUE(HasSensitive(oru::testing::Machine::descriptor()));
 }
 
+// The payload log's JSON: one line, masked; the names of the type an Any
+// holds become words of the tool's own.
 TEST(LogutilMarshalForLog, CompactMaskedJSON) {
+  ForgetOwnWords();
   Secrets s;
   s.set_plain("secret");
   s.set_open("visible");
@@ -445,6 +449,9 @@ TEST(LogutilMarshalForLog, CompactMaskedJSON) {
   EXPECT_EQ(*json,
             "{\"plain\":\"*** hidden ***\",\"oauth\":\"*** hidden ***\",\"cookie_header\":\"*** hidden ***\","
             "\"any\":{\"@type\":\"type.googleapis.com/oru.testing.Plain\"},\"open\":\"visible\"}");
+  const size_t packed = json->find("testing.Plai");
+  EXPECT_TRUE(InsideOwnWord(*json, packed, packed + 12));
+  ForgetOwnWords();
   EXPECT_EQ(s.plain(), "secret");  // the given message is never changed
   EXPECT_EQ(s.oauth(), "");
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pkg/logutil/hide.h"
+#include "pkg/logutil/own_words.h"
 #include "pkg/protojson/utf8.h"
 #include "pkg/strutil/base64.h"
 
@@ -703,7 +704,7 @@ std::optional<std::string> HideSecrets(std::string_view text) {
   std::vector<Span> found;
   RunSecrets().ForEach([&](const Secret& secret) {
     FindAll(text, secret, [&](size_t begin, size_t end) {
-      if (StandsWhole(text, begin, end, secret)) found.push_back({begin, end});
+      if (StandsWhole(text, begin, end, secret) && !InsideOwnWord(text, begin, end)) found.push_back({begin, end});
     });
   });
   if (found.empty()) return std::nullopt;

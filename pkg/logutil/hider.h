@@ -62,7 +62,9 @@ void ForgetSecrets();
 // a space form-encoded ("+"); each of its characters is read in any of
 // these, as one is not always escaped alike by every writer. Secrets that overlap are hidden under one
 // "*** hidden ***", and one that "*** hidden ***" holds is not hidden again
-// inside it. None when nothing is hidden.
+// inside it, nor one that stands strictly inside one of the run's own words
+// (own_words.h): a password of eight letters inside a command's name. None
+// when nothing is hidden.
 std::optional<std::string> HideSecrets(std::string_view text);
 
 // For a text cut at a bound (a peer's reply quoted up to its first N

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "pkg/logutil/own_words.h"
+
 #ifdef __SANITIZE_ADDRESS__
 // The address sanitizer's count of the bytes allocated (its allocator
 // stands in for malloc's, whose counts then read nothing).
@@ -22,7 +24,8 @@ class RunSecrets : public ::testing::Test {
  protected:
   void SetUp() override {
     ForgetSecrets();
-    for (const char* value : {"ab\"cd", "t1.abc.def", "-", ".", "hidden", "abcd efgh", "efgh ijkl",
+    ForgetOwnWords();
+    for (const char* value : {"ab\"cd", "t1.abc.def", "-", ".", "hidden", "abcd efgh", "efgh ijkl", "postgres",
                               // short ones, about the size of a version's pieces
                               "122", "0.122", "n 0.122", "seven77", "eight888",
                               // the escapes of every kind of writer
@@ -39,8 +42,17 @@ class RunSecrets : public ::testing::Test {
     // padding and of one without.
     RegisterBase64Secret("bob:pw-Secret1");
     RegisterBase64Secret("alice:PXpass");
+    // Words the run writes of its own: a command's name, a method's, and
+    // words that are a secret whole or hold a piece of one.
+    for (const char* word :
+         {"managed-postgresql", "/zarvok.cloud.mdb.postgresql.v1.UserService/Create", "eight888", "xabcd", "efghx"}) {
+      TellOwnWord(word);
+    }
   }
-  void TearDown() override { ForgetSecrets(); }
+  void TearDown() override {
+    ForgetSecrets();
+    ForgetOwnWords();
+  }
 };
 
 // A long secret is hidden wherever it stands, a short one where it stands
@@ -116,6 +128,15 @@ TEST_F(RunSecrets, HidesTheSecretsWordsAndNothingElse) {
       {"*** hidden *** and hidden", "*** hidden *** and *** hidden ***"},
       // overlapping secrets go under one text
       {"abcd efgh ijkl.", "*** hidden ***."},
+      // a secret strictly inside one of the run's own words is that word's;
+      // as itself, as a whole own word, across two, or inside what only
+      // looks like a piece of one, it is hidden
+      {"Trace log is written to: /h/logs/2027-01-01T00-00-00.000-oru_managed-postgresql_user_create.txt",
+       "Trace log is written to: /h/logs/2027-01-01T00-00-00.000-oru_managed-postgresql_user_create.txt"},
+      {R"({"method":"/zarvok.cloud.mdb.postgresql.v1.UserService/Create","message":"password postgres refused"})",
+       R"({"method":"/zarvok.cloud.mdb.postgresql.v1.UserService/Create","message":"password *** hidden *** refused"})"},
+      {"the own word eight888, xabcd efghx", "the own word *** hidden ***, x*** hidden ***x"},
+      {"managed-postgres postgresql", "managed-*** hidden *** *** hidden ***ql"},
       {"", ""},
   };
   for (const auto& [text, want] : cases) {

@@ -5,6 +5,7 @@
 // through the same hider.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -71,7 +72,7 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
     // The refusal as standard error and the trace log (its copy of standard
     // error and the logged status) show it.
     std::string shown;
-    std::string trace = "";  // more that the trace log holds
+    std::vector<std::string> trace = {};  // more that the trace log holds
     std::vector<std::pair<std::string, std::string>> env = {};
     // Spellings of the secret that neither standard error nor the trace log
     // may hold.
@@ -79,6 +80,8 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
     // The instance metadata service's answer to the token request, where
     // one listens.
     std::optional<TestingHttpServer::Answer> metadata = std::nullopt;
+    // Words of the tool's own that hold the secret (RunOptions::own_words).
+    std::vector<std::string> own_words = {};
   } cases[] = {
       {"the IAM token of the environment",
        {"resource-manager", "folder", "get", "--id", "folder-1"},
@@ -98,7 +101,23 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
        kUserCreate,
        [](const RecordedCall&) { return std::string("password pw-Refused-1 refused."); },
        "password *** hidden *** refused.",
-       R"("password":"*** hidden ***")"},
+       {R"("password":"*** hidden ***")"}},
+      // A password of eight letters that words the tool writes hold: the
+      // command's name, so the trace log's, and the method's. Inside them it
+      // is no secret's; standing as itself it is.
+      {"a password inside the tool's own words",
+       {"--debug", "managed-postgresql", "user", "create", "u1", "--cluster-id", "c1", "--password", "postgres"},
+       {},
+       kUserCreate,
+       [](const RecordedCall&) { return std::string("password postgres refused"); },
+       "password *** hidden *** refused",
+       {std::string(R"({"request": {"method":")") + kUserCreate + '"',
+        std::string(R"({"response": {"method":")") + kUserCreate + '"',
+        std::string("Getting IAM Token for ") + kUserCreate + "\n"},
+       {},
+       {},
+       std::nullopt,
+       {"managed-postgresql", "mdb.postgresql.v1"}},
       {"a password read from a file, quoted without the file's line end",
        {"zedoradeduve", "endpoint", "create", "postgres-source", "--name", "e1", "--folder-id", "folder-1", "--host",
         "h1", "--port", "5432", "--user", "u", "--password-file", password_file, "--database", "db"},
@@ -124,7 +143,7 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
        kUserCreate,
        [](const RecordedCall&) { return std::string("password P\xc3\xa4ssw\xc3\xb6rd1234 refused"); },
        "password *** hidden *** refused",
-       "grpc-message: password *** hidden *** refused",
+       {"grpc-message: password *** hidden *** refused"},
        {{"GRPC_TRACE", "all"}, {"GRPC_VERBOSITY", "debug"}},
        {"P%C3%A4ssw", "P\\303\\244ssw", "P\\xc3\\xa4ssw", "rd1234"}},
       {"the signature of a service account's sign-in, quoted apart from its head",
@@ -143,7 +162,7 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
        kFolderGet,
        [](const RecordedCall& call) { return "token " + BearerOf(call) + " refused"; },
        "token *** hidden *** refused",
-       "\r\nX-Debug: issued *** hidden ***\r\n",
+       {"\r\nX-Debug: issued *** hidden ***\r\n"},
        {},
        {},
        TestingHttpServer::Answer{.raw = "HTTP/1.1 200 OK\r\nX-Debug: issued " + metadata_token +
@@ -175,15 +194,25 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
     });
     std::vector<std::string> args = {"--endpoint", cloud->address()};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    auto r = RunOru(args, {.env = env, .home = home});
+    auto r = RunOru(args, {.env = env, .home = home, .own_words = c.own_words});
     cloud->SetHandler(c.method, nullptr);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find(c.shown + "\n"), std::string::npos) << r.err;
     const std::string log = TraceLogOf(home);
     EXPECT_NE(log.find(c.shown + "\n"), std::string::npos) << log;
     EXPECT_NE(log.find("\"message\":\"" + c.shown + "\""), std::string::npos) << log;
-    if (!c.trace.empty()) {
-      EXPECT_NE(log.find(c.trace), std::string::npos) << log;
+    for (const std::string& more : c.trace) {
+      EXPECT_NE(log.find(more), std::string::npos) << more << "\n" << log;
+    }
+    // With --debug standard error names the trace log: the file the run wrote.
+    if (std::find(c.args.begin(), c.args.end(), "--debug") != c.args.end()) {
+      const std::string lead = "Trace log is written to: ";
+      const size_t at = r.err.find(lead);
+      EXPECT_NE(at, std::string::npos) << r.err;
+      if (at != std::string::npos) {
+        const std::string named = r.err.substr(at + lead.size(), r.err.find('\n', at) - at - lead.size());
+        EXPECT_TRUE(std::filesystem::is_regular_file(named)) << named;
+      }
     }
     for (const std::string& spelling : c.absent) {
       EXPECT_EQ(r.err.find(spelling), std::string::npos) << spelling << "\n" << r.err;

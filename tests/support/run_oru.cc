@@ -378,6 +378,17 @@ static std::string WithoutShownPassword(const std::string& err, const std::vecto
   return kept;
 }
 
+// The text with every place of the own words cut out, so that the scan
+// sees what stands beside them.
+static std::string WithoutOwnWords(std::string text, const std::vector<std::string>& own_words) {
+  for (const std::string& word : own_words) {
+    for (size_t at = text.find(word); !word.empty() && at != std::string::npos; at = text.find(word, at + 1)) {
+      text.replace(at, word.size(), 1, '\0');
+    }
+  }
+  return text;
+}
+
 RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options) {
   std::vector<std::string> argv = {options.program.empty() ? std::string(ORU_BINARY) : options.program};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -408,9 +419,10 @@ RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options
   }
   for (auto& s : SecretFlagValues(args)) secrets.push_back(std::move(s));
   if (auto it = env.find("ORU_IAM_TOKEN"); it != env.end()) secrets.push_back({"IAM token", it->second});
-  ExpectNoSecrets(WithoutShownPassword(r.err, args), "standard error", secrets, args);
+  ExpectNoSecrets(WithoutOwnWords(WithoutShownPassword(r.err, args), options.own_words), "standard error", secrets,
+                  args);
   for (const auto& path : watch.Written()) {
-    ExpectNoSecrets(ReadWholeFile(path), "the trace log " + path, secrets, args);
+    ExpectNoSecrets(WithoutOwnWords(ReadWholeFile(path), options.own_words), "the trace log " + path, secrets, args);
   }
   return r;
 }

@@ -34,6 +34,11 @@ struct RunOptions {
   // log (a profile's token, a password given on standard input), each at
   // least kMinSecretLength characters long.
   std::vector<tests::testcloud::Secret> secrets;
+  // Words of the tool's own that hold a secret of the run inside them (a
+  // command's name holding a password given), each longer than the secrets
+  // it holds: as the hider leaves them whole, the scan looks for secrets
+  // beside them, not inside them.
+  std::vector<std::string> own_words;
   // Standard output: a pipe collected into RunResult::out, unless the run's
   // standard output is this file (such as /dev/full; opened read-only with
   // `stdout_read_only`) or closed. Standard error, closed, collects nothing.

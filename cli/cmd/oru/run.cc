@@ -45,6 +45,7 @@
 #include "pkg/fs/fs.h"
 #include "pkg/fs/private_dir.h"
 #include "pkg/logutil/hider.h"
+#include "pkg/logutil/own_words.h"
 #include "pkg/strutil/numbers.h"
 
 namespace cli::cmd::oru {
@@ -510,9 +511,11 @@ int MainRetCode(RunEnvironment& env, const RootMaker& make_root) {
   pkg::crypto::InitOpenSSL();
   auto output = std::make_shared<OutputWatch>(env.Stdout);
   env.Stdout = output;
-  // The run starts holding no secret; the values that the command line's
-  // quoting shows hidden are its first.
+  // The run starts holding no secret and knowing none of its own words; the
+  // values that the command line's quoting shows hidden are its first
+  // secrets.
   pkg::logutil::ForgetSecrets();
+  pkg::logutil::ForgetOwnWords();
   env.Stderr = std::make_shared<KeyHidingWriter>(env.Stderr);
   auto params = framework::NewGlobalParams(env.Args, ShownCommandLine);
   if (!params.ok()) {

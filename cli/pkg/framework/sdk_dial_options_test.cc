@@ -11,6 +11,7 @@
 #include "cli/pkg/framework/request_id.h"
 #include "cli/pkg/framework/sdk_credentials.h"
 #include "pkg/grpcstatus/status.h"
+#include "pkg/logutil/own_words.h"
 #include "pkg/netconn/http_client.h"
 #include "sdk/pkg/grpcclient/invoker.h"
 #include "sdk/pkg/retry/interceptor.h"
@@ -289,6 +290,20 @@ TEST_F(CallChainTest, PayloadLogShowsRequestAndResponseWithoutSecrets) {
   EXPECT_NE(log.find(R"("name":"first")"), std::string::npos);
   EXPECT_NE(log.find("x-client-request-id"), std::string::npos);
   EXPECT_EQ(log.find("t1.fixed"), std::string::npos);
+}
+
+// The method a call names and the fields of the messages it logs are the
+// tool's own words in every line that writes them.
+TEST_F(CallChainTest, TheCallsNamesAreTheToolsOwnWords) {
+  pkg::logutil::ForgetOwnWords();
+  ASSERT_TRUE(Get(5).ok());
+  const std::string log = log_->str();
+  for (std::string_view piece : {"ample.v1.SampleService/Ge", "ample_i"}) {
+    const size_t at = log.find(piece);
+    ASSERT_NE(at, std::string::npos) << piece << "\n" << log;
+    EXPECT_TRUE(pkg::logutil::InsideOwnWord(log, at, at + piece.size())) << piece;
+  }
+  pkg::logutil::ForgetOwnWords();
 }
 
 TEST_F(CallChainTest, TokenExchangeIsLoggedMasked) {

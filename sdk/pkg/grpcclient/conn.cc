@@ -9,6 +9,7 @@
 #include "fendral/errors/wrapper.h"
 #include "pkg/crypto/openssl_init.h"
 #include "pkg/grpcstatus/status.h"
+#include "pkg/logutil/own_words.h"
 #include "pkg/netconn/conn.h"
 #include "pkg/netconn/proxy.h"
 #include "sdk/dial/dialer.h"
@@ -74,6 +75,8 @@ ChannelConn::ChannelConn(std::string target, std::shared_ptr<grpc::Channel> chan
 
 Error ChannelConn::Invoke(const Context& ctx, const std::string& method, const google::protobuf::Message& request,
                    google::protobuf::Message* reply, const CallOptions& opts) const {
+  // The method's name is the tool's own in every line about the call.
+  pkg::logutil::TellOwnWord(method);
   // Each interceptor gets as `next` the rest of the chain, ending in the transport.
   std::function<Error(size_t, const Context&, const CallOptions&)> step =
       [&](size_t i, const Context& c, const CallOptions& o) -> Error {
@@ -90,6 +93,7 @@ Error ChannelConn::Invoke(const Context& ctx, const std::string& method, const g
 Result<std::shared_ptr<ClientStream>> ChannelConn::NewStream(const Context& ctx, const StreamDesc& desc,
                                                              const std::string& method,
                                                              const CallOptions& opts) const {
+  pkg::logutil::TellOwnWord(method);
   std::function<Result<std::shared_ptr<ClientStream>>(size_t, const Context&, const CallOptions&)> step =
       [&](size_t i, const Context& c, const CallOptions& o) -> Result<std::shared_ptr<ClientStream>> {
     if (i == stream_.size()) return StreamTransport(c, desc, *this, method, o);

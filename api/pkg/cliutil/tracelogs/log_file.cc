@@ -11,6 +11,7 @@
 
 #include "pkg/fs/path_error.h"
 #include "pkg/ioutil2/writer.h"
+#include "pkg/logutil/own_words.h"
 #include "pkg/strutil/quote.h"
 
 namespace api::cliutil::tracelogs {
@@ -85,6 +86,13 @@ void Warn(const LoggerParams& params, std::string_view message) {
   const auto& out = params.stderr_writer ? params.stderr_writer : pkg::ioutil2::Stderr();
   // A warning that cannot be written has nowhere else to go.
   (void)out->Write("WARN: " + std::string(message));
+}
+
+// The file as the run writes to it: its path, which the run names on
+// standard error, is the tool's own word.
+std::shared_ptr<pkg::fs::File> Opened(std::unique_ptr<pkg::fs::File> file) {
+  pkg::logutil::TellOwnWord(file->Name());
+  return file;
 }
 
 // The n-th other name for a trace log whose name was taken: "-<n>" before
@@ -196,16 +204,17 @@ Result<std::shared_ptr<pkg::fs::File>> LogFile(const LoggerParams& params, std::
   const bool exclusive = params.trace_path.empty();
   if (!fs.MkdirAll(dir, kDirMode)) {
     auto file = OpenLog(fs, dir, name, exclusive);
-    if (file.ok()) return std::shared_ptr<pkg::fs::File>(std::move(*file));
-    Warn(params, "unable to write trace log to file " + pkg::strutil::Quote(pkg::fs::Join(dir, name)) + ": " +
-                     file.error()->Text());
+    if (file.ok()) return Opened(std::move(*file));
+    const std::string path = pkg::fs::Join(dir, name);
+    pkg::logutil::TellOwnWord(path);
+    Warn(params, "unable to write trace log to file " + pkg::strutil::Quote(path) + ": " + file.error()->Text());
   }
 
   auto temp = NewFallbackDir(params, program_name);
   if (!temp.ok()) return temp.error();
   auto file = fs.OpenFile(pkg::fs::Join(*temp, name), kNewFileFlags, kFileMode);
   if (!file.ok()) return file.error();
-  return std::shared_ptr<pkg::fs::File>(std::move(*file));
+  return Opened(std::move(*file));
 }
 
 }  // namespace api::cliutil::tracelogs

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "pkg/fs/path_error.h"
+#include "pkg/logutil/own_words.h"
 
 namespace api::cliutil::tracelogs {
 namespace {
@@ -335,7 +336,10 @@ TEST_F(LogFileTest, UncreatableTracePathFallsBackSilently) {
   EXPECT_EQ(stderr_->str(), "");
 }
 
+// The paths it names, the one it warns of and the one it opens, are the
+// tool's own words wherever the run writes them.
 TEST_F(LogFileTest, UnopenableFileWarnsAndFallsBack) {
+  pkg::logutil::ForgetOwnWords();
   std::string want = LogDir() + "/2025-06-15T10-30-00.005-oru_config_list.txt";
   fs_->fail_open = {want};
   auto file = LogFile(params_, "oru");
@@ -344,6 +348,12 @@ TEST_F(LogFileTest, UnopenableFileWarnsAndFallsBack) {
             "WARN: unable to write trace log to file \"" + want + "\": cannot open " + want + ": permission denied");
   EXPECT_EQ(stdfs::path((*file)->Name()).filename(), stdfs::path(want).filename());
   EXPECT_EQ(stdfs::path((*file)->Name()).parent_path().parent_path(), root_ / "tmp");
+  for (const std::string& named : {want, (*file)->Name()}) {
+    const std::string line = "file " + named + ".";
+    const size_t piece = line.find("/2025-06-15");
+    EXPECT_TRUE(pkg::logutil::InsideOwnWord(line, piece, piece + 12)) << named;
+  }
+  pkg::logutil::ForgetOwnWords();
 }
 
 TEST_F(LogFileTest, FallbackFailureIsReturned) {

@@ -6,6 +6,7 @@
 #include "api/pkg/grpc/util/status.h"
 #include "api/pkg/log/ctxlog/ctxlog.h"
 #include "pkg/logutil/hide.h"
+#include "pkg/logutil/own_words.h"
 #include "pkg/protojson/printer.h"
 #include "pkg/protoregistry/registry.h"
 
@@ -58,6 +59,9 @@ class LogHelper {
 
   void Log(const Context& ctx, bool request, const std::string& method, const google::protobuf::Message* payload,
            const Error& err, const Metadata* header, const Metadata* trailer) const {
+    // The names of the payload's fields are the tool's own, here and in the
+    // field paths of a refusal.
+    if (payload != nullptr) pkg::logutil::TellOwnMessage(payload->GetDescriptor());
     auto logger = o_.context_logger(ctx);
     if (!logger || !logger->Enabled(api::log::Level::kInfo)) return;
     std::string message = request ? "Request " : "Response";
