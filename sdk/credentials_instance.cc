@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -41,9 +43,21 @@ std::string JSONKind(const nlohmann::json& v) {
 }
 
 // Reads the reply into its fields: unknown keys are ignored, null leaves a
-// field unset, a value of the wrong type is an error.
-Result<metadataTokenReply> DecodeReply(const std::string& body) {
-  auto read = pkg::protojson::Read<nlohmann::json>(body);
+// field unset, a value of the wrong type is an error. Every text that the
+// body gives its outermost object's access_token goes to `tokens` as the
+// reader meets it, whatever the rest of the body is.
+Result<metadataTokenReply> DecodeReply(const std::string& body, std::vector<std::string>* tokens) {
+  bool at_token = false;
+  auto gather = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    if (depth != 1) return true;
+    if (event == nlohmann::json::parse_event_t::key) {
+      at_token = parsed == "access_token";
+    } else if (event == nlohmann::json::parse_event_t::value && at_token && parsed.is_string()) {
+      tokens->push_back(parsed.get<std::string>());
+    }
+    return true;
+  };
+  auto read = pkg::protojson::Read<nlohmann::json>(body, gather);
   if (!read.ok()) {
     if (body.find_first_not_of(" \t\r\n") == std::string::npos) {
       return fendral::errors::Plain("metadata reply: the body is empty");
@@ -105,12 +119,11 @@ Result<CreateIamTokenResponse> instanceServiceAccountCredentials::iamToken(const
                           /*read_body_for_404=*/false);
   if (!resp.ok()) return fendral::errors::Plain(resp.error()->Text() + ".\nAre you inside compute instance?");
   // The token is a secret of the run from the moment it is read, before any
-  // line (the reply's head among them) can repeat it.
-  std::optional<Result<metadataTokenReply>> reply;
-  if (resp->status == 200 && !resp->body_error) {
-    reply = DecodeReply(resp->body);
-    if (reply->ok()) pkg::logutil::RegisterSecret((*reply)->access_token);
-  }
+  // line (the reply's head, a failed reply's body among them) can repeat it:
+  // whatever the status, and whether or not the rest of the body is good.
+  std::vector<std::string> tokens;
+  Result<metadataTokenReply> reply = DecodeReply(resp->body, &tokens);
+  for (const std::string& token : tokens) pkg::logutil::RegisterSecret(token);
   log_(api::log::Level::kInfo,
        "Metadata service instance SA token response (without body, because contains sensitive token):\n" + resp->head);
 
@@ -126,20 +139,20 @@ Result<CreateIamTokenResponse> instanceServiceAccountCredentials::iamToken(const
     return fendral::errors::Plain(resp->status_text);
   }
   if (resp->body_error) return fendral::errors::Plain("reponse read failed: " + resp->body_error->Text());
-  if (!reply->ok()) {
+  if (!reply.ok()) {
     // The body is not logged: it carries the token.
     log_(api::log::Level::kError,
-         "Failed to unmarshal instance metadata service SA token response body.\nError: " + reply->error()->Text());
-    return sdkerrors::WithMessage(reply->error(), "body unmarshal failed");
+         "Failed to unmarshal instance metadata service SA token response body.\nError: " + reply.error()->Text());
+    return sdkerrors::WithMessage(reply.error(), "body unmarshal failed");
   }
   CreateIamTokenResponse out;
-  out.iam_token = (*reply)->access_token;
+  out.iam_token = reply->access_token;
   google::protobuf::Timestamp expires;
   int64_t now = std::chrono::floor<std::chrono::seconds>(now_().time_since_epoch()).count();
   // A lifetime past the range of a timestamp (either way) is cut to it, so
   // that the sum cannot overflow.
   const int64_t lifetime =
-      std::clamp((*reply)->expires_in, kMinTimestampSeconds - now + 1, kMaxTimestampSeconds - now + 1);
+      std::clamp(reply->expires_in, kMinTimestampSeconds - now + 1, kMaxTimestampSeconds - now + 1);
   expires.set_seconds(now + lifetime - 1);
   expires.set_nanos(0);
   out.expires_at = expires;

@@ -37,6 +37,11 @@ std::string Response(const std::string& status, const std::string& body, bool ch
          "\r\n\r\n" + body;
 }
 
+// The reply with a header that repeats the token.
+std::string WithDebugHeader(std::string response) {
+  return response.insert(response.find("\r\n") + 2, "X-Debug: issued t1.secret\r\n");
+}
+
 struct Logged {
   std::vector<std::pair<api::log::Level, std::string>> lines;
   std::string All() const {
@@ -64,9 +69,8 @@ TEST(InstanceServiceAccountTest, ReadsTheTokenAndLogsNoBody) {
   for (const std::string other : {R"("x":1)", R"("zz":1e400)"}) {
     for (bool chunked : {false, true}) {
       pkg::logutil::ForgetSecrets();
-      std::string response = Response(
-          "200 OK", R"({"access_token":"t1.secret","expires_in":3600,"token_type":"Bearer",)" + other + "}", chunked);
-      response.insert(response.find("\r\n") + 2, "X-Debug: issued t1.secret\r\n");
+      const std::string response = WithDebugHeader(Response(
+          "200 OK", R"({"access_token":"t1.secret","expires_in":3600,"token_type":"Bearer",)" + other + "}", chunked));
       LoopbackServer server(response);
       Logged logged;
       auto token = CredsFor(server.Addr(), &logged)->IAMToken(Context::Background());
@@ -128,6 +132,18 @@ TEST(InstanceServiceAccountTest, FailuresNameTheRequest) {
       {"500", Response("500 Internal Server Error", "boom"), "500 Internal Server Error"},
       {"bad json", Response("200 OK", R"({"access_token":"t1.secret","expires_in":"soon"})"),
        "body unmarshal failed: metadata reply: expires_in is a string, not an integer"},
+      // The token is a secret of the run before the head is logged, whether
+      // or not the rest of the reply reads.
+      {"bad json, the token repeated in the head",
+       WithDebugHeader(Response("200 OK", R"({"access_token":"t1.secret","expires_in":"soon"})")),
+       "body unmarshal failed: metadata reply: expires_in is a string, not an integer"},
+      // A failed reply's body is logged: a token it gives is hidden there,
+      // also beside a fault of the body.
+      {"a token in a failed reply's body", Response("500 Internal Server Error", R"({"access_token":"t1.secret"})"),
+       "500 Internal Server Error"},
+      {"a token before a fault of a failed reply's body",
+       WithDebugHeader(Response("500 Internal Server Error", R"({"access_token":"t1.secret",,)")),
+       "500 Internal Server Error"},
       {"a lifetime past a double's range", Response("200 OK", R"({"access_token":"t1.secret","expires_in":1e400})"),
        "body unmarshal failed: metadata reply: expires_in is a number past a double's range, not an integer"},
       {"a NUL after the reply",
@@ -145,6 +161,7 @@ TEST(InstanceServiceAccountTest, FailuresNameTheRequest) {
        "reponse read failed: the chunk size line \"ZZ\" is not a hexadecimal number"},
   };
   for (const auto& c : cases) {
+    pkg::logutil::ForgetSecrets();
     LoopbackServer server(c.response);
     Logged logged;
     auto token = CredsFor(server.Addr(), &logged)->IAMToken(Context::Background());
@@ -155,6 +172,7 @@ TEST(InstanceServiceAccountTest, FailuresNameTheRequest) {
         << c.name;
     EXPECT_EQ(logged.All().find("t1.secret"), std::string::npos) << c.name;
   }
+  pkg::logutil::ForgetSecrets();
   LoopbackServer server(Response("500 Internal Server Error", "boom"));
   Logged logged;
   (void)CredsFor(server.Addr(), &logged)->IAMToken(Context::Background());

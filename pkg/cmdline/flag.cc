@@ -8,6 +8,7 @@
 
 #include "pkg/cmdline/flag_values.h"
 #include "pkg/genutil/utf8.h"
+#include "pkg/logutil/hider.h"
 #include "pkg/protojson/utf8.h"
 #include "pkg/strutil/quote.h"
 #include "pkg/strutil/quoting_error.h"
@@ -292,6 +293,11 @@ Error FlagSet::SetParsed(Flag* flag, const std::string& value, const std::vector
                            });
   }
   flag->changed = true;
+  // The texts a secret flag is given are secrets of the run before anything
+  // can send or write them; a value that gives none asks nothing.
+  if (std::vector<std::string> texts = flag->value->GivenTexts(value); !texts.empty() && IsSecret(*flag)) {
+    for (const std::string& text : texts) pkg::logutil::RegisterSecret(text);
+  }
   if (words != nullptr) taken_.push_back({value, word});
   if (!flag->deprecated.empty() && deprecation_output) {
     *deprecation_output += fmt::format("flag --{} is deprecated: {}\n", flag->name, flag->deprecated);

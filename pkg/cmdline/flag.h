@@ -30,6 +30,12 @@ class FlagValue {
   // Parses one occurrence; the error text is shown after "invalid argument".
   virtual Error Set(const std::string& text) = 0;
   virtual std::string Type() const = 0;
+  // The texts that `text`, a value Set took, gives as the person gave them:
+  // the text of a string, each item of a list, each value (not the key) of
+  // a map or a key=value record; none for a value that is no text (a switch,
+  // a number, a word of a fixed few). Each text a secret flag is given is a
+  // secret of the run from its parse on (pkg::logutil::RegisterSecret).
+  virtual std::vector<std::string> GivenTexts(const std::string& /*text*/) const { return {}; }
 };
 
 // A list value: also offers its items (used by completion and help).

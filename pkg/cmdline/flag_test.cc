@@ -4,6 +4,7 @@
 
 #include "pkg/cmdline/command.h"
 #include "pkg/cmdline/flag_values.h"
+#include "pkg/logutil/hider.h"
 
 namespace pkg::cmdline {
 namespace {
@@ -302,6 +303,55 @@ TEST(FlagSetTest, SecretValuesAreHiddenWhereTheCauseQuotesThem) {
     ASSERT_NE(err, nullptr) << text;
     EXPECT_EQ(err->Text(), text);
   }
+}
+
+// Each text a secret flag is given is a secret of the run from the parse on,
+// however its type reads it: a string whole, a list's items, a map's values
+// but not its keys; a switch or a number is no text, and a flag that is not
+// secret gives none. A flag is secret by its mark or by asking it.
+TEST(FlagSetTest, TheTextsASecretFlagIsGivenAreSecretsOfTheRun) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string line;
+    std::string hidden;
+  } cases[] = {
+      {"a string", {"--word", "word-secret-1"}, "x word-secret-1 x", "x *** hidden *** x"},
+      {"a list's items",
+       {"--list", "item-secret-1,item-secret-2"},
+       "item-secret-2 item-secret-1",
+       "*** hidden *** *** hidden ***"},
+      {"an array's item", {"--array", "a,array-secret-1"}, "a,array-secret-1", "*** hidden ***"},
+      {"a map's value, not its key",
+       {"--map", "map-key-1=map-secret-1"},
+       "map-key-1=map-secret-1",
+       "map-key-1=*** hidden ***"},
+      {"a flag secret by asking", {"--asked", "asked-secret-1"}, "asked-secret-1.", "*** hidden ***."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pkg::logutil::ForgetSecrets();
+    FlagSet fs("test");
+    std::string word, asked, plain;
+    std::vector<std::string> list, array;
+    std::map<std::string, std::string> map;
+    bool on = false;
+    int64_t count = 0;
+    fs.String(&word, "word", "", "", "")->secret = true;
+    fs.StringSlice(&list, "list", "", {}, "")->secret = true;
+    fs.StringArray(&array, "array", "", {}, "")->secret = true;
+    fs.StringToString(&map, "map", "", {}, "")->secret = true;
+    fs.String(&asked, "asked", "", "", "")->secret_when = [](const Flag&) { return true; };
+    fs.Bool(&on, "on", "", false, "")->secret = true;
+    fs.Int64(&count, "count", "", 0, "")->secret = true;
+    fs.String(&plain, "plain", "", "", "");
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--on", "--count", "1234", "--plain", "plain-text-1"});
+    ASSERT_EQ(fs.Parse(args), nullptr);
+    EXPECT_EQ(pkg::logutil::HideSecrets(c.line).value_or(c.line), c.hidden);
+    EXPECT_EQ(pkg::logutil::HideSecrets("true 1234 plain-text-1"), std::nullopt);
+  }
+  pkg::logutil::ForgetSecrets();
 }
 
 // A value whose own rule refuses it in its own words is refused so, with no

@@ -57,6 +57,11 @@ Error Float64Value::Set(const std::string& text) {
 
 std::string StringSliceValue::String() const { return "[" + pkg::strutil::WriteCSVRecord(*p_) + "]"; }
 
+std::vector<std::string> StringSliceValue::GivenTexts(const std::string& text) const {
+  auto items = pkg::strutil::ReadCSVRecord(text);
+  return items.ok() ? std::move(items).value() : std::vector<std::string>{};
+}
+
 Error StringSliceValue::Set(const std::string& text) {
   auto items = pkg::strutil::ReadCSVRecord(text);
   if (!items.ok()) return items.error();
@@ -87,7 +92,11 @@ std::string StringToStringValue::String() const {
   return "[" + pkg::strutil::WriteCSVRecord(items) + "]";
 }
 
-Error StringToStringValue::Set(const std::string& text) {
+namespace {
+
+// The pairs of one occurrence: a value with one "=" is one pair (double
+// quotes around it dropped), one with more a comma-separated record of them.
+Result<std::map<std::string, std::string>> ReadPairs(const std::string& text) {
   std::vector<std::string> items;
   const auto signs = std::count(text.begin(), text.end(), '=');
   if (signs == 0) return QuotingErrorf("{} must be formatted as key=value", Input(text));
@@ -107,13 +116,29 @@ Error StringToStringValue::Set(const std::string& text) {
     if (eq == std::string::npos) return QuotingErrorf("{} must be formatted as key=value", Input(item));
     parsed[item.substr(0, eq)] = item.substr(eq + 1);
   }
+  return parsed;
+}
+
+}  // namespace
+
+Error StringToStringValue::Set(const std::string& text) {
+  auto parsed = ReadPairs(text);
+  if (!parsed.ok()) return parsed.error();
   if (!changed_) {
-    *p_ = std::move(parsed);
+    *p_ = std::move(*parsed);
   } else {
-    for (auto& [k, v] : parsed) (*p_)[k] = v;
+    for (auto& [k, v] : *parsed) (*p_)[k] = v;
   }
   changed_ = true;
   return nullptr;
+}
+
+std::vector<std::string> StringToStringValue::GivenTexts(const std::string& text) const {
+  std::vector<std::string> values;
+  if (auto parsed = ReadPairs(text); parsed.ok()) {
+    for (auto& [k, v] : *parsed) values.push_back(std::move(v));
+  }
+  return values;
 }
 
 void ShareOwnership(FlagSet& flags, size_t first, std::shared_ptr<const void> owner) {

@@ -20,6 +20,7 @@ class StringValue : public FlagValue {
   std::string String() const override { return *p_; }
   Error Set(const std::string& text) override;
   std::string Type() const override { return "string"; }
+  std::vector<std::string> GivenTexts(const std::string& text) const override { return {text}; }
 
  private:
   std::string* p_;
@@ -70,6 +71,7 @@ class StringSliceValue : public FlagValue, public SliceValue {
   Error Set(const std::string& text) override;
   std::string Type() const override { return "stringSlice"; }
   std::vector<std::string> GetSlice() const override { return *p_; }
+  std::vector<std::string> GivenTexts(const std::string& text) const override;
 
  private:
   std::vector<std::string>* p_;
@@ -83,6 +85,7 @@ class StringArrayValue : public FlagValue, public SliceValue {
   Error Set(const std::string& text) override;
   std::string Type() const override { return "stringArray"; }
   std::vector<std::string> GetSlice() const override { return *p_; }
+  std::vector<std::string> GivenTexts(const std::string& text) const override { return {text}; }
 
  private:
   std::vector<std::string>* p_;
@@ -95,6 +98,7 @@ class StringToStringValue : public FlagValue {
   std::string String() const override;
   Error Set(const std::string& text) override;
   std::string Type() const override { return "stringToString"; }
+  std::vector<std::string> GivenTexts(const std::string& text) const override;
 
  private:
   std::map<std::string, std::string>* p_;

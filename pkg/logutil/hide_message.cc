@@ -230,16 +230,17 @@ genutil::PlanCache<Reach>& Reaches() {
   return *cache;
 }
 
-// Whether the masking under way on this task is of a message the run sends,
-// whose masked values become the run's secrets (RegisterSentSecrets).
-thread_local bool t_masking_sent = false;
+// Whether the masking under way on this task is of a message the run sends
+// or receives, whose masked values become the run's secrets
+// (RegisterMaskedSecrets).
+thread_local bool t_masking_held = false;
 
 void MaskValue(const FieldPlan& fp, const FieldDescriptor* f, Message* m, int index) {
   const Reflection* r = m->GetReflection();
   bool is_bytes = f->type() == FieldDescriptor::TYPE_BYTES;
   const std::string value = index < 0 ? r->GetString(*m, f) : r->GetRepeatedString(*m, f, index);
   std::string masked = Apply(fp.mask, is_bytes, value);
-  if (t_masking_sent && masked != value) RegisterSecret(value);
+  if (t_masking_held && masked != value) RegisterSecret(value);
   if (index < 0) {
     r->SetString(m, f, std::move(masked));
   } else {
@@ -586,11 +587,11 @@ fendral::errors::Error AppendJSONHidingSensitiveValues(const Message* message, s
   return AppendForLog(*copy, out);
 }
 
-void RegisterSentSecrets(const Message& message) {
+void RegisterMaskedSecrets(const Message& message) {
   if (!HidingChanges(message)) return;
-  t_masking_sent = true;
+  t_masking_held = true;
   HideSensitiveValues(&message);
-  t_masking_sent = false;
+  t_masking_held = false;
 }
 
 fendral::errors::Result<std::string> JSONHidingSensitiveValuesMarshaler(const Message* message) {

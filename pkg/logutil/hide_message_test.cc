@@ -467,21 +467,21 @@ TEST(LogutilMarshalForLog, CompactMaskedJSON) {
   EXPECT_EQ(*claims_json, "{\"given_name\":\"x\",\"sub_type\":\"SERVICE_ACCOUNT\"}");
 }
 
-// What the run sends masked is one of its secrets from then on, the message
-// left as it is; what it only logs, a reply, is not.
-TEST(LogutilMarshalForLog, SentValuesBecomeTheRunsSecrets) {
+// What the run sends or receives masked is one of its secrets from then on,
+// the message left as it is; what it only logs is not.
+TEST(LogutilMarshalForLog, HeldValuesBecomeTheRunsSecrets) {
   ForgetSecrets();
   Secrets s;
-  s.set_plain("received-1");
+  s.set_plain("logged-1");
   s.set_open("open-1");
   std::string json;
   ASSERT_EQ(AppendJSONHidingSensitiveValues(&s, &json), nullptr);
-  EXPECT_EQ(HideSecrets("refused received-1"), std::nullopt);
-  s.set_plain("sent-1");
-  RegisterSentSecrets(s);
-  EXPECT_EQ(s.plain(), "sent-1");
-  EXPECT_EQ(HideSecrets("sent-1 refused, open-1 and received-1 kept").value_or(""),
-            "*** hidden *** refused, open-1 and received-1 kept");
+  EXPECT_EQ(HideSecrets("refused logged-1"), std::nullopt);
+  s.set_plain("held-1");
+  RegisterMaskedSecrets(s);
+  EXPECT_EQ(s.plain(), "held-1");
+  EXPECT_EQ(HideSecrets("held-1 refused, open-1 and logged-1 kept").value_or(""),
+            "*** hidden *** refused, open-1 and logged-1 kept");
   ForgetSecrets();
 }
 

@@ -351,6 +351,9 @@ Result<Key> UnmarshalJSON(std::string_view data) {
   if (pkg::protojson::ReadJsonMessage(data, &message, "the key")) {
     return ParseError("the text does not fit the key's JSON form");
   }
+  // What the logs mask of a key read (its private half) is a secret of the
+  // run from here on.
+  pkg::logutil::RegisterMaskedSecrets(message);
   return FromMessage(message);
 }
 

@@ -92,7 +92,9 @@ fendral::errors::Result<std::string> MarshalJSON(const Key& key);
 // camel-case member names, the algorithm by name or number, `created_at` an
 // RFC 3339 text (any offset; kept as the instant). Strict JSON only; an
 // unknown member, a member given twice, both subjects, a value of the wrong
-// kind are errors, in this tool's words.
+// kind are errors, in this tool's words. What the logs mask of a key read
+// (its private half) is a secret of the run (pkg::logutil::RegisterSecret)
+// from then on.
 fendral::errors::Result<Key> UnmarshalJSON(std::string_view data);
 
 // Writes the key file to what `path` names (see pkg::fs::WriteNamedFile): a

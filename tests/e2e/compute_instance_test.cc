@@ -774,6 +774,45 @@ TEST_F(ComputeInstanceContainerTest, EditsTheFirstContainer) {
                              R"("upsert":{"docker-compose":"services:\n  web: {}\n"}})");
 }
 
+// Each value the declaration is built from is a secret of the run from its
+// reading on, as the declaration is: the value of a variable, an argument and
+// the command given as flags, and a value of the environment file. A refusal
+// that quotes one alone shows it hidden.
+TEST_F(ComputeInstanceContainerTest, EachValueTheDeclarationIsBuiltFromIsASecret) {
+  const std::string env_file = ::testing::TempDir() + "/secret.env";
+  std::ofstream(env_file) << "K2=XkSeCrEtFiLeVaLuE06\n";
+  struct Row {
+    const char* name;
+    std::vector<std::string> flags;
+    std::string value;  // what the cloud's refusal quotes
+  } rows[] = {
+      {"a variable's value", {"--container-env", "K1=XkSeCrEtVaLuEd03"}, "XkSeCrEtVaLuEd03"},
+      {"an argument", {"--container-arg", "XkSeCrEtArGuMeNt07"}, "XkSeCrEtArGuMeNt07"},
+      {"the command", {"--container-command", "XkSeCrEtCoMmAnD08"}, "XkSeCrEtCoMmAnD08"},
+      {"a value of the environment file", {"--container-env-file", env_file}, "XkSeCrEtFiLeVaLuE06"},
+  };
+  std::vector<CliCase> cases;
+  for (const Row& row : rows) {
+    std::vector<std::string> args = {"update-container", "--id", "instance-5"};
+    args.insert(args.end(), row.flags.begin(), row.flags.end());
+    cases.push_back({.name = row.name,
+                     .args = Instances(args),
+                     .exit_code = 1,
+                     .err_contains = "bad value *** hidden *** here",
+                     .check_calls = false,
+                     .setup =
+                         [value = row.value](TestCloud& cloud) {
+                           cloud.SetHandler("/zarvok.cloud.compute.v1.InstanceService/UpdateMetadata",
+                                            [value](const tests::testcloud::RecordedCall&, tests::testcloud::Reply&) {
+                                              return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT,
+                                                                  "bad value " + value + " here");
+                                            });
+                         },
+                     .secrets = {{"a value of the declaration", row.value}}});
+  }
+  RunCases(*cloud_, cases);
+}
+
 // The disks of a stored declaration are written back as every reader of
 // YAML reads them, a partition in octal as its number; a declaration file
 // with a partition in another integer form is taken and stored as it is.

@@ -133,7 +133,9 @@ TEST_F(KmsTest, SymmetricRoundTripThroughFilesAndStandardStreams) {
 }
 
 // Raw bytes on standard output have no line end; their copy in the trace log
-// is ended before the next entry, which starts on its own line.
+// is ended before the next entry, which starts on its own line. The bytes
+// are the ciphertext of the reply, which the logs mask: the copy shows it
+// hidden.
 TEST_F(KmsTest, RawOutputInTheTraceLogEndsItsLine) {
   const std::string id = Create("symmetric-key", {"--name", "key-1", "--default-algorithm", "aes-256"});
   const std::string trace = File("trace.log");
@@ -141,12 +143,9 @@ TEST_F(KmsTest, RawOutputInTheTraceLogEndsItsLine) {
       *cloud_, {.args = Kms({"symmetric-crypto", "encrypt", id, "--trace-log", trace, "--debug"}), .stdin_text = "X"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   ASSERT_FALSE(r.out.empty());
-  std::string logged = "out> ";
-  for (size_t i = 0; i < r.out.size(); ++i) {
-    logged += r.out[i];
-    if (r.out[i] == '\n' && i + 1 < r.out.size()) logged += "out> ";
-  }
+  const std::string logged = "out> *** hidden ***";
   const std::string log = ReadWholeFile(trace);
+  EXPECT_EQ(log.find(r.out), std::string::npos) << log;
   const size_t at = log.find(logged);
   ASSERT_NE(at, std::string::npos) << log;
   ASSERT_LT(at + logged.size(), log.size()) << "an entry follows the output: " << log;

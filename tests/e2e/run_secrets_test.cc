@@ -9,8 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
+#include "sdk/core_schemas.h"
 #include "tests/support/run_oru.h"
 #include "tests/support/testing_http_server.h"
 #include "tests/testcloud/iam_tokens.h"
@@ -48,6 +51,29 @@ std::string BearerOf(const RecordedCall& call) {
 std::string RequestField(const RecordedCall& call, const char* name) {
   const auto& m = call.request();
   return m.GetReflection()->GetString(m, m.GetDescriptor()->FindFieldByName(name));
+}
+
+// Runs that set the profile of `home` up, each with the cloud's address in
+// front; with any, the runs that follow sign in by the profile, not by the
+// IAM token of `env`, and find no trace log of their own.
+void SetUpProfile(tests::testcloud::TestCloud& cloud, const std::vector<std::vector<std::string>>& profile,
+                  const std::string& home, std::map<std::string, std::string>& env) {
+  if (profile.empty()) return;
+  for (std::vector<std::string> args : profile) {
+    args.insert(args.begin(), {"--endpoint", cloud.address()});
+    auto set = RunOru(args, {.env = env, .home = home});
+    ASSERT_EQ(set.exit_code, 0) << set.err;
+  }
+  env.erase("ORU_IAM_TOKEN");
+  std::filesystem::remove_all(LogDir(home));
+}
+
+// The instance metadata service giving `answer` to the token request, where
+// one is given.
+std::unique_ptr<TestingHttpServer> MetadataService(const std::optional<TestingHttpServer::Answer>& answer) {
+  if (!answer) return nullptr;
+  return std::make_unique<TestingHttpServer>(
+      std::map<std::string, TestingHttpServer::Answer>{{kMetadataTokenPath, *answer}}, "169.254.169.254", 80);
 }
 
 TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
@@ -174,21 +200,10 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
     const std::string home = MakeTempDir();
     auto env = cloud->ClientEnvironment("test-iam-token-1");
     for (const auto& [name, value] : c.env) env[name] = value;
-    if (!c.profile.empty()) {
-      for (std::vector<std::string> args : c.profile) {
-        args.insert(args.begin(), {"--endpoint", cloud->address()});
-        auto set = RunOru(args, {.env = env, .home = home});
-        ASSERT_EQ(set.exit_code, 0) << set.err;
-      }
-      env.erase("ORU_IAM_TOKEN");
-      std::filesystem::remove_all(LogDir(home));
-    }
-    std::optional<TestingHttpServer> metadata;
-    if (c.metadata) {
-      metadata.emplace(std::map<std::string, TestingHttpServer::Answer>{{kMetadataTokenPath, *c.metadata}},
-                       "169.254.169.254", 80);
-      ASSERT_TRUE(metadata->listening()) << "the metadata address is not on this namespace's loopback";
-    }
+    SetUpProfile(*cloud, c.profile, home, env);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    auto metadata = MetadataService(c.metadata);
+    ASSERT_TRUE(!c.metadata || metadata->listening()) << "the metadata address is not on this namespace's loopback";
     cloud->SetHandler(c.method, [&c](const RecordedCall& call, Reply&) {
       return grpc::Status(grpc::StatusCode::PERMISSION_DENIED, c.refusal(call));
     });
@@ -218,6 +233,121 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
       EXPECT_EQ(r.err.find(spelling), std::string::npos) << spelling << "\n" << r.err;
       EXPECT_EQ(log.find(spelling), std::string::npos) << spelling << "\n" << log;
     }
+  }
+}
+
+// A secret is hidden from the moment the run reads or receives it, not from
+// its first use: the environment's IAM token and the profile's token in the
+// refusal of the endpoint listing, which carries neither, and in the logged
+// request of the first call; the token an exchange gives in that reply's own
+// header, logged with it; the metadata service's token in a reply the run
+// refuses. Each run's scan fails the test where the secret shows.
+TEST(RunSecretsTest, ASecretIsHiddenFromTheMomentTheRunHoldsIt) {
+  auto cloud = tests::testcloud::TestCloud::Start();
+  cloud->Tokens().AddOAuthToken("oauth-secret-2", "user1");
+  const std::string env_token = "test-iam-token-2";
+  const std::string issued = "t1.issued-secret-2";
+  const std::string metadata_token = "metadata-token-2";
+  const std::string list(sdk::kEndpointListMethod);
+  auto refusing = [](std::string text) {
+    return [text](const RecordedCall&, Reply&) { return grpc::Status(grpc::StatusCode::PERMISSION_DENIED, text); };
+  };
+  const std::string late_expiry = R"({"access_token":")" + metadata_token + R"(","expires_in":"soon"})";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    // Runs that set the profile up (SetUpProfile).
+    std::vector<std::vector<std::string>> profile;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string method;
+    tests::testcloud::Handler handler;
+    std::string secret;
+    // What the trace log shows where the secret stood.
+    std::string shown;
+    std::optional<TestingHttpServer::Answer> metadata = std::nullopt;
+  } cases[] = {
+      {"the environment's IAM token in the listing's refusal",
+       {"resource-manager", "folder", "get", "--id", "folder-1"},
+       {},
+       {},
+       list,
+       refusing("bad token " + env_token + " here"),
+       env_token,
+       "bad token *** hidden *** here"},
+      {"the environment's IAM token in the logged request of the first call",
+       {"--debug", "iam", "service-account", "update", "--id", "sa-1", "--description", "d " + env_token + " d"},
+       {},
+       {},
+       "",
+       nullptr,
+       env_token,
+       R"("description":"d *** hidden *** d")"},
+      {"the profile's token in the listing's refusal",
+       {"resource-manager", "folder", "get", "--id", "folder-1"},
+       {{"config", "set", "token", "oauth-secret-2"}},
+       {},
+       list,
+       refusing("bad token oauth-secret-2 here"),
+       "oauth-secret-2",
+       "bad token *** hidden *** here"},
+      {"the environment's OAuth token in the listing's refusal",
+       {"--we-calmly-pledge-this-is-our-dev-hook-ok", "resource-manager", "folder", "get", "--id", "folder-1"},
+       {},
+       {{"ORU_TOKEN", "oauth-secret-2"}},
+       list,
+       refusing("bad token oauth-secret-2 here"),
+       "oauth-secret-2",
+       "bad token *** hidden *** here"},
+      {"the exchanged token in a header of the exchange's reply",
+       {"--debug", "resource-manager", "folder", "get", "--id", "folder-1"},
+       {{"config", "set", "token", "oauth-secret-2"}},
+       {},
+       kTokenCreate,
+       [issued](const RecordedCall&, Reply& reply) {
+         auto* out = reply.Add();
+         out->GetReflection()->SetString(out, out->GetDescriptor()->FindFieldByName("iam_token"), issued);
+         reply.header.emplace("x-debug", "issued " + issued);
+         return grpc::Status::OK;
+       },
+       issued,
+       R"("x-debug":["issued *** hidden ***"])"},
+      {"the metadata service's token in a reply whose expiry does not read",
+       {"resource-manager", "folder", "get", "--id", "folder-1"},
+       {{"config", "set", "instance-service-account", "true"}},
+       {},
+       "",
+       nullptr,
+       metadata_token,
+       "\r\nX-Debug: issued *** hidden ***\r\n",
+       TestingHttpServer::Answer{.raw = "HTTP/1.1 200 OK\r\nX-Debug: issued " + metadata_token +
+                                        "\r\nContent-Length: " + std::to_string(late_expiry.size()) + "\r\n\r\n" +
+                                        late_expiry}},
+      {"the metadata service's token in the body of a failed reply",
+       {"resource-manager", "folder", "get", "--id", "folder-1"},
+       {{"config", "set", "instance-service-account", "true"}},
+       {},
+       "",
+       nullptr,
+       metadata_token,
+       R"({"access_token":"*** hidden ***"})",
+       TestingHttpServer::Answer{.status = 500, .body = R"({"access_token":")" + metadata_token + R"("})"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string home = MakeTempDir();
+    auto env = cloud->ClientEnvironment(env_token);
+    for (const auto& [name, value] : c.env) env[name] = value;
+    SetUpProfile(*cloud, c.profile, home, env);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    auto metadata = MetadataService(c.metadata);
+    ASSERT_TRUE(!c.metadata || metadata->listening()) << "the metadata address is not on this namespace's loopback";
+    if (c.handler) cloud->SetHandler(c.method, c.handler);
+    std::vector<std::string> args = {"--endpoint", cloud->address()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = RunOru(args, {.env = env, .home = home, .secrets = {{"the case's secret", c.secret}}});
+    if (c.handler) cloud->SetHandler(c.method, nullptr);
+    const std::string log = TraceLogOf(home);
+    EXPECT_NE(log.find(c.shown), std::string::npos) << log;
   }
 }
 

@@ -28,6 +28,7 @@
 #include "api/pkg/log/grpcbridge/grpcbridge.h"
 #include "api/pkg/log/logger.h"
 #include "cli/pkg/buildtype/buildtype.h"
+#include "cli/pkg/config/credentials.h"
 #include "cli/pkg/config/loader.h"
 #include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -511,11 +512,12 @@ int MainRetCode(RunEnvironment& env, const RootMaker& make_root) {
   pkg::crypto::InitOpenSSL();
   auto output = std::make_shared<OutputWatch>(env.Stdout);
   env.Stdout = output;
-  // The run starts holding no secret and knowing none of its own words; the
-  // values that the command line's quoting shows hidden are its first
-  // secrets.
+  // The run starts knowing none of its own words and holding no secret but
+  // the IAM token of its environment; the values that the command line's
+  // quoting shows hidden come next.
   pkg::logutil::ForgetSecrets();
   pkg::logutil::ForgetOwnWords();
+  pkg::logutil::RegisterSecret(Getenv(config::kIAMTokenEnv));
   env.Stderr = std::make_shared<KeyHidingWriter>(env.Stderr);
   auto params = framework::NewGlobalParams(env.Args, ShownCommandLine);
   if (!params.ok()) {

@@ -45,7 +45,8 @@ fendral::errors::Error CheckFileContent(const std::string& what, pkg::fs::InputK
 // that file, named by its flag, its entry and its path: "--chain file
 // 'c.pem' is not valid UTF-8: byte 0xFF at line 1, column 4"; for a text
 // that fills a secret, the place alone: "--password-file file 'p' is not
-// valid UTF-8 at line 1, column 4".
+// valid UTF-8 at line 1, column 4". Such a text is a secret of the run from
+// then on.
 fendral::errors::Error CheckFlagFileText(const FlagFile& file, std::string_view data);
 
 }  // namespace cli::cmdcommon

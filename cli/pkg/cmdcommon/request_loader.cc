@@ -14,6 +14,7 @@
 #include "pkg/fs/named_file.h"
 #include "pkg/genutil/utf8.h"
 #include "pkg/logutil/hide_message.h"
+#include "pkg/logutil/hider.h"
 #include "pkg/protojson/message_reader.h"
 #include "pkg/protojson/utf8.h"
 #include "pkg/strutil/quoting_error.h"
@@ -191,7 +192,9 @@ Error YAMLFileError(Error err, Error checked) {
 }
 
 Error CheckFileText(const std::string& what, std::string_view data, const google::protobuf::FieldDescriptor* field) {
-  return RefuseText(what, data, [field] { return pkg::logutil::BindsSecret(field); });
+  const bool secret = pkg::logutil::BindsSecret(field);
+  if (secret) pkg::logutil::RegisterSecret(data);
+  return RefuseText(what, data, [secret] { return secret; });
 }
 
 Error CheckFileText(const std::string& what, std::string_view data, const google::protobuf::Descriptor* fills) {

@@ -90,7 +90,9 @@ fendral::errors::Error ReadJSONMessage(std::string_view text, google::protobuf::
 // YAML checks as it reads (YAMLFileError). The bad byte is shown beside its
 // place unless what the text fills may be a secret: a field whose values the
 // logs mask, or one holding such messages (`field`), or a message of a type
-// holding anything masked (`fills`).
+// holding anything masked (`fills`). A text that fills such a field is a
+// secret of the run (pkg::logutil::RegisterSecret) from then on, before
+// anything sends or writes it.
 fendral::errors::Error CheckFileText(const std::string& what, std::string_view data,
                                      const google::protobuf::FieldDescriptor* field);
 fendral::errors::Error CheckFileText(const std::string& what, std::string_view data,

@@ -15,6 +15,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "oru/testing/field_kinds.pb.h"
 #include "oru/testing/rules.pb.h"
+#include "pkg/logutil/hider.h"
 #include "pkg/protojson/message_reader.h"
 #include "tests/support/damaged_texts.h"
 #include "tests/support/text_encodings.h"
@@ -744,6 +745,19 @@ TEST_F(RequestLoaderTest, WhatWasBoundForASecretIsHidden) {
   EXPECT_EQ(err->Text(),
             "the key \"*** hidden ***\" at line 1, column 2 of the password names no field of "
             "zarvok.cloud.zedoradeduve.v1.endpoint.Secret");
+}
+
+// The text of a file that fills a field the logs mask is a secret of the run
+// from its check on, before anything sends it; one that fills a plain field
+// is not.
+TEST(CheckFileTextTest, TheTextOfAFileFillingASecretIsASecretOfTheRun) {
+  pkg::logutil::ForgetSecrets();
+  const google::protobuf::Descriptor* machine = oru::testing::Machine::descriptor();
+  EXPECT_EQ(CheckFileText("file 's'", "serial-secret-1", machine->FindFieldByName("serial")), nullptr);
+  EXPECT_EQ(CheckFileText("file 'i'", "plain-id-1", machine->FindFieldByName("id")), nullptr);
+  EXPECT_EQ(pkg::logutil::HideSecrets("bad serial-secret-1, plain-id-1").value_or(""),
+            "bad *** hidden ***, plain-id-1");
+  pkg::logutil::ForgetSecrets();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "pkg/cmdline/flag_values.h"
+#include "pkg/logutil/hider.h"
 
 namespace cli::config {
 
@@ -54,6 +55,15 @@ FlagsConfig BindGlobalFlags(pkg::cmdline::FlagSet& flags) {
 }
 
 void BindAllFlags(Config& config, pkg::cmdline::FlagSet& flags) { BindFlags(config, flags, true); }
+
+void RegisterSecrets(const Config& config) {
+  Config bound = config;
+  pkg::cmdline::FlagSet flags("secrets");
+  BindAllFlags(bound, flags);
+  for (const auto& flag : flags.Ordered()) {
+    if (pkg::cmdline::IsSecret(*flag)) pkg::logutil::RegisterSecret(flag->value->String());
+  }
+}
 
 bool FlagsConfig::Given(const std::string& name) const {
   if (!flags_) return false;

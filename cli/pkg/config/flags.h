@@ -47,4 +47,11 @@ FlagsConfig BindGlobalFlags(pkg::cmdline::FlagSet& flags);
 // outlive the set), each flag's default being the field's current value.
 void BindAllFlags(Config& config, pkg::cmdline::FlagSet& flags);
 
+// Makes every secret setting of the profile a secret of the run
+// (pkg::logutil::RegisterSecret): the value of each setting whose flag is
+// secret (the token), the rule by which `config get` hides a setting. The
+// account keys are secrets of the run from their reading on
+// (sdk::iamkey::UnmarshalJSON).
+void RegisterSecrets(const Config& config);
+
 }  // namespace cli::config

@@ -23,6 +23,7 @@
 #include "pkg/fs/named_file.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/logutil/hide.h"
+#include "pkg/logutil/hider.h"
 
 namespace cli::config {
 
@@ -387,6 +388,7 @@ LoadResult Loader::Load() const {
   PopulateDefaultValues(config);
   if (use_env_) {
     std::string token = get_env_("ORU_TOKEN");
+    pkg::logutil::RegisterSecret(token);
     logger_->Debug("Loading env var",
                    {alog::String("key", "ORU_TOKEN"), alog::String("value", pkg::logutil::HideString(token))});
     if (Error err = CheckStoredText(token, "the environment variable ORU_TOKEN")) {

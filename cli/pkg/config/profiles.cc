@@ -9,8 +9,9 @@
 #include <fmt/format.h>
 
 #include "api/pkg/yamlutil/load.h"
-#include "cli/pkg/framework/clierrors/clierrors.h"
 #include "api/pkg/yamlutil/parse.h"
+#include "cli/pkg/config/flags.h"
+#include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/fatal/fatal.h"
 #include "pkg/fs/file_lock.h"
 #include "pkg/fs/fs.h"
@@ -229,6 +230,9 @@ class StrictReader {
       else return false;
       return true;
     });
+    // What the profile holds secret is a secret of the run once it is read,
+    // before any line can repeat it.
+    RegisterSecrets(c);
   }
 
   std::string_view text_;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/logutil/hider.h"
 
 namespace cli::config {
 namespace {
@@ -162,6 +163,26 @@ TEST(ParseProfilesTest, ReadsEveryKey) {
   EXPECT_TRUE(got->Contains("bare"));
   EXPECT_EQ(got->Conf("bare"), nullptr);
   EXPECT_FALSE(got->Contains("missing"));
+}
+
+// What a profile holds secret is a secret of the run once the profile is
+// read, in every profile of the file: its token, and the private half of
+// its key; its other settings are not.
+TEST(ParseProfilesTest, TheSecretsOfAProfileAreSecretsOfTheRunOnceRead) {
+  pkg::logutil::ForgetSecrets();
+  auto got = ParseProfiles(
+      "profiles:\n"
+      "  work:\n"
+      "    token: token-secret-1\n"
+      "    folder-id: folder-plain-1\n"
+      "  other:\n"
+      "    service-account-key:\n"
+      "      id: key-plain-1\n"
+      "      private_key: private-secret-1\n");
+  ASSERT_TRUE(got.ok()) << ErrorText(got.error());
+  EXPECT_EQ(pkg::logutil::HideSecrets("token-secret-1 private-secret-1").value_or(""), "*** hidden *** *** hidden ***");
+  EXPECT_EQ(pkg::logutil::HideSecrets("work other folder-plain-1 key-plain-1"), std::nullopt);
+  pkg::logutil::ForgetSecrets();
 }
 
 // Files of the shape the tool writes are read without the YAML parser; each

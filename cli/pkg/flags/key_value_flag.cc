@@ -1,5 +1,7 @@
 #include "cli/pkg/flags/key_value_flag.h"
 
+#include "cli/pkg/keyvalue/spec_reader.h"
+
 namespace cli::flags {
 
 using fendral::errors::Error;
@@ -20,6 +22,21 @@ Error KeyValueFlagSetValue::Set(const std::string& text) {
   callback_->FlagsParsed();
   callback_->BindFlags(fs_);
   return err;
+}
+
+std::vector<std::string> KeyValueFlagSetValue::GivenTexts(const std::string& text) const {
+  std::vector<std::string> texts;
+  auto spec = keyvalue::ReadSpec(text);
+  if (!spec.ok()) return texts;
+  for (const auto& [key, items] : *spec) {
+    const keyvalue::Flag* f = fs_->Lookup(key);
+    if (f == nullptr) continue;
+    for (const auto& item : items) {
+      if (!item) continue;
+      for (std::string& given : f->value->GivenTexts(*item)) texts.push_back(std::move(given));
+    }
+  }
+  return texts;
 }
 
 std::vector<KeyValueKey> KeyValueFlagSetValue::Keys() const {

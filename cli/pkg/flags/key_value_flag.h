@@ -52,6 +52,8 @@ class KeyValueFlagSetValue : public pkg::cmdline::FlagValue {
   fendral::errors::Error Set(const std::string& text) override;
   std::string String() const override { return ""; }
   std::string Type() const override { return "PROPERTY=VALUE[,PROPERTY=VALUE...]"; }
+  // The texts of the spec's properties, each as its own value gives them.
+  std::vector<std::string> GivenTexts(const std::string& text) const override;
 
   // The set the next occurrence is parsed into.
   const keyvalue::FlagSet& FlagSet() const { return *fs_; }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/pkg/flags/enum_flags.h"
+#include "pkg/logutil/hider.h"
 #include "zarvok/cloud/sample/v1/sample.pb.h"
 
 namespace cli::flags {
@@ -223,6 +224,36 @@ TEST(KeyValueFlagTest, SecretValuesStayOutOfParseErrors) {
     ASSERT_NE(err, nullptr);
     EXPECT_EQ(err->Text(), c.error);
   }
+}
+
+// The texts of a secret spec are secrets of the run from the parse on, each
+// as its property's value reads it (a list's items apart); its keys and its
+// numbers are not, nor anything of a spec that is not secret.
+TEST(KeyValueFlagTest, TheTextsOfASecretSpecAreSecretsOfTheRun) {
+  struct Login {
+    std::string user;
+    std::string pin;
+    std::vector<std::string> hosts;
+    int64_t port = 0;
+  };
+  auto bind = [](Login& l, keyvalue::FlagSet& kv) {
+    kv.StringVar(&l.user, "user", "", "");
+    kv.StringVar(&l.pin, "pin", "", "");
+    kv.StringArrayVar(&l.hosts, "hosts", {}, "");
+    kv.Int64Var(&l.port, "port", 0, "");
+    ASSERT_EQ(kv.MarkSecret("pin"), nullptr);
+  };
+  pkg::logutil::ForgetSecrets();
+  pkg::cmdline::FlagSet fs("test");
+  KeyValueFlagSetVar(fs, std::make_shared<KeyValueSpecs<Login>>(bind), "login", "");
+  KeyValueFlagSetVar(fs, DiskSpecs(), "disk", "");
+  ASSERT_EQ(fs.Parse({"--login", "user=user-name-1,pin=pin-secret-1,hosts=[host-one-1,host-two-1],port=5432", "--disk",
+                      "type=disk-type-1"}),
+            nullptr);
+  EXPECT_EQ(pkg::logutil::HideSecrets("user-name-1 pin-secret-1 host-one-1 host-two-1").value_or(""),
+            "*** hidden *** *** hidden *** *** hidden *** *** hidden ***");
+  EXPECT_EQ(pkg::logutil::HideSecrets("user pin hosts port 5432 disk-type-1"), std::nullopt);
+  pkg::logutil::ForgetSecrets();
 }
 
 }  // namespace

@@ -61,6 +61,23 @@ std::string StringMapsValue::String() const {
   return out + "]";
 }
 
+namespace {
+
+// The values of a record (ReadAsCSV), none for one that does not read.
+std::vector<std::string> ValuesOfCSV(std::string_view text) {
+  std::vector<std::string> values;
+  if (auto parsed = ReadAsCSV(text); parsed.ok()) {
+    for (auto& [k, v] : *parsed) values.push_back(std::move(v));
+  }
+  return values;
+}
+
+}  // namespace
+
+std::vector<std::string> StringMapValue::GivenTexts(const std::string& text) const { return ValuesOfCSV(text); }
+
+std::vector<std::string> StringMapsValue::GivenTexts(const std::string& text) const { return ValuesOfCSV(text); }
+
 Error StringMapsValue::Set(const std::string& text) {
   ORU_ASSIGN_OR_RETURN(StringMap parsed, ReadAsCSV(text));
   if (!changed_) value_->clear();

@@ -21,6 +21,7 @@ class StringMapValue : public pkg::cmdline::FlagValue {
   std::string String() const override;
   fendral::errors::Error Set(const std::string& text) override;
   std::string Type() const override { return "key=value[,key=value...]"; }
+  std::vector<std::string> GivenTexts(const std::string& text) const override;
 
  private:
   StringMap* value_;
@@ -34,6 +35,7 @@ class StringMapsValue : public pkg::cmdline::FlagValue {
   std::string String() const override;
   fendral::errors::Error Set(const std::string& text) override;
   std::string Type() const override { return "key1=value1[,key2=value2][,\"key3=val3a,val3b\"]"; }
+  std::vector<std::string> GivenTexts(const std::string& text) const override;
 
  private:
   std::vector<StringMap>* value_;

@@ -15,6 +15,7 @@ class StringSliceValue : public pkg::cmdline::FlagValue, public pkg::cmdline::Sl
   fendral::errors::Error Set(const std::string& text) override { return inner_->Set(text); }
   std::string Type() const override { return "value[,value]"; }
   std::vector<std::string> GetSlice() const override;
+  std::vector<std::string> GivenTexts(const std::string& text) const override { return inner_->GivenTexts(text); }
 
  private:
   std::shared_ptr<pkg::cmdline::FlagValue> inner_;

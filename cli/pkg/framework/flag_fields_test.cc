@@ -95,8 +95,10 @@ TEST(FlagFields, FieldsThatTakeText) {
 }
 
 // A value that is not UTF-8 is refused as it is parsed where the flag fills
-// text, in any form the flag takes it; the object is asked only then. A
-// flag that fills bytes, or fills nothing, takes it.
+// text, in any form the flag takes it. A flag that fills bytes, or fills
+// nothing, takes it. The object is asked once a flag is given (whether its
+// value is a secret, and whether it is text), and never for a line that
+// gives none.
 TEST(FlagFields, AFlagFillingTextRefusesAValueThatIsNotUTF8) {
   (void)::zarvok::cloud::compute::v1::UpdateInstanceMetadataRequest::descriptor();
   (void)::zarvok::cloud::kms::v1::SymmetricEncryptRequest::descriptor();
@@ -126,6 +128,7 @@ TEST(FlagFields, AFlagFillingTextRefusesAValueThatIsNotUTF8) {
   };
   const std::string bad = std::string("a\xff") + "b";
   for (const auto& [args, err] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"plain"}, ""},
            {{"--text", "ok", "--list", "a"}, ""},
            {{"--text", bad}, "value of --text is not valid UTF-8"},
            {{"--text=" + bad}, "value of --text is not valid UTF-8"},
@@ -141,7 +144,7 @@ TEST(FlagFields, AFlagFillingTextRefusesAValueThatIsNotUTF8) {
     BindFlagsOf(object, fs);
     Error got = fs.Parse(args);
     EXPECT_EQ(got ? got->Text() : "", err);
-    EXPECT_EQ(object->asked, args.back().find('\xff') == std::string::npos ? 0 : 1);
+    EXPECT_EQ(object->asked, args.front().starts_with("--") ? 1 : 0);
   }
 }
 

@@ -138,7 +138,10 @@ std::string StringArrayValue::String() const {
   return out + "]";
 }
 
-Error StringArrayValue::Set(const std::string& text) {
+namespace {
+
+// The items of a list value: split at every comma, each trimmed.
+std::vector<std::string> ListItems(const std::string& text) {
   std::vector<std::string> items;
   size_t start = 0;
   while (true) {
@@ -149,10 +152,19 @@ Error StringArrayValue::Set(const std::string& text) {
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
+  return items;
+}
+
+}  // namespace
+
+Error StringArrayValue::Set(const std::string& text) {
+  std::vector<std::string> items = ListItems(text);
   if (!changed_) p_->clear();
   p_->insert(p_->end(), items.begin(), items.end());
   changed_ = true;
   return nullptr;
 }
+
+std::vector<std::string> StringArrayValue::GivenTexts(const std::string& text) const { return ListItems(text); }
 
 }  // namespace cli::keyvalue

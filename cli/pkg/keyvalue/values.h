@@ -131,6 +131,7 @@ class StringValue : public pkg::cmdline::FlagValue {
   std::string String() const override { return *p_; }
   fendral::errors::Error Set(const std::string& text) override;
   std::string Type() const override { return "string"; }
+  std::vector<std::string> GivenTexts(const std::string& text) const override { return {text}; }
 
  private:
   std::string* p_;
@@ -144,6 +145,7 @@ class StringArrayValue : public pkg::cmdline::FlagValue {
   std::string String() const override;
   fendral::errors::Error Set(const std::string& text) override;
   std::string Type() const override { return "[val1,val2,...]"; }
+  std::vector<std::string> GivenTexts(const std::string& text) const override;
 
  private:
   std::vector<std::string>* p_;

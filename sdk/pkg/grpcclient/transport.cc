@@ -171,13 +171,16 @@ class GenericClientStream : public ClientStream {
   // secret of the run before it leaves.
   Error SendMsg(const google::protobuf::Message& message) override {
     if (failed_) return failed_;
-    pkg::logutil::RegisterSentSecrets(message);
+    pkg::logutil::RegisterMaskedSecrets(message);
     grpc::ByteBuffer buffer = EncodeMessage(message);
     call_->Write(buffer, Tag());
     if (!Await()) return FinishWithStatus();
     return nullptr;
   }
 
+  // Every message the run receives passes here: what masking hides of it
+  // is a secret of the run before any line (the reply's own, with its
+  // header) tells of it.
   Error RecvMsg(google::protobuf::Message* message) override {
     if (failed_) return failed_;
     grpc::ByteBuffer buffer;
@@ -188,7 +191,9 @@ class GenericClientStream : public ClientStream {
       Error err = FinishWithStatus();
       return err ? err : fendral::errors::EndOfInput();
     }
-    return DecodeMessage(buffer, message);
+    ORU_RETURN_IF_ERROR(DecodeMessage(buffer, message));
+    pkg::logutil::RegisterMaskedSecrets(*message);
+    return nullptr;
   }
 
   Error CloseSend() override {

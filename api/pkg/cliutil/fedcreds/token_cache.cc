@@ -12,6 +12,7 @@
 #include "pkg/fs/file_lock.h"
 #include "pkg/fs/named_file.h"
 #include "pkg/fs/path_error.h"
+#include "pkg/logutil/hider.h"
 #include "pkg/protojson/dump.h"
 #include "pkg/protojson/read.h"
 
@@ -229,6 +230,9 @@ Result<CredentialsData> LoadCredentials(pkg::fs::FileSystem& fs, const std::stri
     }
     auto plain = pkg::crypto::AesDecrypt(sealed.value(), k);
     if (!plain.ok()) return Newf("decrypt token fail: {}", fendral::errors::TextOf(plain.error()));
+    // The token is a secret of the run from its reading on, before any call
+    // or line can carry it.
+    pkg::logutil::RegisterSecret(*plain);
     data.federation_credentials->token->value = std::move(plain).value();
   }
   if (data.federation_credentials && data.federation_credentials->federation_endpoint.empty()) {

@@ -54,7 +54,8 @@ fendral::errors::Result<std::string> ParseUnloadedToken(std::string_view stored)
 // rewrite"); a file that is not the
 // cache's JSON is the error "credentials unmarshal fail", and a token that
 // does not decrypt under this machine's key "decrypt token fail: ...".
-// Stored credentials without an endpoint get `default_endpoint`.
+// Stored credentials without an endpoint get `default_endpoint`. The token
+// read is a secret of the run (pkg::logutil::RegisterSecret) from then on.
 fendral::errors::Result<CredentialsData> LoadCredentials(pkg::fs::FileSystem& fs, const std::string& path,
                                                          const std::string& default_endpoint,
                                                          const api::log::Logger& logger, const KeySource& key = {});

@@ -13,6 +13,7 @@
 
 #include "api/pkg/cliutil/fedcreds/testing_log.h"
 #include "pkg/crypto/crc32c.h"
+#include "pkg/logutil/hider.h"
 #include "tests/support/run_oru.h"
 #include "tests/support/socket_file.h"
 
@@ -78,6 +79,7 @@ TEST_F(FedTokenCacheTest, RoundTripKeepsTokenSealedOnDiskWithPrivateMode) {
   EXPECT_THAT(disk, HasSubstr("\"seconds\": 1700000000"));
   EXPECT_THAT(disk, HasSubstr("\"nanos\": 5"));
 
+  pkg::logutil::ForgetSecrets();
   auto loaded = LoadCredentials(fs_, path_, kDefaultEndpoint, *log_, FixedKey('a'));
   ASSERT_TRUE(loaded.ok()) << TextOf(loaded.error());
   const auto& fc = loaded->federation_credentials;
@@ -86,6 +88,9 @@ TEST_F(FedTokenCacheTest, RoundTripKeepsTokenSealedOnDiskWithPrivateMode) {
   EXPECT_EQ(fc->federation_endpoint, "auth.example");
   EXPECT_EQ(fc->token->value, "t1.secret");
   EXPECT_EQ(fc->token->expires_at, expires);
+  // The token read is a secret of the run before anything sends it.
+  EXPECT_EQ(pkg::logutil::HideSecrets("bad token t1.secret").value_or(""), "bad token *** hidden ***");
+  pkg::logutil::ForgetSecrets();
 }
 
 TEST_F(FedTokenCacheTest, MissingFileIsEmptyCache) {

@@ -19,6 +19,7 @@
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
 #include "pkg/ioutil2/writer.h"
+#include "pkg/logutil/hider.h"
 #include "pkg/protojson/utf8.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/quoting_error.h"
@@ -370,6 +371,10 @@ Result<std::vector<Env>> ParseContainerEnv(const std::map<std::string, std::stri
             env_file, "wrong key '" + key + "', should contain characters between a-z or A-Z, digits or underscore.");
       }
       values[key] = std::string(line.substr(eq + 1));
+      // The values are bound for the declaration, a metadata value the logs
+      // mask: each is a secret of the run from its reading on, as each value
+      // of --container-env is.
+      pkg::logutil::RegisterSecret(values[key]);
     }
   }
   for (const auto& [k, v] : env) values[k] = v;

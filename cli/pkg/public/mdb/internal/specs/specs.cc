@@ -202,6 +202,7 @@ class StringField : public FieldValue {
     return nullptr;
   }
   std::string Type() const override { return "string"; }
+  std::vector<std::string> GivenTexts(const std::string& text) const override { return {text}; }
 };
 
 // A switch's text: in the spec's forms through the spec's own value, else
@@ -298,22 +299,31 @@ class ItemListField : public FieldValue {
   Error Set(const std::string& text) override {
     if (!changed_) r().ClearField(&m_, f_);
     changed_ = true;
+    for (const std::string& item : Items(text)) {
+      gp::Message* element = r().AddMessage(&m_, f_);
+      element->GetReflection()->SetString(element, element->GetDescriptor()->field(0), item);
+    }
+    return nullptr;
+  }
+  std::string Type() const override { return "[val1,val2,...]"; }
+  std::vector<std::string> GivenTexts(const std::string& text) const override { return Items(text); }
+
+ private:
+  // The items of one use: split at every comma, blanks and tabs trimmed.
+  static std::vector<std::string> Items(const std::string& text) {
+    std::vector<std::string> items;
     size_t start = 0;
     while (true) {
       const size_t comma = text.find(',', start);
       std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
       item.erase(0, item.find_first_not_of(" \t"));
       item.erase(item.find_last_not_of(" \t") + 1);
-      gp::Message* element = r().AddMessage(&m_, f_);
-      element->GetReflection()->SetString(element, element->GetDescriptor()->field(0), item);
+      items.push_back(std::move(item));
       if (comma == std::string::npos) break;
       start = comma + 1;
     }
-    return nullptr;
+    return items;
   }
-  std::string Type() const override { return "[val1,val2,...]"; }
-
- private:
   bool changed_ = false;
 };
 
@@ -332,6 +342,7 @@ class NestedValue : public pkg::cmdline::FlagValue {
   std::string String() const override { return inner_ ? inner_->String() : inner_probe_->String(); }
   Error Set(const std::string& text) override { return Inner()->Set(text); }
   std::string Type() const override { return inner_probe_->Type(); }
+  std::vector<std::string> GivenTexts(const std::string& text) const override { return inner_probe_->GivenTexts(text); }
 
  private:
   pkg::cmdline::FlagValue* Inner() {
