@@ -19,6 +19,7 @@
 
 #include "fendral/errors/wrapper.h"
 #include "pkg/fs/path_error.h"
+#include "pkg/logutil/hider.h"
 #include "pkg/netconn/proxy.h"
 #include "pkg/strutil/quote.h"
 
@@ -106,9 +107,10 @@ Error Pump(const State& st, int client, pkg::netconn::Conn& up) {
       if (!checked && !to_client.empty()) {
         checked = true;
         if (!StartsTLS(to_client)) {
+          std::string head = to_client.substr(0, kShownBytes);
+          if (to_client.size() > kShownBytes) pkg::logutil::HideCutSecret(&head);
           return fendral::errors::Newf("the connection to {} does not lead to a TLS server: it begins with {}",
-                                       st.options.address,
-                                       pkg::strutil::Quote(std::string_view(to_client).substr(0, kShownBytes)));
+                                       st.options.address, pkg::strutil::Quote(head));
         }
       }
       if (!checked && up_eof) {

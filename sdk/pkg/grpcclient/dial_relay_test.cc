@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pkg/logutil/hider.h"
 #include "tests/testcloud/loopback_listener.h"
 
 namespace sdk::grpcclient {
@@ -176,6 +177,18 @@ TEST(DialRelayTest, KeepsWhyTheLatestDialFailed) {
     }
     ::close(c);
   }
+  // The answer is quoted up to a bound: a secret of the run that the cut
+  // falls inside is hidden from where it begins.
+  pkg::logutil::RegisterSecret("tunnel-secret-0123456789");
+  auto cut = DialRelay::Start(
+      {.address = "echo-1", .dialer = echo.DialerWith("junk tunnel-secret-0123456789 after"), .tls = true});
+  ASSERT_TRUE(cut.ok()) << TextOf(cut.error());
+  const int c = Connect(**cut);
+  EXPECT_TRUE(Closes(c));
+  EXPECT_EQ(TextOf((*cut)->LastDialError()),
+            "the connection to echo-1 does not lead to a TLS server: it begins with \"junk *** hidden ***\"");
+  ::close(c);
+  pkg::logutil::ForgetSecrets();
 }
 
 // A relay for a channel without TLS learns why by sending the HTTP/2
