@@ -28,9 +28,12 @@ std::vector<std::string> KeyValueFlagSetValue::GivenTexts(const std::string& tex
   std::vector<std::string> texts;
   auto spec = keyvalue::ReadSpec(text);
   if (!spec.ok()) return texts;
+  // A spec secret for its secret properties gives theirs (a user's password,
+  // not the user's name); one secret whole, for the field it fills, all.
+  const bool whole = !fs_->HasSecrets();
   for (const auto& [key, items] : *spec) {
     const keyvalue::Flag* f = fs_->Lookup(key);
-    if (f == nullptr) continue;
+    if (f == nullptr || !(whole || f->secret)) continue;
     for (const auto& item : items) {
       if (!item) continue;
       for (std::string& given : f->value->GivenTexts(*item)) texts.push_back(std::move(given));

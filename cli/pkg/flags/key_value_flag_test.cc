@@ -247,11 +247,16 @@ TEST(KeyValueFlagTest, TheTextsOfASecretSpecAreSecretsOfTheRun) {
   pkg::cmdline::FlagSet fs("test");
   KeyValueFlagSetVar(fs, std::make_shared<KeyValueSpecs<Login>>(bind), "login", "");
   KeyValueFlagSetVar(fs, DiskSpecs(), "disk", "");
+  // A spec secret whole, as one filling a masked field is, has no secret
+  // property of its own: each of its texts is a secret.
+  KeyValueFlagSetVar(fs, DiskSpecs(), "sealed-disk", "");
+  fs.Lookup("sealed-disk")->secret = true;
   ASSERT_EQ(fs.Parse({"--login", "user=user-name-1,pin=pin-secret-1,hosts=[host-one-1,host-two-1],port=5432", "--disk",
-                      "type=disk-type-1"}),
+                      "type=disk-type-1", "--sealed-disk", "type=disk-type-2"}),
             nullptr);
-  EXPECT_EQ(pkg::logutil::HideSecrets("user-name-1 pin-secret-1 host-one-1 host-two-1").value_or(""),
-            "*** hidden *** *** hidden *** *** hidden *** *** hidden ***");
+  // Of a spec secret for its secret property, only that property's text.
+  EXPECT_EQ(pkg::logutil::HideSecrets("user-name-1 pin-secret-1 host-one-1 disk-type-2").value_or(""),
+            "user-name-1 *** hidden *** host-one-1 *** hidden ***");
   EXPECT_EQ(pkg::logutil::HideSecrets("user pin hosts port 5432 disk-type-1"), std::nullopt);
   pkg::logutil::ForgetSecrets();
 }
