@@ -40,7 +40,7 @@ class CertificateFileExtra : public resourcecmd::Extra {
         ::cli::metadata::LoadFlagFileText({.flag = "certificate-file",
                                            .path = path_,
                                            .fills = certificates->message_type()->FindFieldByName("certificate_data")},
-                                          pkg::fs::InputKind::kCertificate));
+                                          pkg::fs::InputKind::kKeyOrCertificate));
     if (text.empty()) return {};
     gp::Message* cert = request.GetReflection()->AddMessage(&request, certificates);
     SetString(*cert, "certificate_data", text);
@@ -85,7 +85,7 @@ class CertificateDataExtra : public resourcecmd::Extra {
                                     {.flag = "certificate-file",
                                      .path = path_,
                                      .fills = pkg::protofield::FieldAt(add->input_type(), "certificate_data")},
-                                    pkg::fs::InputKind::kCertificate));
+                                    pkg::fs::InputKind::kKeyOrCertificate));
     return {};
   }
 
