@@ -15,10 +15,6 @@ enum class InputKind {
   // keys: small texts, where only something that is no such file comes near
   // the bound.
   kKeyOrCertificate,
-  // A certificate or a chain of them, bounded as a key is. A certificate is
-  // public: a text that holds a private key is no such file, and the
-  // readers of a flag's file refuse it.
-  kCertificate,
 };
 
 }  // namespace pkg::fs

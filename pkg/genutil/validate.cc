@@ -11,6 +11,7 @@
 #include "oru/options.pb.h"
 #include "pkg/genutil/plan_cache.h"
 #include "pkg/genutil/rule.h"
+#include "pkg/logutil/private_key.h"
 #include "zarvok/cloud/priv/validation.pb.h"
 #include "zarvok/cloud/validation.pb.h"
 
@@ -27,6 +28,13 @@ constexpr std::string_view kRequired = "Field is required";
 constexpr std::string_view kInvalidEnum = "Invalid enum value";
 constexpr std::string_view kNotUnique = "Elements must be unique";
 constexpr std::string_view kOneOfMissing = "One of the options must be selected";
+constexpr std::string_view kHoldsPrivateKey =
+    "holds a private key, which would be sent as a certificate; give the certificate alone";
+
+// The certificate rule: the violation of a certificate's text, if any.
+void CheckCertificate(std::string_view value, const MaskedField::Ptr& s, Violations& v) {
+  if (pkg::logutil::HoldsPrivateKey(value)) v.Add(s, std::string(kHoldsPrivateKey));
+}
 
 struct Pattern {
   std::unique_ptr<RE2> re;
@@ -46,6 +54,7 @@ struct FieldPlan {
   Rule value, size, length, bytes;
   Pattern pattern;
   bool unique = false;
+  bool certificate = false;  // FillsCertificate
   Rule key_length;
   Pattern key_pattern;
   // The plan of the field's message type (of a map: of the value type);
@@ -127,6 +136,7 @@ std::unique_ptr<FieldPlan> ReadField(const FieldDescriptor* f) {
   fp->bytes = Rule::Parse(StringOption(o, pub::bytes, priv::bytes), Rule::Unit::kPlain, where);
   fp->pattern = CompilePattern(StringOption(o, pub::pattern, priv::pattern));
   fp->unique = o.GetExtension(pub::unique) || o.GetExtension(priv::unique);
+  fp->certificate = FillsCertificate(f);
   std::string key_length, key_pattern;
   if (o.HasExtension(pub::map_key)) {
     key_length = o.GetExtension(pub::map_key).length();
@@ -140,8 +150,8 @@ std::unique_ptr<FieldPlan> ReadField(const FieldDescriptor* f) {
   fp->declared_enum_only = o.HasExtension(priv::required) || o.HasExtension(priv::value) ||
                            o.HasExtension(priv::size) || o.HasExtension(priv::unique);
   fp->own_rules = fp->required || !fp->value.empty() || !fp->size.empty() || !fp->length.empty() ||
-                  !fp->bytes.empty() || !fp->pattern.empty() || fp->unique || !fp->key_length.empty() ||
-                  !fp->key_pattern.empty();
+                  !fp->bytes.empty() || !fp->pattern.empty() || fp->unique || fp->certificate ||
+                  !fp->key_length.empty() || !fp->key_pattern.empty();
   return fp;
 }
 
@@ -294,6 +304,7 @@ class Checker {
     }
     if (with_bytes) CheckRule(fp.bytes, Number::Int(value.size()), "Size in bytes", s);
     if (!fp.pattern.empty() && !is_bytes && !fp.pattern.Matches(value)) Add(s, fp.pattern.Message());
+    if (fp.certificate) CheckCertificate(value, s, v_);
   }
 
   static bool ScalarNumber(const google::protobuf::Message& m, const FieldDescriptor* f, int index, Number& out) {
@@ -483,6 +494,130 @@ class Checker {
   Violations& v_;
 };
 
+// The plan of ValidateCertificates, which reads the certificate rule alone:
+// the fields outside oneofs that fill a certificate or hold messages that
+// may. A oneof is looked into only at a message that has a member set, since
+// asking a member for its type builds the schema file that defines it.
+struct CertificatePlan {
+  struct Held {
+    const FieldDescriptor* field;  // a message, a list or a map of them
+    const CertificatePlan* plan;   // of the messages held (of a map: its values)
+  };
+  std::vector<const FieldDescriptor*> certificates;
+  std::vector<Held> held;
+  std::vector<const OneofDescriptor*> oneofs;
+  // A certificate may be found in a message of the type.
+  bool may_hold = false;
+};
+
+// The type of the messages a field holds (of a map: its values), when the
+// certificate rule may reach into them.
+const Descriptor* HeldType(const FieldDescriptor* f) {
+  const FieldDescriptor* target = f->is_map() ? f->message_type()->map_value() : f;
+  if (target->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE || IsWellKnown(target->message_type())) return nullptr;
+  return target->message_type();
+}
+
+void FillCertificatePlan(const Descriptor* d, CertificatePlan& plan, const PlanCache<CertificatePlan>::Nested& nested) {
+  for (int i = 0; i < d->real_oneof_decl_count(); ++i) plan.oneofs.push_back(d->oneof_decl(i));
+  std::vector<const FieldDescriptor*> messages;
+  for (int i = 0; i < d->field_count(); ++i) {
+    const FieldDescriptor* f = d->field(i);
+    if (f->real_containing_oneof() != nullptr) continue;
+    if (FillsCertificate(f)) {
+      plan.certificates.push_back(f);
+    } else if (f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
+      messages.push_back(f);
+    }
+  }
+  plan.may_hold = !plan.certificates.empty() || !plan.oneofs.empty();
+  // What the type holds itself is known before descending, so a cycle back
+  // here sees it.
+  for (const FieldDescriptor* f : messages) {
+    const Descriptor* type = HeldType(f);
+    if (type == nullptr) continue;
+    plan.held.push_back({f, &nested(type)});
+    plan.may_hold = plan.may_hold || plan.held.back().plan->may_hold;
+  }
+}
+
+bool SettleCertificatePlan(CertificatePlan& plan) {
+  if (plan.may_hold) return false;
+  for (const auto& h : plan.held) {
+    if (h.plan->may_hold) return plan.may_hold = true;
+  }
+  return false;
+}
+
+PlanCache<CertificatePlan>& CertificatePlans() {
+  static auto* cache = new PlanCache<CertificatePlan>(FillCertificatePlan, SettleCertificatePlan);
+  return *cache;
+}
+
+// The walk of ValidateCertificates; its steps and paths are the validator's.
+class CertificateChecker {
+ public:
+  explicit CertificateChecker(Violations& v) : v_(v) {}
+
+  void Message(const google::protobuf::Message& m, const CertificatePlan& plan, const MaskedField::Ptr& step) {
+    if (!plan.may_hold) return;
+    const Reflection* r = m.GetReflection();
+    for (const FieldDescriptor* f : plan.certificates) Texts(m, f, step);
+    for (const auto& h : plan.held) {
+      if (h.plan->may_hold) Messages(m, h.field, *h.plan, step);
+    }
+    for (const OneofDescriptor* o : plan.oneofs) {
+      const FieldDescriptor* set = r->GetOneofFieldDescriptor(m, o);
+      if (set == nullptr) continue;
+      if (FillsCertificate(set)) {
+        Texts(m, set, step);
+      } else if (const Descriptor* type = HeldType(set)) {
+        Messages(m, set, CertificatePlans().For(type), step);
+      }
+    }
+  }
+
+ private:
+  // An empty text holds no key and needs no step.
+  void Texts(const google::protobuf::Message& m, const FieldDescriptor* f, const MaskedField::Ptr& step) {
+    const Reflection* r = m.GetReflection();
+    std::string scratch;
+    if (!f->is_repeated()) {
+      const std::string& text = r->GetStringReference(m, f, &scratch);
+      if (!text.empty()) CheckCertificate(text, step->Field(f->name()), v_);
+      return;
+    }
+    for (int i = 0, n = r->FieldSize(m, f); i < n; ++i) {
+      const std::string& text = r->GetRepeatedStringReference(m, f, i, &scratch);
+      if (!text.empty()) CheckCertificate(text, step->Field(f->name())->Index(i), v_);
+    }
+  }
+
+  void Messages(const google::protobuf::Message& m, const FieldDescriptor* f, const CertificatePlan& plan,
+                const MaskedField::Ptr& step) {
+    const Reflection* r = m.GetReflection();
+    if (!f->is_repeated()) {
+      if (r->HasField(m, f)) Message(r->GetMessage(m, f), plan, step->Field(f->name()));
+      return;
+    }
+    const int n = r->FieldSize(m, f);
+    if (n == 0) return;
+    const MaskedField::Ptr list = step->Field(f->name());
+    for (int i = 0; i < n; ++i) {
+      const google::protobuf::Message& e = r->GetRepeatedMessage(m, f, i);
+      if (!f->is_map()) {
+        Message(e, plan, list->Index(i));
+        continue;
+      }
+      // A map's message values are told at the map, as the validator tells them.
+      const FieldDescriptor* value = f->message_type()->map_value();
+      if (e.GetReflection()->HasField(e, value)) Message(e.GetReflection()->GetMessage(e, value), plan, list);
+    }
+  }
+
+  Violations& v_;
+};
+
 }  // namespace
 
 void Validate(const google::protobuf::Message& message, const MaskedField::Ptr& field, Violations& violations) {
@@ -496,5 +631,18 @@ fendral::errors::Error Validate(const google::protobuf::Message& message, std::s
 }
 
 bool HasRules(const google::protobuf::Descriptor* type) { return Plans().For(type).has_rules; }
+
+bool FillsCertificate(const google::protobuf::FieldDescriptor* field) {
+  return field != nullptr && !field->is_map() && field->cpp_type() == FieldDescriptor::CPPTYPE_STRING &&
+         field->options().GetExtension(oru::certificate);
+}
+
+fendral::errors::Error ValidateCertificates(const google::protobuf::Message& message) {
+  const CertificatePlan& plan = CertificatePlans().For(message.GetDescriptor());
+  if (!plan.may_hold) return nullptr;
+  Violations violations;
+  CertificateChecker(violations).Message(message, plan, MaskedField::Root());
+  return violations.ValidationError();
+}
 
 }  // namespace pkg::genutil

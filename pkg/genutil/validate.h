@@ -29,4 +29,16 @@ void Validate(const google::protobuf::Message& message, const MaskedField::Ptr& 
 // hold (whether they "have a validator").
 bool HasRules(const google::protobuf::Descriptor* type);
 
+// Whether the text of this string or bytes field (each element of a list) is
+// a certificate or a chain of them (oru.certificate): public, so a value that
+// holds a private key breaks its rule. False for null and for other fields.
+bool FillsCertificate(const google::protobuf::FieldDescriptor* field);
+
+// Validate of the certificate rule alone, the check of every message before
+// it is sent: the ValidationError of the fields that fill a certificate and
+// hold a private key, wherever they stand in the message ("Validation
+// error:\ntls.ca: holds a private key, ..."); null when none does. The plan
+// per type is made once; a type that can hold no such field costs a lookup.
+fendral::errors::Error ValidateCertificates(const google::protobuf::Message& message);
+
 }  // namespace pkg::genutil

@@ -28,6 +28,10 @@ namespace {
 
 using oru::testing::Rules;
 
+constexpr char kKey[] = "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqkeybody\n-----END PRIVATE KEY-----\n";
+constexpr char kCertificate[] = "-----BEGIN CERTIFICATE-----\nMIIBcertificatebody\n-----END CERTIFICATE-----\n";
+constexpr char kHoldsKey[] = "holds a private key, which would be sent as a certificate; give the certificate alone";
+
 // "path: message" for every violation, in order.
 std::vector<std::string> Found(const google::protobuf::Message& m, std::shared_ptr<const Mask> mask = nullptr) {
   Violations v;
@@ -195,6 +199,18 @@ TEST(GenutilValidate, EveryRuleKind) {
       {"bound above 32 bits", [](Rules& r) { r.set_disk_size(28587302322177); },
        {"disk_size: Value must be in the range of 4194304 to 28587302322176"}},
       {"bound above 32 bits holds", [](Rules& r) { r.set_disk_size(28587302322176); }, {}},
+      {"certificates pass", [](Rules& r) {
+         r.set_ca(kCertificate);
+         r.add_chain(kCertificate);
+         r.add_chain(kCertificate);
+       },
+       {}},
+      {"a private key where a certificate goes, alone or after one", [](Rules& r) {
+         r.set_ca(kKey);
+         r.add_chain(kCertificate);
+         r.add_chain(std::string(kCertificate) + kKey);
+       },
+       {std::string("ca: ") + kHoldsKey, std::string("chain[1]: ") + kHoldsKey}},
   };
   for (const Case& c : cases) {
     Rules r = Valid();
@@ -353,6 +369,46 @@ TEST(GenutilValidate, ErrorCarriesBadRequest) {
   cancel.set_operation_id("op");
   EXPECT_EQ(Validate(cancel), nullptr);
   EXPECT_EQ(Violations().ValidationError(), nullptr);
+}
+
+// The check of every message before it is sent holds it to the certificate
+// rule alone, wherever a certificate stands, and says so as the validator
+// does.
+TEST(GenutilValidate, CertificatesBeforeSending) {
+  using oru::testing::Tls;
+  Tls base;
+  base.set_name("longer than its rule");
+  base.set_key(kKey);
+  base.set_ca(kCertificate);
+  base.add_chain(kCertificate);
+  EXPECT_EQ(ValidateCertificates(base), nullptr);
+  EXPECT_EQ(Found(base), std::vector<std::string>{"name: Length must be less than or equal to 3"});
+
+  const struct {
+    const char* what;
+    std::function<void(Tls&)> change;
+    std::string path;
+  } cases[] = {
+      {"a field", [](Tls& t) { t.set_ca(kKey); }, "ca"},
+      {"a list's element", [](Tls& t) { t.add_chain(kKey); }, "chain[1]"},
+      {"bytes", [](Tls& t) { t.set_der(kKey); }, "der"},
+      {"a oneof's text", [](Tls& t) { t.set_pem(kKey); }, "pem"},
+      {"a oneof's message, the type again", [](Tls& t) { t.mutable_inner()->mutable_inner()->set_ca(kKey); },
+       "inner.inner.ca"},
+      {"a map's value, told at the map", [](Tls& t) { (*t.mutable_peers())["p"].add_chain(kKey); }, "peers.chain[0]"},
+  };
+  for (const auto& c : cases) {
+    Tls t = base;
+    c.change(t);
+    auto [status, found] = grpcstatus::FromError(ValidateCertificates(t));
+    ASSERT_TRUE(found && status) << c.what;
+    EXPECT_EQ(status->code, grpcstatus::Code::kInvalidArgument) << c.what;
+    EXPECT_EQ(status->message, "Validation error:\n" + c.path + ": " + kHoldsKey) << c.what;
+    // The validator tells the same, beside the rules of other kinds.
+    EXPECT_EQ(Found(t), (std::vector<std::string>{"name: Length must be less than or equal to 3",
+                                                  c.path + ": " + kHoldsKey}))
+        << c.what;
+  }
 }
 
 TEST(GenutilMaskedField, PathsAndUniqueness) {

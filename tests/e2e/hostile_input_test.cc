@@ -954,8 +954,25 @@ TEST_F(HostileInputTest, PrivateKeysWhereCertificatesGoAreRefusedBeforeAnyCall) 
   const std::string body = "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCcertificatekeybody";
   const std::string key_text = "-----BEGIN PRIVATE KEY-----\n" + body + "\n-----END PRIVATE KEY-----\n";
   const std::string key = Write("key.pem", key_text);
-  const std::string bundle =
-      Write("bundle.pem", "-----BEGIN CERTIFICATE-----\nMIIBcertificatebody\n-----END CERTIFICATE-----\n" + key_text);
+  const std::string certificate_text = "-----BEGIN CERTIFICATE-----\nMIIBcertificatebody\n-----END CERTIFICATE-----\n";
+  const std::string bundle_text = certificate_text + key_text;
+  const std::string bundle = Write("bundle.pem", bundle_text);
+  const std::string certificate = Write("certificate.pem", certificate_text);
+  const std::string yaml_request =
+      Write("create.yaml", "folder_id: folder-1\nname: pg-1\nsettings:\n  postgres_source:\n    connection:\n"
+                           "      on_premise:\n        port: 5432\n        tls_mode:\n          enabled:\n"
+                           "            ca_certificate: |\n              -----BEGIN PRIVATE KEY-----\n              " +
+                               body + "\n              -----END PRIVATE KEY-----\n");
+  const std::string json_request =
+      Write("update.json", R"({"endpointId": "e1", "updateMask": "settings.mysqlTarget.connection",)"
+                           R"( "settings": {"mysqlTarget": {"connection": {"onPremise": {"tlsMode": {"enabled":)"
+                           R"( {"caCertificate": "-----BEGIN RSA PRIVATE KEY-----\n)" +
+                               body + R"(\n-----END RSA PRIVATE KEY-----\n"}}}}}}})");
+  // The validator's refusal of the field at `path`.
+  auto sent = [](const std::string& path) {
+    return "ERROR: rpc error: code = InvalidArgument desc = Validation error:\n" + path +
+           ": holds a private key, which would be sent as a certificate; give the certificate alone\n";
+  };
   auto refusal = [](const std::string& flag, const std::string& path) {
     return "--" + flag + " file '" + path + "' holds a private key, which would be sent as a certificate; give the " +
            "certificate alone\n";
@@ -1024,6 +1041,32 @@ TEST_F(HostileInputTest, PrivateKeysWhereCertificatesGoAreRefusedBeforeAnyCall) 
        "ERROR: ca-certificate\nfile '" + key +
            "' holds a private key, which would be sent as a certificate; give the "
            "certificate alone\n"},
+      // The same key reaching a certificate's field by any other way is told
+      // at the field, by the check of every request before it is sent.
+      {"an endpoint's CA certificate as a flag's text",
+       {"zedoradeduve", "endpoint", "create", "mongo-source", "e1", "--port", "5", "--user", "u", "--auth-source", "a",
+        "--raw-password", "p", "--ca-certificate", key_text, "--folder-id", "folder-1"},
+       sent("settings.mongo_source.connection.connection_options.on_premise.tls_mode.enabled.ca_certificate")},
+      {"a ClickHouse target's CA certificate as a flag's text, on update",
+       {"zedoradeduve", "endpoint", "update", "clickhouse-target", "e1", "--ca-certificate", bundle_text},
+       sent("settings.clickhouse_target.connection.connection_options.on_premise.tls_mode.enabled.ca_certificate")},
+      {"an endpoint's CA certificate in a YAML request file, a good file flag beside it",
+       {"zedoradeduve", "endpoint", "create", "postgres-source", "--file", yaml_request, "--port", "1",
+        "--ca-certificate", certificate},
+       sent("settings.postgres_source.connection.on_premise.tls_mode.enabled.ca_certificate")},
+      {"an endpoint's CA certificate in a JSON request file, on update",
+       {"zedoradeduve", "endpoint", "update", "mysql-target", "--file", json_request},
+       sent("settings.mysql_target.connection.on_premise.tls_mode.enabled.ca_certificate")},
+      {"an external cluster's truststore as a key of a key=value flag",
+       {"managed-kafka", "connector-mirrormaker", "create", "mm1", "--cluster-id", "k1", "--direction", "egress",
+        "--this-cluster-alias", "here", "--external-cluster",
+        "alias=ext,bootstrap-servers=h:9091,security-protocol=ssl,ssl-truststore-certificates=" + key_text,
+        "--topics", "t", "--replication-factor", "1"},
+       sent("connector_spec.connector_config_mirrormaker.target_cluster.external_cluster.ssl_truststore_certificates")},
+      {"an external cluster's truststore, on update",
+       {"managed-kafka", "connector-mirrormaker", "update", "mm1", "--cluster-id", "k1", "--direction", "ingress",
+        "--this-cluster-alias", "here", "--external-cluster", "alias=ext,ssl-truststore-certificates=" + bundle_text},
+       sent("connector_spec.connector_config_mirrormaker.source_cluster.external_cluster.ssl_truststore_certificates")},
   });
   // The key itself is in neither the errors nor the trace logs.
   Run({RefusedAndLogged("a registry's certificate, logged",

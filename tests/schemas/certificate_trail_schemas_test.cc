@@ -208,6 +208,12 @@ TEST(CertificateRules, NamesAndPrivateKeys) {
        }),
        {"private_key: Length must be in the range of 1 to 524288"}},
       {"an update may leave the key out", named("web"), {}},
+      {"a private key in the chain", MakeRow<cm::UpdateCertificateRequest>([](auto& r) {
+         r.set_certificate_id("certificate-1");
+         r.set_chain("-----BEGIN CERTIFICATE-----\nMIIBcert\n-----END CERTIFICATE-----\n"
+                     "-----BEGIN EC PRIVATE KEY-----\nMHcCAQEEkey\n-----END EC PRIVATE KEY-----\n");
+       }),
+       {"chain: holds a private key, which would be sent as a certificate; give the certificate alone"}},
       {"an overlong key on update", MakeRow<cm::UpdateCertificateRequest>([](auto& r) {
          r.set_certificate_id("certificate-1");
          r.set_private_key(std::string(524289, 'k'));

@@ -6,6 +6,7 @@
 
 #include "cli/pkg/cmdcommon/request_loader.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/genutil/validate.h"
 #include "pkg/logutil/private_key.h"
 
 namespace cli::cmdcommon {
@@ -17,8 +18,9 @@ std::string FlagFileName(const FlagFile& file) {
   return what;
 }
 
-fendral::errors::Error CheckFileContent(const std::string& what, pkg::fs::InputKind kind, std::string_view data) {
-  if (kind != pkg::fs::InputKind::kCertificate || !pkg::logutil::HoldsPrivateKey(data)) return nullptr;
+fendral::errors::Error CheckFileContent(const std::string& what, const google::protobuf::FieldDescriptor* fills,
+                                        std::string_view data) {
+  if (!pkg::genutil::FillsCertificate(fills) || !pkg::logutil::HoldsPrivateKey(data)) return nullptr;
   return framework::clierrors::New(what +
                                    " holds a private key, which would be sent as a certificate; give the certificate "
                                    "alone");
@@ -26,7 +28,7 @@ fendral::errors::Error CheckFileContent(const std::string& what, pkg::fs::InputK
 
 fendral::errors::Error CheckFlagFileText(const FlagFile& file, std::string_view data) {
   const std::string what = FlagFileName(file);
-  ORU_RETURN_IF_ERROR(CheckFileContent(what, file.kind, data));
+  ORU_RETURN_IF_ERROR(CheckFileContent(what, file.fills, data));
   return CheckFileText(what, data, file.fills);
 }
 

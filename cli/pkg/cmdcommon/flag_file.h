@@ -1,6 +1,6 @@
 // A file that a flag names, whose text fills a request field, and the one
-// refusal of such a text that is not UTF-8 or not of the file's kind, which
-// names the flag and the file.
+// refusal of such a text that is not UTF-8 or that its field does not take,
+// which names the flag and the file.
 //
 //   ORU_RETURN_IF_ERROR(CheckFlagFileText({.flag = "chain", .path = path, .fills = field}, text));
 #pragma once
@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "fendral/errors/error.h"
-#include "pkg/fs/input_kind.h"
 
 namespace google::protobuf {
 class FieldDescriptor;
@@ -20,26 +19,26 @@ namespace cli::cmdcommon {
 struct FlagFile {
   std::string_view flag;  // without its dashes
   std::string_view path;
-  // The field the text fills, which tells whether it may be a secret; null
-  // where it fills none.
+  // The field the text fills, which tells whether it may be a secret and
+  // whether it is a certificate; null where it fills none.
   const google::protobuf::FieldDescriptor* fills = nullptr;
   // The key the text stands under in a key=path flag; empty for none.
   std::string_view entry = {};
-  // What the file holds (see CheckFileContent).
-  pkg::fs::InputKind kind = pkg::fs::InputKind::kData;
 };
 
 // The file as errors name it, by its flag, its entry and its path:
 // "--chain file 'c.pem'", "--metadata-from-file entry 'k' file 'k.txt'".
 std::string FlagFileName(const FlagFile& file);
 
-// Nothing, or the refusal of a text that is not of the kind its file holds,
-// the file named by `what` ("--chain file 'c.pem'"): a certificate's that
-// holds a private key (pkg::logutil::HoldsPrivateKey), which would go out
-// where a certificate, which is public, goes: "--chain file 'c.pem' holds a
-// private key, which would be sent as a certificate; give the certificate
-// alone". The text itself is never shown.
-fendral::errors::Error CheckFileContent(const std::string& what, pkg::fs::InputKind kind, std::string_view data);
+// Nothing, or the refusal of a text that the field it fills does not take,
+// the file named by `what` ("--chain file 'c.pem'"): one that fills a
+// certificate (pkg::genutil::FillsCertificate) and holds a private key
+// (pkg::logutil::HoldsPrivateKey), which would go out where a certificate,
+// which is public, goes: "--chain file 'c.pem' holds a private key, which
+// would be sent as a certificate; give the certificate alone". The text
+// itself is never shown.
+fendral::errors::Error CheckFileContent(const std::string& what, const google::protobuf::FieldDescriptor* fills,
+                                        std::string_view data);
 
 // CheckFileContent, then CheckFileText (request_loader.h), of the text of
 // that file, named by its flag, its entry and its path: "--chain file

@@ -305,12 +305,12 @@ Error FieldValues::Apply(gp::Message& request) const {
             if (row.file_error.empty()) return read.error();
             return framework::clierrors::WithMessage(read.error(), row.file_error);
           }
-          // A text field takes only UTF-8; bytes take anything of the file's kind.
-          const cmdcommon::FlagFile file{.flag = row.flag, .path = s.text, .fills = f, .kind = row.file_kind};
+          // A text field takes only UTF-8; bytes take anything their field takes.
+          const cmdcommon::FlagFile file{.flag = row.flag, .path = s.text, .fills = f};
           if (f->type() == google::protobuf::FieldDescriptor::TYPE_STRING) {
             ORU_RETURN_IF_ERROR(cmdcommon::CheckFlagFileText(file, *read));
           } else {
-            ORU_RETURN_IF_ERROR(cmdcommon::CheckFileContent(cmdcommon::FlagFileName(file), file.kind, *read));
+            ORU_RETURN_IF_ERROR(cmdcommon::CheckFileContent(cmdcommon::FlagFileName(file), f, *read));
           }
           s.read = std::move(*read);
         }

@@ -3,9 +3,8 @@
 // OpenBidiStream with the method's gRPC path. The connection is looked up
 // through the client's getter on every call; a getter error is returned
 // unchanged and nothing is sent. Every request goes out through SendRequest,
-// which refuses one with a string field that is not UTF-8 first
-// (pkg::genutil::InvalidUTF8Error), before any connection or token is asked
-// for.
+// which refuses one that CheckRequest does not pass first, before any
+// connection or token is asked for.
 //
 //   return sdk::grpcclient::Unary<Sample>(get_conn_, ctx, "/zarvok.cloud.sample.v1.SampleService/Get", req, opts);
 #pragma once
@@ -15,15 +14,21 @@
 #include <utility>
 
 #include "pkg/genutil/utf8.h"
+#include "pkg/genutil/validate.h"
 #include "sdk/pkg/grpcclient/call.h"
 #include "sdk/pkg/grpcclient/conn.h"
 
 namespace sdk::grpcclient {
 
 // The check of every request before it goes out: a string field that is not
-// UTF-8 is refused (pkg::genutil::InvalidUTF8Error). A command that sends
-// several requests asks it of each before it sends the first.
-inline Error CheckRequest(const google::protobuf::Message& request) { return pkg::genutil::CheckUTF8(request); }
+// UTF-8 is refused (pkg::genutil::InvalidUTF8Error), then a field that fills
+// a certificate and holds a private key (pkg::genutil::ValidateCertificates).
+// A command that sends several requests asks it of each before it sends the
+// first.
+inline Error CheckRequest(const google::protobuf::Message& request) {
+  ORU_RETURN_IF_ERROR(pkg::genutil::CheckUTF8(request));
+  return pkg::genutil::ValidateCertificates(request);
+}
 
 // The one way a request goes out, whatever the call's shape: `send` runs
 // only for a request that CheckRequest passes; any other is refused before

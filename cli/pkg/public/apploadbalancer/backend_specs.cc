@@ -151,7 +151,7 @@ Result<std::optional<v1::BackendTls>> CommonBackend::MakeTLS() const {
         metadata::LoadFlagFileText({.flag = "tls-trusted-ca-from-file",
                                     .path = tls_ca_file_,
                                     .fills = v1::ValidationContext::descriptor()->FindFieldByName("trusted_ca_bytes")},
-                                   pkg::fs::InputKind::kCertificate));
+                                   pkg::fs::InputKind::kKeyOrCertificate));
     tls.mutable_validation_context()->set_trusted_ca_bytes(ca);
   }
   return std::optional<v1::BackendTls>(std::move(tls));

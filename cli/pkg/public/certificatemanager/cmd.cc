@@ -70,7 +70,7 @@ Command CertificateCommand() {
   create_rows.push_back({.flag = "chain", .type = rc::ValueType::kFileText,
                          .usage = "Path to PEM file with a chain of the certificate.",
                          .file_error = "Unable to read the file with certificate chain",
-                         .file_kind = pkg::fs::InputKind::kCertificate});
+                         .file_kind = pkg::fs::InputKind::kKeyOrCertificate});
   create_rows.push_back({.flag = "key", .type = rc::ValueType::kFileText,
                          .usage = "Path to PEM file with a private key of the certificate.", .path = "private_key",
                          .file_error = "Unable to read the file with certificate private key",
@@ -91,7 +91,7 @@ Command CertificateCommand() {
       {.flag = "labels", .type = rc::ValueType::kStringMap, .usage = "A list of new label KEY=VALUE pairs to update."},
       {.flag = "chain", .type = rc::ValueType::kFileText,
        .usage = "Path to the PEM file with the new certificate chain. Only for imported certificates.",
-       .file_kind = pkg::fs::InputKind::kCertificate},
+       .file_kind = pkg::fs::InputKind::kKeyOrCertificate},
       {.flag = "key", .type = rc::ValueType::kFileText,
        .usage = "Path to the PEM file with the new private key. Only for imported certificates.",
        .path = "private_key", .file_kind = pkg::fs::InputKind::kKeyOrCertificate},

@@ -36,7 +36,7 @@ class CertificateFileExtra : public resourcecmd::Extra {
     if (path_.empty()) return {};
     ORU_ASSIGN_OR_RETURN(text_, ::cli::metadata::LoadFlagFileText(
                                     {.flag = "certificate-file", .path = path_, .fills = CertificateData()},
-                                    pkg::fs::InputKind::kCertificate));
+                                    pkg::fs::InputKind::kKeyOrCertificate));
     return {};
   }
 
@@ -97,7 +97,7 @@ class CertificateDataExtra : public resourcecmd::Extra {
                                     {.flag = "certificate-file",
                                      .path = path_,
                                      .fills = pkg::protofield::FieldAt(add->input_type(), "certificate_data")},
-                                    pkg::fs::InputKind::kCertificate));
+                                    pkg::fs::InputKind::kKeyOrCertificate));
     return {};
   }
 

@@ -30,9 +30,7 @@ Result<std::string> LoadFileString(const std::string& path, pkg::fs::InputKind k
 Result<std::string> LoadFlagFileText(const cmdcommon::FlagFile& file, pkg::fs::InputKind kind) {
   const std::string path(file.path);
   ORU_ASSIGN_OR_RETURN(std::string data, LoadFileString(path, kind));
-  cmdcommon::FlagFile of_kind = file;
-  of_kind.kind = kind;
-  ORU_RETURN_IF_ERROR(cmdcommon::CheckFlagFileText(of_kind, data));
+  ORU_RETURN_IF_ERROR(cmdcommon::CheckFlagFileText(file, data));
   return data;
 }
 

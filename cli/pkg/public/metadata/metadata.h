@@ -21,8 +21,8 @@ using Metadata = std::map<std::string, std::string>;
 fendral::errors::Result<std::string> LoadFileString(const std::string& path, pkg::fs::InputKind kind);
 
 // LoadFileString of the file that a flag names, whose text fills a request
-// field: a text that is not UTF-8 is refused naming the flag and the file
-// (cmdcommon::CheckFlagFileText).
+// field: a text that is not UTF-8, or that its field does not take, is
+// refused naming the flag and the file (cmdcommon::CheckFlagFileText).
 fendral::errors::Result<std::string> LoadFlagFileText(const cmdcommon::FlagFile& file, pkg::fs::InputKind kind);
 
 // LoadFlagFileText of a data file, with environment variables substituted

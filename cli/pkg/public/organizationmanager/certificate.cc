@@ -206,7 +206,7 @@ class CertificateCreate : public FederationFlagCommand, public resourcecmd::Desc
                            metadata::LoadFlagFileText({.flag = "certificate-file",
                                                        .path = certificate_file_,
                                                        .fills = req.GetDescriptor()->FindFieldByName("data")},
-                                                      pkg::fs::InputKind::kCertificate));
+                                                      pkg::fs::InputKind::kKeyOrCertificate));
       return nullptr;
     }));
     req.set_federation_id(federation_->ID());
@@ -252,7 +252,7 @@ class CertificateUpdate : public CertificateArgCommand, public resourcecmd::Desc
                            metadata::LoadFlagFileText({.flag = "certificate-file",
                                                        .path = certificate_file_,
                                                        .fills = req.GetDescriptor()->FindFieldByName("data")},
-                                                      pkg::fs::InputKind::kCertificate));
+                                                      pkg::fs::InputKind::kKeyOrCertificate));
       return nullptr;
     }));
     req.set_certificate_id(certificate_->ID());

@@ -136,14 +136,12 @@ Error StringFlag::Validate() {
 
 IndirectStringFlag::IndirectStringFlag(FlagName name, std::string short_name, std::string usage, TableCheck on_omitted,
                                        TableCheck check_conflicts, StringFill fill,
-                                       std::function<const google::protobuf::FieldDescriptor*()> fills, Bounds bounds,
-                                       pkg::fs::InputKind kind)
+                                       std::function<const google::protobuf::FieldDescriptor*()> fills, Bounds bounds)
     : FlagBase(std::move(name), std::move(short_name), std::move(usage), std::move(on_omitted),
                std::move(check_conflicts)),
       fill_(std::move(fill)),
       fills_(std::move(fills)),
-      bounds_(bounds),
-      kind_(kind) {}
+      bounds_(bounds) {}
 
 void IndirectStringFlag::Bind(pkg::cmdline::FlagSet& fs, const std::string& name, const std::string& short_name,
                               const std::string& usage) {
@@ -152,7 +150,8 @@ void IndirectStringFlag::Bind(pkg::cmdline::FlagSet& fs, const std::string& name
 }
 
 Error IndirectStringFlag::Validate() {
-  auto content = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), file_path_, kind_);
+  auto content =
+      pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), file_path_, pkg::fs::InputKind::kKeyOrCertificate);
   if (!content.ok()) {
     const auto* e = fendral::errors::As<pkg::fs::PathError>(content.error());
     const std::string why = !e ? content.error()->Text() : e->errnum() ? pkg::fs::ErrnoText(e->errnum()) : e->reason();
@@ -160,8 +159,9 @@ Error IndirectStringFlag::Validate() {
   }
   // The flag is named above the reason (FlagError).
   const std::string what = "file '" + file_path_ + "'";
-  ORU_RETURN_IF_ERROR(cmdcommon::CheckFileContent(what, kind_, *content));
-  ORU_RETURN_IF_ERROR(cmdcommon::CheckFileText(what, *content, fills_()));
+  const google::protobuf::FieldDescriptor* fills = fills_();
+  ORU_RETURN_IF_ERROR(cmdcommon::CheckFileContent(what, fills, *content));
+  ORU_RETURN_IF_ERROR(cmdcommon::CheckFileText(what, *content, fills));
   ORU_RETURN_IF_ERROR(CheckLength(*content, bounds_));
   value_ = std::move(*content);
   return nullptr;

@@ -18,7 +18,6 @@
 
 #include "fendral/errors/error.h"
 #include "pkg/cmdline/flag.h"
-#include "pkg/fs/input_kind.h"
 #include "zarvok/cloud/zedoradeduve/v1/endpoint.pb.h"
 
 namespace cli::public_::zedoradeduve::endpoint {
@@ -169,13 +168,13 @@ class StringFlag : public FlagBase {
 // is the value.
 class IndirectStringFlag : public FlagBase {
  public:
-  // `fills` gives the field the file's text fills, asked when the text is
-  // refused: a secret's bad byte is told by its place alone. `kind` is what
-  // the file holds (cmdcommon::CheckFileContent).
+  // `fills` gives the field the file's text fills, which tells whether the
+  // text is a certificate (cmdcommon::CheckFileContent) and, when the text is
+  // refused, whether it is a secret, whose bad byte is told by its place
+  // alone.
   IndirectStringFlag(FlagName name, std::string short_name, std::string usage, TableCheck on_omitted,
                      TableCheck check_conflicts, StringFill fill,
-                     std::function<const google::protobuf::FieldDescriptor*()> fills, Bounds bounds = {},
-                     pkg::fs::InputKind kind = pkg::fs::InputKind::kKeyOrCertificate);
+                     std::function<const google::protobuf::FieldDescriptor*()> fills, Bounds bounds = {});
   void Bind(pkg::cmdline::FlagSet& fs, const std::string& name, const std::string& short_name,
             const std::string& usage) override;
   Error Validate() override;
@@ -185,7 +184,6 @@ class IndirectStringFlag : public FlagBase {
   StringFill fill_;
   std::function<const google::protobuf::FieldDescriptor*()> fills_;
   Bounds bounds_;
-  pkg::fs::InputKind kind_;
   std::string file_path_;
   std::string value_;
 };

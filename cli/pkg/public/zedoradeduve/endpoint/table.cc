@@ -218,8 +218,8 @@ std::unique_ptr<Flag> MakeFlag(const Row& row, const std::string& kind) {
       if (row.kind == FlagKind::kFile) {
         flag = std::make_unique<IndirectStringFlag>(
             row.name, row.short_name, row.usage, OmittedCheck(row), ConflictCheck(row), std::move(fill),
-            [field = kind + "." + path] { return pkg::protofield::FieldAt(Settings::descriptor(), field); }, row.bounds,
-            row.file_kind);
+            [field = kind + "." + path] { return pkg::protofield::FieldAt(Settings::descriptor(), field); },
+            row.bounds);
       } else {
         flag = std::make_unique<StringFlag>(row.name, row.short_name, row.usage, OmittedCheck(row),
                                             ConflictCheck(row), std::move(fill), row.bounds, parser);

@@ -70,8 +70,6 @@ struct Row {
   bool presence = false;
   int stage = 0;
   std::string other;
-  // kFile: what the file holds (pkg::fs::InputKind).
-  pkg::fs::InputKind file_kind = pkg::fs::InputKind::kKeyOrCertificate;
 };
 
 class Table : public FlagSet {
