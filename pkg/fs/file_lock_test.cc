@@ -1,6 +1,7 @@
 #include "pkg/fs/file_lock.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,11 +16,13 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/background_process.h"
 #include "tests/support/other_user.h"
 #include "tests/support/run_oru.h"
 
@@ -36,6 +39,7 @@ using oru::testing::FileMode;
 using oru::testing::MakeTempDir;
 using oru::testing::ReadWholeFile;
 using oru::testing::RunBash;
+using oru::testing::WaitStatus;
 using oru::testing::WithFileBound;
 
 void WriteText(const std::string& path, const std::string& text, mode_t mode = 0644) {
@@ -141,24 +145,38 @@ TEST(FileLockTest, ConcurrentWritersLoseNoUpdateAndLeaveNothingBehind) {
   EXPECT_EQ(DirEntries(dir), std::vector<std::string>{"counter"});
 }
 
+// How long a child of the test below has to do its part: to take the lock,
+// or to end once it is signalled.
+constexpr auto kChildTime = std::chrono::seconds(10);
+
 // One round of the test below with `signo`, run by a process whose signal
-// listener has not started: what went wrong, a line each, or nothing.
+// listener has not started: what went wrong, a line each, or nothing. The
+// holder and the waiter start from the signal's default handling, which is
+// what a signal that ends the process means: one that the test program was
+// started ignoring (as a script's background job ignores SIGINT) would stay
+// ignored in them. A child that does not end in time is killed, and said so.
 std::string SignalEndsHolderAndWaiter(int signo) {
   std::string problems;
   auto expect = [&](bool ok, const std::string& what) {
     if (!ok) problems += what + "\n";
   };
   auto ended_by_signal = [&](pid_t pid, const std::string& who) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    expect(WIFSIGNALED(status) && WTERMSIG(status) == signo,
-           who + " did not end by the signal: " + std::to_string(status));
+    const std::optional<int> status = WaitStatus(pid, kChildTime);
+    if (!status) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      return expect(false,
+                    who + " did not end within " + std::to_string(kChildTime.count()) + " s of the signal: killed");
+    }
+    expect(WIFSIGNALED(*status) && WTERMSIG(*status) == signo,
+           who + " did not end by the signal: " + std::to_string(*status));
   };
   auto entries = [](const std::string& dir) {
     std::string names;
     for (const auto& name : Sorted(DirEntries(dir))) names += " " + name;
     return names;
   };
+  ::signal(signo, SIG_DFL);
   const std::string dir = MakeTempDir();
   const std::string path = dir + "/state.json";
   int ready[2];
@@ -171,8 +189,9 @@ std::string SignalEndsHolderAndWaiter(int signo) {
     while (true) ::pause();
   }
   ::close(ready[1]);
+  pollfd got{.fd = ready[0], .events = POLLIN, .revents = 0};
   char c;
-  const bool held = ::read(ready[0], &c, 1) == 1;
+  const bool held = ::poll(&got, 1, static_cast<int>(kChildTime.count() * 1000)) == 1 && ::read(ready[0], &c, 1) == 1;
   ::close(ready[0]);
   if (!held) {
     ::kill(holder, SIGKILL);

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "pkg/fatal/fatal.h"
+#include "pkg/timeutil/duration.h"
 
 namespace pkg::genutil {
 namespace {
@@ -28,29 +29,21 @@ int Compare(const Number& a, const Number& b) {
 
 Rule::Bound Rule::ParseBound(std::string_view text, Unit unit, std::string_view whole, std::string_view where) {
   if (text.empty()) BadRule(whole, where);
-  long double scale = 1;
+  Bound b;
   if (unit == Unit::kSeconds) {
-    switch (text.back()) {
-      case 's': scale = 1; break;
-      case 'm': scale = 60; break;
-      case 'h': scale = 3600; break;
-      default: BadRule(whole, where);
-    }
-    text.remove_suffix(1);
+    // Read as every duration text is, kept in whole seconds.
+    auto ns = pkg::timeutil::ParseDuration(text);
+    if (!ns.ok()) BadRule(whole, where);
+    b.number = Number::Int(*ns / 1000000000);
+    b.text = fmt::format("{}s", static_cast<long long>(b.number.i));
+    return b;
   }
   std::string digits(text);
   char* end = nullptr;
-  bool decimal = digits.find_first_of(".eE") != std::string::npos;
-  Bound b;
-  if (decimal) {
+  if (digits.find_first_of(".eE") != std::string::npos) {
     long double v = std::strtold(digits.c_str(), &end);
     if (end != digits.c_str() + digits.size()) BadRule(whole, where);
-    v *= scale;
-    if (unit == Unit::kSeconds) {
-      b.number = Number::Int(static_cast<__int128>(v));
-    } else {
-      b.number = Number::Float(v);
-    }
+    b.number = Number::Float(v);
   } else {
     bool negative = !digits.empty() && digits[0] == '-';
     errno = 0;
@@ -58,12 +51,10 @@ Rule::Bound Rule::ParseBound(std::string_view text, Unit unit, std::string_view 
     if (end != digits.c_str() + digits.size() || errno != 0 || digits.size() == (negative ? 1u : 0u)) {
       BadRule(whole, where);
     }
-    __int128 v = static_cast<__int128>(magnitude) * static_cast<__int128>(scale);
+    const auto v = static_cast<__int128>(magnitude);
     b.number = Number::Int(negative ? -v : v);
   }
-  if (unit == Unit::kSeconds) {
-    b.text = fmt::format("{}s", static_cast<long long>(b.number.i));
-  } else if (b.number.integral) {
+  if (b.number.integral) {
     // Through long long keeps "-0" out; integers of the schemas are in range.
     bool negative = b.number.i < 0;
     unsigned __int128 m = negative ? -static_cast<unsigned __int128>(b.number.i) : b.number.i;

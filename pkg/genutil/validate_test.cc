@@ -234,6 +234,21 @@ TEST(GenutilValidate, EverySchemaRuleReads) {
   EXPECT_FALSE(HasRules(oru::testing::Plain::descriptor()));
 }
 
+// A duration's bound is its text read as every duration text is, in whole
+// seconds: exactly, whatever its fraction.
+TEST(GenutilRule, DurationBoundsAreTheirWholeSeconds) {
+  const struct {
+    const char* rule;
+    const char* want;
+  } cases[] = {
+      {"1m-10m", "Value must be in the range of 60s to 600s"},
+      {"<=2.1h", "Value must be less than or equal to 7560s"},
+      {">=0.26h", "Value must be greater than or equal to 936s"},
+      {"1.5s-90m", "Value must be in the range of 1s to 5400s"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Rule::Parse(c.rule, Rule::Unit::kSeconds).Message("Value"), c.want) << c.rule;
+}
+
 // A rule the grammar does not read stops the program, saying where it is.
 TEST(GenutilRuleDeathTest, BadRuleNamesItsField) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

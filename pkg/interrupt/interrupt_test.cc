@@ -29,6 +29,9 @@ TEST_F(SignalExitTest, CleanupsRunLatestFirstAndTheProcessEndsByTheSignal) {
     SCOPED_TRACE(signo);
     EXPECT_EXIT(
         {
+          // The signal's default handling, whatever the test program was
+          // started with: one it was started ignoring would stay ignored.
+          std::signal(signo, SIG_DFL);
           auto first = OnSignalExit([](int) { std::fprintf(stderr, "first\n"); });
           auto second = OnSignalExit(Say);
           auto dropped = OnSignalExit([](int) { std::fprintf(stderr, "dropped\n"); });

@@ -23,7 +23,7 @@ constexpr char kUnits[] = "(ns, us, ms, s, m or h)";
 
 Error Invalid(std::string_view orig) { return QuotingErrorf("invalid duration {}", QuotedInput(orig)); }
 
-// Consumes leading digits; false on overflow past 2^63.
+// Consumes leading digits; false on overflow past 2^63, beyond any duration.
 bool LeadingInt(std::string_view& s, uint64_t* x) {
   size_t i = 0;
   *x = 0;
@@ -36,27 +36,14 @@ bool LeadingInt(std::string_view& s, uint64_t* x) {
   return true;
 }
 
-// Consumes fraction digits, keeping those that fit; `scale` is 10^kept.
-void LeadingFraction(std::string_view& s, uint64_t* x, double* scale) {
-  size_t i = 0;
-  *x = 0;
-  *scale = 1;
-  bool overflow = false;
-  for (; i < s.size() && IsDigit(s[i]); ++i) {
-    if (overflow) continue;
-    if (*x > (kLimit - 1) / 10) {
-      overflow = true;
-      continue;
-    }
-    uint64_t y = *x * 10 + static_cast<uint64_t>(s[i] - '0');
-    if (y > kLimit) {
-      overflow = true;
-      continue;
-    }
-    *x = y;
-    *scale *= 10;
-  }
-  s.remove_prefix(i);
+// The nanoseconds of the fraction `digits` (those after the point) of one
+// `unit`, truncated. Read from the last digit to the first, each step keeps
+// the whole part of (digit * unit + carried) / 10, which the whole part of
+// the exact product does not change: no digit is lost and nothing rounds.
+uint64_t FractionNanos(std::string_view digits, uint64_t unit) {
+  uint64_t carried = 0;
+  for (size_t i = digits.size(); i-- > 0;) carried = (static_cast<uint64_t>(digits[i] - '0') * unit + carried) / 10;
+  return carried;
 }
 
 bool UnitNanos(std::string_view u, uint64_t* out) {
@@ -110,23 +97,24 @@ Result<int64_t> ParseDuration(std::string_view orig) {
   }
   if (s == "0") return int64_t{0};
   if (s.empty()) return Invalid(orig);
-  uint64_t d = 0;
+  // The whole nanoseconds so far: each number's count of its unit and the
+  // truncated nanoseconds of its fraction, at most 2^63 after each one.
+  unsigned __int128 d = 0;
   while (!s.empty()) {
     if (!(s[0] == '.' || IsDigit(s[0]))) return Invalid(orig);
     size_t before = s.size();
     uint64_t v;
     if (!LeadingInt(s, &v)) return DurationOutOfRange(orig);
     bool pre = before != s.size();
-    bool post = false;
-    uint64_t f = 0;
-    double scale = 1;
+    std::string_view fraction;
     if (!s.empty() && s[0] == '.') {
       s.remove_prefix(1);
-      size_t pl = s.size();
-      LeadingFraction(s, &f, &scale);
-      post = pl != s.size();
+      size_t digits = 0;
+      while (digits < s.size() && IsDigit(s[digits])) ++digits;
+      fraction = s.substr(0, digits);
+      s.remove_prefix(digits);
     }
-    if (!pre && !post) return Invalid(orig);
+    if (!pre && fraction.empty()) return Invalid(orig);
     size_t i = 0;
     while (i < s.size() && s[i] != '.' && !IsDigit(s[i])) ++i;
     if (i == 0) return QuotingErrorf("invalid duration {}: a number without a unit {}", QuotedInput(orig), kUnits);
@@ -136,18 +124,13 @@ Result<int64_t> ParseDuration(std::string_view orig) {
     if (!UnitNanos(u, &unit)) {
       return QuotingErrorf("invalid duration {}: {} is not a unit {}", QuotedInput(orig), QuotedInput(u), kUnits);
     }
-    if (v > kLimit / unit) return DurationOutOfRange(orig);
-    v *= unit;
-    if (f > 0) {
-      v += static_cast<uint64_t>(static_cast<double>(f) * (static_cast<double>(unit) / scale));
-      if (v > kLimit) return DurationOutOfRange(orig);
-    }
-    d += v;
+    d += static_cast<unsigned __int128>(v) * unit + FractionNanos(fraction, unit);
     if (d > kLimit) return DurationOutOfRange(orig);
   }
-  if (neg) return static_cast<int64_t>(~d + 1);
-  if (d > kLimit - 1) return DurationOutOfRange(orig);
-  return static_cast<int64_t>(d);
+  const auto total = static_cast<uint64_t>(d);
+  if (neg) return static_cast<int64_t>(~total + 1);
+  if (total > kLimit - 1) return DurationOutOfRange(orig);
+  return static_cast<int64_t>(total);
 }
 
 std::string FormatDuration(int64_t nanoseconds) {

@@ -23,6 +23,18 @@ TEST(DurationTest, Parse) {
       {"90m", 5400000000000},
       {"9223372036854775807ns", INT64_MAX},
       {"-9223372036854775808ns", INT64_MIN},
+      // A fraction counts whole nanoseconds, truncated, however many digits
+      // it has; the range is the truncated value's.
+      {"0.99999999999999999s", 999999999},
+      {"0.333333333333333333h", 1199999999999},
+      {"0.3333333333333333333h", 1199999999999},
+      {"0.1h", 360000000000},
+      {"2.1h", 7560000000000},
+      {"1.0000000000000000000000000000001s", 1000000000},
+      {"0.9ns1.9ns", 1},
+      {"9223372036.854775807999999999s", INT64_MAX},
+      {"-9223372036.854775808s", INT64_MIN},
+      {"2562047h47m16.854775807999s", INT64_MAX},
   };
   for (const auto& c : cases) {
     auto got = ParseDuration(c.text);
@@ -42,6 +54,8 @@ TEST(DurationTest, ParseErrors) {
       {"abc", "invalid duration \"abc\""},
       {".s", "invalid duration \".s\""},
       {"9223372036854775808ns", "invalid duration \"9223372036854775808ns\": value out of range"},
+      {"9223372036.854775808s", "invalid duration \"9223372036.854775808s\": value out of range"},
+      {"-9223372036.854775809s", "invalid duration \"-9223372036.854775809s\": value out of range"},
       {" 1s", "invalid duration \" 1s\""},
   };
   for (const auto& c : cases) {

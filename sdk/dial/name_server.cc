@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "pkg/fs/path_error.h"
+#include "pkg/netconn/conn.h"
 #include "pkg/netconn/lookup.h"
 #include "sdk/dial/target.h"
 
@@ -29,9 +30,14 @@ using pkg::netconn::LookupError;
 constexpr std::chrono::milliseconds kSlice{100};
 // How long a question waits for its answer before it is asked again.
 constexpr std::chrono::seconds kAskAgain{1};
-// The largest answer over UDP without extensions (RFC 1035, section 4.2.1).
-constexpr size_t kMaxAnswer = 512;
+// The largest answer over UDP without extensions (RFC 1035, section 4.2.1):
+// the channel's resolver asks again over TCP for one that is longer.
+constexpr size_t kMaxPlainAnswer = 512;
+// The largest message there is, over UDP or TCP: its length is 16 bits.
+constexpr size_t kMaxMessage = 65535;
 constexpr size_t kHeader = 12;
+// The most aliases followed from the name asked for.
+constexpr int kMaxAliases = 16;
 
 constexpr uint16_t kTypeIPv4 = 1;
 constexpr uint16_t kTypeIPv6 = 28;
@@ -40,7 +46,8 @@ constexpr uint16_t kClassInternet = 1;
 // Answer codes of a header.
 constexpr int kNoError = 0;
 constexpr int kNameError = 3;
-// The code given here to an answer cut short to fit a datagram.
+// The code given here to an answer over UDP cut short to fit a datagram
+// (or longer than one without extensions), which is asked for again over TCP.
 constexpr int kCut = -1;
 
 fendral::errors::Error Failure(const std::string& name, LookupError::Reason reason, std::string detail) {
@@ -137,10 +144,12 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 // One question's answer: its code (kCut for one cut short) and the
-// addresses it gives.
+// addresses it gives for the name; or, when asking again over TCP failed,
+// why.
 struct Answer {
   int code = kNoError;
   std::vector<sockaddr_storage> addresses;
+  fendral::errors::Error failure;
 };
 
 // What a message is to a question: no answer to it (another id, a question,
@@ -153,9 +162,36 @@ struct Reading {
   std::string fault;
 };
 
+// A record of an answer that the name's addresses may come from: an
+// address, or an alias leading on to another name.
+struct Owned {
+  std::string owner;
+  std::string alias;  // for an alias, the name it leads to
+  std::optional<sockaddr_storage> address;
+};
+
+// The names whose addresses are the name's own: the name, and those its
+// aliases lead to, in turn, up to kMaxAliases of them and none twice.
+std::vector<std::string_view> NamesOf(std::string_view name, const std::vector<Owned>& records) {
+  std::vector<std::string_view> names = {name};
+  for (int followed = 0; followed < kMaxAliases; ++followed) {
+    const auto next = std::find_if(records.begin(), records.end(),
+                                   [&](const Owned& r) { return !r.alias.empty() && SameName(r.owner, names.back()); });
+    if (next == records.end() ||
+        std::any_of(names.begin(), names.end(), [&](std::string_view known) { return SameName(known, next->alias); })) {
+      break;
+    }
+    names.push_back(next->alias);
+  }
+  return names;
+}
+
 // The message `m` read whole and strictly as the answer to the question
-// `id` for the addresses of `type` of `name`, with `port` in each address.
-Reading ReadAnswer(std::string_view m, uint16_t id, std::string_view name, uint16_t type, int port) {
+// `id` for the addresses of `type` of `name`, with `port` in each address
+// (kCut for an answer over UDP, not `over_tcp`, that does not fit a
+// datagram). Only the addresses of the name and of the names its aliases
+// lead to are its own.
+Reading ReadAnswer(std::string_view m, uint16_t id, std::string_view name, uint16_t type, int port, bool over_tcp) {
   if (m.size() < kHeader || Read16(m, 0) != id || (m[2] & 0x80) == 0 || Read16(m, 4) != 1) return {};
   const Name asked = ReadName(m, kHeader);
   if (!asked.fault.empty() || asked.past + 4 > m.size() || !SameName(asked.text, name) ||
@@ -163,13 +199,16 @@ Reading ReadAnswer(std::string_view m, uint16_t id, std::string_view name, uint1
     return {};
   }
   auto refused = [](std::string why) { return Reading{.kind = Reading::kRefused, .answer = {}, .fault = why}; };
-  // The header's flag of an answer cut short, which a server sets when it
-  // would have given more.
-  Reading read{.kind = Reading::kAnswer, .answer = {.code = (m[2] & 0x02) != 0 ? kCut : m[3] & 0x0f, .addresses = {}}};
+  // An answer cut short (the header's flag, which a server sets when it
+  // would have given more) or longer than a datagram without extensions:
+  // over UDP the channel's resolver takes neither, and asks again over TCP.
+  const bool cut = !over_tcp && ((m[2] & 0x02) != 0 || m.size() > kMaxPlainAnswer);
+  Reading read{.kind = Reading::kAnswer, .answer = {.code = cut ? kCut : m[3] & 0x0f, .addresses = {}, .failure = {}}};
   if (read.answer.code != kNoError) return read;
+  std::vector<Owned> records;
   size_t at = asked.past + 4;
   for (uint16_t n = Read16(m, 6); n > 0; --n) {
-    const Name owner = ReadName(m, at);
+    Name owner = ReadName(m, at);
     if (!owner.fault.empty()) return refused(owner.fault);
     // The type, class, time to live and the data's length, then the data.
     constexpr char kCutRecord[] = "a record runs past the end of the answer";
@@ -180,11 +219,13 @@ Reading ReadAnswer(std::string_view m, uint16_t id, std::string_view name, uint1
     const size_t data = owner.past + 10;
     if (data + size > m.size()) return refused(kCutRecord);
     at = data + size;
+    Owned record{.owner = std::move(owner.text), .alias = {}, .address = {}};
     if (record_type == kTypeAlias) {
       // The name the answer leads through, which the resolver reads too.
-      const Name alias = ReadName(m, data);
+      Name alias = ReadName(m, data);
       if (!alias.fault.empty()) return refused(alias.fault);
       if (alias.past > at) return refused(kCutRecord);
+      record.alias = std::move(alias.text);
     }
     if (klass != kClassInternet) continue;
     sockaddr_storage address{};
@@ -193,26 +234,41 @@ Reading ReadAnswer(std::string_view m, uint16_t id, std::string_view name, uint1
       in->sin_family = AF_INET;
       in->sin_port = htons(static_cast<uint16_t>(port));
       std::memcpy(&in->sin_addr, m.data() + data, 4);
+      record.address = address;
     } else if (record_type == kTypeIPv6 && size == 16) {
       auto* in = reinterpret_cast<sockaddr_in6*>(&address);
       in->sin6_family = AF_INET6;
       in->sin6_port = htons(static_cast<uint16_t>(port));
       std::memcpy(&in->sin6_addr, m.data() + data, 16);
-    } else {
-      continue;  // another name the answer leads through, or another kind
+      record.address = address;
+    } else if (record.alias.empty()) {
+      continue;  // another kind
     }
-    read.answer.addresses.push_back(address);
+    records.push_back(std::move(record));
+  }
+  const std::vector<std::string_view> names = NamesOf(name, records);
+  for (const Owned& r : records) {
+    if (r.address &&
+        std::any_of(names.begin(), names.end(), [&](std::string_view n) { return SameName(n, r.owner); })) {
+      read.answer.addresses.push_back(*r.address);
+    }
   }
   return read;
 }
 
-// The socket address of the name server, as the target's reading takes it.
-std::optional<sockaddr_storage> ServerAddress(const std::string& server) {
+// The name server as the target's reading takes it: its host and port,
+// and its socket address.
+struct Server {
+  Target::Address at;
+  sockaddr_storage address{};
+};
+
+std::optional<Server> ReadServer(const std::string& server) {
   auto read = ReadNameServer(server);
   if (!read.ok()) return std::nullopt;
-  sockaddr_storage address{};
-  auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
-  auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+  Server out{.at = *read};
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&out.address);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&out.address);
   if (::inet_pton(AF_INET, read->host.c_str(), &v4->sin_addr) == 1) {
     v4->sin_family = AF_INET;
     v4->sin_port = htons(static_cast<uint16_t>(read->port));
@@ -222,7 +278,7 @@ std::optional<sockaddr_storage> ServerAddress(const std::string& server) {
   } else {
     return std::nullopt;
   }
-  return address;
+  return out;
 }
 
 // A question in flight: its id, its text, when it was last sent, and its
@@ -235,12 +291,54 @@ struct Asked {
   std::optional<Answer> answer;
 };
 
+// The answer to `a` asked again over TCP by `until`, as the channel's
+// resolver asks again for an answer cut short over UDP: each message after
+// two bytes of its length (RFC 1035, section 4.2.2). Fails with the
+// context's error when it ends first, and with a LookupError (kFailed)
+// when the resolver refuses the answer; an answer that does not come holds
+// why (kTimedOut when `until` passed).
+fendral::errors::Result<Answer> AskOverTcp(const pkg::context::Context& ctx, const Server& server,
+                                           const std::string& name, std::string_view asked_name, const Asked& a,
+                                           int port, Clock::time_point until) {
+  auto [bounded, cancel] = ctx.WithDeadline(until);
+  auto failed = [&](const fendral::errors::Error& err) -> fendral::errors::Result<Answer> {
+    if (ctx.Done()) return ctx.Err();
+    return Answer{.code = kNoError,
+                  .addresses = {},
+                  .failure = bounded.Done() ? Failure(name, LookupError::kTimedOut, "timed out")
+                                            : Failure(name, LookupError::kFailed,
+                                                      "the answer does not fit a datagram, and asking again over "
+                                                      "TCP failed: " +
+                                                          fendral::errors::TextOf(err))};
+  };
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+  auto conn = pkg::netconn::Conn::Dial(bounded, server.at.host, server.at.port, left);
+  if (!conn.ok()) return failed(conn.error());
+  std::string message;
+  Put16(message, static_cast<uint16_t>(a.question.size()));
+  message += a.question;
+  if (auto err = (*conn)->WriteAll(bounded, message)) return failed(err);
+  message.clear();
+  while (message.size() < 2 || message.size() - 2 < Read16(message, 0)) {
+    auto n = (*conn)->ReadSome(bounded, &message);
+    if (!n.ok()) return failed(n.error());
+    if (*n == 0) return failed(fendral::errors::Plain("the connection ended within the answer"));
+  }
+  Reading read = ReadAnswer(std::string_view(message).substr(2, Read16(message, 0)), a.id, asked_name, a.type, port,
+                            /*over_tcp=*/true);
+  if (read.kind == Reading::kRefused) {
+    return Failure(name, LookupError::kFailed, "the name server's answer is malformed: " + read.fault);
+  }
+  if (read.kind == Reading::kOther) return failed(fendral::errors::Plain("the answer is to another question"));
+  return read.answer;
+}
+
 }  // namespace
 
 fendral::errors::Result<std::vector<sockaddr_storage>> AskNameServer(const pkg::context::Context& ctx,
                                                                      const std::string& server, const std::string& name,
                                                                      int port, Clock::time_point until) {
-  const std::optional<sockaddr_storage> at = ServerAddress(server);
+  const std::optional<Server> at = ReadServer(server);
   if (!at) return Failure(name, LookupError::kFailed, "the name server is not given as an IP address");
   std::string_view asked_name = name;
   if (asked_name.ends_with('.')) asked_name.remove_suffix(1);
@@ -256,19 +354,21 @@ fendral::errors::Result<std::vector<sockaddr_storage>> AskNameServer(const pkg::
     asked[i].question = *std::move(question);
   }
 
-  const int fd = ::socket(at->ss_family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const int fd = ::socket(at->address.ss_family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return Failure(name, LookupError::kFailed, pkg::fs::ErrnoText(errno));
   struct Close {
     int fd;
     ~Close() { ::close(fd); }
   } close_fd{fd};
   // Connected, the socket hears of a port that nothing listens on.
-  const socklen_t size = at->ss_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&*at), size) != 0) {
+  const socklen_t size = at->address.ss_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&at->address), size) != 0) {
     return Failure(name, LookupError::kFailed, pkg::fs::ErrnoText(errno));
   }
 
   auto answered = [&] { return asked[0].answer && asked[1].answer; };
+  // Every datagram is read whole, however long.
+  std::string buf(kMaxMessage, '\0');
   while (!answered()) {
     if (ctx.Done()) return ctx.Err();
     const auto now = Clock::now();
@@ -285,13 +385,13 @@ fendral::errors::Result<std::vector<sockaddr_storage>> AskNameServer(const pkg::
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now) + std::chrono::milliseconds(1);
     pollfd p{.fd = fd, .events = POLLIN, .revents = 0};
     if (::poll(&p, 1, static_cast<int>(std::min(left, kSlice).count())) <= 0) continue;
-    char buf[kMaxAnswer];
-    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
     if (n < 0 && errno == ECONNREFUSED) return Failure(name, LookupError::kFailed, "connection refused");
     if (n <= 0) continue;
     for (Asked& a : asked) {
       if (a.answer) continue;
-      Reading read = ReadAnswer(std::string_view(buf, static_cast<size_t>(n)), a.id, asked_name, a.type, port);
+      Reading read = ReadAnswer(std::string_view(buf.data(), static_cast<size_t>(n)), a.id, asked_name, a.type, port,
+                                /*over_tcp=*/false);
       // What the channel's resolver refuses gives it no address either.
       if (read.kind == Reading::kRefused) {
         return Failure(name, LookupError::kFailed, "the name server's answer is malformed: " + read.fault);
@@ -299,21 +399,26 @@ fendral::errors::Result<std::vector<sockaddr_storage>> AskNameServer(const pkg::
       if (read.kind == Reading::kAnswer) a.answer = std::move(read.answer);
     }
   }
+  for (Asked& a : asked) {
+    if (!a.answer || a.answer->code != kCut) continue;
+    ORU_ASSIGN_OR_RETURN(a.answer, AskOverTcp(ctx, *at, name, asked_name, a, port, until));
+  }
 
   std::vector<sockaddr_storage> found;
   int code = kNoError;
+  fendral::errors::Error failure;
   for (const Asked& a : asked) {
     if (!a.answer) continue;
     found.insert(found.end(), a.answer->addresses.begin(), a.answer->addresses.end());
     if (code == kNoError) code = a.answer->code;
+    if (!failure) failure = a.answer->failure;
   }
   if (!found.empty()) return found;
+  if (failure) return failure;
   if (!answered()) return Failure(name, LookupError::kTimedOut, "timed out");
   if (code == kNoError || code == kNameError) {
     return Failure(name, LookupError::kNotFound, "the name server knows no address for it");
   }
-  // Over UDP alone, a cut answer gives no more than it holds.
-  if (code == kCut) return Failure(name, LookupError::kFailed, "the answer was cut short to fit a datagram");
   return Failure(name, LookupError::kFailed, "the name server answered with error code " + std::to_string(code));
 }
 

@@ -21,11 +21,15 @@ namespace sdk::dial {
 // asked over UDP by `until`. Each answer is read whole, as strictly as the
 // channel's resolver reads it: its names followed through their pointers
 // (no loop, none past the end, at most 255 bytes a name), every record
-// whole. Fails with a pkg::netconn::LookupError: kNotFound when the server
-// knows no such name or no address for it, kTimedOut when it did not answer
-// both questions in time (each one unanswered is asked again every second),
-// kFailed, its detail saying why, for a server the question cannot reach,
-// that answers with an error or cut short, or whose answer the resolver
+// whole; its addresses are those whose owner is `name` or a name its
+// aliases lead to (at most 16 of them). An answer cut short to fit a
+// datagram, or longer than 512 bytes, is asked for again over TCP, as the
+// channel's resolver asks. Fails with a pkg::netconn::LookupError:
+// kNotFound when the server knows no such name or no address for it,
+// kTimedOut when it did not answer both questions in time (each one
+// unanswered is asked again every second), kFailed, its detail saying why,
+// for a server the question cannot reach, that answers with an error, whose
+// cut answer cannot be asked for over TCP, or whose answer the resolver
 // refuses (at once); with the context's error when it ends first.
 fendral::errors::Result<std::vector<sockaddr_storage>> AskNameServer(const pkg::context::Context& ctx,
                                                                      const std::string& server, const std::string& name,

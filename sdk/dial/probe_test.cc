@@ -76,20 +76,61 @@ TEST(ConnectFailureTest, LooksUpNamesWithinItsTime) {
 // of it, and a lookup that gives no address says why.
 TEST(ChannelAttemptFailureTest, TriesEachAddressTheChannelDials) {
   const std::string closed = "127.0.0.1:" + std::to_string(oru::testing::FreePort());
-  // Name servers that answer as the channel's resolver takes no answer: with
-  // `flags` in the header's third and fourth bytes, `records` answer records
-  // counted, and `after` the question.
-  auto answering = [](char flags, char code, char records, std::function<std::string(size_t)> after) {
+  // Answers to a question: with `flags` in the header's third and fourth
+  // bytes, `records` answer records counted, and `after` the question.
+  using Reply = std::function<std::string(const std::string&)>;
+  auto reply = [](char flags, char code, char records, std::function<std::string(size_t)> after) -> Reply {
+    return [=](const std::string& question) {
+      std::string m = question;
+      m[2] = flags;
+      m[3] = code;
+      m[7] = records;
+      return m + after(question.size());
+    };
+  };
+  // Name servers that answer so, over UDP and TCP alike.
+  auto answering = [&](char flags, char code, char records, std::function<std::string(size_t)> after) {
     return std::make_unique<oru::testing::LoopbackNameServer>(
-        oru::testing::LoopbackNameServer::Options{.reply = [=](const std::string& question) {
-          std::string m = question;
-          m[2] = flags;
-          m[3] = code;
-          m[7] = records;
-          return m + after(question.size());
-        }});
+        oru::testing::LoopbackNameServer::Options{.reply = reply(flags, code, records, std::move(after))});
   };
   const std::string address_record("\0\x01\0\x01\0\0\0\x3c\0\x04\x7f\0\0\x01", 14);
+  // A name's labels, and a record of the alias `owner` that leads to `alias`.
+  auto labels = [](const std::string& name) {
+    std::string out;
+    for (size_t start = 0; start < name.size();) {
+      const size_t dot = std::min(name.find('.', start), name.size());
+      out += static_cast<char>(dot - start) + name.substr(start, dot - start);
+      start = dot + 1;
+    }
+    return out + '\0';
+  };
+  auto alias_record = [&](const std::string& owner, const std::string& alias) {
+    const std::string to = labels(alias);
+    return owner + std::string("\0\x05\0\x01\0\0\0\x3c\0", 9) + static_cast<char>(to.size()) + to;
+  };
+  const std::string question_name("\xc0\x0c", 2);
+  std::string many_records;
+  for (int i = 0; i < 36; ++i) many_records += question_name + address_record;
+  // Seventeen aliases, in a datagram without extensions.
+  std::string long_chain = alias_record(question_name, "c1.t");
+  for (int i = 1; i <= 16; ++i) {
+    long_chain += alias_record(labels("c" + std::to_string(i) + ".t"), "c" + std::to_string(i + 1) + ".t");
+  }
+  // Good answers that do not fit a datagram without extensions, with the
+  // same answer or a cut one over UDP.
+  const auto many = answering('\x81', '\x80', 36, [&](size_t) { return many_records; });
+  const oru::testing::LoopbackNameServer cut_then_whole(
+      {.reply = reply('\x83', '\x80', 0, [](size_t) { return std::string(); }),
+       .tcp_reply = reply('\x81', '\x80', 1, [&](size_t) { return question_name + address_record; })});
+  // Addresses of other names only, of a name an alias leads to (the alias
+  // after them), and of a name past the aliases followed.
+  const auto other_owner = answering('\x81', '\x80', 1, [&](size_t) { return labels("other.test") + address_record; });
+  const auto aliased = answering('\x81', '\x80', 3, [&](size_t) {
+    return labels("alias-1.test") + address_record + labels("other.test") + address_record +
+           alias_record(question_name, "alias-1.test");
+  });
+  const auto far_aliased =
+      answering('\x81', '\x80', 18, [&](size_t) { return long_chain + labels("c17.t") + address_record; });
   std::string long_name;
   for (int i = 0; i < 5; ++i) long_name += '\x3f' + std::string(63, 'a');
   long_name += '\0';
@@ -99,7 +140,8 @@ TEST(ChannelAttemptFailureTest, TriesEachAddressTheChannelDials) {
   const auto past_end = answering('\x81', '\x80', 1, [&](size_t) { return "\xff\xff" + address_record; });
   const auto half_record = answering('\x81', '\x80', 1, [](size_t) { return std::string("\xc0\x0c\0\x01\0\x01", 6); });
   const auto long_owner = answering('\x81', '\x80', 1, [&](size_t) { return long_name + address_record; });
-  const auto cut = answering('\x83', '\x80', 0, [](size_t) { return std::string(); });
+  const oru::testing::LoopbackNameServer cut(
+      {.reply = reply('\x83', '\x80', 0, [](size_t) { return std::string(); }), .tcp = false});
   const auto failing = answering('\x81', '\x82', 0, [](size_t) { return std::string(); });
   const std::string failed = "host name lookup failed: ";
   const std::string malformed = failed + "the name server's answer is malformed: ";
@@ -153,7 +195,21 @@ TEST(ChannelAttemptFailureTest, TriesEachAddressTheChannelDials) {
       {asking(*past_end), {}, AttemptFailure{malformed + "a name points past the end of the answer", false}},
       {asking(*half_record), {}, AttemptFailure{malformed + "a record runs past the end of the answer", false}},
       {asking(*long_owner), {}, AttemptFailure{malformed + "a name is longer than 255 bytes", false}},
-      {asking(*cut), {}, AttemptFailure{failed + "the answer was cut short to fit a datagram", false}},
+      // A cut answer is asked for again over TCP, as the channel's resolver
+      // asks, and so is one too long for a datagram.
+      {asking(cut),
+       {},
+       AttemptFailure{failed +
+                          "the answer does not fit a datagram, and asking again over TCP failed: "
+                          "cannot connect to " +
+                          cut.address() + ": connection refused",
+                      false}},
+      {asking(cut_then_whole), {}, AttemptFailure{"connection refused", false}},
+      {asking(*many), {}, AttemptFailure{"connection refused", false}},
+      // Only the addresses of the name, and of the names its aliases lead to.
+      {asking(*other_owner), {}, AttemptFailure{"host name not found", false}},
+      {asking(*aliased), {}, AttemptFailure{"connection refused", false}},
+      {asking(*far_aliased), {}, AttemptFailure{"host name not found", false}},
       {asking(*failing), {}, AttemptFailure{failed + "the name server answered with error code 2", false}},
   };
   for (const Row& row : rows) {

@@ -9,10 +9,14 @@
 
 #include "google/rpc/status.pb.h"
 #include "tests/support/cli_cases.h"
+#include "tests/testcloud/certs.h"
 
 namespace oru::testing {
 namespace {
 
+using tests::testcloud::IssueCertificate;
+using tests::testcloud::TestCertificate;
+using tests::testcloud::TestCertificates;
 using tests::testcloud::TestCloud;
 
 // The bytes of `text` as the runtime dumps them: two hex digits a byte.
@@ -42,6 +46,14 @@ grpc::Status HostileRefusal(const tests::testcloud::RecordedCall&, tests::testcl
 
 TEST(RuntimeLogTest, TracersWriteNoSecretInAnyForm) {
   auto cloud = TestCloud::Start();
+  // A cloud whose certificate's common name holds a line end and a
+  // terminal's escape sequence, as a hostile peer may send it.
+  const TestCertificate root = IssueCertificate({.common_name = "root-1", .ca = true});
+  const TestCertificate leaf =
+      IssueCertificate({.common_name = "ev\x1b]0;TITLE\x07il\r\nERROR: forged", .alt_names = "IP:127.0.0.1"}, &root);
+  const TestCertificates forged_certificates{
+      .ca_pem = root.cert_pem, .server_cert_pem = leaf.cert_pem, .server_key_pem = leaf.key_pem};
+  auto forged = TestCloud::Start({.certificates = &forged_certificates});
   const std::string token = cloud->ClientEnvironment().at("ORU_IAM_TOKEN");
   const std::string password = "S3cretPW61";
   const std::vector<std::string> list = {"resource-manager", "folder", "list", "--cloud-id", "cloud-1"};
@@ -62,6 +74,8 @@ TEST(RuntimeLogTest, TracersWriteNoSecretInAnyForm) {
     bool hostile = false;
     // What neither may hold.
     std::vector<std::string> absent = {};
+    // The call goes to the cloud of the forged common name.
+    bool forged_name = false;
   } cases[] = {
       {"http", list, {"\tgrpc\tHTTP:0:HDR:CLI:authorization: " + H + "\n", "\tgrpc\tHTTP:0:HDR:CLI::authority: "}},
       {"api", list, {"\nkey=authorization value=" + H + "\n", "\nkey=x-client-request-id value=(36 bytes left out)\n"}},
@@ -78,6 +92,13 @@ TEST(RuntimeLogTest, TracersWriteNoSecretInAnyForm) {
         ", x-evil-bin: (32 bytes left out)", "HDR:CLI: x-note: Authorization: " + H + "\n"},
        true,
        {"\nERROR: forged", "\x1b", "\x07"}},
+      // The peer's common name, as the runtime writes its properties.
+      {"api",
+       list,
+       {"value=ev\\x1b]0;TITLE\\x07il\\r\\nERROR: forged"},
+       false,
+       {"\nERROR: forged", "\x1b", "\x07"},
+       true},
   };
   // Bytes dumped in hex, of whatever message.
   const std::regex dump("[0-9a-f]{2}( [0-9a-f]{2}){7}");
@@ -88,8 +109,9 @@ TEST(RuntimeLogTest, TracersWriteNoSecretInAnyForm) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     cloud->SetHandler(kFolderGet, nullptr);
     if (c.hostile) cloud->SetHandler(kFolderGet, HostileRefusal);
-    RunResult r = RunCase(*cloud, {.args = args, .exit_code = c.hostile ? 1 : 0, .env = {{"GRPC_TRACE", c.trace}}});
-    EXPECT_FALSE(cloud->Calls().empty()) << r.err;
+    TestCloud& target = c.forged_name ? *forged : *cloud;
+    RunResult r = RunCase(target, {.args = args, .exit_code = c.hostile ? 1 : 0, .env = {{"GRPC_TRACE", c.trace}}});
+    EXPECT_FALSE(target.Calls().empty()) << r.err;
     const std::string log = ReadWholeFile(trace_log);
     for (const auto& [where, text] : {std::pair{"trace log", log}, std::pair{"standard error", r.err}}) {
       SCOPED_TRACE(where);

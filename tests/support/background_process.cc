@@ -30,6 +30,10 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, st
   args.push_back(nullptr);
   pid_t pid = ::fork();
   if (pid == 0) {
+    // Every signal at its default handling, as a peer or a run that a test
+    // signals means it to be, whatever the test program was started with
+    // (a script's background job starts ignoring SIGINT and SIGQUIT).
+    for (int signo = 1; signo < NSIG; ++signo) ::signal(signo, SIG_DFL);
     int in = ::open("/dev/null", O_RDONLY);
     int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -42,16 +46,20 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, st
   return pid;
 }
 
-int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
+std::optional<int> WaitStatus(pid_t pid, std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return -1;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
+  const std::optional<int> status = WaitStatus(pid, limit);
+  if (!status) return -1;
+  return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
 }
 
 BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv,

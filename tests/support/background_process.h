@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ namespace oru::testing {
 // from the null device and the output streams appended to two files.
 pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
             const std::string& out_file, const std::string& err_file);
+
+// The wait status of a child (as waitpid gives it), or nothing when it still
+// runs after `limit`.
+std::optional<int> WaitStatus(pid_t pid, std::chrono::milliseconds limit);
 
 // The exit status of a child (WEXITSTATUS, or 128 + the signal), or -1 when
 // it still runs after `limit`.

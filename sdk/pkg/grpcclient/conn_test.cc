@@ -198,6 +198,18 @@ TEST(DialTest, ATimedOutDialNamesTheLastAttemptsFailure) {
     return m + std::string{'\xc0', static_cast<char>(question.size())} +
            std::string("\0\x01\0\x01\0\0\0\x3c\0\x04\x7f\0\0\x01", 14);
   }});
+  // A good answer of 36 addresses, longer than a datagram without
+  // extensions, over UDP only: the channel asks for it again over TCP, and
+  // so does the attempt beside it.
+  const auto long_answer = [](const std::string& question) {
+    std::string m = question;
+    m[2] = '\x81';
+    m[3] = '\x80';
+    m[7] = 36;
+    for (int i = 0; i < 36; ++i) m += std::string("\xc0\x0c\0\x01\0\x01\0\0\0\x3c\0\x04\x7f\0\0\x01", 16);
+    return m;
+  };
+  const oru::testing::LoopbackNameServer long_answer_name_server({.reply = long_answer, .tcp = false});
   const oru::testing::LoopbackNameServer failing_name_server({.reply = [](const std::string& question) {
     std::string m = question;
     m[2] = '\x81';
@@ -239,6 +251,10 @@ TEST(DialTest, ATimedOutDialNamesTheLastAttemptsFailure) {
       {"dns://" + looping_name_server.address() + "/gateway-1.test:443",
        "context deadline exceeded (last attempt: host name lookup failed: the name server's answer is malformed: a "
        "name's pointers loop)"},
+      {"dns://" + long_answer_name_server.address() + "/gateway-1.test:443",
+       "context deadline exceeded (last attempt: host name lookup failed: the answer does not fit a datagram, and "
+       "asking again over TCP failed: cannot connect to " +
+           long_answer_name_server.address() + ": connection refused)"},
       {"dns://" + failing_name_server.address() + "/gateway-1.test:443",
        "context deadline exceeded (last attempt: host name lookup failed: the name server answered with error code 2)"},
       {"unix:" + socket, "context deadline exceeded (last attempt: the server sent no HTTP/2 settings)"},

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "pkg/logutil/hide.h"
+#include "pkg/protojson/utf8.h"
 
 namespace api::log::grpcbridge {
 
@@ -191,9 +192,44 @@ size_t HeaderNameAt(std::string_view message) {
   return at;
 }
 
-// A header line as it may be written. The peer's line ends in the value
-// are shown as "\n" and "\r": the line ends where the runtime ends it.
-// Binary metadata is left out whole, whatever its bytes are.
+// The text with every control escaped, as a peer's bytes may stand in a
+// line: a line feed, a carriage return and a tab as "\n", "\r" and "\t",
+// any other C0 control, DEL, the bytes of a C1 control and a byte that is
+// not UTF-8 as "\x" and two hex digits each. Nothing the peer sends ends
+// the line or drives a terminal that shows the log.
+std::string Escaped(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    int size = 1;
+    if ((b >= 0x20 && b < 0x7f) || (b >= 0x80 && pkg::protojson::DecodeCodePoint(text, i, &size) >= 0xa0)) {
+      out.append(text.substr(i, size));
+      i += size;
+      continue;
+    }
+    for (const unsigned char c : text.substr(i, size)) {
+      if (c == '\n') {
+        out += "\\n";
+      } else if (c == '\r') {
+        out += "\\r";
+      } else if (c == '\t') {
+        out += "\\t";
+      } else {
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xf];
+      }
+    }
+    i += size;
+  }
+  return out;
+}
+
+// A header line as it may be written: the value's controls escaped, so the
+// line ends where the runtime ends it. Binary metadata is left out whole,
+// whatever its bytes are.
 std::string ShownHeaderLine(std::string_view message, size_t name_at) {
   const size_t colon = message.find(": ", name_at);
   if (colon != kNone) {
@@ -202,33 +238,30 @@ std::string ShownHeaderLine(std::string_view message, size_t name_at) {
       return std::string(message.substr(0, colon + 2)) + LeftOut(message.size() - colon - 2);
     }
   }
-  std::string line;
-  line.reserve(message.size());
-  for (char c : message) {
-    if (c == '\n') {
-      line += "\\n";
-    } else if (c == '\r') {
-      line += "\\r";
-    } else {
-      line += c;
-    }
-  }
-  return HiddenMetadata(WithoutDumps(line), name_at);
+  return HiddenMetadata(WithoutDumps(Escaped(message)), name_at);
+}
+
+// Whether the message is the runtime's log of one operation of a call's
+// batch ("ops[0]: SEND_INITIAL_METADATA"), which writes each metadata entry
+// the operation sends on a line of its own ("\nkey=name value=...").
+bool IsBatchOperation(std::string_view message) {
+  if (!message.starts_with("ops[")) return false;
+  size_t at = 4;
+  while (at < message.size() && message[at] >= '0' && message[at] <= '9') ++at;
+  return at > 4 && message.substr(at, 3) == "]: ";
 }
 
 // Whether a message may hold what ShownRuntimeLine changes: a dump's text
 // column (a quote), a name that marks metadata sensitive or binary in any
-// letter case, or the peer's line end in a header line; most of the
-// runtime's messages hold none, and are shown as they are.
-bool MayChange(std::string_view message, bool header_line) {
+// letter case, or a control or byte outside ASCII; most of the runtime's
+// messages hold none, and are shown as they are.
+bool MayChange(std::string_view message) {
   for (size_t i = 0; i < message.size(); ++i) {
+    const auto b = static_cast<unsigned char>(message[i]);
+    if (b < 0x20 || b >= 0x7f) return true;
     switch (message[i]) {
       case '\'':
         return true;
-      case '\n':
-      case '\r':
-        if (header_line) return true;
-        break;
       case '-':
         if (HoldsAt(message, i + 1, "bin")) return true;
         break;
@@ -250,14 +283,18 @@ bool MayChange(std::string_view message, bool header_line) {
 }  // namespace
 
 std::string ShownRuntimeLine(std::string_view message) {
+  if (!MayChange(message)) return std::string(message);
   const size_t name_at = HeaderNameAt(message);
-  if (!MayChange(message, name_at != kNone)) return std::string(message);
   if (name_at != kNone) return ShownHeaderLine(message, name_at);
+  // The runtime's own lines are a batch operation's metadata entries; every
+  // other line end in a message came with a peer's or a value's text.
+  constexpr std::string_view kEntry = "\nkey=";
+  const bool entries = IsBatchOperation(message);
   std::string out;
   out.reserve(message.size());
-  for (size_t at = 0; at <= message.size();) {
-    const size_t end = std::min(message.find('\n', at), message.size());
-    out += HiddenMetadata(WithoutDumps(message.substr(at, end - at)));
+  for (size_t at = 0;;) {
+    const size_t end = entries ? std::min(message.find(kEntry, at), message.size()) : message.size();
+    out += HiddenMetadata(WithoutDumps(Escaped(message.substr(at, end - at))));
     if (end == message.size()) break;
     out += '\n';
     at = end + 1;

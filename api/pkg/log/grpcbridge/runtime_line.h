@@ -2,7 +2,9 @@
 // and verbosity: bytes dumped in hex (with or without their text column)
 // give way to a count of the bytes left out, as no hider can read a secret
 // in them, and the value of call metadata whose name marks it sensitive is
-// "*** hidden ***" in every form the runtime prints a name with its value.
+// "*** hidden ***" in every form the runtime prints a name with its value,
+// and every control a peer's text brings is escaped: a line ends only where
+// the runtime ends it.
 //
 //   ShownRuntimeLine("WRITE 0x1: 42 65 'Be'")          // "WRITE 0x1: (2 bytes left out)"
 //   ShownRuntimeLine("HDR:CLI:authorization: Bearer t")  // "HDR:CLI:authorization: *** hidden ***"

@@ -52,6 +52,21 @@ TEST(ShownRuntimeLineTest, LeavesOutDumpsAndHidesSensitiveMetadata) {
        "HTTP:3:HDR:CLI: x-note: A\\r\\nERROR: forged line\\nB"},
       {"line ends in a sensitive header's value", "HTTP:3:HDR:CLI: x-auth-token: a, b: c\nd",
        "HTTP:3:HDR:CLI: x-auth-token: " + H},
+      {"controls in a header's value", "HTTP:3:HDR:CLI: x-note: A\x1b]0;T\x07\tB\x7f\x01",
+       "HTTP:3:HDR:CLI: x-note: A\\x1b]0;T\\x07\\tB\\x7f\\x01"},
+      // Any other line holds the peer's text (a certificate's name, a
+      // status) with its controls escaped: it is one line.
+      {"a line end and an escape sequence in a peer's name",
+       "grpc_auth_context_add_property(ctx=0x1, name=x509_common_name, value=ev\x1b]0;TITLE\x07il\r\nERROR: forged, "
+       "value_length=29)",
+       "grpc_auth_context_add_property(ctx=0x1, name=x509_common_name, value=ev\\x1b]0;TITLE\\x07il\\r\\nERROR: "
+       "forged, value_length=29)"},
+      {"a C1 control and a byte that is not UTF-8, beside a letter that is", "peer n\xc3\xa9 \xc2\x9b?25l\xff.",
+       "peer n\xc3\xa9 \\xc2\\x9b?25l\\xff."},
+      {"a line end in a sensitive entry's value", "batch= SEND_INITIAL_METADATA{x-token: a\nb, te: trailers}; x",
+       "batch= SEND_INITIAL_METADATA{x-token: " + H + ", te: trailers}; x"},
+      {"a metadata entry the peer's text makes", "value=x\nkey=te value=74 't'",
+       "value=x\\nkey=te value=(1 byte left out)"},
       // Metadata as an entry of a list, its value up to the next entry (a
       // value may hold ", ") or the list's end.
       {"entries of a list",
@@ -69,7 +84,7 @@ TEST(ShownRuntimeLineTest, LeavesOutDumpsAndHidesSensitiveMetadata) {
       {"key and value", "key=authorization value=42 65 61 'Bea'", "key=authorization value=" + H},
       {"a plain key and value", "key=x-client-request-id value=66 61 'fa'",
        "key=x-client-request-id value=(2 bytes left out)"},
-      // Every line of a message, read on its own.
+      // A batch operation writes each metadata entry on a line of its own.
       {"a message of several lines",
        "ops[0]: SEND_INITIAL_METADATA\nkey=authorization value=42 'B'\nkey=te value=74 't'",
        "ops[0]: SEND_INITIAL_METADATA\nkey=authorization value=" + H + "\nkey=te value=(1 byte left out)"},
