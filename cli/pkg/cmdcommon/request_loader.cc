@@ -82,12 +82,12 @@ Result<pkg::protojson::Document> ReadYAMLDocument(std::string_view yaml, const s
 }
 
 Error ReadMessage(const pkg::protojson::Document& doc, const DocValue& value, google::protobuf::Message* out,
-                  std::string_view what) {
-  return AsUserError(pkg::protojson::ReadMessage(doc, value, out, what));
+                  std::string_view what, int level) {
+  return AsUserError(pkg::protojson::ReadMessage(doc, value, out, what, level));
 }
 
-Error ReadJSONMessage(std::string_view text, google::protobuf::Message* out, std::string_view what) {
-  return AsUserError(pkg::protojson::ReadJsonMessage(text, out, what));
+Error ReadJSONMessage(std::string_view text, google::protobuf::Message* out, std::string_view what, int level) {
+  return AsUserError(pkg::protojson::ReadJsonMessage(text, out, what, level));
 }
 
 void RequestLoader::BindFlags(pkg::cmdline::FlagSet& fs, std::string_view usage) {
