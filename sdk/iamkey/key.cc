@@ -7,6 +7,7 @@
 #include <google/protobuf/message.h>
 #include <google/protobuf/timestamp.pb.h>
 #include <google/protobuf/util/time_util.h>
+#include <google/protobuf/wrappers.pb.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +27,6 @@
 #include "pkg/logutil/hide_message.h"
 #include "pkg/protojson/json_text.h"
 #include "pkg/protojson/message_reader.h"
-#include "pkg/protojson/number_text.h"
 #include "pkg/protojson/scalar_text.h"
 #include "pkg/protojson/utf8.h"
 #include "pkg/protoregistry/registry.h"
@@ -119,20 +119,16 @@ Error StringValue(const DocValue& value, const char* name) {
   return pkg::strutil::QuotingErrorf("{} holds {}, not a string", name, MemberText(Shown(value), name));
 }
 
-// The algorithm by its name, or by a number that is an int32 exactly (as the
-// reader of messages takes an enumeration's number).
-Error AlgorithmValue(const DocValue& value) {
+// The algorithm of a document's value: by its name, or by a number that the
+// reader of messages takes for an enumeration's, a 32-bit integer.
+Error AlgorithmValue(const pkg::protojson::Document& doc, const DocValue& value) {
   if (value.kind == DocValue::Kind::kText) {
     for (int32_t v : {kAlgorithmUnspecified, kRsa2048, kRsa4096}) {
       if (AlgorithmName(v) == value.text) return nullptr;
     }
-  } else if (value.kind == DocValue::Kind::kNumber) {
-    const bool integer_notation = value.notation == DocValue::Notation::kDecimal ||
-                                  value.notation == DocValue::Notation::kOctal ||
-                                  value.notation == DocValue::Notation::kHex;
-    const pkg::protojson::ExactInteger n =
-        integer_notation ? pkg::protojson::IntegerOfNumber(value.text, value.notation) : pkg::protojson::ExactInteger{};
-    if (n.whole && !n.beyond && n.magnitude <= (n.negative ? uint64_t{1} << 31 : uint64_t{INT32_MAX})) return nullptr;
+  } else if (google::protobuf::Int32Value number;
+             value.kind == DocValue::Kind::kNumber && !pkg::protojson::ReadMessage(doc, value, &number, "the key")) {
+    return nullptr;
   }
   return ParseError(fmt::format("key_algorithm: unknown algorithm {}", Shown(value)));
 }
@@ -281,7 +277,8 @@ size_t MemberIndex(std::string_view name) {
 // the key file can hold. Null stands for a member left out. A value is
 // quoted as the text wrote it (Shown). The names of the members are text:
 // the JSON form has no others, and the YAML form refuses them before.
-Error CheckKeyText(const DocValue& doc) {
+Error CheckKeyText(const pkg::protojson::Document& text) {
+  const DocValue& doc = text.root;
   // Given in another form, the key may still hold its secret.
   if (doc.kind != DocValue::Kind::kMapping) {
     return pkg::strutil::QuotingErrorf("the key is {}, not a JSON object",
@@ -320,7 +317,7 @@ Error CheckKeyText(const DocValue& doc) {
         break;
       }
       case 5: {
-        ORU_RETURN_IF_ERROR(AlgorithmValue(value));
+        ORU_RETURN_IF_ERROR(AlgorithmValue(text, value));
         break;
       }
       default: {
@@ -363,7 +360,7 @@ Key FromMessage(const zarvok::cloud::sdk::v1::Key& m) {
 }  // namespace
 
 Result<Key> UnmarshalDocument(const pkg::protojson::Document& doc) {
-  ORU_RETURN_IF_ERROR(CheckKeyText(doc.root));
+  ORU_RETURN_IF_ERROR(CheckKeyText(doc));
   // The values themselves are read into the key file's message as every
   // message is read from a text.
   pkg::protoregistry::EnsureRegistered(kKeyMessage);
