@@ -203,14 +203,13 @@ class Slot {
   const gp::Reflection* r_;
 };
 
+// A message's level, which its filling is handed, is the number of messages
+// it is nested in as it is sent, a map's entries and a Struct's values among
+// them: a mapping read into a Struct inside a Value of another Struct stands
+// three levels below that Struct.
 class Reader {
  public:
   Reader(const Document& doc, std::string_view what) : doc_(doc), what_(what) {}
-
-  // Levels: a message's level is the number of messages it is nested in as
-  // it is sent, a map's entries and a Struct's values among them: a mapping
-  // read into a Struct inside a Value of another Struct stands three levels
-  // below that Struct.
 
   Error Top(const DocValue& v, gp::Message* out, int level) {
     const gp::Descriptor* type = out->GetDescriptor();
@@ -740,11 +739,10 @@ class Reader {
     return nullptr;
   }
 
-  // An Any: the message its "@type" names, packed; of a type with a JSON
-  // form of its own, that form under "value", else its fields beside
-  // "@type".
-  // An Any at `level`, whose packed message is sent as its bytes: a peer
-  // reads that message on its own, its levels counted from its own top.
+  // An Any (at `level`): the message its "@type" names, packed; of a type
+  // with a JSON form of its own, that form under "value", else its fields
+  // beside "@type". The packed message is sent as its bytes, which a peer
+  // reads on their own: its levels count from its own top.
   Error AnyOf(const DocValue& v, gp::Message* m, bool secret, int level) {
     if (Error err = Nesting(v, level, secret)) return err;
     const DocValue* url = nullptr;

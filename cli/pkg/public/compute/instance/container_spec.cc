@@ -168,8 +168,8 @@ class Reader {
     Fail(*n, what, "a boolean");
   }
 
-  // An integer likewise: a YAML number, plain or tagged as an integer (never
-  // a quoted text), read as a request file's 64-bit integer is (010 is 8, 0x1
+  // An integer likewise: a YAML number, plain or tagged as one (never a
+  // quoted text), read as a request file's 64-bit integer is (010 is 8, 0x1
   // is 1, 1e3 is 1000; 1.5 is none).
   void Int(const Node* n, std::string_view what, int64_t* out) {
     if (err || Absent(n)) return;
