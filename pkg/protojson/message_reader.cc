@@ -203,11 +203,15 @@ class Slot {
   const gp::Reflection* r_;
 };
 
+// A message's level, which its filling is handed, is the number of messages
+// it is nested in as it is sent, a map's entries and a Struct's values among
+// them: a mapping read into a Struct inside a Value of another Struct stands
+// three levels below that Struct.
 class Reader {
  public:
   Reader(const Document& doc, std::string_view what) : doc_(doc), what_(what) {}
 
-  Error Top(const DocValue& v, gp::Message* out) {
+  Error Top(const DocValue& v, gp::Message* out, int level) {
     const gp::Descriptor* type = out->GetDescriptor();
     const WellKnown form = WellKnownKind(type);
     const bool object_form =
@@ -215,7 +219,7 @@ class Reader {
     if (object_form && v.kind != Kind::kMapping && &v == &doc_.root) {
       return fendral::errors::Plain(fmt::format("{}: the top level is {}, not an object", what_, TopLevelKind(v)));
     }
-    return Message(v, out, pkg::logutil::HasSensitive(type), 0);
+    return Message(v, out, pkg::logutil::HasSensitive(type), level);
   }
 
  private:
@@ -287,26 +291,27 @@ class Reader {
     return nullptr;
   }
 
-  // Whether a mapping nested this deep may be read.
-  Error Nesting(const DocValue& v, int depth) const {
-    if (depth <= kMaxMappingNesting) return nullptr;
-    return Refuse(Subject("value", v, false),
-                  fmt::format("is an object nested deeper than {} levels", kMaxMappingNesting));
+  // Whether `v` may be read into a message at this level.
+  Error Nesting(const DocValue& v, int level, bool secret) const {
+    if (level <= kMaxMessageNesting) return nullptr;
+    return Refuse(Subject("value", v, secret),
+                  fmt::format("is nested deeper than the {} levels of messages that a peer reads", kMaxMessageNesting));
   }
 
   // --- messages ---
 
-  // A message of any type by its JSON form.
-  Error Message(const DocValue& v, gp::Message* m, bool secret, int depth) {
+  // A message of any type by its JSON form, at its level.
+  Error Message(const DocValue& v, gp::Message* m, bool secret, int level) {
     if (v.kind == Kind::kMisfit) return Misfit(v, secret);
+    if (Error err = Nesting(v, level, secret)) return err;
     const gp::Descriptor* type = m->GetDescriptor();
     switch (WellKnownKind(type)) {
       case WellKnown::kNone:
       case WellKnown::kEmpty:
         if (v.kind != Kind::kMapping) return WrongKind(v, secret, "an object");
-        return Fields(v, m, depth + 1, false);
+        return Fields(v, m, level, false);
       case WellKnown::kWrapper:
-        return Element(v, m, type->FindFieldByName("value"), secret, depth);
+        return Element(v, m, type->FindFieldByName("value"), secret, level);
       case WellKnown::kTimestamp:
         return TimestampOf(v, m, secret);
       case WellKnown::kDuration:
@@ -315,23 +320,23 @@ class Reader {
         return FieldMaskOf(v, m, secret);
       case WellKnown::kStruct:
         if (v.kind != Kind::kMapping) return WrongKind(v, secret, "an object");
-        return StructOf(v, m, secret, depth + 1);
+        return StructOf(v, m, secret, level);
       case WellKnown::kListValue:
         if (v.kind != Kind::kList) return WrongKind(v, secret, "a list");
-        return ListOf(v, m, secret, depth);
+        return ListOf(v, m, secret, level);
       case WellKnown::kValue:
-        return ValueOf(v, m, secret, depth);
+        return ValueOf(v, m, secret, level);
       case WellKnown::kAny:
         if (v.kind != Kind::kMapping) return WrongKind(v, secret, "an object with \"@type\"");
-        return AnyOf(v, m, secret, depth + 1);
+        return AnyOf(v, m, secret, level);
     }
     return nullptr;
   }
 
-  // The pairs of a mapping as the fields of `m`, each field given once and
-  // one field of a oneof at the most; `packed` leaves out an Any's "@type".
-  Error Fields(const DocValue& v, gp::Message* m, int depth, bool packed) {
-    if (Error err = Nesting(v, depth)) return err;
+  // The pairs of a mapping as the fields of `m` (at `level`), each field
+  // given once and one field of a oneof at the most; `packed` leaves out an
+  // Any's "@type".
+  Error Fields(const DocValue& v, gp::Message* m, int level, bool packed) {
     const gp::Descriptor* type = m->GetDescriptor();
     std::vector<const DocValue*> given(type->field_count(), nullptr);
     std::vector<const DocValue*> chosen(type->oneof_decl_count(), nullptr);
@@ -361,37 +366,38 @@ class Reader {
         }
         other = &key;
       }
-      if (Error err = Field(value, m, f, depth)) return err;
+      if (Error err = Field(value, m, f, level)) return err;
     }
     return nullptr;
   }
 
   // A value of a field, whole: a list for a repeated field (or one value,
   // its one item), a mapping for a map; null leaves it unset.
-  Error Field(const DocValue& v, gp::Message* m, const FD* f, int depth) {
+  Error Field(const DocValue& v, gp::Message* m, const FD* f, int level) {
     const bool secret = pkg::logutil::BindsSecret(f);
     if (f->is_map()) {
       if (v.kind == Kind::kNull) return nullptr;
       if (v.kind != Kind::kMapping) return WrongKind(v, secret, "an object");
-      return MapOf(v, m, f, secret, depth + 1);
+      return MapOf(v, m, f, secret, level);
     }
     if (v.kind == Kind::kNull && !IsValueMessage(f) && !IsNullValueEnum(f)) return nullptr;
     if (!f->is_repeated() || v.kind != Kind::kList) {
       if (f->is_repeated() && v.kind == Kind::kNull) return nullptr;
-      return Element(v, m, f, secret, depth);
+      return Element(v, m, f, secret, level);
     }
     for (const DocValue& item : v.items) {
       if (item.kind == Kind::kNull && !IsValueMessage(f) && !IsNullValueEnum(f)) continue;
-      if (Error err = Element(item, m, f, secret, depth)) return err;
+      if (Error err = Element(item, m, f, secret, level)) return err;
     }
     return nullptr;
   }
 
-  // One value of a field: set, or added to a repeated field.
-  Error Element(const DocValue& v, gp::Message* m, const FD* f, bool secret, int depth) {
+  // One value of a field of `m` (at `level`): set, or added to a repeated
+  // field.
+  Error Element(const DocValue& v, gp::Message* m, const FD* f, bool secret, int level) {
     if (v.kind == Kind::kMisfit) return Misfit(v, secret);
     const Slot slot(m, f);
-    if (f->cpp_type() == FD::CPPTYPE_MESSAGE) return Message(v, slot.Message(), secret, depth);
+    if (f->cpp_type() == FD::CPPTYPE_MESSAGE) return Message(v, slot.Message(), secret, level + 1);
     if ((v.kind == Kind::kMapping || v.kind == Kind::kList) || (v.kind == Kind::kNull && !IsNullValueEnum(f))) {
       return WrongKind(v, secret, Wanted(f));
     }
@@ -452,9 +458,9 @@ class Reader {
     return nullptr;
   }
 
-  // The entries of a map field, each key given once.
-  Error MapOf(const DocValue& v, gp::Message* m, const FD* f, bool secret, int depth) {
-    if (Error err = Nesting(v, depth)) return err;
+  // The entries of a map field of `m` (at `level`), each key given once; a
+  // null value leaves its entry out.
+  Error MapOf(const DocValue& v, gp::Message* m, const FD* f, bool secret, int level) {
     const FD* key_field = f->message_type()->map_key();
     const FD* value_field = f->message_type()->map_value();
     std::set<std::string> seen;
@@ -471,8 +477,12 @@ class Reader {
       if (!seen.insert(CanonicalKey(*entry, key_field)).second) {
         return RefuseKey(key_value, false, "is given a second time");
       }
-      if (value.kind == Kind::kNull && !IsValueMessage(value_field) && !IsNullValueEnum(value_field)) continue;
-      if (Error err = Element(value, entry, value_field, secret, depth)) return err;
+      if (value.kind == Kind::kNull && !IsValueMessage(value_field) && !IsNullValueEnum(value_field)) {
+        m->GetReflection()->RemoveLast(m, f);
+        continue;
+      }
+      if (Error err = Nesting(value, level + 1, secret)) return err;
+      if (Error err = Element(value, entry, value_field, secret, level + 1)) return err;
     }
     return nullptr;
   }
@@ -658,9 +668,10 @@ class Reader {
     return nullptr;
   }
 
-  // A Struct: its members each given once, every value a Value.
-  Error StructOf(const DocValue& v, gp::Message* m, bool secret, int depth) {
-    if (Error err = Nesting(v, depth)) return err;
+  // A Struct (at `level`): its members each given once, every value a Value
+  // in an entry of its map.
+  Error StructOf(const DocValue& v, gp::Message* m, bool secret, int level) {
+    if (Error err = Nesting(v, level, secret)) return err;
     const FD* fields = m->GetDescriptor()->FindFieldByName("fields");
     const FD* key_field = fields->message_type()->map_key();
     const FD* value_field = fields->message_type()->map_value();
@@ -671,25 +682,28 @@ class Reader {
       if (!seen.insert(name).second) return RefuseKey(v.items[i], secret, "is given a second time");
       gp::Message* entry = m->GetReflection()->AddMessage(m, fields);
       entry->GetReflection()->SetString(entry, key_field, name);
-      if (Error err =
-              ValueOf(v.items[i + 1], entry->GetReflection()->MutableMessage(entry, value_field), secret, depth)) {
+      if (Error err = ValueOf(v.items[i + 1], entry->GetReflection()->MutableMessage(entry, value_field), secret,
+                              level + 2)) {
         return err;
       }
     }
     return nullptr;
   }
 
-  Error ListOf(const DocValue& v, gp::Message* m, bool secret, int depth) {
+  // A ListValue (at `level`).
+  Error ListOf(const DocValue& v, gp::Message* m, bool secret, int level) {
+    if (Error err = Nesting(v, level, secret)) return err;
     const FD* values = m->GetDescriptor()->FindFieldByName("values");
     for (const DocValue& item : v.items) {
-      if (Error err = ValueOf(item, m->GetReflection()->AddMessage(m, values), secret, depth)) return err;
+      if (Error err = ValueOf(item, m->GetReflection()->AddMessage(m, values), secret, level + 1)) return err;
     }
     return nullptr;
   }
 
-  // A Value of any kind: a number as the double nearest to it, YAML's
-  // infinities and NaN as the JSON form's words for them, in text.
-  Error ValueOf(const DocValue& v, gp::Message* m, bool secret, int depth) {
+  // A Value (at `level`) of any kind: a number as the double nearest to it,
+  // YAML's infinities and NaN as the JSON form's words for them, in text.
+  Error ValueOf(const DocValue& v, gp::Message* m, bool secret, int level) {
+    if (Error err = Nesting(v, level, secret)) return err;
     const gp::Descriptor* type = m->GetDescriptor();
     const gp::Reflection* r = m->GetReflection();
     switch (v.kind) {
@@ -718,18 +732,19 @@ class Reader {
       case Kind::kMisfit:
         return Misfit(v, secret);
       case Kind::kMapping:
-        return StructOf(v, r->MutableMessage(m, type->FindFieldByName("struct_value")), secret, depth + 1);
+        return StructOf(v, r->MutableMessage(m, type->FindFieldByName("struct_value")), secret, level + 1);
       case Kind::kList:
-        return ListOf(v, r->MutableMessage(m, type->FindFieldByName("list_value")), secret, depth);
+        return ListOf(v, r->MutableMessage(m, type->FindFieldByName("list_value")), secret, level + 1);
     }
     return nullptr;
   }
 
-  // An Any: the message its "@type" names, packed; of a type with a JSON
-  // form of its own, that form under "value", else its fields beside
-  // "@type".
-  Error AnyOf(const DocValue& v, gp::Message* m, bool secret, int depth) {
-    if (Error err = Nesting(v, depth)) return err;
+  // An Any (at `level`): the message its "@type" names, packed; of a type
+  // with a JSON form of its own, that form under "value", else its fields
+  // beside "@type". The packed message is sent as its bytes, which a peer
+  // reads on their own: its levels count from its own top.
+  Error AnyOf(const DocValue& v, gp::Message* m, bool secret, int level) {
+    if (Error err = Nesting(v, level, secret)) return err;
     const DocValue* url = nullptr;
     const DocValue* packed_value = nullptr;
     for (size_t i = 0; i + 1 < v.items.size(); i += 2) {
@@ -746,7 +761,7 @@ class Reader {
     const std::string& packed = inner->GetDescriptor()->full_name();
     const WellKnown form = WellKnownKind(inner->GetDescriptor());
     if (form == WellKnown::kNone || form == WellKnown::kEmpty) {
-      if (Error err = Fields(v, inner.get(), depth, true)) return err;
+      if (Error err = Fields(v, inner.get(), 0, true)) return err;
     } else {
       // Beside "@type", only "value" holds the packed message.
       for (size_t i = 0; i + 1 < v.items.size(); i += 2) {
@@ -758,7 +773,7 @@ class Reader {
       if (packed_value == nullptr) {
         return RefuseValue(v, secret, "has no \"value\", where a packed " + packed + " goes");
       }
-      if (Error err = Message(*packed_value, inner.get(), secret, depth)) return err;
+      if (Error err = Message(*packed_value, inner.get(), secret, 0)) return err;
     }
     const gp::Descriptor* type = m->GetDescriptor();
     const gp::Reflection* r = m->GetReflection();
@@ -784,14 +799,14 @@ const char* TopLevelKind(const DocValue& value) {
   }
 }
 
-Error ReadMessage(const Document& doc, const DocValue& value, gp::Message* out, std::string_view what) {
-  return Reader(doc, what).Top(value, out);
+Error ReadMessage(const Document& doc, const DocValue& value, gp::Message* out, std::string_view what, int level) {
+  return Reader(doc, what).Top(value, out, level);
 }
 
-Error ReadJsonMessage(std::string_view text, gp::Message* out, std::string_view what) {
+Error ReadJsonMessage(std::string_view text, gp::Message* out, std::string_view what, int level) {
   auto doc = ReadJsonDocument(text);
   if (!doc.ok()) return fendral::errors::Plain(fmt::format("{}: {}", what, JsonFaultText(text, doc.error())));
-  return ReadMessage(*doc, doc->root, out, what);
+  return ReadMessage(*doc, doc->root, out, what, level);
 }
 
 }  // namespace pkg::protojson

@@ -18,19 +18,24 @@
 
 namespace pkg::protojson {
 
-// The deepest nesting of mappings the reader takes: one opened inside this
-// many others is refused, as a peer reading the message would refuse its
-// nesting.
-inline constexpr int kMaxMappingNesting = 100;
+// The deepest level of messages the reader fills: a message nested in more
+// messages than this, as it is sent, is refused, as a peer reading what is
+// sent would refuse it. Each field of a message type is a level, and so is
+// each entry of a map: a mapping inside a Struct's value stands three levels
+// below that Struct (its entry, the Value, its own Struct), an item of a list
+// value two below the Value that holds the list.
+inline constexpr int kMaxMessageNesting = 100;
 
-// Fills `out` from `value` of `doc` (which `out` is merged into). A number
-// is read from its text: an integer field takes an integer however the
-// document writes it (YAML's 0x10 and 0o17, 1e3 where the value is an
-// integer exactly, a decimal text in quotes) and refuses one outside its
-// range and a fraction; a float field takes what a double holds. The first
-// fault is returned, in this tool's words, at its place: "the value 1.5 at
-// line 3, column 9 of <what> is not a whole number, where a 32-bit integer
-// goes". It quotes what the document wrote (pkg::strutil::QuotingError),
+// Fills `out` from `value` of `doc` (which `out` is merged into); `out`
+// stands at `level` in what is sent (0 for a request itself, 2 for a field
+// of an item of a list in a request), below which its levels are counted
+// (kMaxMessageNesting). A number is read from its text: an integer field
+// takes an integer however the document writes it (YAML's 0x10 and 0o17, 1e3
+// where the value is an integer exactly, a decimal text in quotes) and
+// refuses one outside its range and a fraction; a float field takes what a
+// double holds. The first fault is returned, in this tool's words, at its
+// place: "the value 1.5 at line 3, column 9 of <what> is not a whole number,
+// where a 32-bit integer goes". It quotes what the document wrote (pkg::strutil::QuotingError),
 // hidden where it was bound for a secret: a value for a field whose values
 // the logs mask or that holds such messages, a name typed in a message of
 // nothing but secrets. Each key is read once: a second key for one field, a
@@ -39,10 +44,10 @@ inline constexpr int kMaxMappingNesting = 100;
 // text. Where the document's top level (`value` is `doc.root`) is of another
 // kind than the message's object, the error is "<what>: the top level is a
 // list, not an object". Null leaves a field
-// unset (a list's null item is left out); a single value for a list is its
-// one item.
+// unset (a list's null item, a map's entry of a null value are left out); a
+// single value for a list is its one item.
 fendral::errors::Error ReadMessage(const Document& doc, const DocValue& value, google::protobuf::Message* out,
-                                   std::string_view what);
+                                   std::string_view what, int level = 0);
 
 // What a document's top level is, as an error that refuses it says it: "an
 // object", "a list", "a string", "a number", "a boolean" or "null".
@@ -51,6 +56,7 @@ const char* TopLevelKind(const DocValue& value);
 // The document of a JSON text read into `out`: a text that is not JSON is
 // refused as "<what>: " and JsonFaultText, a plain error; any other fault
 // is ReadMessage's.
-fendral::errors::Error ReadJsonMessage(std::string_view text, google::protobuf::Message* out, std::string_view what);
+fendral::errors::Error ReadJsonMessage(std::string_view text, google::protobuf::Message* out, std::string_view what,
+                                       int level = 0);
 
 }  // namespace pkg::protojson

@@ -7,6 +7,7 @@
 #include <google/protobuf/message.h>
 #include <google/protobuf/timestamp.pb.h>
 #include <google/protobuf/util/time_util.h>
+#include <google/protobuf/wrappers.pb.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "fendral/errors/wrapper.h"
@@ -27,7 +27,6 @@
 #include "pkg/logutil/hide_message.h"
 #include "pkg/protojson/json_text.h"
 #include "pkg/protojson/message_reader.h"
-#include "pkg/protojson/read.h"
 #include "pkg/protojson/scalar_text.h"
 #include "pkg/protojson/utf8.h"
 #include "pkg/protoregistry/registry.h"
@@ -85,29 +84,53 @@ pkg::strutil::TextPiece MemberText(std::string text, const char* member) {
       pkg::logutil::BindsSecret(zarvok::cloud::sdk::v1::Key::descriptor()->FindFieldByName(member)));
 }
 
-Result<std::string> StringValue(const nlohmann::ordered_json& value, const char* name) {
-  if (!value.is_string()) {
-    return pkg::strutil::QuotingErrorf("{} holds {}, not a string", name,
-                                       MemberText(pkg::protojson::ValueText(value), name));
+using pkg::protojson::DocValue;
+
+// A value as an error quotes it: a scalar as the text wrote it (a text in
+// JSON's quotes), a list or a mapping in JSON's compact form of what it
+// holds. The document's nesting bounds the walk.
+std::string Shown(const DocValue& v) {
+  switch (v.kind) {
+    case DocValue::Kind::kNull:
+      return "null";
+    case DocValue::Kind::kBool:
+    case DocValue::Kind::kNumber:
+    case DocValue::Kind::kMisfit:
+      return v.text;
+    case DocValue::Kind::kText:
+    case DocValue::Kind::kBytes:
+      return pkg::protojson::QuoteJSON(v.text, false);
+    case DocValue::Kind::kList:
+    case DocValue::Kind::kMapping: {
+      const bool list = v.kind == DocValue::Kind::kList;
+      std::string out(1, list ? '[' : '{');
+      for (size_t i = 0; i < v.items.size(); ++i) {
+        if (i > 0) out += list || i % 2 == 0 ? "," : ":";
+        out += Shown(v.items[i]);
+      }
+      return out + (list ? ']' : '}');
+    }
   }
-  return value.get<std::string>();
+  return v.text;
 }
 
-Result<int32_t> AlgorithmValue(const nlohmann::ordered_json& value) {
-  if (value.is_string()) {
-    auto name = value.get<std::string>();
+Error StringValue(const DocValue& value, const char* name) {
+  if (value.kind == DocValue::Kind::kText) return nullptr;
+  return pkg::strutil::QuotingErrorf("{} holds {}, not a string", name, MemberText(Shown(value), name));
+}
+
+// The algorithm of a document's value: by its name, or by a number that the
+// reader of messages takes for an enumeration's, a 32-bit integer.
+Error AlgorithmValue(const pkg::protojson::Document& doc, const DocValue& value) {
+  if (value.kind == DocValue::Kind::kText) {
     for (int32_t v : {kAlgorithmUnspecified, kRsa2048, kRsa4096}) {
-      if (AlgorithmName(v) == name) return v;
+      if (AlgorithmName(v) == value.text) return nullptr;
     }
-    return ParseError(fmt::format("key_algorithm: unknown algorithm {}", pkg::protojson::ValueText(value)));
+  } else if (google::protobuf::Int32Value number;
+             value.kind == DocValue::Kind::kNumber && !pkg::protojson::ReadMessage(doc, value, &number, "the key")) {
+    return nullptr;
   }
-  if (value.is_number_integer()) {
-    if (value.is_number_unsigned() ? value.get<uint64_t>() <= INT32_MAX
-                                   : (value.get<int64_t>() >= INT32_MIN && value.get<int64_t>() <= INT32_MAX)) {
-      return static_cast<int32_t>(value.get<int64_t>());
-    }
-  }
-  return ParseError(fmt::format("key_algorithm: unknown algorithm {}", pkg::protojson::ValueText(value)));
+  return ParseError(fmt::format("key_algorithm: unknown algorithm {}", Shown(value)));
 }
 
 // Reads a field of a reflected message as a string, or "" when the message
@@ -247,22 +270,23 @@ size_t MemberIndex(std::string_view name) {
   return std::size(kMembers);
 }
 
-// What the key file's text gets wrong, in this tool's words; none when its
+// What the key's document gets wrong, in this tool's words; none when its
 // members are what the key file holds: known names (proto or camel-case),
 // each given once, strings where strings belong, at most one subject, the
 // algorithm by name or number and `created_at` an RFC 3339 text of a time
-// the key file can hold. Null stands for a member left out. `names` are the
-// object's member names as the text gives them, repeats included, which the
-// parsed object no longer shows.
-Error CheckKeyText(const nlohmann::ordered_json& doc, const std::vector<std::string>& names) {
+// the key file can hold. Null stands for a member left out. A value is
+// quoted as the text wrote it (Shown). The names of the members are text:
+// the JSON form has no others, and the YAML form refuses them before.
+Error CheckKeyText(const pkg::protojson::Document& text) {
+  const DocValue& doc = text.root;
   // Given in another form, the key may still hold its secret.
-  if (!doc.is_object()) {
-    return pkg::strutil::QuotingErrorf(
-        "the key is {}, not a JSON object",
-        pkg::strutil::Bound(pkg::strutil::Input(pkg::protojson::ValueText(doc)), HoldsSecret()));
+  if (doc.kind != DocValue::Kind::kMapping) {
+    return pkg::strutil::QuotingErrorf("the key is {}, not a JSON object",
+                                       pkg::strutil::Bound(pkg::strutil::Input(Shown(doc)), HoldsSecret()));
   }
   bool seen[std::size(kMembers)] = {};
-  for (const std::string& name : names) {
+  for (size_t i = 0; i + 1 < doc.items.size(); i += 2) {
+    const std::string& name = doc.items[i].text;
     const size_t index = MemberIndex(name);
     // A name the key lacks may have been meant for a plain member.
     if (index == std::size(kMembers)) {
@@ -275,23 +299,25 @@ Error CheckKeyText(const nlohmann::ordered_json& doc, const std::vector<std::str
     seen[index] = true;
   }
   bool has_subject = false;
-  for (const auto& [name, value] : doc.items()) {
+  for (size_t i = 0; i + 1 < doc.items.size(); i += 2) {
+    const std::string& name = doc.items[i].text;
+    const DocValue& value = doc.items[i + 1];
     const size_t index = MemberIndex(name);
-    if (value.is_null()) continue;
+    if (value.kind == DocValue::Kind::kNull) continue;
     const char* proto_name = kMembers[index].proto_name;
     switch (index) {
       case 3: {
         // Read as the mapping reads a time, which takes any offset and
         // may name an instant that no key file can hold.
         google::protobuf::Timestamp ts;
-        if (!value.is_string() || !pkg::protojson::TimestampOfText(value.get<std::string>(), &ts) ||
+        if (value.kind != DocValue::Kind::kText || !pkg::protojson::TimestampOfText(value.text, &ts) ||
             !ValidTimestamp(ts)) {
-          return ParseError(fmt::format("{}: invalid time {}", name, pkg::protojson::ValueText(value)));
+          return ParseError(fmt::format("{}: invalid time {}", name, Shown(value)));
         }
         break;
       }
       case 5: {
-        ORU_RETURN_IF_ERROR(fendral::errors::ErrorOf(AlgorithmValue(value)));
+        ORU_RETURN_IF_ERROR(AlgorithmValue(text, value));
         break;
       }
       default: {
@@ -299,7 +325,7 @@ Error CheckKeyText(const nlohmann::ordered_json& doc, const std::vector<std::str
           if (has_subject) return ParseError(fmt::format("{}: the key's subject is already set", name));
           has_subject = true;
         }
-        ORU_RETURN_IF_ERROR(fendral::errors::ErrorOf(StringValue(value, proto_name)));
+        ORU_RETURN_IF_ERROR(StringValue(value, proto_name));
         break;
       }
     }
@@ -333,28 +359,25 @@ Key FromMessage(const zarvok::cloud::sdk::v1::Key& m) {
 
 }  // namespace
 
-Result<Key> UnmarshalJSON(std::string_view data) {
-  // The parsed object keeps one member of a name given twice, so the names
-  // are gathered as the parser meets them: those of the outermost object.
-  std::vector<std::string> names;
-  auto gather = [&names](int depth, nlohmann::ordered_json::parse_event_t event, nlohmann::ordered_json& parsed) {
-    if (event == nlohmann::ordered_json::parse_event_t::key && depth == 1) names.push_back(parsed.get<std::string>());
-    return true;
-  };
-  auto doc = pkg::protojson::Read<nlohmann::ordered_json>(data, gather);
-  if (!doc.ok()) return ParseError(fendral::errors::TextOf(doc.error()));
-  ORU_RETURN_IF_ERROR(CheckKeyText(*doc, names));
+Result<Key> UnmarshalDocument(const pkg::protojson::Document& doc) {
+  ORU_RETURN_IF_ERROR(CheckKeyText(doc));
   // The values themselves are read into the key file's message as every
   // message is read from a text.
   pkg::protoregistry::EnsureRegistered(kKeyMessage);
   zarvok::cloud::sdk::v1::Key message;
-  if (pkg::protojson::ReadJsonMessage(data, &message, "the key")) {
+  if (pkg::protojson::ReadMessage(doc, doc.root, &message, "the key")) {
     return ParseError("the text does not fit the key's JSON form");
   }
   // What the logs mask of a key read (its private half) is a secret of the
   // run from here on.
   pkg::logutil::RegisterMaskedSecrets(message);
   return FromMessage(message);
+}
+
+Result<Key> UnmarshalJSON(std::string_view data) {
+  auto doc = pkg::protojson::ReadJsonDocument(data);
+  if (!doc.ok()) return ParseError(fendral::errors::TextOf(doc.error()));
+  return UnmarshalDocument(*doc);
 }
 
 Error WriteToJSONFile(const std::string& path, const Key& key) {
@@ -378,10 +401,18 @@ Result<Key> ReadFromJSONFile(const std::string& path) {
   return ReadFromJSONBytes(*data);
 }
 
-Result<Key> ReadFromJSONBytes(std::string_view data) {
-  auto key = UnmarshalJSON(data);
+namespace {
+
+// "key unmarshal fail" around a failure to read a key.
+Result<Key> Unmarshaled(Result<Key> key) {
   if (!key.ok()) return sdkerrors::WithMessage(key.error(), "key unmarshal fail");
   return key;
 }
+
+}  // namespace
+
+Result<Key> ReadFromJSONBytes(std::string_view data) { return Unmarshaled(UnmarshalJSON(data)); }
+
+Result<Key> ReadFromDocument(const pkg::protojson::Document& doc) { return Unmarshaled(UnmarshalDocument(doc)); }
 
 }  // namespace sdk::iamkey

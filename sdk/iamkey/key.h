@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fendral/errors/error.h"
+#include "pkg/protojson/document.h"
 
 namespace google::protobuf {
 class Message;
@@ -96,6 +97,12 @@ fendral::errors::Result<std::string> MarshalJSON(const Key& key);
 // (its private half) is a secret of the run (pkg::logutil::RegisterSecret)
 // from then on.
 fendral::errors::Result<Key> UnmarshalJSON(std::string_view data);
+// Reads a key from a document of its JSON form, JSON's or YAML's, as
+// UnmarshalJSON reads the text's: the errors quote a value as the text wrote
+// it (a YAML 010 as 010), and the values are read by the reader of messages
+// (pkg::protojson::ReadMessage). The names of the mapping's members must be
+// text.
+fendral::errors::Result<Key> UnmarshalDocument(const pkg::protojson::Document& doc);
 
 // Writes the key file to what `path` names (see pkg::fs::WriteNamedFile): a
 // file made here is 0600, an existing file keeps its mode.
@@ -105,5 +112,7 @@ fendral::errors::Error WriteToJSONFile(const std::string& path, const Key& key);
 fendral::errors::Result<Key> ReadFromJSONFile(const std::string& path);
 // "key unmarshal fail" around any failure.
 fendral::errors::Result<Key> ReadFromJSONBytes(std::string_view data);
+// UnmarshalDocument, with "key unmarshal fail" around any failure.
+fendral::errors::Result<Key> ReadFromDocument(const pkg::protojson::Document& doc);
 
 }  // namespace sdk::iamkey

@@ -144,7 +144,7 @@ TEST(KeyJSONTest, ReadsTheProtobufJSONMapping) {
       {"a member under its two names", R"({"id":"k","service_account_id":"s","serviceAccountId":"s"})",
        "key unmarshal fail: duplicate field \"serviceAccountId\""},
       {"a name given twice inside a value is the value's fault", R"({"id":{"a":1,"a":2}})",
-       "key unmarshal fail: id holds {\"a\":2}, not a string"},
+       "key unmarshal fail: id holds {\"a\":1,\"a\":2}, not a string"},
       {"two subjects", R"({"user_account_id":"u","service_account_id":"s"})",
        "key unmarshal fail: service_account_id: the key's subject is already set"},
       {"unknown algorithm", R"({"key_algorithm":"RSA_1024"})",
@@ -158,10 +158,11 @@ TEST(KeyJSONTest, ReadsTheProtobufJSONMapping) {
       {"a NUL after the key", std::string(R"({"id":"k","service_account_id":"s"})") + '\0' + "{",
        "key unmarshal fail: not valid JSON at byte 36"},
       {"number for a string", R"({"id":1})", "key unmarshal fail: id holds 1, not a string"},
+      {"a number is quoted as written", R"({"id":1E3})", "key unmarshal fail: id holds 1E3, not a string"},
       // A number past a double's range is a number like another.
       {"an extra member past a double's range", R"({"id":"k","zz":1e400})", "key unmarshal fail: unknown field \"zz\""},
       {"a number past a double's range for a string", R"({"id":-1e400})",
-       "key unmarshal fail: id holds a number past a double's range, not a string"},
+       "key unmarshal fail: id holds -1e400, not a string"},
       // As an editor may save it: refused, by what the invisible mark is
       // and the encoding it names.
       {"a byte order mark before the object", "\xEF\xBB\xBF{\"id\":\"k\",\"service_account_id\":\"s\"}",

@@ -1,59 +1,34 @@
 #include "sdk/iamkey/key_yaml.h"
 
-#include <nlohmann/json.hpp>
+#include <vector>
 
+#include "api/pkg/yamlutil/doc_value.h"
+#include "api/pkg/yamlutil/load.h"
 #include "api/pkg/yamlutil/parse.h"
-#include "pkg/protojson/dump.h"
 
 namespace sdk::iamkey {
 namespace {
 
 using api::yamlutil::Node;
 
-// A tree read from `source` with its scalars as written
-// (api::yamlutil::LoadDocument). Keys are read as the text they are written
-// as; one that is no text (api::yamlutil::IsTextKey) is a value of the wrong
-// kind, named at its place in the text.
-fendral::errors::Result<nlohmann::ordered_json> ToJSON(const Node& node, std::string_view source) {
-  if (node.kind() == Node::Kind::kMapping) {
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    const std::vector<Node>& pairs = node.content();
-    for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
-      if (!api::yamlutil::IsTextKey(pairs[i])) {
-        return fendral::errors::Plain(api::yamlutil::WrongKindText(source, pairs[i]));
-      }
-      ORU_ASSIGN_OR_RETURN(out[pairs[i].value()], ToJSON(pairs[i + 1], source));
-    }
-    return out;
+// The first key in the tree that is no text (api::yamlutil::IsTextKey), in
+// the order of the text; null when there is none. A walk on a stack of its
+// own.
+const Node* FirstKeyNotText(const Node& root) {
+  struct Next {
+    const Node* node;
+    bool key;
+  };
+  std::vector<Next> next = {{&root, false}};
+  while (!next.empty()) {
+    const auto [node, key] = next.back();
+    next.pop_back();
+    if (key && !api::yamlutil::IsTextKey(*node)) return node;
+    const bool mapping = node->kind() == Node::Kind::kMapping;
+    const std::vector<Node>& content = node->content();
+    for (size_t i = content.size(); i-- > 0;) next.push_back({&content[i], mapping && i % 2 == 0});
   }
-  if (node.kind() == Node::Kind::kSequence) {
-    nlohmann::ordered_json out = nlohmann::ordered_json::array();
-    for (const Node& item : node.content()) {
-      ORU_ASSIGN_OR_RETURN(nlohmann::ordered_json value, ToJSON(item, source));
-      out.push_back(std::move(value));
-    }
-    return out;
-  }
-  if (api::yamlutil::IsNull(node)) return nullptr;
-  const std::string& text = node.value();
-  if (node.tag() != Node::Tag::kNone) return text;  // quoted or block text
-  switch (api::yamlutil::ResolvePlain(text)) {
-    case Node::Tag::kNull: return nullptr;
-    case Node::Tag::kBool: return text[0] == 't' || text[0] == 'T';
-    case Node::Tag::kInt:
-      try {
-        size_t used = 0;
-        long long v = std::stoll(text, &used, 0);
-        if (used == text.size()) return v;
-      } catch (const std::exception&) {
-      }
-      return text;
-    case Node::Tag::kFloat: try { return std::stod(text);
-      } catch (const std::exception&) {
-        return text;
-      }
-    default: return text;
-  }
+  return nullptr;
 }
 
 }  // namespace
@@ -69,9 +44,16 @@ fendral::errors::Result<api::yamlutil::Node> MarshalYAML(const Key& key) {
 
 fendral::errors::Result<Key> UnmarshalYAML(const Node& node, std::string_view source) {
   if (node.kind() != Node::Kind::kMapping) return fendral::errors::Plain("the key is not a mapping");
-  ORU_ASSIGN_OR_RETURN(nlohmann::ordered_json doc, ToJSON(node, source));
-  ORU_ASSIGN_OR_RETURN(std::string text, pkg::protojson::Dump(doc));
-  return ReadFromJSONBytes(text);
+  if (const Node* key = FirstKeyNotText(node)) {
+    return fendral::errors::Plain(api::yamlutil::WrongKindText(source, *key));
+  }
+  pkg::protojson::Document doc;
+  ORU_ASSIGN_OR_RETURN(doc.root, api::yamlutil::DocValueOf(node, source));
+  doc.place = [source](uint32_t offset) {
+    const api::yamlutil::Place at = api::yamlutil::TextPlaces(source).At(offset);
+    return pkg::protojson::TextPlace{.line = static_cast<size_t>(at.line), .column = static_cast<size_t>(at.column)};
+  };
+  return ReadFromDocument(doc);
 }
 
 }  // namespace sdk::iamkey

@@ -17,10 +17,12 @@ namespace sdk::iamkey {
 fendral::errors::Result<api::yamlutil::Node> MarshalYAML(const Key& key);
 
 // Reads a mapping read with its scalars as written (api::yamlutil::Tags::
-// kAsWritten): its scalars become JSON values by their YAML type (a plain 12
-// is a number, "12" a string) and the JSON is read as ReadFromJSONBytes reads
-// it ("key unmarshal fail" around what is wrong). A key that is no scalar is
-// refused, at its place in `source` when the node was read from it.
+// kAsWritten) as the document of the key's JSON form (ReadFromDocument,
+// "key unmarshal fail" around what is wrong): its scalars are values as the
+// reader of messages takes them from YAML (api::yamlutil::ScalarValue: a
+// plain 12 is a number, "12" a string), quoted as written, and its merge
+// keys are resolved. A key that is no text is refused, at its place in
+// `source` when the node was read from it.
 fendral::errors::Result<Key> UnmarshalYAML(const api::yamlutil::Node& node, std::string_view source = {});
 
 }  // namespace sdk::iamkey

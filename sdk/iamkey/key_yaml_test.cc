@@ -30,10 +30,34 @@ TEST(KeyYAMLTest, KeepsTheKeyFileOrderAndReadsBack) {
   auto back = UnmarshalYAML(api::yamlutil::LoadDocument(text));
   ASSERT_TRUE(back.ok()) << back.error()->Text();
   EXPECT_EQ(*back, key);
+}
 
-  auto number = UnmarshalYAML(api::yamlutil::LoadDocument("id: 12\n"));
-  ASSERT_FALSE(number.ok());
-  EXPECT_EQ(number.error()->Text(), "key unmarshal fail: id holds 12, not a string");
+// A scalar is the value a request file's is, quoted as the text wrote it
+// where it is refused; a number given for the algorithm is its number where
+// it is an integer exactly.
+TEST(KeyYAMLTest, ScalarsAreReadAsRequestFilesReadThem) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"id: 12\n", "key unmarshal fail: id holds 12, not a string"},
+      {"id: 010\n", "key unmarshal fail: id holds 010, not a string"},
+      {"id: 1e3\n", "key unmarshal fail: id holds 1e3, not a string"},
+      {"id: 9007199254740993.0\n", "key unmarshal fail: id holds 9007199254740993.0, not a string"},
+      {"id: [k, 0x10, '1']\n", "key unmarshal fail: id holds [\"k\",0x10,\"1\"], not a string"},
+      {"id: '010'\nkey_algorithm: 1.5\n", "key unmarshal fail: key_algorithm: unknown algorithm 1.5"},
+      {"id: '010'\nkey_algorithm: 0x2\n", nullptr},
+      {"id: '010'\nkey_algorithm: 2.0\n", nullptr},
+  };
+  for (const auto& [text, error] : cases) {
+    SCOPED_TRACE(text);
+    auto key = UnmarshalYAML(api::yamlutil::LoadDocument(text), text);
+    if (error == nullptr) {
+      ASSERT_TRUE(key.ok()) << key.error()->Text();
+      EXPECT_EQ(key->id, "010");
+      EXPECT_EQ(key->key_algorithm, kRsa4096);
+    } else {
+      ASSERT_FALSE(key.ok());
+      EXPECT_EQ(key.error()->Text(), error);
+    }
+  }
 }
 
 // A member's name is the text it is written as; a key that is no text, a

@@ -25,8 +25,9 @@ class ConfigE2ETest : public ::testing::Test {
  protected:
   std::string home_ = MakeTempDir();
   std::string path_ = home_ + "/.config/zarvok-cloud/config.yaml";
+  long stack_kib_ = 0;  // the runs' stack bound (RunOptions::stack_kib)
 
-  RunResult Oru(std::vector<std::string> args) { return RunOru(args, {.home = home_}); }
+  RunResult Oru(std::vector<std::string> args) { return RunOru(args, {.home = home_, .stack_kib = stack_kib_}); }
   // Runs and expects success with this standard output.
   void Ok(std::vector<std::string> args, const std::string& out) {
     auto r = Oru(args);
@@ -281,16 +282,20 @@ TEST_F(ConfigE2ETest, StrictFileAndSafeNames) {
 
 // A hand-written profiles file is read as YAML reads it, in every form: a
 // comment ends at every line break YAML knows, holds no byte a YAML text
-// cannot hold, and a key's ':' stands within 1024 characters of its start.
+// cannot hold, a key's ':' stands within 1024 characters of its start, and
+// mappings nest no deeper than 256 levels, whatever the run's stack.
 TEST_F(ConfigE2ETest, AHandWrittenFileIsReadAsYAMLReadsIt) {
   using namespace std::string_literals;
   const std::string two = "profiles:\n  default:\n    folder-id: f1\n  other:\n    folder-id: f2\n";
+  std::string deep = "profiles:\n default:\n  service-account-key:\n";
+  for (int level = 3; level < 3000; ++level) deep += std::string(level, ' ') + "a:\n";
   struct Row {
     std::string name;
     std::string text;
     std::string folder;   // what `config get folder-id` prints; empty: refused
     std::string refused;  // the reason it is refused for
     std::string after;    // the file after `config set compute-default-zone z1`; empty: not run
+    long stack_kib = 0;   // the runs' stack bound
   };
   const std::vector<Row> rows = {
       {.name = "a paragraph separator ends a comment",
@@ -307,9 +312,14 @@ TEST_F(ConfigE2ETest, AHandWrittenFileIsReadAsYAMLReadsIt) {
       {.name = "a profile name of 1,100 characters",
        .text = "profiles:\n  " + std::string(1100, 'p') + ": {}\n",
        .refused = "invalid YAML at line 2, column 1103: a ':' where no value can start"},
+      {.name = "a key 3,000 mappings deep, under a stack of 1 MiB",
+       .text = deep,
+       .refused = "invalid YAML at line 257, column 257: document nested deeper than 256 levels",
+       .stack_kib = 1024},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    stack_kib_ = row.stack_kib;
     Write(row.text);
     if (row.folder.empty()) {
       Fails({"config", "get", "folder-id"}, "config file '" + path_ + "' parse failed");

@@ -152,6 +152,10 @@ TEST_F(CredentialHelperTest, ProfileFilePinsRegistries) {
       {"a binary key", "!!binary ZGVmYXVsdA==: p2\n", "registry-1.zarvok.example", "user-2"},
       {"a binary key that is no text", "!!binary /w==: p2\ndefault: p2\n", "registry-1.zarvok.example", "user-1"},
       {"a key quoted null is text", "'null': p1\ndefault: p2\n", "registry-1.zarvok.example", "user-2"},
+      // A value likewise, and merge keys lend their pairs.
+      {"a value its tag does not fit", "default: !!int p2\n", "registry-1.zarvok.example", "user-1"},
+      {"a merge key", "<<: {default: p2}\n", "registry-1.zarvok.example", "user-2"},
+      {"a merge key that names no mapping", "<<: p2\ndefault: p2\n", "registry-1.zarvok.example", "user-1"},
   };
   for (const auto& c : cases) {
     WriteProfiles(c.yaml);

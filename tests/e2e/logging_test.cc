@@ -292,6 +292,12 @@ TEST_F(LoggingTest, WritePayloadFaultsAreToldByTheirPlace) {
   std::ofstream(letter) << "a\xff";
   const std::string nul = dir + "/nul.json";
   std::ofstream(nul) << std::string("{\"a\": }\0", 9);
+  // Objects nested in one another around the innermost value.
+  auto nested = [](int objects, const std::string& inner) {
+    std::string text;
+    for (int i = 0; i < objects; ++i) text += "{\"a\": ";
+    return text + inner + std::string(objects, '}');
+  };
   RunCases(*cloud_,
            {
                {.name = "a lone surrogate inside a private key",
@@ -320,6 +326,18 @@ TEST_F(LoggingTest, WritePayloadFaultsAreToldByTheirPlace) {
                 .args = Log({"write", "--message", "m", "--json-payload", R"({"a": })"}),
                 .exit_code = 1,
                 .err_contains = "ERROR: the JSON payload: not valid JSON at line 1, column 7\n",
+                .calls = {}},
+               // The request holds the entry, the entry the payload, and each
+               // object inside it three levels of messages: the peer reads
+               // 100 of them.
+               {.name = "a payload as deep as the peer reads",
+                .args = Log({"write", "--group-id", "g1", "--message", "m", "--json-payload", nested(33, "1")}),
+                .check_calls = false},
+               {.name = "a payload a level deeper",
+                .args = Log({"write", "--group-id", "g1", "--message", "m", "--json-payload", nested(33, "{}")}),
+                .exit_code = 1,
+                .err_contains = "ERROR: the value at line 1, column 199 of the JSON payload is nested deeper than the "
+                                "100 levels of messages that a peer reads\n",
                 .calls = {}},
            });
 }

@@ -61,18 +61,20 @@ struct ChildSetup {
   bool close_stderr = false;
   long memory_mib = 0;
   long cpu_seconds = 0;
+  long stack_kib = 0;
   long open_files = 0;
   std::optional<uid_t> uid;
   gid_t gid = 0;
 };
 
-// A run's processor-time bound in this build: the sanitizers' checks make
-// each run several times as costly (a multi-threaded run of thousands of
-// calls comes near 10 s of processor time there on a loaded machine).
+// A run's processor-time and stack bounds in this build: the sanitizers'
+// checks make each run several times as costly (a multi-threaded run of
+// thousands of calls comes near 10 s of processor time there on a loaded
+// machine), and their frames larger.
 #ifdef __SANITIZE_ADDRESS__
-constexpr long kCpuScale = 4;
+constexpr long kSanitizerScale = 4;
 #else
-constexpr long kCpuScale = 1;
+constexpr long kSanitizerScale = 1;
 #endif
 
 RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
@@ -122,9 +124,14 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
     if (setup.cpu_seconds > 0) {
       // SIGXCPU at the bound (a hard limit alike would end the run with a
       // SIGKILL that names no cause), SIGKILL a second later.
-      const rlim_t seconds = static_cast<rlim_t>(setup.cpu_seconds * kCpuScale);
+      const rlim_t seconds = static_cast<rlim_t>(setup.cpu_seconds * kSanitizerScale);
       const rlimit cpu{seconds, seconds + 1};
       setrlimit(RLIMIT_CPU, &cpu);
+    }
+    if (setup.stack_kib > 0) {
+      const rlim_t bytes = static_cast<rlim_t>(setup.stack_kib * kSanitizerScale) << 10;
+      const rlimit stack{bytes, bytes};
+      setrlimit(RLIMIT_STACK, &stack);
     }
     if (setup.open_files > 0) {
       // Only the standard streams count against the bound.
@@ -231,7 +238,7 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
   if (setup.cpu_seconds > 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
     std::string command;
     for (const auto& a : argv) command += (command.empty() ? "" : " ") + a;
-    ADD_FAILURE() << command.substr(0, 200) << ": stopped past its bound of " << setup.cpu_seconds * kCpuScale
+    ADD_FAILURE() << command.substr(0, 200) << ": stopped past its bound of " << setup.cpu_seconds * kSanitizerScale
                   << " s of processor time";
   }
   return r;
@@ -405,6 +412,7 @@ RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options
                             .close_stderr = options.close_stderr,
                             .memory_mib = options.memory_mib,
                             .cpu_seconds = options.cpu_seconds,
+                            .stack_kib = options.stack_kib,
                             .open_files = options.open_files,
                             .uid = options.uid,
                             .gid = options.gid});

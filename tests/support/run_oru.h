@@ -51,11 +51,13 @@ struct RunOptions {
   bool close_stdout = false;
   bool close_stderr = false;
   // Bounds of the run, each unbounded when 0: its address space in MiB (not
-  // applied in an AddressSanitizer build, whose shadow memory needs more)
-  // and its processor time in seconds (four times as much in that build). A
-  // run past its processor time fails the test, saying so.
+  // applied in an AddressSanitizer build, whose shadow memory needs more),
+  // its processor time in seconds and its main thread's stack in KiB (each
+  // four times as much in that build). A run past its processor time fails
+  // the test, saying so.
   long memory_mib = 0;
   long cpu_seconds = 0;
+  long stack_kib = 0;
   // The program run: the built oru when empty, else such as ScratchOru gives.
   std::string program;
   // The descriptors it may have open (RLIMIT_NOFILE, soft and hard), its

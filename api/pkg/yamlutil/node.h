@@ -153,12 +153,6 @@ bool IsIntegerText(std::string_view text);
 // tag, and no tag, fits.
 bool FitsItsTag(Node::Tag tag, std::string_view text);
 
-// The number such a text stands for, digits after a leading 0 being octal
-// (010 is 8): a signed 64-bit value, or an unsigned one above that range.
-// None for a text of another form, out of range, or with a digit after its
-// leading 0 that is not octal ("08").
-std::optional<std::variant<int64_t, uint64_t>> IntegerOf(std::string_view text);
-
 // The number such a text stands for as a double, of any size (the nearest
 // one for a decimal or hexadecimal text), infinity beyond a double's range.
 // None for a text of another form, or with a digit after its leading 0 that

@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include "api/pkg/yamlutil/node.h"
-#include "pkg/strutil/numbers.h"
 
 namespace api::yamlutil {
 
@@ -344,14 +343,6 @@ bool FitsItsTag(Node::Tag tag, std::string_view text) {
     default:
       return true;
   }
-}
-
-std::optional<std::variant<int64_t, uint64_t>> IntegerOf(std::string_view s) {
-  if (!IsIntegerText(s)) return std::nullopt;
-  // The parsers' base 0 reads the prefixes, and a leading 0 as octal.
-  if (auto v = pkg::strutil::ParseInt(s, 0, 64); v.ok()) return *v;
-  if (auto u = pkg::strutil::ParseUint(s, 0, 64); u.ok()) return *u;
-  return std::nullopt;
 }
 
 std::optional<double> IntegerAsDouble(std::string_view s) {

@@ -1,12 +1,9 @@
 #include "cli/pkg/cmdcommon/request_loader.h"
 
-#include <algorithm>
-#include <initializer_list>
 #include <memory>
-#include <optional>
 
+#include "api/pkg/yamlutil/doc_value.h"
 #include "api/pkg/yamlutil/load.h"
-#include "api/pkg/yamlutil/lookup.h"
 #include "api/pkg/yamlutil/node.h"
 #include "api/pkg/yamlutil/parse.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -27,142 +24,6 @@ using fendral::errors::Result;
 using pkg::protojson::DocValue;
 
 namespace {
-
-bool IsOneOf(std::string_view s, std::initializer_list<std::string_view> words) {
-  return std::find(words.begin(), words.end(), s) != words.end();
-}
-
-// The notation of a YAML infinity or NaN; none for another text.
-std::optional<DocValue::Notation> NonFiniteNotation(std::string_view s) {
-  if (IsOneOf(s, {".inf", ".Inf", ".INF", "+.inf", "+.Inf", "+.INF"})) return DocValue::Notation::kInfinity;
-  if (IsOneOf(s, {"-.inf", "-.Inf", "-.INF"})) return DocValue::Notation::kMinusInfinity;
-  if (IsOneOf(s, {".nan", ".NaN", ".NAN"})) return DocValue::Notation::kNaN;
-  return std::nullopt;
-}
-
-// The notation of a text that YAML reads as an integer (api::yamlutil::
-// IsIntegerText): digits after a leading 0 are octal; none where one of
-// them is no octal digit ("08"), which is text.
-std::optional<DocValue::Notation> IntegerNotation(std::string_view s) {
-  if (!api::yamlutil::IsIntegerText(s)) return std::nullopt;
-  if (s.starts_with("0x")) return DocValue::Notation::kHex;
-  if (s.starts_with("0o")) return DocValue::Notation::kOctal;
-  std::string_view digits = s;
-  if (digits.starts_with('-') || digits.starts_with('+')) digits.remove_prefix(1);
-  if (digits.size() < 2 || digits.front() != '0') return DocValue::Notation::kDecimal;
-  if (digits.find_first_of("89") != std::string_view::npos) return std::nullopt;
-  return DocValue::Notation::kOctal;
-}
-
-DocValue Number(std::string text, DocValue::Notation notation) {
-  return {.kind = DocValue::Kind::kNumber, .notation = notation, .text = std::move(text)};
-}
-
-// A plain scalar as the YAML core schema reads it, by its form alone: null,
-// a boolean, a number of any size, else text.
-DocValue PlainValue(std::string text) {
-  if (api::yamlutil::IsNullWord(text)) return {.text = std::move(text)};
-  if (IsOneOf(text, {"true", "True", "TRUE", "false", "False", "FALSE"})) {
-    const bool truth = text.front() == 't' || text.front() == 'T';
-    return {.kind = DocValue::Kind::kBool, .truth = truth, .text = std::move(text)};
-  }
-  if (auto notation = NonFiniteNotation(text)) return Number(std::move(text), *notation);
-  if (auto notation = IntegerNotation(text)) return Number(std::move(text), *notation);
-  if (api::yamlutil::IsIntegerText(text)) return {.kind = DocValue::Kind::kText, .text = std::move(text)};
-  if (api::yamlutil::IsDecimalFloat(text)) return Number(std::move(text), DocValue::Notation::kDecimal);
-  return {.kind = DocValue::Kind::kText, .text = std::move(text)};
-}
-
-// A scalar tagged !!int, !!float or !!bool, read as its tag says (010 is
-// the integer 8 and the float 10); a misfit where its text is not of that
-// type.
-DocValue TaggedValue(std::string text, api::yamlutil::Node::Tag tag) {
-  using Tag = api::yamlutil::Node::Tag;
-  if (!api::yamlutil::FitsItsTag(tag, text)) {
-    const DocValue::Tag misfit = tag == Tag::kInt     ? DocValue::Tag::kInt
-                                 : tag == Tag::kFloat ? DocValue::Tag::kFloat
-                                                      : DocValue::Tag::kBool;
-    return {.kind = DocValue::Kind::kMisfit, .tag = misfit, .text = std::move(text)};
-  }
-  switch (tag) {
-    case Tag::kInt: {
-      const DocValue::Notation notation = *IntegerNotation(text);
-      return Number(std::move(text), notation);
-    }
-    case Tag::kFloat:
-      if (auto notation = NonFiniteNotation(text)) return Number(std::move(text), *notation);
-      return Number(std::move(text), DocValue::Notation::kDecimal);
-    default:
-      return PlainValue(std::move(text));
-  }
-}
-
-// A tree read with its tags resolved (api::yamlutil::ReadFirstDocument) as
-// the document the reader of messages takes, with each node's offset:
-// mappings with their merge keys resolved, scalars as PlainValue and
-// TaggedValue read them, a binary value's bytes, any other scalar as its
-// text. A merge key that names no mapping ends the conversion.
-class TreeToDocument {
- public:
-  explicit TreeToDocument(std::string_view text) : text_(text) {}
-
-  Result<DocValue> Convert(const api::yamlutil::Node& node) {
-    DocValue out = Value(node);
-    if (error_) return error_;
-    return out;
-  }
-
- private:
-  using Node = api::yamlutil::Node;
-
-  DocValue Value(const Node& node) {
-    DocValue out;
-    if (error_) return out;
-    switch (node.kind()) {
-      case Node::Kind::kMapping: {
-        out.kind = DocValue::Kind::kMapping;
-        const Node* refused = api::yamlutil::ForEachResolvedPair(node, [&](const Node& key, const Node& value) {
-          if (error_) return;
-          out.items.push_back(Value(key));
-          out.items.push_back(Value(value));
-        });
-        if (refused != nullptr && !error_) error_ = Plain(api::yamlutil::MergedNoMappingText(text_, *refused));
-        break;
-      }
-      case Node::Kind::kSequence:
-        out.kind = DocValue::Kind::kList;
-        out.items.reserve(node.content().size());
-        for (const Node& item : node.content()) out.items.push_back(Value(item));
-        break;
-      case Node::Kind::kScalar:
-        out = Scalar(node);
-        break;
-    }
-    out.offset = node.offset();
-    return out;
-  }
-
-  static DocValue Scalar(const Node& node) {
-    if (api::yamlutil::IsNull(node)) return {.text = node.value()};
-    switch (node.tag()) {
-      case Node::Tag::kBinary:
-        return {.kind = DocValue::Kind::kBytes, .text = node.value()};
-      case Node::Tag::kInt:
-      case Node::Tag::kFloat:
-      case Node::Tag::kBool:
-        return TaggedValue(node.value(), node.tag());
-      case Node::Tag::kNone:
-        if (node.style() == Node::Style::kAny) return PlainValue(node.value());
-        break;
-      default:
-        break;
-    }
-    return {.kind = DocValue::Kind::kText, .text = node.value()};
-  }
-
-  std::string_view text_;
-  Error error_;
-};
 
 // The refusal of a text that does not fit its message as a user error,
 // quoting what it quotes.
@@ -212,7 +73,7 @@ Result<pkg::protojson::Document> ReadYAMLDocument(std::string_view yaml, const s
     } catch (const api::yamlutil::ReadFault& e) {
       return YAMLFileError(api::yamlutil::ReadError(e), CheckFileText(what, yaml, fills));
     }
-    ORU_ASSIGN_OR_RETURN(doc.root, TreeToDocument(yaml).Convert(node));
+    ORU_ASSIGN_OR_RETURN(doc.root, api::yamlutil::DocValueOf(node, yaml));
   }  // the tree is gone before the message is made
   // The places are counted only where an error asks for one.
   doc.place = [yaml, places = std::shared_ptr<api::yamlutil::TextPlaces>()](uint32_t offset) mutable {
@@ -224,12 +85,12 @@ Result<pkg::protojson::Document> ReadYAMLDocument(std::string_view yaml, const s
 }
 
 Error ReadMessage(const pkg::protojson::Document& doc, const DocValue& value, google::protobuf::Message* out,
-                  std::string_view what) {
-  return AsUserError(pkg::protojson::ReadMessage(doc, value, out, what));
+                  std::string_view what, int level) {
+  return AsUserError(pkg::protojson::ReadMessage(doc, value, out, what, level));
 }
 
-Error ReadJSONMessage(std::string_view text, google::protobuf::Message* out, std::string_view what) {
-  return AsUserError(pkg::protojson::ReadJsonMessage(text, out, what));
+Error ReadJSONMessage(std::string_view text, google::protobuf::Message* out, std::string_view what, int level) {
+  return AsUserError(pkg::protojson::ReadJsonMessage(text, out, what, level));
 }
 
 void RequestLoader::BindFlags(pkg::cmdline::FlagSet& fs, std::string_view usage) {

@@ -78,10 +78,12 @@ fendral::errors::Result<pkg::protojson::Document> ReadYAMLDocument(std::string_v
 // A message read from a document (pkg::protojson::ReadMessage), or from a
 // JSON text (pkg::protojson::ReadJsonMessage), a fault being the user error
 // it is: the text the user gave does not fit the message. Every command
-// reads a message from a text through these.
+// reads a message from a text through these; `level` is where `out` stands
+// in the request sent (0 for the request itself).
 fendral::errors::Error ReadMessage(const pkg::protojson::Document& doc, const pkg::protojson::DocValue& value,
-                                   google::protobuf::Message* out, std::string_view what);
-fendral::errors::Error ReadJSONMessage(std::string_view text, google::protobuf::Message* out, std::string_view what);
+                                   google::protobuf::Message* out, std::string_view what, int level = 0);
+fendral::errors::Error ReadJSONMessage(std::string_view text, google::protobuf::Message* out, std::string_view what,
+                                       int level = 0);
 
 // The user error that refuses the text of a file read whole when it is not
 // valid UTF-8, naming the file as `what` gives it ("request file 'r.yaml'")

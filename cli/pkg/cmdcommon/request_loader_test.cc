@@ -497,10 +497,10 @@ TEST(ReadJSONMessageTest, TheMappingsRefusalsAreToldByTheirPlace) {
   const std::string body = "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7";
   const std::string pem = "-----BEGIN PRIVATE KEY-----\\n" + body.substr(0, 26) + "\\udc00" + body.substr(26) +
                           "\\n-----END PRIVATE KEY-----\\n";
-  auto nested = [](int objects) {
+  auto nested = [](int objects, const std::string& inner = "1") {
     std::string text;
     for (int i = 0; i < objects; ++i) text += "{\"a\": ";
-    return text + "1" + std::string(objects, '}');
+    return text + inner + std::string(objects, '}');
   };
   const google::protobuf::Descriptor* any = google::protobuf::Any::descriptor();
   const google::protobuf::Descriptor* kinds = oru::testing::FieldKinds::descriptor();
@@ -521,8 +521,15 @@ TEST(ReadJSONMessageTest, TheMappingsRefusalsAreToldByTheirPlace) {
        "error: the text: not valid JSON at line 1, column 2"},
       {"a number beyond the double range", "{\"k\": [1, -1e400]}",
        "error: the value -1e400 at line 1, column 11 of the text stands for a number past a double's range"},
-      {"101 objects deep", nested(101),
-       "error: the value at line 1, column 601 of the text is an object nested deeper than 100 levels"},
+      // A Struct's member is its entry and the entry's Value: each object
+      // inside another stands three levels of messages deeper, each list
+      // two, and no message stands deeper than 100.
+      {"34 objects deep", nested(34),
+       "error: the value 1 at line 1, column 205 of the text is nested deeper than the 100 levels of messages "
+       "that a peer reads"},
+      {"a list 50 deep", "{\"a\": " + std::string(50, '[') + std::string(50, ']') + "}",
+       "error: the value at line 1, column 56 of the text is nested deeper than the 100 levels of messages that a "
+       "peer reads"},
       {"a member given twice", R"({"k": 1, "k": 2})",
        "error: the key \"k\" at line 1, column 10 of the text is given a second time"},
       {"a map key given twice", R"({"labels": {"k": "a", "k": "b"}})",
@@ -550,6 +557,8 @@ TEST(ReadJSONMessageTest, TheMappingsRefusalsAreToldByTheirPlace) {
        "colour: GREEN colours: RED colours: GREEN colours: RED", kinds},
       {"a null item of a list is left out", R"({"numbers": [1, null, 2], "tags": "one"})",
        "numbers: 1 numbers: 2 tags: \"one\"", kinds},
+      {"a null value of a map is left out", R"({"labels": {"a": null, "b": "x"}})",
+       "labels { key: \"b\" value: \"x\" }", kinds},
       {"a list inside a list", R"({"numbers": [[1]]})",
        "error: the value at line 1, column 14 of the text is a list, where a 32-bit integer goes", kinds},
       {"Base64 in either alphabet", R"({"data": "a-_9", "blobs": ["aGk", "aGk="]})",
@@ -576,7 +585,24 @@ TEST(ReadJSONMessageTest, TheMappingsRefusalsAreToldByTheirPlace) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(ReadText(row.text, row.type, /*json=*/true), row.want);
   }
-  EXPECT_FALSE(ReadText(nested(100), google::protobuf::Struct::descriptor(), true).starts_with("error: "));
+  EXPECT_FALSE(ReadText(nested(33), google::protobuf::Struct::descriptor(), true).starts_with("error: "));
+  EXPECT_FALSE(ReadText(nested(33, "{}"), google::protobuf::Struct::descriptor(), true).starts_with("error: "));
+}
+
+// The bound is the wire's: the deepest message the reader fills parses back
+// from its bytes, and one more level around it does not; read for a place
+// below the top of what is sent, a message has the levels above it counted.
+TEST(ReadJSONMessageTest, TheBoundOfNestingIsTheWires) {
+  // Each list is two levels: its ListValue and the Value of its item.
+  auto lists = [](int n) { return "{\"a\": " + std::string(n, '[') + "1" + std::string(n, ']') + "}"; };
+  google::protobuf::Struct deepest;
+  ASSERT_FALSE(pkg::protojson::ReadJsonMessage(lists(49), &deepest, "the text"));
+  EXPECT_TRUE(google::protobuf::Struct().ParseFromString(deepest.SerializeAsString()));
+  google::protobuf::Value around;
+  *around.mutable_struct_value() = deepest;
+  EXPECT_FALSE(google::protobuf::Value().ParseFromString(around.SerializeAsString()));
+  google::protobuf::Struct below;
+  EXPECT_TRUE(pkg::protojson::ReadJsonMessage(lists(49), &below, "the text", 1));
 }
 
 // A few fixed seeds of damage done to a valid request, in YAML and in JSON:

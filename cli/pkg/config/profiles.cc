@@ -17,6 +17,7 @@
 #include "pkg/fs/fs.h"
 #include "pkg/genutil/utf8.h"
 #include "pkg/logutil/hide.h"
+#include "pkg/protojson/json_text.h"
 #include "pkg/protojson/utf8.h"
 #include "pkg/strutil/quote.h"
 #include "sdk/iamkey/key_yaml.h"
@@ -243,10 +244,11 @@ class StrictReader {
 // The profiles file as the tool writes it, and as most hand-edited ones are,
 // read without the YAML parser: block mappings indented with spaces, one key
 // per line with a plain or a one-line quoted value, "{}" for an empty
-// mapping, blank and comment lines, all of it printable ASCII. The document
-// is built as the parser would build it with its scalars as written, less
-// the places; nothing is returned for a text outside that shape, which the
-// parser then reads.
+// mapping, blank and comment lines, all of it printable ASCII, nested no
+// deeper than the parser's bound. The document is built as the parser would
+// build it with its scalars as written, less the places; nothing is returned
+// for a text outside that shape, which the parser then reads (and refuses
+// past its bounds, in its words).
 class SimpleDocument {
  public:
   static std::optional<Node> Read(std::string_view text) {
@@ -262,7 +264,7 @@ class SimpleDocument {
       if (!doc.Line(text.substr(0, end))) return std::nullopt;
       text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     }
-    doc.Settle(std::string::npos);
+    if (!doc.Settle(std::string::npos)) return std::nullopt;
     if (doc.open_.empty()) return Node::Null();
     while (doc.open_.size() > 1) doc.CloseLast();
     return std::move(doc.open_.front().map);
@@ -335,17 +337,24 @@ class SimpleDocument {
     open_.back().map.Add(std::move(done.key), std::move(done.map));
   }
 
+  // Whether a mapping opened now, inside those open, is within the parser's
+  // bound of nesting.
+  bool MayOpen() const { return open_.size() < static_cast<size_t>(pkg::protojson::kMaxNesting); }
+
   // Gives the key that waits for its value the mapping that begins at a line
-  // indented by `indent`, or else none.
-  void Settle(size_t indent) {
-    if (!pending_) return;
+  // indented by `indent`, or else none; false where that mapping would nest
+  // past the bound.
+  bool Settle(size_t indent) {
+    if (!pending_) return true;
     Open& parent = open_.back();
     if (indent != std::string::npos && indent > parent.indent) {
+      if (!MayOpen()) return false;
       open_.push_back({indent, std::move(*pending_), Node::Map()});
     } else {
       parent.map.Add(std::move(*pending_), Node::Null());
     }
     pending_.reset();
+    return true;
   }
 
   bool Line(std::string_view line) {
@@ -357,7 +366,7 @@ class SimpleDocument {
       if (indent != 0) return false;
       open_.push_back({0, Node(), Node::Map()});
     }
-    Settle(indent);
+    if (!Settle(indent)) return false;
     while (open_.back().indent > indent) CloseLast();
     if (open_.back().indent != indent) return false;
 
@@ -392,6 +401,7 @@ class SimpleDocument {
     value.remove_prefix(value.find_first_not_of(' '));
     Node node;
     if (value == "{}") {
+      if (!MayOpen()) return false;
       node = Node::Map();
     } else if (value[0] == '\'' || value[0] == '"') {
       std::string_view after;

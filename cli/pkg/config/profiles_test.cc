@@ -54,6 +54,9 @@ TEST(ParseProfilesTest, StrictReadingRefusesWhatNamesNoSetting) {
        "line 4, column 7: key unmarshal fail: service_account_id: the key's subject is already set"},
       {"a list for a key's text", "profiles:\n  a:\n    service-account-key:\n      id: [k]\n",
        "line 4, column 7: key unmarshal fail: id holds [\"k\"], not a string"},
+      // A key's scalar is read as a request file's, and quoted as written.
+      {"a key's number for its text", "profiles:\n  a:\n    service-account-key:\n      id: 010\n",
+       "line 4, column 7: key unmarshal fail: id holds 010, not a string"},
       // The private key is a secret in whatever form it was given.
       {"a list for the private key", "profiles:\n  a:\n    service-account-key:\n      private_key: [SEKRIT]\n",
        "line 4, column 7: key unmarshal fail: private_key holds *** hidden ***, not a string"},

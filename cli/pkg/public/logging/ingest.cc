@@ -43,7 +43,8 @@ bool GroupNamed(pkg::cmdline::FlagSet& fs, const framework::Args& args) {
   return fs.Changed("group-id") || fs.Changed("group-name") || !args.empty();
 }
 
-// JSON text that must be one object, into a Struct; its faults are named
+// JSON text that must be one object, into a Struct, the payload of an entry
+// of the request (whose levels of messages it adds to); its faults are named
 // after `what`, where the text came from. Where the text's first fault is a
 // byte that is not UTF-8, `not_utf8` refuses it, naming the same.
 Result<google::protobuf::Struct> ParsePayload(const std::string& text, std::string_view what,
@@ -56,7 +57,9 @@ Result<google::protobuf::Struct> ParsePayload(const std::string& text, std::stri
     return framework::clierrors::New(fmt::format("{}: {}", what, pkg::protojson::JsonFaultText(text, doc.error())));
   }
   google::protobuf::Struct payload;
-  ORU_RETURN_IF_ERROR(cmdcommon::ReadMessage(*doc, doc->root, &payload, what));
+  // The request holds the entry, which holds the payload.
+  constexpr int kPayloadLevel = 2;
+  ORU_RETURN_IF_ERROR(cmdcommon::ReadMessage(*doc, doc->root, &payload, what, kPayloadLevel));
   return payload;
 }
 

@@ -181,7 +181,8 @@ class BucketUpdate : public framework::BindRunner, public resourcecmd::Described
     }
     ORU_ASSIGN_OR_RETURN(auto policy, TextOrFile(policy_, policy_file_));
     if (policy) {
-      ORU_RETURN_IF_ERROR(cmdcommon::ReadJSONMessage(*policy, request.mutable_policy(), "the policy"));
+      // A field of the request: one level below it.
+      ORU_RETURN_IF_ERROR(cmdcommon::ReadJSONMessage(*policy, request.mutable_policy(), "the policy", 1));
       mask->add_paths("policy");
     }
     if (versioning_ != st::VERSIONING_UNSPECIFIED) {

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <functional>
 #include <string>
-#include <variant>
+
+#include <google/protobuf/wrappers.pb.h>
 
 #include "api/pkg/yamlutil/decoded_text.h"
+#include "api/pkg/yamlutil/doc_value.h"
 #include "api/pkg/yamlutil/load.h"
 #include "api/pkg/yamlutil/lookup.h"
 #include "api/pkg/yamlutil/node.h"
@@ -20,6 +22,7 @@
 #include "pkg/fs/named_file.h"
 #include "pkg/ioutil2/writer.h"
 #include "pkg/logutil/hider.h"
+#include "pkg/protojson/message_reader.h"
 #include "pkg/protojson/utf8.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/quoting_error.h"
@@ -166,14 +169,18 @@ class Reader {
     Fail(*n, what, "a boolean");
   }
 
-  // An integer likewise: plain or tagged as one, never a quoted text, and
-  // read as every reader of YAML in the tool reads one (010 is 8, 0x1 is 1).
+  // An integer likewise: a YAML number, plain or tagged as one (never a
+  // quoted text), read as a request file's 64-bit integer is (010 is 8, 0x1
+  // is 1, 1e3 is 1000; 1.5 is none).
   void Int(const Node* n, std::string_view what, int64_t* out) {
     if (err || Absent(n)) return;
-    if (Typed(*n, Node::Tag::kInt)) {
-      const auto value = api::yamlutil::IntegerOf(n->value());
-      if (value && std::holds_alternative<int64_t>(*value)) {
-        *out = std::get<int64_t>(*value);
+    if (n->kind() == Node::Kind::kScalar) {
+      pkg::protojson::Document doc{.root = api::yamlutil::ScalarValue(*n),
+                                   .place = [](uint32_t) { return pkg::protojson::TextPlace{}; }};
+      google::protobuf::Int64Value value;
+      if (doc.root.kind == pkg::protojson::DocValue::Kind::kNumber &&
+          !pkg::protojson::ReadMessage(doc, doc.root, &value, what)) {
+        *out = value.value();
         return;
       }
     }

@@ -168,13 +168,14 @@ TEST(ContainerSpecTest, AKeyGivenTwiceReadsAsEveryReaderReadsIt) {
 }
 
 // A disk's partition reads as a request file's integer does, in every form
-// YAML gives one (digits after a leading 0 octal), plain or tagged as one; a
-// form YAML reads as no integer, a text, or a number beyond 64 bits is
-// refused.
+// YAML gives one (digits after a leading 0 octal), plain or tagged as one,
+// and a float's form that stands for an integer exactly; a form YAML reads
+// as no number, a text, a fraction or a number beyond 64 bits is refused.
 TEST(ContainerSpecTest, APartitionReadsAsEveryReaderReadsAnInteger) {
   const std::pair<const char*, int64_t> read[] = {
-      {"2", 2},  {"010", 8}, {"0o10", 8},      {"0x1", 1},       {"0x1F", 31},
-      {"+1", 1}, {"-3", -3}, {"!!int 0x1", 1}, {"!!int 010", 8}, {"9223372036854775807", INT64_MAX},
+      {"2", 2},      {"010", 8},   {"0o10", 8},           {"0x1", 1},        {"0x1F", 31},
+      {"+1", 1},     {"-3", -3},   {"!!int 0x1", 1},      {"!!int 010", 8},  {"9223372036854775807", INT64_MAX},
+      {"1e3", 1000}, {"2.0", 2},   {"!!float 1e1", 10},   {"-2.5e1", -25},
   };
   for (const auto& [value, want] : read) {
     auto spec = ParseContainerSpec(std::string("x-oru-disks:\n- device_name: d1\n  partition: ") + value + "\n");
@@ -182,7 +183,8 @@ TEST(ContainerSpecTest, APartitionReadsAsEveryReaderReadsAnInteger) {
     ASSERT_EQ(spec->x_oru_disks.size(), 1u);
     EXPECT_EQ(spec->x_oru_disks[0].partition, want) << value;
   }
-  for (const char* value : {"'1'", "!!str 1", "1.0", "1_000", "0b1", "-0x1", "08", "9223372036854775808", "!!int x"}) {
+  for (const char* value : {"'1'", "!!str 1", "1.5", "1e-3", ".inf", "1_000", "0b1", "-0x1", "08",
+                            "9223372036854775808", "9.3e18", "!!int x"}) {
     auto spec = ParseContainerSpec(std::string("x-oru-disks:\n- device_name: d1\n  partition: ") + value + "\n");
     ASSERT_FALSE(spec.ok()) << value;
     EXPECT_EQ(fendral::errors::TextOf(spec.error()), "line 3: partition must be an integer") << value;

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "api/pkg/yamlutil/load.h"
+#include "api/pkg/yamlutil/lookup.h"
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/keyvalue/spec_reader.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
@@ -105,10 +106,12 @@ Result<std::map<std::string, std::string>> LoadCredHelperConfig(const config::Lo
   if (doc.kind() != api::yamlutil::Node::Kind::kMapping) {
     return fendral::errors::Plain(std::string(kCredHelperConfigName) + " is not a mapping");
   }
-  // Scalars are read as their tags say ("!!binary" its bytes); a value is
-  // the text of its scalar (a null one "null"). A key that is no text (a
-  // null among them, however written), a value that is no scalar and bytes
-  // that are not UTF-8 are refused at their place: the table's rows are text.
+  // Scalars are read as their tags say ("!!binary" its bytes), and merge
+  // keys lend their mappings' pairs, as every reader of YAML reads them; a
+  // value is the text of its scalar (a null one "null"). A key that is no
+  // text (a null among them, however written), a value that is no scalar or
+  // whose text does not fit its tag, and bytes that are not UTF-8 are refused
+  // at their place: the table's rows are text.
   const auto refused = [&](const api::yamlutil::Node& node) -> Error {
     if (!pkg::protojson::ValidUTF8(node.value())) {
       return fendral::errors::Plain(
@@ -116,19 +119,24 @@ Result<std::map<std::string, std::string>> LoadCredHelperConfig(const config::Lo
     }
     return nullptr;
   };
-  const std::vector<api::yamlutil::Node>& pairs = doc.content();
-  for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
-    const api::yamlutil::Node& key = pairs[i];
-    const api::yamlutil::Node& value = pairs[i + 1];
+  const auto row = [&](const api::yamlutil::Node& key, const api::yamlutil::Node& value) -> Error {
     // The value first, then its key.
-    if (value.kind() != api::yamlutil::Node::Kind::kScalar) {
+    if (value.kind() != api::yamlutil::Node::Kind::kScalar || !api::yamlutil::FitsItsTag(value.tag(), value.value())) {
       return fendral::errors::Plain(api::yamlutil::WrongKindText(text, value));
     }
     ORU_RETURN_IF_ERROR(refused(value));
     if (!api::yamlutil::IsTextKey(key)) return fendral::errors::Plain(api::yamlutil::WrongKindText(text, key));
     ORU_RETURN_IF_ERROR(refused(key));
     table[key.value()] = value.value();
-  }
+    return nullptr;
+  };
+  Error first;
+  const api::yamlutil::Node* lends_nothing =
+      api::yamlutil::ForEachResolvedPair(doc, [&](const api::yamlutil::Node& key, const api::yamlutil::Node& value) {
+        if (!first) first = row(key, value);
+      });
+  if (first) return first;
+  if (lends_nothing != nullptr) return fendral::errors::Plain(api::yamlutil::MergedNoMappingText(text, *lends_nothing));
   return table;
 }
 
