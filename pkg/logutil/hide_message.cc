@@ -230,17 +230,20 @@ genutil::PlanCache<Reach>& Reaches() {
   return *cache;
 }
 
-// Whether the masking under way on this task is of a message the run sends
-// or receives, whose masked values become the run's secrets
-// (RegisterMaskedSecrets).
-thread_local bool t_masking_held = false;
+// Whether the walk of MaskChanges under way on this task is of a message
+// the run sends or receives (RegisterMaskedSecrets): each value masking
+// changes becomes one of the run's secrets, and the walk goes on to the end
+// instead of stopping at the first change.
+thread_local bool t_registering = false;
+
+// What the walk says of a change it meets: stop, unless it registers.
+bool Found() { return !t_registering; }
 
 void MaskValue(const FieldPlan& fp, const FieldDescriptor* f, Message* m, int index) {
   const Reflection* r = m->GetReflection();
   bool is_bytes = f->type() == FieldDescriptor::TYPE_BYTES;
   const std::string value = index < 0 ? r->GetString(*m, f) : r->GetRepeatedString(*m, f, index);
   std::string masked = Apply(fp.mask, is_bytes, value);
-  if (t_masking_held && masked != value) RegisterSecret(value);
   if (index < 0) {
     r->SetString(m, f, std::move(masked));
   } else {
@@ -341,8 +344,10 @@ void Mask(const MessagePlan& plan, Message* m) {
 bool MaskChanges(const MessagePlan& plan, const Message& m);
 
 bool ValueChanges(const FieldPlan& fp, const FieldDescriptor* f, const std::string& value) {
-  if (fp.mask == oru::MASK_CRC) return HideCRC32StringChanges(value);
-  return Apply(fp.mask, f->type() == FieldDescriptor::TYPE_BYTES, value) != value;
+  const bool changes = fp.mask == oru::MASK_CRC ? HideCRC32StringChanges(value)
+                                                : Apply(fp.mask, f->type() == FieldDescriptor::TYPE_BYTES, value) != value;
+  if (changes && t_registering) RegisterSecret(value);
+  return changes && Found();
 }
 
 // The registered type that an Any's URL names, or null; `url` gets the URL.
@@ -377,7 +382,7 @@ bool AnyChanges(const Message& any) {
   std::string url;
   const Message* prototype = PackedPrototype(any, &url);
   if (prototype == nullptr || !Plans().For(prototype->GetDescriptor()).sensitive) return false;
-  if (url != PackedURL(prototype->GetDescriptor())) return HasSensitive(prototype->GetDescriptor());
+  if (!t_registering && url != PackedURL(prototype->GetDescriptor())) return HasSensitive(prototype->GetDescriptor());
   std::unique_ptr<Message> content = Unpack(any, *prototype);
   return content != nullptr && HidingChanges(*content);
 }
@@ -416,16 +421,16 @@ bool FieldChanges(const FieldPlan& fp, const Message& m) {
   if (!fp.any && fp.mask == oru::MASK_NONE && !(fp.nested && fp.nested->sensitive)) return false;
   const FieldDescriptor* held = f->is_map() ? f->message_type()->map_value() : f;
   if (held->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE && fp.mask == oru::MASK_REMOVE) {
-    if (f->is_repeated() ? r->FieldSize(m, f) > 0 : r->HasField(m, f)) return true;
+    if (f->is_repeated() ? r->FieldSize(m, f) > 0 : r->HasField(m, f)) return Found();
     return false;
   }
   if (f->cpp_type() != FieldDescriptor::CPPTYPE_STRING && f->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) {
     if (f->is_repeated()) {
       for (int i = 0, n = r->FieldSize(m, f); i < n; ++i) {
-        if (!ScalarIsZero(f, m, i)) return true;
+        if (!ScalarIsZero(f, m, i)) return Found();
       }
     } else if ((!f->has_presence() || r->HasField(m, f)) && !ScalarIsZero(f, m, -1)) {
-      return true;
+      return Found();
     }
     return false;
   }
@@ -588,10 +593,12 @@ fendral::errors::Error AppendJSONHidingSensitiveValues(const Message* message, s
 }
 
 void RegisterMaskedSecrets(const Message& message) {
-  if (!HidingChanges(message)) return;
-  t_masking_held = true;
-  HideSensitiveValues(&message);
-  t_masking_held = false;
+  const MessagePlan& plan = Plans().For(message.GetDescriptor());
+  if (!plan.sensitive) return;
+  // A walk that writes nothing, so no copy of the message is made.
+  t_registering = true;
+  MaskChanges(plan, message);
+  t_registering = false;
 }
 
 fendral::errors::Result<std::string> JSONHidingSensitiveValuesMarshaler(const Message* message) {
