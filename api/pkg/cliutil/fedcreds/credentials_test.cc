@@ -17,6 +17,7 @@
 #include "api/pkg/cliutil/fedcreds/server.h"
 #include "api/pkg/cliutil/fedcreds/testing_frontend.h"
 #include "api/pkg/cliutil/fedcreds/testing_log.h"
+#include "pkg/logutil/hider.h"
 #include "tests/support/run_oru.h"
 
 namespace api::cliutil::fedcreds {
@@ -200,18 +201,24 @@ TEST_F(FedSignInTest, BadCallbacksFailAndLeaveCacheAlone) {
       {"", "failed to fetch token from http request", "/favicon.ico"},
   };
   for (const auto& c : cases) {
+    pkg::logutil::ForgetSecrets();
     auto creds = NewCredentials(MakeParams(Browser(c.query, c.path)));
     ASSERT_TRUE(creds.ok());
     auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(std::chrono::seconds(10));
     auto token = (*creds)->IAMToken(ctx);
     cancel();
     ASSERT_FALSE(token.ok()) << c.query;
+    // A token the browser handed over is a secret of the run, refused or not.
+    if (std::string_view(c.query).find("t1.secret") != std::string_view::npos) {
+      EXPECT_EQ(pkg::logutil::HideSecrets("got t1.secret").value_or(""), "got *** hidden ***") << c.query;
+    }
     EXPECT_THAT(TextOf(token.error()), StartsWith(c.error));
     EXPECT_EQ(callback_status_, 303);
     EXPECT_NE(core_->Text(), "");
     EXPECT_THAT(core_->Text(), Not(HasSubstr("t1.secret"))) << c.query;
     EXPECT_FALSE(std::ifstream(dir_ + "/credentials/default").good());
   }
+  pkg::logutil::ForgetSecrets();
 }
 
 // An expiry beyond the clock's range is kept at its nearest end: one far

@@ -20,6 +20,7 @@
 #include "fendral/errors/wrapper.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/logutil/hide.h"
+#include "pkg/logutil/hider.h"
 #include "pkg/strutil/quote.h"
 
 namespace api::cliutil::fedcreds {
@@ -285,6 +286,11 @@ std::string Server::Handle(const std::string& target) {
   GetTokenResult result;
   Query q = ParseQuery(qpos == std::string::npos ? "" : target.substr(qpos + 1));
   auto tokens = q.find("token");
+  // What the browser hands over is a secret of the run from here on, taken
+  // or refused, before any line can repeat it.
+  if (tokens != q.end()) {
+    for (const std::string& value : tokens->second) pkg::logutil::RegisterSecret(value);
+  }
   auto expires = q.find("expiresAt");
   if (tokens == q.end() || tokens->second.size() != 1) {
     logger_->Error(fmt::format("failed to fetch token from http request: {}", HiddenURI(path, q)));
