@@ -81,10 +81,11 @@ class Registry {
     // secret that long stands in the text.
     if (end - begin >= longest_) return false;
     for (std::string_view word : HoldersOf(text.substr(begin, end - begin))) {
-      // The first place the word stands that could reach past the span's
-      // end; it holds the span when it begins at the span or before.
+      // The word holds the span where it begins from as far before the
+      // span's end as it is long up to the span's beginning: only that much
+      // of the text is read, however long the text is.
       const size_t from = end >= word.size() ? end - word.size() : 0;
-      if (text.find(word, from) <= begin) return true;
+      if (text.substr(from, begin - from + word.size()).find(word) != std::string_view::npos) return true;
     }
     return false;
   }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "oru/testing/rules.pb.h"
@@ -75,6 +77,22 @@ TEST_F(OwnWordsTest, ASourceIsReadOnlyWhereAPieceNeedsIt) {
   EXPECT_FALSE(Inside("--retained-copies", "ained-co"));
   EXPECT_FALSE(Inside("managed-sample", "ged-sam"));
   EXPECT_EQ(source->reads, 2);
+}
+
+// Each place a secret is found asks about the few bytes around it, not the
+// rest of the text: a text holding the secret at a great many places, beside
+// an own word that holds it and stands nowhere, is read about once.
+TEST_F(OwnWordsTest, APlaceIsAskedAboutByTheBytesAroundIt) {
+  TellOwnWord("pg-secret-and-more");
+  std::string text;
+  while (text.size() < (4u << 20)) text += "pg-secret ";
+  const auto start = std::chrono::steady_clock::now();
+  size_t inside = 0;
+  for (size_t at = text.find("pg-secret"); at != std::string::npos; at = text.find("pg-secret", at + 1)) {
+    inside += InsideOwnWord(text, at, at + 9);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(inside, 0u);
 }
 
 }  // namespace
