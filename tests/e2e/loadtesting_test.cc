@@ -158,6 +158,14 @@ TEST_F(LoadtestingTest, AgentCreate) {
        .exit_code = 1,
        .err_contains = "only one of --service-account-id or --service-account-name should be passed",
        .calls = {}},
+      {.name = "an id given empty is passed on empty, for the service to judge",
+       .args = Lt({"agent", "create", "--zone", "zone-a", "--service-account-id=", "--async", "--format", "json"}),
+       .out_contains = "\"done\": true",
+       .calls = {{"AgentService/Create",
+                  R"({"folder_id":"f1","compute_instance_params":{"zone_id":"zone-a",)"
+                  R"("resources_spec":{"memory":"2147483648","cores":"2"},)"
+                  R"("boot_disk_spec":{"mode":"READ_WRITE","auto_delete":true,)"
+                  R"("disk_spec":{"type_id":"network-hdd","size":"16106127360"}}}})"}}},
       {.name = "the default instance: boot disk, resources, an id taken as it is",
        .args = Lt({"agent", "create", "--zone", "zone-a", "--service-account-id", "sa-1", "--async", "--format",
                    "json"}),

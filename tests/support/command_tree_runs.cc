@@ -38,6 +38,18 @@ void Leaves(cli::framework::Command& cmd, TreePath path, std::vector<TreePath>& 
   if (!children && (cmd.bind_runner || cmd.run)) out.push_back(path);
 }
 
+// The "id" field of a stored object; empty where it has none.
+std::string IdOf(const gp::Message& object) {
+  const gp::FieldDescriptor* f = object.GetDescriptor()->FindFieldByName("id");
+  if (f == nullptr || f->cpp_type() != gp::FieldDescriptor::CPPTYPE_STRING || f->is_repeated()) return "";
+  return object.GetReflection()->GetString(object, f);
+}
+
+// The service a recorded call went to: "/a.b.Service/Method" gives "a.b.Service".
+std::string ServiceOf(const tests::testcloud::RecordedCall& call) {
+  return call.method.substr(1, call.method.rfind('/') - 1);
+}
+
 // The profile of a folder in a cloud of an organization.
 class TreeDeps : public FolderDeps {
  public:
@@ -107,6 +119,10 @@ CommandTreeCloud::CommandTreeCloud(bool one_per_text) : one_per_text_(one_per_te
                                           .family = family,
                                           .min_disk_size = 30 * tests::testcloud::kGiB});
   }
+  for (const char* service : {"zarvok.cloud.resourcemanager.v1.FolderService", "zarvok.cloud.vpc.v1.SubnetService",
+                              "zarvok.cloud.compute.v1.ImageService"}) {
+    for (const auto& seed : cloud_->Stored(service)) seeds_.insert(std::string(service) + "/" + IdOf(*seed));
+  }
   sdk_ = ConnectSDK(*cloud_);
   // What a command writes beside it, under the home or into the profiles
   // file stays in the test's own directory.
@@ -146,6 +162,7 @@ TreeRun CommandTreeCloud::Run(const std::vector<std::string>& args) {
   run.err = root->ExecuteC(ctx, args).second;
   cancel();
   run.calls = cloud_->Calls();
+  for (const auto& call : run.calls) called_.insert(ServiceOf(call));
   if (run.err != nullptr) run.error = fendral::errors::TextOf(run.err);
   return run;
 }
@@ -155,9 +172,8 @@ bool CommandTreeCloud::MakeNamed(const std::vector<tests::testcloud::RecordedCal
   static const std::regex kNotFound(R"re(with name "([^"]+)" not found)re");
   bool made = false;
   for (const auto& call : calls) {
-    const size_t slash = call.method.rfind('/');
-    const std::string service = call.method.substr(1, slash - 1);
-    const std::string verb = call.method.substr(slash + 1);
+    const std::string service = ServiceOf(call);
+    const std::string verb = call.method.substr(call.method.rfind('/') + 1);
     const gp::MethodDescriptor* get = pkg::protoregistry::FindMethodByName(service + ".Get");
     if (get == nullptr) continue;
     const gp::Message& request = call.request();
@@ -220,6 +236,15 @@ void CommandTreeCloud::ForgetMade() {
     cloud_->Remove(service, text + "-by-name");
   }
   made_.clear();
+  // What a run's create stored would otherwise be found by the name the
+  // next line looks up, beside what MakeNamed makes for it.
+  for (const std::string& service : called_) {
+    for (const auto& stored : cloud_->Stored(service)) {
+      const std::string id = IdOf(*stored);
+      if (!id.empty() && !seeds_.contains(service + "/" + id)) cloud_->Remove(service, id);
+    }
+  }
+  called_.clear();
 }
 
 }  // namespace oru::testing

@@ -69,7 +69,8 @@ class CommandTreeCloud {
   // the name of its filter, and any call by an id that the error repeats.
   // Whether it made any.
   bool MakeNamed(const std::vector<tests::testcloud::RecordedCall>& calls, const std::string& error);
-  // Removes what MakeNamed made, for a command line of its own.
+  // Removes what MakeNamed made and what the runs stored (the objects their
+  // creates made), for a command line of its own; the seeded objects stay.
   void ForgetMade();
 
   tests::testcloud::TestCloud& cloud() { return *cloud_; }
@@ -83,6 +84,9 @@ class CommandTreeCloud {
   bool had_home_ = false;
   bool one_per_text_ = false;
   std::set<std::string> made_;
+  // The services the runs called, and the seeded objects ("service/id").
+  std::set<std::string> called_;
+  std::set<std::string> seeds_;
 };
 
 }  // namespace oru::testing

@@ -11,6 +11,17 @@ void ArgName::BindFlags(pkg::cmdline::FlagSet& fs, std::string_view usage) {
   pkg::cmdline::MarkText(*fs.String(&name_, "name", "", "", usage));
 }
 
+namespace {
+
+// A name that is not text names nothing the service would take; the run
+// tells it by the flag or the argument it came from.
+fendral::errors::Error TextRefusal(const std::string& name) {
+  if (!pkg::protojson::ValidUTF8(name)) return std::make_shared<pkg::genutil::InvalidUTF8Error>("the name", name);
+  return nullptr;
+}
+
+}  // namespace
+
 fendral::errors::Error ArgName::Parse(const std::vector<std::string>& args) {
   if (!args.empty()) {
     if (!name_.empty()) {
@@ -18,10 +29,11 @@ fendral::errors::Error ArgName::Parse(const std::vector<std::string>& args) {
     }
     name_ = args[0];
   }
-  // A name that is not text names nothing the service would take; the run
-  // tells it by the flag or the argument it came from.
-  if (!pkg::protojson::ValidUTF8(name_)) return std::make_shared<pkg::genutil::InvalidUTF8Error>("the name", name_);
-  return nullptr;
+  return TextRefusal(name_);
+}
+
+fendral::errors::Error ArgName::ArgTextRefusal(const std::vector<std::string>& args) const {
+  return args.empty() ? nullptr : TextRefusal(args[0]);
 }
 
 }  // namespace cli::argname

@@ -23,6 +23,10 @@ class ArgName {
   // together with a positional argument is a user error, and a name that is
   // not UTF-8 a pkg::genutil::InvalidUTF8Error that keeps it.
   fendral::errors::Error Parse(const std::vector<std::string>& args);
+  // What Parse refuses of a positional name alone, which no other flag
+  // decides: one that is not UTF-8. For a command that parses its name
+  // after looking other objects up, to tell it before.
+  fendral::errors::Error ArgTextRefusal(const std::vector<std::string>& args) const;
   const std::string& Value() const { return name_; }
 
  private:

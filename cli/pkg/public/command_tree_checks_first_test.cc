@@ -1,12 +1,14 @@
-// Every command of the tree run in-process against the test cloud, once for
-// each flag it reads text from with a value that is not UTF-8 there, and once
-// for each text key of its key=value specs with a word that key is unlikely
-// to take; the objects named by their names rather than ids, the other flags
-// a command needs given plainly as its refusals name them. What a value's own
-// rule can tell must be told before the command's first call: a run whose bad
-// value reached a call first fails the test. The tree is split into shards
-// by group. Each finding is printed ("[called first]", "[in progress]" for
-// the groups listed below): `ctest -R CommandTreeChecksFirst -V`; with
+// Every command of the tree run in-process against the test cloud, with a
+// value its own rule refuses in each place it takes one: each flag it reads
+// text from, and each positional value, a value that is not UTF-8 there;
+// each plain text flag, and each text key of its key=value specs, a word it
+// is unlikely to take; each name of an id and name pair (flags or a spec's
+// keys) given empty where the empty id is refused. The objects are named by
+// their names and again by their ids, the other flags a command needs given
+// plainly as its refusals name them. What a value's own rule can tell must be
+// told before the command's first call: a run whose bad value reached a call
+// first fails the test. The tree is split into shards by group. The findings
+// are printed with the failure (`ctest -R CommandTreeChecksFirst -V`); with
 // ORU_SWEEP_TRACE=1 every run is printed too.
 #include <gtest/gtest.h>
 
@@ -62,14 +64,17 @@ bool Names(const std::string& text, const std::string& name) {
          text.find('"' + name + '"') != std::string::npos;
 }
 
-// The first of the few words a refusal says a value takes.
+// The first of the few words a refusal says a value takes, or a number.
 std::optional<std::string> FirstChoice(const std::string& error) {
   static const std::regex kChoices[] = {
       std::regex(R"re(possible values: \['([^']+)')re"),
       std::regex(R"re(should be ([a-z0-9_-]+) or )re"),
       std::regex(R"re(must be ["']([^"']+)["'] or )re"),
-      std::regex(R"re(one of:? ["']?([a-zA-Z0-9_-]+))re"),
+      std::regex(R"re(one of:? (?!the )["']?([a-zA-Z0-9_][a-zA-Z0-9_-]*))re"),
   };
+  // A number where one is asked for.
+  static const std::regex kNumber(R"re(should be int\b)re");
+  if (std::regex_search(error, kNumber)) return "1";
   std::smatch m;
   for (const std::regex& choices : kChoices) {
     if (std::regex_search(error, m, choices)) return m[1].str();
@@ -147,20 +152,27 @@ struct Line {
   TreePath path;
   std::vector<std::string> positional;
   std::vector<std::pair<std::string, std::string>> others;
-  std::string flag;
+  std::string flag;  // empty where a positional value is swept
   std::string value;
+  std::string key;  // the key of the spec `flag` swept, which stays as given
 
   std::vector<std::string> Words() const {
     std::vector<std::string> words(path.begin() + 1, path.end());
     words.insert(words.end(), positional.begin(), positional.end());
     for (const auto& [name, value] : others) words.push_back("--" + name + "=" + value);
-    words.insert(words.end(), {"--" + flag, value});
+    if (!flag.empty()) words.insert(words.end(), {"--" + flag, value});
     return words;
   }
   bool Has(const std::string& name) const {
     return std::any_of(others.begin(), others.end(), [&](const auto& o) { return o.first == name; });
   }
 };
+
+// The spec the line sweeps, if it sweeps one.
+const flags::KeyValueFlagSetValue* SweptRecord(const pkg::cmdline::FlagSet& bound, const Line& line) {
+  const pkg::cmdline::Flag* flag = line.flag.empty() ? nullptr : bound.Lookup(line.flag);
+  return flag == nullptr ? nullptr : Record(*flag);
+}
 
 // What a run of a line with a bad value came to.
 enum class Outcome { kRefusedFirst, kCalledFirst, kNoRefusal, kUnknown };
@@ -202,10 +214,10 @@ class CommandTreeChecksFirst : public ::testing::TestWithParam<int> {
           return true;
         }
       }
-      if (const auto* record = Record(*bound.Lookup(line.flag))) {
+      if (const auto* record = SweptRecord(bound, line)) {
         for (const auto& key : record->Keys()) {
           const std::regex given("(^|,)" + key.name + "=[^,]*");
-          if (!Mentions(error, key.name) || !std::regex_search(line.value, given) ||
+          if (key.name == line.key || !Mentions(error, key.name) || !std::regex_search(line.value, given) ||
               !tried.insert("=" + key.name).second) {
             continue;
           }
@@ -238,7 +250,7 @@ class CommandTreeChecksFirst : public ::testing::TestWithParam<int> {
       line.others.emplace_back(name, PlainValue(*bound.Lookup(name)));
       return true;
     }
-    if (const auto* record = Record(*bound.Lookup(line.flag))) {
+    if (const auto* record = SweptRecord(bound, line)) {
       for (const auto& key : record->Keys()) {
         if (!Mentions(error, key.name) || line.value.starts_with(key.name + "=") ||
             line.value.find("," + key.name + "=") != std::string::npos) {
@@ -268,7 +280,8 @@ class CommandTreeChecksFirst : public ::testing::TestWithParam<int> {
         }
       }
     }
-    if (!line.positional.empty() && (error.find("argument") != std::string::npos)) {
+    // The positional values stay where one of them is swept.
+    if (!line.flag.empty() && !line.positional.empty() && error.find("argument") != std::string::npos) {
       line.positional.clear();
       return tried.insert("-positional").second;
     }
@@ -316,7 +329,6 @@ class CommandTreeChecksFirst : public ::testing::TestWithParam<int> {
     return methods;
   }
 
-  // The findings of the command at `path`.
   // The command at `path` bound on a flag set of its own, and the objects it
   // takes by name: at least one where it takes one. The root the command
   // stands in is kept with it, and the set stays where it was bound (the
@@ -337,17 +349,76 @@ class CommandTreeChecksFirst : public ::testing::TestWithParam<int> {
     return out;
   }
 
+  // How a line names the objects the command takes: its positional values
+  // (looked up by id and by name) and every other object by name, or the
+  // positional object by --id and every other object by id.
+  enum class Naming { kByName, kByID };
+
+  // The objects a line names from the start, and its positional values.
+  struct Named {
+    std::vector<std::pair<std::string, std::string>> others;
+    std::vector<std::string> positional;
+  };
+  // None where the command names nothing by id that it names by name.
+  static std::optional<Named> NamedAs(const Bound& command, Naming naming) {
+    const pkg::cmdline::FlagSet& bound = command.flags;
+    if (naming == Naming::kByName) return Named{.others = ByName(bound), .positional = command.positional};
+    Named named{.others = ByID(bound), .positional = command.positional};
+    const pkg::cmdline::Flag* id = bound.Lookup("id");
+    const pkg::cmdline::Flag* name = bound.Lookup("name");
+    const bool positional_by_id = id != nullptr && !id->hidden && name != nullptr && !named.positional.empty();
+    if (positional_by_id) {
+      named.positional.erase(named.positional.begin());
+      named.others.emplace_back("id", "obj-1");
+    }
+    if (!positional_by_id && named.others.empty()) return std::nullopt;
+    return named;
+  }
+
+  // What the runs of a word a plain flag is unlikely to take came to, by
+  // flag: refused before any call, or refused after one once the objects
+  // its calls named were made.
+  struct Words {
+    std::set<std::string> early;
+    std::map<std::string, Finding> late;
+  };
+
   std::vector<Finding> Sweep(const TreePath& path) {
     std::vector<Finding> findings;
     std::unique_ptr<Bound> command = BindCommand(path);
     if (!command) return {{path, "", {}, "no such command"}};
-    const pkg::cmdline::FlagSet& bound = command->flags;
-    const std::vector<std::string>& positional = command->positional;
+    std::map<Naming, Words> words;
+    for (Naming naming : {Naming::kByName, Naming::kByID}) {
+      if (std::optional<Named> named = NamedAs(*command, naming)) {
+        SweepNamed(path, command->flags, *named, naming == Naming::kByName ? " (by name)" : " (by id)", findings,
+                   words[naming]);
+      }
+    }
+    // A plain flag's word is the flag's own to refuse where one naming
+    // refuses it before any call: the other must too. (Refused after a call
+    // in both, it may need what was looked up: the zones an object is in.)
+    for (const auto& [naming, swept] : words) {
+      const auto other = words.find(naming == Naming::kByName ? Naming::kByID : Naming::kByName);
+      if (other == words.end()) continue;
+      for (const auto& [flag, finding] : swept.late) {
+        if (other->second.early.contains(flag)) findings.push_back(finding);
+      }
+    }
+    return findings;
+  }
+
+  // Every text flag given a value that is not UTF-8 and a plain one a word
+  // it is unlikely to take (into `words`), every spec's keys as SweepChoices
+  // gives them, every pair's name given empty and every positional value one
+  // that is not UTF-8, the objects named as `named` says. `by` says how, in
+  // findings.
+  void SweepNamed(const TreePath& path, const pkg::cmdline::FlagSet& bound, const Named& named, const std::string& by,
+                  std::vector<Finding>& findings, Words& words) {
     // What the command needed beside each flag swept so far, for the next;
-    // from the start, every object it can name by name.
-    std::vector<std::pair<std::string, std::string>> needed = ByName(bound);
+    // from the start, the objects it names.
+    std::vector<std::pair<std::string, std::string>> needed = named.others;
     auto start = [&](const std::string& flag, std::string value) {
-      Line line{.path = path, .positional = positional, .flag = flag, .value = std::move(value)};
+      Line line{.path = path, .positional = named.positional, .flag = flag, .value = std::move(value)};
       for (const auto& o : needed) {
         if (o.first != flag) line.others.push_back(o);
       }
@@ -363,6 +434,7 @@ class CommandTreeChecksFirst : public ::testing::TestWithParam<int> {
     for (const auto& flag : bound.Ordered()) {
       if (flag->hidden || !flag->deprecated.empty() || TakesNoText(*flag)) continue;
       const auto* record = Record(*flag);
+      const bool map = flag->value->Type().find('=') != std::string::npos || flag->value->Type() == "stringToString";
       std::string value = kNotUTF8;
       if (record != nullptr) {
         const std::vector<flags::KeyValueKey> keys = record->Keys();
@@ -370,7 +442,7 @@ class CommandTreeChecksFirst : public ::testing::TestWithParam<int> {
                                 [](const auto& k) { return k.type == "string" || k.type == "value[,value]"; });
         if (key == keys.end()) continue;
         value = key->name + "=" + kNotUTF8;
-      } else if (flag->value->Type().find('=') != std::string::npos || flag->value->Type() == "stringToString") {
+      } else if (map) {
         value = "k=" + kNotUTF8;
       }
       Line line = start(flag->name, value);
@@ -378,12 +450,65 @@ class CommandTreeChecksFirst : public ::testing::TestWithParam<int> {
       TreeRun run;
       const Outcome outcome = RunLine(
           bound, line, [&](const std::string& error) { return error.find(refusal) != std::string::npos; }, run);
-      if (outcome == Outcome::kCalledFirst) findings.push_back({path, "--" + flag->name, Methods(run), run.error});
+      if (outcome == Outcome::kCalledFirst) findings.push_back({path, "--" + flag->name + by, Methods(run), run.error});
       if (outcome == Outcome::kUnknown && trace_) std::cout << "[unknown] " << pkg::strutil::Quote(run.error) << "\n";
       if (outcome != Outcome::kUnknown) learn(line);
-      if (record != nullptr) SweepChoices(bound, *flag, *record, start, learn, findings);
+      if (record != nullptr) {
+        SweepChoices(bound, *flag, *record, by, start, learn, findings);
+      } else if (!map && !NamesAnObject(flag->name)) {
+        Line word = start(flag->name, kNoSuchChoice);
+        WordRun ran = SweepWord(
+            bound, word, fmt::format("--{} {}{}", flag->name, kNoSuchChoice, by),
+            [&](const std::string& error) { return Names(error, flag->name); }, learn);
+        if (ran.early) words.early.insert(flag->name);
+        if (ran.late) words.late.emplace(flag->name, *ran.late);
+      }
     }
-    return findings;
+    for (const Pair& pair : Pairs(bound)) SweepEmptyName(bound, pair, by, start, findings);
+    // A positional value that is not UTF-8, beside the objects named: one
+    // the command reads (refused once the objects are made) is text.
+    for (size_t i = 0; i < named.positional.size(); ++i) {
+      Line line = start("", "");
+      line.positional[i] = kNotUTF8;
+      TreeRun run;
+      auto refused = [](const std::string& error) { return error.find("is not valid UTF-8") != std::string::npos; };
+      if (RunLine(bound, line, refused, run) != Outcome::kCalledFirst) continue;
+      const std::vector<std::string> methods = Methods(run);
+      if (RefusedOnceMade(bound, line, refused, run)) {
+        findings.push_back({path, fmt::format("argument {}{}", i + 1, by), methods, run.error});
+      }
+    }
+  }
+
+  // Whether a flag or key of that name names an object: a word there is
+  // looked up, and refused as an object not found.
+  static bool NamesAnObject(const std::string& name) {
+    return name == "id" || name == "name" || name.ends_with("-id") || name.ends_with("-name");
+  }
+
+  struct WordRun {
+    bool early = false;           // refused before any call
+    std::optional<Finding> late;  // refused after a call
+  };
+  // `line`, whose swept flag or key holds kNoSuchChoice, run: refused for it
+  // before any call, or after a call once the objects its calls named are
+  // made; refused for it is quoting the word or as `names` tells, not for an
+  // object not found.
+  template <class Learn>
+  WordRun SweepWord(const pkg::cmdline::FlagSet& bound, Line& line, const std::string& what,
+                    const std::function<bool(const std::string& error)>& names, Learn& learn) {
+    auto refused = [&](const std::string& error) {
+      if (error.find("not found") != std::string::npos || error.find("NotFound") != std::string::npos) return false;
+      return error.find(kNoSuchChoice) != std::string::npos || names(error);
+    };
+    TreeRun run;
+    const Outcome outcome = RunLine(bound, line, refused, run);
+    if (outcome != Outcome::kUnknown) learn(line);
+    if (outcome == Outcome::kRefusedFirst) return {.early = true};
+    if (outcome != Outcome::kCalledFirst) return {};
+    const std::vector<std::string> methods = Methods(run);
+    if (!RefusedOnceMade(bound, line, refused, run)) return {};
+    return {.late = Finding{line.path, what, methods, run.error}};
   }
 
   // The flags that name an object by name where the command takes its id
@@ -399,40 +524,23 @@ class CommandTreeChecksFirst : public ::testing::TestWithParam<int> {
     return named;
   }
 
-  // Each pair that names one object, by id and by name, given both, with
-  // the other objects the command names named by name: the pair's rule
-  // ("only one of --x-id or --x-name should be passed") is its own, told
-  // before the first call, whatever the command looks up first. The pairs
-  // are the flags --x-id and --x-name, and the keys x-id and x-name (or id
-  // and name) of a spec.
-  std::vector<Finding> SweepPairs(const TreePath& path) {
-    std::vector<Finding> findings;
-    std::unique_ptr<Bound> command = BindCommand(path);
-    if (!command) return {{path, "", {}, "no such command"}};
-    const pkg::cmdline::FlagSet& bound = command->flags;
-    const std::vector<std::pair<std::string, std::string>> named = ByName(bound);
-    // One line for the pair `id_name` and `name`, given by `flag` (the pair's
-    // name flag, or the spec's) as `value`.
-    auto sweep = [&](const std::string& id_name, const std::string& name, const std::string& flag,
-                     const std::string& value, const std::string& what) {
-      Line line{.path = path, .positional = command->positional, .flag = flag, .value = value};
-      for (const auto& o : named) {
-        if (o.first != flag && o.first != id_name) line.others.push_back(o);
-      }
-      if (flag == name) line.others.emplace_back(id_name, "plain-1");
-      // Refused for the pair, naming both ("only one of --x-id or --x-name
-      // should be passed", "exactly one of … but '--x-id' and '--x-name'
-      // are set").
-      auto refused = [&](const std::string& error) {
-        return error.find("not found") == std::string::npos && Names(error, id_name) && Names(error, name);
-      };
-      TreeRun run;
-      if (RunLine(bound, line, refused, run) != Outcome::kCalledFirst) return;
-      // A finding where the pair is refused once the objects the calls
-      // looked for are made; a command that takes both has no such rule.
-      const std::vector<std::string> methods = Methods(run);
-      if (RefusedOnceMade(bound, line, refused, run)) findings.push_back({path, what, methods, run.error});
-    };
+  // The same objects by their ids.
+  static std::vector<std::pair<std::string, std::string>> ByID(const pkg::cmdline::FlagSet& bound) {
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const auto& [name, value] : ByName(bound)) named.emplace_back(name.substr(0, name.size() - 5) + "-id", value);
+    return named;
+  }
+
+  // One object a command names either by id or by name: the flags --x-id and
+  // --x-name, or the keys x-id and x-name (id and name) of the spec `spec`.
+  struct Pair {
+    std::string spec;  // empty for a pair of flags
+    std::string id;
+    std::string name;
+    std::string rest;  // the spec's other required keys, ",key=plain-1" each
+  };
+  static std::vector<Pair> Pairs(const pkg::cmdline::FlagSet& bound) {
+    std::vector<Pair> pairs;
     for (const auto& flag : bound.Ordered()) {
       const std::string& name = flag->name;
       if (flag->hidden || !flag->deprecated.empty()) continue;
@@ -443,21 +551,91 @@ class CommandTreeChecksFirst : public ::testing::TestWithParam<int> {
         };
         for (const auto& k : keys) {
           if (k.hidden || !(k.name == "name" || k.name.ends_with("-name"))) continue;
-          const std::string id_key = k.name.substr(0, k.name.size() - 4) + "id";
-          if (!key(id_key)) continue;
-          std::string value = id_key + "=plain-1," + k.name + "=plain-2";
+          Pair pair{.spec = name, .id = k.name.substr(0, k.name.size() - 4) + "id", .name = k.name};
+          if (!key(pair.id)) continue;
           for (const auto& other : keys) {
-            if (other.required && other.name != id_key && other.name != k.name) value += "," + other.name + "=plain-1";
+            if (other.required && other.name != pair.id && other.name != k.name) {
+              pair.rest += "," + other.name + "=plain-1";
+            }
           }
-          sweep(id_key, k.name, name, value, fmt::format("--{} {}=… {}=…", name, id_key, k.name));
+          pairs.push_back(std::move(pair));
         }
         continue;
       }
       if (name == "name" || !name.ends_with("-name")) continue;
-      const std::string id_name = name.substr(0, name.size() - 5) + "-id";
-      const pkg::cmdline::Flag* id = bound.Lookup(id_name);
-      if (id == nullptr || id->hidden) continue;
-      sweep(id_name, name, name, "plain-2", "--" + id_name + " --" + name);
+      const pkg::cmdline::Flag* id = bound.Lookup(name.substr(0, name.size() - 5) + "-id");
+      if (id != nullptr && !id->hidden) pairs.push_back({.id = id->name, .name = name});
+    }
+    return pairs;
+  }
+
+  // The pair's name given empty, where its id given empty is refused before
+  // any call: an empty name names nothing, as an empty id does, and is told
+  // as early, whatever the command looks up first.
+  template <class Start>
+  void SweepEmptyName(const pkg::cmdline::FlagSet& bound, const Pair& pair, const std::string& by, Start& start,
+                      std::vector<Finding>& findings) {
+    auto given = [&](const std::string& key) {
+      Line line = pair.spec.empty() ? start(key, "") : start(pair.spec, key + "=" + pair.rest);
+      if (!pair.spec.empty()) line.key = key;
+      std::erase_if(line.others, [&](const auto& o) { return o.first == pair.id || o.first == pair.name; });
+      return line;
+    };
+    Line id = given(pair.id);
+    TreeRun run;
+    auto never = [](const std::string&) { return false; };
+    if (RunLine(bound, id, never, run) == Outcome::kCalledFirst || run.err == nullptr) return;
+    const std::string refusal = run.error.substr(0, run.error.find('\n'));
+    Line name = given(pair.name);
+    name.positional = id.positional;
+    name.others = id.others;
+    std::erase_if(name.others, [&](const auto& o) { return o.first == pair.id || o.first == pair.name; });
+    auto refused = [&](const std::string& error) { return error.substr(0, error.find('\n')) == refusal; };
+    if (RunLine(bound, name, refused, run) != Outcome::kCalledFirst) return;
+    const std::vector<std::string> methods = Methods(run);
+    if (RefusedOnceMade(bound, name, refused, run)) {
+      const std::string what =
+          pair.spec.empty() ? fmt::format("--{}=", pair.name) : fmt::format("--{} {}=", pair.spec, pair.name);
+      findings.push_back({name.path, what + by, methods, run.error});
+    }
+  }
+
+  // Each pair that names one object, by id and by name, given both, with
+  // the other objects the command names named by name: the pair's rule
+  // ("only one of --x-id or --x-name should be passed") is its own, told
+  // before the first call, whatever the command looks up first.
+  std::vector<Finding> SweepPairs(const TreePath& path) {
+    std::vector<Finding> findings;
+    std::unique_ptr<Bound> command = BindCommand(path);
+    if (!command) return {{path, "", {}, "no such command"}};
+    const pkg::cmdline::FlagSet& bound = command->flags;
+    const std::vector<std::pair<std::string, std::string>> named = ByName(bound);
+    for (const Pair& pair : Pairs(bound)) {
+      // The pair's name flag or its spec, and what it is given.
+      const std::string flag = pair.spec.empty() ? pair.name : pair.spec;
+      const std::string value =
+          pair.spec.empty() ? "plain-2" : pair.id + "=plain-1," + pair.name + "=plain-2" + pair.rest;
+      Line line{.path = path, .positional = command->positional, .flag = flag, .value = value};
+      for (const auto& o : named) {
+        if (o.first != flag && o.first != pair.id) line.others.push_back(o);
+      }
+      if (pair.spec.empty()) line.others.emplace_back(pair.id, "plain-1");
+      // Refused for the pair, naming both ("only one of --x-id or --x-name
+      // should be passed", "exactly one of … but '--x-id' and '--x-name'
+      // are set").
+      auto refused = [&](const std::string& error) {
+        return error.find("not found") == std::string::npos && Names(error, pair.id) && Names(error, pair.name);
+      };
+      TreeRun run;
+      if (RunLine(bound, line, refused, run) != Outcome::kCalledFirst) continue;
+      // A finding where the pair is refused once the objects the calls
+      // looked for are made; a command that takes both has no such rule.
+      const std::vector<std::string> methods = Methods(run);
+      if (RefusedOnceMade(bound, line, refused, run)) {
+        const std::string what = pair.spec.empty() ? "--" + pair.id + " --" + pair.name
+                                                   : fmt::format("--{} {}=… {}=…", pair.spec, pair.id, pair.name);
+        findings.push_back({path, what, methods, run.error});
+      }
     }
     return findings;
   }
@@ -467,33 +645,21 @@ class CommandTreeChecksFirst : public ::testing::TestWithParam<int> {
   // made, is a finding.
   template <class Start, class Learn>
   void SweepChoices(const pkg::cmdline::FlagSet& bound, const pkg::cmdline::Flag& flag,
-                    const flags::KeyValueFlagSetValue& record, Start& start, Learn& learn,
+                    const flags::KeyValueFlagSetValue& record, const std::string& by, Start& start, Learn& learn,
                     std::vector<Finding>& findings) {
     const std::vector<flags::KeyValueKey> keys = record.Keys();
     for (const auto& key : keys) {
-      // A key that names an object is refused by its lookup.
-      if (key.hidden || key.type != "string" || key.name == "id" || key.name == "name" || key.name.ends_with("-id") ||
-          key.name.ends_with("-name")) {
-        continue;
-      }
+      if (key.hidden || key.type != "string" || NamesAnObject(key.name)) continue;
       std::string value = key.name + "=" + kNoSuchChoice;
       for (const auto& other : keys) {
         if (other.required && other.name != key.name) value += "," + other.name + "=plain-1";
       }
       Line line = start(flag.name, value);
-      auto refused = [&](const std::string& error) {
-        if (error.find("not found") != std::string::npos || error.find("NotFound") != std::string::npos) return false;
-        return error.find(kNoSuchChoice) != std::string::npos || Mentions(error, key.name);
-      };
-      TreeRun run;
-      const Outcome outcome = RunLine(bound, line, refused, run);
-      if (outcome != Outcome::kUnknown) learn(line);
-      if (outcome != Outcome::kCalledFirst) continue;
-      const std::vector<std::string> methods = Methods(run);
-      if (RefusedOnceMade(bound, line, refused, run)) {
-        findings.push_back(
-            {line.path, fmt::format("--{} {}={}", flag.name, key.name, kNoSuchChoice), methods, run.error});
-      }
+      line.key = key.name;
+      WordRun ran = SweepWord(
+          bound, line, fmt::format("--{} {}={}{}", flag.name, key.name, kNoSuchChoice, by),
+          [&](const std::string& error) { return Mentions(error, key.name); }, learn);
+      if (ran.late) findings.push_back(*ran.late);
     }
   }
 

@@ -91,6 +91,10 @@ class Flag {
   // refusal Resolver makes of it; none otherwise. For a command that looks
   // up other objects before this pair, to tell it first.
   Error PairRefusal() const;
+  // Whether the pair names an object before it is resolved: an id, or a
+  // name that stands for the object its lookup finds. An empty id or name
+  // names none, as Resolver reads it; for rules told before the lookup.
+  bool NamesObject() const { return !id_.empty() || !name_.empty(); }
 
  protected:
   friend struct Description;

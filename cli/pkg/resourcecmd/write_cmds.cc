@@ -51,6 +51,9 @@ class CreateCmd : public KindCmd {
     ORU_RETURN_IF_ERROR(Start(ctx, deps, ExtrasAfterSDK(extras_)));
     const bool named = !name_usage_.empty();
     if (named && !name_last_) ORU_RETURN_IF_ERROR(name_.Parse(args));
+    // A name taken after the lookups is still refused before them for its
+    // text.
+    if (named && name_last_) ORU_RETURN_IF_ERROR(name_.ArgTextRefusal(args));
     auto resolvers = refs_.Resolvers(config_);
     if (kind_.parent != nullptr) resolvers.insert(resolvers.begin(), parent_.Resolver(config_, args));
     AddExtrasResolvers(extras_, config_, resolvers);

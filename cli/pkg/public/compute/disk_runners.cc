@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "cli/pkg/argname/arg_name.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/byte_size.h"
 #include "cli/pkg/flags/flag_groups.h"
@@ -54,7 +55,7 @@ class DiskCreate : public framework::BindRunner, public resourcecmd::Described {
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
     flags::CommandLineFlags flags(fs);
-    fs.String(&name_, "name", "", "", "A name of the disk.");
+    name_.BindFlags(fs, "A name of the disk.");
     rows_.BindFlags(fs, fmt::format("{}.Create", kDiskService));
     fs.String(&zone_, "zone", "", "", "The zone of the disk to create.");
     fs.String(&type_, "type", "", "", "Specifies the type of the disk to create.");
@@ -78,16 +79,13 @@ class DiskCreate : public framework::BindRunner, public resourcecmd::Described {
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps,
                              const framework::Args& args) override {
     ORU_RETURN_IF_ERROR(Validate());
-    if (!args.empty()) {
-      if (!name_.empty()) return framework::clierrors::New("positional argument can not be used with flag '--name'");
-      name_ = args[0];
-    }
+    ORU_RETURN_IF_ERROR(name_.Parse(args));
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
 
     v1::CreateDiskRequest request;
     request.set_folder_id(config.FolderID);
-    request.set_name(name_);
+    request.set_name(name_.Value());
     ORU_RETURN_IF_ERROR(rows_.Apply(request));
     request.set_zone_id(config.ZoneWithFallbacks(zone_, deps.Log().get()));
     request.set_type_id(type_.empty() ? disk::DefaultType() : type_);
@@ -169,7 +167,7 @@ class DiskCreate : public framework::BindRunner, public resourcecmd::Described {
   }
 
   const pkg::cmdline::FlagSet* fs_ = nullptr;
-  std::string name_;
+  argname::ArgName name_;
   resourcecmd::pieces::FieldValues rows_{
       {{.flag = "description", .usage = "Specifies a textual description of the disk."},
        {.flag = "labels", .type = resourcecmd::ValueType::kStringMap, .usage = kLabelsUsage}}};

@@ -56,12 +56,13 @@ class AgentCreate : public framework::BindRunner, public rc::Described {
 
     // A name alone is looked up in the profile's folder, after the
     // instance's lookups; neither flag is refused, both are refused by the
-    // pair's resolver, and both before the instance's lookups.
+    // pair's resolver, and both before the instance's lookups. A flag given
+    // empty is passed on as the empty id, for the service to judge.
     const std::string id_flag = AgentServiceAccountDescription().Args.Full.ID;
     const std::string name_flag = AgentServiceAccountDescription().Args.Full.Name;
     if (!fs_->Changed(id_flag) && !fs_->Changed(name_flag)) return flags::FlagMustBeChangedError(id_flag);
     std::vector<resolver::ResolverPtr> account;
-    account.push_back(service_account_->Resolver(config));
+    account.push_back(service_account_->Resolver(config, {resolver::Optional()}));
     ORU_RETURN_IF_ERROR(resolver::Refusals(account));
     ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, parsed.resolvers));
     ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, account));

@@ -38,7 +38,7 @@ Error getNextHop(const staticRoute& spec, StaticRoute& route, SpecNames names) {
     ++kinds;
   }
   if (spec.fs->Changed("gateway-id") || spec.fs->Changed("gateway-name")) {
-    if (SpecPairNamesNone(*spec.fs, *spec.nextHopGateway, "gateway-name", names)) {
+    if (SpecPairNamesNone(*spec.nextHopGateway, names)) {
       return Plain("next hop gateway is not found");
     }
     route.set_gateway_id(spec.nextHopGateway->ID());

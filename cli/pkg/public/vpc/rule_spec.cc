@@ -138,7 +138,7 @@ Error parseTarget(const ruleSpec& rule, SecurityGroupRuleSpec& spec, SpecNames n
     ++kinds;
   }
   if (fs.Changed("security-group-id") || fs.Changed("security-group-name")) {
-    if (SpecPairNamesNone(fs, *rule.securityGroup, "security-group-name", names)) {
+    if (SpecPairNamesNone(*rule.securityGroup, names)) {
       return Plain("target security group is not found");
     }
     target.set_security_group_id(rule.securityGroup->ID());

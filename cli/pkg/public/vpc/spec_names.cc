@@ -2,10 +2,8 @@
 
 namespace cli::public_::vpc {
 
-bool SpecPairNamesNone(const keyvalue::FlagSet& fs, const resolver::Flag& pair, const std::string& name_key,
-                       SpecNames names) {
-  if (names == SpecNames::kPending && fs.Changed(name_key)) return false;
-  return pair.ID().empty();
+bool SpecPairNamesNone(const resolver::Flag& pair, SpecNames names) {
+  return names == SpecNames::kPending ? !pair.NamesObject() : pair.ID().empty();
 }
 
 fendral::errors::Error SpecPairRefusals(const std::vector<resolver::Flag*>& pairs) {

@@ -5,10 +5,7 @@
 
 #include <vector>
 
-#include <string>
-
 #include "cli/pkg/config/config.h"
-#include "cli/pkg/keyvalue/flag_set.h"
 #include "cli/pkg/resolver/arg.h"
 #include "fendral/errors/error.h"
 
@@ -17,13 +14,12 @@ namespace cli::public_::vpc {
 // Whether the names the specs give have been looked up yet.
 enum class SpecNames { kLookedUp, kPending };
 
-// Whether `pair`, a key of which the spec `fs` gave, names no object: its id
-// empty as typed or as looked up. Before the lookup (kPending) a name given
-// (`name_key`) stands for the object it finds, so that the rest of the spec
-// is checked before anything is looked up; the lookup tells a name it does
-// not find.
-bool SpecPairNamesNone(const keyvalue::FlagSet& fs, const resolver::Flag& pair, const std::string& name_key,
-                       SpecNames names);
+// Whether `pair`, a key of which a spec gave, names no object: its id empty
+// as typed or as looked up. Before the lookup (kPending) a name given stands
+// for the object it finds, so that the rest of the spec is checked before
+// anything is looked up; the lookup tells a name it does not find. An empty
+// name names none, as an empty id does.
+bool SpecPairNamesNone(const resolver::Flag& pair, SpecNames names);
 
 // The pairs' own rule, before any lookup: the first pair given both keys
 // is refused with its "only one of" error.

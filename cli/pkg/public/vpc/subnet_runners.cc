@@ -171,11 +171,18 @@ class SubnetUpdate : public framework::BindRunner, public resourcecmd::Described
                          mask_.UpdateMaskFromFlags(MaskTable(), v1::UpdateSubnetRequest::descriptor()));
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
-    ORU_RETURN_IF_ERROR(ResolveOne(ctx, *sdk, route_table_->Resolver(config, {resolver::Optional()})));
+    // The route table is looked up before the subnet; what either's flags
+    // or argument refuse is told before both.
+    std::vector<resolver::ResolverPtr> route_table, subnet;
+    route_table.push_back(route_table_->Resolver(config, {resolver::Optional()}));
+    subnet.push_back(subnet_->Resolver(config, args));
+    ORU_RETURN_IF_ERROR(resolver::Refusals(route_table));
+    ORU_RETURN_IF_ERROR(resolver::Refusals(subnet));
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, route_table));
     if (disassociate_ && !route_table_->ID().empty()) {
       return fendral::errors::New("can't use disassociate-route-table flag together with route table ID or Name");
     }
-    ORU_RETURN_IF_ERROR(ResolveOne(ctx, *sdk, subnet_->Resolver(config, args)));
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, subnet));
     auto waiter = syncer_.Sync(ctx, deps);
 
     v1::UpdateSubnetRequest request;

@@ -156,11 +156,14 @@ class DatabaseWriteCmd : public framework::BindRunner, public rc::Described {
       ORU_RETURN_IF_ERROR(CreateType(c));
     }
     ORU_RETURN_IF_ERROR(sdk::grpcclient::CheckRequest(*request));
+    // The database is looked up after the network and the subnets; what its
+    // argument refuses is told before them.
+    std::vector<resolver::ResolverPtr> database;
+    if (update_) database.push_back(database_->Resolver(config_, args));
+    ORU_RETURN_IF_ERROR(resolver::Refusals(database));
     ORU_RETURN_IF_ERROR(FillFound(ctx, *request));
     if (update_) {
-      std::vector<resolver::ResolverPtr> resolvers;
-      resolvers.push_back(database_->Resolver(config_, args));
-      ORU_RETURN_IF_ERROR(rc::pieces::ResolveAll(ctx, *sdk_, resolvers));
+      ORU_RETURN_IF_ERROR(rc::pieces::ResolveAll(ctx, *sdk_, database));
       static_cast<v1::UpdateDatabaseRequest&>(*request).set_database_id(database_->ID());
     }
     rc::pieces::Call call(Method());

@@ -73,13 +73,18 @@ class InterfaceCmd : public framework::BindRunner, public rc::Described, public 
     fs.StringSlice(&security_groups_, "security-group-id", "", {}, kSecurityGroupsUsage);
   }
 
-  // The instance, then the optional subnet, in two resolve steps; what the
-  // subnet's flags refuse is told before the first.
-  Error ResolveInstanceAndSubnet(const framework::Context& ctx, framework::Deps& deps, sdk::SDK& sdk,
-                                 const config::Config& config, const framework::Args& args) {
+  // The optional subnet's lookup; what its flags refuse is told before
+  // the command's own rules, and those before the instance is looked up (a
+  // subnet named by name standing for the one it finds).
+  std::vector<resolver::ResolverPtr> SubnetLookup(const config::Config& config) {
     std::vector<resolver::ResolverPtr> subnet;
     subnet.push_back(subnet_->Resolver(config, {resolver::Optional()}));
-    ORU_RETURN_IF_ERROR(resolver::Refusals(subnet));
+    return subnet;
+  }
+
+  // The instance, then the optional subnet, in two resolve steps.
+  Error ResolveInstanceAndSubnet(const framework::Context& ctx, framework::Deps& deps, sdk::SDK& sdk,
+                                 const framework::Args& args, const std::vector<resolver::ResolverPtr>& subnet) {
     ORU_RETURN_IF_ERROR(Resolve(ctx, deps, args));
     return resolver::ResolveAll(ctx, sdk, subnet);
   }
@@ -131,7 +136,8 @@ class InstanceUpdateNetworkInterface : public InterfaceCmd {
     ORU_ASSIGN_OR_RETURN(*request.mutable_update_mask(), mask_.UpdateMaskFromFlags(UpdateInterfaceMask(), request));
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
-    ORU_RETURN_IF_ERROR(ResolveInstanceAndSubnet(ctx, deps, *sdk, config, args));
+    const std::vector<resolver::ResolverPtr> subnet = SubnetLookup(config);
+    ORU_RETURN_IF_ERROR(resolver::Refusals(subnet));
     // The clear switches count here whatever their value.
     if (mask_.Changed("clear-security-groups") && !security_groups_.empty()) {
       return New("can't use --clear-security-groups flag together with --security-group-id");
@@ -147,8 +153,9 @@ class InstanceUpdateNetworkInterface : public InterfaceCmd {
         return New("can't use --clear-ipv6-address flag together with --ipv6-address");
       v6 = networkinterfacespec::AddressSpecForAddress(ipv6_);
     }
-    if (!subnet_->ID().empty() && !v4 && !v6) return New("address must be specified when changing subnet");
+    if (subnet_->NamesObject() && !v4 && !v6) return New("address must be specified when changing subnet");
     ORU_RETURN_IF_ERROR(ApplyNat(nat_version_, nat_address_, v4.get()));
+    ORU_RETURN_IF_ERROR(ResolveInstanceAndSubnet(ctx, deps, *sdk, args, subnet));
     request.set_instance_id(ID());
     request.set_network_interface_index(index_);
     request.set_subnet_id(subnet_->ID());
@@ -197,15 +204,17 @@ class InstanceAttachNetworkInterface : public InterfaceCmd {
                              const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
-    ORU_RETURN_IF_ERROR(ResolveInstanceAndSubnet(ctx, deps, *sdk, config, args));
+    const std::vector<resolver::ResolverPtr> subnet = SubnetLookup(config);
+    ORU_RETURN_IF_ERROR(resolver::Refusals(subnet));
     if (index_.empty()) return New("network-interface-index must be specified");
     std::unique_ptr<v1::PrimaryAddressSpec> v4, v6;
     if (!ipv4_.empty()) v4 = networkinterfacespec::AddressSpecForAddress(ipv4_);
     if (!ipv6_.empty()) v6 = networkinterfacespec::AddressSpecForAddress(ipv6_);
-    if (!subnet_->ID().empty() && !v4 && !v6) {
+    if (subnet_->NamesObject() && !v4 && !v6) {
       return New("address must be specified when attaching network-interface to the subnet");
     }
     ORU_RETURN_IF_ERROR(ApplyNat(nat_version_, nat_address_, v4.get()));
+    ORU_RETURN_IF_ERROR(ResolveInstanceAndSubnet(ctx, deps, *sdk, args, subnet));
     // The attach request has no IPv6 field: the IPv6 address only counts as
     // an address above.
     v1::AttachInstanceNetworkInterfaceRequest request;
@@ -244,8 +253,9 @@ class InstanceDetachNetworkInterface : public framework::BindRunner,
                              const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
-    ORU_RETURN_IF_ERROR(Resolve(ctx, deps, args));
+    // The index is told before the instance is looked up.
     if (index_.empty()) return New("network-interface-index must be specified");
+    ORU_RETURN_IF_ERROR(Resolve(ctx, deps, args));
     v1::DetachInstanceNetworkInterfaceRequest request;
     request.set_instance_id(ID());
     request.set_network_interface_index(index_);
@@ -287,6 +297,12 @@ class InstanceOneToOneNat : public framework::BindRunner, public rc::Described, 
                              const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
+    // The version is told before the instance is looked up.
+    v1::IpVersion version = v1::IP_VERSION_UNSPECIFIED;
+    if (add_) {
+      ORU_ASSIGN_OR_RETURN(version, networkinterfacespec::ParseOptionalIPVersion(nat_version_));
+      if (nat_version_.empty() && nat_address_.empty()) version = v1::IPV4;
+    }
     ORU_RETURN_IF_ERROR(Resolve(ctx, deps, args));
     auto client = sdk->Compute().Instance();
     if (!add_) {
@@ -297,8 +313,6 @@ class InstanceOneToOneNat : public framework::BindRunner, public rc::Described, 
       request.set_internal_address(internal_);
       return waiter.Wait(client.RemoveOneToOneNat(ctx, request));
     }
-    ORU_ASSIGN_OR_RETURN(v1::IpVersion version, networkinterfacespec::ParseOptionalIPVersion(nat_version_));
-    if (nat_version_.empty() && nat_address_.empty()) version = v1::IPV4;
     auto waiter = Sync(ctx, deps);
     v1::AddInstanceOneToOneNatRequest request;
     request.set_instance_id(ID());
