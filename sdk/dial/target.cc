@@ -234,8 +234,8 @@ pkg::netconn::AddressAuthority ReadTargetAuthority(std::string_view target) {
   if (colon && target.substr(*colon + 1).starts_with("//")) {
     pkg::netconn::AddressAuthority read = pkg::netconn::ReadAuthority(target, *colon + 3);
     if (!dns || !read.rest.starts_with('/')) return read;
-    // "dns:///host:port": the host and port after an empty authority have
-    // an authority's form too.
+    // "dns://server/host:port": the host and port are read as an authority
+    // too, whose "@" stands after an empty server ("dns:///user@host:port").
     const pkg::netconn::AddressAuthority host =
         pkg::netconn::ReadAuthority(read.shown, *colon + 3 + read.host_port.size() + 1);
     read.has_user_info = read.has_user_info || host.has_user_info;
