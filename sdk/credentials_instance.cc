@@ -13,6 +13,7 @@
 #include "fendral/errors/wrapper.h"
 #include "pkg/clock/clock.h"
 #include "pkg/logutil/hider.h"
+#include "pkg/protojson/json_text.h"
 #include "pkg/protojson/read.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
 
@@ -42,22 +43,57 @@ std::string JSONKind(const nlohmann::json& v) {
   return "an object";
 }
 
-// Reads the reply into its fields: unknown keys are ignored, null leaves a
-// field unset, a value of the wrong type is an error. Every text that the
-// body gives its outermost object's access_token goes to `tokens` as the
-// reader meets it, whatever the rest of the body is.
-Result<metadataTokenReply> DecodeReply(const std::string& body, std::vector<std::string>* tokens) {
-  bool at_token = false;
-  auto gather = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-    if (depth != 1) return true;
-    if (event == nlohmann::json::parse_event_t::key) {
-      at_token = parsed == "access_token";
-    } else if (event == nlohmann::json::parse_event_t::value && at_token && parsed.is_string()) {
-      tokens->push_back(parsed.get<std::string>());
+// The longest spelling of the key "access_token" in JSON: each of its
+// twelve characters escaped as "\uXXXX", and the quotes.
+constexpr size_t kLongestKeySpelling = 12 * 6 + 2;
+
+// The string token that opens with the quote at `at`, up to its closing
+// quote within `limit` bytes; none where it does not close there.
+std::optional<std::string_view> StringAt(std::string_view text, size_t at, size_t limit) {
+  const size_t end = std::min(text.size(), at + limit);
+  for (size_t i = at + 1; i < end; ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '"') {
+      return text.substr(at, i - at + 1);
     }
-    return true;
-  };
-  auto read = pkg::protojson::Read<nlohmann::json>(body, gather);
+  }
+  return std::nullopt;
+}
+
+// Every string that the body gives a key "access_token", at any depth and
+// however either is escaped, as written and as it reads; one the body cuts
+// off is the rest of the body. Each quote of the body is taken for the
+// start of the key in turn, so that nothing of the body stops the reading:
+// a byte order mark, a NUL, a NaN or any other fault before the token, at
+// which the JSON reader stops, leaves it found all the same.
+std::vector<std::string> TokensAnywhere(std::string_view body) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  std::vector<std::string> tokens;
+  for (size_t q = body.find('"'); q != std::string_view::npos; q = body.find('"', q + 1)) {
+    const auto key = StringAt(body, q, kLongestKeySpelling);
+    if (!key || pkg::protojson::UnquoteJsonString(*key) != "access_token") continue;
+    size_t at = body.find_first_not_of(kBlanks, q + key->size());
+    if (at == std::string_view::npos || body[at] != ':') continue;
+    at = body.find_first_not_of(kBlanks, at + 1);
+    if (at == std::string_view::npos || body[at] != '"') continue;
+    const auto value = StringAt(body, at, body.size());
+    if (!value) {
+      tokens.emplace_back(body.substr(at + 1));
+      break;
+    }
+    tokens.push_back(pkg::protojson::UnquoteJsonString(*value));
+    tokens.emplace_back(value->substr(1, value->size() - 2));
+    // The value's own quotes start no key.
+    q = at + value->size() - 1;
+  }
+  return tokens;
+}
+
+// Reads the reply into its fields: unknown keys are ignored, null leaves a
+// field unset, a value of the wrong type is an error.
+Result<metadataTokenReply> DecodeReply(const std::string& body) {
+  auto read = pkg::protojson::Read<nlohmann::json>(body);
   if (!read.ok()) {
     if (body.find_first_not_of(" \t\r\n") == std::string::npos) {
       return fendral::errors::Plain("metadata reply: the body is empty");
@@ -120,10 +156,9 @@ Result<CreateIamTokenResponse> instanceServiceAccountCredentials::iamToken(const
   if (!resp.ok()) return fendral::errors::Plain(resp.error()->Text() + ".\nAre you inside compute instance?");
   // The token is a secret of the run from the moment it is read, before any
   // line (the reply's head, a failed reply's body among them) can repeat it:
-  // whatever the status, and whether or not the rest of the body is good.
-  std::vector<std::string> tokens;
-  Result<metadataTokenReply> reply = DecodeReply(resp->body, &tokens);
-  for (const std::string& token : tokens) pkg::logutil::RegisterSecret(token);
+  // whatever the status, and whether or not the body reads as JSON.
+  for (const std::string& token : TokensAnywhere(resp->body)) pkg::logutil::RegisterSecret(token);
+  Result<metadataTokenReply> reply = DecodeReply(resp->body);
   log_(api::log::Level::kInfo,
        "Metadata service instance SA token response (without body, because contains sensitive token):\n" + resp->head);
 

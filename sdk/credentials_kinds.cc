@@ -69,11 +69,21 @@ std::shared_ptr<NonExchangeableCredentials> NewIAMTokenCredentials(std::string i
 }
 
 Error CheckIAMTokenHeader(std::string_view token, const std::string& source) {
-  const auto at = grpcclient::IllegalHeaderByte(token);
-  if (!at) return nullptr;
   // A token is a credential: its place is told, never its bytes.
-  return fendral::errors::Plain(fmt::format(
-      "the IAM token from {} holds a character that no header may carry (at position {})", source, *at + 1));
+  if (const auto at = grpcclient::IllegalHeaderByte(token)) {
+    return fendral::errors::Plain(fmt::format(
+        "the IAM token from {} holds a character that no header may carry (at position {})", source, *at + 1));
+  }
+  // A header's value neither begins nor ends with a blank. The token ends
+  // the value; at its start a blank would be a second one after "Bearer",
+  // which no token holds either (as one copied with the blanks beside it).
+  if (!token.empty() && (token.front() == ' ' || token.back() == ' ')) {
+    const bool start = token.front() == ' ';
+    return fendral::errors::Plain(
+        fmt::format("the IAM token from {} holds a blank at its {}, where no header may carry one (at position {})",
+                    source, start ? "start" : "end", start ? 1 : token.size()));
+  }
+  return nullptr;
 }
 
 Result<CreateIamTokenResponse> NoCredentials::IAMToken(const pkg::context::Context&) {

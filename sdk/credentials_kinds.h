@@ -67,7 +67,9 @@ std::shared_ptr<NonExchangeableCredentials> NewIAMTokenCredentials(std::string i
 // none when it may, else the refusal naming `source` and the place of the
 // first byte that no header may carry, counted from 1, never the byte: "the
 // IAM token from <source> holds a character that no header may carry (at
-// position 2)".
+// position 2)"; or of a blank at either end, which would begin or end the
+// header's value: "the IAM token from <source> holds a blank at its end,
+// where no header may carry one (at position 4)".
 fendral::errors::Error CheckIAMTokenHeader(std::string_view token, const std::string& source);
 
 // Yields no token: every request fails with UNAUTHENTICATED "unauthenticated

@@ -13,7 +13,9 @@
 
 #include <fmt/format.h>
 
+#include "fendral/errors/wrapper.h"
 #include "pkg/mqtt/log.h"
+#include "pkg/netconn/authority.h"
 #include "pkg/strutil/quote.h"
 
 namespace pkg::mqtt {
@@ -218,16 +220,20 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
   }
 
   Error ParseBroker() {
-    std::string rest;
+    const size_t sep = options.broker.find("://");
+    // Every message names the address without its user information, which
+    // the broker takes in the CONNECT packet alone.
+    const netconn::AddressAuthority read =
+        netconn::ReadAuthority(options.broker, sep == std::string::npos ? 0 : sep + 3);
+    const std::string shown = pkg::strutil::Quote(read.shown);
     if (options.broker.starts_with("tcps://") || options.broker.starts_with("ssl://") ||
         options.broker.starts_with("tls://")) {
       use_tls = true;
-      rest = options.broker.substr(options.broker.find("://") + 3);
-    } else if (options.broker.starts_with("tcp://")) {
-      rest = options.broker.substr(6);
-    } else {
-      return fendral::errors::Plain(fmt::format("unsupported broker address {}", pkg::strutil::Quote(options.broker)));
+    } else if (!options.broker.starts_with("tcp://")) {
+      return fendral::errors::Plain(fmt::format("unsupported broker address {}", shown));
     }
+    ORU_RETURN_IF_ERROR(netconn::RefuseUserInfo(read));
+    const std::string rest = read.shown.substr(sep + 3);
     size_t colon = rest.rfind(':');
     std::string port_text = colon == std::string::npos ? "" : rest.substr(colon + 1);
     host = colon == std::string::npos ? rest : rest.substr(0, colon);
@@ -238,11 +244,11 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
       char* end = nullptr;
       long p = std::strtol(port_text.c_str(), &end, 10);
       if (*end != '\0' || p <= 0 || p > 65535) {
-        return fendral::errors::Plain(fmt::format("invalid port in broker address {}", pkg::strutil::Quote(options.broker)));
+        return fendral::errors::Plain(fmt::format("invalid port in broker address {}", shown));
       }
       port = static_cast<int>(p);
     }
-    if (host.empty()) return fendral::errors::Plain(fmt::format("no host in broker address {}", pkg::strutil::Quote(options.broker)));
+    if (host.empty()) return fendral::errors::Plain(fmt::format("no host in broker address {}", shown));
     return nullptr;
   }
 

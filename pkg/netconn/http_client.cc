@@ -15,6 +15,7 @@
 
 #include "fendral/errors/wrapper.h"
 #include "pkg/logutil/hider.h"
+#include "pkg/netconn/authority.h"
 #include "pkg/netconn/conn.h"
 #include "pkg/netconn/proxy.h"
 #include "pkg/strutil/case.h"
@@ -541,8 +542,10 @@ std::string ResolveLocation(const URL& base, std::string location) {
 }  // namespace
 
 Result<URL> ParseURL(const std::string& raw) {
-  const std::string shown = pkg::strutil::Quote(raw);
-  size_t sep = raw.find("://");
+  const size_t sep = raw.find("://");
+  // Every message names the address without its user information.
+  const AddressAuthority read = ReadAuthority(raw, sep == std::string::npos ? 0 : sep + 3);
+  const std::string shown = pkg::strutil::Quote(read.shown);
   if (sep == std::string::npos) {
     return fendral::errors::Newf("the address {} does not start with http:// or https://", shown);
   }
@@ -551,17 +554,11 @@ Result<URL> ParseURL(const std::string& raw) {
   if (u.scheme != "http" && u.scheme != "https") {
     return fendral::errors::Newf("the address {} is neither http nor https", shown);
   }
-  std::string rest = raw.substr(sep + 3);
-  size_t path_at = rest.find_first_of("/?#");
-  std::string authority = rest.substr(0, path_at);
-  u.request_uri = path_at == std::string::npos ? "/" : rest.substr(path_at);
+  ORU_RETURN_IF_ERROR(RefuseUserInfo(read));
+  const std::string& authority = read.host_port;
+  u.request_uri = read.rest.empty() ? "/" : read.rest;
   if (size_t hash = u.request_uri.find('#'); hash != std::string::npos) u.request_uri.erase(hash);
   if (u.request_uri.empty() || u.request_uri[0] == '?') u.request_uri = "/" + u.request_uri;
-  if (const size_t at = authority.rfind('@'); at != std::string::npos) {
-    // Named without its user information, which may hold a password.
-    return fendral::errors::Newf("the address {} holds a user name, which is not supported",
-                                 pkg::strutil::Quote(raw.substr(0, sep + 3) + rest.substr(at + 1)));
-  }
   std::string port_text;
   bool has_port = false;
   if (!authority.empty() && authority[0] == '[') {

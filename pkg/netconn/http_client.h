@@ -33,8 +33,9 @@ struct URL {
   std::string request_uri;  // path and query, at least "/"
 };
 
-// Parses an absolute http or https address. One with user information
-// ("user:pw@") is refused, the refusal naming the address without it.
+// Parses an absolute http or https address, its authority as ReadAuthority
+// (authority.h) reads it. One with user information ("user:pw@") is
+// refused; every refusal names the address without it.
 fendral::errors::Result<URL> ParseURL(const std::string& raw);
 
 // Whether the host names the loopback interface ("localhost", 127.x, ::1).

@@ -42,11 +42,23 @@ TEST(HttpClientTest, ParsesAddresses) {
   for (const char* bad : {"example.org/x", "ftp://x/", "http://", "http://h:99999/", "http://h:x/", "http://a b/"}) {
     EXPECT_FALSE(ParseURL(bad).ok()) << bad;
   }
-  // An address with user information is refused without naming it.
-  for (const char* with_user : {"https://user:pw@h/x?q=1", "https://u:p@w@h/x?q=1"}) {
-    auto refused = ParseURL(with_user);
-    ASSERT_FALSE(refused.ok()) << with_user;
-    EXPECT_EQ(TextOf(refused.error()), "the address \"https://h/x?q=1\" holds a user name, which is not supported");
+  // An address with user information is refused without naming it: the
+  // user information ends at the last "@", whatever it holds.
+  const std::pair<const char*, const char*> with_user[] = {
+      {"https://user:pw@h/x?q=1", "the address \"https://h/x?q=1\" holds a user name, which is not supported"},
+      {"https://u:p@w@h/x?q=1", "the address \"https://h/x?q=1\" holds a user name, which is not supported"},
+      {"https://alice:Pa55#w0rd/Xyz@127.0.0.1:1/?integration=raw",
+       "the address \"https://127.0.0.1:1/?integration=raw\" holds a user name, which is not supported"},
+      {"https://alice:Pa55?w0rd@127.0.0.1:1",
+       "the address \"https://127.0.0.1:1\" holds a user name, which is not supported"},
+      // Any refusal names the address without it.
+      {"ftp://alice:Pa55w0rd-1@h/", "the address \"ftp://h/\" is neither http nor https"},
+      {"alice:Pa55w0rd-1@h/x", "the address \"h/x\" does not start with http:// or https://"},
+  };
+  for (const auto& [address, refusal] : with_user) {
+    auto refused = ParseURL(address);
+    ASSERT_FALSE(refused.ok()) << address;
+    EXPECT_EQ(TextOf(refused.error()), refusal);
   }
 }
 

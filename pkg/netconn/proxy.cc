@@ -9,6 +9,7 @@
 
 #include "fendral/errors/wrapper.h"
 #include "pkg/logutil/hider.h"
+#include "pkg/netconn/authority.h"
 #include "pkg/netconn/http_client.h"
 #include "pkg/strutil/base64.h"
 #include "pkg/strutil/case.h"
@@ -131,13 +132,9 @@ std::string ProxyAuthorization(const ProxyURL& proxy) {
   const std::string password = PercentDecoded(written);
   // A user without a password sends the user, a colon and nothing.
   const std::string plain = PercentDecoded(info.substr(0, colon)) + ":" + password;
-  // What the run sends the proxy is a secret of the run before it is sent:
-  // a refusal that repeats it, or its Base64, shows it hidden. A user given
-  // alone is a token given as the user, as secret as a password; beside a
-  // password it is a name.
-  const std::string_view secret = colon == std::string_view::npos ? info : written;
-  pkg::logutil::RegisterSecret(PercentDecoded(secret));
-  pkg::logutil::RegisterSecret(secret);
+  // The password was a secret of the run once the address was read; what
+  // the run sends the proxy is one before it is sent: a refusal that repeats
+  // its Base64 shows it hidden.
   pkg::logutil::RegisterBase64Secret(plain);
   return "Basic " + pkg::strutil::Base64(plain);
 }
@@ -197,17 +194,12 @@ fendral::errors::Result<std::optional<ProxyURL>> ChooseProxy(const ProxyEnvironm
   // Whatever the scheme, the tunnel is asked for in plain text; only the
   // port a URL leaves out follows it (443 for https, else 80).
   const std::string scheme = ToLower(url.substr(0, scheme_end)) == "https" ? "https" : "http";
-  std::string rest = url.substr(scheme_end + 3);
-  // A proxy's address has no path that could hold an "@": its user and
-  // password end at the last one, however they are written ("#", "/" and
-  // "?" in a password typed as it is).
-  const size_t at = rest.rfind('@');
-  const std::string user_info = at == std::string::npos ? "" : rest.substr(0, at);
+  const AddressAuthority read = ReadAuthority(url, scheme_end + 3);
   // The address as the URL parser reads it, without the user and password
   // (its errors show the address).
-  ORU_ASSIGN_OR_RETURN(URL parsed, ParseURL(scheme + "://" + rest.substr(at == std::string::npos ? 0 : at + 1)));
+  ORU_ASSIGN_OR_RETURN(URL parsed, ParseURL(scheme + "://" + read.shown.substr(scheme_end + 3)));
   return std::optional<ProxyURL>(
-      ProxyURL{.host = JoinHostPort(parsed.host, std::to_string(parsed.port)), .user_info = user_info});
+      ProxyURL{.host = JoinHostPort(parsed.host, std::to_string(parsed.port)), .user_info = read.user_info});
 }
 
 }  // namespace pkg::netconn

@@ -46,16 +46,16 @@ struct ProxyURL {
 
 // The value of "Proxy-Authorization" for the proxy: "Basic " and the Base64
 // of the user and password (percent-escapes decoded); empty without a user.
-// The password, or a user given without one, and the Base64 text become
-// secrets of the run.
+// The Base64 text becomes a secret of the run (the password, or a user
+// given without one, is one since the address was read).
 std::string ProxyAuthorization(const ProxyURL& proxy);
 
 // No proxy (nullopt) means dial directly. A value without a scheme is read
 // as http; with any scheme the tunnel is asked for in plain text, and a port
 // left out is the scheme's usual one (443 for https, else 80). The user and
-// password end at the address's last "@", whatever they hold. An address the
-// URL parser refuses fails with ParseURL's error, which names it without
-// them.
+// password are read by ReadAuthority (authority.h): they end at the
+// address's last "@", whatever they hold. An address the URL parser refuses
+// fails with ParseURL's error, which names it without them.
 fendral::errors::Result<std::optional<ProxyURL>> ChooseProxy(const ProxyEnvironment& env, const std::string& address);
 
 inline fendral::errors::Result<std::optional<ProxyURL>> ProxyForAddress(const std::string& address) {

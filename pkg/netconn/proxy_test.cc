@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pkg/logutil/hider.h"
+
 namespace pkg::netconn {
 namespace {
 
@@ -69,6 +71,19 @@ TEST(ProxyTest, ChoosesByTheEnvironmentRule) {
     ASSERT_FALSE(got.ok()) << row.https_proxy;
     EXPECT_EQ(fendral::errors::TextOf(got.error()), row.error);
   }
+  // The password, or a user given alone, is a secret of the run once the
+  // address is read, before any tunnel is asked for.
+  const std::pair<const char*, const char*> secrets[] = {
+      {"http://alice:Pr0xyPass#word99@10.9.9.9:3128", "Pr0xyPass#word99"},
+      {"http://TOKEN-of-proxy-1@proxy.test:3128", "TOKEN-of-proxy-1"},
+  };
+  for (const auto& [https_proxy, secret] : secrets) {
+    pkg::logutil::ForgetSecrets();
+    ASSERT_TRUE(ChooseProxy({https_proxy, ""}, "a.example:443").ok());
+    EXPECT_EQ(pkg::logutil::HideSecrets(std::string("[") + secret + "]").value_or(""), "[*** hidden ***]")
+        << https_proxy;
+  }
+  pkg::logutil::ForgetSecrets();
 }
 
 }  // namespace

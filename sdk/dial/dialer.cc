@@ -8,6 +8,7 @@
 
 #include "api/pkg/log/grpcbridge/grpcbridge.h"
 #include "fendral/errors/wrapper.h"
+#include "pkg/netconn/authority.h"
 #include "pkg/netconn/http_client.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"
@@ -90,10 +91,9 @@ DialTarget parseDialTarget(const std::string& target) {
   if (colon == std::string::npos || pkg::strutil::ToLower(target.substr(0, colon)) != "unix") return {"tcp", target};
   std::string rest = target.substr(colon + 1);
   if (!rest.starts_with("//")) return {"unix", rest};
-  rest.erase(0, 2);
-  const size_t slash = rest.find('/');
-  if (slash == std::string::npos) return {"unix", rest};
-  return {"unix", rest.substr(slash)};
+  // As a URL reads it: its user information is no part of the host.
+  const pkg::netconn::AddressAuthority read = pkg::netconn::ReadAuthority(target, colon + 3);
+  return {"unix", read.rest.starts_with('/') ? read.rest : read.host_port};
 }
 
 const Error& errDisabled() {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "fendral/errors/wrapper.h"
+#include "pkg/netconn/authority.h"
 #include "pkg/netconn/proxy.h"
 #include "pkg/strutil/quote.h"
 
@@ -17,9 +18,9 @@ namespace {
 using fendral::errors::Result;
 using pkg::strutil::Quote;
 
-// A target split as the runtime splits it: "scheme:", "//authority", the
-// path, and the query and fragment left out; the authority and the path
-// percent-decoded.
+// A target split as the runtime splits it: "scheme:", "//authority" (its
+// user information left out), the path, and the query and fragment left
+// out; the authority and the path percent-decoded.
 struct Parts {
   std::string scheme;
   bool has_authority = false;
@@ -27,9 +28,9 @@ struct Parts {
   std::string path;
 };
 
-// Nothing when the text does not start with a scheme (a letter, then
-// letters, digits, "+", "-" or ".", then ":").
-std::optional<Parts> Split(std::string_view text) {
+// The length of the text's scheme (a letter, then letters, digits, "+", "-"
+// or ".", then ":"); nothing when it starts with none.
+std::optional<size_t> SchemeSize(std::string_view text) {
   const size_t colon = text.find(':');
   if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(text[0]))) {
     return std::nullopt;
@@ -37,16 +38,23 @@ std::optional<Parts> Split(std::string_view text) {
   for (char c : text.substr(0, colon)) {
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return std::nullopt;
   }
-  Parts parts{.scheme = std::string(text.substr(0, colon))};
-  std::string_view rest = text.substr(colon + 1);
+  return colon;
+}
+
+// Nothing when the text does not start with a scheme.
+std::optional<Parts> Split(std::string_view text) {
+  const std::optional<size_t> colon = SchemeSize(text);
+  if (!colon) return std::nullopt;
+  Parts parts{.scheme = std::string(text.substr(0, *colon))};
+  std::string rest(text.substr(*colon + 1));
   if (rest.starts_with("//")) {
-    rest.remove_prefix(2);
-    const size_t end = std::min(rest.find_first_of("/?#"), rest.size());
+    const pkg::netconn::AddressAuthority read = pkg::netconn::ReadAuthority(text, *colon + 3);
     parts.has_authority = true;
-    parts.authority = pkg::netconn::PercentDecoded(rest.substr(0, end));
-    rest.remove_prefix(end);
+    parts.authority = pkg::netconn::PercentDecoded(read.host_port);
+    rest = read.rest;
   }
-  parts.path = pkg::netconn::PercentDecoded(rest.substr(0, std::min(rest.find_first_of("?#"), rest.size())));
+  parts.path =
+      pkg::netconn::PercentDecoded(std::string_view(rest).substr(0, std::min(rest.find_first_of("?#"), rest.size())));
   return parts;
 }
 
@@ -122,9 +130,7 @@ std::string Suggested(const HostPort& at) {
 }
 
 fendral::errors::Error SchemeRefused(const Parts& parts) {
-  std::string_view host = parts.authority;
-  if (const size_t at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
-  auto split = SplitHostPort(host);
+  auto split = SplitHostPort(parts.authority);
   const std::string as = split && !split->host.empty() ? Quote(Suggested(*split)) : std::string("host:port");
   return fendral::errors::Newf("the scheme {} is not one the connection can use: give the endpoint as {}",
                                Quote(parts.scheme), as);
@@ -221,11 +227,38 @@ Result<Target::Address> ReadNameServer(std::string_view server) {
   return at;
 }
 
+pkg::netconn::AddressAuthority ReadTargetAuthority(std::string_view target) {
+  const std::optional<size_t> colon = SchemeSize(target);
+  const std::string_view scheme = colon ? target.substr(0, *colon) : std::string_view();
+  const bool dns = scheme == "dns";
+  if (colon && target.substr(*colon + 1).starts_with("//")) {
+    pkg::netconn::AddressAuthority read = pkg::netconn::ReadAuthority(target, *colon + 3);
+    if (!dns || !read.rest.starts_with('/')) return read;
+    // "dns://server/host:port": the host and port are read as an authority
+    // too, whose "@" stands after an empty server ("dns:///user@host:port").
+    const pkg::netconn::AddressAuthority host =
+        pkg::netconn::ReadAuthority(read.shown, *colon + 3 + read.host_port.size() + 1);
+    read.has_user_info = read.has_user_info || host.has_user_info;
+    read.shown = host.shown;
+    return read;
+  }
+  if (dns) return pkg::netconn::ReadAuthority(target, *colon + 1);
+  // Addresses and sockets have no authority without "//".
+  if (scheme == "ipv4" || scheme == "ipv6" || scheme == "unix" || scheme == "unix-abstract") {
+    return pkg::netconn::ReadAuthority(target, target.size());
+  }
+  // Read as "dns:///" and the text: all of it is a host and port.
+  return pkg::netconn::ReadAuthority(target, 0);
+}
+
 std::string Target::Address::HostPort() const { return pkg::netconn::JoinHostPort(host, std::to_string(port)); }
 
 bool Target::LooksUpName() const { return kind == Kind::kHost && !IsIP(addresses.front().host); }
 
 Result<Target> ReadTarget(std::string_view target) {
+  // No form of target takes a user or password: the channel would drop them
+  // or look them up as part of the host.
+  ORU_RETURN_IF_ERROR(pkg::netconn::RefuseUserInfo(ReadTargetAuthority(target)));
   const std::optional<Parts> parts = Split(target);
   if (parts) {
     const std::string& scheme = parts->scheme;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fendral/errors/error.h"
+#include "pkg/netconn/authority.h"
 
 namespace sdk::dial {
 
@@ -51,16 +52,23 @@ inline constexpr int kDefaultPort = 443;
 // The port of a target's own name server given without one.
 inline constexpr int kNameServerPort = 53;
 
+// The authority of `target`, read as every address's is (ReadAuthority of
+// pkg/netconn): the one after "scheme://", and the host and port that the
+// channel reads from a target as a host and port ("user@host:port",
+// "dns:user@host:port", "dns:///user@host:port"). Its `shown` is the target
+// as messages name it, without any user information.
+pkg::netconn::AddressAuthority ReadTargetAuthority(std::string_view target);
+
 // Reads `target` as the runtime does: a text that starts with one of the
 // schemes "dns", "ipv4", "ipv6", "unix" or "unix-abstract" is read by that
 // scheme; any other text as the host and port of "dns:///" and the text.
 // Fails at once, with plain words, for what the channel cannot connect to
-// at all: another scheme before "//" (such as "https://host:port"), an IP
-// address without a port (the runtime would dial port 0), a port outside 1
-// to 65535 (it would take the number modulo 65536), an address list with
-// an address of the wrong kind, a socket path with a host or too long, and
-// a name to look up whose own name server (ReadNameServer) the channel
-// cannot ask.
+// at all: user information (ReadTargetAuthority), another scheme before
+// "//" (such as "https://host:port"), an IP address without a port (the
+// runtime would dial port 0), a port outside 1 to 65535 (it would take the
+// number modulo 65536), an address list with an address of the wrong kind,
+// a socket path with a host or too long, and a name to look up whose own
+// name server (ReadNameServer) the channel cannot ask.
 fendral::errors::Result<Target> ReadTarget(std::string_view target);
 
 // The address of a target's own name server, "host", "host:port",

@@ -23,6 +23,8 @@ TEST(EndpointFormTest, AFailedDialNamesWhatItMetForEveryForm) {
     std::string error;  // after "error dialing endpoint '<endpoint>': "
     milliseconds at_least;
     milliseconds within;
+    // The endpoint as the error names it, when not as given.
+    std::string named = "";
   } rows[] = {
       {"127.0.0.1:" + port, waited, seconds(9), seconds(15)},
       // A name without a port: the connection dials 443, closed here.
@@ -37,16 +39,27 @@ TEST(EndpointFormTest, AFailedDialNamesWhatItMetForEveryForm) {
        seconds(3)},
       {"dns://name-server-1/api-1.test:" + port, "the endpoint's name server \"name-server-1\" is no IP address",
        milliseconds(0), seconds(3)},
+      // A user and password, in any form: refused, named without them.
+      {"https://alice:S3cretPassw0rd99@127.0.0.1:" + port,
+       "the address \"https://127.0.0.1:" + port + "\" holds a user name, which is not supported", milliseconds(0),
+       seconds(3), "https://127.0.0.1:" + port},
+      {"dns://alice:S3cretPassw0rd99@127.0.0.1:" + port,
+       "the address \"dns://127.0.0.1:" + port + "\" holds a user name, which is not supported", milliseconds(0),
+       seconds(3), "dns://127.0.0.1:" + port},
+      {"unix://alice:S3cretPassw0rd99@127.0.0.1:" + port,
+       "the address \"unix://127.0.0.1:" + port + "\" holds a user name, which is not supported", milliseconds(0),
+       seconds(3), "unix://127.0.0.1:" + port},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.endpoint);
     const auto started = std::chrono::steady_clock::now();
     RunResult r = RunOru(
         {"--retry", "0", "--endpoint", row.endpoint, "resource-manager", "folder", "list", "--cloud-id", "cloud-1"},
-        {.env = {{"ORU_IAM_TOKEN", "iam-token-of-endpoint-test"}}});
+        {.env = {{"ORU_IAM_TOKEN", "iam-token-of-endpoint-test"}}, .secrets = {{"password", "S3cretPassw0rd99"}}});
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "ERROR: error dialing endpoint '" + row.endpoint + "': " + row.error);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+              "ERROR: error dialing endpoint '" + (row.named.empty() ? row.endpoint : row.named) + "': " + row.error);
     EXPECT_EQ(r.out, "");
     EXPECT_GE(took, row.at_least);
     EXPECT_LT(took, row.within);

@@ -83,30 +83,42 @@ class HostilePeerTest : public ::testing::Test {
 // a plain error naming the place, and no call made with it; a token from
 // the environment is refused before anything is dialled.
 TEST_F(HostilePeerTest, ATokenNoHeaderMayCarryIsRefusedBeforeAnyCall) {
-  const std::vector<std::pair<const char*, std::string>> bytes = {
-      {"carriage return", "\r"}, {"line feed", "\n"},           {"tab", "\t"},
-      {"delete", "\x7f"},        {"nul", std::string(1, '\0')}, {"non-ASCII", "\xc3\xa9"},
+  const std::string in_it = "holds a character that no header may carry (at position 10)";
+  const struct {
+    const char* what;
+    std::string token;
+    std::string problem;  // after "the IAM token from <source> "
+  } rows[] = {
+      {"carriage return", "iam-token\rtail-1", in_it},
+      {"line feed", "iam-token\ntail-1", in_it},
+      {"tab", "iam-token\ttail-1", in_it},
+      {"delete", "iam-token\x7ftail-1", in_it},
+      {"nul", std::string("iam-token") + '\0' + "tail-1", in_it},
+      {"non-ASCII", "iam-token\xc3\xa9tail-1", in_it},
+      // As a copied token often has them: a header's value neither begins nor ends with one.
+      {"a blank at the start", " iam-token-1",
+       "holds a blank at its start, where no header may carry one (at position 1)"},
+      {"a blank at the end", "iam-token-1 ",
+       "holds a blank at its end, where no header may carry one (at position 12)"},
   };
-  for (const auto& [what, byte] : bytes) {
-    SCOPED_TRACE(what);
-    const std::string token = "iam-token" + byte + "tail-1";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
     cloud_->ClearCalls();
-    AnswerTokens(token, 2000000000);
+    AnswerTokens(row.token, 2000000000);
     RunResult from_service = Run({"resource-manager", "folder", "list"});
     EXPECT_EQ(from_service.exit_code, 1) << from_service.err;
     // A token is a credential: the refusal tells the byte's place, not the byte.
-    EXPECT_NE(from_service.err.find("the IAM token from the IAM token service holds a character that no header may "
-                                    "carry (at position 10)"),
-              std::string::npos)
+    EXPECT_NE(from_service.err.find("the IAM token from the IAM token service " + row.problem), std::string::npos)
         << from_service.err;
     EXPECT_EQ(CallsBeyondTheToken(), 0u);
 
-    if (byte[0] == '\0') continue;  // an environment variable cannot hold one
+    if (row.token.find('\0') != std::string::npos) continue;  // an environment variable cannot hold one
     cloud_->ClearCalls();
-    RunResult from_env = Run({"resource-manager", "folder", "list"}, {{"ORU_IAM_TOKEN", token}});
+    RunResult from_env = Run({"resource-manager", "folder", "list"}, {{"ORU_IAM_TOKEN", row.token}});
     EXPECT_EQ(from_env.exit_code, 1) << from_env.err;
     EXPECT_NE(from_env.err.find("ERROR: Failed to get credentials\nthe IAM token from the ORU_IAM_TOKEN environment "
-                                "variable holds a character that no header may carry (at position 10)\n"),
+                                "variable " +
+                                row.problem + "\n"),
               std::string::npos)
         << from_env.err;
     EXPECT_TRUE(cloud_->Calls().empty());

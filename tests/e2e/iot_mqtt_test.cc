@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -138,7 +139,16 @@ TEST_F(IotMqttTest, ValidationFailsBeforeAnyConnection) {
     std::string err;
     // Set over the fixture's environment.
     std::map<std::string, std::string> env = {};
+    // The run's home, when not one naming the broker's certificate port.
+    std::string home = "";
   };
+  // A profile's broker address with a user and password, which the broker
+  // takes only in its CONNECT packet.
+  const std::string user_home = MakeTempDir();
+  std::filesystem::create_directories(user_home + "/.config/zarvok-cloud");
+  std::ofstream(user_home + "/.config/zarvok-cloud/config.yaml")
+      << "current: p\nprofiles:\n  p:\n    folder-id: folder-1\n    mqtt: alice:Mq77Passw0rd99@127.0.0.1:"
+      << broker_->cert_port() << "\n";
   const std::string publish = "ERROR: unable to publish telemetry\n";
   // A publish whose flags all pass, so that only the trust anchor is left.
   const std::vector<std::string> password_publish = {"publish", "-t", "a", "-m", "x", "-u", "u", "-P", kGoodPassword};
@@ -229,13 +239,21 @@ TEST_F(IotMqttTest, ValidationFailsBeforeAnyConnection) {
        {"subscribe", "-t", "a", "--cert", broker_->client_cert(), "--key", broker_->client_key()},
        "ERROR: unable to subscribe telemetry\ninvalid certificate! cannot read " + dir_ + ": is a directory\n",
        {{"ORU_TEST_MQTT_CA_FILE", dir_}}},
+      {"a broker address with a user and password: refused, named without them",
+       {"publish", "-t", "a", "-m", "x", "--cert", broker_->client_cert(), "--key", broker_->client_key()},
+       publish + "can't connect to MQTT broker\nthe address \"tcps://127.0.0.1:" +
+           std::to_string(broker_->cert_port()) + "\" holds a user name, which is not supported\n",
+       {},
+       user_home},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"iot", "mqtt"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     auto env = Env();
     for (const auto& [name, value] : c.env) env[name] = value;
-    auto r = RunOru(args, {.env = env, .home = broker_->Home(broker_->cert_port())});
+    auto r = RunOru(args, {.env = env,
+                           .home = c.home.empty() ? broker_->Home(broker_->cert_port()) : c.home,
+                           .secrets = {{"password", "Mq77Passw0rd99"}}});
     EXPECT_EQ(r.exit_code, 1) << c.name;
     EXPECT_EQ(r.err, c.err) << c.name;
     EXPECT_EQ(r.out, "") << c.name;

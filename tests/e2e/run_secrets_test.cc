@@ -188,7 +188,8 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
        kFolderGet,
        [](const RecordedCall& call) { return "token " + BearerOf(call) + " refused"; },
        "token *** hidden *** refused",
-       {"\r\nX-Debug: issued *** hidden ***\r\n"},
+       // The reply's head is the peer's text: its line ends are shown escaped.
+       {"\\r\\nX-Debug: issued *** hidden ***\\r\\n"},
        {},
        {},
        TestingHttpServer::Answer{.raw = "HTTP/1.1 200 OK\r\nX-Debug: issued " + metadata_token +
@@ -318,7 +319,7 @@ TEST(RunSecretsTest, ASecretIsHiddenFromTheMomentTheRunHoldsIt) {
        "",
        nullptr,
        metadata_token,
-       "\r\nX-Debug: issued *** hidden ***\r\n",
+       "\\r\\nX-Debug: issued *** hidden ***\\r\\n",
        TestingHttpServer::Answer{.raw = "HTTP/1.1 200 OK\r\nX-Debug: issued " + metadata_token +
                                         "\r\nContent-Length: " + std::to_string(late_expiry.size()) + "\r\n\r\n" +
                                         late_expiry}},

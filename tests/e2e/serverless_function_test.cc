@@ -252,6 +252,8 @@ TEST_F(ServerlessFunctionTest, Invoke) {
   AddFunction("fn11", "function-k", {}, server.URL() + "/short-success");
   AddFunction("fn12", "function-l", {}, "http://user:Pw-Secret-99@" + server.URL().substr(7) + "/fn");
   AddFunction("fn13", "function-m", {}, server.URL() + "/cut-failure");
+  // A password typed as it is: the user information ends at the last "@".
+  AddFunction("fn14", "function-n", {}, "https://alice:Pa55#w0rd/Xyz@" + server.URL().substr(7) + "/");
   const std::string dir = MakeTempDir();
   const std::string file = dir + "/body.json";
   std::ofstream(file) << "{\"from\": \"file\"}";
@@ -399,6 +401,11 @@ TEST_F(ServerlessFunctionTest, Invoke) {
        .exit_code = 1,
        .err = "ERROR: the address \"" + server.URL() +
               "/fn?integration=raw\" holds a user name, which is not supported\n"},
+      {.name = "a password holding \"#\", \"/\" and \"@\": the query after the host, refused, named without it",
+       .args = {"fn14"},
+       .exit_code = 1,
+       .err = "ERROR: the address \"https://" + server.URL().substr(7) +
+              "/?integration=raw\" holds a user name, which is not supported\n"},
       {.name = "--data-file of a FIFO, in chunks",
        .args = {"fn3", "--data-file", fifo},
        .out = "ok\n",
@@ -426,6 +433,9 @@ TEST_F(ServerlessFunctionTest, Invoke) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     auto r = RunCase(*cloud_, {.args = args, .stdin_text = c.stdin_text});
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err.substr(0, 1000);
+    // No message names an invoke address's password. (The trace log holds it
+    // in the cloud's reply that gives the address, logged before it is read.)
+    EXPECT_EQ(r.err.find("w0rd"), std::string::npos) << r.err.substr(0, 1000);
     EXPECT_EQ(r.out, c.out);
     if (!c.err.empty()) {
       EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err.substr(0, 1000);

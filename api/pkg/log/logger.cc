@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "api/pkg/log/escaped.h"
 #include "api/pkg/log/time_layout.h"
 #include "fendral/errors/stack.h"
 #include "pkg/clock/clock.h"
@@ -50,7 +51,10 @@ void Logger::Write(Level level, std::string_view msg, std::span<const Field> fie
   }
   Entry e;
   e.level = level;
-  e.message = std::string(msg);
+  // The tool's own lines may carry a peer's text: its controls are escaped,
+  // so a line ends where the tool ends it. (A bridge's lines come through
+  // Log, shown as their source's lines are.)
+  e.message = EscapedControls(msg);
   if (options_.add_caller) {
     e.caller.defined = true;
     e.caller.file = loc.file_name();

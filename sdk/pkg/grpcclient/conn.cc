@@ -222,7 +222,7 @@ Result<std::shared_ptr<Conn>> Dial(const Context& ctx, const std::string& target
   // the dial's end.
   auto read = dial::ReadTarget(target);
   if (!read.ok()) {
-    dial::LogDialFailed(target, read.error());
+    dial::LogDialFailed(dial::ReadTargetAuthority(target).shown, read.error());
     return read.error();
   }
   const dial::Target& dialled = *read;

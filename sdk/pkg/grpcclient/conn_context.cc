@@ -2,6 +2,8 @@
 
 #include <tuple>
 
+#include "sdk/dial/target.h"
+
 namespace sdk::grpcclient {
 
 std::string DialError::Text() const {
@@ -56,7 +58,8 @@ class LazyConnContext : public ConnContext {
       auto conn = dialer_(ctx_, address, opts_.dial_options);
       if (!conn.ok()) {
         if (ctx_.Done()) return ErrConnContextClosed();
-        return Error(std::make_shared<DialError>(conn.error(), address));
+        // Named as every message names a target: without its user information.
+        return Error(std::make_shared<DialError>(conn.error(), dial::ReadTargetAuthority(address).shown));
       }
       std::unique_lock lock(mu_);
       if (closed_ || closing_) {

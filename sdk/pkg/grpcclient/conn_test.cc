@@ -331,6 +331,13 @@ TEST(DialTest, ATargetTheChannelCannotUseFailsAtOnce) {
       {"dns://127.0.0.1:99999/gateway-1.test:1",
        "the port \"99999\" of the address \"127.0.0.1:99999\" is not a number from 1 to 65535"},
       {"dns://a/gateway-1.test:1", "the endpoint's name server \"a\" is no IP address"},
+      // A user or password in any form, named without them.
+      {"https://alice:S3cretPassw0rd99@127.0.0.1:" + port,
+       "the address \"https://127.0.0.1:" + port + "\" holds a user name, which is not supported"},
+      {"dns://alice:S3cretPassw0rd99@127.0.0.1:" + port,
+       "the address \"dns://127.0.0.1:" + port + "\" holds a user name, which is not supported"},
+      {"unix://alice:S3cretPassw0rd99@127.0.0.1:" + port,
+       "the address \"unix://127.0.0.1:" + port + "\" holds a user name, which is not supported"},
   };
   for (const auto& row : rows) {
     const auto started = std::chrono::steady_clock::now();

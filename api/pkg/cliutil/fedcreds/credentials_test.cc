@@ -197,6 +197,8 @@ TEST_F(FedSignInTest, BadCallbacksFailAndLeaveCacheAlone) {
       {"token=t1.secret", "failed to fetch token expiration timestamp from http request"},
       {"token=t1.secret&token=t2&expiresAt=2027-01-15T10:00:00Z", "failed to fetch token from http request"},
       {"token=t1.secret&expiresAt=tomorrow", "failed to parse token expiration timestamp from: tomorrow, "},
+      // A line end of the peer's starts no line of the log.
+      {"token=t1.secret&expiresAt=to%0AERROR:%20forged%0D%0A", "failed to parse token expiration timestamp from: to"},
       // A browser's request for the site icon is the one request the server takes.
       {"", "failed to fetch token from http request", "/favicon.ico"},
   };
@@ -216,6 +218,7 @@ TEST_F(FedSignInTest, BadCallbacksFailAndLeaveCacheAlone) {
     EXPECT_EQ(callback_status_, 303);
     EXPECT_NE(core_->Text(), "");
     EXPECT_THAT(core_->Text(), Not(HasSubstr("t1.secret"))) << c.query;
+    for (const auto& line : core_->Lines()) EXPECT_THAT(line.message, Not(HasSubstr("\n"))) << c.query;
     EXPECT_FALSE(std::ifstream(dir_ + "/credentials/default").good());
   }
   pkg::logutil::ForgetSecrets();

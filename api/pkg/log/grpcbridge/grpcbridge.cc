@@ -6,6 +6,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "api/pkg/log/escaped.h"
 #include "api/pkg/log/grpcbridge/runtime_line.h"
 
 namespace api::log::grpcbridge {
@@ -33,12 +34,37 @@ Caller CallerAt(const char* file, int line) {
   return caller;
 }
 
+// Writes one line, as it is, to the current target under the read lock.
+void ForwardShown(Level level, std::string_view msg, const Caller& caller) {
+  auto& h = Holder();
+  std::shared_lock lock(h.mu);
+  switch (level) {
+    case Level::kDebug:
+    case Level::kInfo:
+      h.wrapped->Info(msg, caller);
+      break;
+    case Level::kWarn:
+      h.wrapped->Warning(msg, caller);
+      break;
+    case Level::kError:
+    case Level::kDPanic:
+    case Level::kPanic:
+      h.wrapped->Error(msg, caller);
+      break;
+    case Level::kFatal:
+    case Level::kNone:
+      h.wrapped->Fatal(msg, caller);
+      break;
+  }
+}
+
 // The runtime's lines may hold call metadata and the bytes of messages: they
 // are written as ShownRuntimeLine shows them.
 void LogFunction(gpr_log_func_args* args) {
   Level level = Level::kDebug;
   if (args->severity == GPR_LOG_SEVERITY_ERROR) level = Level::kError;
-  Forward(level, ShownRuntimeLine(args->message != nullptr ? args->message : ""), CallerAt(args->file, args->line));
+  ForwardShown(level, ShownRuntimeLine(args->message != nullptr ? args->message : ""),
+               CallerAt(args->file, args->line));
 }
 
 // A fatal line of the message library is followed by its own abort; it is
@@ -85,18 +111,7 @@ void RedirectGRPCLog(const std::shared_ptr<Logger>& logger) {
 }
 
 void Forward(Level level, std::string_view msg, const Caller& caller) {
-  auto& h = Holder();
-  std::shared_lock lock(h.mu);
-  switch (level) {
-    case Level::kDebug:
-    case Level::kInfo: h.wrapped->Info(msg, caller); break;
-    case Level::kWarn: h.wrapped->Warning(msg, caller); break;
-    case Level::kError:
-    case Level::kDPanic:
-    case Level::kPanic: h.wrapped->Error(msg, caller); break;
-    case Level::kFatal:
-    case Level::kNone: h.wrapped->Fatal(msg, caller); break;
-  }
+  ForwardShown(level, EscapedControls(msg), caller);
 }
 
 }  // namespace api::log::grpcbridge

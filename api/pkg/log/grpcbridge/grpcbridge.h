@@ -45,8 +45,9 @@ void Install();
 // `logger`, with stack traces at fatal level (installs the holder if needed).
 void RedirectGRPCLog(const std::shared_ptr<Logger>& logger);
 
-// Forwards one line to the current target under the read lock, the way the
-// runtime's log function does.
+// Forwards one line of the tool's own to the current target under the read
+// lock, the way the runtime's log function does, its controls escaped
+// (EscapedControls) as the runtime's lines have theirs.
 void Forward(Level level, std::string_view msg, const Caller& caller = {});
 
 }  // namespace api::log::grpcbridge

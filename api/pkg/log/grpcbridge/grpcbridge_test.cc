@@ -41,5 +41,19 @@ TEST(GRPCLoggerTest, RuntimeLinesReachTheRedirectedLogger) {
   RedirectGRPCLog(NewNop());
 }
 
+// A line of the tool's own shows a peer's line ends escaped, as the
+// runtime's lines do; a batch operation's metadata entries stay the lines
+// the runtime makes of them.
+TEST(GRPCLoggerTest, ThePeersLineEndsStartNoLine) {
+  auto out = std::make_shared<pkg::ioutil2::StringWriter>();
+  RedirectGRPCLog(BufferLogger(Level::kDebug, out));
+  Forward(Level::kInfo, "peer said a\r\nERROR: forged\x1b[2J");
+  gpr_log(GPR_INFO, "ops[0]: SEND_INITIAL_METADATA\nkey=te value=74 't'");
+  EXPECT_EQ(out->str(),
+            "grpc\tpeer said a\\r\\nERROR: forged\\x1b[2J\n"
+            "grpc\tops[0]: SEND_INITIAL_METADATA\nkey=te value=(1 byte left out)\n");
+  RedirectGRPCLog(NewNop());
+}
+
 }  // namespace
 }  // namespace api::log::grpcbridge

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "api/pkg/log/escaped.h"
 #include "pkg/logutil/hide.h"
-#include "pkg/protojson/utf8.h"
 
 namespace api::log::grpcbridge {
 
@@ -192,41 +192,6 @@ size_t HeaderNameAt(std::string_view message) {
   return at;
 }
 
-// The text with every control escaped, as a peer's bytes may stand in a
-// line: a line feed, a carriage return and a tab as "\n", "\r" and "\t",
-// any other C0 control, DEL, the bytes of a C1 control and a byte that is
-// not UTF-8 as "\x" and two hex digits each. Nothing the peer sends ends
-// the line or drives a terminal that shows the log.
-std::string Escaped(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    int size = 1;
-    if ((b >= 0x20 && b < 0x7f) || (b >= 0x80 && pkg::protojson::DecodeCodePoint(text, i, &size) >= 0xa0)) {
-      out.append(text.substr(i, size));
-      i += size;
-      continue;
-    }
-    for (const unsigned char c : text.substr(i, size)) {
-      if (c == '\n') {
-        out += "\\n";
-      } else if (c == '\r') {
-        out += "\\r";
-      } else if (c == '\t') {
-        out += "\\t";
-      } else {
-        out += "\\x";
-        out += kHex[c >> 4];
-        out += kHex[c & 0xf];
-      }
-    }
-    i += size;
-  }
-  return out;
-}
-
 // A header line as it may be written: the value's controls escaped, so the
 // line ends where the runtime ends it. Binary metadata is left out whole,
 // whatever its bytes are.
@@ -238,7 +203,7 @@ std::string ShownHeaderLine(std::string_view message, size_t name_at) {
       return std::string(message.substr(0, colon + 2)) + LeftOut(message.size() - colon - 2);
     }
   }
-  return HiddenMetadata(WithoutDumps(Escaped(message)), name_at);
+  return HiddenMetadata(WithoutDumps(api::log::EscapedControls(message)), name_at);
 }
 
 // Whether the message is the runtime's log of one operation of a call's
@@ -294,7 +259,7 @@ std::string ShownRuntimeLine(std::string_view message) {
   out.reserve(message.size());
   for (size_t at = 0;;) {
     const size_t end = entries ? std::min(message.find(kEntry, at), message.size()) : message.size();
-    out += HiddenMetadata(WithoutDumps(Escaped(message.substr(at, end - at))));
+    out += HiddenMetadata(WithoutDumps(api::log::EscapedControls(message.substr(at, end - at))));
     if (end == message.size()) break;
     out += '\n';
     at = end + 1;

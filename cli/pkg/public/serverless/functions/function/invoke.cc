@@ -9,6 +9,7 @@
 #include "api/pkg/cliutil/fedcreds/server.h"
 #include "api/pkg/log/logger.h"
 #include "cli/pkg/resourcecmd/described.h"
+#include "pkg/netconn/authority.h"
 #include "pkg/netconn/http_client.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/mask_flag_set.h"
@@ -55,16 +56,21 @@ std::string QueryUnescape(const std::string& s) {
 }
 
 // The invoke address with its own query kept, "integration" and "tag" set,
-// the keys sorted.
+// the keys sorted. The query and the fragment are looked for after the
+// authority, whose user information may hold "?" and "#".
 std::string InvokeURL(const std::string& raw, const std::string& tag) {
+  const size_t sep = raw.find("://");
+  const ::pkg::netconn::AddressAuthority read =
+      ::pkg::netconn::ReadAuthority(raw, sep == std::string::npos ? 0 : sep + 3);
+  const size_t path_at = raw.size() - read.rest.size();
   std::string base = raw;
   std::string fragment;
-  if (size_t hash = base.find('#'); hash != std::string::npos) {
+  if (size_t hash = base.find('#', path_at); hash != std::string::npos) {
     fragment = base.substr(hash);
     base.erase(hash);
   }
   std::multimap<std::string, std::string> query;
-  if (size_t q = base.find('?'); q != std::string::npos) {
+  if (size_t q = base.find('?', path_at); q != std::string::npos) {
     std::string text = base.substr(q + 1);
     base.erase(q);
     size_t start = 0;
