@@ -30,9 +30,10 @@ bool IsMergeKey(const Node& key);
 // last to the first, the pairs of the mapping it names, or of each mapping
 // of the list it names in order, each merged mapping resolved the same way,
 // less those whose key the mapping gives itself or a merge handed on
-// before: a key is handed on once, unless one mapping gives it twice. Gives the value of a merge key (or item of its list) that is
-// not a mapping, which lends nothing, that stands first in the text; null
-// when there is none. Nothing for a node that is not a mapping.
+// before: a key is handed on once, unless one mapping gives it twice.
+// Gives the value of a merge key (or item of its list) that is not a
+// mapping, which lends nothing, that stands first in the text; null when
+// there is none. Nothing for a node that is not a mapping.
 const Node* ForEachResolvedPair(const Node& mapping,
                                 const std::function<void(const Node& key, const Node& value)>& each);
 

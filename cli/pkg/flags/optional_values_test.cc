@@ -216,9 +216,9 @@ TEST_F(TimestampValueTest, InvalidTextIsUserError) {
             "duration since now.\nExamples: '15:04:05', '2006-01-02T15:04:05Z', '2h', '3h30m ago'");
   // An RFC 3339 time is read as a document's is: a zone offset's hours run
   // from 00 to 23 and its minutes from 00 to 59.
-  for (const char* bad : {"2024-02-30T00:00:00Z", "2024-01-02T03:04:05", "2024-13-01T00:00:00Z",
-                          "2024-01-02T03:04:05+0300", "24-01-02T03:04:05Z", "2027-01-03T00:00:00+03:60",
-                          "2027-01-03T00:00:00+24:00", "2027-01-03T00:00:00-24:00"}) {
+  for (const char* bad :
+       {"2024-02-30T00:00:00Z", "2024-01-02T03:04:05", "2024-13-01T00:00:00Z", "2024-01-02T03:04:05+0300",
+        "24-01-02T03:04:05Z", "2027-01-03T00:00:00+03:60", "2027-01-03T00:00:00+24:00", "2027-01-03T00:00:00-24:00"}) {
     EXPECT_EQ(Set(bad, false).rfind("invalid timestamp: \"" + std::string(bad) + "\"\n", 0), 0u) << bad;
   }
 }
