@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -91,6 +92,11 @@ std::optional<std::string> Question(uint16_t id, std::string_view name, uint16_t
 // The longest name a message may carry, its length bytes and the empty
 // label at its end included (RFC 1035, section 2.3.4).
 constexpr size_t kMaxName = 255;
+// The most pointers a name is followed through: a name of kMaxName bytes
+// holds at most 128 labels, its empty last one among them, and a pointer
+// that leads to each is the most any message needs. So a name reads in a
+// bounded number of steps, however many pointers the answer holds.
+constexpr size_t kMaxPointers = 128;
 
 // A name of a message as the resolver reads it: its labels followed through
 // every pointer.
@@ -102,13 +108,19 @@ struct Name {
 
 Name ReadName(std::string_view m, size_t at) {
   Name name;
-  auto fault = [&name](const char* why) {
-    name.fault = why;
+  size_t pointers = 0;
+  std::array<uint16_t, kMaxPointers + 1> pointed;  // each place a pointer led to
+  // A name refused past a bound is refused as a loop where a place its
+  // pointers led to comes again.
+  auto fault = [&](const char* why) {
+    std::sort(pointed.begin(), pointed.begin() + pointers);
+    name.fault = std::adjacent_find(pointed.begin(), pointed.begin() + pointers) != pointed.begin() + pointers
+                     ? "a name's pointers loop"
+                     : why;
     return name;
   };
   size_t length = 0;
   std::optional<size_t> past;
-  std::vector<size_t> pointed;  // each place a pointer led to
   for (;;) {
     if (at >= m.size()) return fault("a name runs past the end of the answer");
     const auto size = static_cast<unsigned char>(m[at]);
@@ -117,8 +129,8 @@ Name ReadName(std::string_view m, size_t at) {
       const size_t to = (size & 0x3fu) << 8 | static_cast<unsigned char>(m[at + 1]);
       if (!past) past = at + 2;
       if (to >= m.size()) return fault("a name points past the end of the answer");
-      if (std::find(pointed.begin(), pointed.end(), to) != pointed.end()) return fault("a name's pointers loop");
-      pointed.push_back(to);
+      pointed[pointers++] = static_cast<uint16_t>(to);
+      if (pointers > kMaxPointers) return fault("a name leads through more than 128 pointers");
       at = to;
       continue;
     }
@@ -154,9 +166,10 @@ struct Answer {
 
 // What a message is to a question: no answer to it (another id, a question,
 // another question, which the resolver leaves be as it does), its answer,
-// or an answer the resolver refuses, with why.
+// an answer the resolver refuses, with why, or one whose reading the time
+// of the lookup ended.
 struct Reading {
-  enum Kind { kOther, kAnswer, kRefused };
+  enum Kind { kOther, kAnswer, kRefused, kLate };
   Kind kind = kOther;
   Answer answer;
   std::string fault;
@@ -189,9 +202,10 @@ std::vector<std::string_view> NamesOf(std::string_view name, const std::vector<O
 // The message `m` read whole and strictly as the answer to the question
 // `id` for the addresses of `type` of `name`, with `port` in each address
 // (kCut for an answer over UDP, not `over_tcp`, that does not fit a
-// datagram). Only the addresses of the name and of the names its aliases
-// lead to are its own.
-Reading ReadAnswer(std::string_view m, uint16_t id, std::string_view name, uint16_t type, int port, bool over_tcp) {
+// datagram), unless `until` passes first. Only the addresses of the name and
+// of the names its aliases lead to are its own.
+Reading ReadAnswer(std::string_view m, uint16_t id, std::string_view name, uint16_t type, int port, bool over_tcp,
+                   Clock::time_point until) {
   if (m.size() < kHeader || Read16(m, 0) != id || (m[2] & 0x80) == 0 || Read16(m, 4) != 1) return {};
   const Name asked = ReadName(m, kHeader);
   if (!asked.fault.empty() || asked.past + 4 > m.size() || !SameName(asked.text, name) ||
@@ -208,6 +222,7 @@ Reading ReadAnswer(std::string_view m, uint16_t id, std::string_view name, uint1
   std::vector<Owned> records;
   size_t at = asked.past + 4;
   for (uint16_t n = Read16(m, 6); n > 0; --n) {
+    if (Clock::now() >= until) return {.kind = Reading::kLate, .answer = {}, .fault = {}};
     Name owner = ReadName(m, at);
     if (!owner.fault.empty()) return refused(owner.fault);
     // The type, class, time to live and the data's length, then the data.
@@ -325,7 +340,10 @@ fendral::errors::Result<Answer> AskOverTcp(const pkg::context::Context& ctx, con
     if (*n == 0) return failed(fendral::errors::Plain("the connection ended within the answer"));
   }
   Reading read = ReadAnswer(std::string_view(message).substr(2, Read16(message, 0)), a.id, asked_name, a.type, port,
-                            /*over_tcp=*/true);
+                            /*over_tcp=*/true, until);
+  if (read.kind == Reading::kLate) {
+    return Answer{.code = kNoError, .addresses = {}, .failure = Failure(name, LookupError::kTimedOut, "timed out")};
+  }
   if (read.kind == Reading::kRefused) {
     return Failure(name, LookupError::kFailed, "the name server's answer is malformed: " + read.fault);
   }
@@ -391,7 +409,9 @@ fendral::errors::Result<std::vector<sockaddr_storage>> AskNameServer(const pkg::
     for (Asked& a : asked) {
       if (a.answer) continue;
       Reading read = ReadAnswer(std::string_view(buf.data(), static_cast<size_t>(n)), a.id, asked_name, a.type, port,
-                                /*over_tcp=*/false);
+                                /*over_tcp=*/false, until);
+      // Past its time the lookup ends unanswered, as the loop's next turn finds.
+      if (read.kind == Reading::kLate) break;
       // What the channel's resolver refuses gives it no address either.
       if (read.kind == Reading::kRefused) {
         return Failure(name, LookupError::kFailed, "the name server's answer is malformed: " + read.fault);

@@ -140,6 +140,29 @@ TEST(ChannelAttemptFailureTest, TriesEachAddressTheChannelDials) {
   const auto past_end = answering('\x81', '\x80', 1, [&](size_t) { return "\xff\xff" + address_record; });
   const auto half_record = answering('\x81', '\x80', 1, [](size_t) { return std::string("\xc0\x0c\0\x01\0\x01", 6); });
   const auto long_owner = answering('\x81', '\x80', 1, [&](size_t) { return long_name + address_record; });
+  // An answer as long as TCP carries, cut over UDP: a record whose data is
+  // a chain of pointers, each to the next as far as a pointer reaches, then
+  // as many records as fit, each owned by the chain's start. Each owner
+  // leads through more pointers than a name holds labels.
+  const oru::testing::LoopbackNameServer chained(
+      {.reply = reply('\x83', '\x80', 0, [](size_t) { return std::string(); }),
+       .tcp_reply = [](const std::string& question) {
+         auto pointer = [](size_t to) { return std::string{static_cast<char>(0xc0 | to >> 8), static_cast<char>(to)}; };
+         const size_t start = question.size() + 12;  // past the first record's owner, type, class, time and length
+         std::string chain;
+         for (size_t to = start + 2; to < 0x4000; to += 2) chain += pointer(to);
+         chain += pointer(12);  // the question's name
+         std::string m = question + pointer(12) + std::string("\0\x10\0\x01\0\0\0\x3c", 8) +
+                         static_cast<char>(chain.size() >> 8) + static_cast<char>(chain.size()) + chain;
+         const std::string owned = pointer(start) + std::string("\0\x01\0\x01\0\0\0\x3c\0\0", 10);
+         size_t records = 1;
+         for (; m.size() + owned.size() <= 65535; ++records) m += owned;
+         m[2] = '\x81';
+         m[3] = '\x80';
+         m[6] = static_cast<char>(records >> 8);
+         m[7] = static_cast<char>(records);
+         return m;
+       }});
   const oru::testing::LoopbackNameServer cut(
       {.reply = reply('\x83', '\x80', 0, [](size_t) { return std::string(); }), .tcp = false});
   const auto failing = answering('\x81', '\x82', 0, [](size_t) { return std::string(); });
@@ -205,6 +228,8 @@ TEST(ChannelAttemptFailureTest, TriesEachAddressTheChannelDials) {
                           cut.address() + ": connection refused",
                       false}},
       {asking(cut_then_whole), {}, AttemptFailure{"connection refused", false}},
+      // Read in steps that grow as the answer does, it is refused at once.
+      {asking(chained), {}, AttemptFailure{malformed + "a name leads through more than 128 pointers", false}},
       {asking(*many), {}, AttemptFailure{"connection refused", false}},
       // Only the addresses of the name, and of the names its aliases lead to.
       {asking(*other_owner), {}, AttemptFailure{"host name not found", false}},

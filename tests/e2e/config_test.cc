@@ -287,8 +287,12 @@ TEST_F(ConfigE2ETest, StrictFileAndSafeNames) {
 TEST_F(ConfigE2ETest, AHandWrittenFileIsReadAsYAMLReadsIt) {
   using namespace std::string_literals;
   const std::string two = "profiles:\n  default:\n    folder-id: f1\n  other:\n    folder-id: f2\n";
-  std::string deep = "profiles:\n default:\n  service-account-key:\n";
-  for (int level = 3; level < 3000; ++level) deep += std::string(level, ' ') + "a:\n";
+  // A key of `n` mappings, each inside the one before.
+  auto deep_key = [](int n) {
+    std::string text = "profiles:\n default:\n  service-account-key:\n";
+    for (int level = 3; level < 3 + n; ++level) text += std::string(level, ' ') + "a:\n";
+    return text;
+  };
   struct Row {
     std::string name;
     std::string text;
@@ -313,8 +317,18 @@ TEST_F(ConfigE2ETest, AHandWrittenFileIsReadAsYAMLReadsIt) {
        .text = "profiles:\n  " + std::string(1100, 'p') + ": {}\n",
        .refused = "invalid YAML at line 2, column 1103: a ':' where no value can start"},
       {.name = "a key 3,000 mappings deep, under a stack of 1 MiB",
-       .text = deep,
+       .text = deep_key(2997),
        .refused = "invalid YAML at line 257, column 257: document nested deeper than 256 levels",
+       .stack_kib = 1024},
+      // Within the parser's levels the key is read whole on the same stack,
+      // and refused for a member no account key has.
+      {.name = "a key 200 mappings deep, under a stack of 1 MiB",
+       .text = deep_key(200),
+       .refused = "line 4, column 4: key unmarshal fail: unknown field \"a\"",
+       .stack_kib = 1024},
+      {.name = "a key 253 mappings deep, the parser's last level, under a stack of 1 MiB",
+       .text = deep_key(253),
+       .refused = "line 4, column 4: key unmarshal fail: unknown field \"a\"",
        .stack_kib = 1024},
   };
   for (const Row& row : rows) {

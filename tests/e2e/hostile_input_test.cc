@@ -40,6 +40,7 @@ struct RefusedCase {
   std::string err_contains;
   // Environment over the test cloud's (its IAM token among it).
   std::map<std::string, std::string> env = {};
+  long stack_kib = 0;  // the run's stack bound (RunOptions::stack_kib)
 };
 
 class HostileInputTest : public ::testing::Test {
@@ -78,8 +79,12 @@ class HostileInputTest : public ::testing::Test {
       cloud_->ClearCalls();
       const std::string before = ProfilesFile();
       const auto start = std::chrono::steady_clock::now();
-      RunResult r = RunCase(
-          *cloud_, {.args = c.args, .env = c.env, .home = home_, .memory_mib = memory_mib, .cpu_seconds = kCpuSeconds});
+      RunResult r = RunCase(*cloud_, {.args = c.args,
+                                      .env = c.env,
+                                      .home = home_,
+                                      .memory_mib = memory_mib,
+                                      .cpu_seconds = kCpuSeconds,
+                                      .stack_kib = c.stack_kib});
       EXPECT_LT(std::chrono::steady_clock::now() - start, kTimeLimit);
       EXPECT_EQ(r.exit_code, 1) << r.err;
       EXPECT_NE(r.err.find(c.err_contains), std::string::npos) << r.err;
@@ -633,6 +638,9 @@ TEST_F(HostileInputTest, DocumentsHaveBoundedNestingAndAliasExpansion) {
   }
   const std::string aliases = Write("aliases.yaml", laughs);
   const std::string deep_yaml = Write("deep.yaml", repeat("- ", 300) + "x\n");
+  // 250 levels in all, which the parser reads.
+  const std::string deep_within =
+      Write("deep-within.yaml", "name: trail-1\ndescription: " + repeat("{a: ", 249) + "x" + repeat("}", 249));
   const std::string deep_merges =
       Write("deep-merges.yaml", "name: trail-1\nlabels: " + repeat("{<<: ", 40000) + "{k: v}" + repeat("}", 40000));
   const std::string cycle = Write("cycle.yaml", "name: &a [x, *a]\n");
@@ -659,6 +667,11 @@ TEST_F(HostileInputTest, DocumentsHaveBoundedNestingAndAliasExpansion) {
        "aliases expand to more than 64 MiB"},
       {"a request nested deeper than the bound", {"audit-trails", "trail", "create", "--file", deep_yaml},
        "document nested deeper than 256 levels"},
+      {"a request nested 250 deep, under a stack of 1 MiB",
+       {"audit-trails", "trail", "create", "--file", deep_within},
+       "the value at line 2, column 14 of request file '" + deep_within + "' is an object, where text goes",
+       {},
+       1024},
       {"a request nested 100,000 arrays deep", {"audit-trails", "trail", "create", "--file", deep_array},
        "document nested deeper than 256 levels"},
       {"an alias inside what it names", {"audit-trails", "trail", "create", "--file", cycle},

@@ -91,6 +91,9 @@ TEST_F(SafebinTest, PayloadInput) {
       create("a merged entry", {"--payload", "- &e {key: user, text_value: mireva}\n- {<<: *e, key: pass}\n"},
              R"({"folder_id":"folder-1","name":"s","version_payload_entries":[)"
              R"({"key":"user","text_value":"mireva"},{"key":"pass","text_value":"mireva"}]})"),
+      create("of two merge keys, the later",
+             {"--payload", "- {<<: {key: user, text_value: x}, <<: {text_value: mireva}}\n"},
+             R"({"folder_id":"folder-1","name":"s","version_payload_entries":[{"key":"user","text_value":"mireva"}]})"),
       refused("a tagged binary value that is no Base64", {"--payload", "- {key: k, binary_value: !!binary S3CRETx}"},
               "ERROR: invalid YAML at line 1, column 26: a binary value that is not Base64\n"),
       refused("a binary text value that is not UTF-8", {"--payload", "- {key: k, text_value: !!binary /w==}"},

@@ -408,6 +408,19 @@ TEST_F(ZedoradeduveTest, RequestFiles) {
            .err_contains = "ERROR: the key at line 1, column 10 of request file '" + dir_ +
                            "/list-keys.yaml' is a list, where text goes\n",
            .calls = {}},
+          // Of two merge keys that lend one label the later wins; a label
+          // written twice is refused.
+          {.name = "two merge keys lending one label",
+           .args = Cmd({"transfer", "create", "--file",
+                        WriteFile(dir_, "merges.yaml", "labels: {<<: {a: x, b: x}, <<: {a: y}}\n")}),
+           .out_contains = "done: true",
+           .calls = {{"TransferService/Create", R"({"labels":{"a":"y","b":"x"}})"}}},
+          {.name = "a label written twice",
+           .args = Cmd({"transfer", "create", "--file", WriteFile(dir_, "twice.yaml", "labels: {a: x, a: y}\n")}),
+           .exit_code = 1,
+           .err_contains = "ERROR: the key \"a\" at line 1, column 16 of request file '" + dir_ +
+                           "/twice.yaml' is given a second time\n",
+           .calls = {}},
           {.name = "a null key beside the empty one",
            .args = Cmd({"transfer", "create", "--file", WriteFile(dir_, "null-key.yaml", "labels: {~: x, \"\": y}\n")}),
            .exit_code = 1,

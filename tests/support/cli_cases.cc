@@ -125,6 +125,7 @@ RunResult RunCase(tests::testcloud::TestCloud& cloud, const CliCase& c) {
                               .close_stderr = c.close_stderr,
                               .memory_mib = c.memory_mib,
                               .cpu_seconds = c.cpu_seconds,
+                              .stack_kib = c.stack_kib,
                               .open_files = c.open_files});
   ExpectDeclared(cloud, before, args);
   return r;

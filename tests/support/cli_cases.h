@@ -50,6 +50,7 @@ struct CliCase {
   // Bounds of the run (RunOptions), unbounded when 0.
   long memory_mib = 0;
   long cpu_seconds = 0;
+  long stack_kib = 0;
   long open_files = 0;
   // How the run's standard streams differ from pipes (RunOptions).
   bool close_stdin = false;

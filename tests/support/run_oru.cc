@@ -67,10 +67,9 @@ struct ChildSetup {
   gid_t gid = 0;
 };
 
-// A run's processor-time and stack bounds in this build: the sanitizers'
-// checks make each run several times as costly (a multi-threaded run of
-// thousands of calls comes near 10 s of processor time there on a loaded
-// machine), and their frames larger.
+// A run's processor-time bound in this build: the sanitizers' checks make
+// each run several times as costly (a multi-threaded run of thousands of
+// calls comes near 10 s of processor time there on a loaded machine).
 #ifdef __SANITIZE_ADDRESS__
 constexpr long kSanitizerScale = 4;
 #else
@@ -129,7 +128,7 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
       setrlimit(RLIMIT_CPU, &cpu);
     }
     if (setup.stack_kib > 0) {
-      const rlim_t bytes = static_cast<rlim_t>(setup.stack_kib * kSanitizerScale) << 10;
+      const rlim_t bytes = static_cast<rlim_t>(setup.stack_kib) << 10;
       const rlimit stack{bytes, bytes};
       setrlimit(RLIMIT_STACK, &stack);
     }

@@ -52,9 +52,10 @@ struct RunOptions {
   bool close_stderr = false;
   // Bounds of the run, each unbounded when 0: its address space in MiB (not
   // applied in an AddressSanitizer build, whose shadow memory needs more),
-  // its processor time in seconds and its main thread's stack in KiB (each
-  // four times as much in that build). A run past its processor time fails
-  // the test, saying so.
+  // its processor time in seconds (four times as much in that build) and
+  // its main thread's stack in KiB (the same in both: what the tool must keep
+  // to on that stack, however large the sanitizers make its frames). A run
+  // past its processor time fails the test, saying so.
   long memory_mib = 0;
   long cpu_seconds = 0;
   long stack_kib = 0;

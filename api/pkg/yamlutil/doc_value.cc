@@ -82,47 +82,74 @@ DocValue TaggedValue(std::string text, Node::Tag tag) {
   }
 }
 
-// The walk of DocValueOf; the first merge key that names no mapping ends it.
+// The walk of DocValueOf, on a stack of its own rather than the program's,
+// so that a document as deep as the parser lets it be reads on a small
+// stack; the first merge key that names no mapping ends it.
 class TreeToDocument {
  public:
   explicit TreeToDocument(std::string_view text) : text_(text) {}
 
   fendral::errors::Result<DocValue> Convert(const Node& node) {
-    DocValue out = Value(node);
-    if (error_) return error_;
+    DocValue out;
+    Start(node, out);
+    while (!open_.empty()) {
+      Filling& top = open_.back();
+      if (top.next == top.end) {
+        const Node* refused = top.refused;
+        children_.resize(top.begin);
+        open_.pop_back();
+        if (refused != nullptr) return fendral::errors::Plain(MergedNoMappingText(text_, *refused));
+        continue;
+      }
+      const Node& child = *children_[top.next++];
+      // Reserved in full when opened: the values of open mappings and lists
+      // stay where they are.
+      Start(child, top.out->items.emplace_back());
+    }
     return out;
   }
 
  private:
-  DocValue Value(const Node& node) {
-    DocValue out;
-    if (error_) return out;
+  // A mapping or list whose values are being filled: its children (a
+  // mapping's keys and values alternating) wait in `children_` from `begin`
+  // to `end`.
+  struct Filling {
+    DocValue* out;
+    size_t begin;
+    size_t next;
+    size_t end;
+    const Node* refused;  // the merge value that lends nothing, told when the mapping ends
+  };
+
+  // `out` made of `node`: a scalar at once, a mapping or a list opened for
+  // its children to fill.
+  void Start(const Node& node, DocValue& out) {
+    out.offset = node.offset();
+    const size_t begin = children_.size();
+    const Node* refused = nullptr;
     switch (node.kind()) {
-      case Node::Kind::kMapping: {
+      case Node::Kind::kMapping:
         out.kind = DocValue::Kind::kMapping;
-        const Node* refused = ForEachResolvedPair(node, [&](const Node& key, const Node& value) {
-          if (error_) return;
-          out.items.push_back(Value(key));
-          out.items.push_back(Value(value));
+        refused = ForEachResolvedPair(node, [&](const Node& key, const Node& value) {
+          children_.push_back(&key);
+          children_.push_back(&value);
         });
-        if (refused != nullptr && !error_) error_ = fendral::errors::Plain(MergedNoMappingText(text_, *refused));
         break;
-      }
       case Node::Kind::kSequence:
         out.kind = DocValue::Kind::kList;
-        out.items.reserve(node.content().size());
-        for (const Node& item : node.content()) out.items.push_back(Value(item));
+        for (const Node& item : node.content()) children_.push_back(&item);
         break;
       case Node::Kind::kScalar:
         out = ScalarValue(node);
-        break;
+        return;
     }
-    out.offset = node.offset();
-    return out;
+    out.items.reserve(children_.size() - begin);
+    open_.push_back({.out = &out, .begin = begin, .next = begin, .end = children_.size(), .refused = refused});
   }
 
   std::string_view text_;
-  fendral::errors::Error error_;
+  std::vector<Filling> open_;          // innermost last
+  std::vector<const Node*> children_;  // of every open mapping and list, innermost last
 };
 
 }  // namespace

@@ -29,8 +29,8 @@ pkg::protojson::DocValue ScalarValue(const Node& node);
 // with its tags resolved, or as written (Tags::kAsWritten). Mappings have
 // their merge keys resolved (ForEachResolvedPair), scalars are as
 // ScalarValue gives them. A merge key whose value is not a mapping is
-// refused at its place in `text` (MergedNoMappingText). The tree's depth is
-// the bound of the walk, which the readers of a text bound.
+// refused at its place in `text` (MergedNoMappingText). The walk keeps its
+// own stack, so a tree as deep as the parser lets it be reads on a small one.
 fendral::errors::Result<pkg::protojson::DocValue> DocValueOf(const Node& node, std::string_view text);
 
 }  // namespace api::yamlutil

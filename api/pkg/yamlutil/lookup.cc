@@ -67,18 +67,20 @@ class MergeWalk {
   }
 
  private:
-  // A mapping whose merge keys are being walked.
+  // A mapping whose merge keys are being walked, the last first: of two
+  // merge keys that lend one key, the later wins.
   struct Merging {
     const std::vector<Node>* content;
-    KeySet* given;    // where the keys of the pairs handed on go, if anywhere
-    KeySet own;       // the keys the mapping gives itself
-    size_t next = 0;  // the index in `content` of the next key to look at
+    KeySet* given;  // where the keys of the pairs handed on go, if anywhere
+    // The keys the rest of its merges skip: those the mapping gives itself
+    // and those its merges walked so far gave.
+    KeySet taken;
+    size_t next;  // the index in `content` past the next pair to look at, walking down
     // The list of mappings a merge key names, while it is walked: its next
-    // item, the keys its earlier items gave, and those of the item being
-    // walked.
+    // item. An earlier item wins over a later one.
     const std::vector<Node>* items = nullptr;
     size_t item = 0;
-    KeySet earlier;
+    // The keys the mapping entered last gave, not yet among `taken`.
     KeySet these;
   };
 
@@ -97,50 +99,49 @@ class MergeWalk {
       }
     }
     if (!merges) return;
-    Merging& m = open_.emplace_back(Merging{.content = &content, .given = given});
+    Merging& m = open_.emplace_back(Merging{.content = &content, .given = given, .next = content.size()});
     for (size_t i = 0; i + 1 < content.size(); i += 2) {
-      if (!IsMergeKey(content[i]) && content[i].kind() == Node::Kind::kScalar) m.own.insert(content[i].value());
+      if (!IsMergeKey(content[i]) && content[i].kind() == Node::Kind::kScalar) m.taken.insert(content[i].value());
     }
-    skipped_.Push(m.own);
+    skipped_.Push(m.taken);
   }
 
   // One step of the innermost mapping being merged: the next item of its
   // list, or its next merge key, or its end. A mapping entered that has
   // merge keys of its own is walked next, above `m`.
   void Step(Merging& m) {
+    if (!m.these.empty()) {
+      skipped_.Grow(m.taken, m.these);
+      if (m.given != nullptr) m.given->insert(m.these.begin(), m.these.end());
+      m.these.clear();
+    }
     if (m.items != nullptr) {
-      if (m.item > 0 && !m.these.empty()) {
-        skipped_.Grow(m.earlier, m.these);
-        if (m.given != nullptr) m.given->insert(m.these.begin(), m.these.end());
-        m.these.clear();
+      if (m.item < m.items->size()) {
+        const Node& item = (*m.items)[m.item++];
+        if (item.kind() != Node::Kind::kMapping) return Refuse(item);
+        return Enter(item, &m.these);
       }
-      if (m.item == m.items->size()) {
-        skipped_.Pop(m.earlier);
-        m.earlier.clear();
-        m.items = nullptr;
-        return;
-      }
-      const Node& item = (*m.items)[m.item++];
-      if (item.kind() != Node::Kind::kMapping) return Refuse(item);
-      return Enter(item, &m.these);
+      m.items = nullptr;
     }
     const std::vector<Node>& content = *m.content;
-    while (m.next + 1 < content.size() && !IsMergeKey(content[m.next])) m.next += 2;
-    if (m.next + 1 >= content.size()) {
-      skipped_.Pop(m.own);
+    while (m.next > 0 && !IsMergeKey(content[m.next - 2])) m.next -= 2;
+    if (m.next == 0) {
+      skipped_.Pop(m.taken);
       open_.pop_back();
       return;
     }
+    m.next -= 2;
     const Node& merged = content[m.next + 1];
-    m.next += 2;
-    if (merged.kind() == Node::Kind::kMapping) return Enter(merged, m.given);
+    if (merged.kind() == Node::Kind::kMapping) return Enter(merged, &m.these);
     if (merged.kind() != Node::Kind::kSequence) return Refuse(merged);
     m.items = &merged.content();
     m.item = 0;
   }
 
+  // Of the merge values that lend nothing, the one that stands first in the
+  // text, whatever the order of the walk.
   void Refuse(const Node& node) {
-    if (refused_ == nullptr) refused_ = &node;
+    if (refused_ == nullptr || node.offset() < refused_->offset()) refused_ = &node;
   }
 
   const PairVisitor& each_;

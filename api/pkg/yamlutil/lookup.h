@@ -1,8 +1,9 @@
 // Reading a value out of a parsed document as a YAML reader resolves it: a
 // merge key ("<<: *base", or "<<: [*first, *second]", the tag of "<<" implied
 // or given) lends the keys of its mappings to the mapping it stands in,
-// unless that mapping gives them itself. Keys are compared by the value the
-// reader gives them (a binary key by its bytes).
+// unless that mapping gives them itself; of two merge keys that lend one
+// key the later wins, of the mappings of one list the first. Keys are
+// compared by the value the reader gives them (a binary key by its bytes).
 //
 //   for (const Node* v : ValuesAt(doc, {"spec", "metadata", "owner"})) Check(*v);
 #pragma once
@@ -25,13 +26,14 @@ namespace api::yamlutil {
 bool IsMergeKey(const Node& key);
 
 // Hands `each` the pairs of a mapping as a YAML reader resolves them: its
-// own pairs in order, merge keys aside; then, for each merge key in order,
-// the pairs of the mapping it names, or of each mapping of the list it names
-// in order, each merged mapping resolved the same way, less those whose key
-// the mapping gives itself or an earlier mapping of the same list gives.
-// Gives the first value of a merge key (or item of its list) that is not a
-// mapping, which lends nothing; null when there is none. Nothing for a node
-// that is not a mapping.
+// own pairs in order, merge keys aside; then, for each merge key from the
+// last to the first, the pairs of the mapping it names, or of each mapping
+// of the list it names in order, each merged mapping resolved the same way,
+// less those whose key the mapping gives itself or a merge handed on
+// before: a key is handed on once, unless one mapping gives it twice.
+// Gives the value of a merge key (or item of its list) that is not a
+// mapping, which lends nothing, that stands first in the text; null when
+// there is none. Nothing for a node that is not a mapping.
 const Node* ForEachResolvedPair(const Node& mapping,
                                 const std::function<void(const Node& key, const Node& value)>& each);
 
@@ -40,10 +42,9 @@ const Node* ForEachResolvedPair(const Node& mapping,
 std::string MergedNoMappingText(std::string_view text, const Node& refused);
 
 // The values of `key` in a mapping: those the mapping gives itself (more
-// than one where the key is given twice); failing those, the ones its merge
-// keys bring in, each merged mapping read the same way and, in a list of
-// them, the first that has the key winning over later ones. None for a node
-// that is not a mapping. The pointers point into `mapping`.
+// than one where the key is given twice); failing those, the one its merge
+// keys bring in, as ForEachResolvedPair resolves them. None for a node that
+// is not a mapping. The pointers point into `mapping`.
 std::vector<const Node*> ValuesOf(const Node& mapping, std::string_view key);
 
 // The values at the end of a path of keys, each step read as ValuesOf.

@@ -84,7 +84,13 @@ TEST(ForEachResolvedPairTest, MergedPairsInOrder) {
        "a=0 b=2 c=3", ""},
       {"of a list, the first that gives a key", "x: &x {a: 1}\ny: &y {a: 2, b: 2}\nt: {<<: [*x, *y]}", "a=1 b=2", ""},
       {"a merged mapping's own merges", "x: &x {a: 1, b: 1}\ny: &y {<<: *x, b: 2}\nt: {<<: *y}", "b=2 a=1", ""},
-      {"a value that lends nothing", "t: {<<: [{a: 1}, five], <<: six, b: 2}", "b=2 a=1", "five"},
+      // Of two merge keys, the later wins: its pairs come first.
+      {"of two merge keys, the later that gives a key", "t: {<<: {a: 1, b: 1}, <<: {a: 2}}", "a=2 b=1", ""},
+      {"one mapping merged twice", "m: &m {a: 1}\nt: {<<: *m, c: 3, <<: *m}", "c=3 a=1", ""},
+      {"a later list over an earlier merge key, its first mapping over the next",
+       "t: {<<: {a: 1, c: 1}, <<: [{b: 2}, {a: 3, b: 3}]}", "b=2 a=3 c=1", ""},
+      {"a mapping's own key given twice is handed on twice", "t: {<<: {a: 1}, <<: {a: 2, a: 3}}", "a=2 a=3", ""},
+      {"the first value in the text that lends nothing", "t: {<<: [{a: 1}, five], <<: six, b: 2}", "b=2 a=1", "five"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

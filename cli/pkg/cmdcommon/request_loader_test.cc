@@ -115,6 +115,12 @@ TEST_F(RequestLoaderTest, TagsAndMergeKeysAsAYAMLReaderReadsThem) {
       {"the first of a merge list", "labels:\n  - <<: [{key: a}, {key: b, value: v}]\n",
        "labels { key: \"a\" value: \"v\" }"},
       {"a merge key tagged so", "labels:\n  - !!merge <<: {key: k}\n", "labels { key: \"k\" }"},
+      // Of two merge keys that lend one key the later wins, and a mapping
+      // merged twice lends it once.
+      {"the later of two merge keys", "labels:\n  - {<<: {key: k, value: v}, <<: {value: w}}\n",
+       "labels { key: \"k\" value: \"w\" }"},
+      {"one mapping merged twice", "labels:\n  - {<<: &l {key: k}, value: v, <<: *l}\n",
+       "labels { key: \"k\" value: \"v\" }"},
       {"a quoted merge key is a key", "labels:\n  - {'<<': {key: k}}\n", "error: "},
       {"a quoted null is text", "id: '~'\nname: \"null\"\n", "id: \"~\" name: \"null\""},
   };
@@ -211,6 +217,8 @@ TEST_F(RequestLoaderTest, Failures) {
        "zarvok.cloud.sample.v1.Sample"},
       {"a field given twice, as YAML never takes a key", "id: a\nid: b\n",
        "error: the key \"id\" at line 2, column 1 of request file '{}' is given a second time"},
+      {"a key given twice in a merged mapping", "labels:\n  - <<: {key: a, key: b}\n",
+       "error: the key \"key\" at line 2, column 18 of request file '{}' is given a second time"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -37,16 +37,6 @@ class TimeParser {
     return true;
   }
 
-  bool Digits(std::string_view elem, size_t n, int* out) {
-    *out = 0;
-    for (size_t i = 0; i < n; ++i) {
-      if (!IsDigit(rest_, i)) return Fail(fmt::format("{}-digit {}", n, elem));
-      *out = *out * 10 + (rest_[i] - '0');
-    }
-    rest_.remove_prefix(n);
-    return true;
-  }
-
   bool Literal(std::string_view lit) {
     if (rest_.substr(0, lit.size()) != lit) return Fail(Quote(lit));
     rest_.remove_prefix(lit.size());
@@ -76,8 +66,6 @@ class TimeParser {
     return false;
   }
 
-  std::string_view rest() const { return rest_; }
-  void Skip(size_t n) { rest_.remove_prefix(n); }
   // `what` is the expected part ("two-digit minutes", a quoted separator).
   bool Fail(std::string_view what) {
     error_ = rest_.empty() ? QuotingErrorf("invalid time {}: {} must stand at the end (the form is {})",
@@ -95,23 +83,7 @@ class TimeParser {
   Error error_;
 };
 
-bool IsLeap(int64_t y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
-
-unsigned DaysIn(int64_t y, unsigned m) {
-  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
-}
-
 }  // namespace
-
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
 
 void CivilFromDays(int64_t z, int64_t* y, unsigned* m, unsigned* d) {
   z += 719468;
@@ -146,63 +118,6 @@ Result<ClockTime> ParseClockTime(std::string_view text) {
   p.Fraction(&t.nanos);
   if (!p.End()) return p.error();
   return t;
-}
-
-Result<Instant> ParseRFC3339(std::string_view text) {
-  TimeParser p("YYYY-MM-DDTHH:MM:SS and a zone", text);
-  int year, month, day, hour, minute, second, nanos;
-  if (!p.Digits("year", 4, &year) || !p.Literal("-") || !p.Num("month", true, &month)) return p.error();
-  if (month < 1 || month > 12) {
-    p.Range("month");
-    return p.error();
-  }
-  if (!p.Literal("-") || !p.Num("day", true, &day) || !p.Literal("T") || !p.Num("hour", false, &hour)) {
-    return p.error();
-  }
-  if (hour >= 24) {
-    p.Range("hour");
-    return p.error();
-  }
-  if (!p.Literal(":") || !p.Num("minutes", true, &minute)) return p.error();
-  if (minute >= 60) {
-    p.Range("minute");
-    return p.error();
-  }
-  if (!p.Literal(":") || !p.Num("seconds", true, &second)) return p.error();
-  if (second >= 60) {
-    p.Range("second");
-    return p.error();
-  }
-  p.Fraction(&nanos);
-  int offset = 0;
-  std::string_view z = p.rest();
-  if (!z.empty() && z[0] == 'Z') {
-    p.Skip(1);
-  } else {
-    if (z.size() < 6 || (z[0] != '+' && z[0] != '-') || z[3] != ':' || !IsDigit(z, 1) || !IsDigit(z, 2) ||
-        !IsDigit(z, 4) || !IsDigit(z, 5)) {
-      p.Fail("Z or a zone offset such as +03:00");
-      return p.error();
-    }
-    int hh = (z[1] - '0') * 10 + (z[2] - '0');
-    int mm = (z[4] - '0') * 10 + (z[5] - '0');
-    if (hh > 24 || mm > 60) {
-      p.Range("time zone offset");
-      return p.error();
-    }
-    offset = (hh * 60 + mm) * 60 * (z[0] == '-' ? -1 : 1);
-    p.Skip(6);
-  }
-  if (!p.End()) return p.error();
-  if (day < 1 || static_cast<unsigned>(day) > DaysIn(year, static_cast<unsigned>(month))) {
-    p.Range("day");
-    return p.error();
-  }
-  Instant out;
-  out.seconds = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
-                hour * 3600 + minute * 60 + second - offset;
-  out.nanos = nanos;
-  return out;
 }
 
 std::string FormatRFC3339UTC(int64_t seconds) {

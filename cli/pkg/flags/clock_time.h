@@ -1,7 +1,7 @@
-// Times of day ("15:04:05") and RFC 3339 instants as flag values take and
-// print them; a parse failure names the expected part and the rest of the
-// value where it was missing, e.g. `invalid time "9:3:00": two-digit minutes
-// must stand at "3:00" (the form is HH:MM:SS)`.
+// Times of day ("15:04:05") as flag values take them, and instants as they
+// print them in RFC 3339; a parse failure names the expected part and the
+// rest of the value where it was missing, e.g. `invalid time "9:3:00":
+// two-digit minutes must stand at "3:00" (the form is HH:MM:SS)`.
 #pragma once
 
 #include <cstdint>
@@ -23,21 +23,10 @@ struct ClockTime {
 // optionally followed by a fraction of a second.
 fendral::errors::Result<ClockTime> ParseClockTime(std::string_view text);
 
-// An instant: seconds since the Unix epoch and the nanoseconds within them.
-struct Instant {
-  int64_t seconds = 0;
-  int32_t nanos = 0;
-};
-
-// "2006-01-02T15:04:05Z" or with a numeric offset ("+03:00"), a fraction of a
-// second allowed.
-fendral::errors::Result<Instant> ParseRFC3339(std::string_view text);
-
 // RFC 3339 in UTC with the zone written as Z and whole seconds.
 std::string FormatRFC3339UTC(int64_t seconds);
 
-// Days since 1970-01-01 of a civil date, and back.
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d);
+// The civil date of a count of days since 1970-01-01.
 void CivilFromDays(int64_t days, int64_t* y, unsigned* m, unsigned* d);
 
 }  // namespace cli::flags

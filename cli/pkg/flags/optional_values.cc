@@ -11,6 +11,7 @@
 #include "pkg/strutil/numbers.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/cmdline/flag_values.h"
+#include "pkg/protojson/scalar_text.h"
 #include "pkg/strutil/quote.h"
 #include "pkg/strutil/quoting_error.h"
 
@@ -214,8 +215,9 @@ Error TimestampValue::Set(const std::string& raw) {
   const std::string_view text = TrimSpace(raw);
   const __int128 now = std::chrono::duration_cast<std::chrono::nanoseconds>(clock_->Now().time_since_epoch()).count();
   std::optional<__int128> at;  // nanoseconds since the epoch
-  if (auto t = ParseRFC3339(text); t.ok()) {
-    at = static_cast<__int128>(t->seconds) * kNanosPerSecond + t->nanos;
+  // An RFC 3339 time reads as a document's Timestamp does.
+  if (google::protobuf::Timestamp t; pkg::protojson::TimestampOfText(text, &t)) {
+    at = static_cast<__int128>(t.seconds()) * kNanosPerSecond + t.nanos();
   } else if (auto c = ParseClockTime(text); c.ok()) {
     constexpr __int128 kDay = __int128{86400} * kNanosPerSecond;
     __int128 day_start = now - ((now % kDay) + kDay) % kDay;

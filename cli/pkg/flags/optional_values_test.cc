@@ -203,6 +203,7 @@ TEST_F(TimestampValueTest, Forms) {
       {"11:00:00.25", false, "-3600+250000000ns"},
       {"2024-05-10T15:00:00+03:00", false, "0"},
       {"2024-05-10T12:00:01.5Z", false, "1+500000000ns"},
+      {"2024-05-10T15:00:00+23:59", false, std::to_string(3 * 3600 - 23 * 3600 - 59 * 60)},  // the largest offset
       {"", false, "absent"},
   };
   for (const auto& c : cases) EXPECT_EQ(Set(c.text, c.future), c.want) << c.text;
@@ -213,6 +214,13 @@ TEST_F(TimestampValueTest, InvalidTextIsUserError) {
   EXPECT_EQ(text,
             "invalid timestamp: \"2024-01-02 03:04:05Z\"\nExpect: timestamp in HH:MM:SS format or RFC-3339, or "
             "duration since now.\nExamples: '15:04:05', '2006-01-02T15:04:05Z', '2h', '3h30m ago'");
+  // An RFC 3339 time is read as a document's is: a zone offset's hours run
+  // from 00 to 23 and its minutes from 00 to 59.
+  for (const char* bad :
+       {"2024-02-30T00:00:00Z", "2024-01-02T03:04:05", "2024-13-01T00:00:00Z", "2024-01-02T03:04:05+0300",
+        "24-01-02T03:04:05Z", "2027-01-03T00:00:00+03:60", "2027-01-03T00:00:00+24:00", "2027-01-03T00:00:00-24:00"}) {
+    EXPECT_EQ(Set(bad, false).rfind("invalid timestamp: \"" + std::string(bad) + "\"\n", 0), 0u) << bad;
+  }
 }
 
 TEST_F(TimestampValueTest, PrintsRFC3339InUTC) {
@@ -228,11 +236,7 @@ TEST_F(TimestampValueTest, PrintsRFC3339InUTC) {
   EXPECT_EQ(fs.Lookup("since")->value->String(), "2024-01-02T00:04:05Z");
 }
 
-TEST(ClockTimeTest, RFC3339Errors) {
-  for (const char* bad : {"2024-02-30T00:00:00Z", "2024-01-02T03:04:05", "2024-13-01T00:00:00Z",
-                          "2024-01-02T03:04:05+0300", "24-01-02T03:04:05Z"}) {
-    EXPECT_FALSE(ParseRFC3339(bad).ok()) << bad;
-  }
+TEST(ClockTimeTest, FormatsRFC3339InUTC) {
   EXPECT_EQ(FormatRFC3339UTC(0), "1970-01-01T00:00:00Z");
   EXPECT_EQ(FormatRFC3339UTC(-1), "1969-12-31T23:59:59Z");
   EXPECT_EQ(FormatRFC3339UTC(951782400), "2000-02-29T00:00:00Z");
