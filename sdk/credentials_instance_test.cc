@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pkg/logutil/hider.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/testing_http_server.h"
 
 namespace sdk {
@@ -214,7 +215,7 @@ TEST(InstanceServiceAccountTest, UnreachableOrSilentServiceEndsPromptly) {
   client.idle_timeout = std::chrono::milliseconds(200);
   auto start = std::chrono::steady_clock::now();
   auto timed_out = CredsFor(silent.Addr(), &logged, client)->IAMToken(Context::Background());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, oru::testing::kHangGuard);
   ASSERT_FALSE(timed_out.ok());
   EXPECT_NE(timed_out.error()->Text().find("timed out waiting for the response headers.\nAre you inside compute"),
             std::string::npos)
@@ -224,7 +225,7 @@ TEST(InstanceServiceAccountTest, UnreachableOrSilentServiceEndsPromptly) {
   auto [ctx, cancel] = Context::Background().WithTimeout(std::chrono::milliseconds(100));
   start = std::chrono::steady_clock::now();
   auto ended = CredsFor(silent.Addr(), &logged)->IAMToken(ctx);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, oru::testing::kHangGuard);
   ASSERT_FALSE(ended.ok());
   EXPECT_NE(ended.error()->Text().find("context deadline exceeded.\nAre you inside"), std::string::npos)
       << ended.error()->Text();

@@ -12,6 +12,7 @@
 
 #include "pkg/exec/child_signals.h"
 #include "pkg/logutil/hider.h"
+#include "tests/support/hang_guard.h"
 
 namespace pkg::exec {
 namespace {
@@ -44,7 +45,7 @@ TEST(CaptureTest, BoundsHoldWhateverTheProgramDoes) {
     SCOPED_TRACE(c.script);
     auto start = std::chrono::steady_clock::now();
     Captured got = Capture("/bin/sh", {"-c", c.script}, Stream::kStdout, c.limits);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, oru::testing::kHangGuard);
     EXPECT_EQ(got.text, c.text);
     EXPECT_EQ(got.err ? got.err->Text() : "", c.err);
   }

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/background_process.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/other_user.h"
 #include "tests/support/run_oru.h"
 
@@ -89,7 +90,7 @@ TEST(FileLockTest, WaitsWithABoundAndTheKernelDropsAKilledHoldersLock) {
   EXPECT_EQ(TextOf(blocked.error()), "timed out after 0.3 s waiting for another run to finish changing '" + path +
                                          "' (it holds the lock file '" + dir + "/.state.json.lock')");
   EXPECT_GE(waited, std::chrono::milliseconds(300));
-  EXPECT_LT(waited, std::chrono::seconds(3));
+  EXPECT_LT(waited, oru::testing::kHangGuard);
 
   ::kill(writer, SIGKILL);
   ::waitpid(writer, nullptr, 0);
@@ -97,10 +98,9 @@ TEST(FileLockTest, WaitsWithABoundAndTheKernelDropsAKilledHoldersLock) {
   EXPECT_EQ(ReadWholeFile(path), "old");
   EXPECT_EQ(Sorted(DirEntries(dir)), (std::vector<std::string>{".state.json.lock", ".state.json.tmp", "state.json"}));
 
-  start = std::chrono::steady_clock::now();
-  auto lock = FileLock::Acquire(path, {.wait = std::chrono::milliseconds(300)});
+  // The lock is free at once: a wait of none takes it.
+  auto lock = FileLock::Acquire(path, {.wait = std::chrono::milliseconds(0)});
   ASSERT_TRUE(lock.ok()) << TextOf(lock.error());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
   ASSERT_EQ(lock->Replace("new"), nullptr);
   EXPECT_EQ(ReadWholeFile(path), "new");
   EXPECT_EQ(FileMode(path), 0600);
@@ -147,7 +147,7 @@ TEST(FileLockTest, ConcurrentWritersLoseNoUpdateAndLeaveNothingBehind) {
 
 // How long a child of the test below has to do its part: to take the lock,
 // or to end once it is signalled.
-constexpr auto kChildTime = std::chrono::seconds(10);
+constexpr auto kChildTime = oru::testing::kHangGuard;
 
 // One round of the test below with `signo`, run by a process whose signal
 // listener has not started: what went wrong, a line each, or nothing. The

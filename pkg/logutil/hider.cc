@@ -17,6 +17,7 @@
 
 #include "pkg/logutil/hide.h"
 #include "pkg/logutil/own_words.h"
+#include "pkg/logutil/search_reads.h"
 #include "pkg/protojson/utf8.h"
 #include "pkg/strutil/base64.h"
 
@@ -510,9 +511,10 @@ bool Reads(std::string_view text, size_t* at, const Secret& secret, size_t i, bo
 constexpr size_t kLongValue = 64;
 
 // Calls `found` with each place [begin, end) where the secret's value stands
-// as it is, in order; reads the text a bounded number of times over.
+// as it is, in order; reads the text a bounded number of times over, adding
+// the bytes it compares to `*reads`.
 template <class Found>
-void FindAsItStands(std::string_view text, const Secret& secret, Found found) {
+void FindAsItStands(std::string_view text, const Secret& secret, size_t* reads, Found found) {
   const std::string_view value = secret.value;
   const size_t size = value.size();
   if (text.size() < size) return;
@@ -524,6 +526,7 @@ void FindAsItStands(std::string_view text, const Secret& secret, Found found) {
       const size_t anchor_at = static_cast<const char*>(hit) - text.data();
       const size_t begin = anchor_at - secret.anchor;
       if (begin + size > text.size()) return;
+      *reads += size;
       if (std::memcmp(text.data() + begin, value.data(), size) == 0) found(begin, begin + size);
       at = anchor_at + 1;
     }
@@ -534,11 +537,13 @@ void FindAsItStands(std::string_view text, const Secret& secret, Found found) {
     const void* hit = memmem(text.data() + from, text.size() - from, value.data(), size);
     if (hit == nullptr) return;
     size_t begin = static_cast<const char*>(hit) - text.data();
+    *reads += size;
     found(begin, begin + size);
     // The next place one period on holds the value too where the text goes
     // on as the value's last period does; no place between two such holds it.
-    while (text.size() - begin - size >= period &&
-           std::memcmp(text.data() + begin + size, value.data() + size - period, period) == 0) {
+    while (text.size() - begin - size >= period) {
+      *reads += period;
+      if (std::memcmp(text.data() + begin + size, value.data() + size - period, period) != 0) break;
       begin += period;
       found(begin, begin + size);
     }
@@ -551,12 +556,12 @@ void FindAsItStands(std::string_view text, const Secret& secret, Found found) {
 // through here: the search looks for the secret's anchor, a byte few places
 // of a text hold and that no writer spells otherwise, and reads the secret
 // only there. No spelling is shorter than the character itself, so a text
-// shorter than the value holds none.
+// shorter than the value holds none. Adds what it compared to `*reads`.
 template <class Found>
-void FindAll(std::string_view text, const Secret& secret, Found found) {
+void FindAll(std::string_view text, const Secret& secret, size_t* reads, Found found) {
   if (text.size() < secret.value.size()) return;
   if (!secret.spelled) {
-    FindAsItStands(text, secret, found);
+    FindAsItStands(text, secret, reads, found);
     return;
   }
   // Where the value stands as it is, it is found so, however many of its
@@ -564,7 +569,7 @@ void FindAll(std::string_view text, const Secret& secret, Found found) {
   // those places, as it is or spelled in one of its ways, the rest is read
   // back and forth from there.
   std::vector<Span> as_is;
-  FindAsItStands(text, secret, [&](size_t begin, size_t end) {
+  FindAsItStands(text, secret, reads, [&](size_t begin, size_t end) {
     found(begin, end);
     if (!as_is.empty() && begin <= as_is.back().end) {
       as_is.back().end = end;
@@ -587,7 +592,8 @@ void FindAll(std::string_view text, const Secret& secret, Found found) {
   // A place inside what is found already is passed over: the secret that
   // stands there overlaps what is hidden, and one standing on past it is
   // read from the anchors past it.
-  Budget budget{.reads = kReadsPerByte * (text.size() + value.size())};
+  const size_t may_read = kReadsPerByte * (text.size() + value.size());
+  Budget budget{.reads = may_read};
   size_t found_end = 0;
   size_t span = 0;
   for (const Span& anchor : anchors) {
@@ -606,9 +612,10 @@ void FindAll(std::string_view text, const Secret& secret, Found found) {
       // far before this place as the secret could begin, is hidden.
       const size_t back = std::min(anchor.begin, kLongestSpellingPerByte * secret.anchor);
       found(anchor.begin - back, text.size());
-      return;
+      break;
     }
   }
+  *reads += may_read - budget.reads;
 }
 
 // Where the head of the secret that a cut text ends with begins, of
@@ -702,11 +709,13 @@ void ForgetSecrets() { RunSecrets().Clear(); }
 std::optional<std::string> HideSecrets(std::string_view text) {
   if (text.empty()) return std::nullopt;
   std::vector<Span> found;
+  size_t reads = 0;
   RunSecrets().ForEach([&](const Secret& secret) {
-    FindAll(text, secret, [&](size_t begin, size_t end) {
+    FindAll(text, secret, &reads, [&](size_t begin, size_t end) {
       if (StandsWhole(text, begin, end, secret) && !InsideOwnWord(text, begin, end)) found.push_back({begin, end});
     });
   });
+  CountSearchReads(reads);
   if (found.empty()) return std::nullopt;
   std::sort(found.begin(), found.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
   std::string out;

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <utility>
 
 #include "pkg/logutil/own_words.h"
+#include "pkg/logutil/search_reads.h"
 
 #ifdef __SANITIZE_ADDRESS__
 // The address sanitizer's count of the bytes allocated (its allocator
@@ -248,8 +248,11 @@ TEST_F(RunSecrets, AValueOfManyTwoWayCharactersIsFoundAsItStands) {
 
 // A long secret that repeats itself, beside a text that repeats it too, is
 // found in about one read of the text: as it stands, written escaped, and
-// beside many near-copies that are none (which are hidden from where they
-// become too many to tell apart).
+// beside many near-copies that are none (which are read up to the search's
+// budget, a few reads of the text, and hidden from where they become too
+// many to tell apart). Counted in what the search compares, where reading
+// the value again from each place the text repeats it would count a million
+// times the text.
 TEST_F(RunSecrets, ARepeatingSecretIsFoundInAboutOneReadOfTheText) {
   auto repeat = [](std::string_view piece, size_t size) {
     std::string out;
@@ -259,6 +262,9 @@ TEST_F(RunSecrets, ARepeatingSecretIsFoundInAboutOneReadOfTheText) {
   const std::string kept = repeat("ab", 1 << 20);
   const std::string spelled = repeat("\xc3\xa4 ", 1 << 20);
   const std::string near = repeat("\xc3\xa9\t", 1 << 18);
+  // Only these: each of the fixture's short secrets reads such a text once
+  // more on its own.
+  ForgetSecrets();
   for (const std::string* value : {&kept, &spelled, &near}) RegisterSecret(*value);
   std::string escaped;
   for (size_t i = 0; i < spelled.size(); i += 3) escaped += "\\u00e4 ";
@@ -267,18 +273,20 @@ TEST_F(RunSecrets, ARepeatingSecretIsFoundInAboutOneReadOfTheText) {
     const char* name;
     std::string text;
     std::string want;  // the start of the hidden text
+    size_t reads_per_byte;  // the most the search may compare, for each byte of the text
   } cases[] = {
-      {"kept bytes, with half a copy more", "x " + kept + kept.substr(0, kept.size() / 2) + " y", "x *** hidden *** y"},
-      {"spelled bytes as they stand", "x " + spelled + spelled.substr(0, spelled.size() / 2) + " y",
-       "x *** hidden ***"},
-      {"written escaped", "x " + escaped + " y", "x *** hidden *** y"},
-      {"near-copies only", cut + cut + cut, ""},
+      {"kept bytes, with half a copy more", "x " + kept + kept.substr(0, kept.size() / 2) + " y", "x *** hidden *** y",
+       2},
+      {"spelled bytes as they stand", "x " + spelled + spelled.substr(0, spelled.size() / 2) + " y", "x *** hidden ***",
+       2},
+      {"written escaped", "x " + escaped + " y", "x *** hidden *** y", 2},
+      {"near-copies only", cut + cut + cut, "", 16},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto start = std::chrono::steady_clock::now();
+    const size_t before = SearchReads();
     const std::string hidden = HideSecrets(c.text).value_or(c.text);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LE(SearchReads() - before, c.reads_per_byte * c.text.size());
     EXPECT_EQ(hidden.substr(0, c.want.size()), c.want);
     EXPECT_NE(hidden.find("*** hidden ***"), std::string::npos);
     EXPECT_LT(hidden.size(), c.text.size());

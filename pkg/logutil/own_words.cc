@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "pkg/logutil/search_reads.h"
+
 namespace pkg::logutil {
 namespace {
 
@@ -80,14 +82,22 @@ class Registry {
     // A span as long as the longest word is inside none, however often a
     // secret that long stands in the text.
     if (end - begin >= longest_) return false;
+    size_t reads = 0;
+    bool inside = false;
     for (std::string_view word : HoldersOf(text.substr(begin, end - begin))) {
       // The word holds the span where it begins from as far before the
       // span's end as it is long up to the span's beginning: only that much
       // of the text is read, however long the text is.
       const size_t from = end >= word.size() ? end - word.size() : 0;
-      if (text.substr(from, begin - from + word.size()).find(word) != std::string_view::npos) return true;
+      const std::string_view around = text.substr(from, begin - from + word.size());
+      reads += around.size();
+      if (around.find(word) != std::string_view::npos) {
+        inside = true;
+        break;
+      }
     }
-    return false;
+    CountSearchReads(reads);
+    return inside;
   }
 
  private:

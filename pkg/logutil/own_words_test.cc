@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "oru/testing/rules.pb.h"
+#include "pkg/logutil/search_reads.h"
 
 namespace pkg::logutil {
 namespace {
@@ -86,12 +86,14 @@ TEST_F(OwnWordsTest, APlaceIsAskedAboutByTheBytesAroundIt) {
   TellOwnWord("pg-secret-and-more");
   std::string text;
   while (text.size() < (4u << 20)) text += "pg-secret ";
-  const auto start = std::chrono::steady_clock::now();
+  const size_t before = SearchReads();
   size_t inside = 0;
   for (size_t at = text.find("pg-secret"); at != std::string::npos; at = text.find("pg-secret", at + 1)) {
     inside += InsideOwnWord(text, at, at + 9);
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  // Each place reads the own word's length around it: about three reads
+  // of a text whose places stand ten bytes apart.
+  EXPECT_LE(SearchReads() - before, 4 * text.size());
   EXPECT_EQ(inside, 0u);
 }
 

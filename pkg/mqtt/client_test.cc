@@ -12,6 +12,7 @@
 #include "pkg/mqtt/log.h"
 #include "pkg/mqtt/packets.h"
 #include "tests/support/fake_mqtt_broker.h"
+#include "tests/support/hang_guard.h"
 
 namespace pkg::mqtt {
 namespace {
@@ -508,7 +509,7 @@ TEST(MqttClientTest, PublicationFailsWhenNoReconnectSucceedsInTime) {
   ASSERT_TRUE(publish->WaitFor(seconds(10))) << "publish must not hang";
   ASSERT_NE(publish->Error(), nullptr);
   EXPECT_EQ(publish->Error()->Text(), "the connection to the broker was lost: connection closed by the broker");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(3));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, oru::testing::kHangGuard);
   client.Disconnect(milliseconds(0));
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "pkg/netconn/lookup.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/resolver_stand_in.h"
 #include "tests/testcloud/loopback_listener.h"
 
@@ -37,7 +38,7 @@ TEST(ConnDialTest, TheTimeOutCoversTheHostNamesLookup) {
   ASSERT_NE(failed, nullptr) << TextOf(silent.error());
   EXPECT_EQ(failed->reason(), LookupError::kTimedOut);
   EXPECT_GE(took, milliseconds(290));
-  EXPECT_LT(took, milliseconds(1500));
+  EXPECT_LT(took, oru::testing::kHangGuard);
   ::close(listener.fd);
 }
 

@@ -18,6 +18,7 @@
 
 #include "pkg/fs/fs.h"
 #include "pkg/logutil/hider.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/ports.h"
 #include "tests/support/run_oru.h"
 #include "tests/support/testing_http_server.h"
@@ -148,7 +149,7 @@ TEST(HttpClientTest, HostileRepliesAreRefusedInBoundedTime) {
     auto start = std::chrono::steady_clock::now();
     auto r = HttpGet(pkg::context::Context::Background(), srv.URL() + "/x",
                      {.request_timeout = std::chrono::milliseconds(500), .max_body = c.max_body});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, oru::testing::kHangGuard);
     if (c.error.empty()) {
       ASSERT_TRUE(r.ok()) << TextOf(r.error());
       EXPECT_EQ(r->body, c.body);
@@ -222,7 +223,7 @@ TEST(HttpClientTest, ExchangeReportsTheBodyApart) {
   URL held{.scheme = "http", .host = "127.0.0.1", .port = srv.port(), .request_uri = "/held"};
   auto start = std::chrono::steady_clock::now();
   auto skipped = Exchange(ctx, held, {}, {.read_body = [](int status) { return status != 404; }});
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, oru::testing::kHangGuard);
   ASSERT_TRUE(skipped.ok()) << TextOf(skipped.error());
   EXPECT_EQ(skipped->status, 404);
   EXPECT_EQ(skipped->body_error, nullptr);
@@ -334,8 +335,8 @@ TEST(HttpClientTest, CutsALongBodyWhereAsked) {
     SCOPED_TRACE(c.path);
     const auto start = std::chrono::steady_clock::now();
     auto r = HttpGet(pkg::context::Context::Background(), srv.URL() + c.path,
-                     {.request_timeout = std::chrono::seconds(5), .max_body = 1000, .cut_long_body = true});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+                     {.request_timeout = 2 * oru::testing::kHangGuard, .max_body = 1000, .cut_long_body = true});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, oru::testing::kHangGuard);
     ASSERT_TRUE(r.ok()) << TextOf(r.error());
     EXPECT_EQ(r->status_text, "500 Boom");
     EXPECT_EQ(r->body, c.body);

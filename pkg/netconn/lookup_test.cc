@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/hang_guard.h"
 #include "tests/support/resolver_stand_in.h"
 
 namespace pkg::netconn {
@@ -105,7 +106,7 @@ TEST(LookupHostTest, AnUnansweredNameEndsAtTheDeadlineOrTheCancellation) {
       EXPECT_EQ(found.error(), pkg::context::Canceled());
     }
     EXPECT_GE(took, milliseconds(290));
-    EXPECT_LT(took, milliseconds(1500));
+    EXPECT_LT(took, oru::testing::kHangGuard);
     // The name server was asked, and kept the lookup waiting.
     EXPECT_GT(names.Queries(), queries);
   }

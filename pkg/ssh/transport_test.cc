@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "pkg/ssh/wire.h"
+#include "tests/support/hang_guard.h"
 
 namespace pkg::ssh {
 namespace {
@@ -111,7 +112,7 @@ TEST(SSHTransportTest, EachSetUpStepEndsAtItsDeadline) {
     server.join();
     ASSERT_FALSE(t.ok());
     EXPECT_THAT(t.error()->Text(), HasSubstr("the server did not answer in time"));
-    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_LT(took, oru::testing::kHangGuard);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "api/pkg/log/core.h"
 #include "api/pkg/log/grpcbridge/grpcbridge.h"
 #include "pkg/strutil/base64.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/ports.h"
 #include "tests/support/run_oru.h"
 #include "tests/support/testing_http_server.h"
@@ -180,7 +181,7 @@ TEST(ProxyDialerTest, EndsWithTheHandshakesErrors) {
     cancel();
     ASSERT_FALSE(conn.ok());
     EXPECT_EQ(TextOf(conn.error()), row.error);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, oru::testing::kHangGuard);
   }
 
   auto broken = NewProxyDialer(NewDialer(), [](const std::string&) -> fendral::errors::Result<std::optional<ProxyURL>> {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <thread>
 
+#include "tests/support/hang_guard.h"
 #include "tests/support/run_oru.h"
 
 namespace oru::testing {
@@ -128,23 +129,28 @@ TEST(CompletionTest, DebugFileThatIsNoRegularFileIsNotWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto [path, end] = c.open(MakeTempDir());
-    // A run that waits for a FIFO's reader is let go after a while, and
-    // then writes where nothing should be.
+    // A run that waits for a FIFO's reader is let go, long after it should
+    // have ended, and then writes where nothing should be.
     std::atomic<bool> done = false;
+    bool rescued = false;
     std::thread rescue([&, path = path] {
-      for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (!done && end < 0) end = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+      for (const auto until = std::chrono::steady_clock::now() + kHangGuard / 2;
+           !done && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      if (!done && end < 0) {
+        end = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        rescued = true;
+      }
     });
-    const auto start = std::chrono::steady_clock::now();
     auto r = RunOru({"__complete", "compute", "instance", "get", "--bogus", ""},
                     {.env = {{"ORU_COMPLETION_DEBUG_FILE", path}}});
-    const auto took = std::chrono::steady_clock::now() - start;
     done = true;
     rescue.join();
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find("[Error] cannot parse the flags in [--bogus]: unknown flag: --bogus\n"), std::string::npos)
         << r.err;
-    EXPECT_LT(took, std::chrono::seconds(4));
+    EXPECT_FALSE(rescued) << "the run waited for the file's reader";
     char buf[256];
     const ssize_t got = end < 0 ? 0 : ::read(end, buf, sizeof buf);
     EXPECT_LE(got, 0) << std::string(buf, got > 0 ? static_cast<size_t>(got) : 0);

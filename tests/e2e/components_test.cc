@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/release_stub.h"
 #include "tests/support/run_oru.h"
 #include "tests/support/testing_http_server.h"
@@ -180,7 +181,7 @@ TEST(ComponentsTest, HostileReleasesLeaveAWorkingInstallation) {
     TestingHttpServer source({{"/release/stable", {200, "OK", kNext}}, {kNextPath, c.release}});
     auto start = std::chrono::steady_clock::now();
     auto r = inst.Run("components update --update-source " + source.URL(), c.memory_mib);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kHangGuard);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_THAT(r.err, HasSubstr(c.error));
     inst.ExpectWorking("0.122.0", false);
@@ -238,7 +239,7 @@ TEST(ComponentsTest, HostileUpdateSourceLeavesACommandAlone) {
                                        "folder-1", "--cloud-id", "c1", "--format", "json"},
                               .env = {{"ORU_TEST_FORCE_INTERACTIVE", "1"}},
                               .memory_mib = 1024});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kHangGuard);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("\"name\": \"folder-1\""));
     EXPECT_EQ(CountCalls(*cloud, "FolderService/Create"), 1u);

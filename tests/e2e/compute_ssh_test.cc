@@ -20,6 +20,7 @@
 
 #include "tests/support/cli_cases.h"
 #include "tests/support/cloud_sdk.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/nss_wrapper.h"
 #include "tests/support/sshd_fixture.h"
 #include "tests/testcloud/ssh_certificate_handlers.h"
@@ -82,14 +83,16 @@ class ComputeSshTest : public ::testing::Test {
     // SHIM_EARLY ends it with that status before it prints anything;
     // SHIM_LINGER leaves a process behind that holds its standard output,
     // its pid written to that file.
-    std::ofstream(shim_dir_ + "/ssh") << "#!/bin/sh\n"
-                                         "[ -n \"$SHIM_EARLY\" ] && exit \"$SHIM_EARLY\"\n"
-                                         "prev=\n"
-                                         "for a in \"$@\"; do [ \"$prev\" = -i ] && id=\"$a\"; prev=\"$a\"; done\n"
-                                         "[ -n \"$id\" ] && echo \"modes $(stat -c %a \"$(dirname \"$id\")\" \"$id\" \"$id-cert.pub\" 2>/dev/null | tr '\\n' ' ')\"\n"
-                                         "for a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
-                                         "[ -n \"$SHIM_LINGER\" ] && { sleep 60 2>/dev/null & echo $! >\"$SHIM_LINGER\"; }\n"
-                                         "exit 0\n";
+    std::ofstream(shim_dir_ + "/ssh")
+        << "#!/bin/sh\n"
+           "[ -n \"$SHIM_EARLY\" ] && exit \"$SHIM_EARLY\"\n"
+           "prev=\n"
+           "for a in \"$@\"; do [ \"$prev\" = -i ] && id=\"$a\"; prev=\"$a\"; done\n"
+           "[ -n \"$id\" ] && echo \"modes $(stat -c %a \"$(dirname \"$id\")\" \"$id\" \"$id-cert.pub\" 2>/dev/null | "
+           "tr '\\n' ' ')\"\n"
+           "for a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
+           "[ -n \"$SHIM_LINGER\" ] && { sleep 600 2>/dev/null & echo $! >\"$SHIM_LINGER\"; }\n"
+           "exit 0\n";
     fs::permissions(shim_dir_ + "/ssh", fs::perms::owner_all);
     home_ = MakeTempDir();
   }
@@ -279,7 +282,7 @@ TEST_F(ComputeSshTest, EndsWithSshWhenItsOutputStaysOpen) {
   if (lingering > 0) ::kill(lingering, SIGKILL);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(r.out.ends_with("\nuname\n")) << r.out;
-  EXPECT_LT(took, std::chrono::seconds(20));
+  EXPECT_LT(took, kHangGuard);
   EXPECT_GT(lingering, 0);
   EXPECT_EQ(KeyDirs(home_ + "/.ssh"), std::vector<std::string>{});
 }

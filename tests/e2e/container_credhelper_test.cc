@@ -19,6 +19,7 @@
 #include "cli/pkg/public/container/credhelper/credhelper.h"
 #include "pkg/exec/look_path.h"
 #include "pkg/fs/fs.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/late_fifo_writer.h"
 #include "tests/support/other_user.h"
 #include "tests/support/pty_run.h"
@@ -378,7 +379,7 @@ TEST_F(ConfigureDockerTest, AHungDockerDaemonHoldsTheCheckNoLongerThanItsBound) 
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "Credential helper is configured in '" + docker_dir() + "/config.json'\n");
   EXPECT_GE(took, std::chrono::seconds(30));
-  EXPECT_LT(took, std::chrono::seconds(60));
+  EXPECT_LT(took, kHangGuard);
 }
 
 // The profile table, rewritten, keeps the mode, the group (where the run
@@ -565,7 +566,7 @@ TEST_F(ConfigureDockerTest, WhatHoldsNoDockerConfigIsRefusedBeforeAnythingReadsI
     const auto start = std::chrono::steady_clock::now();
     const RunOptions options = {.env = env, .home = home_, .close_stdout = row.close_stdout, .program = oru_};
     auto r = row.terminal ? PtyRun(args, options).Wait(std::chrono::seconds(10)) : RunOru(args, options);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << "waited on the file";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kHangGuard) << "waited on the file";
     EXPECT_EQ(r.exit_code, 1);
     const std::string verb = row.args == std::vector<std::string>{"--disable"} ? "disabled" : "configured";
     EXPECT_NE(r.err.find("credential helper is not " + verb + ": unable to load docker config: '" + file + "' is " +

@@ -10,6 +10,7 @@
 #include <openssl/pem.h>
 
 #include "sdk/iamkey/key.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/run_oru.h"
 #include "tests/support/testing_http_server.h"
 #include "tests/testcloud/iam_tokens.h"
@@ -190,7 +191,7 @@ TEST(InstanceMetadataTest, HostileServiceEndsTheRunInBounds) {
     }
     auto start = std::chrono::steady_clock::now();
     auto r = RunOru({"iam", "create-token"}, {.home = home, .memory_mib = 512, .cpu_seconds = 20});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kHangGuard);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_NE((c.exit_code == 0 ? r.out : r.err).find(c.words), std::string::npos) << r.out << r.err;
     if (c.exit_code != 0) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/pty_run.h"
 #include "tests/testcloud/dataproc_jobs.h"
 #include "zarvok/cloud/dataproc/v1/cluster.pb.h"
@@ -574,7 +575,7 @@ TEST_F(DataprocTest, JobOutputTail) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find("WARN: job output may be incomplete"), std::string::npos) << r.err;
     EXPECT_EQ(Count(r.err, end), 0) << r.err;
-    EXPECT_LT(took, std::chrono::seconds(20));
+    EXPECT_LT(took, kHangGuard);
   }
 }
 

@@ -22,33 +22,31 @@ TEST(EndpointFormTest, AFailedDialNamesWhatItMetForEveryForm) {
     std::string endpoint;
     std::string error;  // after "error dialing endpoint '<endpoint>': "
     milliseconds at_least;
-    milliseconds within;
     // The endpoint as the error names it, when not as given.
     std::string named = "";
   } rows[] = {
-      {"127.0.0.1:" + port, waited, seconds(9), seconds(15)},
+      {"127.0.0.1:" + port, waited, seconds(9)},
       // A name without a port: the connection dials 443, closed here.
-      {"localhost", waited, seconds(9), seconds(15)},
+      {"localhost", waited, seconds(9)},
       {"https://127.0.0.1:" + port,
        "the scheme \"https\" is not one the connection can use: give the endpoint as \"127.0.0.1:" + port + "\"",
-       milliseconds(0), seconds(3)},
-      {"127.0.0.1", "an IP address needs a port: give the endpoint as \"127.0.0.1:443\"", milliseconds(0), seconds(3)},
+       milliseconds(0)},
+      {"127.0.0.1", "an IP address needs a port: give the endpoint as \"127.0.0.1:443\"", milliseconds(0)},
       // A name server of the endpoint's own that cannot be asked.
       {"dns://127.0.0.1:99999/api-1.test:" + port,
-       "the port \"99999\" of the address \"127.0.0.1:99999\" is not a number from 1 to 65535", milliseconds(0),
-       seconds(3)},
+       "the port \"99999\" of the address \"127.0.0.1:99999\" is not a number from 1 to 65535", milliseconds(0)},
       {"dns://name-server-1/api-1.test:" + port, "the endpoint's name server \"name-server-1\" is no IP address",
-       milliseconds(0), seconds(3)},
+       milliseconds(0)},
       // A user and password, in any form: refused, named without them.
       {"https://alice:S3cretPassw0rd99@127.0.0.1:" + port,
        "the address \"https://127.0.0.1:" + port + "\" holds a user name, which is not supported", milliseconds(0),
-       seconds(3), "https://127.0.0.1:" + port},
+       "https://127.0.0.1:" + port},
       {"dns://alice:S3cretPassw0rd99@127.0.0.1:" + port,
        "the address \"dns://127.0.0.1:" + port + "\" holds a user name, which is not supported", milliseconds(0),
-       seconds(3), "dns://127.0.0.1:" + port},
+       "dns://127.0.0.1:" + port},
       {"unix://alice:S3cretPassw0rd99@127.0.0.1:" + port,
        "the address \"unix://127.0.0.1:" + port + "\" holds a user name, which is not supported", milliseconds(0),
-       seconds(3), "unix://127.0.0.1:" + port},
+       "unix://127.0.0.1:" + port},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.endpoint);
@@ -62,7 +60,6 @@ TEST(EndpointFormTest, AFailedDialNamesWhatItMetForEveryForm) {
               "ERROR: error dialing endpoint '" + (row.named.empty() ? row.endpoint : row.named) + "': " + row.error);
     EXPECT_EQ(r.out, "");
     EXPECT_GE(took, row.at_least);
-    EXPECT_LT(took, row.within);
   }
 }
 

@@ -28,10 +28,10 @@ using tests::testcloud::TestCloud;
 // square of the arguments, and far above what they take now. A run that
 // reads a device or expands aliases without a bound dies of the memory
 // bound instead of taking the machine; one that waits on a FIFO is caught
-// by the wall-clock bound, as waiting costs no processor time.
+// by the bound of every run's time (kHangGuard), as waiting costs no
+// processor time.
 constexpr long kCpuSeconds = 10;
 constexpr long kMemoryMib = 4096;
-constexpr auto kTimeLimit = std::chrono::seconds(20);
 
 // A run refused before anything went out: the words its error must hold.
 struct RefusedCase {
@@ -78,14 +78,12 @@ class HostileInputTest : public ::testing::Test {
       SCOPED_TRACE(c.name);
       cloud_->ClearCalls();
       const std::string before = ProfilesFile();
-      const auto start = std::chrono::steady_clock::now();
       RunResult r = RunCase(*cloud_, {.args = c.args,
                                       .env = c.env,
                                       .home = home_,
                                       .memory_mib = memory_mib,
                                       .cpu_seconds = kCpuSeconds,
                                       .stack_kib = c.stack_kib});
-      EXPECT_LT(std::chrono::steady_clock::now() - start, kTimeLimit);
       EXPECT_EQ(r.exit_code, 1) << r.err;
       EXPECT_NE(r.err.find(c.err_contains), std::string::npos) << r.err;
       EXPECT_EQ(r.out, "");

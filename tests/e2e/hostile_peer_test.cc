@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/status_server.h"
 #include "tests/support/testing_http_server.h"
 #include "tests/testcloud/iam_tokens.h"
@@ -52,7 +53,7 @@ class HostilePeerTest : public ::testing::Test {
     env.emplace("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", cloud_->ca_file());
     const auto start = std::chrono::steady_clock::now();
     RunResult r = RunOru(full, {.env = env, .home = home_, .memory_mib = 2048, .cpu_seconds = 20});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(15)) << r.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kHangGuard) << r.err;
     return r;
   }
 

@@ -8,7 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <cstring>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -465,6 +469,64 @@ TEST_F(IamKeysTest, AFifoWithoutItsReaderHoldsTheKeyBack) {
       }
     }
   }
+}
+
+// A signal that ends the run while Create is under way takes the file made
+// for the key with it, as the run's other cleanups go (SIGQUIT after the
+// stacks of its threads); a file that was there before is left as it was.
+TEST_F(IamKeysTest, ASignalDuringCreateRemovesTheFileMadeForTheKey) {
+  auto entered = std::make_shared<std::atomic<int>>(0);
+  auto released = std::make_shared<std::atomic<int>>(0);
+  cloud_->SetHook("/zarvok.cloud.iam.v1.KeyService/Create", [entered, released](const RecordedCall&) {
+    const int round = *released;
+    ++*entered;
+    for (int i = 0; i < 6000 && *released == round; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  auto env = cloud_->ClientEnvironment();
+  env["HOME"] = MakeTempDir();
+  env["TMPDIR"] = MakeTempDir();
+  const std::string existing = dir_ + "/existing.json";
+  std::ofstream(existing) << "old key";
+  ::chmod(existing.c_str(), 0640);
+  ASSERT_EQ(::symlink((dir_ + "/linked.json").c_str(), (dir_ + "/dangling").c_str()), 0);
+  struct Row {
+    const char* name;
+    std::string path;
+    std::string made;  // the file a claim makes; empty for one that is there
+  } rows[] = {
+      {"a new file", dir_ + "/key.json", dir_ + "/key.json"},
+      {"a new file through a dangling link", dir_ + "/dangling", dir_ + "/linked.json"},
+      {"an existing file", existing, ""},
+  };
+  for (const Row& row : rows) {
+    for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      SCOPED_TRACE(std::string(row.name) + ", " + ::strsignal(signo));
+      const int before = *entered;
+      const std::string logs = MakeTempDir();
+      BackgroundProcess oru({ORU_BINARY, "--endpoint", cloud_->address(), "iam", "key", "create",
+                             "--service-account-id", "sa1", "-o", row.path},
+                            env, logs + "/out", logs + "/err");
+      for (int i = 0; i < 6000 && *entered == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ASSERT_GT(*entered, before) << oru.Err();
+      if (!row.made.empty()) {
+        EXPECT_EQ(ModeOf(row.made), 0600u) << "claimed before the call";
+      }
+      oru.Signal(signo);
+      EXPECT_EQ(oru.Wait(std::chrono::seconds(60)), 128 + signo) << oru.Err();
+      ++*released;
+      EXPECT_EQ(Contains(oru.Err(), "oru: stopped on request; the stacks of its threads:"), signo == SIGQUIT);
+      if (!row.made.empty()) {
+        EXPECT_FALSE(std::filesystem::exists(row.made));
+      } else {
+        EXPECT_EQ(Read(existing), "old key");
+        EXPECT_EQ(ModeOf(existing), 0640u);
+      }
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ + "/dangling"));
+  std::vector<std::string> left = DirEntries(dir_);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"dangling", "existing.json"}));
 }
 
 // A printed message reaches the trace log as the payload log masks it:

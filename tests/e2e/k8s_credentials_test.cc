@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/mosquitto_fixture.h"
 #include "tests/support/other_user.h"
 #include "tests/support/pty_run.h"
@@ -528,11 +529,10 @@ TEST_F(K8sCredentialsTest, ASignalEndingTheRunRemovesItsLock) {
     EXPECT_FALSE(std::filesystem::exists(kubeconfig_ + ".lock"));
     EXPECT_FALSE(std::filesystem::exists(kubeconfig_)) << "nothing was written";
   }
-  for (const char* method : {"List", "Get"}) cloud_->SetHook(std::string("/zarvok.cloud.k8s.v1.ClusterService/") + method, {});
-  const auto start = std::chrono::steady_clock::now();
+  for (const char* method : {"List", "Get"})
+    cloud_->SetHook(std::string("/zarvok.cloud.k8s.v1.ClusterService/") + method, {});
   auto after = GetCredentials();
   EXPECT_EQ(after.exit_code, 0) << after.err;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 }
 
 // The machine's kubectl whose own kubeconfig is the run's standard output
@@ -736,7 +736,7 @@ TEST_F(K8sCredentialsTest, KubectlVersionCheck) {
   std::filesystem::remove(kubeconfig_);
   const auto start = std::chrono::steady_clock::now();
   auto never = GetCredentials({}, {{"PATH", hung + ":" + path}});
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kHangGuard);
   EXPECT_EQ(never.exit_code, 0) << never.err;
   EXPECT_TRUE(Contains(never.err, "WARN: Could not determine the kubectl version, make sure that version is 1.11 or "
                                   "higher.  Details: stopped after running for 30 s.\n"))

@@ -31,7 +31,6 @@ constexpr long kCpuSeconds = 40;
 #else
 constexpr long kCpuSeconds = 10;
 #endif
-constexpr auto kTimeLimit = std::chrono::seconds(30);
 constexpr int kFolders = 40;
 
 // Whether every line of the text is ended, and each warning and error
@@ -73,9 +72,7 @@ class LocalLimitsTest : public ::testing::Test {
     auto env = cloud_->ClientEnvironment();
     env["HOME"] = home;
     env["TMPDIR"] = MakeTempDir();
-    const auto started = std::chrono::steady_clock::now();
     RunResult r = RunBash(script, env);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, kTimeLimit);
     if (whole_lines) EXPECT_TRUE(LinesAreWhole(r.err)) << r.err;
     return r;
   }

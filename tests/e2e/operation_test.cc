@@ -12,6 +12,7 @@
 #include <google/protobuf/duration.pb.h>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/mosquitto_fixture.h"
 #include "tests/support/run_oru.h"
 #include "tests/testcloud/test_cloud.h"
@@ -204,7 +205,7 @@ TEST_F(OperationGroupTest, AServerThatStopsAnsweringEndsTheCall) {
     env["ORU_TEST_CALL_TIMEOUT"] = row.bound;
     const auto start = std::chrono::steady_clock::now();
     auto r = RunOru(args, {.env = env});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kHangGuard);
     EXPECT_EQ(r.exit_code, row.exit_code) << r.err;
     if (row.exit_code != 0) {
       EXPECT_NE(r.err.find(row.err), std::string::npos) << r.err;
@@ -231,7 +232,7 @@ TEST_F(OperationGroupTest, ATerminatedWaitEndsByTheSignal) {
   ASSERT_GT(seen, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   oru.Signal(SIGTERM);
-  EXPECT_EQ(oru.Wait(std::chrono::seconds(10)), 128 + SIGTERM);
+  EXPECT_EQ(oru.Wait(kHangGuard), 128 + SIGTERM);
   EXPECT_EQ(oru.Out(), "");
   const std::string err = oru.Err();
   EXPECT_EQ(err.rfind("...1s", 0), 0u) << err;

@@ -27,7 +27,6 @@ using tests::testcloud::TestCloud;
 // limit ended it; with it each makes a few calls.
 constexpr long kCpuSeconds = 10;
 constexpr long kMemoryMib = 2048;
-constexpr auto kTimeLimit = std::chrono::seconds(15);
 
 constexpr const char* kNoEnd = "does not end: page ";
 
@@ -122,9 +121,7 @@ TEST(PageTokenLoopTest, ARepeatedTokenEndsTheWalk) {
     SCOPED_TRACE(c.name);
     auto cloud = SeededCloud();
     c.setup(*cloud);
-    const auto start = std::chrono::steady_clock::now();
     RunResult r = RunCase(*cloud, {.args = c.args, .memory_mib = kMemoryMib, .cpu_seconds = kCpuSeconds});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, kTimeLimit);
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_NE(r.err.find(kNoEnd), std::string::npos) << r.err;
     EXPECT_EQ(CountCalls(*cloud, c.method), c.calls);

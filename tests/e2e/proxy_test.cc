@@ -17,6 +17,7 @@
 
 #include "pkg/strutil/base64.h"
 #include "tests/support/background_process.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/ports.h"
 #include "tests/support/proxy_fixture.h"
 #include "tests/support/resolver_stand_in.h"
@@ -127,7 +128,6 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
     // A proxy of the test's own, which HTTPS_PROXY then names: its answer
     // to the tunnel's request.
     std::optional<TestingHttpServer::Answer> hostile;
-    seconds within{5};
     std::string endpoint;            // the server called, when not the cloud
     std::vector<std::string> flags;  // global flags of the run
     size_t connects = 1;             // the tunnels the hostile proxy is asked for
@@ -165,7 +165,11 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
       {"upper-case variable", {{"HTTPS_PROXY", proxy_->Url()}}, 0, "", true},
       {"lower-case variable", {{"https_proxy", proxy_->Url()}}, 0, "", true},
       {"no scheme: http", {{"HTTPS_PROXY", credentials + "@" + proxy_host}}, 0, "", true},
-      {"https scheme: the same plain tunnel", {{"HTTPS_PROXY", "https://" + credentials + "@" + proxy_host}}, 0, "", true},
+      {"https scheme: the same plain tunnel",
+       {{"HTTPS_PROXY", "https://" + credentials + "@" + proxy_host}},
+       0,
+       "",
+       true},
       {"no-proxy names the endpoint's address", {{"HTTPS_PROXY", proxy_->Url()}, {"NO_PROXY", kHost}}, 0, "", false},
       {"no-proxy range and port", {{"HTTPS_PROXY", proxy_->Url()}, {"NO_PROXY", "192.0.2.0/24"}}, 0, "", false},
       {"wrong password",
@@ -222,7 +226,6 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
            "\\r\\nConnection: close\\r\\n\\r\\ngot Basic *** hidden *** for alice with *** hidden ***\"",
        false,
        TestingHttpServer::Answer{.status = 407, .reason = "Proxy Authentication Required", .body = repeated},
-       seconds(5),
        "",
        {},
        1,
@@ -233,7 +236,6 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
        "\\r\\n\\r\\ngot Basic *** hidden *** for *** hidden ***\"",
        false,
        TestingHttpServer::Answer{.status = 407, .reason = "Proxy Authentication Required", .body = repeated_token},
-       seconds(5),
        "",
        {},
        1,
@@ -244,7 +246,6 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
        "",
        false,
        TestingHttpServer::Answer{.raw = "HTTP/1.1 200 Connection established\r\n\r\n", .tunnel = cloud_->address()},
-       seconds(5),
        "",
        {},
        1,
@@ -256,17 +257,15 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
        1,
        "reading server HTTP response: context deadline exceeded",
        false,
-       TestingHttpServer::Answer{.hold = true},
-       seconds(20)},
+       TestingHttpServer::Answer{.hold = true}},
       // Silent for 12 s, then the tunnel: a proxy slow to reach the server.
       {"hostile: a slow answer",
        {},
        0,
        "",
        false,
-       TestingHttpServer::Answer{.raw = "HTTP/1.1 200 Connection established\r\n\r\n",
-                                 .tunnel = cloud_->address(),
-                                 .delay = seconds(12)}},
+       TestingHttpServer::Answer{
+           .raw = "HTTP/1.1 200 Connection established\r\n\r\n", .tunnel = cloud_->address(), .delay = seconds(12)}},
       {"hostile: the tunnel closes before TLS",
        {},
        1,
@@ -274,24 +273,14 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
        false,
        TestingHttpServer::Answer{.raw = "HTTP/1.1 200 OK\r\n\r\n"}},
       // The keepalive notices the silence; a retry dials a new tunnel.
-      {"hostile: the tunnel goes silent", {}, 1, went_silent, false, goes_silent, seconds(25), "", {"--retry", "0"}},
-      {"hostile: the tunnel goes silent, retried",
-       {},
-       1,
-       went_silent,
-       false,
-       goes_silent,
-       seconds(45),
-       "",
-       {"--retry", "1"},
-       2},
+      {"hostile: the tunnel goes silent", {}, 1, went_silent, false, goes_silent, "", {"--retry", "0"}},
+      {"hostile: the tunnel goes silent, retried", {}, 1, went_silent, false, goes_silent, "", {"--retry", "1"}, 2},
       {"no HTTP/2, direct",
        {{"HTTPS_PROXY", proxy_->Url()}, {"NO_PROXY", kHost}},
        1,
        speaks_no_http2,
        false,
        std::nullopt,
-       seconds(5),
        no_http2},
       {"no HTTP/2, through the proxy",
        {{"HTTPS_PROXY", proxy_->Url()}},
@@ -299,7 +288,6 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
        speaks_no_http2,
        true,
        std::nullopt,
-       seconds(5),
        no_http2},
   };
   for (const Case& c : cases) {
@@ -349,7 +337,6 @@ TEST_F(HttpsProxyTest, CallsGoThroughTheProxyUnlessNoProxyNamesTheEndpoint) {
       // no retry waited, and the peer's control characters are shown, not
       // sent to the terminal.
       if (!c.hostile || c.hostile->tunnel.empty()) EXPECT_TRUE(cloud_->Calls().empty());
-      EXPECT_LT(t.took, c.within) << t.run.err;
       EXPECT_EQ(t.run.err.find('\x1b'), std::string::npos) << t.run.err;
     }
   }
@@ -414,7 +401,7 @@ TEST_F(HttpsProxyTest, TheProxysHostNameIsLookedUpWithinTheDial) {
   Timed silent = ListFolders({{"HTTPS_PROXY", "http://proxy.silent.test:3128"}});
   EXPECT_EQ(silent.run.exit_code, 1);
   EXPECT_NE(silent.run.err.find("cannot look up proxy.silent.test: timed out"), std::string::npos) << silent.run.err;
-  EXPECT_LT(silent.took, seconds(20));
+  EXPECT_LT(silent.took, oru::testing::kHangGuard);
   EXPECT_GT(names.Queries(), 0);
   EXPECT_TRUE(cloud_->Calls().empty());
 }

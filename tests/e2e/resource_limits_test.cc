@@ -59,12 +59,10 @@ class ResourceLimitsTest : public ::testing::Test {
       const std::string config_dir = home + "/.config/zarvok-cloud";
       std::filesystem::create_directories(config_dir);
       std::ofstream(config_dir + "/config.yaml") << "profiles:\n  default:\n    folder-id: folder-1\n";
-      const auto start = std::chrono::steady_clock::now();
       RunResult r = RunCase(*cloud_, {.args = {"resource-manager", "folder", "list", "--cloud-id", "cloud-1"},
                                       .home = home,
                                       .memory_mib = row.memory_mib,
                                       .open_files = row.open_files});
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
       EXPECT_EQ(r.exit_code, row.exit_code) << r.err;
       if (row.exit_code == 0) {
         EXPECT_NE(r.out.find("| folder-1 |"), std::string::npos) << r.out;

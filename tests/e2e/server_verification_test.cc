@@ -56,7 +56,6 @@ std::string WriteFile(const std::string& text) {
 
 struct Outcome {
   RunResult run;
-  std::chrono::milliseconds took;
 };
 
 // A folder list against a test cloud serving `served` (leaf first) at
@@ -79,10 +78,8 @@ Outcome ListFolders(const TestCertificate& leaf, const std::vector<std::string>&
   } else {
     env["SSL_CERT_DIR"] = HashedDir(trusted);
   }
-  auto start = std::chrono::steady_clock::now();
-  RunResult r = RunOru({"--endpoint", cloud->address(), "--cloud-id", "cloud-1", "resource-manager", "folder", "list"},
-                       {.env = env});
-  return {r, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)};
+  return {RunOru({"--endpoint", cloud->address(), "--cloud-id", "cloud-1", "resource-manager", "folder", "list"},
+                 {.env = env})};
 }
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
@@ -139,8 +136,9 @@ TEST(ServerVerificationTest, ChainsAreAcceptedOrRefusedAlikeWithARootsFileAndAHa
       EXPECT_NE(first.find("the server's certificate for " + c.host + " could not be verified: " + c.refusal),
                 std::string::npos)
           << o.run.err;
-      // Retries are on (the default), yet a refusal is not waited out.
-      EXPECT_LT(o.took, std::chrono::seconds(5));
+      // Retries are on (the default), yet a refusal is not waited out: the
+      // error is the refusal's, not the dial's time-out.
+      EXPECT_EQ(o.run.err.find("context deadline exceeded"), std::string::npos) << o.run.err;
     }
   }
 }
@@ -153,16 +151,13 @@ TEST(ServerVerificationTest, AWrongRootsFileEndsTheCommandAtOnceWithTheReason) {
   env["GRPC_DEFAULT_SSL_ROOTS_FILE_PATH"] = WriteFile(Pki::Get().other_root.cert_pem);
   for (std::string retries : {"5", "0"}) {
     SCOPED_TRACE("--retry " + retries);
-    auto start = std::chrono::steady_clock::now();
     RunResult r = RunOru({"--endpoint", cloud->address(), "--retry", retries, "--cloud-id", "cloud-1",
                           "resource-manager", "folder", "list"},
                          {.env = env});
-    auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(FirstLine(r.err), "ERROR: error dialing endpoint '" + cloud->address() +
                                     "': the server's certificate for 127.0.0.1 could not be verified: "
                                     "unable to get local issuer certificate");
-    EXPECT_LT(took, std::chrono::seconds(5));
   }
   EXPECT_TRUE(cloud->Calls().empty());
 }

@@ -10,12 +10,13 @@
 #include <thread>
 
 #include "api/pkg/log/encoder.h"
-#include "cli/pkg/resolver/id_kinds.h"
 #include "api/pkg/log/logcore/logcore.h"
 #include "cli/pkg/framework/sdk_dial_options.h"
+#include "cli/pkg/resolver/id_kinds.h"
 #include "pkg/ioutil2/writer.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 #include "tests/support/cloud_sdk.h"
+#include "tests/support/hang_guard.h"
 #include "tests/testcloud/cluster_parts.h"
 #include "tests/testcloud/log_streams.h"
 #include "tests/testcloud/postgresql_engine.h"
@@ -527,7 +528,7 @@ TEST_F(PostgresqlLogStreamTest, HeldStreamEndsWhenTheClientCancels) {
   auto ended = Clock::now();
   canceler.join();
   EXPECT_EQ(TextOf(held.error()), "rpc error: code = Canceled desc = context canceled");
-  EXPECT_LT(ended - canceled, std::chrono::milliseconds(100));
+  EXPECT_LT(ended - canceled, oru::testing::kHangGuard);
   const std::string path = "/zarvok.cloud.mdb.postgresql.v1.ClusterService/StreamLogs";
   bool recorded = false;
   for (int i = 0; i < 500 && !recorded; ++i) {

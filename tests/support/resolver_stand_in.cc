@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/hang_guard.h"
 #include "tests/support/run_oru.h"
 
 namespace oru::testing {
@@ -32,8 +34,9 @@ ResolverStandIn::ResolverStandIn(std::initializer_list<std::pair<std::string, st
     for (const auto& [name, address] : hosts) out << address << " " << name << "\n";
   }
   // Far longer than any test waits: a lookup that ends earlier was ended by
-  // its caller.
-  std::ofstream(dir + "/resolv.conf") << "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n";
+  // its caller. Five tries of 30 s each, the most the system takes.
+  static_assert(5 * std::chrono::seconds(30) > kHangGuard);
+  std::ofstream(dir + "/resolv.conf") << "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n";
 
   socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   sockaddr_in addr{};

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/hang_guard.h"
 #include "tests/support/secret_scan.h"
 
 extern char** environ;
@@ -162,7 +163,7 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
   // stacks of its threads (SIGQUIT) when it outlives kRunLimit and killed
   // kDumpTime later, and its output given up when something it started
   // keeps the pipes open kAfterExit after it ended; either fails the test.
-  constexpr auto kRunLimit = std::chrono::seconds(120);
+  constexpr auto kRunLimit = kHangGuard;
   constexpr auto kDumpTime = std::chrono::seconds(10);
   constexpr auto kAfterExit = std::chrono::seconds(10);
   auto deadline = std::chrono::steady_clock::now() + kRunLimit;

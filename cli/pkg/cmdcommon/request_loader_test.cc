@@ -18,6 +18,7 @@
 #include "pkg/logutil/hider.h"
 #include "pkg/protojson/message_reader.h"
 #include "tests/support/damaged_texts.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/text_encodings.h"
 #include "zarvok/cloud/sample/v1/sample.pb.h"
 #include "zarvok/cloud/zedoradeduve/v1/endpoint/common.pb.h"
@@ -443,7 +444,7 @@ TEST_F(RequestLoaderTest, HugeAndOutOfRangeScalars) {
     const auto start = std::chrono::steady_clock::now();
     const std::string path = Write("big.yaml", row.text);
     std::string got = Load(path, row.type);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, oru::testing::kHangGuard);
     std::string want = row.want;
     if (size_t at = want.find("{}"); at != std::string::npos) want.replace(at, 2, path);
     EXPECT_EQ(got.substr(0, want.size()), want);
@@ -489,7 +490,7 @@ TEST(ReadJSONMessageTest, TheJSONReaderRefusesBeforeTheMapping) {
     const auto start = std::chrono::steady_clock::now();
     google::protobuf::Struct payload;
     auto err = pkg::protojson::ReadJsonMessage(row.text, &payload, "the JSON payload");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, oru::testing::kHangGuard);
     std::string got = err ? err->Text() : "";
     if (!err) EXPECT_TRUE(google::protobuf::util::MessageToJsonString(payload, &got).ok());
     EXPECT_EQ(got, row.want.starts_with("{") ? row.want : "the JSON payload: " + row.want);

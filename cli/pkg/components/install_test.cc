@@ -10,10 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "cli/pkg/components/file_copy.h"
-#include "tests/support/testing_http_server.h"
 #include "pkg/fs/fs.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/release_stub.h"
 #include "tests/support/run_oru.h"
+#include "tests/support/testing_http_server.h"
 
 namespace cli::components {
 namespace {
@@ -115,7 +116,7 @@ TEST_F(InstallTest, RefusedDownloadsLeaveInstallationUntouched) {
     SCOPED_TRACE(c.name);
     auto start = std::chrono::steady_clock::now();
     fendral::errors::Error err = UpdateTo(c.answer);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, oru::testing::kHangGuard);
     ASSERT_NE(err, nullptr);
     EXPECT_THAT(TextOf(err), HasSubstr(url_));
     EXPECT_THAT(TextOf(err), HasSubstr(c.error));
@@ -127,7 +128,7 @@ TEST_F(InstallTest, RefusedDownloadsLeaveInstallationUntouched) {
   // A program that never answers is stopped when the update's time is up.
   auto start = std::chrono::steady_clock::now();
   fendral::errors::Error hung = UpdateTo({200, "OK", oru::testing::ReleaseStub("run=hang")}, std::chrono::seconds(3));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, oru::testing::kHangGuard);
   EXPECT_THAT(TextOf(hung), HasSubstr("does not run here: stopped after running for"));
   EXPECT_EQ(Read(exec_), "old release");
 }

@@ -1,6 +1,5 @@
 #include "cli/pkg/encoder/table.h"
 
-#include <chrono>
 #include <map>
 
 #include <google/protobuf/type.pb.h>
@@ -161,17 +160,20 @@ TEST(TableWriterTest, HostileCellsAreShownAndWrappingEnds) {
                                 row("e\xCC\x81" "e\xCC\x81 \xE6\x97\xA5\xE6\x9C\xAC", 7, "3") +
                                 row("\\xff\\xfe\\x09z", 13, "4") + rule);
 
-  // Very long words and cells of many words wrap in bounded time.
+  // Very long words and cells of many words wrap in a bounded number of
+  // steps: beside a word 5000 columns wide a line holds some 1,700 of the
+  // short ones, and weighing each such line from each word would take
+  // hundreds of millions.
   const std::string long_word(5000, 'w');
   std::string many_words;
   for (int i = 0; i < 200000; ++i) many_words += "ab ";
-  const auto start = std::chrono::steady_clock::now();
+  const size_t before = WeighedLines();
   TableWriter big;
   big.SetHeader({"A", "B"});
   big.Append({long_word + " x " + many_words, "\x1b" + long_word});
   big.Append({many_words, "y"});
   const std::string out = big.Render();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_LE(WeighedLines() - before, 64 * many_words.size());
   EXPECT_NE(out.find("| " + long_word + " |"), std::string::npos);
   EXPECT_NE(out.find("\\x1b" + long_word), std::string::npos);
   EXPECT_EQ(out.find('\x1b'), std::string::npos);

@@ -21,6 +21,9 @@ constexpr long long kPenalty = 100000;
 // megabytes can take, far above what any real cell needs.
 constexpr long long kWrapBudget = 20'000'000;
 
+// WeighedLines.
+thread_local size_t g_weighed_lines = 0;
+
 std::vector<std::string_view> Split(std::string_view s, char sep) {
   std::vector<std::string_view> out;
   size_t start = 0;
@@ -185,6 +188,7 @@ std::vector<std::pair<size_t, size_t>> WrapGreedily(const std::vector<int>& widt
     lines.emplace_back(i, j);
     i = j;
   }
+  g_weighed_lines += n;
   return lines;
 }
 
@@ -218,10 +222,14 @@ std::vector<std::pair<size_t, size_t>> WrapWords(const std::vector<int>& width, 
       }
       // Longer lines only overflow more: none of them can cost less.
       if (len > lim && d * d + kPenalty >= cost[ii]) break;
-      if (--budget == 0) return WrapGreedily(width, spc, lim);
+      if (--budget == 0) {
+        g_weighed_lines += kWrapBudget;
+        return WrapGreedily(width, spc, lim);
+      }
       len += spc + width[j];
     }
   }
+  g_weighed_lines += kWrapBudget - budget;
   std::vector<std::pair<size_t, size_t>> lines;
   for (size_t i = 0; i < n; i = nbrk[i]) lines.emplace_back(i, nbrk[i]);
   return lines;
@@ -259,6 +267,8 @@ std::vector<std::string> WrapString(std::string_view s, int limit) {
   int widest;
   return WrapParagraph(VisibleText(s), limit, &widest);
 }
+
+size_t WeighedLines() { return g_weighed_lines; }
 
 TableWriter::Cell TableWriter::ParseDimension(std::string text, size_t col, size_t row_slot) {
   Cell cell;

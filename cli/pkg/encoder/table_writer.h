@@ -99,4 +99,9 @@ int DisplayWidth(std::string_view s);
 // columns (raised to the widest word), minimising raggedness.
 std::vector<std::string> WrapString(std::string_view s, int limit);
 
+// The candidate lines that this thread's wrapping of texts has weighed since
+// the thread began (a line packed first-fit counts one for each of its
+// words): what a test of the wrapping's cost counts.
+size_t WeighedLines();
+
 }  // namespace cli::encoder

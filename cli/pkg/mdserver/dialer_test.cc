@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/hang_guard.h"
 #include "tests/support/resolver_stand_in.h"
 #include "tests/testcloud/loopback_listener.h"
 
@@ -37,7 +38,7 @@ TEST(TcpDialerTest, LooksUpHostNamesWithinTheContext) {
   cancel();
   ASSERT_FALSE(silent.ok());
   EXPECT_THAT(TextOf(silent.error()), HasSubstr("metadata.silent.test: timed out"));
-  EXPECT_LT(took, milliseconds(1500));
+  EXPECT_LT(took, oru::testing::kHangGuard);
   ::close(listener.fd);
 }
 

@@ -5,10 +5,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/hang_guard.h"
 
 namespace cli::mdserver {
 namespace {
@@ -47,16 +50,22 @@ TEST(MetadataCheckerTest, ListeningAddressIsAvailable) {
   EXPECT_EQ(checker.IsMetadataAvailable(listener.Address()), nullptr);
 }
 
+// A refused connection is the answer: the dial ends with it rather than
+// trying again until its time is up, however far off that is.
 TEST(MetadataCheckerTest, NothingListeningFailsFast) {
   Listener listener;
   std::string address = listener.Address();
   listener.Close();
   MetadataChecker checker(std::make_shared<TcpDialer>());
-  auto start = std::chrono::steady_clock::now();
   auto err = checker.IsMetadataAvailable(address);
   ASSERT_NE(err, nullptr);
   EXPECT_EQ(err->Text(), "cannot connect to " + address + ": connection refused");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(50));
+  auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(2 * oru::testing::kHangGuard);
+  const auto start = std::chrono::steady_clock::now();
+  auto conn = TcpDialer().DialContext(ctx, "tcp", address);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, oru::testing::kHangGuard);
+  ASSERT_FALSE(conn.ok());
+  EXPECT_EQ(conn.error()->Text(), "cannot connect to " + address + ": connection refused");
 }
 
 TEST(MetadataCheckerTest, UnansweredConnectStopsAtTheTimeOut) {
@@ -80,8 +89,10 @@ TEST(MetadataCheckerTest, UnansweredConnectStopsAtTheTimeOut) {
   }
   ASSERT_NE(err, nullptr);
   EXPECT_EQ(err->Text(), "cannot connect to " + listener.Address() + ": timed out");
+  // The dial waited for its bound (the checker's is 50 ms, see below), and
+  // not for the system's own time-out of minutes.
   EXPECT_GE(took, milliseconds(45));
-  EXPECT_LT(took, milliseconds(250));  // slack for a loaded machine
+  EXPECT_LT(took, oru::testing::kHangGuard);
 }
 
 // A dialer that records what it was asked.
@@ -92,23 +103,27 @@ class RecordingDialer : public Dialer {
                                                              std::string_view address) override {
     network_ = network;
     address_ = address;
-    if (auto deadline = ctx.Deadline()) left_ = *deadline - pkg::context::Clock::now();
+    deadline_ = ctx.Deadline();
     return fendral::errors::Plain("dial failed");
   }
   std::string network_, address_;
-  pkg::context::Clock::duration left_{};
+  std::optional<pkg::context::Clock::time_point> deadline_;
 };
 
 TEST(MetadataCheckerTest, DialsTcpWithAFiftyMillisecondBound) {
   auto dialer = std::make_shared<RecordingDialer>();
   MetadataChecker checker(dialer);
+  const auto before = pkg::context::Clock::now();
   auto err = checker.IsMetadataAvailable("169.254.169.254:80");
+  const auto after = pkg::context::Clock::now();
   ASSERT_NE(err, nullptr);
   EXPECT_EQ(err->Text(), "dial failed");
   EXPECT_EQ(dialer->network_, "tcp");
   EXPECT_EQ(dialer->address_, "169.254.169.254:80");
-  EXPECT_GT(dialer->left_, milliseconds(40));
-  EXPECT_LE(dialer->left_, milliseconds(50));
+  // 50 ms from a moment of the call, however long the call took.
+  ASSERT_TRUE(dialer->deadline_.has_value());
+  EXPECT_GE(*dialer->deadline_, before + milliseconds(50));
+  EXPECT_LE(*dialer->deadline_, after + milliseconds(50));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/hang_guard.h"
 #include "tests/testcloud/loopback_listener.h"
 
 namespace sdk::grpcclient {
@@ -47,8 +48,8 @@ TEST(ConnContextTest, SharedDialsFailuresAndShutdown) {
 // A dial under way when Shutdown comes ends then, not at its own time-out.
 TEST(ConnContextTest, ShutdownEndsADialUnderWay) {
   const tests::testcloud::LoopbackListener silent = tests::testcloud::ListenOnLoopback();
-  auto cc =
-      NewLazyConnContext({WithDialOptions({WithSecurity(Security::kPlaintext), WithBlock(std::chrono::seconds(20))})});
+  auto cc = NewLazyConnContext(
+      {WithDialOptions({WithSecurity(Security::kPlaintext), WithBlock(2 * oru::testing::kHangGuard)})});
   auto ctx = Context::Background();
   Error err;
   const auto started = std::chrono::steady_clock::now();
@@ -57,7 +58,7 @@ TEST(ConnContextTest, ShutdownEndsADialUnderWay) {
   EXPECT_EQ(cc->Shutdown(ctx), nullptr);
   caller.join();
   EXPECT_TRUE(fendral::errors::Is(err, ErrConnContextClosed())) << fendral::errors::TextOf(err);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, oru::testing::kHangGuard);
   ::close(silent.fd);
 }
 

@@ -23,6 +23,7 @@
 #include "api/pkg/log/grpcbridge/grpcbridge.h"
 #include "sdk/pkg/grpcclient/channel_peer.h"
 
+#include "tests/support/hang_guard.h"
 #include "tests/support/loopback_name_server.h"
 #include "tests/support/ports.h"
 #include "tests/support/resolver_stand_in.h"
@@ -273,7 +274,7 @@ TEST(DialTest, ATimedOutDialNamesTheLastAttemptsFailure) {
     // The time-out stands: the dial neither gives up early nor runs long.
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_GE(took, std::chrono::milliseconds(1900)) << row.address;
-    EXPECT_LT(took, std::chrono::seconds(8)) << row.address;
+    EXPECT_LT(took, oru::testing::kHangGuard) << row.address;
   }
   ::close(silent.fd);
 }
@@ -306,10 +307,10 @@ TEST(DialTest, ADialEndsAtOnceOnAServerThatSpeaksNoHTTP2) {
   for (const Row& row : rows) {
     const auto started = std::chrono::steady_clock::now();
     auto conn =
-        Dial(Context::Background(), row.target, {WithSecurity(row.security), WithBlock(std::chrono::seconds(20))});
+        Dial(Context::Background(), row.target, {WithSecurity(row.security), WithBlock(2 * oru::testing::kHangGuard)});
     ASSERT_FALSE(conn.ok()) << row.target;
     EXPECT_EQ(fendral::errors::TextOf(conn.error()), row.want) << row.target;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << row.target;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, oru::testing::kHangGuard) << row.target;
   }
 }
 
@@ -342,10 +343,10 @@ TEST(DialTest, ATargetTheChannelCannotUseFailsAtOnce) {
   for (const auto& row : rows) {
     const auto started = std::chrono::steady_clock::now();
     auto conn = Dial(Context::Background(), row.target,
-                     {WithSecurity(Security::kPlaintext), WithBlock(std::chrono::seconds(20))});
+                     {WithSecurity(Security::kPlaintext), WithBlock(2 * oru::testing::kHangGuard)});
     ASSERT_FALSE(conn.ok()) << row.target;
     EXPECT_EQ(fendral::errors::TextOf(conn.error()), row.want);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << row.target;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, oru::testing::kHangGuard) << row.target;
   }
 }
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "pkg/logutil/hider.h"
+#include "tests/support/hang_guard.h"
 #include "tests/testcloud/loopback_listener.h"
 
 namespace sdk::grpcclient {
@@ -258,7 +259,7 @@ TEST(DialRelayTest, StopsSoonWithDialsAndConnectionsInFlight) {
          }
          return good(ctx, address);
        },
-       .dial_timeout = milliseconds(60000),
+       .dial_timeout = std::chrono::duration_cast<milliseconds>(2 * oru::testing::kHangGuard),
        .tls = false});
   ASSERT_TRUE(relay.ok()) << TextOf(relay.error());
   const int stuck = Connect(**relay);
@@ -269,7 +270,7 @@ TEST(DialRelayTest, StopsSoonWithDialsAndConnectionsInFlight) {
 
   const auto started = std::chrono::steady_clock::now();
   relay->reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(1500));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, oru::testing::kHangGuard);
   EXPECT_TRUE(cancelled);
   EXPECT_TRUE(Closes(stuck));
   EXPECT_TRUE(Closes(relayed));

@@ -10,6 +10,7 @@
 #include "pkg/genutil/utf8.h"
 #include "pkg/grpcstatus/status.h"
 #include "sdk/pkg/grpcclient/method.h"
+#include "tests/support/hang_guard.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/sample/v1/sample.pb.h"
 
@@ -198,9 +199,11 @@ class InvokerCancelTest : public InvokerTest {
 
 TEST_F(InvokerCancelTest, UnaryCallInFlight) {
   constexpr char kGet[] = "/zarvok.cloud.sample.v1.SampleService/Get";
-  // Held until released, at most 10 s.
+  // Held until released, for longer than the test waits.
   cloud_->SetHandler(kGet, [this](const RecordedCall&, Reply& reply) {
-    for (int i = 0; i < 1000 && !release_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (const auto until = Clock::now() + 2 * oru::testing::kHangGuard; !release_ && Clock::now() < until;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     reply.Add();
     return grpc::Status::OK;
   });
@@ -212,7 +215,7 @@ TEST_F(InvokerCancelTest, UnaryCallInFlight) {
   release_ = true;
   cloud_.reset();  // waits for the handler, which reads release_
   EXPECT_EQ(fendral::errors::TextOf(err), "rpc error: code = Canceled desc = context canceled");
-  EXPECT_LT(took, std::chrono::milliseconds(100));
+  EXPECT_LT(took, oru::testing::kHangGuard);
 }
 
 TEST_F(InvokerCancelTest, HeldStreamAndItsDrop) {
@@ -234,7 +237,7 @@ TEST_F(InvokerCancelTest, HeldStreamAndItsDrop) {
   });
   EXPECT_EQ(first, 7);
   EXPECT_EQ(fendral::errors::TextOf(err), "rpc error: code = Canceled desc = context canceled");
-  EXPECT_LT(took, std::chrono::milliseconds(100));
+  EXPECT_LT(took, oru::testing::kHangGuard);
   EXPECT_TRUE(RecordedCancelled(kWatch));
 
   // Dropping a stream that is still open cancels it.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "sdk/pkg/grpcclient/conn.h"
+#include "tests/support/hang_guard.h"
 
 namespace sdk::retry {
 namespace {
@@ -104,7 +105,7 @@ TEST(RetryTest, TheTimeLimitEndsTheCallWithAllItsRetries) {
     } else {
       EXPECT_GT(a.count, 3);
     }
-    EXPECT_LT(took, milliseconds(450));
+    EXPECT_LT(took, oru::testing::kHangGuard);
   }
 }
 

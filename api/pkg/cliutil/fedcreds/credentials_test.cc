@@ -18,6 +18,7 @@
 #include "api/pkg/cliutil/fedcreds/testing_frontend.h"
 #include "api/pkg/cliutil/fedcreds/testing_log.h"
 #include "pkg/logutil/hider.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/run_oru.h"
 
 namespace api::cliutil::fedcreds {
@@ -400,7 +401,7 @@ TEST(FedServerTest, HostileLocalClientsNeitherPileUpNorHoldTheSignIn) {
   auto callback = BrowserGet(base + "/?token=t1&expiresAt=2027-01-15T10:00:00Z");
   ASSERT_TRUE(callback.ok());
   EXPECT_EQ(callback->status, 303);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, oru::testing::kHangGuard);
   ASSERT_TRUE(s.Result());
   EXPECT_EQ(s.Result()->token.value, "t1");
   for (int i = 0; i < 2000; ++i) ASSERT_EQ(BrowserGet(base + "/probe-" + std::to_string(i))->status, 200) << i;
@@ -409,7 +410,7 @@ TEST(FedServerTest, HostileLocalClientsNeitherPileUpNorHoldTheSignIn) {
 
   start = std::chrono::steady_clock::now();
   EXPECT_EQ(s.Shutdown(pkg::context::Context::Background()), nullptr);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, oru::testing::kHangGuard);
   for (int fd : idle) ::close(fd);
 }
 

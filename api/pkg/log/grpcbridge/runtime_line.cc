@@ -1,5 +1,7 @@
 #include "api/pkg/log/grpcbridge/runtime_line.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "api/pkg/log/escaped.h"
@@ -8,6 +10,9 @@
 namespace api::log::grpcbridge {
 
 namespace {
+
+// MetadataReads.
+thread_local size_t g_metadata_reads = 0;
 
 constexpr size_t kNone = std::string_view::npos;
 
@@ -120,6 +125,7 @@ size_t ValueEnd(std::string_view line, bool in_list, size_t last_close, size_t f
     if (name < line.size() && line[name] == ':') ++name;
     size_t name_end = name;
     while (name_end < line.size() && IsNameChar(line[name_end])) ++name_end;
+    g_metadata_reads += name_end - comma;
     if (name_end > name && line.substr(name_end, 2) == ": ") return comma;
   }
   return end;
@@ -152,12 +158,14 @@ std::string HiddenMetadata(std::string_view line, size_t whole_from = kNone) {
   for (size_t colon = line.find(": ", copied); colon != kNone; colon = line.find(": ", std::max(colon + 1, copied))) {
     size_t start = colon;
     while (start > copied && IsNameChar(line[start - 1])) --start;
+    g_metadata_reads += colon - start;
     if (start == colon) continue;
     // A pseudo-header's colon: one that follows no character of a name.
     if (start > copied && line[start - 1] == ':' && (start == 1 || !IsNameChar(line[start - 2]))) --start;
     const std::string_view name = line.substr(start, colon - start);
     const bool sensitive = NameIsSensitive(name);
     if (!sensitive && !NameIsBinary(name)) continue;
+    g_metadata_reads += start - std::min(start, braces_read);
     for (; braces_read < start; ++braces_read) {
       if (line[braces_read] == '{') open = braces_read;
       if (line[braces_read] == '}') close = braces_read;
@@ -266,5 +274,7 @@ std::string ShownRuntimeLine(std::string_view message) {
   }
   return out;
 }
+
+size_t MetadataReads() { return g_metadata_reads; }
 
 }  // namespace api::log::grpcbridge

@@ -10,6 +10,7 @@
 //   ShownRuntimeLine("HDR:CLI:authorization: Bearer t")  // "HDR:CLI:authorization: *** hidden ***"
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,10 @@ namespace api::log::grpcbridge {
 
 // The message as it may be written; each of its lines is read on its own.
 std::string ShownRuntimeLine(std::string_view message);
+
+// The bytes of lines that this thread's ShownRuntimeLine has walked for the
+// names of metadata and their values since the thread began (the scans for
+// the next ": " or ", " not counted): what a test of its cost counts.
+size_t MetadataReads();
 
 }  // namespace api::log::grpcbridge

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 namespace api::log::grpcbridge {
@@ -111,9 +110,9 @@ TEST(ShownRuntimeLineTest, ManySensitiveEntriesAreReadOnce) {
   }
   line += "}";
   want += "}";
-  const auto started = std::chrono::steady_clock::now();
+  const size_t before = MetadataReads();
   EXPECT_EQ(ShownRuntimeLine(line), want);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_LE(MetadataReads() - before, 4 * line.size());
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ fendral::errors::Result<std::unique_ptr<KeyFileOutput>> KeyFileOutput::Open(cons
     if (fendral::errors::Error err = pkg::fs::CheckStandardStream(*stream, path)) return WriteFail(path, err);
     const int fd = ::fcntl(*stream, F_DUPFD_CLOEXEC, 3);
     if (fd < 0) return WriteFail(path, "open", errno);
-    return std::unique_ptr<KeyFileOutput>(new KeyFileOutput(path, "", fd));
+    return std::unique_ptr<KeyFileOutput>(new KeyFileOutput(path, fd));
   }
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
@@ -53,44 +53,70 @@ fendral::errors::Result<std::unique_ptr<KeyFileOutput>> KeyFileOutput::Open(cons
         fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
       } while (fd < 0 && errno == EINTR);
       if (fd < 0) return WriteFail(path, "open", errno);
-      return std::unique_ptr<KeyFileOutput>(new KeyFileOutput(path, "", fd));
+      return std::unique_ptr<KeyFileOutput>(new KeyFileOutput(path, fd));
     }
     // A regular file is checked, and replaced whole only once the key exists.
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return WriteFail(path, "open", errno);
-    return std::unique_ptr<KeyFileOutput>(new KeyFileOutput(path, "", -1));
+    return std::unique_ptr<KeyFileOutput>(new KeyFileOutput(path, -1));
   }
   if (errno != ENOENT) return WriteFail(path, "open", errno);
   // A new file, through a dangling link the file that the link names: made
   // now, empty, and written by Write.
   auto target = pkg::fs::ResolveLinks(path);
   if (!target.ok()) return WriteFail(path, target.error());
-  int fd = ::open(target->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return WriteFail(path, "open", errno);
-  ::close(fd);
-  return std::unique_ptr<KeyFileOutput>(new KeyFileOutput(path, *target, -1));
+  std::unique_ptr<KeyFileOutput> out(new KeyFileOutput(path, -1));
+  // Registered before the file exists, so that a signal at any point from
+  // here on leaves none behind.
+  out->remove_on_signal_ = pkg::interrupt::GuardedCleanup([made = out->made_] { RemoveUnwritten(*made); });
+  int open_errno = 0;
+  out->remove_on_signal_.Step([&] {
+    const int fd = ::open(target->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      open_errno = errno;
+      return;
+    }
+    struct stat made;
+    if (::fstat(fd, &made) == 0) *out->made_ = {.name = *target, .dev = made.st_dev, .ino = made.st_ino};
+    ::close(fd);
+  });
+  if (open_errno != 0) return WriteFail(path, "open", open_errno);
+  return out;
+}
+
+void KeyFileOutput::RemoveUnwritten(const Made& made) {
+  if (made.name.empty() || made.written) return;
+  struct stat st;
+  if (::lstat(made.name.c_str(), &st) == 0 && st.st_dev == made.dev && st.st_ino == made.ino) {
+    (void)::unlink(made.name.c_str());
+  }
 }
 
 KeyFileOutput::~KeyFileOutput() {
+  // Dropping the cleanup waits for one under way, which ends the process.
+  remove_on_signal_.Reset();
   if (fd_ >= 0) ::close(fd_);
-  if (!created_.empty() && !written_) ::unlink(created_.c_str());
+  RemoveUnwritten(*made_);
 }
 
 fendral::errors::Error KeyFileOutput::Write(const sdk::iamkey::Key& key) {
   if (fd_ < 0) {
-    ORU_RETURN_IF_ERROR(sdk::iamkey::WriteToJSONFile(path_, key));
-  } else {
-    auto json = sdk::iamkey::MarshalJSON(key);
-    if (!json.ok()) return clierrors::WithMessage(json.error(), "key marshal fail");
-    // A reader that goes away fails the write, which then names the key to
-    // delete, rather than ending the run by SIGPIPE.
-    pkg::ioutil2::NoPipeSignal no_pipe_signal;
-    fendral::errors::Error err = pkg::ioutil2::FdWriter(fd_, path_).Write(*json);
-    const int closed = ::close(fd_);
-    fd_ = -1;
-    if (!err && closed != 0) err = pkg::fs::MakePathError("close", path_, errno);
-    if (err) return WriteFail(path_, err);
+    fendral::errors::Error err;
+    remove_on_signal_.Step([&] {
+      err = sdk::iamkey::WriteToJSONFile(path_, key);
+      made_->written = !err;
+    });
+    return err;
   }
-  written_ = true;
+  auto json = sdk::iamkey::MarshalJSON(key);
+  if (!json.ok()) return clierrors::WithMessage(json.error(), "key marshal fail");
+  // A reader that goes away fails the write, which then names the key to
+  // delete, rather than ending the run by SIGPIPE.
+  pkg::ioutil2::NoPipeSignal no_pipe_signal;
+  fendral::errors::Error err = pkg::ioutil2::FdWriter(fd_, path_).Write(*json);
+  const int closed = ::close(fd_);
+  fd_ = -1;
+  if (!err && closed != 0) err = pkg::fs::MakePathError("close", path_, errno);
+  if (err) return WriteFail(path_, err);
   return nullptr;
 }
 

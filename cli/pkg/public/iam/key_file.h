@@ -6,10 +6,13 @@
 //   ORU_RETURN_IF_ERROR(out->Write(sdk::iamkey::New(response)));
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
 #include "fendral/errors/error.h"
+#include "pkg/interrupt/interrupt.h"
 #include "sdk/iamkey/key.h"
 
 namespace cli::public_::iam {
@@ -28,7 +31,10 @@ class KeyFileOutput {
 
   KeyFileOutput(const KeyFileOutput&) = delete;
   KeyFileOutput& operator=(const KeyFileOutput&) = delete;
-  // Without a successful Write, a file that Open made is removed again.
+  // Without a successful Write, a file that Open made is removed again; so
+  // it is when a SIGINT, SIGTERM, SIGHUP or SIGQUIT ends the run first (see
+  // pkg::interrupt::OnSignalExit). Only while it is still the file Open made:
+  // one that another writer put at the name meanwhile is left.
   ~KeyFileOutput();
 
   // The key as a JSON key file, written to the path as
@@ -37,15 +43,27 @@ class KeyFileOutput {
   fendral::errors::Error Write(const sdk::iamkey::Key& key);
 
  private:
-  KeyFileOutput(std::string path, std::string created, int fd)
-      : path_(std::move(path)), created_(std::move(created)), fd_(fd) {}
+  // The file that Open made, by its name (the end of the path's links) and
+  // its device and inode; no name when Open found one.
+  struct Made {
+    std::string name;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool written = false;
+  };
+
+  KeyFileOutput(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  // Removes the file Open made while Write has not filled it.
+  static void RemoveUnwritten(const Made& made);
 
   std::string path_;
-  // The file that Open made, empty when it found one.
-  std::string created_;
   // What Open opened; -1 for a regular file, which Write writes by its path.
   int fd_ = -1;
-  bool written_ = false;
+  std::shared_ptr<Made> made_ = std::make_shared<Made>();
+  // Removes the file Open made when a signal ends the run; its making and
+  // its write are steps of it, so that a signal meanwhile finds the file
+  // either not yet made or made and unwritten, or written whole.
+  pkg::interrupt::GuardedCleanup remove_on_signal_;
 };
 
 }  // namespace cli::public_::iam

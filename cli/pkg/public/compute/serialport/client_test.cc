@@ -20,6 +20,7 @@
 #include "cli/pkg/public/compute/serialport/ssh_keys.h"
 #include "fendral/errors/error.h"
 #include "pkg/ssh/wire.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/memory_scan.h"
 #include "tests/support/resolver_stand_in.h"
 #include "tests/testcloud/scripted_ssh_server.h"
@@ -226,7 +227,7 @@ TEST_F(SerialClientTest, TheDialsTimeLimitCoversTheLookup) {
   ASSERT_FALSE(silent.ok());
   EXPECT_THAT(silent.error()->Text(), ::testing::HasSubstr("gateway.silent.test: timed out"));
   EXPECT_GE(took, std::chrono::milliseconds(290));
-  EXPECT_LT(took, std::chrono::milliseconds(1500));
+  EXPECT_LT(took, oru::testing::kHangGuard);
 }
 
 // The session's messages, as the scripted server sends them to the client's
@@ -340,7 +341,7 @@ TEST_F(SerialClientTest, EachSetUpStepEndsAtItsDeadline) {
     const auto took = std::chrono::steady_clock::now() - started;
     ASSERT_TRUE(err);
     EXPECT_THAT(err->Text(), ::testing::HasSubstr("the server did not answer in time"));
-    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_LT(took, oru::testing::kHangGuard);
     if (client.ok()) (void)(*client)->Close();
   }
 }

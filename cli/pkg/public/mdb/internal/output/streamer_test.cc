@@ -9,6 +9,7 @@
 #include "pkg/clock/clock.h"
 #include "pkg/grpcstatus/status.h"
 #include "pkg/ioutil2/writer.h"
+#include "tests/support/hang_guard.h"
 
 namespace cli::public_::mdb::output {
 namespace {
@@ -222,7 +223,7 @@ TEST(StreamerTest, AConsumerThatStopsCancelsTheCall) {
       for (int i = 0; i < taken; ++i) ASSERT_TRUE(s.Next(&v, &err));
       if (taken == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, oru::testing::kHangGuard);
   }
 }
 
