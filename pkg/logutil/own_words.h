@@ -42,7 +42,8 @@ void TellOwnMessage(const google::protobuf::Descriptor* type);
 void ForgetOwnWords();
 
 // Whether [begin, end) of the text lies strictly inside an own word that
-// stands there: one longer than the span, standing whole around it.
-bool InsideOwnWord(std::string_view text, size_t begin, size_t end);
+// stands there: one longer than the span, standing whole around it; with
+// `or_is`, also where the span is itself an own word.
+bool InsideOwnWord(std::string_view text, size_t begin, size_t end, bool or_is = false);
 
 }  // namespace pkg::logutil
