@@ -29,13 +29,19 @@ constexpr std::string_view kAnyType = "google.protobuf.Any";
 constexpr std::string_view kTypeURLPrefix = "type.googleapis.com/";
 
 // The mask of one string or bytes value, in the in-house vocabulary.
-oru::Mask MaskOf(const FieldDescriptor* f) {
+// `left_out` tells whether the schema's sensitivity option marks the field
+// as one only left out of the logs (SENSITIVE_REMOVE), which holds nothing
+// secret.
+oru::Mask MaskOf(const FieldDescriptor* f, bool* left_out) {
   const auto& o = f->options();
+  *left_out = false;
   if (o.GetExtension(zarvok::cloud::sensitive)) {
     switch (o.GetExtension(zarvok::cloud::sensitive_type)) {
       case zarvok::cloud::SENSITIVE_CRC: return oru::MASK_CRC;
       case zarvok::cloud::SENSITIVE_IAM_TOKEN: return oru::MASK_IAM_TOKEN;
-      case zarvok::cloud::SENSITIVE_REMOVE: return oru::MASK_REMOVE;
+      case zarvok::cloud::SENSITIVE_REMOVE:
+        *left_out = true;
+        return oru::MASK_REMOVE;
       case zarvok::cloud::SENSITIVE_ZARVOK_PASSPORT_OAUTH_TOKEN: return oru::MASK_ALWAYS;
       case zarvok::cloud::SENSITIVE_IAM_COOKIE: return oru::MASK_IAM_COOKIE;
       case zarvok::cloud::SENSITIVE_REFRESH_TOKEN: return oru::MASK_REFRESH_TOKEN;
@@ -48,7 +54,9 @@ oru::Mask MaskOf(const FieldDescriptor* f) {
     switch (o.GetExtension(priv::sensitive_type)) {
       case priv::SENSITIVE_CRC: return oru::MASK_CRC;
       case priv::SENSITIVE_IAM_TOKEN: return oru::MASK_IAM_TOKEN;
-      case priv::SENSITIVE_REMOVE: return oru::MASK_REMOVE;
+      case priv::SENSITIVE_REMOVE:
+        *left_out = true;
+        return oru::MASK_REMOVE;
       case priv::SENSITIVE_ZARVOK_PASSPORT_OAUTH_TOKEN:
       case priv::SENSITIVE_COOKIE_HEADER:
       case priv::SENSITIVE_SET_COOKIE_HEADER: return oru::MASK_ALWAYS;
@@ -103,30 +111,21 @@ struct MessagePlan {
   bool definite = false;
 };
 
-// Whether the schema's sensitivity option marks the field as one left out
-// of the logs, which holds nothing secret (SENSITIVE_REMOVE).
-bool OnlyLeftOut(const FieldDescriptor* f) {
-  const auto& o = f->options();
-  if (o.GetExtension(zarvok::cloud::sensitive)) {
-    return o.GetExtension(zarvok::cloud::sensitive_type) == zarvok::cloud::SENSITIVE_REMOVE;
-  }
-  return o.GetExtension(zarvok::cloud::priv::sensitive) &&
-         o.GetExtension(zarvok::cloud::priv::sensitive_type) == zarvok::cloud::priv::SENSITIVE_REMOVE;
-}
-
 // Fills `fp` for field `f`; false when no value of the field can have
 // anything to mask. The plan of a held message type is left to the caller.
 bool PlanField(const FieldDescriptor* f, FieldPlan& fp) {
   fp.field = f;
-  fp.secret = !OnlyLeftOut(f);
+  bool left_out = false;
+  const oru::Mask mask = MaskOf(f, &left_out);
+  fp.secret = !left_out;
   const FieldDescriptor* target = f->is_map() ? f->message_type()->map_value() : f;
   if (target->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
-    fp.mask = MaskOf(f);
+    fp.mask = mask;
     return fp.mask != oru::MASK_NONE;
   }
   if (target->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
     const Descriptor* type = target->message_type();
-    if (MaskOf(f) == oru::MASK_REMOVE) {
+    if (mask == oru::MASK_REMOVE) {
       fp.mask = oru::MASK_REMOVE;
     } else if (type->full_name() == kAnyType) {
       fp.any = true;
@@ -136,7 +135,7 @@ bool PlanField(const FieldDescriptor* f, FieldPlan& fp) {
     return true;
   }
   // A number, flag or enumeration can only be removed: it becomes zero.
-  fp.mask = MaskOf(f);
+  fp.mask = mask;
   return fp.mask == oru::MASK_REMOVE && !f->is_map();
 }
 
@@ -456,7 +455,7 @@ bool WalkField(const FieldPlan& fp, const Message& m, Visitor& visit) {
   } else if (f->is_repeated()) {
     for (int i = 0, n = r->FieldSize(m, f); i < n; ++i) {
       if (f->cpp_type() == FieldDescriptor::CPPTYPE_STRING ? WalkValue(fp, f, r->GetRepeatedString(m, f, i), visit)
-                                                            : WalkHeld(fp, r->GetRepeatedMessage(m, f, i), visit)) {
+                                                           : WalkHeld(fp, r->GetRepeatedMessage(m, f, i), visit)) {
         return true;
       }
     }

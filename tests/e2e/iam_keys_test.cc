@@ -495,9 +495,8 @@ TEST_F(IamKeysTest, PrintedMessageIsMaskedInTheTraceLog) {
 TEST_F(IamKeysTest, APublicKeyHidesNothingTheTraceLogWrites) {
   for (const std::string public_key : {"Response", "KeyService", "id"}) {
     PutKey("key-" + public_key, "sa1", iam::Key::RSA_2048);
-    cloud_->Change("zarvok.cloud.iam.v1.KeyService", "key-" + public_key, [&](google::protobuf::Message* key) {
-      static_cast<iam::Key*>(key)->set_public_key(public_key);
-    });
+    cloud_->Change("zarvok.cloud.iam.v1.KeyService", "key-" + public_key,
+                   [&](google::protobuf::Message* key) { static_cast<iam::Key*>(key)->set_public_key(public_key); });
   }
   auto r = RunCase(*cloud_, {.args = {"--debug", "iam", "key", "list", "--service-account-id", "sa1", "--trace-log",
                                       dir_ + "/trace.log"},

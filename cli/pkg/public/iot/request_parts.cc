@@ -54,9 +54,9 @@ class CertificateFileExtra : public resourcecmd::Extra {
     // The text fills a certificate's data in the create's `certificates`.
     const gp::FieldDescriptor* fills =
         CertificateField(CertificateType(resourcecmd::pieces::MethodOrDie(method_)->input_type()));
-    ORU_ASSIGN_OR_RETURN(text_, ::cli::metadata::LoadFlagFileText(
-                                    {.flag = "certificate-file", .path = path_, .fills = fills},
-                                    pkg::fs::InputKind::kKeyOrCertificate));
+    ORU_ASSIGN_OR_RETURN(text_,
+                         ::cli::metadata::LoadFlagFileText({.flag = "certificate-file", .path = path_, .fills = fills},
+                                                           pkg::fs::InputKind::kKeyOrCertificate));
     return {};
   }
 
@@ -80,7 +80,8 @@ class CertificateFileExtra : public resourcecmd::Extra {
 
 class CertificateDataExtra : public resourcecmd::Extra {
  public:
-  CertificateDataExtra(std::string usage, bool resolve_first) : usage_(std::move(usage)), resolve_first_(resolve_first) {}
+  CertificateDataExtra(std::string usage, bool resolve_first)
+      : usage_(std::move(usage)), resolve_first_(resolve_first) {}
 
   void BindMethod(const std::string& method) override { method_ = method; }
 
@@ -105,9 +106,9 @@ class CertificateDataExtra : public resourcecmd::Extra {
   Error Read() {
     ORU_RETURN_IF_ERROR(flags::FlagMustBeChanged(*fs_, "certificate-file"));
     const gp::FieldDescriptor* fills = CertificateField(resourcecmd::pieces::MethodOrDie(method_)->input_type());
-    ORU_ASSIGN_OR_RETURN(text_, ::cli::metadata::LoadFlagFileText(
-                                    {.flag = "certificate-file", .path = path_, .fills = fills},
-                                    pkg::fs::InputKind::kKeyOrCertificate));
+    ORU_ASSIGN_OR_RETURN(text_,
+                         ::cli::metadata::LoadFlagFileText({.flag = "certificate-file", .path = path_, .fills = fills},
+                                                           pkg::fs::InputKind::kKeyOrCertificate));
     return {};
   }
 
