@@ -350,7 +350,7 @@ void Mask(const MessagePlan& plan, Message* m) {
 //     a text value of a masked field, `changes` whether masking changes it;
 //   bool Cleared(): a message, a list or a number that masking empties;
 //   bool Any(const Message& any): a packed value of a field whose type may
-//     hold anything to mask (WalkAny walks its content).
+//     hold anything to mask (WalkAnyContent walks its content).
 // WalkMessage returns true where the visitor stopped it.
 template <class Visitor>
 bool WalkMessage(const MessagePlan& plan, const Message& m, Visitor& visit);
