@@ -29,13 +29,19 @@ constexpr std::string_view kAnyType = "google.protobuf.Any";
 constexpr std::string_view kTypeURLPrefix = "type.googleapis.com/";
 
 // The mask of one string or bytes value, in the in-house vocabulary.
-oru::Mask MaskOf(const FieldDescriptor* f) {
+// `left_out` tells whether the schema's sensitivity option marks the field
+// as one only left out of the logs (SENSITIVE_REMOVE), which holds nothing
+// secret.
+oru::Mask MaskOf(const FieldDescriptor* f, bool* left_out) {
   const auto& o = f->options();
+  *left_out = false;
   if (o.GetExtension(zarvok::cloud::sensitive)) {
     switch (o.GetExtension(zarvok::cloud::sensitive_type)) {
       case zarvok::cloud::SENSITIVE_CRC: return oru::MASK_CRC;
       case zarvok::cloud::SENSITIVE_IAM_TOKEN: return oru::MASK_IAM_TOKEN;
-      case zarvok::cloud::SENSITIVE_REMOVE: return oru::MASK_REMOVE;
+      case zarvok::cloud::SENSITIVE_REMOVE:
+        *left_out = true;
+        return oru::MASK_REMOVE;
       case zarvok::cloud::SENSITIVE_ZARVOK_PASSPORT_OAUTH_TOKEN: return oru::MASK_ALWAYS;
       case zarvok::cloud::SENSITIVE_IAM_COOKIE: return oru::MASK_IAM_COOKIE;
       case zarvok::cloud::SENSITIVE_REFRESH_TOKEN: return oru::MASK_REFRESH_TOKEN;
@@ -48,7 +54,9 @@ oru::Mask MaskOf(const FieldDescriptor* f) {
     switch (o.GetExtension(priv::sensitive_type)) {
       case priv::SENSITIVE_CRC: return oru::MASK_CRC;
       case priv::SENSITIVE_IAM_TOKEN: return oru::MASK_IAM_TOKEN;
-      case priv::SENSITIVE_REMOVE: return oru::MASK_REMOVE;
+      case priv::SENSITIVE_REMOVE:
+        *left_out = true;
+        return oru::MASK_REMOVE;
       case priv::SENSITIVE_ZARVOK_PASSPORT_OAUTH_TOKEN:
       case priv::SENSITIVE_COOKIE_HEADER:
       case priv::SENSITIVE_SET_COOKIE_HEADER: return oru::MASK_ALWAYS;
@@ -83,6 +91,9 @@ struct FieldPlan {
   // messages only MASK_REMOVE, which empties the field.
   oru::Mask mask = oru::MASK_NONE;
   bool any = false;
+  // Whether the values masking hides are secrets of the run: not where the
+  // schema masks the field only to leave it out of the logs (a public key).
+  bool secret = true;
   // The plan of the message type held; used when it has anything to mask.
   const struct MessagePlan* nested = nullptr;
 };
@@ -104,14 +115,17 @@ struct MessagePlan {
 // anything to mask. The plan of a held message type is left to the caller.
 bool PlanField(const FieldDescriptor* f, FieldPlan& fp) {
   fp.field = f;
+  bool left_out = false;
+  const oru::Mask mask = MaskOf(f, &left_out);
+  fp.secret = !left_out;
   const FieldDescriptor* target = f->is_map() ? f->message_type()->map_value() : f;
   if (target->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
-    fp.mask = MaskOf(f);
+    fp.mask = mask;
     return fp.mask != oru::MASK_NONE;
   }
   if (target->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
     const Descriptor* type = target->message_type();
-    if (MaskOf(f) == oru::MASK_REMOVE) {
+    if (mask == oru::MASK_REMOVE) {
       fp.mask = oru::MASK_REMOVE;
     } else if (type->full_name() == kAnyType) {
       fp.any = true;
@@ -121,7 +135,7 @@ bool PlanField(const FieldDescriptor* f, FieldPlan& fp) {
     return true;
   }
   // A number, flag or enumeration can only be removed: it becomes zero.
-  fp.mask = MaskOf(f);
+  fp.mask = mask;
   return fp.mask == oru::MASK_REMOVE && !f->is_map();
 }
 
@@ -230,15 +244,6 @@ genutil::PlanCache<Reach>& Reaches() {
   return *cache;
 }
 
-// Whether the walk of MaskChanges under way on this task is of a message
-// the run sends or receives (RegisterMaskedSecrets): each value masking
-// changes becomes one of the run's secrets, and the walk goes on to the end
-// instead of stopping at the first change.
-thread_local bool t_registering = false;
-
-// What the walk says of a change it meets: stop, unless it registers.
-bool Found() { return !t_registering; }
-
 void MaskValue(const FieldPlan& fp, const FieldDescriptor* f, Message* m, int index) {
   const Reflection* r = m->GetReflection();
   bool is_bytes = f->type() == FieldDescriptor::TYPE_BYTES;
@@ -338,16 +343,23 @@ void Mask(const MessagePlan& plan, Message* m) {
   }
 }
 
-// Whether Mask would change the message: it follows Mask's walk without
-// writing. An Any counts as changed when its content does, or when masking
-// packs it again under another URL (AnyChanges).
-bool MaskChanges(const MessagePlan& plan, const Message& m);
+// A walk over what Mask would change in a message, in Mask's order, writing
+// nothing; it tells a visitor of each thing met, and stops where the
+// visitor's answer is true. A visitor has:
+//   bool Value(const FieldPlan&, const std::string& value, bool changes):
+//     a text value of a masked field, `changes` whether masking changes it;
+//   bool Cleared(): a message, a list or a number that masking empties;
+//   bool Any(const Message& any): a packed value of a field whose type may
+//     hold anything to mask (WalkAnyContent walks its content).
+// WalkMessage returns true where the visitor stopped it.
+template <class Visitor>
+bool WalkMessage(const MessagePlan& plan, const Message& m, Visitor& visit);
 
-bool ValueChanges(const FieldPlan& fp, const FieldDescriptor* f, const std::string& value) {
+template <class Visitor>
+bool WalkValue(const FieldPlan& fp, const FieldDescriptor* f, const std::string& value, Visitor& visit) {
   const bool changes = fp.mask == oru::MASK_CRC ? HideCRC32StringChanges(value)
                                                 : Apply(fp.mask, f->type() == FieldDescriptor::TYPE_BYTES, value) != value;
-  if (changes && t_registering) RegisterSecret(value);
-  return changes && Found();
+  return visit.Value(fp, value, changes);
 }
 
 // The registered type that an Any's URL names, or null; `url` gets the URL.
@@ -373,23 +385,18 @@ std::unique_ptr<Message> Unpack(const Message& any, const Message& prototype) {
 // The URL an Any's content is packed again under.
 std::string PackedURL(const Descriptor* type) { return std::string(kTypeURLPrefix) + type->full_name(); }
 
-// Whether masking an Any changes it: its content changes, or it is packed
-// again under another URL (as it is when its content's type has anything to
-// mask). Under its own URL only the content's values are looked at, so the
-// question of what its type could have, which asks for the types of all its
-// oneofs' members, is not asked.
-bool AnyChanges(const Message& any) {
-  std::string url;
-  const Message* prototype = PackedPrototype(any, &url);
-  if (prototype == nullptr || !Plans().For(prototype->GetDescriptor()).sensitive) return false;
-  if (!t_registering && url != PackedURL(prototype->GetDescriptor())) return HasSensitive(prototype->GetDescriptor());
-  std::unique_ptr<Message> content = Unpack(any, *prototype);
-  return content != nullptr && HidingChanges(*content);
+// The walk of an Any's content, where its type is registered and may hold
+// anything to mask and its bytes parse; false where there is none.
+template <class Visitor>
+bool WalkAnyContent(const Message& any, const Message& prototype, Visitor& visit) {
+  std::unique_ptr<Message> content = Unpack(any, prototype);
+  return content != nullptr && WalkMessage(Plans().For(prototype.GetDescriptor()), *content, visit);
 }
 
-bool HeldChanges(const FieldPlan& fp, const Message& sub) {
-  if (fp.any) return AnyChanges(sub);
-  return fp.nested && fp.nested->sensitive && MaskChanges(*fp.nested, sub);
+template <class Visitor>
+bool WalkHeld(const FieldPlan& fp, const Message& sub, Visitor& visit) {
+  if (fp.any) return visit.Any(sub);
+  return fp.nested && fp.nested->sensitive && WalkMessage(*fp.nested, sub, visit);
 }
 
 bool ScalarIsZero(const FieldDescriptor* f, const Message& m, int index) {
@@ -415,22 +422,22 @@ bool ScalarIsZero(const FieldDescriptor* f, const Message& m, int index) {
   }
 }
 
-bool FieldChanges(const FieldPlan& fp, const Message& m) {
+template <class Visitor>
+bool WalkField(const FieldPlan& fp, const Message& m, Visitor& visit) {
   const Reflection* r = m.GetReflection();
   const FieldDescriptor* f = fp.field;
   if (!fp.any && fp.mask == oru::MASK_NONE && !(fp.nested && fp.nested->sensitive)) return false;
   const FieldDescriptor* held = f->is_map() ? f->message_type()->map_value() : f;
   if (held->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE && fp.mask == oru::MASK_REMOVE) {
-    if (f->is_repeated() ? r->FieldSize(m, f) > 0 : r->HasField(m, f)) return Found();
-    return false;
+    return (f->is_repeated() ? r->FieldSize(m, f) > 0 : r->HasField(m, f)) && visit.Cleared();
   }
   if (f->cpp_type() != FieldDescriptor::CPPTYPE_STRING && f->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) {
     if (f->is_repeated()) {
       for (int i = 0, n = r->FieldSize(m, f); i < n; ++i) {
-        if (!ScalarIsZero(f, m, i)) return Found();
+        if (!ScalarIsZero(f, m, i)) return visit.Cleared();
       }
     } else if ((!f->has_presence() || r->HasField(m, f)) && !ScalarIsZero(f, m, -1)) {
-      return Found();
+      return visit.Cleared();
     }
     return false;
   }
@@ -440,41 +447,85 @@ bool FieldChanges(const FieldPlan& fp, const Message& m) {
       const Message& entry = r->GetRepeatedMessage(m, f, i);
       const Reflection* er = entry.GetReflection();
       if (value->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
-        if (ValueChanges(fp, value, er->GetString(entry, value))) return true;
-      } else if (er->HasField(entry, value) && HeldChanges(fp, er->GetMessage(entry, value))) {
+        if (WalkValue(fp, value, er->GetString(entry, value), visit)) return true;
+      } else if (er->HasField(entry, value) && WalkHeld(fp, er->GetMessage(entry, value), visit)) {
         return true;
       }
     }
   } else if (f->is_repeated()) {
     for (int i = 0, n = r->FieldSize(m, f); i < n; ++i) {
-      if (f->cpp_type() == FieldDescriptor::CPPTYPE_STRING ? ValueChanges(fp, f, r->GetRepeatedString(m, f, i))
-                                                            : HeldChanges(fp, r->GetRepeatedMessage(m, f, i))) {
+      if (f->cpp_type() == FieldDescriptor::CPPTYPE_STRING ? WalkValue(fp, f, r->GetRepeatedString(m, f, i), visit)
+                                                           : WalkHeld(fp, r->GetRepeatedMessage(m, f, i), visit)) {
         return true;
       }
     }
   } else if (f->real_containing_oneof() != nullptr || f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE ||
              f->has_presence()) {
     if (!r->HasField(m, f)) return false;
-    if (f->cpp_type() == FieldDescriptor::CPPTYPE_STRING ? ValueChanges(fp, f, r->GetString(m, f))
-                                                          : HeldChanges(fp, r->GetMessage(m, f))) {
-      return true;
-    }
-  } else if (ValueChanges(fp, f, r->GetString(m, f))) {
-    return true;
+    return f->cpp_type() == FieldDescriptor::CPPTYPE_STRING ? WalkValue(fp, f, r->GetString(m, f), visit)
+                                                            : WalkHeld(fp, r->GetMessage(m, f), visit);
+  } else {
+    return WalkValue(fp, f, r->GetString(m, f), visit);
   }
   return false;
 }
 
-bool MaskChanges(const MessagePlan& plan, const Message& m) {
+template <class Visitor>
+bool WalkMessage(const MessagePlan& plan, const Message& m, Visitor& visit) {
   for (const FieldPlan& fp : plan.fields) {
-    if (FieldChanges(fp, m)) return true;
+    if (WalkField(fp, m, visit)) return true;
   }
   const Reflection* r = m.GetReflection();
   for (const google::protobuf::OneofDescriptor* oneof : plan.oneofs) {
     const FieldDescriptor* set = r->GetOneofFieldDescriptor(m, oneof);
-    if (set != nullptr && FieldChanges(MemberPlan(set), m)) return true;
+    if (set != nullptr && WalkField(MemberPlan(set), m, visit)) return true;
   }
   return false;
+}
+
+// Whether Mask would change the message; it stops at the first change. An
+// Any counts as changed when its content does, or when masking packs it
+// again under another URL (as it does where its content's type has
+// anything to mask). Under its own URL only the content's values are
+// looked at, so the question of what its type could have, which asks for
+// the types of all its oneofs' members, is not asked.
+struct ChangeFinder {
+  bool Value(const FieldPlan&, const std::string&, bool changes) { return changes; }
+  bool Cleared() { return true; }
+  bool Any(const Message& any) {
+    std::string url;
+    const Message* prototype = PackedPrototype(any, &url);
+    if (prototype == nullptr || !Plans().For(prototype->GetDescriptor()).sensitive) return false;
+    if (url != PackedURL(prototype->GetDescriptor())) return HasSensitive(prototype->GetDescriptor());
+    return WalkAnyContent(any, *prototype, *this);
+  }
+};
+
+// Makes every value masking hides one of the run's secrets, walking to the
+// end: the content of each Any too, whatever URL it is packed under. The
+// values of a field only left out of the logs are none.
+struct SecretRegistrar {
+  void (*add)(std::string_view value);
+
+  bool Value(const FieldPlan& fp, const std::string& value, bool changes) {
+    if (changes && fp.secret) add(value);
+    return false;
+  }
+  bool Cleared() { return false; }
+  bool Any(const Message& any) {
+    std::string url;
+    const Message* prototype = PackedPrototype(any, &url);
+    if (prototype == nullptr || !Plans().For(prototype->GetDescriptor()).sensitive) return false;
+    WalkAnyContent(any, *prototype, *this);
+    return false;
+  }
+};
+
+void RegisterWith(const Message& message, void (*add)(std::string_view value)) {
+  const MessagePlan& plan = Plans().For(message.GetDescriptor());
+  if (!plan.sensitive) return;
+  SecretRegistrar registrar{add};
+  WalkMessage(plan, message, registrar);
 }
 
 // The type a logged Any holds; its names become the tool's own, as the
@@ -513,7 +564,8 @@ bool OnlySecrets(const Descriptor* type) {
 
 bool HidingChanges(const Message& message) {
   const MessagePlan& plan = Plans().For(message.GetDescriptor());
-  return plan.sensitive && MaskChanges(plan, message);
+  ChangeFinder finder;
+  return plan.sensitive && WalkMessage(plan, message, finder);
 }
 
 bool HideSensitive(Message* message) {
@@ -592,14 +644,9 @@ fendral::errors::Error AppendJSONHidingSensitiveValues(const Message* message, s
   return AppendForLog(*copy, out);
 }
 
-void RegisterMaskedSecrets(const Message& message) {
-  const MessagePlan& plan = Plans().For(message.GetDescriptor());
-  if (!plan.sensitive) return;
-  // A walk that writes nothing, so no copy of the message is made.
-  t_registering = true;
-  MaskChanges(plan, message);
-  t_registering = false;
-}
+void RegisterMaskedSecrets(const Message& message) { RegisterWith(message, RegisterSecret); }
+
+void RegisterReceivedSecrets(const Message& message) { RegisterWith(message, RegisterReceivedSecret); }
 
 fendral::errors::Result<std::string> JSONHidingSensitiveValuesMarshaler(const Message* message) {
   std::string json;

@@ -68,13 +68,17 @@ fendral::errors::Result<std::string> JSONHidingSensitiveValuesMarshaler(const go
 // The same, appended to *out; on failure *out is as it was.
 fendral::errors::Error AppendJSONHidingSensitiveValues(const google::protobuf::Message* message, std::string* out);
 
-// For a message the run sends, before it goes, and one it receives, before
-// any line tells of it: every value that masking changes becomes one of the
-// run's secrets (RegisterSecret), hidden wherever a line the run writes
-// repeats it (a peer's refusal that quotes the password it was sent, a
-// reply's header that repeats the token the reply holds), whether or not
-// anything logs the message.
+// For a message the run reads or sends, as soon as it holds it: every value
+// that masking changes becomes one of the run's secrets (RegisterSecret),
+// hidden wherever a line the run writes repeats it (a peer's refusal that
+// quotes the password it was sent), whether or not anything logs the
+// message. A field masked only to leave it out of the logs (a public key)
+// holds no secret. The message is walked, never copied.
 void RegisterMaskedSecrets(const google::protobuf::Message& message);
+// The same for a message the run receives, before any line tells of it
+// (a reply's header that repeats the token the reply holds): its values are
+// secrets the run received (RegisterReceivedSecret).
+void RegisterReceivedSecrets(const google::protobuf::Message& message);
 
 // The same JSON form without masking.
 fendral::errors::Result<std::string> MarshalForLog(const google::protobuf::Message& message);

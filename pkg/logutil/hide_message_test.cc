@@ -468,9 +468,12 @@ TEST(LogutilMarshalForLog, CompactMaskedJSON) {
 }
 
 // What the run sends or receives masked is one of its secrets from then on,
-// the message left as it is; what it only logs is not.
+// the message left as it is, the content of an Any packed under any URL
+// too; what it only logs is not, nor a field masked only to leave it out of
+// the logs. A value only received hides none of the run's own words.
 TEST(LogutilMarshalForLog, HeldValuesBecomeTheRunsSecrets) {
   ForgetSecrets();
+  ForgetOwnWords();
   Secrets s;
   s.set_plain("logged-1");
   s.set_open("open-1");
@@ -478,11 +481,24 @@ TEST(LogutilMarshalForLog, HeldValuesBecomeTheRunsSecrets) {
   ASSERT_EQ(AppendJSONHidingSensitiveValues(&s, &json), nullptr);
   EXPECT_EQ(HideSecrets("refused logged-1"), std::nullopt);
   s.set_plain("held-1");
+  s.set_removed("removed-1");
+  Secrets packed;
+  packed.set_plain("packed-1");
+  s.mutable_any()->PackFrom(packed, "example.com/custom");
   RegisterMaskedSecrets(s);
   EXPECT_EQ(s.plain(), "held-1");
-  EXPECT_EQ(HideSecrets("held-1 refused, open-1 and logged-1 kept").value_or(""),
-            "*** hidden *** refused, open-1 and logged-1 kept");
+  EXPECT_EQ(HideSecrets("held-1 refused, packed-1 too, open-1, removed-1 and logged-1 kept").value_or(""),
+            "*** hidden *** refused, *** hidden *** too, open-1, removed-1 and logged-1 kept");
+
+  TellOwnWord("Response SampleService/Get");
+  Secrets received;
+  received.set_plain("Response");
+  received.set_removed("SampleService");
+  RegisterReceivedSecrets(received);
+  EXPECT_EQ(HideSecrets("Response SampleService/Get: Response, SampleService").value_or(""),
+            "Response SampleService/Get: *** hidden ***, SampleService");
   ForgetSecrets();
+  ForgetOwnWords();
 }
 
 }  // namespace

@@ -60,6 +60,9 @@ struct Secret {
   bool anywhere = false;
   // Whether kHiddenText holds the value: there it is no secret's.
   bool in_hidden_text = false;
+  // Only received from a peer: where it stands as one of the run's own
+  // words, or inside one, it is that word.
+  bool received = false;
   // Whether some line may spell a character of the value otherwise; false
   // when every byte is a KeptByte, and the value stands only as it is.
   bool spelled = false;
@@ -237,11 +240,12 @@ size_t LeastPeriod(std::string_view value) { return value.empty() ? 0 : value.si
 // The secret of a value, read once: where its characters begin, the
 // spellings of those of more than one byte, the byte to look for and the
 // value's period.
-Secret SecretOf(std::string_view value, bool quoted_only) {
+Secret SecretOf(std::string_view value, bool quoted_only, bool received) {
   Secret secret{.value = std::string(value),
                 .quoted_only = quoted_only,
                 .anywhere = value.size() >= kSecretAnywhereSize,
                 .in_hidden_text = kHiddenText.find(value) != kNone,
+                .received = received,
                 .spelled = !std::all_of(value.begin(), value.end(), KeptByte),
                 .period = LeastPeriod(value)};
   if (secret.spelled) secret.starts.resize(value.size());
@@ -288,19 +292,30 @@ class Secrets {
  public:
   // Adds the value and, with `pieces`, each of its words of
   // kBareSecretMinSize bytes or more, to be hidden where it stands quoted;
-  // with `base64`, the value's Base64 too.
-  void Add(std::string_view value, bool pieces, bool base64 = false) {
+  // with `base64`, the value's Base64 too; with `received`, as one the run
+  // only received.
+  void Add(std::string_view value, bool pieces, bool base64 = false, bool received = false) {
     if (value.empty()) return;
     std::lock_guard lock(mu_);
-    std::set<std::string_view>& known_values = pieces ? read_values_ : base64 ? base64_values_ : values_;
+    std::set<std::string_view>& known_values = pieces     ? read_values_
+                                               : base64   ? base64_values_
+                                               : received ? received_values_
+                                                          : values_;
     // A known value, which the masker meets in every call that sends it,
     // costs a look-up and nothing more.
     if (known_values.find(value) != known_values.end()) return;
     auto add = [&](std::string_view text, bool quoted_only) {
+      bool only_received = received;
       auto known = slot_of_.find(text);
-      // A value hidden as a bare word is not hidden only where quoted.
-      if (known != slot_of_.end() && (quoted_only || !Slot(known->second).load()->quoted_only)) return;
-      const Secret& secret = made_.emplace_back(SecretOf(text, quoted_only));
+      if (known != slot_of_.end()) {
+        // A value hidden as a bare word is not hidden only where quoted, nor
+        // one the run holds itself only as one it received.
+        const Secret& was = *Slot(known->second).load();
+        if ((quoted_only || !was.quoted_only) && (only_received || !was.received)) return;
+        quoted_only = quoted_only && was.quoted_only;
+        only_received = only_received && was.received;
+      }
+      const Secret& secret = made_.emplace_back(SecretOf(text, quoted_only, only_received));
       if (known != slot_of_.end()) {
         Slot(known->second).store(&secret);
         return;
@@ -344,6 +359,7 @@ class Secrets {
     values_.clear();
     read_values_.clear();
     base64_values_.clear();
+    received_values_.clear();
     slot_of_.clear();
     count_.store(0);
   }
@@ -375,6 +391,7 @@ class Secrets {
   std::set<std::string_view> values_;
   std::set<std::string_view> read_values_;    // added with their pieces
   std::set<std::string_view> base64_values_;  // added with their Base64
+  std::set<std::string_view> received_values_;  // added as received only
   // Every secret made, never freed: the views above and below are of their
   // values.
   std::deque<Secret> made_;
@@ -704,6 +721,8 @@ void RegisterBase64Secret(std::string_view value) { RunSecrets().Add(value, fals
 
 void RegisterReadSecret(std::string_view value) { RunSecrets().Add(value, true); }
 
+void RegisterReceivedSecret(std::string_view value) { RunSecrets().Add(value, false, false, true); }
+
 void ForgetSecrets() { RunSecrets().Clear(); }
 
 std::optional<std::string> HideSecrets(std::string_view text) {
@@ -712,7 +731,9 @@ std::optional<std::string> HideSecrets(std::string_view text) {
   size_t reads = 0;
   RunSecrets().ForEach([&](const Secret& secret) {
     FindAll(text, secret, &reads, [&](size_t begin, size_t end) {
-      if (StandsWhole(text, begin, end, secret) && !InsideOwnWord(text, begin, end)) found.push_back({begin, end});
+      if (StandsWhole(text, begin, end, secret) && !InsideOwnWord(text, begin, end, secret.received)) {
+        found.push_back({begin, end});
+      }
     });
   });
   CountSearchReads(reads);

@@ -46,6 +46,12 @@ void RegisterBase64Secret(std::string_view value);
 // kBareSecretMinSize bytes or more, is hidden where it stands quoted whole,
 // as a reader of the value quotes it apart (the port of an address).
 void RegisterReadSecret(std::string_view value);
+// The same for a value the run only received from a peer (in a masked field
+// of a reply): it is hidden as any other, but never where it stands as one
+// of the run's own words (own_words.h), a label, method or field name that
+// the peer's value happens to spell. A value the run registers otherwise
+// too is hidden as that one.
+void RegisterReceivedSecret(std::string_view value);
 // Forgets every secret: a run starts with none. Safe from any task.
 void ForgetSecrets();
 
@@ -63,8 +69,9 @@ void ForgetSecrets();
 // these, as one is not always escaped alike by every writer. Secrets that overlap are hidden under one
 // "*** hidden ***", and one that "*** hidden ***" holds is not hidden again
 // inside it, nor one that stands strictly inside one of the run's own words
-// (own_words.h): a password of eight letters inside a command's name. None
-// when nothing is hidden.
+// (own_words.h): a password of eight letters inside a command's name; one
+// only received not where it stands as an own word either. None when
+// nothing is hidden.
 std::optional<std::string> HideSecrets(std::string_view text);
 
 // For a text cut at a bound (a peer's reply quoted up to its first N

@@ -177,6 +177,29 @@ TEST_F(RunSecrets, ACutTextHidesTheSecretItEndsInside) {
   }
 }
 
+// A value the run only received from a peer is hidden where it stands as
+// itself, but never where it stands as one of the run's own words or inside
+// one: a label, a method, a field name that the peer's value spells. Held by
+// the run itself too, before or after, it hides them as any secret does.
+TEST_F(RunSecrets, AValueOnlyReceivedHidesNoneOfTheRunsOwnWords) {
+  for (const char* word : {"Response KeyService/List", "id", "Request1"}) TellOwnWord(word);
+  for (const char* value : {"Response", "KeyService", "id", "Request1", "eight888", "recv-Secret-3"}) {
+    RegisterReceivedSecret(value);
+  }
+  RegisterSecret("Request1");
+  const std::pair<std::string, std::string> cases[] = {
+      {"Response KeyService/List", "Response KeyService/List"},
+      {R"({"id":"k1"})", R"({"id":"k1"})"},
+      {"key Response refused, KeyService gone, recv-Secret-3 shown, \"id\"",
+       "key *** hidden *** refused, *** hidden *** gone, *** hidden *** shown, \"id\""},
+      // registered by the run itself too: before (eight888) and after
+      {"the own word eight888, Request1", "the own word *** hidden ***, *** hidden ***"},
+  };
+  for (const auto& [text, want] : cases) {
+    EXPECT_EQ(HideSecrets(text).value_or(text), want) << text;
+  }
+}
+
 // The one hider hides a stream's private keys and the run's secrets
 // together; a run without secrets hides only keys.
 TEST_F(RunSecrets, TheHiderHidesKeysAndSecrets) {

@@ -76,15 +76,16 @@ class Registry {
     }
   }
 
-  bool Inside(std::string_view text, size_t begin, size_t end) {
+  bool Inside(std::string_view text, size_t begin, size_t end, bool or_is) {
     std::lock_guard lock(mu_);
     if (!read_) Read();
-    // A span as long as the longest word is inside none, however often a
+    // A span longer than the longest word is inside none, however often a
     // secret that long stands in the text.
-    if (end - begin >= longest_) return false;
+    if (end - begin > longest_ || (end - begin == longest_ && !or_is)) return false;
     size_t reads = 0;
     bool inside = false;
     for (std::string_view word : HoldersOf(text.substr(begin, end - begin))) {
+      if (word.size() == end - begin && !or_is) continue;
       // The word holds the span where it begins from as far before the
       // span's end as it is long up to the span's beginning: only that much
       // of the text is read, however long the text is.
@@ -123,12 +124,12 @@ class Registry {
     read_ = true;
   }
 
-  // The own words longer than `piece` that hold it.
+  // The own words that hold `piece`, itself among them where it is one.
   const std::vector<std::string_view>& HoldersOf(std::string_view piece) {
     if (auto known = holders_.find(piece); known != holders_.end()) return known->second;
     std::vector<std::string_view> holding;
     for (std::string_view word : all_) {
-      if (word.size() > piece.size() && word.find(piece) != std::string_view::npos) holding.push_back(word);
+      if (word.size() >= piece.size() && word.find(piece) != std::string_view::npos) holding.push_back(word);
     }
     return holders_.emplace(std::string(piece), std::move(holding)).first->second;
   }
@@ -162,6 +163,8 @@ void TellOwnMessage(const Descriptor* type) { RunWords().Tell(type); }
 
 void ForgetOwnWords() { RunWords().Clear(); }
 
-bool InsideOwnWord(std::string_view text, size_t begin, size_t end) { return RunWords().Inside(text, begin, end); }
+bool InsideOwnWord(std::string_view text, size_t begin, size_t end, bool or_is) {
+  return RunWords().Inside(text, begin, end, or_is);
+}
 
 }  // namespace pkg::logutil

@@ -1,8 +1,10 @@
 // The run's own words: what the tool itself names in the lines it writes,
 // never taken from its input or from a peer (the trace log's path, the
-// methods it calls, its command's words and flag names, the names of the
-// messages and fields it logs). Bytes of a secret that stand inside one of
-// them are that word's, not the secret's: HideSecrets leaves them be.
+// methods it calls, its command's words and flag names, the labels of the
+// payloads it logs, the names of the messages and fields it logs). Bytes of
+// a secret that stand inside one of them are that word's, not the secret's:
+// HideSecrets leaves them be, and a secret only received where it stands as
+// one of them too.
 //
 //   pkg::logutil::TellOwnWord(file->Name());                 // a text kept
 //   pkg::logutil::TellOwnMessage(request.GetDescriptor());   // walked when asked
@@ -42,7 +44,8 @@ void TellOwnMessage(const google::protobuf::Descriptor* type);
 void ForgetOwnWords();
 
 // Whether [begin, end) of the text lies strictly inside an own word that
-// stands there: one longer than the span, standing whole around it.
-bool InsideOwnWord(std::string_view text, size_t begin, size_t end);
+// stands there: one longer than the span, standing whole around it; with
+// `or_is`, also where the span is itself an own word.
+bool InsideOwnWord(std::string_view text, size_t begin, size_t end, bool or_is = false);
 
 }  // namespace pkg::logutil

@@ -775,11 +775,15 @@ TEST_F(ComputeInstanceContainerTest, EditsTheFirstContainer) {
 
 // Each value the declaration is built from is a secret of the run from its
 // reading on, as the declaration is: the value of a variable, an argument and
-// the command given as flags, and a value of the environment file. A refusal
-// that quotes one alone shows it hidden.
+// the command given as flags, a value of the environment file, and a
+// variable's value in a declaration file sent whole. A refusal that quotes
+// one alone shows it hidden.
 TEST_F(ComputeInstanceContainerTest, EachValueTheDeclarationIsBuiltFromIsASecret) {
   const std::string env_file = ::testing::TempDir() + "/secret.env";
   std::ofstream(env_file) << "K2=XkSeCrEtFiLeVaLuE06\n";
+  const std::string spec_file = ::testing::TempDir() + "/secret-spec.yaml";
+  std::ofstream(spec_file) << "spec:\n  containers:\n  - image: app:1\n    env:\n    - {name: K3, value: "
+                              "XkSeCrEtSpEcVaLuE09}\n    - {name: K4, value: other}\n";
   struct Row {
     const char* name;
     std::vector<std::string> flags;
@@ -789,6 +793,7 @@ TEST_F(ComputeInstanceContainerTest, EachValueTheDeclarationIsBuiltFromIsASecret
       {"an argument", {"--container-arg", "XkSeCrEtArGuMeNt07"}, "XkSeCrEtArGuMeNt07"},
       {"the command", {"--container-command", "XkSeCrEtCoMmAnD08"}, "XkSeCrEtCoMmAnD08"},
       {"a value of the environment file", {"--container-env-file", env_file}, "XkSeCrEtFiLeVaLuE06"},
+      {"a variable's value in the declaration file", {"--coi-spec-file", spec_file}, "XkSeCrEtSpEcVaLuE09"},
   };
   std::vector<CliCase> cases;
   for (const Row& row : rows) {

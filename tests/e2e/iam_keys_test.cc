@@ -552,6 +552,25 @@ TEST_F(IamKeysTest, PrintedMessageIsMaskedInTheTraceLog) {
   }
 }
 
+// A public key is no secret: left out of the logged payload, it hides none
+// of the words the log writes, however a peer spells it.
+TEST_F(IamKeysTest, APublicKeyHidesNothingTheTraceLogWrites) {
+  for (const std::string public_key : {"Response", "KeyService", "id"}) {
+    PutKey("key-" + public_key, "sa1", iam::Key::RSA_2048);
+    cloud_->Change("zarvok.cloud.iam.v1.KeyService", "key-" + public_key,
+                   [&](google::protobuf::Message* key) { static_cast<iam::Key*>(key)->set_public_key(public_key); });
+  }
+  auto r = RunCase(*cloud_, {.args = {"--debug", "iam", "key", "list", "--service-account-id", "sa1", "--trace-log",
+                                      dir_ + "/trace.log"},
+                             .calls = {{"KeyService/List", R"({"service_account_id":"sa1","page_size":"1000"})"}}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const std::string& text : {r.err, TraceLog()}) {
+    EXPECT_TRUE(Contains(text, "Response KeyService/List")) << text;
+    EXPECT_TRUE(Contains(text, R"("id":"key-Response")")) << text;
+    EXPECT_FALSE(Contains(text, "hidden")) << text;
+  }
+}
+
 TEST_F(IamKeysTest, GetListAndDelete) {
   PutKey("k1", "sa1", iam::Key::RSA_2048);
   PutKey("k2", "sa1", iam::Key::RSA_4096);

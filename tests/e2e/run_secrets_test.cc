@@ -254,6 +254,17 @@ TEST(RunSecretsTest, ASecretIsHiddenFromTheMomentTheRunHoldsIt) {
     return [text](const RecordedCall&, Reply&) { return grpc::Status(grpc::StatusCode::PERMISSION_DENIED, text); };
   };
   const std::string late_expiry = R"({"access_token":")" + metadata_token + R"(","expires_in":"soon"})";
+  // Files whose masked values the run reads before it lists the endpoints.
+  const std::string dir = MakeTempDir();
+  std::ofstream(dir + "/endpoint.yaml") << "name: e1\nsettings:\n  postgres_source:\n    password:\n"
+                                           "      raw: XkSeCrEtReQuEsT11\n";
+  std::ofstream(dir + "/plaintext") << "XkSeCrEtPlAiNtExT12";
+  std::ofstream(dir + "/s3.xml") << "<configuration><property><name>fs.s3a.secret.key</name>"
+                                    "<value>XkSeCrEtXmLkEy13</value></property></configuration>";
+  // Files sent whole in a masked field, with masked values of their own.
+  std::ofstream(dir + "/k1.txt") << "password=${ORU_TEST_PUT};user=u\n";
+  std::ofstream(dir + "/group.yaml") << "name: g1\ninstance_template:\n  metadata:\n    k1: XkSeCrEtGrOuP16\n"
+                                        "    k2: other\n";
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -312,6 +323,61 @@ TEST(RunSecretsTest, ASecretIsHiddenFromTheMomentTheRunHoldsIt) {
        },
        issued,
        R"("x-debug":["issued *** hidden ***"])"},
+      // Each masked value a file gives is a secret from its reading on: a
+      // request file's, kms's data, a PXF file's, a payload's entry.
+      {"a request file's password in the listing's refusal",
+       {"--folder-id", "folder-1", "zedoradeduve", "endpoint", "create", "postgres-source", "--file",
+        dir + "/endpoint.yaml"},
+       {},
+       {},
+       list,
+       refusing("bad value XkSeCrEtReQuEsT11 here"),
+       "XkSeCrEtReQuEsT11",
+       "bad value *** hidden *** here"},
+      {"a plaintext file's data in the listing's refusal",
+       {"kms", "symmetric-crypto", "encrypt", "--id", "key-1", "--plaintext-file", dir + "/plaintext"},
+       {},
+       {},
+       list,
+       refusing("bad value XkSeCrEtPlAiNtExT12 here"),
+       "XkSeCrEtPlAiNtExT12",
+       "bad value *** hidden *** here"},
+      // The data source's own --endpoint takes the runner's: the profile
+      // holds the cloud's address.
+      {"an XML file's secret key in the listing's refusal",
+       {"managed-greenplum", "pxf-datasource", "create", "s3", "ds-1", "--cluster-id", "c1", "--xml", dir + "/s3.xml"},
+       {{"config", "set", "token", "oauth-secret-2"}, {"config", "set", "endpoint", cloud->address()}},
+       {},
+       list,
+       refusing("bad value XkSeCrEtXmLkEy13 here"),
+       "XkSeCrEtXmLkEy13",
+       "bad value *** hidden *** here"},
+      {"a payload entry's value in the listing's refusal",
+       {"--folder-id", "folder-1", "safebin", "secret", "create", "--name", "s1", "--payload",
+        "[{key: k, text_value: XkSeCrEtPaYlOaD14}]"},
+       {},
+       {},
+       list,
+       refusing("bad value XkSeCrEtPaYlOaD14 here"),
+       "XkSeCrEtPaYlOaD14",
+       "bad value *** hidden *** here"},
+      {"a value put into a metadata file in the listing's refusal",
+       {"compute", "instance", "create", "--zone", "zone-a", "--folder-id", "folder-1", "--metadata-from-file",
+        "k1=" + dir + "/k1.txt"},
+       {},
+       {{"ORU_TEST_PUT", "XkSeCrEtPuT15"}},
+       list,
+       refusing("bad value XkSeCrEtPuT15 here"),
+       "XkSeCrEtPuT15",
+       "bad value *** hidden *** here"},
+      {"a metadata value of an instance group's file in the listing's refusal",
+       {"--folder-id", "folder-1", "compute", "instance-group", "create", "--file", dir + "/group.yaml"},
+       {},
+       {},
+       list,
+       refusing("bad value XkSeCrEtGrOuP16 here"),
+       "XkSeCrEtGrOuP16",
+       "bad value *** hidden *** here"},
       {"the metadata service's token in a reply whose expiry does not read",
        {"resource-manager", "folder", "get", "--id", "folder-1"},
        {{"config", "set", "instance-service-account", "true"}},

@@ -86,11 +86,15 @@ Result<pkg::protojson::Document> ReadYAMLDocument(std::string_view yaml, const s
 
 Error ReadMessage(const pkg::protojson::Document& doc, const DocValue& value, google::protobuf::Message* out,
                   std::string_view what, int level) {
-  return AsUserError(pkg::protojson::ReadMessage(doc, value, out, what, level));
+  Error err = AsUserError(pkg::protojson::ReadMessage(doc, value, out, what, level));
+  pkg::logutil::RegisterMaskedSecrets(*out);
+  return err;
 }
 
 Error ReadJSONMessage(std::string_view text, google::protobuf::Message* out, std::string_view what, int level) {
-  return AsUserError(pkg::protojson::ReadJsonMessage(text, out, what, level));
+  Error err = AsUserError(pkg::protojson::ReadJsonMessage(text, out, what, level));
+  pkg::logutil::RegisterMaskedSecrets(*out);
+  return err;
 }
 
 void RequestLoader::BindFlags(pkg::cmdline::FlagSet& fs, std::string_view usage) {

@@ -79,7 +79,10 @@ fendral::errors::Result<pkg::protojson::Document> ReadYAMLDocument(std::string_v
 // JSON text (pkg::protojson::ReadJsonMessage), a fault being the user error
 // it is: the text the user gave does not fit the message. Every command
 // reads a message from a text through these; `level` is where `out` stands
-// in the request sent (0 for the request itself).
+// in the request sent (0 for the request itself). What the text put in the
+// fields the logs mask is a secret of the run from then on, read whole or
+// not (pkg::logutil::RegisterMaskedSecrets), before anything is looked up
+// or sent.
 fendral::errors::Error ReadMessage(const pkg::protojson::Document& doc, const pkg::protojson::DocValue& value,
                                    google::protobuf::Message* out, std::string_view what, int level = 0);
 fendral::errors::Error ReadJSONMessage(std::string_view text, google::protobuf::Message* out, std::string_view what,

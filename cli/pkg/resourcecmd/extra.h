@@ -36,6 +36,10 @@ using Prepare = std::function<fendral::errors::Error(google::protobuf::Message& 
 class Extra {
  public:
   virtual ~Extra() = default;
+  // Called right before BindFlags with the full name of the method whose
+  // request Apply fills, for an extra that finds its fields in that
+  // request's type.
+  virtual void BindMethod(const std::string& method) {}
   virtual void BindFlags(pkg::cmdline::FlagSet& fs) = 0;
   // Called right before the row of index `row` is bound, for flags of its
   // own that stand among the rows in the help.

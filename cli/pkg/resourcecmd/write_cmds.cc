@@ -39,7 +39,10 @@ class CreateCmd : public KindCmd {
     fields_.BindFlags(fs, Method(), [&](size_t row) {
       for (const auto& extra : extras_) extra->BindBeforeRow(fs, row);
     });
-    for (const auto& extra : extras_) extra->BindFlags(fs);
+    for (const auto& extra : extras_) {
+      extra->BindMethod(Method());
+      extra->BindFlags(fs);
+    }
     BindAsync(fs, response_.value_or(""), response_.has_value() && response_->empty());
   }
 
@@ -129,7 +132,10 @@ class UpdateCmd : public KindCmd {
     fields_.BindFlags(fs, Method(), [&](size_t row) {
       for (const auto& extra : extras_) extra->BindBeforeRow(fs, row);
     });
-    for (const auto& extra : extras_) extra->BindFlags(fs);
+    for (const auto& extra : extras_) {
+      extra->BindMethod(Method());
+      extra->BindFlags(fs);
+    }
     BindAsync(fs, response_, any_response_);
     std::vector<std::string> switches = fields_.Switches();
     for (auto& name : ExtraSwitches(extras_)) switches.push_back(std::move(name));
@@ -207,7 +213,10 @@ class ActionCmd : public KindCmd {
     BindObject(fs, arg_);
     action_syncer_ = opwait::Syncer::Named(response_);
     fields_.BindFlags(fs, Method());
-    for (const auto& extra : extras_) extra->BindFlags(fs);
+    for (const auto& extra : extras_) {
+      extra->BindMethod(Method());
+      extra->BindFlags(fs);
+    }
     action_syncer_.BindFlags(fs);
   }
 

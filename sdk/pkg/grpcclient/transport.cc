@@ -192,7 +192,7 @@ class GenericClientStream : public ClientStream {
       return err ? err : fendral::errors::EndOfInput();
     }
     ORU_RETURN_IF_ERROR(DecodeMessage(buffer, message));
-    pkg::logutil::RegisterMaskedSecrets(*message);
+    pkg::logutil::RegisterReceivedSecrets(*message);
     return nullptr;
   }
 

@@ -76,8 +76,7 @@ Command BrokerCommand() {
                                              {.flag = "labels", .type = rc::ValueType::kStringMap,
                                               .usage = kLabelsUsage}},
                                   .extras = {CertificateFile("Path to X.509 certificate file to associate with "
-                                                             "selected broker.",
-                                                             kind),
+                                                             "selected broker."),
                                              CreatePassword(), LogOptionsFlags("broker")}}),
                       "unable to create new broker")),
               rc::UpdateLeaf(words, "Update specified broker",

@@ -93,8 +93,7 @@ Command DeviceCommand() {
                                                        {.flag = "topic-aliases", .type = rc::ValueType::kStringMap,
                                                         .usage = kAliasesUsage}},
                                             .extras = {CertificateFile("Path to X.509 certificate file to associate "
-                                                                       "with selected device.",
-                                                                       kind),
+                                                                       "with selected device."),
                                                        CreatePassword()}}),
                           {"registry-id", "registry-name", "name", "description", "certificate-file", rc::kOtherFlags}),
                       "unable to create new device")),

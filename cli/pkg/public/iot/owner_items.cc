@@ -63,7 +63,7 @@ Command CertificateCommand(const rc::Kind& kind, const Owner& owner) {
                                             .references = In(owner),
                                             .extras = {CertificateData(
                                                 "Path to X.509 certificate file to associate with selected " + w + ".",
-                                                kind, owner.resolve_first)},
+                                                owner.resolve_first)},
                                             .response = owner.certificate})),
               FailingLeaf("delete", "Delete specified certificate from " + w,
                           DeleteItem(kind, "DeleteCertificate", In(owner),

@@ -144,8 +144,7 @@ Command RegistryCommand() {
                                              {.flag = "labels", .type = rc::ValueType::kStringMap,
                                               .usage = kLabelsUsage}},
                                   .extras = {CertificateFile("Path to X.509 certificate file to associate with "
-                                                             "selected registry.",
-                                                             kind),
+                                                             "selected registry."),
                                              CreatePassword(), LogOptionsFlags("registry")}}),
                       "unable to create new device registry")),
               rc::UpdateLeaf(words, "Update specified registry",

@@ -12,6 +12,7 @@
 #include "cli/pkg/resourcecmd/reference_values.h"
 #include "cli/pkg/resourcecmd/wrappers.h"
 #include "pkg/cmdline/bash_completion_legacy.h"
+#include "pkg/genutil/validate.h"
 #include "pkg/protofield/protofield.h"
 
 namespace cli::public_::iot {
@@ -22,9 +23,25 @@ namespace gp = google::protobuf;
 using fendral::errors::Error;
 using pkg::protofield::SetString;
 
+// The field of a certificate's text among the fields of `type`: the one
+// marked as a certificate.
+const gp::FieldDescriptor* CertificateField(const gp::Descriptor* type) {
+  for (int i = 0; i < type->field_count(); ++i) {
+    if (pkg::genutil::FillsCertificate(type->field(i))) return type->field(i);
+  }
+  return nullptr;
+}
+
+// The type of the create request's `certificates`.
+const gp::Descriptor* CertificateType(const gp::Descriptor* request) {
+  return request->FindFieldByName("certificates")->message_type();
+}
+
 class CertificateFileExtra : public resourcecmd::Extra {
  public:
-  CertificateFileExtra(std::string usage, const resourcecmd::Kind& kind) : usage_(std::move(usage)), kind_(&kind) {}
+  explicit CertificateFileExtra(std::string usage) : usage_(std::move(usage)) {}
+
+  void BindMethod(const std::string& method) override { method_ = method; }
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs.String(&path_, "certificate-file", "", "", usage_);
@@ -34,9 +51,12 @@ class CertificateFileExtra : public resourcecmd::Extra {
   // The file is read and checked before anything is looked up.
   Error Before() override {
     if (path_.empty()) return {};
-    ORU_ASSIGN_OR_RETURN(text_, ::cli::metadata::LoadFlagFileText(
-                                    {.flag = "certificate-file", .path = path_, .fills = CertificateData()},
-                                    pkg::fs::InputKind::kKeyOrCertificate));
+    // The text fills a certificate's data in the create's `certificates`.
+    const gp::FieldDescriptor* fills =
+        CertificateField(CertificateType(resourcecmd::pieces::MethodOrDie(method_)->input_type()));
+    ORU_ASSIGN_OR_RETURN(text_,
+                         ::cli::metadata::LoadFlagFileText({.flag = "certificate-file", .path = path_, .fills = fills},
+                                                           pkg::fs::InputKind::kKeyOrCertificate));
     return {};
   }
 
@@ -45,31 +65,25 @@ class CertificateFileExtra : public resourcecmd::Extra {
     if (text_.empty()) return {};
     const gp::FieldDescriptor* certificates = request.GetDescriptor()->FindFieldByName("certificates");
     gp::Message* cert = request.GetReflection()->AddMessage(&request, certificates);
-    SetString(*cert, "certificate_data", text_);
+    cert->GetReflection()->SetString(cert, CertificateField(cert->GetDescriptor()), text_);
     return {};
   }
 
   std::vector<std::string> Paths() const override { return {"certificates"}; }
 
  private:
-  // The field the file's text fills: a certificate's data in the create's
-  // `certificates`.
-  const gp::FieldDescriptor* CertificateData() const {
-    const gp::MethodDescriptor* create =
-        resourcecmd::pieces::MethodOrDie(resourcecmd::pieces::MethodName(*kind_, "Create"));
-    return pkg::protofield::FieldAt(create->input_type(), "certificates.certificate_data");
-  }
-
   std::string usage_;
-  const resourcecmd::Kind* kind_;
+  std::string method_;
   std::string path_;
   std::string text_;
 };
 
 class CertificateDataExtra : public resourcecmd::Extra {
  public:
-  CertificateDataExtra(std::string usage, const resourcecmd::Kind& kind, bool resolve_first)
-      : usage_(std::move(usage)), kind_(&kind), resolve_first_(resolve_first) {}
+  CertificateDataExtra(std::string usage, bool resolve_first)
+      : usage_(std::move(usage)), resolve_first_(resolve_first) {}
+
+  void BindMethod(const std::string& method) override { method_ = method; }
 
   void BindFlags(pkg::cmdline::FlagSet& fs) override {
     fs_ = &fs;
@@ -82,7 +96,7 @@ class CertificateDataExtra : public resourcecmd::Extra {
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
               gp::Message& request) override {
     if (resolve_first_) ORU_RETURN_IF_ERROR(Read());
-    SetString(request, "certificate_data", text_);
+    request.GetReflection()->SetString(&request, CertificateField(request.GetDescriptor()), text_);
     return {};
   }
 
@@ -91,18 +105,15 @@ class CertificateDataExtra : public resourcecmd::Extra {
  private:
   Error Read() {
     ORU_RETURN_IF_ERROR(flags::FlagMustBeChanged(*fs_, "certificate-file"));
-    const gp::MethodDescriptor* add =
-        resourcecmd::pieces::MethodOrDie(resourcecmd::pieces::MethodName(*kind_, "AddCertificate"));
-    ORU_ASSIGN_OR_RETURN(text_, ::cli::metadata::LoadFlagFileText(
-                                    {.flag = "certificate-file",
-                                     .path = path_,
-                                     .fills = pkg::protofield::FieldAt(add->input_type(), "certificate_data")},
-                                    pkg::fs::InputKind::kKeyOrCertificate));
+    const gp::FieldDescriptor* fills = CertificateField(resourcecmd::pieces::MethodOrDie(method_)->input_type());
+    ORU_ASSIGN_OR_RETURN(text_,
+                         ::cli::metadata::LoadFlagFileText({.flag = "certificate-file", .path = path_, .fills = fills},
+                                                           pkg::fs::InputKind::kKeyOrCertificate));
     return {};
   }
 
   std::string usage_;
-  const resourcecmd::Kind* kind_;
+  std::string method_;
   bool resolve_first_;
   pkg::cmdline::FlagSet* fs_ = nullptr;
   std::string path_;
@@ -161,13 +172,12 @@ class PasswordExtra : public resourcecmd::Extra {
 
 }  // namespace
 
-std::shared_ptr<resourcecmd::Extra> CertificateFile(std::string usage, const resourcecmd::Kind& kind) {
-  return std::make_shared<CertificateFileExtra>(std::move(usage), kind);
+std::shared_ptr<resourcecmd::Extra> CertificateFile(std::string usage) {
+  return std::make_shared<CertificateFileExtra>(std::move(usage));
 }
 
-std::shared_ptr<resourcecmd::Extra> CertificateData(std::string usage, const resourcecmd::Kind& kind,
-                                                    bool resolve_first) {
-  return std::make_shared<CertificateDataExtra>(std::move(usage), kind, resolve_first);
+std::shared_ptr<resourcecmd::Extra> CertificateData(std::string usage, bool resolve_first) {
+  return std::make_shared<CertificateDataExtra>(std::move(usage), resolve_first);
 }
 
 std::shared_ptr<resourcecmd::Extra> BareReference(resourcecmd::Reference ref) {

@@ -13,18 +13,17 @@
 
 namespace cli::public_::iot {
 
-// --certificate-file: read before anything is looked up; a non-empty file
-// becomes the one element of `certificates` of the request of Create of
-// `kind` (which must outlive the extra), an empty one adds none. `usage`
-// names the object's kind.
-std::shared_ptr<resourcecmd::Extra> CertificateFile(std::string usage, const resourcecmd::Kind& kind);
+// --certificate-file of a create: read before anything is looked up; a
+// non-empty file becomes the one element of the request's `certificates`,
+// its text in the element's field marked as a certificate; an empty one
+// adds none. `usage` names the object's kind.
+std::shared_ptr<resourcecmd::Extra> CertificateFile(std::string usage);
 
 // --certificate-file, which must be given and is read once the SDK is
 // taken, before the configuration is (or, `resolve_first`, once the objects
-// are resolved): its text, even empty, is the `certificate_data` of the
-// request of AddCertificate of `kind`, which must outlive the extra.
-std::shared_ptr<resourcecmd::Extra> CertificateData(std::string usage, const resourcecmd::Kind& kind,
-                                                    bool resolve_first = false);
+// are resolved): its text, even empty, fills the request's field marked as
+// a certificate (`certificate_data`).
+std::shared_ptr<resourcecmd::Extra> CertificateData(std::string usage, bool resolve_first = false);
 
 // The object `ref` names, looked up in a step of its own once the extras
 // before it are applied (their checks come first); a failure of that lookup

@@ -11,6 +11,7 @@
 #include "cli/pkg/resourcecmd/described.h"
 #include "pkg/fs/fs.h"
 #include "pkg/ioutil2/writer.h"
+#include "pkg/logutil/hide_message.h"
 #include "sdk/reflectcall/dynamic_call.h"
 #include "zarvok/cloud/kms/v1/symmetric_crypto_service.pb.h"
 
@@ -99,6 +100,9 @@ class DataCommand : public framework::BindRunner, public resourcecmd::Described 
         output = &row;
       }
     }
+    // What the files and standard input gave is a secret of the run before
+    // the key is looked up.
+    pkg::logutil::RegisterMaskedSecrets(*request);
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, cmdcommon::GetSDKAndResolve(ctx, deps, *key_, args));
     SetBytes(*request, "key_id", key_->ID());
     ORU_ASSIGN_OR_RETURN(std::unique_ptr<gp::Message> reply, call.Invoke(ctx, *sdk, *request, {}));
@@ -160,6 +164,7 @@ class GenerateDataKey : public framework::BindRunner, public resourcecmd::Descri
     if (ciphertext_file_.empty()) return clierrors::New("Flag --data-key-ciphertext-file is required");
     kmsv1::GenerateDataKeyRequest request;
     ORU_ASSIGN_OR_RETURN(*request.mutable_aad_context(), LoadFileIfDefined(aad_file_));
+    pkg::logutil::RegisterMaskedSecrets(request);
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, cmdcommon::GetSDKAndResolve(ctx, deps, *key_, args));
     request.set_key_id(key_->ID());
     request.set_version_id(version_id_);

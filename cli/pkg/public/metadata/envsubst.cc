@@ -19,30 +19,35 @@ class Substituter {
  public:
   Substituter(std::string_view text, const EnvLookup& lookup) : text_(text), lookup_(lookup) {}
 
-  Result<std::string> Run() {
+  Result<std::string> Run(std::vector<std::string>* values) {
     Text out;
     while (pos_ < text_.size()) {
       ORU_RETURN_IF_ERROR(Step(out));
     }
     if (!out.not_utf8.empty()) return Error(std::make_shared<ValueNotUTF8Error>(out.not_utf8));
+    if (values != nullptr) *values = std::move(out.values);
     return std::move(out.text);
   }
 
  private:
-  // What a step makes: the text, and the first variable whose value put in
-  // it is not valid UTF-8 (none while empty). The text around the values is
-  // the file's, which is, so the whole is UTF-8 where every value is.
+  // What a step makes: the text, the values put in it, and the first
+  // variable whose value put in it is not valid UTF-8 (none while empty).
+  // The text around the values is the file's, which is, so the whole is
+  // UTF-8 where every value is.
   struct Text {
     std::string text;
+    std::vector<std::string> values;
     std::string not_utf8;
 
     void Put(const std::string& name, const std::string& value) {
       if (not_utf8.empty() && !pkg::protojson::ValidUTF8(value)) not_utf8 = name;
       text += value;
+      if (!value.empty()) values.push_back(value);
     }
     void Put(Text&& other) {
       if (not_utf8.empty()) not_utf8 = std::move(other.not_utf8);
       text += other.text;
+      for (std::string& value : other.values) values.push_back(std::move(value));
     }
   };
 
@@ -145,8 +150,8 @@ ValueNotUTF8Error::ValueNotUTF8Error(std::string variable)
     : PlainError("the value of the environment variable '" + variable + "' is not valid UTF-8"),
       variable_(std::move(variable)) {}
 
-Result<std::string> SubstituteEnv(std::string_view text, const EnvLookup& lookup) {
-  return Substituter(text, lookup).Run();
+Result<std::string> SubstituteEnv(std::string_view text, const EnvLookup& lookup, std::vector<std::string>* values) {
+  return Substituter(text, lookup).Run(values);
 }
 
 }  // namespace cli::metadata

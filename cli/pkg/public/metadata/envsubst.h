@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "fendral/errors/error.h"
 
@@ -35,7 +36,9 @@ class ValueNotUTF8Error : public fendral::errors::PlainError {
 // on the same line fails with "closing brace expected"; a value put in that
 // is not valid UTF-8, the first, with ValueNotUTF8Error, so that a text of
 // valid UTF-8 stays so. The environment is never changed, not even by
-// ${NAME:=default}.
-fendral::errors::Result<std::string> SubstituteEnv(std::string_view text, const EnvLookup& lookup);
+// ${NAME:=default}. With `values`, it gets every variable's value put in
+// the text, in order (an empty one left out).
+fendral::errors::Result<std::string> SubstituteEnv(std::string_view text, const EnvLookup& lookup,
+                                                   std::vector<std::string>* values = nullptr);
 
 }  // namespace cli::metadata

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 namespace cli::metadata {
 namespace {
@@ -16,32 +18,38 @@ EnvLookup FakeEnv() {
   };
 }
 
+// Each form, and the variables' values it puts in the text (an empty one
+// left out; those of an operand only where the operand is put in).
 TEST(SubstituteEnvTest, Forms) {
   struct Case {
     const char* in;
     const char* want;
+    std::vector<std::string> values = {};
   } cases[] = {
-      {"user: ${USER}", "user: alice"},
-      {"user: $USER.", "user: alice."},  // a name ends at the first other character
-      {"$X_1x", ""},                     // the whole run is the name, unset
+      {"user: ${USER}", "user: alice", {"alice"}},
+      {"user: $USER.", "user: alice.", {"alice"}},  // a name ends at the first other character
+      {"$X_1x", ""},                                // the whole run is the name, unset
       {"$UNSET|", "|"},
       {"price: $$5", "price: $5"},
       {"a $ b $- c$", "a $ b $- c$"},  // a lone "$" stays
       // "-" and "=": set (even empty) takes the value.
-      {"${EMPTY-d}|${UNSET-d}|${USER=d}|${UNSET=d}", "|d|alice|d"},
+      {"${EMPTY-d}|${UNSET-d}|${USER=d}|${UNSET=d}", "|d|alice|d", {"alice"}},
       // ":-" and ":=": only a non-empty value counts.
-      {"${EMPTY:-d}|${UNSET:-d}|${USER:-d}|${EMPTY:=d}", "d|d|alice|d"},
+      {"${EMPTY:-d}|${UNSET:-d}|${USER:-d}|${EMPTY:=d}", "d|d|alice|d", {"alice"}},
       // "+" and ":+": the text when set, even to the empty text.
       {"${EMPTY+t}|${UNSET+t}|${EMPTY:+t}|${UNSET:+t}", "t||t|"},
       // Defaults hold references of their own.
-      {"${UNSET:-$USER and ${EMPTY:-${USER}}}", "alice and alice"},
+      {"${UNSET:-$USER and ${EMPTY:-${USER}}}", "alice and alice", {"alice", "alice"}},
+      {"${USER:-$X_1}|${USER:+$X_1}", "alice|v", {"alice", "v"}},
       {"${UNSET-a$$b}", "a$b"},
-      {"multi\nline ${USER}\n", "multi\nline alice\n"},
+      {"multi\nline ${USER}\n", "multi\nline alice\n", {"alice"}},
   };
   for (const Case& c : cases) {
-    auto got = SubstituteEnv(c.in, FakeEnv());
+    std::vector<std::string> values;
+    auto got = SubstituteEnv(c.in, FakeEnv(), &values);
     ASSERT_TRUE(got.ok()) << c.in << ": " << fendral::errors::TextOf(got.error());
     EXPECT_EQ(*got, c.want) << c.in;
+    EXPECT_EQ(values, c.values) << c.in;
   }
 }
 

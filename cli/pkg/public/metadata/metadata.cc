@@ -4,6 +4,8 @@
 #include "cli/pkg/public/metadata/envsubst.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
+#include "pkg/logutil/hide_message.h"
+#include "pkg/logutil/hider.h"
 
 namespace cli::metadata {
 namespace {
@@ -36,7 +38,13 @@ Result<std::string> LoadFlagFileText(const cmdcommon::FlagFile& file, pkg::fs::I
 
 Result<std::string> LoadFileStringEnvSubs(const cmdcommon::FlagFile& file) {
   ORU_ASSIGN_OR_RETURN(std::string data, LoadFlagFileText(file, pkg::fs::InputKind::kData));
-  auto text = SubstituteEnv(data, ProcessEnv());
+  std::vector<std::string> values;
+  auto text = SubstituteEnv(data, ProcessEnv(), &values);
+  // Where the text fills a field that may hold a secret, each value put in
+  // it is one of its own: a peer may quote it alone.
+  if (pkg::logutil::BindsSecret(file.fills)) {
+    for (const std::string& value : values) pkg::logutil::RegisterSecret(value);
+  }
   // The text sent is the file's with the values put in: one not UTF-8 is
   // named with the file it went into.
   if (!text.ok() && fendral::errors::As<ValueNotUTF8Error>(text.error()) != nullptr) {

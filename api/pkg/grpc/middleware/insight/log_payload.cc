@@ -68,6 +68,8 @@ class LogHelper {
     if (auto dot = method.rfind('.'); dot != std::string::npos && dot + 1 < method.size()) {
       message += " " + method.substr(dot + 1);
     }
+    // The line's label is the tool's own, whatever a peer's values spell.
+    pkg::logutil::TellOwnWord(message);
     // The entry is written as text: the payload, the large part, goes in as
     // the marshaller wrote it rather than parsed and written again.
     std::string entry = "{\"method\":" + Dump(method);

@@ -249,6 +249,9 @@ void ReadContainer(Reader& r, const Node& n, Container* c) {
     if (!r.Map(&m, "env[]")) return;
     r.Str(r.Get(m, "name"), "name", &e->name);
     r.Str(r.Get(m, "value"), "value", &e->value);
+    // The declaration goes whole into a metadata value the logs mask; each
+    // variable's value is a secret of its own, as one given by a flag is.
+    pkg::logutil::RegisterSecret(e->value);
   });
   if (const Node* security = r.Get(n, "securityContext"); r.Map(security, "securityContext")) {
     r.Bool(r.Get(*security, "privileged"), "privileged", &c->securityContext.privileged);

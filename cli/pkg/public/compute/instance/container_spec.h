@@ -90,6 +90,7 @@ std::string MarshalContainerSpec(const ContainerSpec& spec);
 // Reads a declaration leniently: keys the model does not know are skipped,
 // while a value whose kind does not fit (a list where a mapping belongs, a
 // word or a quoted text where a switch belongs) fails, naming its line.
+// Each environment value read is a secret of the run from then on.
 fendral::errors::Result<ContainerSpec> ParseContainerSpec(std::string_view yaml);
 
 // The declaration file given with --coi-spec-file, as it is stored: read

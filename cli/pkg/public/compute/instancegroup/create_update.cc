@@ -23,6 +23,7 @@
 #include "pkg/cmdline/bash_completion_legacy.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
+#include "pkg/logutil/hider.h"
 #include "pkg/strutil/quote.h"
 #include "sdk/gen/compute/instancegroup/instancegroup.h"
 
@@ -37,21 +38,47 @@ using internal::MethodOf;
 
 constexpr const char* kFileUsage = "A specification will be loaded from specified file in yaml format";
 
-// The template's "ssh-keys" metadata holding a private key, which would
-// reach every instance of the group, is refused; it is the one entry read,
-// in every document of the text up to the first refused and as a YAML
-// reader resolves it, its tags included (merge keys, binary values as their
-// bytes). Each document is checked as soon as it is read, and of it only
-// what the paths to that entry can reach is kept. A text that cannot be read
-// to its end is refused with the reader's reason: unread, it could carry
-// such a key past this check.
+constexpr std::string_view kTemplates[] = {"instance_template", "instanceTemplate"};
+constexpr std::string_view kMetadata = "metadata", kSSHKeys = "ssh-keys";
+
+// What is kept of a document as it is read: the pairs along the paths to the
+// template's "ssh-keys" (KeepAlongPaths), and every pair whose value is a
+// scalar, so that the metadata's entries stay; of a list only the mappings
+// holding a pair along those paths (a list of mappings merged).
+api::yamlutil::KeepNode KeepTemplateMetadata() {
+  using api::yamlutil::Node;
+  return [along = api::yamlutil::KeepAlongPaths({kTemplates[0], kTemplates[1], kMetadata, kSSHKeys})](
+             const Node* key, const Node& node) {
+    if (key != nullptr) return node.kind() == Node::Kind::kScalar || along(key, node);
+    if (node.kind() != Node::Kind::kMapping) return false;
+    const std::vector<Node>& pairs = node.content();
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+      if (along(&pairs[i], pairs[i + 1])) return true;
+    }
+    return false;
+  };
+}
+
+// Every value of the template's metadata is a secret of the run from its
+// reading on: the text goes whole into a field the logs mask, and a peer may
+// quote one value alone. The template's "ssh-keys" metadata holding a
+// private key, which would reach every instance of the group, is refused.
+// The metadata is read in every document of the text up to the first
+// refused and as a YAML reader resolves it, its tags included (merge keys,
+// binary values as their bytes). Each document is read as soon as it is
+// parsed, and of it only what KeepTemplateMetadata keeps. A text that cannot
+// be read to its end is refused with the reader's reason: unread, it could
+// carry such a key past this check.
 fendral::errors::Error RefuseTemplatePrivateKey(const std::string& path, const std::string& yaml,
                                                 const google::protobuf::FieldDescriptor* fills) {
-  static constexpr std::string_view kTemplates[] = {"instance_template", "instanceTemplate"};
-  static constexpr std::string_view kMetadata = "metadata", kSSHKeys = "ssh-keys";
   fendral::errors::Error refused;
   auto check = [&](const api::yamlutil::Node& doc) -> fendral::errors::Error {
     for (std::string_view name : kTemplates) {
+      for (const auto* metadata : api::yamlutil::ValuesAt(doc, {name, kMetadata})) {
+        api::yamlutil::ForEachResolvedPair(*metadata, [](const api::yamlutil::Node&, const api::yamlutil::Node& value) {
+          if (value.kind() == api::yamlutil::Node::Kind::kScalar) pkg::logutil::RegisterSecret(value.value());
+        });
+      }
       for (const auto* keys : api::yamlutil::ValuesAt(doc, {name, kMetadata, kSSHKeys})) {
         if (keys->kind() != api::yamlutil::Node::Kind::kScalar) continue;
         refused =
@@ -64,8 +91,7 @@ fendral::errors::Error RefuseTemplatePrivateKey(const std::string& path, const s
     }
     return nullptr;
   };
-  auto unread = api::yamlutil::ForEachYAMLDocument(
-      yaml, check, api::yamlutil::KeepAlongPaths({kTemplates[0], kTemplates[1], kMetadata, kSSHKeys}));
+  auto unread = api::yamlutil::ForEachYAMLDocument(yaml, check, KeepTemplateMetadata());
   if (refused) return refused;
   if (unread) {
     // Bytes that are not UTF-8 are named as in any file a flag names; any

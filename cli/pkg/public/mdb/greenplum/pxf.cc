@@ -27,6 +27,7 @@
 #include "pkg/cmdline/flag_values.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
+#include "pkg/logutil/hide_message.h"
 #include "pkg/protoregistry/registry.h"
 #include "pkg/strutil/numbers.h"
 
@@ -234,8 +235,8 @@ struct XmlReader {
   }
 };
 
-// The properties of the --xml files loaded into `m`; the mask paths of those set.
-Result<std::set<std::string>> LoadFiles(const PxfKind& kind, const std::vector<std::string>& files, bool force,
+// The properties of the --xml files read into `m`; the mask paths of those set.
+Result<std::set<std::string>> ReadFiles(const PxfKind& kind, const std::vector<std::string>& files, bool force,
                                         gp::Message& m) {
   std::set<std::string> paths;
   for (const std::string& file : files) {
@@ -254,6 +255,15 @@ Result<std::set<std::string>> LoadFiles(const PxfKind& kind, const std::vector<s
       paths.insert(MaskPath(kind, *var));
     }
   }
+  return paths;
+}
+
+// ReadFiles, what they put in masked fields a secret of the run from then
+// on, before the cluster is looked up, read whole or not.
+Result<std::set<std::string>> LoadFiles(const PxfKind& kind, const std::vector<std::string>& files, bool force,
+                                        gp::Message& m) {
+  auto paths = ReadFiles(kind, files, force, m);
+  pkg::logutil::RegisterMaskedSecrets(m);
   return paths;
 }
 
