@@ -97,7 +97,8 @@ struct Secret {
     while (at > 0 && !starts[at]);
     return at;
   }
-  // Whether the character [begin, end) is a line end.
+  // Whether the character that ends at `end` is a line end: of the bytes
+  // that end a character, only a line end's is "\n".
   bool LineEnd(size_t end) const { return value[end - 1] == '\n'; }
   // The other spellings of the character [begin, end), not a line end.
   const Forms& FormsAt(size_t begin, size_t end) const;
