@@ -10,11 +10,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "pkg/logutil/character_reference.h"
 #include "pkg/logutil/hide.h"
 #include "pkg/logutil/own_words.h"
 #include "pkg/logutil/search_reads.h"
@@ -53,7 +55,8 @@ using Forms = std::vector<std::string>;
 
 // A secret as the hider looks for it.
 struct Secret {
-  std::string value;
+  // Its bytes, which the run's secrets keep (Secrets).
+  std::string_view value;
   // Too short to be hidden but where it stands quoted whole.
   bool quoted_only = false;
   // Long enough to be hidden wherever its bytes stand (kSecretAnywhereSize).
@@ -68,11 +71,13 @@ struct Secret {
   bool spelled = false;
   // With `spelled`, one bit a byte: where each character of the value
   // begins. A character's spellings are looked up by its bytes (FormsOf),
-  // not kept beside it: a value of a million bytes costs about itself.
+  // not kept beside it: a value of a million bytes costs about itself. A
+  // line end, "\n" or "\r\n", is one character, and a text may end the
+  // line either way.
   std::vector<bool> starts;
   // The spellings of the value's characters of more than one byte, each
-  // once, by their bytes.
-  std::map<std::string, Forms, std::less<>> wide;
+  // once, by their bytes (a line end's are its bytes' own).
+  std::map<std::string_view, Forms, std::less<>> wide;
   // The byte where the character begins that the search looks for: a kept
   // one, the one the run's lines hold least often, or, where the value
   // keeps none, its first character.
@@ -80,6 +85,9 @@ struct Secret {
   // The value's least period: the least p > 0 with value[i] == value[i + p]
   // wherever both stand (its size where none is less).
   size_t period = 0;
+  // The fewest bytes a text that holds the value takes: its size, less a
+  // byte for each "\r\n" that a text may end with "\n" alone.
+  size_t shortest = 0;
 
   // Where the character that begins at `at` ends, and where the one that
   // ends at `at` begins.
@@ -93,7 +101,10 @@ struct Secret {
     while (at > 0 && !starts[at]);
     return at;
   }
-  // The other spellings of the character [begin, end).
+  // Whether the character that ends at `end` is a line end: of the bytes
+  // that end a character, only a line end's is "\n".
+  bool LineEnd(size_t end) const { return value[end - 1] == '\n'; }
+  // The other spellings of the character [begin, end), not a line end.
   const Forms& FormsAt(size_t begin, size_t end) const;
 };
 
@@ -119,10 +130,10 @@ std::string EscapedAgain(std::string_view form) {
 // escape as a quoted, JSON, C or Go literal writes it (its name, "\ooo",
 // "\xhh", "\u00hh" and for a code point beyond ASCII "\uhhhh",
 // "\Uhhhhhhhh" or a JSON surrogate pair, and JSON's replacement for a byte
-// that is no UTF-8); an HTML or XML character reference to its code point
-// ("&amp;" and the other named ones, "&#39;", "&#x27;", "&#X27;"); hex
-// digits in either case; and each of these with its backslashes and quotes
-// escaped once more, as a text quoted inside another writes it.
+// that is no UTF-8); hex digits in either case; and each of these with its
+// backslashes and quotes escaped once more, as a text quoted inside another
+// writes it. A character reference of HTML or XML is read where the text
+// holds one (Searched), not spelled here.
 std::vector<std::string> FormsOf(std::string_view bytes, int32_t cp) {
   std::vector<std::string> forms;
   auto each_byte = [&](std::string_view lead, int base, bool upper) {
@@ -139,11 +150,11 @@ std::vector<std::string> FormsOf(std::string_view bytes, int32_t cp) {
     }
     forms.push_back(std::move(form));
   };
-  auto code_point = [&](std::string_view lead, uint32_t v, int digits, std::string_view end = "") {
+  auto code_point = [&](std::string_view lead, uint32_t v, int digits) {
     for (bool upper : {false, true}) {
       std::string form(lead);
       AppendHex(form, v, digits, upper);
-      forms.push_back(form.append(end));
+      forms.push_back(std::move(form));
     }
   };
   each_byte("\\", 8, false);
@@ -153,24 +164,12 @@ std::vector<std::string> FormsOf(std::string_view bytes, int32_t cp) {
   }
   constexpr std::string_view kNamed = "\a\b\f\n\r\t\v\"'\\/?";
   constexpr std::string_view kNames = "abfnrtv\"'\\/?";
-  constexpr std::string_view kReferenced = "&<>\"'";
-  constexpr std::string_view kReferences[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
   if (cp >= 0 && cp < 0x80) {
     if (const size_t named = kNamed.find(static_cast<char>(cp)); named != kNone) {
       forms.push_back(std::string{'\\', kNames[named]});
     }
-    if (const size_t named = kReferenced.find(static_cast<char>(cp)); named != kNone) {
-      forms.emplace_back(kReferences[named]);
-    }
   }
   if (cp == ' ') forms.emplace_back("+");
-  if (cp >= 0) {
-    forms.push_back("&#" + std::to_string(cp) + ";");
-    int digits = 1;
-    while ((static_cast<uint32_t>(cp) >> (4 * digits)) != 0) ++digits;
-    code_point("&#x", static_cast<uint32_t>(cp), digits, ";");
-    code_point("&#X", static_cast<uint32_t>(cp), digits, ";");
-  }
   if (cp < 0) {
     forms.emplace_back("\\ufffd");
   } else if (cp < 0x10000) {
@@ -239,15 +238,16 @@ size_t LeastPeriod(std::string_view value) { return value.empty() ? 0 : value.si
 
 // The secret of a value, read once: where its characters begin, the
 // spellings of those of more than one byte, the byte to look for and the
-// value's period.
+// value's period. The value's bytes are kept by the caller.
 Secret SecretOf(std::string_view value, bool quoted_only, bool received) {
-  Secret secret{.value = std::string(value),
+  Secret secret{.value = value,
                 .quoted_only = quoted_only,
                 .anywhere = value.size() >= kSecretAnywhereSize,
                 .in_hidden_text = kHiddenText.find(value) != kNone,
                 .received = received,
                 .spelled = !std::all_of(value.begin(), value.end(), KeptByte),
-                .period = LeastPeriod(value)};
+                .period = LeastPeriod(value),
+                .shortest = value.size()};
   if (secret.spelled) secret.starts.resize(value.size());
   // How often each character stands in the value: a byte's by the byte, a
   // wider one's beside its spellings.
@@ -255,12 +255,14 @@ Secret SecretOf(std::string_view value, bool quoted_only, bool received) {
   std::map<std::string_view, size_t> wide_count;
   for (size_t i = 0; i < value.size();) {
     int size = 1;
-    const int32_t cp = pkg::protojson::DecodeCodePoint(value, i, &size);
+    const bool crlf = value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n';
+    const int32_t cp = crlf ? -1 : pkg::protojson::DecodeCodePoint(value, i, &size);
+    if (crlf) size = 2, --secret.shortest;
     const std::string_view bytes = value.substr(i, static_cast<size_t>(size));
     if (size == 1) ++byte_count[static_cast<unsigned char>(value[i])];
     if (secret.spelled) {
       secret.starts[i] = true;
-      if (size > 1 && ++wide_count[bytes] == 1) secret.wide.emplace(bytes, FormsOf(bytes, cp));
+      if (size > 1 && ++wide_count[bytes] == 1 && !crlf) secret.wide.emplace(bytes, FormsOf(bytes, cp));
     }
     i += static_cast<size_t>(size);
   }
@@ -283,6 +285,26 @@ Secret SecretOf(std::string_view value, bool quoted_only, bool received) {
   return secret;
 }
 
+// The text a person means by a value: without a byte order mark before it,
+// the white space around it (blanks, tabs, line ends) or a pair of quotes
+// around that, as a file, a prompt or a quoted flag may give it. A view of
+// the value's bytes.
+std::string_view Meant(std::string_view value) {
+  constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+  constexpr std::string_view kSpace = " \t\r\n";
+  auto trimmed = [&](std::string_view text) {
+    text.remove_prefix(std::min(text.find_first_not_of(kSpace), text.size()));
+    text.remove_suffix(text.size() - (text.find_last_not_of(kSpace) + 1));
+    return text;
+  };
+  if (value.starts_with(kByteOrderMark)) value.remove_prefix(kByteOrderMark.size());
+  value = trimmed(value);
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    value = trimmed(value.substr(1, value.size() - 2));
+  }
+  return value;
+}
+
 // The run's secrets. They stand in slots that never move, in chunks that
 // double in size: a reader takes the count of slots and reads that many
 // without a lock, while a new secret fills the next slots. A secret is kept
@@ -290,10 +312,11 @@ Secret SecretOf(std::string_view value, bool quoted_only, bool received) {
 // a run holds a few secrets, and a forgotten one's slot is filled again.
 class Secrets {
  public:
-  // Adds the value and, with `pieces`, each of its words of
-  // kBareSecretMinSize bytes or more, to be hidden where it stands quoted;
-  // with `base64`, the value's Base64 too; with `received`, as one the run
-  // only received.
+  // Adds the value, as given and as the text a person means by it (Meant),
+  // a private key also as what it is (PrivateKeyTexts); with `pieces`, each
+  // of its words of kBareSecretMinSize bytes or more, to be hidden where it
+  // stands quoted; with `base64`, the value's Base64 too; with `received`,
+  // as one the run only received.
   void Add(std::string_view value, bool pieces, bool base64 = false, bool received = false) {
     if (value.empty()) return;
     std::lock_guard lock(mu_);
@@ -304,9 +327,10 @@ class Secrets {
     // A known value, which the masker meets in every call that sends it,
     // costs a look-up and nothing more.
     if (known_values.find(value) != known_values.end()) return;
-    auto add = [&](std::string_view text, bool quoted_only) {
+    // Each text added is a view of bytes kept.
+    auto add = [&](std::string_view kept, bool quoted_only) {
       bool only_received = received;
-      auto known = slot_of_.find(text);
+      auto known = slot_of_.find(kept);
       if (known != slot_of_.end()) {
         // A value hidden as a bare word is not hidden only where quoted, nor
         // one the run holds itself only as one it received.
@@ -315,7 +339,7 @@ class Secrets {
         quoted_only = quoted_only && was.quoted_only;
         only_received = only_received && was.received;
       }
-      const Secret& secret = made_.emplace_back(SecretOf(text, quoted_only, only_received));
+      const Secret& secret = made_.emplace_back(SecretOf(kept, quoted_only, only_received));
       if (known != slot_of_.end()) {
         Slot(known->second).store(&secret);
         return;
@@ -329,27 +353,26 @@ class Secrets {
       slot_of_.emplace(secret.value, at);
       count_.store(at + 1);
     };
-    add(value, value.size() < kBareSecretMinSize);
-    // The value's own bytes are kept once, in its secret: the sets and the
-    // map of slots hold views of them.
-    known_values.emplace(slot_of_.find(value)->first);
-    // A value read from a file holds the line end of the file's last line:
-    // without it, it is the value as the person gave it and a peer quotes it.
-    if (value.ends_with('\n')) {
-      const std::string_view given = value.substr(0, value.size() - (value.ends_with("\r\n") ? 2 : 1));
-      if (!given.empty()) add(given, given.size() < kBareSecretMinSize);
-    }
+    // The value's own bytes are kept once: its secrets, the sets and the map
+    // of slots hold views of them.
+    const std::string_view given = Keep(value);
+    add(given, given.size() < kBareSecretMinSize);
+    known_values.emplace(given);
+    // What a file, a prompt or a quoted flag gave around the value is no
+    // part of what a peer quotes back.
+    if (const std::string_view meant = Meant(given); !meant.empty()) add(meant, meant.size() < kBareSecretMinSize);
+    for (const std::string& text : PrivateKeyTexts(given)) add(Keep(text), text.size() < kBareSecretMinSize);
     if (base64) {
       // With its padding, and without, as a writer that leaves it out
       // writes it.
-      std::string encoded = pkg::strutil::Base64(value);
+      std::string_view encoded = Keep(pkg::strutil::Base64(given));
       add(encoded, encoded.size() < kBareSecretMinSize);
-      while (encoded.ends_with('=')) encoded.pop_back();
+      while (encoded.ends_with('=')) encoded.remove_suffix(1);
       add(encoded, encoded.size() < kBareSecretMinSize);
     }
-    for (size_t at = 0; pieces && at < value.size();) {
-      const size_t end = std::find_if_not(value.begin() + static_cast<long>(at), value.end(), WordByte) - value.begin();
-      if (end - at >= kBareSecretMinSize && end - at < value.size()) add(value.substr(at, end - at), true);
+    for (size_t at = 0; pieces && at < given.size();) {
+      const size_t end = std::find_if_not(given.begin() + static_cast<long>(at), given.end(), WordByte) - given.begin();
+      if (end - at >= kBareSecretMinSize && end - at < given.size()) add(given.substr(at, end - at), true);
       at = end + 1;
     }
   }
@@ -387,14 +410,22 @@ class Secrets {
     return chunks_[chunk].load()[offset];
   }
 
+  // A view of `text`'s bytes, kept for the life of the process: a secret's
+  // where one has them, else a copy of its own.
+  std::string_view Keep(std::string_view text) {
+    if (auto known = slot_of_.find(text); known != slot_of_.end()) return known->first;
+    return texts_.emplace_back(text);
+  }
+
   std::mutex mu_;
   std::set<std::string_view> values_;
   std::set<std::string_view> read_values_;    // added with their pieces
   std::set<std::string_view> base64_values_;  // added with their Base64
   std::set<std::string_view> received_values_;  // added as received only
-  // Every secret made, never freed: the views above and below are of their
-  // values.
+  // Every secret made and the bytes of their values, never freed: the views
+  // above and below are of these.
   std::deque<Secret> made_;
+  std::deque<std::string> texts_;
   std::map<std::string_view, size_t> slot_of_;  // each secret's slot
   std::array<std::atomic<std::atomic<const Secret*>*>, kChunks> chunks_{};
   std::atomic<size_t> count_{0};
@@ -455,6 +486,145 @@ struct Span {
   size_t end;
 };
 
+// A text as the search reads it: its bytes and the character references
+// they hold, read the first time a search asks for them.
+class Searched {
+ public:
+  explicit Searched(std::string_view text) : text_(text) {}
+  std::string_view text() const { return text_; }
+
+  // The code point of the reference that begins at `at` (ends at `at`,
+  // read back); -1 where none does. `*other` is then its other end.
+  int32_t ReferenceAt(size_t at, bool forward, size_t* other) const {
+    const std::vector<Reference>& references = References();
+    auto it = std::lower_bound(references.begin(), references.end(), at, [forward](const Reference& r, size_t at) {
+      return (forward ? r.span.begin : r.span.end) < at;
+    });
+    if (it == references.end() || (forward ? it->span.begin : it->span.end) != at) return -1;
+    *other = forward ? it->span.end : it->span.begin;
+    return it->code_point;
+  }
+  // Calls `each` with the span of each reference to the code point, in
+  // order.
+  template <class Each>
+  void EachReferenceTo(int32_t code_point, Each each) const {
+    for (const Reference& r : References()) {
+      if (r.code_point == code_point) each(r.span);
+    }
+  }
+
+ private:
+  struct Reference {
+    Span span;
+    int32_t code_point;
+  };
+  // In the text's order: no two overlap, as each holds one "&", its first.
+  const std::vector<Reference>& References() const {
+    if (!references_) {
+      references_.emplace();
+      for (size_t at = text_.find('&'); at != kNone; at = text_.find('&', at + 1)) {
+        size_t end = 0;
+        const int32_t cp = ReadCharacterReference(text_, at, &end);
+        if (cp >= 0) references_->push_back({{at, end}, cp});
+      }
+    }
+    return *references_;
+  }
+
+  std::string_view text_;
+  mutable std::optional<std::vector<Reference>> references_;
+};
+
+// One character of a value as a text may write it: its bytes, their other
+// spellings, and its code point (-1 for a byte that is no UTF-8).
+struct Unit {
+  std::string_view bytes;
+  const Forms* forms;
+  int32_t code_point;
+};
+
+Unit UnitOf(const Secret& secret, size_t begin, size_t end) {
+  const std::string_view bytes = secret.value.substr(begin, end - begin);
+  int size = 1;
+  return {bytes, &secret.FormsAt(begin, end), pkg::protojson::DecodeCodePoint(bytes, 0, &size)};
+}
+
+// The two bytes a line end is written with, each a unit of its own.
+Unit LineEndByte(char c) {
+  if (c == '\r') return {"\r", &ByteForms('\r'), '\r'};
+  return {"\n", &ByteForms('\n'), '\n'};
+}
+
+// Calls `each` with each place where the unit, read from `at` forward
+// (back), ends (begins) in the text: as it is, in one of its spellings, or as
+// a character reference to it.
+template <class Each>
+void EachUnitEnd(const Searched& searched, size_t at, const Unit& unit, bool forward, Each each) {
+  const std::string_view text = searched.text();
+  auto spelled = [&](std::string_view form) {
+    if (forward) {
+      if (text.size() - at >= form.size() && text.compare(at, form.size(), form) == 0) each(at + form.size());
+    } else if (at >= form.size() && text.compare(at - form.size(), form.size(), form) == 0) {
+      each(at - form.size());
+    }
+  };
+  spelled(unit.bytes);
+  for (const std::string& form : *unit.forms) spelled(form);
+  size_t other = 0;
+  if (unit.code_point >= 0 && searched.ReferenceAt(at, forward, &other) == unit.code_point) each(other);
+}
+
+// The same for the character [begin, end) of the secret's value. A line end
+// ("\n" or "\r\n" in the value) is read as a text may end a line, either
+// way: "\n" or "\r\n", each of the two in any of its spellings.
+template <class Each>
+void EachEnd(const Searched& searched, size_t at, const Secret& secret, size_t begin, size_t end, bool forward,
+             Each each) {
+  if (!secret.LineEnd(end)) {
+    EachUnitEnd(searched, at, UnitOf(secret, begin, end), forward, each);
+    return;
+  }
+  const Unit cr = LineEndByte('\r');
+  const Unit lf = LineEndByte('\n');
+  if (forward) {
+    EachUnitEnd(searched, at, lf, true, each);
+    EachUnitEnd(searched, at, cr, true, [&](size_t past_cr) { EachUnitEnd(searched, past_cr, lf, true, each); });
+  } else {
+    EachUnitEnd(searched, at, lf, false, [&](size_t before_lf) {
+      each(before_lf);
+      EachUnitEnd(searched, before_lf, cr, false, each);
+    });
+  }
+}
+
+// Calls `place` with each span where the unit stands in the text, as
+// EachUnitEnd reads it; in no order.
+template <class Place>
+void EachUnitPlace(const Searched& searched, const Unit& unit, Place place) {
+  const std::string_view text = searched.text();
+  auto each = [&](std::string_view form) {
+    for (size_t at = text.find(form); at != kNone; at = text.find(form, at + 1)) place(Span{at, at + form.size()});
+  };
+  each(unit.bytes);
+  for (const std::string& form : *unit.forms) each(form);
+  if (unit.code_point >= 0) searched.EachReferenceTo(unit.code_point, place);
+}
+
+// The same for the character [begin, end) of the secret's value, as EachEnd
+// reads it.
+template <class Place>
+void EachPlace(const Searched& searched, const Secret& secret, size_t begin, size_t end, Place place) {
+  if (!secret.LineEnd(end)) {
+    EachUnitPlace(searched, UnitOf(secret, begin, end), place);
+    return;
+  }
+  const Unit cr = LineEndByte('\r');
+  EachUnitPlace(searched, LineEndByte('\n'), [&](Span lf) {
+    place(lf);
+    EachUnitEnd(searched, lf.begin, cr, false, [&](size_t cr_begin) { place(Span{cr_begin, lf.end}); });
+  });
+}
+
 // How many spellings the search of one place may try where a character's
 // spellings leave more than one way open; a place that needs more is taken
 // for none.
@@ -465,7 +635,8 @@ constexpr int kTries = 64;
 // near-copies of a secret that repeats itself would otherwise be read again
 // from every place its anchor stands.
 constexpr size_t kReadsPerByte = 8;
-// The most bytes a spelling of one byte of a value takes ("\\u0022").
+// The most bytes a spelling of one byte of a value takes ("\\u0022"), a
+// character reference aside.
 constexpr size_t kLongestSpellingPerByte = 8;
 
 // What one search may still spend: spellings to try at the place it reads
@@ -479,7 +650,7 @@ struct Budget {
 // begins at byte `i` of the value to its last going forward from `*at`, or
 // from its first up to byte `i` going back from `*at`, each as it is or in
 // one of its spellings; `*at` is then where they end.
-bool Reads(std::string_view text, size_t* at, const Secret& secret, size_t i, bool forward, Budget* budget) {
+bool Reads(const Searched& searched, size_t* at, const Secret& secret, size_t i, bool forward, Budget* budget) {
   const std::string_view value = secret.value;
   while (forward ? i < value.size() : i > 0) {
     if (budget->reads == 0) return false;
@@ -487,21 +658,23 @@ bool Reads(std::string_view text, size_t* at, const Secret& secret, size_t i, bo
     const size_t begin = forward ? i : secret.PrevStart(i);
     const size_t end = forward ? secret.NextStart(i) : i;
     const size_t next = forward ? end : begin;
-    auto stands = [&](std::string_view form) {
-      if (forward) return text.size() - *at >= form.size() && text.compare(*at, form.size(), form) == 0;
-      return *at >= form.size() && text.compare(*at - form.size(), form.size(), form) == 0;
-    };
-    auto past = [&](std::string_view form) { return forward ? *at + form.size() : *at - form.size(); };
-    const Forms& forms = secret.FormsAt(begin, end);
-    auto each_spelling = [&](auto each) {
-      each(value.substr(begin, end - begin));
-      for (const std::string& form : forms) each(form);
-    };
     size_t ways = 0;
     size_t only = 0;
-    each_spelling([&](std::string_view form) {
-      if (stands(form)) ++ways, only = past(form);
-    });
+    EachEnd(searched, *at, secret, begin, end, forward, [&](size_t past) { ++ways, only = past; });
+    if (ways > 1 && (forward ? next < value.size() : next > 0)) {
+      // A way after which the next character does not stand is none: read
+      // back, a line end that a text writes "\r\n" where the value has
+      // "\n" stands as "\n" too, with a "\r" before it that the value's
+      // character before does not read as.
+      const size_t after_begin = forward ? next : secret.PrevStart(next);
+      const size_t after_end = forward ? secret.NextStart(next) : next;
+      ways = 0;
+      EachEnd(searched, *at, secret, begin, end, forward, [&](size_t past) {
+        bool stands = false;
+        EachEnd(searched, past, secret, after_begin, after_end, forward, [&](size_t) { stands = true; });
+        if (stands) ++ways, only = past;
+      });
+    }
     if (ways == 0) return false;
     if (ways == 1) {
       *at = only;
@@ -511,10 +684,10 @@ bool Reads(std::string_view text, size_t* at, const Secret& secret, size_t i, bo
     // Most characters stand in one way only; where several do, each is
     // tried for the rest.
     bool read = false;
-    each_spelling([&](std::string_view form) {
-      if (read || !stands(form) || --budget->tries < 0) return;
-      size_t from = past(form);
-      if (Reads(text, &from, secret, next, forward, budget)) *at = from, read = true;
+    EachEnd(searched, *at, secret, begin, end, forward, [&](size_t past) {
+      if (read || --budget->tries < 0) return;
+      size_t from = past;
+      if (Reads(searched, &from, secret, next, forward, budget)) *at = from, read = true;
     });
     return read;
   }
@@ -572,11 +745,13 @@ void FindAsItStands(std::string_view text, const Secret& secret, size_t* reads, 
 // text, as it is or spelled otherwise. Every line the run writes passes
 // through here: the search looks for the secret's anchor, a byte few places
 // of a text hold and that no writer spells otherwise, and reads the secret
-// only there. No spelling is shorter than the character itself, so a text
-// shorter than the value holds none. Adds what it compared to `*reads`.
+// only there. No spelling is shorter than the character itself but a line
+// end's "\n" for "\r\n", so a text shorter than the value, less those, holds
+// none. Adds what it compared to `*reads`.
 template <class Found>
-void FindAll(std::string_view text, const Secret& secret, size_t* reads, Found found) {
-  if (text.size() < secret.value.size()) return;
+void FindAll(const Searched& searched, const Secret& secret, size_t* reads, Found found) {
+  const std::string_view text = searched.text();
+  if (text.size() < secret.shortest) return;
   if (!secret.spelled) {
     FindAsItStands(text, secret, reads, found);
     return;
@@ -594,22 +769,15 @@ void FindAll(std::string_view text, const Secret& secret, size_t* reads, Found f
       as_is.push_back({begin, end});
     }
   });
-  const std::string_view value = secret.value;
   const size_t anchor_end = secret.NextStart(secret.anchor);
   // Every place the anchor stands, as it is or spelled, in the text's order.
   std::vector<Span> anchors;
-  const std::string_view raw = value.substr(secret.anchor, anchor_end - secret.anchor);
-  for (size_t at = text.find(raw); at != kNone; at = text.find(raw, at + 1)) anchors.push_back({at, at + raw.size()});
-  for (const std::string& form : secret.FormsAt(secret.anchor, anchor_end)) {
-    for (size_t at = text.find(form); at != kNone; at = text.find(form, at + 1)) {
-      anchors.push_back({at, at + form.size()});
-    }
-  }
+  EachPlace(searched, secret, secret.anchor, anchor_end, [&](Span place) { anchors.push_back(place); });
   std::sort(anchors.begin(), anchors.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
   // A place inside what is found already is passed over: the secret that
   // stands there overlaps what is hidden, and one standing on past it is
   // read from the anchors past it.
-  const size_t may_read = kReadsPerByte * (text.size() + value.size());
+  const size_t may_read = kReadsPerByte * (text.size() + secret.value.size());
   Budget budget{.reads = may_read};
   size_t found_end = 0;
   size_t span = 0;
@@ -619,8 +787,8 @@ void FindAll(std::string_view text, const Secret& secret, size_t* reads, Found f
     budget.tries = kTries;
     size_t begin = anchor.begin;
     size_t end = anchor.end;
-    if (Reads(text, &begin, secret, secret.anchor, false, &budget) &&
-        Reads(text, &end, secret, anchor_end, true, &budget)) {
+    if (Reads(searched, &begin, secret, secret.anchor, false, &budget) &&
+        Reads(searched, &end, secret, anchor_end, true, &budget)) {
       found(begin, end);
       found_end = std::max(found_end, end);
     }
@@ -640,10 +808,11 @@ void FindAll(std::string_view text, const Secret& secret, size_t* reads, Found f
 // would (a short one not joined to the word before it); the longest head is
 // taken. As it stands, the head may end inside a character's bytes; written
 // otherwise, each character is as it is or in one of its spellings, and the
-// text may end inside the spelling of the next ("%C3" of "%C3%B6"). kNone
-// for none; a text of too many near-copies to tell apart is taken from as
-// far before its end as the secret could begin.
-size_t CutHeadAt(std::string_view text, const Secret& secret) {
+// text may end inside the spelling of the next ("%C3" of "%C3%B6", "&#0" of
+// "&#039;"). kNone for none; a text of too many near-copies to tell apart is
+// taken from as far before its end as the secret could begin.
+size_t CutHeadAt(const Searched& searched, const Secret& secret) {
+  const std::string_view text = searched.text();
   const std::string_view value = secret.value;
   if (value.size() < kBareSecretMinSize) return kNone;
   // As it stands: the longest head the text ends with, by the borders of
@@ -668,18 +837,41 @@ size_t CutHeadAt(std::string_view text, const Secret& secret) {
     std::vector<size_t> inside;
   };
   std::map<std::string_view, Ends> ends;
+  // The sizes of the heads of the unit's spellings that the text ends with,
+  // a reference's too.
+  auto heads = [&](const Unit& unit, std::vector<size_t>* sizes) {
+    auto each = [&](std::string_view form) {
+      for (size_t size = 1; size < form.size() && size <= text.size(); ++size) {
+        if (text.ends_with(form.substr(0, size))) sizes->push_back(size);
+      }
+    };
+    each(unit.bytes);
+    for (const std::string& form : *unit.forms) each(form);
+    const size_t amp = text.rfind('&');
+    if (amp != kNone && HeadsCharacterReference(text.substr(amp), unit.code_point)) sizes->push_back(text.size() - amp);
+  };
   auto ends_of = [&](size_t begin, size_t end) -> const Ends& {
     auto [at, made] = ends.try_emplace(value.substr(begin, end - begin));
     if (!made) return at->second;
     Ends& cut = at->second;
-    auto each = [&](std::string_view form) {
-      cut.whole = cut.whole || text.ends_with(form);
-      for (size_t size = 1; size < form.size() && size <= text.size(); ++size) {
-        if (text.ends_with(form.substr(0, size))) cut.inside.push_back(size);
+    EachEnd(searched, text.size(), secret, begin, end, false, [&](size_t) { cut.whole = true; });
+    if (!secret.LineEnd(end)) {
+      heads(UnitOf(secret, begin, end), &cut.inside);
+    } else {
+      // Inside a line end: in its "\r", right after it, or in its "\n"
+      // after it or alone.
+      const Unit cr = LineEndByte('\r');
+      heads(cr, &cut.inside);
+      EachUnitEnd(searched, text.size(), cr, false,
+                  [&](size_t cr_begin) { cut.inside.push_back(text.size() - cr_begin); });
+      std::vector<size_t> lf_heads;
+      heads(LineEndByte('\n'), &lf_heads);
+      for (size_t lf_head : lf_heads) {
+        cut.inside.push_back(lf_head);
+        EachUnitEnd(searched, text.size() - lf_head, cr, false,
+                    [&](size_t cr_begin) { cut.inside.push_back(text.size() - cr_begin); });
       }
-    };
-    each(at->first);
-    for (const std::string& form : secret.FormsAt(begin, end)) each(form);
+    }
     std::sort(cut.inside.begin(), cut.inside.end());
     cut.inside.erase(std::unique(cut.inside.begin(), cut.inside.end()), cut.inside.end());
     return cut;
@@ -689,10 +881,13 @@ size_t CutHeadAt(std::string_view text, const Secret& secret) {
   auto head_before = [&](size_t end, size_t read, size_t* begin) {
     budget.tries = kTries;
     *begin = end;
-    return Reads(text, begin, secret, read, false, &budget) && StandsWhole(text, *begin, text.size(), secret);
+    return Reads(searched, begin, secret, read, false, &budget) && StandsWhole(text, *begin, text.size(), secret);
   };
+  // A head holds as many bytes as its value's, less a byte for each "\r\n"
+  // written "\n".
+  const size_t shorter_by = value.size() - secret.shortest;
   for (size_t read = value.size(); read >= kBareSecretMinSize; read = secret.PrevStart(read)) {
-    if (read > text.size()) continue;
+    if (read > text.size() + shorter_by) continue;
     size_t begin = 0;
     if (ends_of(secret.PrevStart(read), read).whole && head_before(text.size(), read, &begin)) return begin;
     if (read < value.size()) {
@@ -708,8 +903,9 @@ size_t CutHeadAt(std::string_view text, const Secret& secret) {
 }  // namespace
 
 void HideCutSecret(std::string* text) {
+  const Searched searched(*text);
   size_t from = text->size();
-  RunSecrets().ForEach([&](const Secret& secret) { from = std::min(from, CutHeadAt(*text, secret)); });
+  RunSecrets().ForEach([&](const Secret& secret) { from = std::min(from, CutHeadAt(searched, secret)); });
   if (from == text->size()) return;
   text->resize(from);
   text->append(kHiddenText);
@@ -727,10 +923,11 @@ void ForgetSecrets() { RunSecrets().Clear(); }
 
 std::optional<std::string> HideSecrets(std::string_view text) {
   if (text.empty()) return std::nullopt;
+  const Searched searched(text);
   std::vector<Span> found;
   size_t reads = 0;
   RunSecrets().ForEach([&](const Secret& secret) {
-    FindAll(text, secret, &reads, [&](size_t begin, size_t end) {
+    FindAll(searched, secret, &reads, [&](size_t begin, size_t end) {
       if (StandsWhole(text, begin, end, secret) && !InsideOwnWord(text, begin, end, secret.received)) {
         found.push_back({begin, end});
       }

@@ -32,9 +32,14 @@ inline constexpr size_t kBareSecretMinSize = 4;
 inline constexpr size_t kSecretAnywhereSize = 8;
 
 // Adds a value to the run's secrets; an empty or known value does nothing.
-// A value that ends with a line end ("\n" or "\r\n", as a file's last line
-// does) is a secret without it too. Cheap when the value is known already.
-// Safe from any task.
+// The value is a secret as given and as the text a person means by it:
+// without a byte order mark before it, the white space around it (blanks,
+// tabs, line ends, in any mix, as a file's last line or a blank line after
+// it leaves them) or a pair of quotes around that; its lines ended either
+// way ("\n" or "\r\n", HideSecrets). A private key in its armour is also a
+// secret as what it is: its body's base64 joined and each of its lines, and
+// the bytes the body encodes in hex (PrivateKeyTexts). Cheap when the value
+// is known already. Safe from any task.
 void RegisterSecret(std::string_view value);
 // The same for a value that the run sends written in Base64 (the user and
 // password of a Basic authorisation header): the value and its Base64 are
@@ -64,9 +69,11 @@ void ForgetSecrets();
 // run's lines give a value: as it is, percent-encoded, and escaped as a
 // quoted, JSON, C or Go literal writes it ("\"", "\n", "\303\244",
 // "\xc3\xa4", "\u00e4"), once or quoted again inside another literal, as
-// an HTML or XML character reference ("&amp;", "&#39;", "&#xe4;") and with
-// a space form-encoded ("+"); each of its characters is read in any of
-// these, as one is not always escaped alike by every writer. Secrets that overlap are hidden under one
+// a character reference as HTML reads one (character_reference.h: "&amp;",
+// "&AMP;", "&#039;", "&#x0027;", "&auml;") and with a space form-encoded
+// ("+"); each of its characters is read in any of these, as one is not
+// always escaped alike by every writer, and each of its line ends as "\n"
+// or "\r\n". Secrets that overlap are hidden under one
 // "*** hidden ***", and one that "*** hidden ***" holds is not hidden again
 // inside it, nor one that stands strictly inside one of the run's own words
 // (own_words.h): a password of eight letters inside a command's name; one

@@ -25,15 +25,21 @@ class RunSecrets : public ::testing::Test {
   void SetUp() override {
     ForgetSecrets();
     ForgetOwnWords();
-    for (const char* value : {"ab\"cd", "t1.abc.def", "-", ".", "hidden", "abcd efgh", "efgh ijkl", "postgres",
-                              // short ones, about the size of a version's pieces
-                              "122", "0.122", "n 0.122", "seven77", "eight888",
-                              // the escapes of every kind of writer
-                              "P\xc3\xa4ssw\xc3\xb6rd1234", "pw\"back\\slash\n99", "\xe2\x80\xa8line-sep",
-                              // a web page's
-                              "Pa&ss<w0rd>", "it's a Secret 9",
-                              // read from files, with their line ends
-                              "file-Secret-1\n", "crlf-Secret-2\r\n"}) {
+    for (const char* value :
+         {"ab\"cd", "t1.abc.def", "-", ".", "hidden", "abcd efgh", "efgh ijkl", "postgres",
+          // short ones, about the size of a version's pieces
+          "122", "0.122", "n 0.122", "seven77", "eight888",
+          // the escapes of every kind of writer
+          "P\xc3\xa4ssw\xc3\xb6rd1234", "pw\"back\\slash\n99", "\xe2\x80\xa8line-sep",
+          // a web page's
+          "Pa&ss<w0rd>", "it's a Secret 9", "Pa'ss0rd99x", "P\xc3\xa4ssW0rdLong", "Pa\xe2\x82\xacss0rd99x",
+          // read from files, with their line ends, and as a file, a
+          // prompt or a quoted flag gives them: a byte order mark, a
+          // blank line, blanks and tabs, a lone carriage return, quotes
+          "file-Secret-1\n", "crlf-Secret-2\r\n", "\xef\xbb\xbfsecret-3-bom\r\n\r\n", "tab-Secret-4 \t\n",
+          "cr-Secret-5\r", " \"quoted-Secret-6\" ",
+          // lines ended one way, quoted back the other
+          "crlf-line-7\r\ncrlf-line-8\r\n", "lf-line-9\nlf-line-10\n"}) {
       RegisterSecret(value);
     }
     // An address the run reads apart.
@@ -105,12 +111,31 @@ TEST_F(RunSecrets, HidesTheSecretsWordsAndNothingElse) {
        "<p>*** hidden *** or *** hidden *** or *** hidden ***</p>"},
       {"pw&quot;back&#92;slash&#10;99 pw&#x22;back\\slash&#xA;99 profile ab&quot;cd",
        "*** hidden *** *** hidden *** profile *** hidden ***"},
+      // every reference HTML reads: numbers with leading zeros, in either
+      // case, without their ";"; the names of its table as the table spells
+      // them, and those it reads without ";"
+      {"Pa&#039;ss0rd99x Pa&#0039;ss0rd99x Pa&#x0027;ss0rd99x Pa&#X27;ss0rd99x Pa&#39ss0rd99x",
+       "*** hidden *** *** hidden *** *** hidden *** *** hidden *** *** hidden ***"},
+      {"Pa&#038;ss&#x003C;w0rd&#00062; Pa&AMP;ss&LT;w0rd&GT; Pa&ampss&ltw0rd&gt pw&QUOT;back&bsol;slash&NewLine;99",
+       "*** hidden *** *** hidden *** *** hidden *** *** hidden ***"},
+      {"P&auml;ssW0rdLong P&aumlssW0rdLong Pa&euro;ss0rd99x", "*** hidden *** *** hidden *** *** hidden ***"},
+      // what the table does not hold: a name in another case, one it reads
+      // only with its ";", a number's reference to another character
+      {"Pa&Amp;ss&lt;w0rd&gt; Pa&euross0rd99x Pa&#0399;ss0rd99x",
+       "Pa&Amp;ss&lt;w0rd&gt; Pa&euross0rd99x Pa&#0399;ss0rd99x"},
       {"P&#228;ssw&#xF6;rd1234 P&#xe4;ssw&#246;rd1234", "*** hidden *** *** hidden ***"},
       {"it&#x27;s+a+Secret+9 it&apos;s a+Secret&#32;9 q=it%27s+a+Secret+9&x=1",
        "*** hidden *** *** hidden *** q=*** hidden ***&x=1"},
       {"abcd+efgh+ijkl.", "*** hidden ***."},
-      // a value read from a file, quoted without its line end
+      // a value read from a file, quoted without its line end, and without
+      // what a file, a prompt or a quoted flag gives around it
       {"file-Secret-1 refused, crlf-Secret-2 refused", "*** hidden *** refused, *** hidden *** refused"},
+      {"secret-3-bom, tab-Secret-4, cr-Secret-5, 'quoted-Secret-6'",
+       "*** hidden ***, *** hidden ***, *** hidden ***, '*** hidden ***'"},
+      // lines ended either way, as they stand or escaped
+      {"crlf-line-7\ncrlf-line-8 | {\"m\":\"crlf-line-7\\ncrlf-line-8\"} | lf-line-9\r\nlf-line-10 | "
+       "{\"m\":\"lf-line-9\\r\\nlf-line-10\"} | lf-line-9%0D%0Alf-line-10",
+       "*** hidden *** | {\"m\":\"*** hidden ***\"} | *** hidden *** | {\"m\":\"*** hidden ***\"} | *** hidden ***"},
       // a value the run sends in Base64, with its padding or without
       {"Proxy-Authorization: Basic YWxpY2U6UFhwYXNz, Basic Ym9iOnB3LVNlY3JldDE= (Ym9iOnB3LVNlY3JldDE)",
        "Proxy-Authorization: Basic *** hidden ***, Basic *** hidden *** (*** hidden ***)"},
@@ -162,6 +187,11 @@ TEST_F(RunSecrets, ACutTextHidesTheSecretItEndsInside) {
       {"password P\xc3\xa4ssw\xc3", "password *** hidden ***"},
       {R"({"m":"pw\"back\\sla)", R"({"m":"*** hidden ***)"},
       {"<p>Pa&amp;ss&l", "<p>*** hidden ***"},
+      {"<p>Pa&AMP;ss&#x00", "<p>*** hidden ***"},
+      {"x P&auml;ssW0", "x *** hidden ***"},
+      // inside a line end written either way
+      {R"({"m":"lf-line-9\r)", R"({"m":"*** hidden ***)"},
+      {"lf-line-9\r", "*** hidden ***"},
       {"q=it%27s+a+Se", "q=*** hidden ***"},
       // a short secret's head where it begins a word, not inside one
       {"build seve", "build *** hidden ***"},
@@ -194,6 +224,32 @@ TEST_F(RunSecrets, AValueOnlyReceivedHidesNoneOfTheRunsOwnWords) {
        "key *** hidden *** refused, *** hidden *** gone, *** hidden *** shown, \"id\""},
       // registered by the run itself too: before (eight888) and after
       {"the own word eight888, Request1", "the own word *** hidden ***, *** hidden ***"},
+  };
+  for (const auto& [text, want] : cases) {
+    EXPECT_EQ(HideSecrets(text).value_or(text), want) << text;
+  }
+}
+
+// A private key is a secret as what it is: its PEM text, its body's base64
+// joined and each of its lines, and the bytes it encodes in hex.
+TEST_F(RunSecrets, APrivateKeyIsHiddenAsWhatItIs) {
+  RegisterSecret(
+      "-----BEGIN PRIVATE KEY-----\r\n"
+      "pcrvFDleg6jN8hc8YYar0PUaP2SJrtP4HUJnjLHW+yBFao+02f4jSG2St9wBJktw\r\n"
+      "lbrfBClOc5i94gcs\r\n"
+      "-----END PRIVATE KEY-----\r\n");
+  const std::pair<std::string, std::string> cases[] = {
+      {"cannot parse key: pcrvFDleg6jN8hc8YYar0PUaP2SJrtP4HUJnjLHW+yBFao+02f4jSG2St9wBJktwlbrfBClOc5i94gcs.",
+       "cannot parse key: *** hidden ***."},
+      {"line 2: lbrfBClOc5i94gcs", "line 2: *** hidden ***"},
+      {"der "
+       "a5caef14395e83a8cdf2173c6186abd0f51a3f6489aed3f81d42678cb1d6fb20456a8fb4d9fe23486d92b7dc01264b7095badf04294e"
+       "7398bde2072c",
+       "der *** hidden ***"},
+      {"DER "
+       "A5CAEF14395E83A8CDF2173C6186ABD0F51A3F6489AED3F81D42678CB1D6FB20456A8FB4D9FE23486D92B7DC01264B7095BADF04294E"
+       "7398BDE2072C",
+       "DER *** hidden ***"},
   };
   for (const auto& [text, want] : cases) {
     EXPECT_EQ(HideSecrets(text).value_or(text), want) << text;
@@ -267,6 +323,31 @@ TEST_F(RunSecrets, AValueOfManyTwoWayCharactersIsFoundAsItStands) {
   const std::string value = "k" + std::string(300, '\\') + "\"" + std::string(300, '\\') + "e";
   RegisterSecret(value);
   EXPECT_EQ(HideSecrets("at " + value + " end").value_or(""), "at *** hidden *** end");
+}
+
+// A value of many lines, each ended one way, is found where a text ends
+// them the other way, read back from its end as well as forward.
+TEST_F(RunSecrets, AValueOfManyLinesIsFoundWithItsLinesEndedTheOtherWay) {
+  std::string lf;
+  std::string crlf;
+  for (int i = 0; i < 200; ++i) {
+    const std::string line = "line-" + std::to_string(i) + "-of-the-chain";
+    lf += line + "\n";
+    crlf += line + "\r\n";
+  }
+  // The search starts from the rarest kept byte: here the value's last.
+  RegisterSecret(lf + "Zq");
+  RegisterSecret(crlf + "Zj");
+  auto escaped = [](std::string text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
+    return out;
+  };
+  for (const std::string& text :
+       {crlf + "Zq", "{\"m\":\"" + escaped(crlf + "Zq") + "\"}", lf + "Zj", "{\"m\":\"" + escaped(lf + "Zj") + "\"}"}) {
+    const std::string hidden = HideSecrets(text).value_or(text);
+    EXPECT_TRUE(hidden == "*** hidden ***" || hidden == R"({"m":"*** hidden ***"})") << hidden.substr(0, 80);
+  }
 }
 
 // A long secret that repeats itself, beside a text that repeats it too, is

@@ -664,6 +664,47 @@ bool HoldsPrivateKey(std::string_view text) {
   return false;
 }
 
+std::vector<std::string> PrivateKeyTexts(std::string_view text) {
+  std::vector<std::string> texts;
+  const std::vector<Armour> armours = FindArmours(text);
+  for (size_t i = 0; i < armours.size(); ++i) {
+    if (!armours[i].begins) continue;
+    // The body runs to the end armour of the same form, or to the end.
+    size_t body_end = text.size();
+    for (size_t j = i + 1; j < armours.size(); ++j) {
+      if (!armours[j].begins && armours[j].form == armours[i].form) {
+        body_end = armours[j].start;
+        break;
+      }
+    }
+    std::string joined;
+    std::vector<std::string_view> lines;
+    for (size_t at = armours[i].end; at < body_end;) {
+      size_t end = std::min(text.find('\n', at), body_end);
+      std::string_view line = text.substr(at, end - at);
+      at = end + 1;
+      while (!line.empty() && (Blank(line.back()) || LineEnd(line.back()))) line.remove_suffix(1);
+      while (!line.empty() && Blank(line.front())) line.remove_prefix(1);
+      // A header ("Proc-Type: 4,ENCRYPTED") is no part of the body.
+      if (line.empty() || !std::all_of(line.begin(), line.end(), Base64Char)) continue;
+      lines.push_back(line);
+      joined.append(line);
+    }
+    if (joined.empty()) continue;
+    if (lines.size() > 1) texts.insert(texts.end(), lines.begin(), lines.end());
+    if (auto bytes = pkg::strutil::DecodeBase64(joined, ""); bytes.ok()) {
+      for (const char* digits : {"0123456789abcdef", "0123456789ABCDEF"}) {
+        std::string hex;
+        hex.reserve(2 * bytes->size());
+        for (unsigned char b : *bytes) hex.append({digits[b >> 4], digits[b & 0xF]});
+        texts.push_back(std::move(hex));
+      }
+    }
+    texts.push_back(std::move(joined));
+  }
+  return texts;
+}
+
 std::optional<std::string> HidePrivateKeys(std::string_view text) { return PrivateKeyHider().Hide(text); }
 
 std::optional<std::string> PrivateKeyHider::Hide(std::string_view piece) {

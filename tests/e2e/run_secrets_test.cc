@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "sdk/core_schemas.h"
 #include "tests/support/run_oru.h"
@@ -30,6 +32,8 @@ constexpr char kFolderGet[] = "/zarvok.cloud.resourcemanager.v1.FolderService/Ge
 constexpr char kUserCreate[] = "/zarvok.cloud.mdb.postgresql.v1.UserService/Create";
 constexpr char kEndpointCreate[] = "/zarvok.cloud.zedoradeduve.v1.EndpointService/Create";
 constexpr char kTokenCreate[] = "/zarvok.cloud.iam.v1.IamTokenService/Create";
+constexpr char kDeviceCreate[] = "/zarvok.cloud.iot.devices.v1.DeviceService/Create";
+constexpr char kCertificateCreate[] = "/zarvok.cloud.certificatemanager.v1.CertificateService/Create";
 constexpr char kMetadataTokenPath[] = "/computeMetadata/v1/instance/service-accounts/default/token";
 
 std::string LogDir(const std::string& home) { return home + "/.config/zarvok-cloud/logs"; }
@@ -87,8 +91,35 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
   const std::string password_file = MakeTempDir() + "/pw";
   std::ofstream(password_file) << "XkSeCrEtVaLuEt02\n";
   tests::testcloud::AddSecret("file password", "XkSeCrEtVaLuEt02");
+  // A certificate and its private key, and the certificate again as an
+  // editor may write it: its lines ended with CRLF, a byte order mark
+  // before it and a blank line after it. The key's body, joined and by its
+  // lines, and its bytes in hex are secrets of the test.
+  const std::string dir = MakeTempDir();
+  auto made = RunBash("cd " + dir +
+                      " && openssl req -x509 -newkey rsa:2048 -nodes -keyout k.pem -out c.pem -days 30 -subj /CN=c1 "
+                      "2>/dev/null && grep -v -- ----- k.pem | base64 -d | od -An -v -tx1 | tr -d ' \\n'");
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::string key_hex = made.out;
+  std::string upper_hex = key_hex;
+  for (char& c : upper_hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string key_pem = ReadWholeFile(dir + "/k.pem");
+  std::vector<std::string> key_lines;
+  std::string key_body;
+  for (size_t at = key_pem.find('\n') + 1, end; (end = key_pem.find('\n', at)) != std::string::npos; at = end + 1) {
+    if (key_pem.compare(at, 5, "-----") == 0) continue;
+    key_lines.push_back(key_pem.substr(at, end - at));
+    key_body += key_lines.back();
+  }
+  tests::testcloud::AddPrivateKey(key_pem);
+  for (const std::string& text : {key_body, key_hex, upper_hex}) tests::testcloud::AddSecret("private key", text);
+  const std::string cert_pem = ReadWholeFile(dir + "/c.pem");
+  std::string crlf_cert = "\xef\xbb\xbf";
+  for (char c : cert_pem) crlf_cert += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  std::ofstream(dir + "/crlf.pem") << crlf_cert << "\r\n";
+  const std::string quoted_cert = cert_pem.substr(0, cert_pem.size() - 1);
   struct Case {
-    const char* name;
+    std::string name;
     std::vector<std::string> args;
     // Runs that set the profile up, each with the cloud's address in front;
     // none: the run has the fixed IAM token of the environment.
@@ -108,7 +139,8 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
     std::optional<TestingHttpServer::Answer> metadata = std::nullopt;
     // Words of the tool's own that hold the secret (RunOptions::own_words).
     std::vector<std::string> own_words = {};
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"the IAM token of the environment",
        {"resource-manager", "folder", "get", "--id", "folder-1"},
        {},
@@ -195,7 +227,73 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
        TestingHttpServer::Answer{.raw = "HTTP/1.1 200 OK\r\nX-Debug: issued " + metadata_token +
                                         "\r\nContent-Length: " + std::to_string(metadata_body.size()) + "\r\n\r\n" +
                                         metadata_body}},
+      {"a password given between blanks, quoted without them",
+       {"managed-postgresql", "user", "create", "u1", "--cluster-id", "c1", "--password", " XkSeCrEtVaLuEt02 "},
+       {},
+       kUserCreate,
+       [](const RecordedCall&) { return std::string("password XkSeCrEtVaLuEt02: refused"); },
+       "password *** hidden ***: refused"},
+      {"a certificate file of CRLF line ends, a byte order mark and a blank line, quoted with LF ends",
+       {"iot", "device", "create", "--registry-id", "r1", "--name", "d1", "--certificate-file", dir + "/crlf.pem"},
+       {},
+       kDeviceCreate,
+       [quoted_cert](const RecordedCall&) { return "bad certificate " + quoted_cert + " here"; },
+       "bad certificate *** hidden *** here",
+       {},
+       {},
+       {cert_pem.substr(cert_pem.find('\n') + 1, 64)}},
   };
+  // A password file as editors and tools write one, the password quoted
+  // back alone.
+  for (const auto& [what, text] : std::vector<std::pair<std::string, std::string>>{
+           {"a byte order mark", "\xef\xbb\xbfXkSeCrEtVaLuEt02\n"},
+           {"two line ends", "XkSeCrEtVaLuEt02\n\n"},
+           {"a tab before the line end", "XkSeCrEtVaLuEt02\t\r\n"},
+           {"a blank before the line end", "XkSeCrEtVaLuEt02 \n"},
+           {"a lone carriage return", "XkSeCrEtVaLuEt02\r"},
+       }) {
+    const std::string file = dir + "/pw-" + std::to_string(cases.size());
+    std::ofstream(file) << text;
+    cases.push_back(
+        {.name = "a password file with " + what,
+         .args = {"zedoradeduve", "endpoint", "create", "postgres-source", "--name", "e1", "--folder-id", "folder-1",
+                  "--host", "h1", "--port", "5432", "--user", "u", "--password-file", file, "--database", "db"},
+         .method = kEndpointCreate,
+         .refusal = [](const RecordedCall&) { return std::string("bad password XkSeCrEtVaLuEt02 here"); },
+         .shown = "bad password *** hidden *** here"});
+  }
+  // A private key sent in a masked field, quoted by what it is.
+  for (const auto& [what, quoted] : std::vector<std::pair<std::string, std::string>>{
+           {"its body joined", key_body},
+           {"a line of its body", key_lines[1]},
+           {"its bytes in hex", key_hex},
+           {"its bytes in upper-case hex", upper_hex},
+       }) {
+    cases.push_back({.name = "a private key quoted by " + what,
+                     .args = {"--debug", "certificate-manager", "certificate", "create", "--name", "c1", "--chain",
+                              dir + "/c.pem", "--key", dir + "/k.pem", "--folder-id", "folder-1"},
+                     .method = kCertificateCreate,
+                     .refusal = [quoted](const RecordedCall&) { return "cannot parse key: " + quoted; },
+                     .shown = "cannot parse key: *** hidden ***"});
+  }
+  // A password as a web page writes it back, in the character references
+  // HTML reads.
+  for (const auto& [password, page] : std::vector<std::pair<std::string, std::string>>{
+           {"Pa'ss0rd99x", "Pa&#039;ss0rd99x"},
+           {"Pa'ss0rd99x", "Pa&#x0027;ss0rd99x"},
+           {"Pa'ss0rd99x", "Pa&#0039;ss0rd99x"},
+           {"Pa&ss0rd99x", "Pa&#038;ss0rd99x"},
+           {"P\xc3\xa4ssW0rdLong", "P&auml;ssW0rdLong"},
+           {"Pa\xe2\x82\xacss0rd99x", "Pa&euro;ss0rd99x"},
+           {"P&<\"ss0rd99x", "P&AMP;&LT;&QUOT;ss0rd99x"},
+       }) {
+    cases.push_back(
+        {.name = "a password written back as " + page,
+         .args = {"managed-postgresql", "user", "create", "u1", "--cluster-id", "c1", "--password", password},
+         .method = kUserCreate,
+         .refusal = [page](const RecordedCall&) { return "<p>password " + page + " refused</p>"; },
+         .shown = "<p>password *** hidden *** refused</p>"});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string home = MakeTempDir();
