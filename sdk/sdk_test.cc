@@ -10,6 +10,7 @@
 #include "pkg/logutil/hider.h"
 #include "sdk/core_schemas.h"
 #include "sdk/pkg/grpcclient/invoker.h"
+#include "tests/support/hang_guard.h"
 #include "tests/testcloud/iam_tokens.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/sample/v1/sample.pb.h"
@@ -55,7 +56,7 @@ class SDKTest : public ::testing::Test {
   }
   std::shared_ptr<SDK> Make(std::shared_ptr<Credentials> creds, grpcclient::Dialer dialer = grpcclient::Dial) {
     Config conf{.Credentials = std::move(creds),
-                .DialContextTimeout = std::chrono::seconds(5),
+                .DialContextTimeout = oru::testing::kHangGuard,
                 .TLSConfig = sdk::TLSConfig{.RootCAs = cloud_->ca_pem()},
                 .Endpoint = cloud_->address()};
     auto sdk = SDK::BuildWithDialer(conf, {}, std::move(dialer));
@@ -200,12 +201,12 @@ TEST_F(SDKTest, TokenRequestsThatAreNotUTF8AreRefusedUnsent) {
 }
 
 TEST_F(SDKTest, InsecureSkipsVerificationWhileUntrustedRootsFailTheDial) {
-  // Both dials get time to spare on a busy machine: a refused chain ends the
-  // dial at once rather than waiting out its timeout.
+  // Both dials are bounded by the hang guard only: a refused chain ends the
+  // dial at once, with its own error rather than the timeout's.
   auto build = [&](bool insecure) {
     return *SDK::Build(pkg::context::Context::Background(),
                        {.Credentials = std::make_shared<FixedToken>(),
-                        .DialContextTimeout = std::chrono::seconds(20),
+                        .DialContextTimeout = oru::testing::kHangGuard,
                         .TLSConfig = sdk::TLSConfig{.InsecureSkipVerify = insecure,
                                                     .RootCAs = TestCloud::Start()->ca_pem()},
                         .Endpoint = cloud_->address()});

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/hang_guard.h"
+
 namespace pkg::clock {
 namespace {
 
@@ -80,7 +82,7 @@ TEST(FakeClockTest, ReceiverOnAnotherThreadWakesWhenTheClockIsAdvanced) {
   FakeClock clock;
   auto timer = clock.NewTimer(seconds(30));
   std::optional<Time> got;
-  std::thread reader([&] { got = timer->C()->ReceiveUntil(Steady::now() + seconds(60)); });
+  std::thread reader([&] { got = timer->C()->ReceiveUntil(Steady::now() + oru::testing::kHangGuard); });
   clock.Advance(seconds(30));
   reader.join();
   EXPECT_EQ(got, At(30));
@@ -92,15 +94,17 @@ TEST(RealClockTest, TimersFireOnTheSystemClock) {
   const Time started = clock.Now();
   auto timer = clock.NewTimer(std::chrono::milliseconds(20));
   auto later = clock.NewTimer(std::chrono::hours(1));
-  auto fired = timer->C()->ReceiveUntil(Steady::now() + seconds(30));
+  auto fired = timer->C()->ReceiveUntil(Steady::now() + oru::testing::kHangGuard);
   ASSERT_TRUE(fired.has_value());
   EXPECT_GE(*fired - started, std::chrono::milliseconds(20));
   EXPECT_FALSE(timer->Stop());
   EXPECT_TRUE(later->Stop());
 
-  EXPECT_TRUE(clock.After(Duration::zero())->ReceiveUntil(Steady::now() + seconds(30)).has_value());
+  EXPECT_TRUE(clock.After(Duration::zero())->ReceiveUntil(Steady::now() + oru::testing::kHangGuard).has_value());
   auto ticker = clock.NewTicker(std::chrono::milliseconds(5));
-  for (int i = 0; i < 2; ++i) EXPECT_TRUE(ticker->C()->ReceiveUntil(Steady::now() + seconds(30)).has_value());
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(ticker->C()->ReceiveUntil(Steady::now() + oru::testing::kHangGuard).has_value());
+  }
 }
 
 TEST(ClockDeathTest, TickerNeedsAPositivePeriod) { EXPECT_DEATH(FakeClock().NewTicker(Duration::zero()), "period"); }

@@ -27,13 +27,13 @@ TEST(CaptureTest, BoundsHoldWhateverTheProgramDoes) {
     const char* err;  // empty: no error
   };
   const Case cases[] = {
-      {"printf ok", {milliseconds(5000), 64}, "ok", ""},
-      {"printf ok; exit 3", {milliseconds(5000), 64}, "ok", "exit status 3"},
-      {"kill -TERM $$", {milliseconds(5000), 64}, "", "ended by signal Terminated"},
-      {"printf 0123456789", {milliseconds(5000), 4}, "0123", "stopped after writing more than 4 bytes"},
+      {"printf ok", {oru::testing::kHangGuard, 64}, "ok", ""},
+      {"printf ok; exit 3", {oru::testing::kHangGuard, 64}, "ok", "exit status 3"},
+      {"kill -TERM $$", {oru::testing::kHangGuard, 64}, "", "ended by signal Terminated"},
+      {"printf 0123456789", {oru::testing::kHangGuard, 4}, "0123", "stopped after writing more than 4 bytes"},
       // cut inside a secret of the run: hidden from where it begins
       {"printf 'key Sekret-Value-1'",
-       {milliseconds(5000), 12},
+       {oru::testing::kHangGuard, 12},
        "key *** hidden ***",
        "stopped after writing more than 12 bytes"},
       {"printf a; sleep 30", {milliseconds(300), 64}, "a", "stopped after running for 0.3 s"},
@@ -67,9 +67,9 @@ bool Ended(const std::string& pid) {
 TEST(CaptureTest, WhatTheProgramStartedEndsWithIt) {
   const char* scripts[] = {
       // Waits on a child that never ends.
-      "sleep 60 & echo $!; wait",
+      "sleep 600 & echo $!; wait",
       // Ends at once, its child keeping the output open.
-      "sleep 60 & echo $!",
+      "sleep 600 & echo $!",
   };
   for (const char* script : scripts) {
     SCOPED_TRACE(script);
@@ -78,9 +78,7 @@ TEST(CaptureTest, WhatTheProgramStartedEndsWithIt) {
     EXPECT_EQ(got.err->Text(), "stopped after running for 0.3 s");
     const std::string child = got.text.substr(0, got.text.find('\n'));
     ASSERT_FALSE(child.empty());
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!Ended(child) && std::chrono::steady_clock::now() < until) ::usleep(10000);
-    EXPECT_TRUE(Ended(child)) << child;
+    EXPECT_TRUE(oru::testing::WaitUntil([&] { return Ended(child); }, milliseconds(10))) << child;
   }
 }
 

@@ -127,7 +127,7 @@ TEST(FileLockTest, ConcurrentWritersLoseNoUpdateAndLeaveNothingBehind) {
     pid_t pid = ::fork();
     if (pid == 0) {
       for (int i = 0; i < kRounds; ++i) {
-        auto lock = FileLock::Acquire(path, {.wait = std::chrono::seconds(30)});
+        auto lock = FileLock::Acquire(path, {.wait = oru::testing::kHangGuard});
         if (!lock.ok()) ::_exit(3);
         const int value = std::stoi(ReadWholeFile(path));
         if (lock->Replace(std::to_string(value + 1)) != nullptr) ::_exit(4);
@@ -201,7 +201,7 @@ std::string SignalEndsHolderAndWaiter(int signo) {
 
   pid_t waiter = ::fork();
   if (waiter == 0) {
-    auto lock = FileLock::Acquire(path, {.wait = std::chrono::seconds(30)});
+    auto lock = FileLock::Acquire(path, {.wait = oru::testing::kHangGuard});
     ::_exit(lock.ok() ? 0 : 3);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -278,7 +278,7 @@ TEST(FileLockTest, ACreatedLockFileIsHeldWhileItIsThere) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       FileLock gone = std::move(*lock);
     });
-    auto waited = FileLock::Acquire(path, {.wait = std::chrono::seconds(10),
+    auto waited = FileLock::Acquire(path, {.wait = oru::testing::kHangGuard,
                                            .follow_links = false,
                                            .what = "kubeconfig",
                                            .kind = LockKind::kCreated});

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "tests/support/hang_guard.h"
+
 namespace pkg::interrupt {
 namespace {
 
@@ -37,7 +39,7 @@ TEST_F(SignalExitTest, CleanupsRunLatestFirstAndTheProcessEndsByTheSignal) {
           auto dropped = OnSignalExit([](int) { std::fprintf(stderr, "dropped\n"); });
           dropped.Reset();
           ::raise(signo);
-          std::this_thread::sleep_for(std::chrono::seconds(10));
+          std::this_thread::sleep_for(oru::testing::kHangGuard);
           ::_exit(0);
         },
         ::testing::KilledBySignal(signo), "^cleanup " + std::to_string(signo) + "\nfirst\n$");
@@ -49,7 +51,7 @@ TEST_F(SignalExitTest, WithoutCleanupsTheHandlingIsTheDefaultAgain) {
       {
         OnSignalExit(Say).Reset();
         ::raise(SIGTERM);
-        std::this_thread::sleep_for(std::chrono::seconds(10));
+        std::this_thread::sleep_for(oru::testing::kHangGuard);
         ::_exit(0);
       },
       ::testing::KilledBySignal(SIGTERM), "^$");
@@ -69,9 +71,9 @@ TEST_F(SignalExitTest, AGuardedCleanupHoldsBackTheOwnersSteps) {
         });
         cleanup.Step([] { std::fprintf(stderr, "before\n"); });
         ::raise(SIGTERM);
-        for (int i = 0; i < 1000 && !started; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        oru::testing::WaitUntil([] { return started.load(); }, std::chrono::milliseconds(10));
         cleanup.Step([] { std::fprintf(stderr, "after\n"); });
-        std::this_thread::sleep_for(std::chrono::seconds(10));
+        std::this_thread::sleep_for(oru::testing::kHangGuard);
         ::_exit(0);
       },
       ::testing::KilledBySignal(SIGTERM), "^before\ncleanup\n$");
@@ -86,11 +88,11 @@ void IgnoreHangUpThenInterruptTwice() {
   auto [ctx, cancel] = pkg::context::Context::Background().WithCancel();
   auto wait = SubscribeInterrupt(cancel, {SIGINT});
   ::raise(SIGINT);
-  for (int i = 0; i < 1000 && !ctx.Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  oru::testing::WaitUntil([&] { return ctx.Done(); }, std::chrono::milliseconds(10));
   std::fprintf(stderr, "wait %s\n", ctx.Done() ? "cancelled" : "running");
   std::fflush(stderr);
   ::raise(SIGINT);
-  std::this_thread::sleep_for(std::chrono::seconds(10));
+  std::this_thread::sleep_for(oru::testing::kHangGuard);
   ::_exit(0);
 }
 
@@ -114,7 +116,7 @@ void RaiseReportedSignal(bool with_cleanup) {
   InterruptSubscription cleanup;
   if (with_cleanup) cleanup = OnSignalExit(Say);
   ::raise(SIGUSR1);
-  std::this_thread::sleep_for(std::chrono::seconds(10));
+  std::this_thread::sleep_for(oru::testing::kHangGuard);
   ::_exit(0);
 }
 

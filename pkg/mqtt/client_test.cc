@@ -21,8 +21,8 @@ using oru::testing::FakeConnack;
 using oru::testing::FakeMqttBroker;
 using oru::testing::FakeMqttConn;
 using oru::testing::FakePacket;
+using oru::testing::kHangGuard;
 using std::chrono::milliseconds;
-using std::chrono::seconds;
 
 // Collects what the client logs at every level.
 class Captured : public LogSink {
@@ -163,17 +163,16 @@ TEST(MqttClientTest, ConnectWithoutConnackTimesOutAndCloses) {
     auto connect = conn.Read();
     ASSERT_TRUE(connect);
     EXPECT_EQ(connect->type(), 1);
-    closed = conn.WaitClosed(seconds(5));
+    closed = conn.WaitClosed(kHangGuard);
   });
   Client client(Options(broker));
   auto token = client.Connect();
-  ASSERT_TRUE(token->WaitFor(seconds(5)));
+  ASSERT_TRUE(token->WaitFor(kHangGuard));
   EXPECT_EQ(token->ReturnCode(), kNoAnswer);
   ASSERT_NE(token->Error(), nullptr);
   EXPECT_EQ(token->Error()->Text(), "no CONNACK within 300ms");
   client.Disconnect(milliseconds(0));
-  for (int i = 0; i < 100 && !closed; ++i) std::this_thread::sleep_for(milliseconds(20));
-  EXPECT_TRUE(closed) << "the abandoned connection stays open";
+  EXPECT_TRUE(oru::testing::WaitUntil([&] { return closed.load(); })) << "the abandoned connection stays open";
 }
 
 TEST(MqttClientTest, ConnackCodesAndNetworkFailures) {
@@ -183,7 +182,7 @@ TEST(MqttClientTest, ConnackCodesAndNetworkFailures) {
   });
   Client refused(Options(broker));
   auto token = refused.Connect();
-  ASSERT_TRUE(token->WaitFor(seconds(5)));
+  ASSERT_TRUE(token->WaitFor(kHangGuard));
   EXPECT_EQ(token->ReturnCode(), kNotAuthorized);
   EXPECT_EQ(token->Error()->Text(), "the broker refused the connection: not authorised");
 
@@ -194,7 +193,7 @@ TEST(MqttClientTest, ConnackCodesAndNetworkFailures) {
   });
   Client closed(Options(gone));
   token = closed.Connect();
-  ASSERT_TRUE(token->WaitFor(seconds(5)));
+  ASSERT_TRUE(token->WaitFor(kHangGuard));
   EXPECT_EQ(token->ReturnCode(), kNetworkError);
   EXPECT_EQ(token->Error()->Text(), "connection closed by the broker before its CONNACK") << log.Text();
 }
@@ -237,18 +236,18 @@ TEST(MqttClientTest, APacketLargerThanTakenEndsTheClient) {
     options.on_end = [&](const fendral::errors::Error& why) { add("end: " + why->Text()); };
     Client client(options);
     auto connect = client.Connect();
-    ASSERT_TRUE(connect->WaitFor(seconds(5)));
+    ASSERT_TRUE(connect->WaitFor(kHangGuard));
     ASSERT_EQ(connect->Error(), nullptr);
     auto subscribe = client.Subscribe("t", 0, [&](Message m) { add("message: " + m.payload); });
-    ASSERT_TRUE(subscribe->WaitFor(seconds(5)));
+    ASSERT_TRUE(subscribe->WaitFor(kHangGuard));
     ASSERT_EQ(subscribe->Error(), nullptr);
     auto publish = client.Publish("t/1", 1, false, "x");
-    ASSERT_TRUE(publish->WaitFor(seconds(5)));
+    ASSERT_TRUE(publish->WaitFor(kHangGuard));
     ASSERT_NE(publish->Error(), nullptr);
     EXPECT_EQ(publish->Error()->Text(), std::string("the connection to the broker was lost: ") + c.why);
     {
       std::unique_lock lock(mu);
-      cv.wait_for(lock, seconds(5), [&] { return events.size() == 2; });
+      cv.wait_for(lock, kHangGuard, [&] { return events.size() == 2; });
       EXPECT_EQ(events, (std::vector<std::string>{"message: first", std::string("end: ") + c.why}));
     }
     // Past the first pause of a reconnect: none is made.
@@ -287,10 +286,10 @@ TEST(MqttClientTest, ResendsUnacknowledgedPublicationAfterReconnect) {
   options.auto_reconnect = true;
   Client client(options);
   auto connect = client.Connect();
-  ASSERT_TRUE(connect->WaitFor(seconds(5)));
+  ASSERT_TRUE(connect->WaitFor(kHangGuard));
   ASSERT_EQ(connect->Error(), nullptr);
   auto publish = client.Publish("t/1", 1, false, "payload-bytes");
-  ASSERT_TRUE(publish->WaitFor(seconds(10)));
+  ASSERT_TRUE(publish->WaitFor(kHangGuard));
   EXPECT_EQ(publish->Error(), nullptr);
   client.Disconnect(milliseconds(100));
   std::lock_guard lock(mu);
@@ -312,14 +311,14 @@ TEST(MqttClientTest, APayloadNoPacketCarriesIsRefused) {
   FakeMqttBroker broker([&](FakeMqttConn& conn, int) {
     conn.Read();
     conn.Write(FakeConnack(0));
-    while (auto p = conn.Read(seconds(10))) {
+    while (auto p = conn.Read(kHangGuard)) {
       if (p->type() == 3) ++publishes;
       if (p->type() == 14) return;
     }
   });
   Client client(Options(broker));
   auto connect = client.Connect();
-  ASSERT_TRUE(connect->WaitFor(seconds(5)));
+  ASSERT_TRUE(connect->WaitFor(kHangGuard));
   ASSERT_EQ(connect->Error(), nullptr);
   struct Case {
     uint8_t qos;
@@ -338,12 +337,12 @@ TEST(MqttClientTest, APayloadNoPacketCarriesIsRefused) {
     EXPECT_EQ(publish->Error()->Text(), c.err);
   }
   auto small = client.Publish("t", 0, false, "x");
-  ASSERT_TRUE(small->WaitFor(seconds(5)));
+  ASSERT_TRUE(small->WaitFor(kHangGuard));
   EXPECT_EQ(small->Error(), nullptr);
   client.Disconnect(milliseconds(100));
   // The broker reads on its own task: the one PUBLISH may reach it after
   // the client has let go.
-  for (int i = 0; i < 500 && publishes == 0; ++i) std::this_thread::sleep_for(milliseconds(10));
+  oru::testing::WaitUntil([&] { return publishes > 0; }, milliseconds(10));
   EXPECT_EQ(publishes, 1);
 }
 
@@ -359,7 +358,7 @@ TEST(MqttClientTest, StringsAPacketCannotCarryAreRefused) {
     if (!connect) return;
     connect_body = connect->body.size();
     conn.Write(FakeConnack(0));
-    while (auto p = conn.Read(seconds(10))) {
+    while (auto p = conn.Read(kHangGuard)) {
       if (p->type() == 14) return;
     }
   });
@@ -394,7 +393,7 @@ TEST(MqttClientTest, StringsAPacketCannotCarryAreRefused) {
   options.password = std::string(kMaxStringLength - 1, 'x') + "\xff";
   Client client(options);
   auto connect = client.Connect();
-  ASSERT_TRUE(connect->WaitFor(seconds(5)));
+  ASSERT_TRUE(connect->WaitFor(kHangGuard));
   ASSERT_EQ(connect->Error(), nullptr);
   // The protocol name and level, the flags and the keep-alive, then the
   // three strings, each with its two length bytes.
@@ -451,7 +450,7 @@ TEST(MqttClientTest, ADeadBrokerIsFoundWhileAHandlerWaits) {
     std::string why;
   };
   const std::vector<Case> cases = {
-      {"silent", [](FakeMqttConn& conn) { conn.WaitClosed(seconds(10)); }, 1, 1, "no PINGRESP within 300ms"},
+      {"silent", [](FakeMqttConn& conn) { conn.WaitClosed(kHangGuard); }, 1, 1, "no PINGRESP within 300ms"},
       {"reading nothing", [&](FakeMqttConn&) { wait_released(); }, 0, 64 << 20,
        "the broker took nothing written for 500ms"},
   };
@@ -474,14 +473,14 @@ TEST(MqttClientTest, ADeadBrokerIsFoundWhileAHandlerWaits) {
       cv.notify_all();
     }};
     auto connect = client.Connect();
-    ASSERT_TRUE(connect->WaitFor(seconds(5)));
+    ASSERT_TRUE(connect->WaitFor(kHangGuard));
     ASSERT_EQ(connect->Error(), nullptr);
     client.Subscribe("t", 0, [&](Message) {
       holding = true;
       wait_released();
     });
     auto publish = client.Publish("t/1", c.qos, false, std::string(c.payload, 'x'));
-    EXPECT_TRUE(publish->WaitFor(seconds(5)));
+    EXPECT_TRUE(publish->WaitFor(kHangGuard));
     EXPECT_TRUE(holding);
     ASSERT_NE(publish->Error(), nullptr);
     EXPECT_EQ(publish->Error()->Text(), "the connection to the broker was lost: " + c.why);
@@ -502,11 +501,11 @@ TEST(MqttClientTest, PublicationFailsWhenNoReconnectSucceedsInTime) {
   options.reconnect_grace = milliseconds(700);
   Client client(options);
   auto connect = client.Connect();
-  ASSERT_TRUE(connect->WaitFor(seconds(5)));
+  ASSERT_TRUE(connect->WaitFor(kHangGuard));
   ASSERT_EQ(connect->Error(), nullptr);
   auto start = std::chrono::steady_clock::now();
   auto publish = client.Publish("t/1", 1, false, "x");
-  ASSERT_TRUE(publish->WaitFor(seconds(10))) << "publish must not hang";
+  ASSERT_TRUE(publish->WaitFor(kHangGuard)) << "publish must not hang";
   ASSERT_NE(publish->Error(), nullptr);
   EXPECT_EQ(publish->Error()->Text(), "the connection to the broker was lost: connection closed by the broker");
   EXPECT_LT(std::chrono::steady_clock::now() - start, oru::testing::kHangGuard);

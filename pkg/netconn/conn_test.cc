@@ -26,7 +26,7 @@ TEST(ConnDialTest, TheTimeOutCoversTheHostNamesLookup) {
   const tests::testcloud::LoopbackListener listener = tests::testcloud::ListenOnLoopback();
   const int port = std::stoi(listener.address.substr(listener.address.rfind(':') + 1));
 
-  auto conn = Conn::Dial(Context::Background(), "gateway.hosts.test", port, milliseconds(2000));
+  auto conn = Conn::Dial(Context::Background(), "gateway.hosts.test", port, oru::testing::kHangGuard);
   ASSERT_TRUE(conn.ok()) << TextOf(conn.error());
   EXPECT_EQ((*conn)->remote(), listener.address);
 

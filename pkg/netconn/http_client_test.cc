@@ -212,7 +212,7 @@ TEST(HttpClientTest, ExchangeReportsTheBodyApart) {
                          {"/held", {.raw = "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\n", .hold = true}}});
   const auto ctx = pkg::context::Context::Background();
   URL short_url{.scheme = "http", .host = "127.0.0.1", .port = srv.port(), .request_uri = "/short"};
-  auto r = Exchange(ctx, short_url, {}, {.request_timeout = std::chrono::seconds(2)});
+  auto r = Exchange(ctx, short_url, {}, {.request_timeout = oru::testing::kHangGuard});
   ASSERT_TRUE(r.ok()) << TextOf(r.error());
   EXPECT_EQ(r->status, 500);
   EXPECT_EQ(r->status_text, "500 Boom");
@@ -275,7 +275,7 @@ TEST(HttpClientTest, SendsABodyWithItsLengthOrInChunks) {
     SCOPED_TRACE(c.name);
     const size_t before = srv.Heads().size();
     auto r = HttpDo(pkg::context::Context::Background(), srv.URL() + "/in", c.request,
-                    {.request_timeout = std::chrono::seconds(5)});
+                    {.request_timeout = oru::testing::kHangGuard});
     if (c.error.empty()) {
       ASSERT_TRUE(r.ok()) << TextOf(r.error());
       EXPECT_EQ(r->body, "taken");
@@ -284,10 +284,7 @@ TEST(HttpClientTest, SendsABodyWithItsLengthOrInChunks) {
       EXPECT_EQ(TextOf(r.error()), "POST " + srv.URL() + "/in: " + c.error);
     }
     // The server records a request whose sender went away once it sees the end.
-    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-         srv.Heads().size() == before && std::chrono::steady_clock::now() < until;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    oru::testing::WaitUntil([&] { return srv.Heads().size() != before; }, std::chrono::milliseconds(10));
     ASSERT_EQ(srv.Heads().size(), before + 1);
     const std::string head = srv.Heads().back();
     EXPECT_THAT(head, HasSubstr("\r\n" + c.framing + "\r\n"));
@@ -462,7 +459,7 @@ void TunnelThroughTheEnvironmentsProxy() {
   ::setenv("HTTPS_PROXY", ("http://u:p@127.0.0.1:" + std::to_string(proxy.port())).c_str(), 1);
   ::setenv("NO_PROXY", "", 1);
   auto r = HttpGet(pkg::context::Context::Background(), "https://service.test/x",
-                   {.request_timeout = std::chrono::seconds(5), .use_env_proxy = true});
+                   {.request_timeout = oru::testing::kHangGuard, .use_env_proxy = true});
   std::string heads;
   for (const auto& head : proxy.Heads()) heads += "head: " + head;
   std::fprintf(stderr, "error: %s\n%s", r.ok() ? "none" : TextOf(r.error()).c_str(), heads.c_str());
@@ -597,7 +594,7 @@ TEST(HttpClientTest, FollowsRedirectsWhereAsked) {
                         }};
     if (c.rewindable) request.rewind = [text] { *text = 0; };
     auto r = HttpDo(pkg::context::Context::Background(), home + c.path, request,
-                    {.request_timeout = std::chrono::seconds(5), .max_redirects = c.max_redirects});
+                    {.request_timeout = oru::testing::kHangGuard, .max_redirects = c.max_redirects});
     if (c.error.empty()) {
       ASSERT_TRUE(r.ok()) << TextOf(r.error());
       EXPECT_EQ(r->status, c.status);

@@ -52,7 +52,7 @@ TEST(LookupHostTest, AddressesAndHostsFileNamesNeedNoQuery) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.host);
-    const auto until = row.literal ? Clock::now() : Clock::now() + milliseconds(5000);
+    const auto until = row.literal ? Clock::now() : Clock::now() + oru::testing::kHangGuard;
     auto found = LookupHost(Context::Background(), row.host, "443", {.family = row.family, .until = until});
     ASSERT_TRUE(found.ok()) << TextOf(found.error());
     EXPECT_EQ(FirstAddress(*found), row.want);
@@ -72,7 +72,9 @@ TEST(LookupHostTest, AnUnansweredNameEndsAtTheDeadlineOrTheCancellation) {
   };
   const Row rows[] = {
       {"its own limit", milliseconds(300), std::nullopt, std::nullopt, true},
-      {"the context's deadline, the earlier", milliseconds(5000), milliseconds(300), std::nullopt, true},
+      // The lookup's own limit is the hang guard: a lookup that kept to it
+      // alone would fail the bound below.
+      {"the context's deadline, the earlier", oru::testing::kHangGuard, milliseconds(300), std::nullopt, true},
       {"a cancellation, no deadline", std::nullopt, std::nullopt, milliseconds(300), false},
   };
   for (const Row& row : rows) {

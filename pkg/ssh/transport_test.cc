@@ -73,7 +73,7 @@ TEST(SSHTransportTest, ServersThatCannotBeUsed) {
       }
       ::close(fds[1]);
     });
-    auto t = Transport::Start(fds[0], {.version = "SSH-2.0-client", .wait = std::chrono::seconds(5)});
+    auto t = Transport::Start(fds[0], {.version = "SSH-2.0-client", .wait = oru::testing::kHangGuard});
     if (t.ok()) (*t).reset();  // closes the socket
     server.join();
     ASSERT_FALSE(t.ok());

@@ -50,7 +50,7 @@ ProxyChooser Always(ProxyURL proxy) {
 }
 
 std::string ReadAll(pkg::netconn::Conn& conn, size_t want) {
-  auto [ctx, cancel] = Context::Background().WithTimeout(std::chrono::seconds(5));
+  auto [ctx, cancel] = Context::Background().WithTimeout(oru::testing::kHangGuard);
   std::string got;
   while (got.size() < want) {
     auto n = conn.ReadSome(ctx, &got);

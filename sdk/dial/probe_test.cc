@@ -43,7 +43,7 @@ TEST(ConnectFailureTest, NamesWhyTheAddressTakesNoConnection) {
       {"ipv4:" + closed + "," + closed, "connection refused"},
       {"ipv4:" + closed + "," + open.address, std::nullopt},
   };
-  for (const Row& row : rows) EXPECT_EQ(ConnectFailureOf(row.address, std::chrono::milliseconds(2000)), row.want);
+  for (const Row& row : rows) EXPECT_EQ(ConnectFailureOf(row.address, oru::testing::kHangGuard), row.want);
   ::close(open.fd);
 }
 
@@ -54,16 +54,14 @@ TEST(ConnectFailureTest, LooksUpNamesWithinItsTime) {
   oru::testing::ResolverStandIn names({{"gateway.hosts.test", "127.0.0.1"}});
   ASSERT_TRUE(names.ok());
   const std::string port = std::to_string(oru::testing::FreePort());
-  EXPECT_EQ(ConnectFailureOf("dns:///gateway.hosts.test:" + port, std::chrono::milliseconds(2000)),
-            "connection refused");
+  EXPECT_EQ(ConnectFailureOf("dns:///gateway.hosts.test:" + port, oru::testing::kHangGuard), "connection refused");
   // Without a port, the port the channel dials (443, closed here).
-  EXPECT_EQ(ConnectFailureOf("gateway.hosts.test", std::chrono::milliseconds(2000)), "connection refused");
+  EXPECT_EQ(ConnectFailureOf("gateway.hosts.test", oru::testing::kHangGuard), "connection refused");
   // A name for a name server of the target's own is asked of that one, not
   // of the system's.
   const oru::testing::LoopbackNameServer own_names;
-  EXPECT_EQ(
-      ConnectFailureOf("dns://" + own_names.address() + "/gateway-1.test:" + port, std::chrono::milliseconds(2000)),
-      "connection refused");
+  EXPECT_EQ(ConnectFailureOf("dns://" + own_names.address() + "/gateway-1.test:" + port, oru::testing::kHangGuard),
+            "connection refused");
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(ConnectFailureOf("gateway.silent.test:" + port, std::chrono::milliseconds(300)),
             "host name lookup timed out");

@@ -3,6 +3,7 @@
 
 #include "pkg/grpcstatus/status.h"
 #include "sdk/sdk.h"
+#include "tests/support/hang_guard.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/sample/v1/inventory.oru.pb.h"
 #include "zarvok/cloud/sample/v1/sample.oru.pb.h"
@@ -43,7 +44,7 @@ class GeneratedClientTest : public ::testing::Test {
     });
     auto sdk = SDK::Build(pkg::context::Context::Background(),
                           {.Credentials = std::make_shared<FixedToken>(),
-                           .DialContextTimeout = std::chrono::seconds(5),
+                           .DialContextTimeout = oru::testing::kHangGuard,
                            .TLSConfig = sdk::TLSConfig{.RootCAs = cloud_->ca_pem()},
                            .Endpoint = cloud_->address()});
     ASSERT_TRUE(sdk.ok());

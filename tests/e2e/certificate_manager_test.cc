@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/run_oru.h"
 #include "tests/testcloud/certificate_handlers.h"
 
@@ -164,7 +165,8 @@ TEST_F(CertificateManagerTest, ContentIntoFiles) {
   ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
   const std::string fifo = dir_ + "/chain.fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  RunBash("(timeout 20 cat " + fifo + " > " + dir_ + "/from-fifo 2>/dev/null </dev/null &)");
+  RunBash("(timeout " + std::to_string(kHangGuard.count()) + " cat " + fifo + " > " + dir_ +
+          "/from-fifo 2>/dev/null </dev/null &)");
   auto pkcs8 =
       RunCase(*cloud_, {.args = Cm({"download", "managed", "--key", link, "--chain", fifo, "--key-format", "pkcs8"})});
   ASSERT_EQ(pkcs8.exit_code, 0) << pkcs8.err;
@@ -173,9 +175,8 @@ TEST_F(CertificateManagerTest, ContentIntoFiles) {
   struct stat st;
   ASSERT_EQ(::lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
-  for (int i = 0; i < 200 && ReadWholeFile(dir_ + "/from-fifo").find("END CERTIFICATE") == std::string::npos; ++i) {
-    ::usleep(10000);
-  }
+  WaitUntil([&] { return ReadWholeFile(dir_ + "/from-fifo").find("END CERTIFICATE") != std::string::npos; },
+            std::chrono::milliseconds(10));
   EXPECT_EQ(ReadWholeFile(dir_ + "/from-fifo"), ReadWholeFile(chain)) << "the same chain as the file got";
   ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));

@@ -16,6 +16,7 @@
 #include "cli/pkg/public/compute/oslogin/certificate.h"
 #include "cli/pkg/version/version.h"
 #include "tests/support/cli_cases.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/pty_run.h"
 #include "tests/support/run_oru.h"
 #include "tests/support/sshd_fixture.h"
@@ -225,7 +226,7 @@ TEST_F(SerialConsoleTest, EscapeSequenceAgainstTheGateway) {
     SCOPED_TRACE(c.typed);
     RunResult r = Session({"--instance-name", "vm-1"}, c.typed);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_TRUE(gateway_->WaitReceived(c.received, std::chrono::seconds(5))) << gateway_->Received();
+    EXPECT_TRUE(gateway_->WaitReceived(c.received, kHangGuard)) << gateway_->Received();
     EXPECT_EQ(gateway_->User(), "instance-1.oru-serialssh.port=1");
     EXPECT_EQ(gateway_->ClientVersion(), ClientVersionLine());
     // Both gateway streams reach standard output; standard error has notices only.
@@ -242,7 +243,7 @@ TEST_F(SerialConsoleTest, GatewayClosingEndsTheSession) {
   PtyRun run(WithCloud(Args({"--instance-id", "instance-1", "--port", "3", "--no-user-output"})), Options());
   ASSERT_TRUE(run.WaitOutput("[err]")) << run.Wait().err;
   run.Type("ab");
-  ASSERT_TRUE(gateway_->WaitReceived("ab"));
+  ASSERT_TRUE(gateway_->WaitReceived("ab", kHangGuard));
   gateway_->CloseChannel();
   RunResult r = run.Wait();
   EXPECT_EQ(r.exit_code, 0) << r.err;

@@ -498,18 +498,15 @@ TEST_F(ComputeSshConnectTest, SignalsStillRemoveTheKeys) {
     }
     ::setpgid(pid, pid);
     // The remote command runs once sshd has started the session.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Count(sshd_->Log(), "Starting session") == sessions && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    WaitUntil([&] { return Count(sshd_->Log(), "Starting session") > sessions; }, std::chrono::milliseconds(10));
     EXPECT_GT(Count(sshd_->Log(), "Starting session"), sessions) << sshd_->Log();
     EXPECT_EQ(KeyDirs(home_ + "/.ssh").size(), 1u);
     ::kill(row.to_group ? -pid : pid, row.signo);
     int status = 0;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto limit = std::chrono::steady_clock::now() + kHangGuard;
     while (::waitpid(pid, &status, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() >= limit) {
-        ADD_FAILURE() << "oru did not end within 30 s of the signal: killed";
+        ADD_FAILURE() << "oru did not end within " << kHangGuard.count() << " s of the signal: killed";
         ::kill(-pid, SIGKILL);
         ::waitpid(pid, &status, 0);
         break;

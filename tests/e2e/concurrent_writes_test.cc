@@ -26,6 +26,7 @@
 #include "api/pkg/log/logger.h"
 #include "pkg/fs/fs.h"
 #include "tests/support/background_process.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/run_oru.h"
 #include "tests/support/testing_http_server.h"
 
@@ -216,7 +217,7 @@ TEST_F(ConcurrentWritesTest, SignalledWritersLeaveNothingBehind) {
         BackgroundProcess oru(argv, Env(), out + "/out", out + "/err");
         std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
         oru.Signal(signo);
-        EXPECT_THAT(oru.Wait(std::chrono::seconds(10)), ::testing::AnyOf(0, 128 + signo)) << oru.Err();
+        EXPECT_THAT(oru.Wait(kHangGuard), ::testing::AnyOf(0, 128 + signo)) << oru.Err();
         for (const auto& dir : row.dirs) {
           for (const auto& name : DirEntries(dir)) {
             EXPECT_TRUE(name.find(".lock") == std::string::npos && name.find(".tmp") == std::string::npos)

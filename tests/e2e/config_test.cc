@@ -623,7 +623,7 @@ TEST_F(ConfigE2ETest, TheRunsOwnStreamsAreNoProfilesFile) {
     SCOPED_TRACE(row.name);
     RunOptions options = row.options;
     options.home = home_;
-    auto r = row.terminal ? PtyRun(row.args, options).Wait(std::chrono::seconds(10)) : RunOru(row.args, options);
+    auto r = row.terminal ? PtyRun(row.args, options).Wait() : RunOru(row.args, options);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, row.err);
     EXPECT_EQ(r.out, "");

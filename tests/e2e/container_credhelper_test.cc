@@ -565,7 +565,7 @@ TEST_F(ConfigureDockerTest, WhatHoldsNoDockerConfigIsRefusedBeforeAnythingReadsI
     if (row.kind == Kind::kFifo) late.emplace(file, R"({"credHelpers": {"other.example": "other"}})", std::chrono::seconds(1));
     const auto start = std::chrono::steady_clock::now();
     const RunOptions options = {.env = env, .home = home_, .close_stdout = row.close_stdout, .program = oru_};
-    auto r = row.terminal ? PtyRun(args, options).Wait(std::chrono::seconds(10)) : RunOru(args, options);
+    auto r = row.terminal ? PtyRun(args, options).Wait() : RunOru(args, options);
     EXPECT_LT(std::chrono::steady_clock::now() - start, kHangGuard) << "waited on the file";
     EXPECT_EQ(r.exit_code, 1);
     const std::string verb = row.args == std::vector<std::string>{"--disable"} ? "disabled" : "configured";

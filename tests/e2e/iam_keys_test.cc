@@ -22,6 +22,7 @@
 #include "sdk/iamkey/key.h"
 #include "tests/support/background_process.h"
 #include "tests/support/cli_cases.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/run_oru.h"
 #include "tests/testcloud/iam_handlers.h"
 #include "tests/testcloud/iam_tokens.h"
@@ -166,7 +167,7 @@ TEST_F(IamKeysTest, CreateWritesWhatIsAtThePath) {
        }},
       {"a FIFO is written, not replaced", dir_ + "/fifo",
        [&](const RunResult&) {
-         for (int i = 0; i < 200 && !Contains(Read(dir_ + "/from-fifo"), "}"); ++i) ::usleep(10000);
+         WaitUntil([&] { return Contains(Read(dir_ + "/from-fifo"), "}"); }, std::chrono::milliseconds(10));
          EXPECT_EQ(ModeOf(dir_ + "/fifo"), 0600u);
          return Read(dir_ + "/from-fifo");
        }},
@@ -180,7 +181,8 @@ TEST_F(IamKeysTest, CreateWritesWhatIsAtThePath) {
       {"standard output, through a link to its descriptor as /dev/stdout is", dir_ + "/stdout",
        [](const RunResult& run) { return run.out; }},
   };
-  RunBash("(timeout 20 cat " + dir_ + "/fifo > " + dir_ + "/from-fifo 2>/dev/null </dev/null &)");
+  RunBash("(timeout " + std::to_string(kHangGuard.count()) + " cat " + dir_ + "/fifo > " + dir_ +
+          "/from-fifo 2>/dev/null </dev/null &)");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     r = RunCase(*cloud_, {.args = Iam({"key", "create", "--service-account-id", "sa1", "--output", row.path})});
@@ -426,7 +428,7 @@ TEST_F(IamKeysTest, AFifoWithoutItsReaderHoldsTheKeyBack) {
     ::sleep(1);
     EXPECT_TRUE(cloud_->Calls("/zarvok.cloud.iam.v1.KeyService/Create").empty());
     oru.Signal(SIGINT);
-    EXPECT_EQ(oru.Wait(std::chrono::seconds(10)), 128 + SIGINT) << oru.Err();
+    EXPECT_EQ(oru.Wait(kHangGuard), 128 + SIGINT) << oru.Err();
     EXPECT_TRUE(cloud_->Calls("/zarvok.cloud.iam.v1.KeyService/Create").empty());
   }
   {
@@ -450,7 +452,8 @@ TEST_F(IamKeysTest, AFifoWithoutItsReaderHoldsTheKeyBack) {
       ASSERT_GT(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
       BackgroundProcess oru(create, env, dir_ + "/out-2", dir_ + "/err-2");
       int queued = 0;
-      for (int i = 0; i < 1000 && queued == 0; ++i) {
+      for (const auto until = std::chrono::steady_clock::now() + kHangGuard;
+           queued == 0 && std::chrono::steady_clock::now() < until;) {
         ::usleep(10000);
         ASSERT_EQ(::ioctl(reader, FIONREAD, &queued), 0);
       }
@@ -458,12 +461,12 @@ TEST_F(IamKeysTest, AFifoWithoutItsReaderHoldsTheKeyBack) {
       if (reader_goes) {
         // The write fails and says so, rather than the run ending by SIGPIPE.
         ::close(reader);
-        EXPECT_EQ(oru.Wait(std::chrono::seconds(10)), 1) << oru.Err();
+        EXPECT_EQ(oru.Wait(kHangGuard), 1) << oru.Err();
         EXPECT_TRUE(Contains(oru.Err(), "broken pipe")) << oru.Err();
         EXPECT_TRUE(Contains(oru.Err(), lost)) << oru.Err();
       } else {
         oru.Signal(SIGINT);
-        EXPECT_EQ(oru.Wait(std::chrono::seconds(10)), 128 + SIGINT) << oru.Err();
+        EXPECT_EQ(oru.Wait(kHangGuard), 128 + SIGINT) << oru.Err();
         ::close(reader);
         EXPECT_TRUE(Contains(oru.Err(), "ERROR: " + lost)) << oru.Err();
       }
@@ -506,13 +509,13 @@ TEST_F(IamKeysTest, ASignalDuringCreateRemovesTheFileMadeForTheKey) {
       BackgroundProcess oru({ORU_BINARY, "--endpoint", cloud_->address(), "iam", "key", "create",
                              "--service-account-id", "sa1", "-o", row.path},
                             env, logs + "/out", logs + "/err");
-      for (int i = 0; i < 6000 && *entered == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      WaitUntil([&] { return *entered != before; }, std::chrono::milliseconds(10));
       ASSERT_GT(*entered, before) << oru.Err();
       if (!row.made.empty()) {
         EXPECT_EQ(ModeOf(row.made), 0600u) << "claimed before the call";
       }
       oru.Signal(signo);
-      EXPECT_EQ(oru.Wait(std::chrono::seconds(60)), 128 + signo) << oru.Err();
+      EXPECT_EQ(oru.Wait(kHangGuard), 128 + signo) << oru.Err();
       ++*released;
       EXPECT_EQ(Contains(oru.Err(), "oru: stopped on request; the stacks of its threads:"), signo == SIGQUIT);
       if (!row.made.empty()) {

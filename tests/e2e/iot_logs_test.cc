@@ -12,6 +12,7 @@
 
 #include "api/pkg/yamlutil/parse.h"
 #include "tests/support/cli_cases.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/mosquitto_fixture.h"
 #include "tests/support/run_oru.h"
 #include "tests/testcloud/iot_handlers.h"
@@ -296,7 +297,7 @@ TEST_F(IotLogsTest, FollowPrintsWhatArrives) {
   logging_->AddEntries(LoggingHandlers::DefaultGroupID("f1"), {Entry("iot.registry", "r1", 31, "arrived 2")});
   ASSERT_TRUE(WaitUntil([&] { return follow.Out().find("arrived 2") != std::string::npos; })) << follow.Err();
   follow.Signal(SIGINT);
-  EXPECT_EQ(follow.Wait(std::chrono::seconds(5)), 0) << follow.Err();
+  EXPECT_EQ(follow.Wait(kHangGuard), 0) << follow.Err();
   EXPECT_EQ(follow.Out(), Line(30, "  INFO arrived 1") + Line(31, "  INFO arrived 2"));
   EXPECT_EQ(follow.Err(), "");
   // Every read after the first starts one microsecond after the last entry seen.
@@ -330,7 +331,7 @@ TEST_F(IotLogsTest, FollowInYAMLPrintsOneList) {
   logging_->AddEntries(LoggingHandlers::DefaultGroupID("f1"), {Entry("iot.registry", "r1", 31, "arrived 2")});
   ASSERT_TRUE(WaitUntil([&] { return follow.Out().find("arrived 2") != std::string::npos; })) << follow.Err();
   follow.Signal(SIGINT);
-  EXPECT_EQ(follow.Wait(std::chrono::seconds(5)), 0) << follow.Err();
+  EXPECT_EQ(follow.Wait(kHangGuard), 0) << follow.Err();
   const std::string out = follow.Out();
   auto list = api::yamlutil::ParseYAML(out);
   ASSERT_TRUE(list.ok()) << list.error()->Text() << "\n" << out;

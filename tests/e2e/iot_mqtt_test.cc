@@ -84,11 +84,12 @@ class IotMqttTest : public ::testing::Test {
                                                   const std::string& format = "%t %q %x") {
     auto argv = broker_->ClientArgs("mosquitto_sub");
     const std::string id = "observer-" + std::to_string(observers_++);
-    argv.insert(argv.end(), {"-i", id, "-q", "1", "-C", std::to_string(count), "-W", "30", "-F", format});
+    argv.insert(argv.end(), {"-i", id, "-q", "1", "-C", std::to_string(count), "-W", std::to_string(kHangGuard.count()),
+                             "-F", format});
     for (const auto& t : topics) argv.insert(argv.end(), {"-t", t});
     auto sub = std::make_unique<BackgroundProcess>(argv, std::map<std::string, std::string>{},
                                                    dir_ + "/" + id + ".out", dir_ + "/" + id + ".err");
-    EXPECT_TRUE(broker_->WaitForSubscriptions(id, 1, seconds(10))) << broker_->Log();
+    EXPECT_TRUE(broker_->WaitForSubscriptions(id, 1, kHangGuard)) << broker_->Log();
     return sub;
   }
 
@@ -104,17 +105,13 @@ class IotMqttTest : public ::testing::Test {
     env["HOME"] = broker_->Home(broker_->cert_port());
     const std::string name = "oru-sub-" + std::to_string(observers_++);
     auto sub = std::make_unique<BackgroundProcess>(argv, env, dir_ + "/" + name + ".out", dir_ + "/" + name + ".err");
-    EXPECT_TRUE(broker_->WaitForSubscriptions("AAMXzeCtgo", before + 1, seconds(15)))
-        << broker_->Log() << sub->Err();
+    EXPECT_TRUE(broker_->WaitForSubscriptions("AAMXzeCtgo", before + 1, kHangGuard)) << broker_->Log() << sub->Err();
     return sub;
   }
 
-  // Waits up to 10 s for `what` in the process's standard output.
+  // Waits up to the hang guard for `what` in the process's standard output.
   static void WaitForOutput(BackgroundProcess& p, const std::string& what) {
-    auto deadline = Clock::now() + seconds(10);
-    while (p.Out().find(what) == std::string::npos && Clock::now() < deadline) {
-      std::this_thread::sleep_for(milliseconds(10));
-    }
+    WaitUntil([&] { return p.Out().find(what) != std::string::npos; }, milliseconds(10));
   }
 
   void MosquittoPub(const std::vector<std::string>& args) {
@@ -296,7 +293,7 @@ TEST_F(IotMqttTest, PublishesEachSourceAfterTheAnnouncement) {
     auto r = RunWithCert(args, c.stdin_text);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "");
-    ASSERT_EQ(sub->Wait(seconds(20)), 0) << sub->Err();
+    ASSERT_EQ(sub->Wait(kHangGuard), 0) << sub->Err();
     std::string want = "$ORU_CLI_Details 1 0a24" + Hex(kTraceID) + "\n";
     for (const auto& p : c.payloads) want += "tele/one 1 " + Hex(p) + "\n";
     EXPECT_EQ(sub->Out(), want);
@@ -320,7 +317,7 @@ TEST_F(IotMqttTest, OverlongStdinLineEndsTheCommand) {
                        "short\n" + fits + "\n" + std::string(262144, 'y') + "\nnever\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "ERROR: unable to publish telemetry\na line of standard input is longer than 262143 bytes\n");
-  ASSERT_EQ(sub->Wait(seconds(20)), 0) << sub->Err();
+  ASSERT_EQ(sub->Wait(kHangGuard), 0) << sub->Err();
   EXPECT_EQ(sub->Out(), "tele/long 1 " + Hex("short") + "\ntele/long 1 " + Hex(fits) + "\n");
 }
 
@@ -368,7 +365,7 @@ TEST_F(IotMqttTest, PublishesAFileAsLargeAsOnePacketCarries) {
     RunResult r = RunBash(script, env, kPublishMemoryMib);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_EQ(r.err, c.err);
-    ASSERT_EQ(sub->Wait(seconds(30)), 0) << sub->Err();
+    ASSERT_EQ(sub->Wait(kHangGuard), 0) << sub->Err();
     EXPECT_EQ(sub->Out(), "$ORU_CLI_Details 1 38\n" + c.delivered);
   }
 }
@@ -397,7 +394,7 @@ TEST_F(IotMqttTest, PublishesWithUserNameAndPassword) {
     EXPECT_NE(r.err.find("received PUBACK"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, c.stdin_text.empty() ? "" : "Please, enter a password:\n");
   }
-  ASSERT_EQ(sub->Wait(seconds(20)), 0) << sub->Err();
+  ASSERT_EQ(sub->Wait(kHangGuard), 0) << sub->Err();
   EXPECT_EQ(sub->Out(), "tele/pw 1 " + Hex("one") + "\ntele/pw 1 " + Hex("two") + "\ntele/pw 1 " + Hex("three") +
                             "\ntele/pw 1 " + Hex("four") + "\n");
 }
@@ -475,7 +472,7 @@ TEST_F(IotMqttTest, SubscribersPrintWhatArrives) {
   WaitForOutput(*detailed, "from oru\n");
   for (auto* p : {plain.get(), detailed.get()}) {
     p->Signal(SIGINT);
-    EXPECT_EQ(p->Wait(seconds(10)), 128 + SIGINT) << p->Err();
+    EXPECT_EQ(p->Wait(kHangGuard), 128 + SIGINT) << p->Err();
     EXPECT_EQ(p->Err(), "");
   }
   EXPECT_EQ(plain->Out(), "hello\n" + binary + "\nfrom oru\n");
@@ -488,11 +485,11 @@ TEST_F(IotMqttTest, SubscribeOutlivesABrokerRestart) {
   MosquittoPub({"-t", "tele/r", "-m", "before"});
   ASSERT_TRUE(broker_->Restart());
   // The client comes back by itself and subscribes again.
-  ASSERT_TRUE(broker_->WaitForSubscriptions("AAMXzeCtgo", 2, seconds(15))) << broker_->Log() << sub->Err();
+  ASSERT_TRUE(broker_->WaitForSubscriptions("AAMXzeCtgo", 2, kHangGuard)) << broker_->Log() << sub->Err();
   MosquittoPub({"-t", "tele/r", "-q", "1", "-m", "after"});
   WaitForOutput(*sub, "after\n");
   sub->Signal(SIGTERM);
-  EXPECT_EQ(sub->Wait(seconds(10)), 128 + SIGTERM);
+  EXPECT_EQ(sub->Wait(kHangGuard), 128 + SIGTERM);
   EXPECT_EQ(sub->Out(), "before\nafter\n") << sub->Err();
   // The lost connection is the client's own affair: nothing on standard error.
   EXPECT_EQ(sub->Err(), "");
@@ -517,7 +514,7 @@ TEST_F(IotMqttTest, SubscriberTakesLargeMessagesWhole) {
   MosquittoPub({"-t", "tele/big", "-q", "1", "-m", "last"});
   WaitForOutput(*sub, "last\n");
   sub->Signal(SIGTERM);
-  EXPECT_EQ(sub->Wait(seconds(10)), 128 + SIGTERM);
+  EXPECT_EQ(sub->Wait(kHangGuard), 128 + SIGTERM);
   const std::string out = sub->Out();
   EXPECT_TRUE(out == medium + "\nright after\n" + large + "\nlast\n")
       << out.size() << " bytes: " << out.substr(0, 100) << " ... "
@@ -535,7 +532,7 @@ FakeMqttBroker::Script BreakingBroker(OnSubscribe on_subscribe) {
   return [on_subscribe](FakeMqttConn& conn, int) {
     if (!conn.Read()) return;
     conn.Write(FakeConnack(0));
-    while (auto p = conn.Read(seconds(30))) {
+    while (auto p = conn.Read(kHangGuard)) {
       if (p->type() == 3 && (p->flags() & 0x06) == 0x02) {
         const size_t topic = (static_cast<unsigned char>(p->body[0]) << 8) | static_cast<unsigned char>(p->body[1]);
         conn.Write(std::string("\x40\x02", 2) + p->body.substr(2 + topic, 2));
@@ -570,6 +567,9 @@ std::string PublishHeader(size_t size) {
 // The client's notices of a lost connection reach the debug log.
 TEST_F(IotMqttTest, ABrokerThatBreaksTheProtocol) {
   constexpr int kStillRunning = 128 + SIGKILL;
+  // A row whose run ends by itself is killed only past this, which only
+  // guards a hang and leaves room within the bound of the run itself.
+  constexpr seconds kEndsByItself = kHangGuard / 2;
   struct Case {
     const char* name;
     OnSubscribe on_subscribe;
@@ -594,8 +594,7 @@ TEST_F(IotMqttTest, ABrokerThatBreaksTheProtocol) {
       // The subscription waits for a connection that takes it as long as
       // the first connect could take, then fails with the reason.
       {"a malformed SUBACK every time",
-       [](FakeMqttConn& conn, const std::string& id) { conn.Write(std::string("\x90\x02", 2) + id); },
-       seconds(20), 1,
+       [](FakeMqttConn& conn, const std::string& id) { conn.Write(std::string("\x90\x02", 2) + id); }, kEndsByItself, 1,
        "ERROR: unable to subscribe telemetry\nthe connection to the broker was lost: malformed SUBACK packet: 2 bytes "
        "for one filter\n",
        8},
@@ -619,7 +618,7 @@ TEST_F(IotMqttTest, ABrokerThatBreaksTheProtocol) {
          conn.Write(Granted(id));
          conn.Write(std::string("\x30\xff\xff\xff\xff\x01", 6));
        },
-       seconds(8), 1,
+       kEndsByItself, 1,
        "ERROR: unable to subscribe telemetry\nthe broker sent a PUBLISH packet of more than 268435455 bytes, larger "
        "than an MQTT packet can be\n",
        1},

@@ -48,15 +48,15 @@ void WriteFile(const std::string& path, const std::string& text, int mode = 0644
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Whether the process `pid` (a line of text) has ended, waiting at most
-// five seconds: gone, or only waiting for whoever inherited it to reap it.
+// the hang guard: gone, or only waiting for whoever inherited it to reap it.
 bool Ended(const std::string& pid) {
   const std::string path = "/proc/" + pid.substr(0, pid.find('\n')) + "/stat";
-  for (int i = 0; i < 500; ++i) {
-    const std::string stat = ReadWholeFile(path);
-    if (stat.empty() || Contains(stat, ") Z ")) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return WaitUntil(
+      [&] {
+        const std::string stat = ReadWholeFile(path);
+        return stat.empty() || Contains(stat, ") Z ");
+      },
+      std::chrono::milliseconds(10));
 }
 
 // A fake kubectl that prints `json` for its version, first on the search path.
@@ -351,7 +351,7 @@ TEST_F(K8sCredentialsTest, WhatHoldsNoKubeconfigIsRefusedBeforeAnythingReadsIt) 
     options.home = home_;
     std::vector<std::string> args = {"k8s", "cluster", "get-credentials", "alpha", "--external", "--kubeconfig"};
     args.push_back(row.path);
-    auto r = row.terminal ? PtyRun(args, options).Wait(std::chrono::seconds(10)) : RunOru(args, options);
+    auto r = row.terminal ? PtyRun(args, options).Wait() : RunOru(args, options);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_TRUE(Contains(r.err, "ERROR: save modified kubeconfig '" + row.path + "'\n'" + row.path + "' is " +
                                     row.kind + ", which holds no kubeconfig to rewrite\n"))
@@ -518,13 +518,12 @@ TEST_F(K8sCredentialsTest, ASignalEndingTheRunRemovesItsLock) {
                           env, home_ + "/out", home_ + "/err");
     // Both a held call and the lock: a call the last round's run sent just
     // before its end may reach the hook after this round began.
-    for (int i = 0; i < 2000 && (*entered == before || !std::filesystem::exists(kubeconfig_ + ".lock")); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    WaitUntil([&] { return *entered != before && std::filesystem::exists(kubeconfig_ + ".lock"); },
+              std::chrono::milliseconds(10));
     ASSERT_GT(*entered, before) << ReadWholeFile(home_ + "/err");
     EXPECT_TRUE(std::filesystem::exists(kubeconfig_ + ".lock"));
     oru.Signal(signo);
-    EXPECT_EQ(oru.Wait(std::chrono::seconds(10)), 128 + signo) << oru.Err();
+    EXPECT_EQ(oru.Wait(kHangGuard), 128 + signo) << oru.Err();
     ++*released;
     EXPECT_FALSE(std::filesystem::exists(kubeconfig_ + ".lock"));
     EXPECT_FALSE(std::filesystem::exists(kubeconfig_)) << "nothing was written";
@@ -569,13 +568,11 @@ TEST_F(K8sCredentialsTest, ASignalEndingTheRunEndsKubectl) {
     BackgroundProcess oru(
         {ORU_BINARY, "k8s", "cluster", "get-credentials", "alpha", "--external", "--kubeconfig", kubeconfig_}, env,
         hung + "/out", hung + "/err");
-    for (int i = 0; i < 2000 && ReadWholeFile(hung + "/child").empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    WaitUntil([&] { return !ReadWholeFile(hung + "/child").empty(); }, std::chrono::milliseconds(10));
     const std::string child = ReadWholeFile(hung + "/child");
     ASSERT_FALSE(child.empty()) << oru.Err();
     oru.Signal(signo);
-    EXPECT_EQ(oru.Wait(std::chrono::seconds(10)), 128 + signo) << oru.Err();
+    EXPECT_EQ(oru.Wait(kHangGuard), 128 + signo) << oru.Err();
     EXPECT_EQ(Contains(oru.Err(), "oru: stopped on request; the stacks of its threads:"), signo == SIGQUIT);
     EXPECT_FALSE(std::filesystem::exists(kubeconfig_ + ".lock"));
     EXPECT_TRUE(Ended(child)) << "kubectl's child outlived the run";

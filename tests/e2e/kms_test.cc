@@ -12,6 +12,7 @@
 
 #include "pkg/strutil/base64.h"
 #include "tests/support/cli_cases.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/run_oru.h"
 #include "tests/testcloud/kms_handlers.h"
 
@@ -109,8 +110,8 @@ TEST_F(KmsTest, SymmetricRoundTripThroughFilesAndStandardStreams) {
   EXPECT_EQ(piped.out, "through a pipe") << "a ciphertext file that is a pipe too" << piped.err;
   // A FIFO waits for its writer.
   ASSERT_EQ(::mkfifo(File("fifo").c_str(), 0600), 0);
-  RunBash("((exec </dev/null >/dev/null 2>&1; timeout 20 sh -c \"printf 'through a FIFO' > " + File("fifo") +
-          "\") &)");
+  RunBash("((exec </dev/null >/dev/null 2>&1; timeout " + std::to_string(kHangGuard.count()) +
+          " sh -c \"printf 'through a FIFO' > " + File("fifo") + "\") &)");
   auto fifo = RunCase(*cloud_, {.args = Kms({"symmetric-crypto", "encrypt", id, "--plaintext-file", File("fifo"),
                                              "--ciphertext-file", File("from-fifo")})});
   EXPECT_EQ(fifo.exit_code, 0) << fifo.err;
@@ -363,7 +364,7 @@ TEST_F(KmsTest, OutputFiles) {
   // A named pipe is written in place.
   RunBash("(cat " + File("fifo") + " > " + File("from-fifo") + " 2>/dev/null </dev/null &)");
   ASSERT_EQ(decrypt_to(File("fifo")).exit_code, 0);
-  for (int i = 0; i < 100 && ReadWholeFile(File("from-fifo")).empty(); ++i) ::usleep(20000);
+  WaitUntil([&] { return !ReadWholeFile(File("from-fifo")).empty(); });
   EXPECT_EQ(ReadWholeFile(File("from-fifo")), "some plaintext");
   auto through = RunCase(*cloud_, {.args = Kms({"symmetric-crypto", "decrypt", id, "--ciphertext-file",
                                                  File("new-cipher"), "--plaintext-file", "/dev/stdout"})});

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/mosquitto_fixture.h"
 #include "tests/support/run_oru.h"
 #include "tests/testcloud/loadtesting_handlers.h"
@@ -495,7 +496,7 @@ TEST_F(LoadtestingTest, WaitEndsOnInterrupt) {
   BackgroundProcess wait(argv, env, dir + "/out", dir + "/err");
   ASSERT_TRUE(WaitUntil([&] { return CountCalls(*cloud_, "TestService/Get") >= 2; })) << wait.Err();
   wait.Signal(SIGINT);
-  EXPECT_EQ(wait.Wait(std::chrono::seconds(5)), 0) << wait.Err();
+  EXPECT_EQ(wait.Wait(kHangGuard), 0) << wait.Err();
   EXPECT_NE(wait.Out().find("id: t4\n"), std::string::npos) << wait.Out();
   EXPECT_NE(wait.Out().find("status: CREATED\n"), std::string::npos) << wait.Out();
 }

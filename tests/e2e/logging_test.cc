@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/mosquitto_fixture.h"
 #include "tests/support/run_oru.h"
 #include "tests/testcloud/fields.h"
@@ -401,7 +402,7 @@ TEST_F(LoggingTest, ReadFollowEndsOnInterrupt) {
   logging_->AddEntries("g1", {e});
   ASSERT_TRUE(WaitUntil([&] { return follow.Out().find("arrived") != std::string::npos; })) << follow.Err();
   follow.Signal(SIGINT);
-  EXPECT_EQ(follow.Wait(std::chrono::seconds(5)), 0) << follow.Err();
+  EXPECT_EQ(follow.Wait(kHangGuard), 0) << follow.Err();
   EXPECT_EQ(follow.Out(), "2023-11-14 22:13:25  INFO arrived\n");
 }
 

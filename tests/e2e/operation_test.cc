@@ -128,8 +128,7 @@ TEST_F(OperationGroupTest, AnInterruptStopsTheWaitAndPrintsTheOperation) {
   std::string cmd;
   for (const auto& [k, v] : cloud_->ClientEnvironment()) cmd += k + "='" + v + "' ";
   cmd += std::string(ORU_BINARY) + " --endpoint " + cloud_->address() + " operation wait forever & pid=$!; " +
-         "for i in $(seq 400); do [ -e '" + waiting + "' ] && break; sleep 0.05; done; " +
-         "sleep 1.5; kill -INT $pid; wait $pid; echo \"exit=$?\"";
+         ShellWaitForFile(waiting) + "sleep 1.5; kill -INT $pid; wait $pid; echo \"exit=$?\"";
   auto r = RunBash(cmd, {{"HOME", home}, {"PATH", "/usr/bin:/bin"}});
   EXPECT_EQ(r.out, "id: forever\n\nexit=0\n") << r.err;
   EXPECT_NE(r.err.find("...1s"), std::string::npos) << "non-interactive progress: " << r.err;
@@ -228,7 +227,7 @@ TEST_F(OperationGroupTest, ATerminatedWaitEndsByTheSignal) {
   env["HOME"] = dir;
   BackgroundProcess oru({ORU_BINARY, "--endpoint", cloud_->address(), "operation", "wait", "forever"}, env,
                         dir + "/out", dir + "/err");
-  for (int i = 0; i < 2000 && seen == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  WaitUntil([&] { return seen > 0; }, std::chrono::milliseconds(10));
   ASSERT_GT(seen, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   oru.Signal(SIGTERM);

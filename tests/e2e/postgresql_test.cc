@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/hang_guard.h"
 #include "tests/testcloud/cluster_parts.h"
 #include "tests/testcloud/log_streams.h"
 #include "tests/testcloud/postgresql_engine.h"
@@ -429,14 +430,6 @@ int LineCount(const std::string& path) {
   return n;
 }
 
-bool WaitFor(const std::function<bool()>& ready) {
-  for (int i = 0; i < 1200; ++i) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
 std::string ShellCommand(const TestCloud& cloud, const std::vector<std::string>& args) {
   std::string cmd;
   for (const auto& [k, v] : cloud.ClientEnvironment()) cmd += k + "='" + v + "' ";
@@ -455,15 +448,14 @@ TEST_F(PostgresqlLogsTest, FollowUntilInterrupted) {
   RunResult r;
   std::thread run([&] {
     r = RunBash(ShellCommand(*cloud_, Logs({"orders", "--follow"})) + " >'" + out + "' & pid=$!; " +
-                    "for i in $(seq 1200); do [ -e '" + go + "' ] && break; sleep 0.05; done; " +
-                    "kill -INT $pid; wait $pid; echo \"exit=$?\"",
+                    ShellWaitForFile(go) + "kill -INT $pid; wait $pid; echo \"exit=$?\"",
                 {{"HOME", dir}, {"PATH", "/usr/bin:/bin"}});
   });
-  EXPECT_TRUE(WaitFor([&] { return LineCount(out) == 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return LineCount(out) == 2; }, std::chrono::milliseconds(50)));
   cloud_->Logs().Append(kPostgreSQLStreamLogs, "cluster-1",
                         {.seconds = 1700000009, .service_type = "POSTGRESQL",
                          .columns = {{"hostname", "host-1.x"}, {"error_severity", "LOG"}, {"message", "appended"}}});
-  EXPECT_TRUE(WaitFor([&] { return LineCount(out) == 3; }));
+  EXPECT_TRUE(WaitUntil([&] { return LineCount(out) == 3; }, std::chrono::milliseconds(50)));
   std::ofstream(go) << "1";
   run.join();
   EXPECT_EQ(r.out, "exit=1\n") << r.err;
@@ -472,10 +464,12 @@ TEST_F(PostgresqlLogsTest, FollowUntilInterrupted) {
   EXPECT_NE(printed.find("session started\n"), std::string::npos) << printed;
   EXPECT_TRUE(printed.ends_with("[ 2023-11-14 22:13:29.000+00 host-1,,,,, ]: LOG:     appended\n")) << printed;
   const std::string path = "/" + std::string(kClusters) + "/StreamLogs";
-  EXPECT_TRUE(WaitFor([&] {
-    auto calls = cloud_->Calls(path);
-    return calls.size() == 1 && calls[0].cancelled;
-  }));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        auto calls = cloud_->Calls(path);
+        return calls.size() == 1 && calls[0].cancelled;
+      },
+      std::chrono::milliseconds(50)));
 }
 
 // A reader that goes away ends the run quietly.

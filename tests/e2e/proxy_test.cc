@@ -89,11 +89,7 @@ class HttpsProxyTest : public ::testing::Test {
         std::vector<std::string>{"/usr/bin/openssl", "s_server", "-www", "-accept", address, "-cert", dir + "/cert.pem",
                                  "-key", dir + "/key.pem"},
         std::map<std::string, std::string>{}, dir + "/out", dir + "/err");
-    const auto deadline = std::chrono::steady_clock::now() + seconds(10);
-    while (!Listens(port, kHost) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(milliseconds(10));
-    }
-    EXPECT_TRUE(Listens(port, kHost)) << tls_server_->Err();
+    EXPECT_TRUE(WaitUntil([&] { return Listens(port, kHost); }, milliseconds(10))) << tls_server_->Err();
     return address;
   }
 

@@ -321,8 +321,7 @@ TEST_F(SafebinTest, AnInterruptedDeleteGoesOnWithTheNextSecret) {
     std::string cmd;
     for (const auto& [k, v] : cloud_->ClientEnvironment()) cmd += k + "='" + v + "' ";
     cmd += std::string(ORU_BINARY) + " --endpoint " + cloud_->address() + " safebin secret delete " + a + " " + b +
-           " --folder-id folder-1 --format " + format + " & pid=$!; " +
-           "for i in $(seq 400); do [ -e '" + waiting + "' ] && break; sleep 0.05; done; " +
+           " --folder-id folder-1 --format " + format + " & pid=$!; " + ShellWaitForFile(waiting) +
            "kill -INT $pid; wait $pid; echo \"exit=$?\"";
     auto r = RunBash(cmd, {{"HOME", home}, {"PATH", "/usr/bin:/bin"}});
     EXPECT_EQ(r.out, results) << r.err;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/run_oru.h"
 #include "tests/testcloud/access_bindings.h"
 #include "tests/testcloud/serverless_handlers.h"
@@ -153,7 +154,8 @@ TEST_F(ServerlessApiGatewayTest, CreateRequests) {
   };
   // A FIFO whose writer waits for the run that reads it.
   ASSERT_EQ(::mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
-  RunBash("((exec </dev/null >/dev/null 2>&1; timeout 20 sh -c 'cat " + spec + " > " + dir_ + "/fifo') &)");
+  RunBash("((exec </dev/null >/dev/null 2>&1; timeout " + std::to_string(kHangGuard.count()) + " sh -c 'cat " + spec +
+          " > " + dir_ + "/fifo') &)");
   RunCases(*cloud_, {
       {.name = "without --spec nothing is called",
        .args = Gw({"create", "gateway-c"}),

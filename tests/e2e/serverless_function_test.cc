@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/support/cli_cases.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/mosquitto_fixture.h"
 #include "tests/support/run_oru.h"
 #include "tests/support/testing_http_server.h"
@@ -595,15 +596,12 @@ TEST_F(ServerlessFunctionTest, FollowAsksForTheTagOnceInFiveSeconds) {
     return n;
   };
   BackgroundProcess follow(argv, env, dir + "/out", dir + "/err");
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (count("/Read") < 4 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  WaitUntil([&] { return count("/Read") >= 4; });
   // A read seen by the cloud may still be on its way back: the interrupt
   // goes in the pause after it (one cut off in flight fails, as it should).
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   follow.Signal(SIGINT);
-  EXPECT_EQ(follow.Wait(std::chrono::seconds(5)), 0) << follow.Err();
+  EXPECT_EQ(follow.Wait(kHangGuard), 0) << follow.Err();
   EXPECT_GE(count("/Read"), 4u);
   EXPECT_EQ(count("/GetVersionByTag"), 1u);
   // The first read's entries only set the start.

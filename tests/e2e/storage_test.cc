@@ -184,8 +184,7 @@ TEST_F(StorageTest, AnInterruptedDeleteEndsWithItsOperation) {
   for (const auto& [k, v] : cloud_->ClientEnvironment()) cmd += k + "='" + v + "' ";
   // A run that went on to the next bucket would wait until killed.
   cmd += std::string(ORU_BINARY) + " --endpoint " + cloud_->address() +
-         " storage bucket delete photos logs --folder-id folder-1 & pid=$!; "
-         "for i in $(seq 400); do [ -e '" + waiting + "' ] && break; sleep 0.05; done; "
+         " storage bucket delete photos logs --folder-id folder-1 & pid=$!; " + ShellWaitForFile(waiting) +
          "kill -INT $pid; wait $pid; echo \"exit=$?\"";
   auto r = RunBash(cmd, {{"HOME", home}, {"PATH", "/usr/bin:/bin"}});
   EXPECT_EQ(r.out, "id: op-pending\n\nexit=0\n") << r.err;

@@ -530,13 +530,12 @@ TEST_F(PostgresqlLogStreamTest, HeldStreamEndsWhenTheClientCancels) {
   EXPECT_EQ(TextOf(held.error()), "rpc error: code = Canceled desc = context canceled");
   EXPECT_LT(ended - canceled, oru::testing::kHangGuard);
   const std::string path = "/zarvok.cloud.mdb.postgresql.v1.ClusterService/StreamLogs";
-  bool recorded = false;
-  for (int i = 0; i < 500 && !recorded; ++i) {
-    auto calls = cloud_->Calls(path);
-    recorded = calls.size() == 1 && calls[0].cancelled;
-    if (!recorded) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(recorded);
+  EXPECT_TRUE(oru::testing::WaitUntil(
+      [&] {
+        auto calls = cloud_->Calls(path);
+        return calls.size() == 1 && calls[0].cancelled;
+      },
+      std::chrono::milliseconds(10)));
 }
 
 // Without a "managed-postgresql" endpoint every method fails with the getter's
@@ -607,7 +606,7 @@ TEST_F(PostgresqlClientsTest, PasswordsMaskedInThePayloadLog) {
       api::log::Level::kDebug, api::log::NewConsoleEncoder(api::log::logcore::DefaultEncoderConfig()), log));
   auto sdk = sdk::SDK::Build(ctx_,
                              {.Credentials = std::make_shared<FixedToken>(),
-                              .DialContextTimeout = std::chrono::seconds(5),
+                              .DialContextTimeout = oru::testing::kHangGuard,
                               .TLSConfig = sdk::TLSConfig{.RootCAs = cloud_->ca_pem()},
                               .Endpoint = cloud_->address()},
                              cli::framework::SDKDialOptions(logger, true, 0));

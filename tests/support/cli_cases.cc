@@ -1,8 +1,6 @@
 #include "tests/support/cli_cases.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -83,14 +81,6 @@ size_t CountCalls(const tests::testcloud::TestCloud& cloud, const std::string& m
   size_t n = 0;
   for (const auto& call : RecordedCalls(cloud)) n += call.method.find(method) != std::string::npos;
   return n;
-}
-
-bool WaitUntil(const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (!done() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
 }
 
 std::vector<ExpectedCall> RecordedCalls(const tests::testcloud::TestCloud& cloud) {

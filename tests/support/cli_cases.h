@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/hang_guard.h"
 #include "tests/support/run_oru.h"
 #include "tests/testcloud/test_cloud.h"
 
@@ -97,10 +98,6 @@ std::set<std::string> DeclaredMethods(const std::vector<std::string>& args);
 
 // How many recorded calls' methods contain `method` ("/Read").
 size_t CountCalls(const tests::testcloud::TestCloud& cloud, const std::string& method);
-
-// Polls `done` every 20 ms until it holds or 15 seconds have passed; its
-// last answer.
-bool WaitUntil(const std::function<bool()>& done);
 
 // A command line whose help has a golden: tests/testdata/help/<golden>.txt,
 // where `golden` is the command's path with its words joined by "_"

@@ -2,13 +2,14 @@
 
 #include "sdk/credentials_kinds.h"
 #include "sdk/sdkresolvers/base_resolver.h"
+#include "tests/support/hang_guard.h"
 
 namespace oru::testing {
 
 std::shared_ptr<sdk::SDK> ConnectSDK(tests::testcloud::TestCloud& cloud, const std::string& iam_token) {
   auto built = sdk::SDK::Build(pkg::context::Context::Background(),
                                {.Credentials = sdk::NewIAMTokenCredentials(iam_token),
-                                .DialContextTimeout = std::chrono::seconds(5),
+                                .DialContextTimeout = kHangGuard,
                                 .TLSConfig = sdk::TLSConfig{.RootCAs = cloud.ca_pem()},
                                 .Endpoint = cloud.address()});
   EXPECT_TRUE(built.ok()) << fendral::errors::TextOf(built.error());

@@ -138,7 +138,7 @@ FakeMqttBroker::FakeMqttBroker(Script script, std::optional<FakeMqttTls> tls) : 
         SSL* ssl = nullptr;
         if (tls_) {
           // A client that never finishes the handshake does not hold the task.
-          timeval limit{.tv_sec = 5, .tv_usec = 0};
+          timeval limit{.tv_sec = kHangGuard.count(), .tv_usec = 0};
           ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
           ssl = SSL_new(tls_);
           SSL_set_fd(ssl, fd);

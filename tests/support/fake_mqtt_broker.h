@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/hang_guard.h"
+
 typedef struct ssl_st SSL;
 typedef struct ssl_ctx_st SSL_CTX;
 
@@ -39,12 +41,12 @@ class FakeMqttConn {
   explicit FakeMqttConn(int fd, SSL* ssl = nullptr) : fd_(fd), ssl_(ssl) {}
   ~FakeMqttConn();
   // The next whole packet; none at the end of the stream or after `limit`.
-  std::optional<FakePacket> Read(std::chrono::milliseconds limit = std::chrono::seconds(5));
+  std::optional<FakePacket> Read(std::chrono::milliseconds limit = kHangGuard);
   // Blocks until the client has taken the bytes (or is gone); false when
   // they could not all be written.
   bool Write(const std::string& bytes);
   // Whether the client closed its end within `limit`.
-  bool WaitClosed(std::chrono::milliseconds limit = std::chrono::seconds(5));
+  bool WaitClosed(std::chrono::milliseconds limit = kHangGuard);
   void Close();
 
  private:

@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/hang_guard.h"
+
 namespace oru::testing {
 
 // After `delay`, opens the FIFO at `path` for writing without waiting for a
@@ -21,7 +23,7 @@ namespace oru::testing {
 class LateFifoWriter {
  public:
   LateFifoWriter(std::string path, std::string text, std::chrono::milliseconds delay,
-                 std::chrono::milliseconds rescue = std::chrono::seconds(10));
+                 std::chrono::milliseconds rescue = kHangGuard);
   ~LateFifoWriter();
   LateFifoWriter(const LateFifoWriter&) = delete;
   LateFifoWriter& operator=(const LateFifoWriter&) = delete;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/hang_guard.h"
 #include "tests/support/ports.h"
 #include "tests/support/run_oru.h"
 #include "tests/testcloud/ssh_ca.h"
@@ -107,7 +108,7 @@ bool MosquittoFixture::Launch() {
                                         "password_file " + dir_ + "/passwd\n");
     const size_t started = Count(Log(), "running");
     pid_ = Spawn({kMosquitto, "-c", dir_ + "/mosquitto.conf"}, {}, dir_ + "/stdout.log", dir_ + "/stderr.log");
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + kHangGuard;
     while (std::chrono::steady_clock::now() < deadline) {
       if (WaitFor(pid_, std::chrono::milliseconds(0)) >= 0) {
         pid_ = -1;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "pkg/strutil/base64.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/ports.h"
 #include "tests/support/run_oru.h"
 #include "tests/testcloud/secrets.h"
@@ -41,7 +42,7 @@ std::unique_ptr<ProxyFixture> ProxyFixture::Start() {
   proxy->process_ = std::make_unique<BackgroundProcess>(
       std::vector<std::string>{kTinyproxy, "-d", "-c", proxy->dir_ + "/tinyproxy.conf"},
       std::map<std::string, std::string>{}, proxy->dir_ + "/stdout.log", proxy->dir_ + "/stderr.log");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
   while (!Listens(proxy->port_)) {
     if (proxy->process_->Wait(std::chrono::milliseconds(0)) >= 0 || std::chrono::steady_clock::now() > deadline) {
       ADD_FAILURE() << "tinyproxy did not start: " << proxy->process_->Err() << proxy->Log();

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/hang_guard.h"
 #include "tests/support/run_oru.h"
 
 namespace oru::testing {
@@ -32,11 +33,11 @@ class PtyRun {
   void Type(std::string_view bytes);
   // Reads until the terminal output (or standard error) holds `text`: false
   // when the child ended first or the limit passed.
-  bool WaitOutput(std::string_view text, std::chrono::milliseconds limit = std::chrono::seconds(20));
-  bool WaitStderr(std::string_view text, std::chrono::milliseconds limit = std::chrono::seconds(20));
+  bool WaitOutput(std::string_view text, std::chrono::milliseconds limit = kHangGuard);
+  bool WaitStderr(std::string_view text, std::chrono::milliseconds limit = kHangGuard);
   // Waits for the end of the child (killed after the limit); the terminal
   // output, standard error and the exit code. Later calls give the same.
-  RunResult Wait(std::chrono::milliseconds limit = std::chrono::seconds(30));
+  RunResult Wait(std::chrono::milliseconds limit = kHangGuard);
   // Whether the terminal echoes and edits lines again.
   bool TerminalCooked() const;
 

@@ -165,7 +165,7 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
   // keeps the pipes open kAfterExit after it ended; either fails the test.
   constexpr auto kRunLimit = kHangGuard;
   constexpr auto kDumpTime = std::chrono::seconds(10);
-  constexpr auto kAfterExit = std::chrono::seconds(10);
+  constexpr auto kAfterExit = kHangGuard;
   auto deadline = std::chrono::steady_clock::now() + kRunLimit;
   int status = 0;
   bool reaped = false;
@@ -437,6 +437,12 @@ RunResult RunOru(const std::vector<std::string>& args, const RunOptions& options
 
 RunResult RunBash(const std::string& script, const std::map<std::string, std::string>& env, long memory_mib) {
   return RunProcess({"/bin/bash", "--norc", "--noprofile", "-c", script}, env, "", {.memory_mib = memory_mib});
+}
+
+std::string ShellWaitForFile(const std::string& path) {
+  constexpr auto kStep = std::chrono::milliseconds(50);
+  return "for i in $(seq " + std::to_string((kHangGuard / 2) / kStep) + "); do [ -e '" + path +
+         "' ] && break; sleep 0.05; done; ";
 }
 
 }  // namespace oru::testing

@@ -106,4 +106,12 @@ std::vector<std::string> RunEnvironment(const std::map<std::string, std::string>
 RunResult RunBash(const std::string& script, const std::map<std::string, std::string>& env = {},
                   long memory_mib = 0);
 
+// The part of a RunBash script that waits for the file `path` to appear,
+// looking every 50 ms for at most half of kHangGuard, so that what the
+// script does next (an interrupt, the wait for what it started) still ends
+// within the bound of the run itself.
+//
+//   RunBash(oru + " & pid=$!; " + ShellWaitForFile(ready) + "kill -INT $pid; wait $pid");
+std::string ShellWaitForFile(const std::string& path);
+
 }  // namespace oru::testing

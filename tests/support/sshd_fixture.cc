@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/hang_guard.h"
 #include "tests/support/nss_wrapper.h"
 #include "tests/support/ports.h"
 #include "tests/support/run_oru.h"
@@ -203,7 +204,7 @@ bool SshdFixture::Launch() {
       pid_ = -1;
       return false;
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + kHangGuard;
     bool exited = false;
     while (std::chrono::steady_clock::now() < deadline) {
       int status = 0;
@@ -247,10 +248,10 @@ void SshdFixture::Stop() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGTERM);
   int status = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto deadline = std::chrono::steady_clock::now() + kHangGuard;
   while (::waitpid(pid_, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() >= deadline) {
-      ADD_FAILURE() << "sshd (pid " << pid_ << ") did not end within 10 s of SIGTERM: killed";
+      ADD_FAILURE() << "sshd (pid " << pid_ << ") did not end within " << kHangGuard.count() << " s of SIGTERM: killed";
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, &status, 0);
       break;

@@ -61,7 +61,7 @@ class SerialGateway {
   // The bytes received on the channel so far.
   std::string Received() const;
   // Waits until the bytes received equal `expected` (true), or the limit.
-  bool WaitReceived(const std::string& expected, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+  bool WaitReceived(const std::string& expected, std::chrono::milliseconds limit) const;
   // Closes the open channel (end of file, then close).
   void CloseChannel();
   // Ends the connection's stream without closing the channel first.

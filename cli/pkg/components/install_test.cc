@@ -67,7 +67,7 @@ class InstallTest : public ::testing::Test {
 
   // Updates to release 9.9.9 served as `answer`, within `limit`.
   fendral::errors::Error UpdateTo(const TestingHttpServer::Answer& answer,
-                                  std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+                                  std::chrono::milliseconds limit = oru::testing::kHangGuard) {
     TestingHttpServer srv({{"/release/9.9.9/linux/amd64/oru", answer}});
     url_ = srv.URL() + "/release/9.9.9/linux/amd64/oru";
     auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(limit);

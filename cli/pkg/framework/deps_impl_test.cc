@@ -27,7 +27,7 @@ TEST(DepsImplTest, ARepeatedExecutionReadsAStreamedProfilesFileOnce) {
   std::shared_ptr<Deps> first, second;
   {
     oru::testing::LateFifoWriter writer(fifo, "profiles:\n  default:\n    folder-id: f1\n",
-                                        std::chrono::milliseconds(200), std::chrono::seconds(5));
+                                        std::chrono::milliseconds(200));
     first = NewDeps(*params, env, api::log::NewNop(), nullptr, "trace-1");
     second = NewDeps(*params, env, api::log::NewNop(), nullptr, "trace-1");
   }

@@ -61,7 +61,7 @@ class CallChainTest : public ::testing::Test {
   fendral::errors::Error BuildSDK(int retries, std::shared_ptr<sdk::Credentials> creds) {
     auto sdk = sdk::SDK::Build(pkg::context::Context::Background(),
                                {.Credentials = creds,
-                                .DialContextTimeout = std::chrono::seconds(5),
+                                .DialContextTimeout = oru::testing::kHangGuard,
                                 .TLSConfig = sdk::TLSConfig{.RootCAs = cloud_->ca_pem()},
                                 .Endpoint = cloud_->address()},
                                SDKDialOptions(logger_, true, retries));
@@ -241,7 +241,7 @@ TEST_F(CallChainTest, ASignInInsideACallDoesNotUseUpItsBound) {
     using pkg::grpcstatus::Code;
     auto built = sdk::SDK::Build(pkg::context::Context::Background(),
                                  {.Credentials = *creds,
-                                  .DialContextTimeout = std::chrono::seconds(5),
+                                  .DialContextTimeout = oru::testing::kHangGuard,
                                   .TLSConfig = sdk::TLSConfig{.RootCAs = cloud_->ca_pem()},
                                   .Endpoint = cloud_->address()},
                                  {sdk::grpcclient::WithUnaryInterceptor(sdk::retry::Interceptor({

@@ -144,7 +144,7 @@ class UnixPeer {
         }
         pollfd p{fd, POLLIN, 0};
         char buf[4096];
-        if (::poll(&p, 1, 2000) == 1 && ::recv(fd, buf, sizeof buf, 0) > 0) {
+        if (::poll(&p, 1, oru::testing::kHangGuardPollMs) == 1 && ::recv(fd, buf, sizeof buf, 0) > 0) {
           (void)!::send(fd, answer_.data(), answer_.size(), MSG_NOSIGNAL);
         }
         ::close(fd);

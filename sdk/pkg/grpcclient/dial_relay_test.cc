@@ -48,10 +48,11 @@ int Connect(const DialRelay& relay) {
   return fd;
 }
 
-// What arrives on fd until `want` bytes came, the peer closed, or 5 s passed.
+// What arrives on fd until `want` bytes came, the peer closed, or the hang
+// guard passed.
 std::string Receive(int fd, size_t want) {
   std::string got;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto until = std::chrono::steady_clock::now() + oru::testing::kHangGuard;
   char buf[65536];
   while (got.size() < want && std::chrono::steady_clock::now() < until) {
     pollfd p{fd, POLLIN, 0};
@@ -63,11 +64,11 @@ std::string Receive(int fd, size_t want) {
   return got;
 }
 
-// Whether the peer closes fd within 5 s.
+// Whether the peer closes fd within the hang guard.
 bool Closes(int fd) {
   pollfd p{fd, POLLIN, 0};
   char c;
-  return ::poll(&p, 1, 5000) == 1 && ::recv(fd, &c, 1, 0) <= 0;
+  return ::poll(&p, 1, oru::testing::kHangGuardPollMs) == 1 && ::recv(fd, &c, 1, 0) <= 0;
 }
 
 // A server on loopback that echoes what it gets on each connection.
@@ -95,7 +96,7 @@ class EchoServer {
   dial::Dialer DialerWith(std::string first) const {
     return [this, first](const Context& ctx, const std::string&) -> fendral::errors::Result<dial::NetConn> {
       const int port = std::stoi(listener_.address.substr(listener_.address.rfind(':') + 1));
-      auto conn = pkg::netconn::Conn::Dial(ctx, "127.0.0.1", port, milliseconds(2000));
+      auto conn = pkg::netconn::Conn::Dial(ctx, "127.0.0.1", port, oru::testing::kHangGuard);
       if (conn.ok()) (*conn)->Unread(first);
       return conn;
     };
@@ -210,7 +211,7 @@ TEST(DialRelayTest, ProbesAPlaintextServerWithoutTLS) {
   for (const Row& row : rows) {
     auto relay = DialRelay::Start({.address = "echo-1", .dialer = echo.DialerWith(row.first), .tls = false});
     ASSERT_TRUE(relay.ok()) << TextOf(relay.error());
-    auto failure = (*relay)->Probe(Context::Background(), milliseconds(2000));
+    auto failure = (*relay)->Probe(Context::Background(), oru::testing::kHangGuard);
     ASSERT_TRUE(failure) << row.first;
     EXPECT_EQ(failure->reason, row.want);
     EXPECT_EQ(failure->lasting, row.lasting) << row.first;
@@ -235,7 +236,7 @@ TEST(DialRelayTest, TurnsAwayOtherProcesses) {
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&a.addr), a.len) != 0) ::_exit(2);
     pollfd p{fd, POLLIN, 0};
     char c;
-    ::_exit(::poll(&p, 1, 5000) == 1 && ::recv(fd, &c, 1, 0) == 0 ? 0 : 1);
+    ::_exit(::poll(&p, 1, oru::testing::kHangGuardPollMs) == 1 && ::recv(fd, &c, 1, 0) == 0 ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -70,7 +70,7 @@ class InvokerTest : public ::testing::Test {
     cloud_ = TestCloud::Start();
     cloud_->AddPool(&schema_.pool, &schema_.factory);
     auto conn = Dial(Context::Background(), cloud_->address(),
-                     {WithSecurity(Security::kTLS, cloud_->ca_pem()), WithBlock(std::chrono::seconds(5))});
+                     {WithSecurity(Security::kTLS, cloud_->ca_pem()), WithBlock(oru::testing::kHangGuard)});
     ASSERT_TRUE(conn.ok()) << fendral::errors::TextOf(conn.error());
     conn_ = *conn;
     get_conn_ = [this](const Context&) -> Result<std::shared_ptr<Conn>> { return conn_; };
@@ -187,12 +187,12 @@ class InvokerCancelTest : public InvokerTest {
   }
   // Whether the cloud's journal shows the method's one call cancelled, within a bound.
   bool RecordedCancelled(const std::string& method) {
-    for (int i = 0; i < 500; ++i) {
-      auto calls = cloud_->Calls(method);
-      if (calls.size() == 1 && calls[0].cancelled) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return oru::testing::WaitUntil(
+        [&] {
+          auto calls = cloud_->Calls(method);
+          return calls.size() == 1 && calls[0].cancelled;
+        },
+        std::chrono::milliseconds(10));
   }
   std::atomic<bool> release_{false};
 };

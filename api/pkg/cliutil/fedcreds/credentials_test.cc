@@ -207,7 +207,7 @@ TEST_F(FedSignInTest, BadCallbacksFailAndLeaveCacheAlone) {
     pkg::logutil::ForgetSecrets();
     auto creds = NewCredentials(MakeParams(Browser(c.query, c.path)));
     ASSERT_TRUE(creds.ok());
-    auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(std::chrono::seconds(10));
+    auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(oru::testing::kHangGuard);
     auto token = (*creds)->IAMToken(ctx);
     cancel();
     ASSERT_FALSE(token.ok()) << c.query;
@@ -338,7 +338,7 @@ TEST(FedServerTest, TakesTheFirstRequestWhateverItsPathAndMethod) {
     Server& s = *srv.value();
     EXPECT_THAT(s.Addr(), StartsWith("127.0.0.1:"));
     const std::string base = "http://" + s.Addr();
-    auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(std::chrono::seconds(5));
+    auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(oru::testing::kHangGuard);
     auto first = BrowserGet(base + row.target, row.method);
     ASSERT_TRUE(first.ok());
     EXPECT_EQ(first->status, 303);

@@ -29,6 +29,7 @@
 namespace cli::public_::compute::serialport {
 namespace {
 
+using oru::testing::kHangGuard;
 using tests::testcloud::ScriptedSSHServer;
 using tests::testcloud::SerialGateway;
 namespace ssh = ::pkg::ssh;
@@ -94,7 +95,7 @@ TEST_F(SerialClientTest, QuietConsoleOutlivesTheSessionTimeout) {
   fendral::errors::Error err = client->Pump(in_[0], out);
   typist.join();
   EXPECT_FALSE(err) << err->Text();
-  EXPECT_TRUE(gateway_.WaitReceived("x\r"));
+  EXPECT_TRUE(gateway_.WaitReceived("x\r", kHangGuard));
   EXPECT_EQ(out.str(), "");
   EXPECT_FALSE(client->Close());
 }
@@ -110,7 +111,7 @@ TEST_F(SerialClientTest, EndOfInputEndsTheSessionWithItsError) {
   ASSERT_TRUE(err);
   EXPECT_THAT(err->Text(), ::testing::HasSubstr("failed to handle stdin"));
   EXPECT_THAT(err->Text(), ::testing::HasSubstr(fendral::errors::EndOfInput()->Text()));
-  EXPECT_TRUE(gateway_.WaitReceived("ab"));
+  EXPECT_TRUE(gateway_.WaitReceived("ab", kHangGuard));
 }
 
 // What the console writes, watched from another thread.
@@ -126,7 +127,7 @@ class WatchedOutput : public pkg::ioutil2::Writer {
   }
   bool WaitFor(const std::string& expected) {
     std::unique_lock lock(mu_);
-    return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return text_ == expected; });
+    return changed_.wait_for(lock, kHangGuard, [&] { return text_ == expected; });
   }
   std::string text() {
     std::lock_guard lock(mu_);
@@ -194,7 +195,7 @@ TEST_F(SerialClientTest, AlgorithmsAndNewKeys) {
     fendral::errors::Error err = client->Pump(in[0], out);
     typist.join();
     EXPECT_FALSE(err) << err->Text();
-    EXPECT_TRUE(gateway.WaitReceived(first + second));
+    EXPECT_TRUE(gateway.WaitReceived(first + second, kHangGuard));
     EXPECT_FALSE(client->Close());
     ::close(in[0]);
     ::close(in[1]);
@@ -315,7 +316,8 @@ TEST_F(SerialClientTest, HowTheSessionEnds) {
 TEST_F(SerialClientTest, EachSetUpStepEndsAtItsDeadline) {
   const std::string ignore = ssh::Builder().Byte(ssh::kMsgIgnore).String("").Take();
   auto chatter = [&](ScriptedSSHServer::Conn& c) {
-    for (int i = 0; i < 100 && !c.ClientGone(); ++i) {
+    for (const auto until = std::chrono::steady_clock::now() + kHangGuard;
+         !c.ClientGone() && std::chrono::steady_clock::now() < until;) {
       c.Send(ignore);
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

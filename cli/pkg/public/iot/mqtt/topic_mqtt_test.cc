@@ -58,7 +58,7 @@ TEST(TopicMqttTest, ConnectLoopDecisions) {
       conn.Read();
       if (c.connack >= 0) conn.Write(FakeConnack(c.connack));
       // Every attempt is closed before the next one.
-      if (!conn.WaitClosed(seconds(2))) ++left_open;
+      if (!conn.WaitClosed(oru::testing::kHangGuard)) ++left_open;
     });
     std::vector<Option> options = {PlainBroker(broker), SetConnectTimeout(milliseconds(200))};
     if (c.retries) options.push_back(SetConnectRetriesLimit(c.retries));
@@ -94,12 +94,13 @@ TEST(TopicMqttTest, FullQueueHoldsDeliveryBack) {
     }
     conn.WaitClosed();
   });
-  auto session = NewTopicMqtt(pkg::context::Context::Background(), {PlainBroker(broker), SetConnectTimeout(seconds(2))});
+  auto session = NewTopicMqtt(pkg::context::Context::Background(),
+                              {PlainBroker(broker), SetConnectTimeout(oru::testing::kHangGuard)});
   ASSERT_TRUE(session.ok()) << session.error()->Text();
   ASSERT_EQ((*session)->SubscribeAndWait(pkg::context::Context::Background(), "t", 0), nullptr);
   std::this_thread::sleep_for(milliseconds(300));
   for (int i = 0; i < kMessages; ++i) {
-    auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(seconds(5));
+    auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(oru::testing::kHangGuard);
     auto message = (*session)->Messages().Receive(ctx);
     ASSERT_TRUE(message.ok() && *message) << "message " << i;
     EXPECT_EQ((*message)->payload, std::to_string(i));
@@ -121,10 +122,11 @@ TEST(TopicMqttTest, AHeldReaderKeepsItsSession) {
   auto pool = std::make_shared<pkg::netconn::CertPool>();
   pool->Add(*ca);
   const AuthCreds creds{.Username = MosquittoFixture::kUser, .Password = MosquittoFixture::kPassword};
-  auto session = NewTopicMqtt(pkg::context::Context::Background(),
-                              {AddBroker("127.0.0.1:" + std::to_string(broker->password_port())), SetCertPool(pool),
-                               SetAuthCreds(&creds), SetKeepalive(seconds(1)), SetConnectTimeout(seconds(2)),
-                               [](clientOptions& o) { o.options.ping_timeout = milliseconds(500); }});
+  auto session =
+      NewTopicMqtt(pkg::context::Context::Background(),
+                   {AddBroker("127.0.0.1:" + std::to_string(broker->password_port())), SetCertPool(pool),
+                    SetAuthCreds(&creds), SetKeepalive(seconds(1)), SetConnectTimeout(oru::testing::kHangGuard),
+                    [](clientOptions& o) { o.options.ping_timeout = milliseconds(500); }});
   ASSERT_TRUE(session.ok()) << session.error()->Text();
   ASSERT_EQ((*session)->SubscribeAndWait(pkg::context::Context::Background(), "tele/held", 1), nullptr);
   std::string publish = "seq 1 " + std::to_string(kMessages) + " | exec";
@@ -134,7 +136,7 @@ TEST(TopicMqttTest, AHeldReaderKeepsItsSession) {
   // The broker drops a client it has not heard from in 1.5 s.
   std::this_thread::sleep_for(seconds(6));
   for (int i = 1; i <= kMessages; ++i) {
-    auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(seconds(5));
+    auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(oru::testing::kHangGuard);
     auto message = (*session)->Messages().Receive(ctx);
     ASSERT_TRUE(message.ok() && *message) << "message " << i << "\n" << broker->Log();
     ASSERT_EQ((*message)->payload, std::to_string(i));
@@ -160,9 +162,11 @@ TEST(TopicMqttTest, QueueHoldsMessagesUpToItsBytes) {
     queue.Push({.topic = "t", .payload = std::string(MessageQueue::kCapacityBytes, 'y')});
     ++pushed;
   });
+  // The sender fills the room, then waits.
+  EXPECT_TRUE(oru::testing::WaitUntil([&] { return pushed >= kFit; }, milliseconds(5)));
   std::this_thread::sleep_for(milliseconds(200));
   EXPECT_EQ(pushed, kFit);
-  auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(seconds(5));
+  auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(oru::testing::kHangGuard);
   for (size_t i = 0; i <= kFit; ++i) {
     auto message = queue.Receive(ctx);
     ASSERT_TRUE(message.ok() && *message) << i;
@@ -179,7 +183,7 @@ TEST(TopicMqttTest, QueueHoldsMessagesUpToItsBytes) {
 // message before it.
 TEST(TopicMqttTest, QueueCountsTheTakenMessageAndEndsAfterTheRest) {
   MessageQueue queue;
-  auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(seconds(5));
+  auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(oru::testing::kHangGuard);
   queue.Push({.topic = "t", .payload = std::string(MessageQueue::kCapacityBytes, 'a')});
   auto first = queue.Receive(ctx);
   ASSERT_TRUE(first.ok() && *first);
@@ -206,7 +210,8 @@ TEST(TopicMqttTest, PublishWaitEndsWithItsContext) {
     conn.Write(FakeConnack(0));
     conn.WaitClosed();  // never acknowledges
   });
-  auto session = NewTopicMqtt(pkg::context::Context::Background(), {PlainBroker(broker), SetConnectTimeout(seconds(2))});
+  auto session = NewTopicMqtt(pkg::context::Context::Background(),
+                              {PlainBroker(broker), SetConnectTimeout(oru::testing::kHangGuard)});
   ASSERT_TRUE(session.ok()) << session.error()->Text();
   auto [ctx, cancel] = pkg::context::Context::Background().WithTimeout(milliseconds(200));
   auto start = Clock::now();

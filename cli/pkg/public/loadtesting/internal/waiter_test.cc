@@ -15,6 +15,7 @@
 
 #include "tests/support/cloud_sdk.h"
 #include "tests/support/fake_deps.h"
+#include "tests/support/hang_guard.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/loadtesting/api/v1/test_service.pb.h"
 
@@ -70,7 +71,7 @@ class ProgressTicks : public Ticker {
     std::unique_lock lock(mu_);
     pending_.insert(pending_.end(), ticks.begin(), ticks.end());
     cv_.notify_all();
-    cv_.wait_for(lock, 5s, [&] { return pending_.empty() && waiting_; });
+    cv_.wait_for(lock, oru::testing::kHangGuard, [&] { return pending_.empty() && waiting_; });
   }
 
  private:
