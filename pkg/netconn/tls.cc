@@ -9,6 +9,7 @@
 #include "pkg/crypto/openssl_init.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
+#include "pkg/logutil/hider.h"
 
 namespace pkg::netconn {
 
@@ -83,6 +84,7 @@ Result<KeyPair> LoadX509KeyPair(const std::string& cert_file, const std::string&
   auto& fs = fs::OsFileSystem::Instance();
   ORU_ASSIGN_OR_RETURN(std::string cert_text, fs::ReadNamedFile(fs, cert_file, fs::InputKind::kKeyOrCertificate));
   ORU_ASSIGN_OR_RETURN(std::string key_text, fs::ReadNamedFile(fs, key_file, fs::InputKind::kKeyOrCertificate));
+  pkg::logutil::RegisterSecret(key_text);
   crypto::InitOpenSSL();
   KeyPair pair;
   BioPtr certs = MemBio(cert_text);

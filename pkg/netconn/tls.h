@@ -68,8 +68,10 @@ struct KeyPair {
 };
 
 // Loads the certificate chain of one PEM file and the private key of another
-// as one pair; the key must belong to the leaf. File errors read like the
-// operating system's ("open x: no such file or directory").
+// as one pair; the key must belong to the leaf. The key file's text is a
+// secret of the run (pkg::logutil::RegisterSecret) from its reading on. File
+// errors read like the operating system's ("open x: no such file or
+// directory").
 fendral::errors::Result<KeyPair> LoadX509KeyPair(const std::string& cert_file, const std::string& key_file);
 
 }  // namespace pkg::netconn

@@ -21,6 +21,7 @@
 #include "tests/testcloud/iam_tokens.h"
 #include "tests/testcloud/secrets.h"
 #include "tests/testcloud/test_cloud.h"
+#include "zarvok/cloud/compute/v1/instance.pb.h"
 
 namespace oru::testing {
 namespace {
@@ -34,6 +35,7 @@ constexpr char kEndpointCreate[] = "/zarvok.cloud.zedoradeduve.v1.EndpointServic
 constexpr char kTokenCreate[] = "/zarvok.cloud.iam.v1.IamTokenService/Create";
 constexpr char kDeviceCreate[] = "/zarvok.cloud.iot.devices.v1.DeviceService/Create";
 constexpr char kCertificateCreate[] = "/zarvok.cloud.certificatemanager.v1.CertificateService/Create";
+constexpr char kInstanceUpdate[] = "/zarvok.cloud.compute.v1.InstanceService/Update";
 constexpr char kMetadataTokenPath[] = "/computeMetadata/v1/instance/service-accounts/default/token";
 
 std::string LogDir(const std::string& home) { return home + "/.config/zarvok-cloud/logs"; }
@@ -363,6 +365,21 @@ TEST(RunSecretsTest, ASecretIsHiddenFromTheMomentTheRunHoldsIt) {
   std::ofstream(dir + "/k1.txt") << "password=${ORU_TEST_PUT};user=u\n";
   std::ofstream(dir + "/group.yaml") << "name: g1\ninstance_template:\n  metadata:\n    k1: XkSeCrEtGrOuP16\n"
                                         "    k2: other\n";
+  // A private key that the serial console only reads, for an instance it
+  // finds, and the key's body joined, as a peer may quote it.
+  auto made = RunBash("cd " + dir + " && openssl genrsa -traditional -out ssh.pem 2048 2>/dev/null");
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::string ssh_pem = ReadWholeFile(dir + "/ssh.pem");
+  std::string ssh_body;
+  for (size_t at = ssh_pem.find('\n') + 1, end; (end = ssh_pem.find('\n', at)) != std::string::npos; at = end + 1) {
+    if (ssh_pem.compare(at, 5, "-----") != 0) ssh_body += ssh_pem.substr(at, end - at);
+  }
+  auto instance = std::make_unique<zarvok::cloud::compute::v1::Instance>();
+  instance->set_id("instance-1");
+  instance->set_folder_id("folder-1");
+  cloud->Put("zarvok.cloud.compute.v1.InstanceService", std::move(instance));
+  cloud->SetEndpoint("serialssh", "127.0.0.1:1");
+  cloud->SetEndpoint("storage", "127.0.0.1:1");
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -375,6 +392,8 @@ TEST(RunSecretsTest, ASecretIsHiddenFromTheMomentTheRunHoldsIt) {
     // What the trace log shows where the secret stood.
     std::string shown;
     std::optional<TestingHttpServer::Answer> metadata = std::nullopt;
+    // What the run reads on standard input: answers typed at its prompts.
+    std::string stdin_text = {};
   } cases[] = {
       {"the environment's IAM token in the listing's refusal",
        {"resource-manager", "folder", "get", "--id", "folder-1"},
@@ -476,6 +495,49 @@ TEST(RunSecretsTest, ASecretIsHiddenFromTheMomentTheRunHoldsIt) {
        refusing("bad value XkSeCrEtGrOuP16 here"),
        "XkSeCrEtGrOuP16",
        "bad value *** hidden *** here"},
+      // What a prompt reads is a secret from its reading on: a password,
+      // the token `init` asks for; so is a private key file that a command
+      // only reads.
+      {"a password typed at the prompt in the listing's refusal",
+       {"iot", "registry", "password", "add", "--registry-id", "r1"},
+       {},
+       {},
+       list,
+       refusing("bad password XkSeCrEtPrOmPt17 here"),
+       "XkSeCrEtPrOmPt17",
+       "bad password *** hidden *** here",
+       std::nullopt,
+       "XkSeCrEtPrOmPt17\n"},
+      {"a password typed at a create's prompt in the listing's refusal",
+       {"iot", "registry", "create", "--name", "r1", "--read-password"},
+       {},
+       {},
+       list,
+       refusing("bad password XkSeCrEtPrOmPt18 here"),
+       "XkSeCrEtPrOmPt18",
+       "bad password *** hidden *** here",
+       std::nullopt,
+       "XkSeCrEtPrOmPt18\n"},
+      // The run signs in by the environment's IAM token: the typed one is
+      // never sent.
+      {"the token typed at init in the refusal of the cloud list",
+       {"init"},
+       {},
+       {},
+       "/zarvok.cloud.resourcemanager.v1.CloudService/List",
+       refusing("bad token oauth-typed-secret-19 here"),
+       "oauth-typed-secret-19",
+       "bad token *** hidden *** here",
+       std::nullopt,
+       "oauth-typed-secret-19\n"},
+      {"the serial console's private key in the refusal of the instance's update",
+       {"compute", "connect-to-serial-port", "--instance-id", "instance-1", "--ssh-key", dir + "/ssh.pem"},
+       {},
+       {},
+       kInstanceUpdate,
+       refusing("bad key " + ssh_body + " here"),
+       ssh_body,
+       "bad key *** hidden *** here"},
       {"the metadata service's token in a reply whose expiry does not read",
        {"resource-manager", "folder", "get", "--id", "folder-1"},
        {{"config", "set", "instance-service-account", "true"}},
@@ -509,7 +571,8 @@ TEST(RunSecretsTest, ASecretIsHiddenFromTheMomentTheRunHoldsIt) {
     if (c.handler) cloud->SetHandler(c.method, c.handler);
     std::vector<std::string> args = {"--endpoint", cloud->address()};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    auto r = RunOru(args, {.env = env, .home = home, .secrets = {{"the case's secret", c.secret}}});
+    auto r = RunOru(args,
+                    {.stdin_text = c.stdin_text, .env = env, .home = home, .secrets = {{"the case's secret", c.secret}}});
     if (c.handler) cloud->SetHandler(c.method, nullptr);
     const std::string log = TraceLogOf(home);
     EXPECT_NE(log.find(c.shown), std::string::npos) << log;

@@ -4,6 +4,7 @@
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "pkg/fs/named_file.h"
+#include "pkg/logutil/hider.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/numbers.h"
 
@@ -54,6 +55,13 @@ Result<std::string> Interactive::InputWithDefault(std::string_view prompt, const
   std::string shown = hide_default ? Mask(default_value) : default_value;
   ORU_ASSIGN_OR_RETURN(std::string answer, InputString(std::string(prompt) + "[" + shown + "] "));
   if (IsBlank(answer)) return default_value;
+  return answer;
+}
+
+Result<std::string> Interactive::InputSecret(std::string_view prompt, const std::string& default_value) {
+  ORU_ASSIGN_OR_RETURN(std::string answer,
+                       default_value.empty() ? InputString(prompt) : InputWithDefault(prompt, default_value, true));
+  pkg::logutil::RegisterSecret(answer);
   return answer;
 }
 

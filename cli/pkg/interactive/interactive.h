@@ -46,6 +46,11 @@ class Interactive {
   fendral::errors::Result<std::string> InputWithDefault(std::string_view prompt, const std::string& default_value,
                                                         bool hide_default);
 
+  // Asks for a secret (a token): as InputString, or with a default as
+  // InputWithDefault with the default masked. The answer is a secret of the
+  // run (pkg::logutil::RegisterSecret) from its reading on, before any call.
+  fendral::errors::Result<std::string> InputSecret(std::string_view prompt, const std::string& default_value);
+
   // Lists the options numbered from 1 under the title and returns the
   // zero-based index of the one chosen; asks again until the answer is valid.
   fendral::errors::Result<int> InputOption(std::string_view title, const std::vector<std::string>& options);

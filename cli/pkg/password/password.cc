@@ -6,6 +6,7 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/framework/deps.h"
 #include "pkg/fs/named_file.h"
+#include "pkg/logutil/hider.h"
 
 namespace cli::password {
 namespace {
@@ -116,6 +117,7 @@ Result<std::string> ReadPasswordFromPipe(framework::Deps& deps) { return ReadPas
 Result<std::string> ReadPasswordFromPipe(pkg::ioutil2::Reader& in) {
   ORU_ASSIGN_OR_RETURN(std::string line, pkg::ioutil2::ReadLine(in, kPasswordLimit, pkg::ioutil2::kStdinName));
   std::erase_if(line, [](char c) { return c == '\r' || c == '\n'; });
+  pkg::logutil::RegisterSecret(line);
   return line;
 }
 

@@ -11,6 +11,7 @@
 #include "cli/pkg/password/password.h"
 #include "pkg/crypto/wipe.h"
 #include "pkg/fs/path_error.h"
+#include "pkg/logutil/hider.h"
 
 namespace cli::password {
 
@@ -76,6 +77,7 @@ Result<std::string> ReadTerminalPassword(int fd, const std::function<fendral::er
     }
   }
   tcsetattr(fd, TCSANOW, &saved);
+  if (result.ok()) pkg::logutil::RegisterSecret(*result);
   return result;
 }
 

@@ -29,6 +29,7 @@
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
 #include "pkg/fs/path_error.h"
+#include "pkg/logutil/hider.h"
 #include "pkg/netconn/http_client.h"
 #include "sdk/gen/apiendpoint/apiendpoint.h"
 #include "sdk/gen/compute/compute.h"
@@ -219,8 +220,10 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
   Result<sp::Key> LoadSSHPrivateKey(framework::Deps& deps, const std::string& path) {
     auto text = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::InputKind::kKeyOrCertificate);
     if (!text.ok()) return clierrors::WithMessagef(text.error(), "failed to load private key {}", path);
-    // The file's text, its key block and the passphrase are wiped once the
-    // key is parsed.
+    // The key is never sent, yet a peer's text may quote it: it is a secret
+    // of the run from its reading on. The file's text, its key block and the
+    // passphrase are wiped once the key is parsed.
+    pkg::logutil::RegisterSecret(*text);
     pkg::crypto::WipeOnExit wipe_text(&*text);
     ORU_ASSIGN_OR_RETURN(sp::PemBlock block, sp::FirstPemBlock(*text));
     std::string passphrase;

@@ -147,8 +147,7 @@ Result<std::string> UI::InputProfileName() {
 }
 
 Result<std::string> UI::InputToken(const std::string& oauth_token_url, const std::string& old_token) {
-  if (!old_token.empty()) return in_.InputWithDefault(EnterOAuthWelcome(oauth_token_url), old_token, true);
-  return in_.InputString(EnterOAuthWelcome(oauth_token_url));
+  return in_.InputSecret(EnterOAuthWelcome(oauth_token_url), old_token);
 }
 
 Result<Cloud> UI::SelectAndAcknowledgeCloud(const std::vector<Cloud>& clouds) {
