@@ -30,8 +30,10 @@ class instanceServiceAccountCredentials final : public NonExchangeableCredential
   instanceServiceAccountCredentials(std::string metadata_service_addr, MetadataHTTPClient client);
 
   // The token and its expiry: one second before the service's "expires_in"
-  // runs out, in whole seconds. Errors read "failed to get compute instance
-  // service account token from instance metadata service: GET <url>: <cause>".
+  // runs out, in whole seconds. A reply without a token, or with an empty
+  // one, is refused ("the instance metadata service gave an empty IAM
+  // token"). Errors read "failed to get compute instance service account
+  // token from instance metadata service: GET <url>: <cause>".
   fendral::errors::Result<CreateIamTokenResponse> IAMToken(const pkg::context::Context& ctx) override;
   std::string TokenSource() const override { return "the instance metadata service"; }
 

@@ -155,6 +155,10 @@ TEST(InstanceServiceAccountTest, FailuresNameTheRequest) {
       {"a NaN before a failed reply's token, its key escaped",
        Response("500 Internal Server Error", R"({"expires_in":NaN, "access\u005ftoken" : "t1.secret"})"),
        "500 Internal Server Error"},
+      // No call can carry an empty token.
+      {"no token", Response("200 OK", "{}"), "the instance metadata service gave an empty IAM token"},
+      {"an empty token", Response("200 OK", R"({"access_token":"","expires_in":3600})"),
+       "the instance metadata service gave an empty IAM token"},
       {"a lifetime past a double's range", Response("200 OK", R"({"access_token":"t1.secret","expires_in":1e400})"),
        "body unmarshal failed: metadata reply: expires_in is a number past a double's range, not an integer"},
       {"a NUL after the reply",

@@ -132,21 +132,43 @@ TEST_F(HostilePeerTest, ATokenNoHeaderMayCarryIsRefusedBeforeAnyCall) {
   EXPECT_EQ(CallsBeyondTheToken(), 0u);
 }
 
-// The instance metadata service as the token's source.
+// The instance metadata service as the token's source: a token no header
+// may carry, or none, is refused before any call, also by the command that
+// only prints it.
 TEST_F(HostilePeerTest, AMetadataTokenNoHeaderMayCarryIsRefused) {
   using Answer = TestingHttpServer::Answer;
-  TestingHttpServer metadata({{"/computeMetadata/v1/instance/service-accounts/default/token",
-                               Answer{200, "OK", R"({"access_token":"metadata-token\u000d-1","expires_in":3600})"}}},
-                             "169.254.169.254", 80);
-  ASSERT_TRUE(metadata.listening());
+  const std::vector<std::string> list = {"resource-manager", "folder", "list"};
+  const std::vector<std::string> print = {"iam", "create-token"};
+  struct Case {
+    const char* name;
+    std::string body;
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {"a carriage return", R"({"access_token":"metadata-token\u000d-1","expires_in":3600})", list,
+       "the IAM token from the instance metadata service holds a character"},
+      {"no token", "{}", list, "the instance metadata service gave an empty IAM token"},
+      {"no token, printed", "{}", print, "the instance metadata service gave an empty IAM token"},
+      {"an empty token, printed", R"({"access_token":"","expires_in":3600})", print,
+       "the instance metadata service gave an empty IAM token"},
+  };
   const std::string home = MakeTempDir();
   ASSERT_EQ(RunOru({"config", "set", "instance-service-account", "true"}, {.home = home}).exit_code, 0);
-  RunResult r = RunOru({"--endpoint", cloud_->address(), "--cloud-id", "cloud-1", "resource-manager", "folder", "list"},
-                       {.env = {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", cloud_->ca_file()}}, .home = home});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find("the IAM token from the instance metadata service holds a character"), std::string::npos)
-      << r.err;
-  EXPECT_EQ(CallsBeyondTheToken(), 0u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cloud_->ClearCalls();
+    TestingHttpServer metadata({{"/computeMetadata/v1/instance/service-accounts/default/token",
+                                 Answer{200, "OK", c.body}}},
+                               "169.254.169.254", 80);
+    ASSERT_TRUE(metadata.listening());
+    std::vector<std::string> args = {"--endpoint", cloud_->address(), "--cloud-id", "cloud-1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = RunOru(args, {.env = {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", cloud_->ca_file()}}, .home = home});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(CallsBeyondTheToken(), 0u);
+  }
 }
 
 // Expiry times beyond the clock either way are clamped to it: no overflow,

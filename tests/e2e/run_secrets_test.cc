@@ -571,8 +571,8 @@ TEST(RunSecretsTest, ASecretIsHiddenFromTheMomentTheRunHoldsIt) {
     if (c.handler) cloud->SetHandler(c.method, c.handler);
     std::vector<std::string> args = {"--endpoint", cloud->address()};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    auto r = RunOru(args,
-                    {.stdin_text = c.stdin_text, .env = env, .home = home, .secrets = {{"the case's secret", c.secret}}});
+    auto r = RunOru(
+        args, {.stdin_text = c.stdin_text, .env = env, .home = home, .secrets = {{"the case's secret", c.secret}}});
     if (c.handler) cloud->SetHandler(c.method, nullptr);
     const std::string log = TraceLogOf(home);
     EXPECT_NE(log.find(c.shown), std::string::npos) << log;
