@@ -90,17 +90,16 @@ std::vector<std::string> TokensAnywhere(std::string_view body) {
   return tokens;
 }
 
-// Reads the reply into its fields: unknown keys are ignored, null leaves a
-// field unset, a value of the wrong type is an error.
-Result<metadataTokenReply> DecodeReply(const std::string& body) {
-  auto read = pkg::protojson::Read<nlohmann::json>(body);
+// Reads the reply, `read` from its body, into its fields: unknown keys are
+// ignored, null leaves a field unset, a value of the wrong type is an error.
+Result<metadataTokenReply> DecodeReply(const std::string& body, const Result<nlohmann::json>& read) {
   if (!read.ok()) {
     if (body.find_first_not_of(" \t\r\n") == std::string::npos) {
       return fendral::errors::Plain("metadata reply: the body is empty");
     }
     return fendral::errors::Plain("metadata reply: " + fendral::errors::TextOf(read.error()));
   }
-  const nlohmann::json& doc = *read;
+  const nlohmann::json& doc = read.value();
   if (doc.is_null()) return metadataTokenReply{};
   if (!doc.is_object()) {
     return fendral::errors::Newf("metadata reply: the body is {}, not an object", JSONKind(doc));
@@ -123,6 +122,18 @@ Result<metadataTokenReply> DecodeReply(const std::string& body) {
     }
   }
   return reply;
+}
+
+// What is written of a reply in place of its head, or of its body, where
+// the body does not read as JSON.
+std::string WithheldHead(int status) {
+  return fmt::format(
+      "status {}; the rest of the reply is not written: its body does not read as JSON and may carry "
+      "the token",
+      status);
+}
+std::string WithheldBody(size_t size) {
+  return fmt::format("({} bytes, not written: they do not read as JSON and may carry the token)", size);
 }
 
 }  // namespace
@@ -158,9 +169,17 @@ Result<CreateIamTokenResponse> instanceServiceAccountCredentials::iamToken(const
   // line (the reply's head, a failed reply's body among them) can repeat it:
   // whatever the status, and whether or not the body reads as JSON.
   for (const std::string& token : TokensAnywhere(resp->body)) pkg::logutil::RegisterSecret(token);
-  Result<metadataTokenReply> reply = DecodeReply(resp->body);
+  const auto read = pkg::protojson::Read<nlohmann::json>(resp->body);
+  Result<metadataTokenReply> reply = DecodeReply(resp->body, read);
+  // The token is found only in a body that reads as JSON. A reply whose body
+  // was read and reads otherwise (a form, a page, nothing) may carry it
+  // anywhere, its status line and headers too: of such a reply only the
+  // status code is written, in the log and in the error. A 404's body is not
+  // read, nor one whose reading failed: those replies are written whole.
+  const bool whole = read.ok() || resp->status == 404 || resp->body_error;
   log_(api::log::Level::kInfo,
-       "Metadata service instance SA token response (without body, because contains sensitive token):\n" + resp->head);
+       "Metadata service instance SA token response (without body, because contains sensitive token):\n" +
+           (whole ? resp->head : WithheldHead(resp->status)));
 
   if (resp->status == 404) {
     return fendral::errors::Plain(resp->status_text +
@@ -168,10 +187,13 @@ Result<CreateIamTokenResponse> instanceServiceAccountCredentials::iamToken(const
                                   "Instance.service_account_id should not be empty.");
   }
   if (resp->status != 200) {
-    std::string body = resp->body_error ? "Failed response body read failed: " + resp->body_error->Text() : resp->body;
+    const std::string status = whole ? resp->status_text : std::to_string(resp->status);
+    std::string body = resp->body_error ? "Failed response body read failed: " + resp->body_error->Text()
+                       : whole          ? resp->body
+                                        : WithheldBody(resp->body.size());
     log_(api::log::Level::kError,
-         fmt::format("Metadata service instance SA token get failed: {}. Body:\n{}", resp->status_text, body));
-    return fendral::errors::Plain(resp->status_text);
+         fmt::format("Metadata service instance SA token get failed: {}. Body:\n{}", status, body));
+    return fendral::errors::Plain(status);
   }
   if (resp->body_error) return fendral::errors::Plain("reponse read failed: " + resp->body_error->Text());
   if (!reply.ok()) {

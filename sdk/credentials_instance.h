@@ -32,7 +32,9 @@ class instanceServiceAccountCredentials final : public NonExchangeableCredential
   // The token and its expiry: one second before the service's "expires_in"
   // runs out, in whole seconds. A reply without a token, or with an empty
   // one, is refused ("the instance metadata service gave an empty IAM
-  // token"). Errors read "failed to get compute instance service account
+  // token"). Of a reply whose body does not read as JSON, where a token it
+  // carries cannot be found, the log and the errors write the status code
+  // alone. Errors read "failed to get compute instance service account
   // token from instance metadata service: GET <url>: <cause>".
   fendral::errors::Result<CreateIamTokenResponse> IAMToken(const pkg::context::Context& ctx) override;
   std::string TokenSource() const override { return "the instance metadata service"; }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "pkg/logutil/hider.h"
 #include "tests/support/hang_guard.h"
 #include "tests/support/testing_http_server.h"
@@ -130,7 +134,7 @@ TEST(InstanceServiceAccountTest, FailuresNameTheRequest) {
       {"404", Response("404 Not Found", "nope"),
        "404 Not Found.\nIs this compute instance running using Service Account? That is, "
        "Instance.service_account_id should not be empty."},
-      {"500", Response("500 Internal Server Error", "boom"), "500 Internal Server Error"},
+      {"500", Response("500 Internal Server Error", R"({"error":"boom"})"), "500 Internal Server Error"},
       {"bad json", Response("200 OK", R"({"access_token":"t1.secret","expires_in":"soon"})"),
        "body unmarshal failed: metadata reply: expires_in is a string, not an integer"},
       // The token is a secret of the run before the head is logged, whether
@@ -138,23 +142,36 @@ TEST(InstanceServiceAccountTest, FailuresNameTheRequest) {
       {"bad json, the token repeated in the head",
        WithDebugHeader(Response("200 OK", R"({"access_token":"t1.secret","expires_in":"soon"})")),
        "body unmarshal failed: metadata reply: expires_in is a string, not an integer"},
-      // A failed reply's body is logged: a token it gives is hidden there,
-      // also beside a fault of the body.
+      // A failed reply's body is logged where it reads as JSON: a token it
+      // gives is hidden there. One that does not read is not written, nor
+      // is the rest of its reply but the status code.
       {"a token in a failed reply's body", Response("500 Internal Server Error", R"({"access_token":"t1.secret"})"),
        "500 Internal Server Error"},
       {"a token before a fault of a failed reply's body",
-       WithDebugHeader(Response("500 Internal Server Error", R"({"access_token":"t1.secret",,)")),
-       "500 Internal Server Error"},
+       WithDebugHeader(Response("500 Internal Server Error", R"({"access_token":"t1.secret",,)")), "500"},
       // ... and after what stops the JSON reader: the token is found all the same.
       {"a byte order mark before a failed reply's token",
-       Response("500 Internal Server Error", "\xef\xbb\xbf{\"access_token\":\"t1.secret\"}"),
-       "500 Internal Server Error"},
+       Response("500 Internal Server Error", "\xef\xbb\xbf{\"access_token\":\"t1.secret\"}"), "500"},
       {"a NUL before a failed reply's token",
        Response("500 Internal Server Error", std::string("{\"a\":\"b\"") + '\0' + ",\"access_token\":\"t1.secret\"}"),
-       "500 Internal Server Error"},
+       "500"},
       {"a NaN before a failed reply's token, its key escaped",
-       Response("500 Internal Server Error", R"({"expires_in":NaN, "access\u005ftoken" : "t1.secret"})"),
-       "500 Internal Server Error"},
+       Response("500 Internal Server Error", R"({"expires_in":NaN, "access\u005ftoken" : "t1.secret"})"), "500"},
+      // A failed reply whose body does not read as JSON may carry the token
+      // anywhere, where it cannot be found: only its status code is written.
+      {"a token in a failed reply written as a form",
+       Response("500 Internal Server Error", "access_token=t1.secret&expires_in=3600"), "500"},
+      {"a token in a failed reply written as a page",
+       Response("503 Service Unavailable", "<html><p>token: t1.secret</p></html>"), "503"},
+      {"a token in a failed reply written as YAML", Response("500 Internal Server Error", "access_token: t1.secret\n"),
+       "500"},
+      {"a token in a failed reply written as a dict",
+       Response("500 Internal Server Error", "{'access_token': 't1.secret'}"), "500"},
+      {"a token in a failed reply's status line", Response("500 issued t1.secret", "x"), "500"},
+      {"a token in a failed reply's header", WithDebugHeader(Response("500 Internal Server Error", "")), "500"},
+      {"a token in a header of a reply written as a form",
+       WithDebugHeader(Response("200 OK", "access_token=t1.secret")),
+       "body unmarshal failed: metadata reply: not valid JSON at byte 1"},
       // No call can carry an empty token.
       {"no token", Response("200 OK", "{}"), "the instance metadata service gave an empty IAM token"},
       {"an empty token", Response("200 OK", R"({"access_token":"","expires_in":3600})"),
@@ -188,13 +205,30 @@ TEST(InstanceServiceAccountTest, FailuresNameTheRequest) {
     EXPECT_EQ(logged.All().find("t1.secret"), std::string::npos) << c.name;
   }
   pkg::logutil::ForgetSecrets();
-  LoopbackServer server(Response("500 Internal Server Error", "boom"));
-  Logged logged;
-  (void)CredsFor(server.Addr(), &logged)->IAMToken(Context::Background());
-  ASSERT_EQ(logged.lines.size(), 3u);
-  EXPECT_EQ(logged.lines[2].first, api::log::Level::kError);
-  EXPECT_EQ(logged.lines[2].second,
-            "Metadata service instance SA token get failed: 500 Internal Server Error. Body:\nboom");
+  // A failed reply's body is logged where it reads as JSON; else its size.
+  for (const auto& [body, head, logged_failure] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {R"({"error":"boom"})", "HTTP/1.1 500 Internal Server Error\r\n",
+            "Metadata service instance SA token get failed: 500 Internal Server Error. Body:\n{\"error\":\"boom\"}"},
+           {"boom",
+            "status 500; the rest of the reply is not written: its body does not read as JSON and may carry the "
+            "token",
+            "Metadata service instance SA token get failed: 500. Body:\n(4 bytes, not written: they do not read as "
+            "JSON "
+            "and may carry the token)"},
+       }) {
+    LoopbackServer server(Response("500 Internal Server Error", body));
+    Logged logged;
+    (void)CredsFor(server.Addr(), &logged)->IAMToken(Context::Background());
+    ASSERT_EQ(logged.lines.size(), 3u);
+    EXPECT_EQ(logged.lines[1].second.rfind("Metadata service instance SA token response (without body, because "
+                                           "contains sensitive token):\n" +
+                                               head,
+                                           0),
+              0u)
+        << logged.lines[1].second;
+    EXPECT_EQ(logged.lines[2].first, api::log::Level::kError);
+    EXPECT_EQ(logged.lines[2].second, logged_failure);
+  }
 }
 
 TEST(InstanceServiceAccountTest, UnreachableOrSilentServiceEndsPromptly) {

@@ -558,6 +558,19 @@ TEST(RunSecretsTest, ASecretIsHiddenFromTheMomentTheRunHoldsIt) {
        metadata_token,
        R"({"access_token":"*** hidden ***"})",
        TestingHttpServer::Answer{.status = 500, .body = R"({"access_token":")" + metadata_token + R"("})"}},
+      // A failed reply that does not read as JSON is written as its status
+      // code: its token, in a form, cannot be found.
+      {"the metadata service's token in a failed reply written as a form",
+       {"resource-manager", "folder", "get", "--id", "folder-1"},
+       {{"config", "set", "instance-service-account", "true"}},
+       {},
+       "",
+       nullptr,
+       metadata_token,
+       "get failed: 500. Body:\\n(45 bytes, not written",
+       TestingHttpServer::Answer{
+           .raw = "HTTP/1.1 500 issued " + metadata_token + "\r\nX-Debug: issued " + metadata_token +
+                  "\r\nContent-Length: 45\r\n\r\naccess_token=" + metadata_token + "&expires_in=3600"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
