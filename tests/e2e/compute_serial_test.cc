@@ -342,6 +342,20 @@ TEST_F(SerialConsoleTest, EncryptedKeyPromptsForItsPassphrase) {
   const std::string key_path = MakeTempDir() + "/legacy_key";
   std::ofstream(key_path) << KeyPEM("secret-pass-1");
   {
+    // The passphrase is a secret of the run from its reading on: a peer's
+    // text that quotes it shows it hidden.
+    cloud_->SetHandler(kInstanceUpdate, tests::testcloud::FailWith(grpc::StatusCode::PERMISSION_DENIED,
+                                                                   "bad passphrase secret-pass-1 here"));
+    PtyRun quoted(WithCloud(Args({"--instance-name", "vm-1", "--ssh-key", key_path})), Options());
+    ASSERT_TRUE(quoted.WaitOutput("Enter private key password: ")) << quoted.Wait().err;
+    quoted.Type("secret-pass-1\r");
+    RunResult r = quoted.Wait();
+    cloud_->SetHandler(kInstanceUpdate, nullptr);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_THAT(r.err, HasSubstr("bad passphrase *** hidden *** here"));
+    EXPECT_THAT(r.err, Not(HasSubstr("secret-pass-1")));
+  }
+  {
     PtyRun run(WithCloud(Args({"--instance-name", "vm-1", "--ssh-key", key_path})), Options());
     ASSERT_TRUE(run.WaitOutput("Enter private key password: ")) << run.Wait().err;
     run.Type("secret-pass-1\r");
