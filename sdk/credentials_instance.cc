@@ -128,8 +128,8 @@ Result<metadataTokenReply> DecodeReply(const std::string& body, const Result<nlo
 // the body does not read as JSON.
 std::string WithheldHead(int status) {
   return fmt::format(
-      "status {}; the rest of the reply is not written: its body does not read as JSON and may carry "
-      "the token",
+      "status {}; the rest of the reply is not written: its body does not read as JSON and may "
+      "carry the token",
       status);
 }
 std::string WithheldBody(size_t size) {

@@ -96,16 +96,17 @@ fendral::errors::Result<std::string> ReadPasswordFromInput(const PasswordIO& io)
 // Reads up to a line feed (not part of the password), dropping carriage
 // returns; the end of the input ends the password, or is the error when
 // nothing at all was read. The password is a secret of the run
-// (pkg::logutil::RegisterSecret) from its reading on, before any call. A line of more than 16 MiB, the bound of a
-// password file, is refused as soon as it passes the bound ("cannot read the
-// input: it is larger than the limit of 16 MiB").
+// (pkg::logutil::RegisterSecret) from its reading on, before any call. A
+// line of more than 16 MiB, the bound of a password file, is refused as soon
+// as it passes the bound ("cannot read the input: it is larger than the
+// limit of 16 MiB").
 fendral::errors::Result<std::string> ReadPasswordFromPipe(framework::Deps& deps);
 fendral::errors::Result<std::string> ReadPasswordFromPipe(pkg::ioutil2::Reader& in);
 
 // Reads one line from the terminal on `fd` with echo switched off, restoring
 // the terminal's settings afterwards; the line is a secret of the run from
-// its reading on. `prompt`, when given, is written once
-// echo is off, so nothing typed in answer to it can be echoed.
+// its reading on. `prompt`, when given, is written once echo is off, so
+// nothing typed in answer to it can be echoed.
 fendral::errors::Result<std::string> ReadTerminalPassword(
     int fd, const std::function<fendral::errors::Error()>& prompt = {});
 
