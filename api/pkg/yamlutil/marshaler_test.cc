@@ -44,6 +44,10 @@ TEST(JSONToYAMLTest, StringQuoting) {
       {R"({"v":"10"})", "v: \"10\"\n"},
       {R"({"v":"0x1F"})", "v: \"0x1F\"\n"},
       {R"({"v":"1e3"})", "v: \"1e3\"\n"},
+      // A number beyond a double's or a 64-bit integer's range is a number.
+      {R"({"v":"1e400"})", "v: \"1e400\"\n"},
+      {R"({"v":"-1E+999"})", "v: \"-1E+999\"\n"},
+      {R"({"v":"0o7777777777777777777777777"})", "v: \"0o7777777777777777777777777\"\n"},
       {R"({"v":"08"})", "v: \"08\"\n"},  // not octal, but a float
       {R"({"v":".5"})", "v: \".5\"\n"},
       {R"({"v":"-.inf"})", "v: \"-.inf\"\n"},
