@@ -621,6 +621,24 @@ TEST_F(K8sCredentialsTest, Errors) {
                                           "'\nmore than one YAML document (the second starts at line 3, column 1)"))
       << documents.err;
   EXPECT_EQ(ReadWholeFile(kubeconfig_), two);
+  // A key given twice, which one reader takes first and another last, is
+  // refused at its line and left as it is, in an entry or a merge too.
+  const std::pair<std::string, std::string> twice[] = {
+      {"apiVersion: v1\nclusters: []\ncurrent-context: a\nclusters: []\ncurrent-context: b\n",
+       "line 4, column 1: the key \"clusters\" is given a second time (first at line 2)"},
+      {"contexts:\n- name: a\n  context: {cluster: x, cluster: y}\n",
+       "line 3, column 25: the key \"cluster\" is given a second time (first at line 3)"},
+      {"<<: {users: [], \"users\": []}\n",
+       "line 1, column 17: the key \"users\" is given a second time (first at line 1)"},
+  };
+  for (const auto& [text, refusal] : twice) {
+    SCOPED_TRACE(refusal);
+    WriteFile(kubeconfig_, text);
+    auto r = GetCredentials();
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(Contains(r.err, "load kube config '" + kubeconfig_ + "'\ninvalid YAML at " + refusal + "\n")) << r.err;
+    EXPECT_EQ(ReadWholeFile(kubeconfig_), text);
+  }
   // Preferences of merges written 30,000 deep, or of aliases each adding
   // 250 to a chain of merges: written back the file would nest deeper than
   // it may be read. Refused where the bound is crossed and left as it is,
