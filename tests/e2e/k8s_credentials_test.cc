@@ -205,6 +205,13 @@ TEST_F(K8sCredentialsTest, OtherEntriesSurvive) {
   auto blank = Oru({"k8s", "cluster", "get-credentials", "alpha", "--external", "--kubeconfig", spaced});
   EXPECT_EQ(blank.exit_code, 0) << blank.err;
   EXPECT_TRUE(Contains(blank.err, "'kubectl cluster-info --kubeconfig " + spaced + "'.\n")) << blank.err;
+  // Clusters a merge key lends the file are kubectl's too, and stay so (kubectl shows them by name).
+  WriteFile(kubeconfig_,
+            "apiVersion: v1\nkind: Config\n"
+            "<<: {clusters: [{name: other, cluster: {server: \"https://other.example:6443\"}}]}\n");
+  ASSERT_EQ(Kubectl("config view -o jsonpath='{.clusters[*].name}'").out, "other");
+  ASSERT_EQ(GetCredentials().exit_code, 0);
+  EXPECT_EQ(Kubectl("config view -o jsonpath='{.clusters[*].name}'").out, "oru-managed-k8s-cluster-1 other");
 }
 
 // A kubeconfig saved in UTF-16 with its byte order mark is read as its
