@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "api/pkg/yamlutil/doc_value.h"
 #include "api/pkg/yamlutil/parse.h"
 #include "pkg/strutil/quote.h"
 
@@ -95,7 +96,13 @@ TEST(JSONToYAMLTest, StringQuoting) {
       {R"({"true":1,"":2," k":3})", "\"true\": 1\n\"\": 2\n' k': 3\n"},
       {R"({"k\nl":1})", "? |-\n  k\n  l\n: 1\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ToYAML(c.json), c.yaml) << c.json;
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToYAML(c.json), c.yaml) << c.json;
+    // The reader of documents takes each value written back as text.
+    auto back = ParseYAML(ToYAML(c.json));
+    ASSERT_TRUE(back.ok()) << c.json;
+    if (const Node* v = back->Find("v")) EXPECT_EQ(ScalarValue(*v).kind, pkg::protojson::DocValue::Kind::kText) << c.json;
+  }
 }
 
 TEST(JSONToYAMLTest, LongTextStaysOnOneLine) {
