@@ -101,7 +101,9 @@ TEST(JSONToYAMLTest, StringQuoting) {
     // The reader of documents takes each value written back as text.
     auto back = ParseYAML(ToYAML(c.json));
     ASSERT_TRUE(back.ok()) << c.json;
-    if (const Node* v = back->Find("v")) EXPECT_EQ(ScalarValue(*v).kind, pkg::protojson::DocValue::Kind::kText) << c.json;
+    if (const Node* v = back->Find("v")) {
+      EXPECT_EQ(ScalarValue(*v).kind, pkg::protojson::DocValue::Kind::kText) << c.json;
+    }
   }
 }
 
