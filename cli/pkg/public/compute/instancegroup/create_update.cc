@@ -67,21 +67,27 @@ api::yamlutil::KeepNode KeepTemplateMetadata() {
 // Hands `each` every pair that a mapping's text gives it: its own, and
 // those its merge keys lend it, each merged mapping read the same way, those
 // the mapping overrides too: the text is sent whole, whichever value a reader
-// of it takes.
+// of it takes. The walk keeps its own stack, so that a chain of merges as
+// long as the aliases' bound lets it be reads on a small one.
 void ForEachPairInText(
     const api::yamlutil::Node& mapping,
     const std::function<void(const api::yamlutil::Node& key, const api::yamlutil::Node& value)>& each) {
   using api::yamlutil::Node;
-  if (mapping.kind() != Node::Kind::kMapping) return;
-  const std::vector<Node>& pairs = mapping.content();
-  for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
-    const Node& value = pairs[i + 1];
-    if (!api::yamlutil::IsMergeKey(pairs[i])) {
-      each(pairs[i], value);
-    } else if (value.kind() == Node::Kind::kSequence) {
-      for (const Node& merged : value.content()) ForEachPairInText(merged, each);
-    } else {
-      ForEachPairInText(value, each);
+  std::vector<const Node*> open = {&mapping};
+  while (!open.empty()) {
+    const Node& node = *open.back();
+    open.pop_back();
+    if (node.kind() != Node::Kind::kMapping) continue;
+    const std::vector<Node>& pairs = node.content();
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+      const Node& value = pairs[i + 1];
+      if (!api::yamlutil::IsMergeKey(pairs[i])) {
+        each(pairs[i], value);
+      } else if (value.kind() == Node::Kind::kSequence) {
+        for (const Node& merged : value.content()) open.push_back(&merged);
+      } else {
+        open.push_back(&value);
+      }
     }
   }
 }
