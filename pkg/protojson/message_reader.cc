@@ -386,7 +386,11 @@ class Reader {
       return Element(v, m, f, secret, level);
     }
     for (const DocValue& item : v.items) {
-      if (item.kind == Kind::kNull && !IsValueMessage(f) && !IsNullValueEnum(f)) continue;
+      // A list's item is a value of the field's type; only a Value or a
+      // NullValue takes null.
+      if (item.kind == Kind::kNull && !IsValueMessage(f) && !IsNullValueEnum(f)) {
+        return RefuseValue(item, secret, "is null, which is not allowed to be used as an element in a repeated field");
+      }
       if (Error err = Element(item, m, f, secret, level)) return err;
     }
     return nullptr;

@@ -44,8 +44,9 @@ inline constexpr int kMaxMessageNesting = 100;
 // text. Where the document's top level (`value` is `doc.root`) is of another
 // kind than the message's object, the error is "<what>: the top level is a
 // list, not an object". Null leaves a field
-// unset (a list's null item, a map's entry of a null value are left out); a
-// single value for a list is its one item.
+// unset (a map's entry of a null value is left out); a list's null item is
+// refused where the list's items are not Values or NullValues; a single value
+// for a list is its one item.
 fendral::errors::Error ReadMessage(const Document& doc, const DocValue& value, google::protobuf::Message* out,
                                    std::string_view what, int level = 0);
 

@@ -676,6 +676,12 @@ TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
        .metadata = {{"ssh-keys", "oru-user:ssh-rsa AAAAB3 mentions -----BEGIN RSA PRIVATE KEY----- inline\n"},
                     {"user-data", user_data.substr(0, user_data.find("  - ")) +
                                       "  - ssh-rsa AAAAB3 mentions -----BEGIN RSA PRIVATE KEY----- inline\n\n"}}},
+      {.name = "a key file that holds no key",
+       .args = CreateA({"--ssh-key", "/dev/null"}),
+       .error = "ERROR: --ssh-key file '/dev/null' holds no key; give the public key to authorise\n"},
+      {.name = "nor one of blanks and line ends",
+       .args = CreateA({"--ssh-key", File("blank.pub", " \t\r\n\n")}),
+       .error = "ERROR: --ssh-key file '" + dir_ + "/blank.pub' holds no key; give the public key to authorise\n"},
       {.name = "a key file that cannot be read",
        .args = CreateA({"--ssh-key", dir_ + "/none.pub"}),
        .error = "unable to read file '" + dir_ + "/none.pub'"},

@@ -275,13 +275,21 @@ TEST_F(ComputeInstanceGroupTest, CreateAndUpdateFromFile) {
                                                      "instance_template:\n"
                                                      "  <<: *t\n"
                                                      "  metadata: {<<: *m}\n");
-  // A merged private key that the metadata's own public one replaces.
+  // A merged private key that the metadata's own public one replaces is in
+  // the text sent all the same, as is merged metadata that the template's
+  // own replaces.
   const std::string merged_overridden = WriteFile(dir_, "merged-overridden.yaml",
                                                   "keys: &m {ssh-keys: " + private_key + "}\n"
                                                   "instance_template:\n"
                                                   "  metadata:\n"
                                                   "    <<: *m\n"
                                                   "    ssh-keys: " + public_key + "\n");
+  const std::string metadata_overridden = WriteFile(dir_, "metadata-overridden.yaml",
+                                                    "base: &t\n"
+                                                    "  metadata: {ssh-keys: " + private_key + "}\n"
+                                                    "instance_template:\n"
+                                                    "  <<: *t\n"
+                                                    "  metadata: {ssh-keys: " + public_key + "}\n");
   // A merge key is one whose tag resolves to the merge tag, however written.
   const std::string keys_anchor = "keys: &m {ssh-keys: " + private_key + "}\n";
   const std::string merge_tagged =
@@ -437,10 +445,9 @@ TEST_F(ComputeInstanceGroupTest, CreateAndUpdateFromFile) {
            .calls = {}},
           refused("explicit metadata holding a merged private key replaces a merged public one", {"create"},
                   explicit_over_merged),
-          {.name = "an explicit public key replaces a merged private one",
-           .args = Groups({"create", "--file", merged_overridden, "--async"}),
-           .out_contains = "done: true",
-           .check_calls = false},
+          refused("a merged private key that an explicit public one replaces", {"create"}, merged_overridden),
+          refused("merged metadata with a private key that the template's own replaces", {"update", "--id", "group-1"},
+                  metadata_overridden),
           // The last case: its request is read below.
           {.name = "host keys in the user data go as written",
            .args = Groups({"create", "--file", with_host_keys, "--async"}),

@@ -205,6 +205,13 @@ TEST_F(K8sCredentialsTest, OtherEntriesSurvive) {
   auto blank = Oru({"k8s", "cluster", "get-credentials", "alpha", "--external", "--kubeconfig", spaced});
   EXPECT_EQ(blank.exit_code, 0) << blank.err;
   EXPECT_TRUE(Contains(blank.err, "'kubectl cluster-info --kubeconfig " + spaced + "'.\n")) << blank.err;
+  // Clusters a merge key lends the file are kubectl's too, and stay so (kubectl shows them by name).
+  WriteFile(kubeconfig_,
+            "apiVersion: v1\nkind: Config\n"
+            "<<: {clusters: [{name: other, cluster: {server: \"https://other.example:6443\"}}]}\n");
+  ASSERT_EQ(Kubectl("config view -o jsonpath='{.clusters[*].name}'").out, "other");
+  ASSERT_EQ(GetCredentials().exit_code, 0);
+  EXPECT_EQ(Kubectl("config view -o jsonpath='{.clusters[*].name}'").out, "oru-managed-k8s-cluster-1 other");
 }
 
 // A kubeconfig saved in UTF-16 with its byte order mark is read as its
@@ -621,6 +628,24 @@ TEST_F(K8sCredentialsTest, Errors) {
                                           "'\nmore than one YAML document (the second starts at line 3, column 1)"))
       << documents.err;
   EXPECT_EQ(ReadWholeFile(kubeconfig_), two);
+  // A key given twice, which one reader takes first and another last, is
+  // refused at its line and left as it is, in an entry or a merge too.
+  const std::pair<std::string, std::string> twice[] = {
+      {"apiVersion: v1\nclusters: []\ncurrent-context: a\nclusters: []\ncurrent-context: b\n",
+       "line 4, column 1: the key \"clusters\" is given a second time (first at line 2)"},
+      {"contexts:\n- name: a\n  context: {cluster: x, cluster: y}\n",
+       "line 3, column 25: the key \"cluster\" is given a second time (first at line 3)"},
+      {"<<: {users: [], \"users\": []}\n",
+       "line 1, column 17: the key \"users\" is given a second time (first at line 1)"},
+  };
+  for (const auto& [text, refusal] : twice) {
+    SCOPED_TRACE(refusal);
+    WriteFile(kubeconfig_, text);
+    auto r = GetCredentials();
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(Contains(r.err, "load kube config '" + kubeconfig_ + "'\ninvalid YAML at " + refusal + "\n")) << r.err;
+    EXPECT_EQ(ReadWholeFile(kubeconfig_), text);
+  }
   // Preferences of merges written 30,000 deep, or of aliases each adding
   // 250 to a chain of merges: written back the file would nest deeper than
   // it may be read. Refused where the bound is crossed and left as it is,

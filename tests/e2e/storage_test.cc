@@ -370,6 +370,12 @@ TEST_F(StorageTest, Update) {
            .args = Bucket({"update", "photos", "--lifecycle-rules", "{}", "--format", "json"}),
            .out_contains = "\"name\": \"photos\"",
            .calls = {{"BucketService/Update", R"({"name":"photos","update_mask":"lifecycleRules"})"}}},
+          {.name = "a null rule is refused at its place, and nothing is sent",
+           .args = Bucket({"update", "photos", "--lifecycle-rules", R"({"lifecycle_rules":[{"id":"a"},null]})"}),
+           .exit_code = 1,
+           .err_contains = "ERROR: the value at line 1, column 32 of the lifecycle rules is null, which is not allowed "
+                           "to be used as an element in a repeated field\n",
+           .calls = {}},
           {.name = "a field the settings do not have is the reader's error, and nothing is sent",
            .args = Bucket({"update", "photos", "--website-settings", R"({"indexx":"i.html"})"}),
            .exit_code = 1,

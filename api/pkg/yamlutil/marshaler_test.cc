@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "api/pkg/yamlutil/doc_value.h"
 #include "api/pkg/yamlutil/parse.h"
 #include "pkg/strutil/quote.h"
 
@@ -44,6 +45,10 @@ TEST(JSONToYAMLTest, StringQuoting) {
       {R"({"v":"10"})", "v: \"10\"\n"},
       {R"({"v":"0x1F"})", "v: \"0x1F\"\n"},
       {R"({"v":"1e3"})", "v: \"1e3\"\n"},
+      // A number beyond a double's or a 64-bit integer's range is a number.
+      {R"({"v":"1e400"})", "v: \"1e400\"\n"},
+      {R"({"v":"-1E+999"})", "v: \"-1E+999\"\n"},
+      {R"({"v":"0o7777777777777777777777777"})", "v: \"0o7777777777777777777777777\"\n"},
       {R"({"v":"08"})", "v: \"08\"\n"},  // not octal, but a float
       {R"({"v":".5"})", "v: \".5\"\n"},
       {R"({"v":"-.inf"})", "v: \"-.inf\"\n"},
@@ -91,7 +96,15 @@ TEST(JSONToYAMLTest, StringQuoting) {
       {R"({"true":1,"":2," k":3})", "\"true\": 1\n\"\": 2\n' k': 3\n"},
       {R"({"k\nl":1})", "? |-\n  k\n  l\n: 1\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ToYAML(c.json), c.yaml) << c.json;
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToYAML(c.json), c.yaml) << c.json;
+    // The reader of documents takes each value written back as text.
+    auto back = ParseYAML(ToYAML(c.json));
+    ASSERT_TRUE(back.ok()) << c.json;
+    if (const Node* v = back->Find("v")) {
+      EXPECT_EQ(ScalarValue(*v).kind, pkg::protojson::DocValue::Kind::kText) << c.json;
+    }
+  }
 }
 
 TEST(JSONToYAMLTest, LongTextStaysOnOneLine) {

@@ -121,7 +121,8 @@ struct EmitOptions {
 // The YAML text of one document, ending with a line end.
 std::string EmitYAML(const Node& node, const EmitOptions& options = {});
 
-// The type that a plain scalar with this text reads back as.
+// The type that a plain scalar with this text reads back as; a number is one
+// whatever its size, as the reader takes it (1e400, 0o777... beyond 64 bits).
 Node::Tag ResolvePlain(std::string_view text);
 
 // Whether a plain scalar without a tag with this text is null: the empty

@@ -4,9 +4,6 @@
 // schema takes it for something other than a string; and the number an
 // integer's text stands for.
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -27,9 +24,11 @@ int DigitValue(char c) {
   return 99;
 }
 
-// An unsigned 64-bit integer, no underscores: prefixes 0x, 0o, 0b and a
-// leading 0 for octal; false when malformed or out of range.
-bool ParsePrefixedUint(std::string_view s, uint64_t* out) {
+// Whether the text is an integer, no underscores, of any size: an optional
+// sign, then the prefixes 0x, 0o, 0b or a leading 0 for octal, or decimal
+// digits.
+bool IsPrefixedInteger(std::string_view s) {
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
   if (s.empty()) return false;
   int base = 10;
   if (s[0] == '0' && s.size() > 1) {
@@ -45,41 +44,11 @@ bool ParsePrefixedUint(std::string_view s, uint64_t* out) {
     }
     if (s.empty()) return false;
   }
-  uint64_t v = 0;
-  for (char c : s) {
-    int d = DigitValue(c);
-    if (d >= base) return false;
-    if (v > (UINT64_MAX - d) / base) return false;
-    v = v * base + d;
-  }
-  *out = v;
-  return true;
+  return std::all_of(s.begin(), s.end(), [base](char c) { return DigitValue(c) < base; });
 }
 
-bool ParsePrefixedInt(std::string_view s, bool* negative_out) {
-  bool neg = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    neg = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  uint64_t v;
-  if (!ParsePrefixedUint(s, &v)) return false;
-  if (neg ? v > uint64_t(INT64_MAX) + 1 : v > uint64_t(INT64_MAX)) return false;
-  *negative_out = neg;
-  return true;
-}
-
-// Whether a decimal text known to be well formed fits a double (does not
-// overflow to infinity).
-bool FloatInRange(std::string_view s) {
-  std::string text(s);
-  errno = 0;
-  double v = std::strtod(text.c_str(), nullptr);
-  return !std::isinf(v);
-}
-
-// Whether a text starting with "." is a float that fits a double
-// (underscores allowed only between digits).
+// Whether a text starting with "." is a float, of any size (underscores
+// allowed only between digits).
 bool ParseDotFloat(std::string_view s) {
   std::string plain;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -89,7 +58,7 @@ bool ParseDotFloat(std::string_view s) {
     }
     plain.push_back(s[i]);
   }
-  return IsDecimalFloat(plain) && FloatInRange(plain);
+  return IsDecimalFloat(plain);
 }
 
 // Reads 1 or 2 digits (exactly 2 when fixed).
@@ -406,10 +375,9 @@ Node::Tag ResolvePlain(std::string_view in) {
     for (char c : in) {
       if (c != '_') plain.push_back(c);
     }
-    bool neg;
-    uint64_t u;
-    if (ParsePrefixedInt(plain, &neg) || ParsePrefixedUint(plain, &u)) return Node::Tag::kInt;
-    if (IsDecimalFloat(plain) && FloatInRange(plain)) return Node::Tag::kFloat;
+    // A number is one whatever its size, as the reader takes it.
+    if (IsPrefixedInteger(plain)) return Node::Tag::kInt;
+    if (IsDecimalFloat(plain)) return Node::Tag::kFloat;
   }
   return Node::Tag::kStr;
 }

@@ -220,6 +220,12 @@ TEST_F(RequestLoaderTest, Failures) {
        "error: the key \"id\" at line 2, column 1 of request file '{}' is given a second time"},
       {"a key given twice in a merged mapping", "labels:\n  - <<: {key: a, key: b}\n",
        "error: the key \"key\" at line 2, column 18 of request file '{}' is given a second time"},
+      {"a null item of a list", "labels:\n  - {key: a, value: b}\n  - ~\n",
+       "error: the value at line 3, column 5 of request file '{}' is null, which is not allowed to be used as an "
+       "element in a repeated field"},
+      {"an empty item of a list", "labels:\n  -\n  - {key: a, value: b}\n",
+       "error: the value at line 2, column 4 of request file '{}' is null, which is not allowed to be used as an "
+       "element in a repeated field"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -564,8 +570,11 @@ TEST(ReadJSONMessageTest, TheMappingsRefusalsAreToldByTheirPlace) {
        kinds},
       {"an enumeration by name and number", R"({"colour": "GREEN", "colours": [1, "2", "RED"]})",
        "colour: GREEN colours: RED colours: GREEN colours: RED", kinds},
-      {"a null item of a list is left out", R"({"numbers": [1, null, 2], "tags": "one"})",
-       "numbers: 1 numbers: 2 tags: \"one\"", kinds},
+      {"a null item of a list", R"({"numbers": [1, null, 2], "tags": "one"})",
+       "error: the value at line 1, column 17 of the text is null, which is not allowed to be used as an element in "
+       "a repeated field",
+       kinds},
+      {"a null list", R"({"numbers": null, "tags": "one"})", "tags: \"one\"", kinds},
       {"a null value of a map is left out", R"({"labels": {"a": null, "b": "x"}})",
        "labels { key: \"b\" value: \"x\" }", kinds},
       {"a list inside a list", R"({"numbers": [[1]]})",

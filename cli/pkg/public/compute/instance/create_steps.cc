@@ -83,6 +83,11 @@ Result<std::map<std::string, std::string>> ParseMetadata(const std::map<std::str
                                                   pkg::fs::InputKind::kKeyOrCertificate));
   ORU_RETURN_IF_ERROR(
       metadata::RefusePrivateKey(key, {.flag = "ssh-key", .path = ssh_key_path, .exposure = metadata::kOnTheInstance}));
+  // A file of nothing but blanks and line ends (an empty one, /dev/null)
+  // authorises no one: the instance would take no sign-in at all.
+  if (key.find_first_not_of(" \t\r\n") == std::string::npos) {
+    return clierrors::Newf("--ssh-key file '{}' holds no key; give the public key to authorise", ssh_key_path);
+  }
   ORU_ASSIGN_OR_RETURN(std::string user_data, ExecuteSSHKeyTemplate(key));
   for (const char* conflict : {"user-data", "ssh-keys"}) {
     if (joined.count(conflict)) {

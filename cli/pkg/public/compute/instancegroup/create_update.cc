@@ -3,6 +3,11 @@
 // text that does not read as YAML to its end), or an update built from flags
 // whose mask names the flags given.
 
+#include <functional>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "api/pkg/yamlutil/decoded_text.h"
@@ -59,13 +64,60 @@ api::yamlutil::KeepNode KeepTemplateMetadata() {
   };
 }
 
+// Hands `each` every pair that a mapping's text gives it: its own, and
+// those its merge keys lend it, each merged mapping read the same way, those
+// the mapping overrides too: the text is sent whole, whichever value a reader
+// of it takes. The walk keeps its own stack, so that a chain of merges as
+// long as the aliases' bound lets it be reads on a small one.
+void ForEachPairInText(
+    const api::yamlutil::Node& mapping,
+    const std::function<void(const api::yamlutil::Node& key, const api::yamlutil::Node& value)>& each) {
+  using api::yamlutil::Node;
+  std::vector<const Node*> open = {&mapping};
+  while (!open.empty()) {
+    const Node& node = *open.back();
+    open.pop_back();
+    if (node.kind() != Node::Kind::kMapping) continue;
+    const std::vector<Node>& pairs = node.content();
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+      const Node& value = pairs[i + 1];
+      if (!api::yamlutil::IsMergeKey(pairs[i])) {
+        each(pairs[i], value);
+      } else if (value.kind() == Node::Kind::kSequence) {
+        for (const Node& merged : value.content()) open.push_back(&merged);
+      } else {
+        open.push_back(&value);
+      }
+    }
+  }
+}
+
+// The values at the end of a path of keys that the text holds, each step
+// read as ForEachPairInText.
+std::vector<const api::yamlutil::Node*> ValuesInTextAt(const api::yamlutil::Node& doc,
+                                                       std::initializer_list<std::string_view> path) {
+  using api::yamlutil::Node;
+  std::vector<const Node*> at = {&doc};
+  for (std::string_view key : path) {
+    std::vector<const Node*> next;
+    for (const Node* node : at) {
+      ForEachPairInText(*node, [&](const Node& k, const Node& value) {
+        if (k.kind() == Node::Kind::kScalar && k.value() == key) next.push_back(&value);
+      });
+    }
+    at = std::move(next);
+  }
+  return at;
+}
+
 // Every value of the template's metadata is a secret of the run from its
 // reading on: the text goes whole into a field the logs mask, and a peer may
 // quote one value alone. The template's "ssh-keys" metadata holding a
 // private key, which would reach every instance of the group, is refused.
 // The metadata is read in every document of the text up to the first
-// refused and as a YAML reader resolves it, its tags included (merge keys,
-// binary values as their bytes). Each document is read as soon as it is
+// refused, with its tags resolved (merge keys, binary values as their
+// bytes), and whole: a value that a mapping's own overrides is sent in the
+// text all the same. Each document is read as soon as it is
 // parsed, and of it only what KeepTemplateMetadata keeps. A text that cannot
 // be read to its end is refused with the reader's reason: unread, it could
 // carry such a key past this check.
@@ -74,12 +126,12 @@ fendral::errors::Error RefuseTemplatePrivateKey(const std::string& path, const s
   fendral::errors::Error refused;
   auto check = [&](const api::yamlutil::Node& doc) -> fendral::errors::Error {
     for (std::string_view name : kTemplates) {
-      for (const auto* metadata : api::yamlutil::ValuesAt(doc, {name, kMetadata})) {
-        api::yamlutil::ForEachResolvedPair(*metadata, [](const api::yamlutil::Node&, const api::yamlutil::Node& value) {
+      for (const auto* metadata : ValuesInTextAt(doc, {name, kMetadata})) {
+        ForEachPairInText(*metadata, [](const api::yamlutil::Node&, const api::yamlutil::Node& value) {
           if (value.kind() == api::yamlutil::Node::Kind::kScalar) pkg::logutil::RegisterSecret(value.value());
         });
       }
-      for (const auto* keys : api::yamlutil::ValuesAt(doc, {name, kMetadata, kSSHKeys})) {
+      for (const auto* keys : ValuesInTextAt(doc, {name, kMetadata, kSSHKeys})) {
         if (keys->kind() != api::yamlutil::Node::Kind::kScalar) continue;
         refused =
             metadata::RefusePrivateKey(keys->value(), {.flag = "file",

@@ -3,9 +3,13 @@
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <map>
+#include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "api/pkg/yamlutil/lookup.h"
 #include "api/pkg/yamlutil/parse.h"
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/components/install.h"
@@ -26,6 +30,7 @@
 #include "pkg/protojson/read.h"
 #include "pkg/strutil/base64.h"
 #include "pkg/strutil/case.h"
+#include "pkg/strutil/quote.h"
 
 namespace cli::public_::k8s::k8scommon {
 
@@ -54,13 +59,17 @@ Node EmptyKubeConfig() {
 }
 
 // The list under `key` of the document, made (or a null value replaced) when
-// missing.
+// missing. A list that a merge key lends the document is the one its readers
+// see: it becomes the document's own, which then stands before the merge,
+// so that its entries stay beside the one added.
 Result<Node*> NamedList(Node& doc, const char* key) {
   Node* list = doc.MutableFind(key);
   if (list == nullptr) {
-    doc.Add(key, Node::Seq());
+    const std::vector<const Node*> merged = api::yamlutil::ValuesOf(doc, key);
+    doc.Add(key, merged.empty() ? Node::Seq() : *merged.front());
     list = doc.MutableFind(key);
-  } else if (api::yamlutil::IsNull(*list)) {
+  }
+  if (api::yamlutil::IsNull(*list)) {
     *list = Node::Seq();
   }
   if (list->kind() != Node::Kind::kSequence) return fendral::errors::Newf("'{}' of the kubeconfig is not a list", key);
@@ -68,13 +77,15 @@ Result<Node*> NamedList(Node& doc, const char* key) {
 }
 
 // The entry of the list with this name, or null; the entries are read as
-// they are, and only the list is given its own content, for an edit of the
-// one found.
+// they are (a name a merge key lends them too), and only the list is given
+// its own content, for an edit of the one found.
 Node* FindNamed(Node& list, const std::string& name) {
   const std::vector<Node>& items = list.content();
   for (size_t i = 0; i < items.size(); ++i) {
-    const Node* n = items[i].Find("name");
-    if (n != nullptr && n->kind() == Node::Kind::kScalar && n->value() == name) return &list.mutable_content()[i];
+    const std::vector<const Node*> n = api::yamlutil::ValuesOf(items[i], "name");
+    if (!n.empty() && n.front()->kind() == Node::Kind::kScalar && n.front()->value() == name) {
+      return &list.mutable_content()[i];
+    }
   }
   return nullptr;
 }
@@ -159,6 +170,41 @@ Result<std::string> UpdateKubeConfig(const UpdateKubeConfigOpts& opts) {
   return context;
 }
 
+namespace {
+
+// A key that a mapping of the document gives twice, which readers take
+// differently (the first, the later, or neither), refused at its place with
+// the line of the first; merge keys, which may stand more than once, aside.
+Error RefuseKeysGivenTwice(const Node& doc, std::string_view text) {
+  std::vector<const Node*> open = {&doc};
+  while (!open.empty()) {
+    const Node& node = *open.back();
+    open.pop_back();
+    if (node.kind() == Node::Kind::kSequence) {
+      for (const Node& item : node.content()) open.push_back(&item);
+      continue;
+    }
+    if (node.kind() != Node::Kind::kMapping) continue;
+    std::map<std::string_view, const Node*> seen;
+    const std::vector<Node>& pairs = node.content();
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+      const Node& key = pairs[i];
+      open.push_back(&pairs[i + 1]);
+      if (key.kind() != Node::Kind::kScalar || api::yamlutil::IsMergeKey(key)) continue;
+      if (auto [first, added] = seen.emplace(key.value(), &key); !added) {
+        const api::yamlutil::TextPlaces places(text);
+        return fendral::errors::Plain(api::yamlutil::RefusedNodeText(
+            text, key,
+            fmt::format("the key {} is given a second time (first at line {})", pkg::strutil::Quote(key.value()),
+                        places.Of(*first->second).line)));
+      }
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 Result<Node> loadKubeConfig(const std::string& path) {
   // Read as it opens (a device, a standard stream that opens a file).
   auto text = pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), path, pkg::fs::kSmallFileLimit);
@@ -173,6 +219,9 @@ Result<Node> loadKubeConfig(const std::string& path) {
   if (doc->kind() != Node::Kind::kMapping) {
     return clierrors::WithMessagef(fendral::errors::Plain("the document is not a mapping"), "load kube config '{}'",
                                    path);
+  }
+  if (Error twice = RefuseKeysGivenTwice(*doc, *text)) {
+    return clierrors::WithMessagef(twice, "load kube config '{}'", path);
   }
   return std::move(*doc);
 }

@@ -54,7 +54,8 @@ fendral::errors::Result<std::string> UpdateKubeConfig(const UpdateKubeConfigOpts
 
 // The kubeconfig at `path` as a tree, read as it opens (a FIFO waits for its
 // writer); a missing or empty file is an empty kubeconfig (a mapping with
-// apiVersion v1 and kind Config). JSON is YAML.
+// apiVersion v1 and kind Config). JSON is YAML. A key that a mapping gives
+// twice is refused at its place, with the line of the first.
 fendral::errors::Result<api::yamlutil::Node> loadKubeConfig(const std::string& path);
 
 // The kubectl version check: warns on standard error about a kubectl older

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "api/pkg/yamlutil/lookup.h"
 #include "api/pkg/yamlutil/parse.h"
 #include "pkg/strutil/quote.h"
 
@@ -41,6 +42,39 @@ TEST(UpdateKubeConfigTest, KeepsWhatItDoesNotTouch) {
             "contexts:\n  - name: oru-alpha\n    context:\n      cluster: oru-managed-k8s-c1\n"
             "      user: oru-managed-k8s-c1\n"
             "current-context: oru-alpha\n");
+}
+
+// A list a merge key lends the kubeconfig keeps its entries beside the one
+// added, read back as every reader of YAML reads the file; an entry named
+// through a merge is the one replaced.
+TEST(UpdateKubeConfigTest, WhatAMergeBroughtIsKept) {
+  struct Row {
+    const char* name;
+    std::string text;
+    std::vector<std::string> clusters;  // the names the clusters read back with
+  } rows[] = {
+      {"a mapping merged", "<<: {clusters: [{name: other, cluster: {server: s}}]}\n", {"other", "oru-managed-k8s-c1"}},
+      {"a list of mappings merged, the first lending",
+       "b: &b {clusters: [{name: b1}]}\nc: &c {clusters: [{name: c1}]}\n<<: [*b, *c]\n",
+       {"b1", "oru-managed-k8s-c1"}},
+      {"a null list merged", "<<: {clusters: ~}\n", {"oru-managed-k8s-c1"}},
+      {"an entry's name merged",
+       "n: &n {name: oru-managed-k8s-c1}\nclusters: [{<<: *n, cluster: {server: old}}]\n",
+       {"oru-managed-k8s-c1"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string out = Updated(row.text, {.cluster = kCluster, .external = true});
+    auto back = api::yamlutil::ParseYAML(out.substr(out.find('\n') + 1));
+    ASSERT_TRUE(back.ok()) << out;
+    std::vector<std::string> names;
+    for (const api::yamlutil::Node* clusters : api::yamlutil::ValuesOf(*back, "clusters")) {
+      for (const api::yamlutil::Node& entry : clusters->content()) {
+        for (const api::yamlutil::Node* name : api::yamlutil::ValuesOf(entry, "name")) names.push_back(name->value());
+      }
+    }
+    EXPECT_EQ(names, row.clusters) << out;
+  }
 }
 
 // The entries of a list are read for their names as they are: an alias
