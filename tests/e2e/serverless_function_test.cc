@@ -496,6 +496,8 @@ TEST_F(ServerlessFunctionTest, InvokeFollowsRedirects) {
       {"/away?integration=raw", redirect(302, "Found", fmt::format("http://127.0.0.2:{}/there", other.port()))},
       {"/loop?integration=raw", redirect(302, "Found", "/loop?integration=raw")},
       {"/plain", Answer{200, "OK", "in the clear"}},
+      {"/sign?integration=raw", redirect(302, "Found", "/cb?email=ann@example.com")},
+      {"/cb?email=ann@example.com", Answer{200, "OK", "signed"}},
   });
   ASSERT_TRUE(home.listening());
   tests::testcloud::HttpsFiles secure(
@@ -505,6 +507,7 @@ TEST_F(ServerlessFunctionTest, InvokeFollowsRedirects) {
   AddFunction("fn9", "function-i", {}, home.URL() + "/away");
   AddFunction("fn10", "function-j", {}, home.URL() + "/loop");
   AddFunction("fn11", "function-k", {}, "https://" + secure.address() + "/secure");
+  AddFunction("fn12", "function-l", {}, home.URL() + "/sign");
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -545,6 +548,10 @@ TEST_F(ServerlessFunctionTest, InvokeFollowsRedirects) {
        .out = "in the clear\n",
        .home = {"GET /plain"},
        .secure = {"/secure?integration=raw *"}},
+      {.name = "an \"@\" in the Location's query is the query's",
+       .args = {"fn12"},
+       .out = "signed\n",
+       .home = {"POST /sign?integration=raw *", "GET /cb?email=ann@example.com *"}},
       {.name = "a loop ends after ten redirects",
        .args = {"fn10"},
        .exit_code = 1,
