@@ -166,7 +166,7 @@ struct Reading {
   std::string fault;
 };
 
-// The address a record of the asked type gives, with `port`.
+// The address an IPv4 or IPv6 address record gives, with `port`.
 sockaddr_storage AddressOf(const ldns_rr* rr, int port) {
   const ldns_rdf* data = ldns_rr_rdf(rr, 0);
   sockaddr_storage address{};
@@ -233,10 +233,15 @@ Reading ReadAnswer(std::string_view m, uint16_t id, const ldns_rdf* name, uint16
     constexpr char kCutRecord[] = "a record runs past the end of the answer";
     if (past_owner + 10 > m.size()) return refused(kCutRecord);
     const uint16_t record_type = Read16(m, past_owner);
-    const size_t past = past_owner + 10 + Read16(m, past_owner + 8);
+    const uint16_t size = Read16(m, past_owner + 8);
+    const size_t past = past_owner + 10 + size;
     if (past > m.size()) return refused(kCutRecord);
-    // The data of another kind is the resolver's to leave unread.
-    if (record_type != LDNS_RR_TYPE_CNAME && record_type != kTypeIPv4 && record_type != kTypeIPv6) {
+    // What the resolver does not use (another kind or class, an address of
+    // another length) is its to leave unread.
+    const bool used = Read16(m, past_owner + 2) == kClassInternet &&
+                      (record_type == LDNS_RR_TYPE_CNAME || (record_type == kTypeIPv4 && size == 4) ||
+                       (record_type == kTypeIPv6 && size == 16));
+    if (!used) {
       at = past;
       continue;
     }
@@ -250,13 +255,12 @@ Reading ReadAnswer(std::string_view m, uint16_t id, const ldns_rdf* name, uint16
     if (at != past) return refused(kCutRecord);
     records.emplace_back(read_rr);
     const ldns_rr* rr = read_rr;
-    if (ldns_rr_get_class(rr) != LDNS_RR_CLASS_IN || ldns_dname_compare(ldns_rr_owner(rr), current) != 0) continue;
-    if (ldns_rr_get_type(rr) == LDNS_RR_TYPE_CNAME && ldns_rr_rd_count(rr) == 1 && aliases < kMaxAliases) {
+    if (ldns_rr_rd_count(rr) != 1 || ldns_dname_compare(ldns_rr_owner(rr), current) != 0) continue;
+    if (record_type != LDNS_RR_TYPE_CNAME) {
+      read.answer.addresses.push_back(AddressOf(rr, port));
+    } else if (aliases < kMaxAliases) {
       current = ldns_rr_rdf(rr, 0);
       ++aliases;
-    } else if (ldns_rr_get_type(rr) == type && ldns_rr_rd_count(rr) == 1 &&
-               ldns_rdf_size(ldns_rr_rdf(rr, 0)) == (type == kTypeIPv4 ? 4u : 16u)) {
-      read.answer.addresses.push_back(AddressOf(rr, port));
     }
   }
   return read;
