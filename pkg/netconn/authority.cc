@@ -9,13 +9,15 @@
 
 namespace pkg::netconn {
 
-AddressAuthority ReadAuthority(std::string_view address, size_t begin) {
+AddressAuthority ReadAuthority(std::string_view address, size_t begin, AddressWriter writer) {
   begin = std::min(begin, address.size());
   const std::string_view from = address.substr(begin);
   AddressAuthority out;
   size_t host_at = 0;
   if (!from.empty() && from.find_first_of("/?#") != 0) {
-    if (const size_t at = from.rfind('@'); at != std::string_view::npos) {
+    const std::string_view user_side =
+        writer == AddressWriter::kPeer ? from.substr(0, from.find_first_of("/?#")) : from;
+    if (const size_t at = user_side.rfind('@'); at != std::string_view::npos) {
       out.has_user_info = true;
       out.user_info = std::string(from.substr(0, at));
       host_at = at + 1;

@@ -8,9 +8,9 @@ namespace pkg::netconn {
 namespace {
 
 // Each address read from where its authority starts: the user information
-// up to the last "@", the host and port up to the first "/", "?" or "#"
-// after it, the address shown without the user information, and what the
-// run then holds as a secret.
+// up to the last "@" (of the authority alone, for a peer's address), the
+// host and port up to the first "/", "?" or "#" after it, the address shown
+// without the user information, and what the run then holds as a secret.
 TEST(ReadAuthorityTest, EndsTheUserInformationAtTheLastAt) {
   struct Row {
     std::string address;
@@ -19,6 +19,7 @@ TEST(ReadAuthorityTest, EndsTheUserInformationAtTheLastAt) {
     std::string host_port;
     std::string shown;
     std::string secret;  // "" for none
+    AddressWriter writer = AddressWriter::kPerson;
   } rows[] = {
       {"https://alice:Pa55#w0rd/Xyz@127.0.0.1:1/", 8, "alice:Pa55#w0rd/Xyz", "127.0.0.1:1", "https://127.0.0.1:1/",
        "Pa55#w0rd/Xyz"},
@@ -34,11 +35,18 @@ TEST(ReadAuthorityTest, EndsTheUserInformationAtTheLastAt) {
       // An authority that starts with the path is empty, whatever the path holds.
       {"unix:///run/a@b.sock", 7, "-", "", "unix:///run/a@b.sock", ""},
       {"", 0, "-", "", "", ""},
+      // A peer's address: an "@" after the authority is the path's or the query's.
+      {"http://127.0.0.1:1/cb?email=ann@example.com", 7, "-", "127.0.0.1:1",
+       "http://127.0.0.1:1/cb?email=ann@example.com", "", AddressWriter::kPeer},
+      {"https://h-1:443/cb?x=a@b", 8, "-", "h-1:443", "https://h-1:443/cb?x=a@b", "", AddressWriter::kPeer},
+      {"https://h-1/p#a@b", 8, "-", "h-1", "https://h-1/p#a@b", "", AddressWriter::kPeer},
+      {"https://u-1:Pw-of-1@h-1/x?y=a@b", 8, "u-1:Pw-of-1", "h-1", "https://h-1/x?y=a@b", "Pw-of-1",
+       AddressWriter::kPeer},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.address);
     pkg::logutil::ForgetSecrets();
-    const AddressAuthority read = ReadAuthority(row.address, row.begin);
+    const AddressAuthority read = ReadAuthority(row.address, row.begin, row.writer);
     EXPECT_EQ(read.has_user_info, row.user_info != "-");
     EXPECT_EQ(read.user_info, row.user_info == "-" ? "" : row.user_info);
     EXPECT_EQ(read.host_port, row.host_port);
@@ -46,6 +54,8 @@ TEST(ReadAuthorityTest, EndsTheUserInformationAtTheLastAt) {
     EXPECT_EQ(bool(RefuseUserInfo(read)), read.has_user_info);
     if (!row.secret.empty()) {
       EXPECT_EQ(pkg::logutil::HideSecrets("[" + row.secret + "]").value_or(""), "[*** hidden ***]");
+    } else {
+      EXPECT_FALSE(pkg::logutil::HideSecrets(row.address).has_value());
     }
   }
   // Beside a password the user is a name.

@@ -541,10 +541,10 @@ std::string ResolveLocation(const URL& base, std::string location) {
 
 }  // namespace
 
-Result<URL> ParseURL(const std::string& raw) {
+Result<URL> ParseURL(const std::string& raw, AddressWriter writer) {
   const size_t sep = raw.find("://");
   // Every message names the address without its user information.
-  const AddressAuthority read = ReadAuthority(raw, sep == std::string::npos ? 0 : sep + 3);
+  const AddressAuthority read = ReadAuthority(raw, sep == std::string::npos ? 0 : sep + 3, writer);
   const std::string shown = pkg::strutil::Quote(read.shown);
   if (sep == std::string::npos) {
     return fendral::errors::Newf("the address {} does not start with http:// or https://", shown);
@@ -692,7 +692,7 @@ Result<HttpResponse> Exchange(const pkg::context::Context& ctx, const URL& u, co
 
 Result<HttpResponse> HttpDo(const pkg::context::Context& ctx, const std::string& url, const HttpRequest& request,
                             const HttpOptions& options) {
-  ORU_ASSIGN_OR_RETURN(const URL asked, ParseURL(url));
+  ORU_ASSIGN_OR_RETURN(const URL asked, ParseURL(url, options.address_writer));
   if (options.require_tls && asked.scheme != "https" && !IsLoopbackHost(asked.host)) {
     return fendral::errors::Newf("{} {}: refusing plain http to a non-loopback host",
                                  pkg::strutil::ToUpper(request.method.empty() ? "GET" : request.method), url);
@@ -725,7 +725,7 @@ Result<HttpResponse> HttpDo(const pkg::context::Context& ctx, const std::string&
       return failed(fendral::errors::Newf("gave up after {} redirects", options.max_redirects));
     }
     const std::string next_address = ResolveLocation(at, location);
-    auto next = ParseURL(next_address);
+    auto next = ParseURL(next_address, AddressWriter::kPeer);
     if (!next.ok()) {
       return failed(fendral::errors::Newf("cannot follow the redirect: {}", fendral::errors::TextOf(next.error())));
     }

@@ -23,6 +23,7 @@
 
 #include "fendral/errors/error.h"
 #include "pkg/context/context.h"
+#include "pkg/netconn/authority.h"
 
 namespace pkg::netconn {
 
@@ -34,9 +35,9 @@ struct URL {
 };
 
 // Parses an absolute http or https address, its authority as ReadAuthority
-// (authority.h) reads it. One with user information ("user:pw@") is
-// refused; every refusal names the address without it.
-fendral::errors::Result<URL> ParseURL(const std::string& raw);
+// (authority.h) reads what `writer` wrote. One with user information
+// ("user:pw@") is refused; every refusal names the address without it.
+fendral::errors::Result<URL> ParseURL(const std::string& raw, AddressWriter writer = AddressWriter::kPerson);
 
 // Whether the host names the loopback interface ("localhost", 127.x, ::1).
 bool IsLoopbackHost(const std::string& host);
@@ -79,6 +80,8 @@ struct HttpOptions {
   bool use_env_proxy = false;
   // Refuse plain http to the address asked for, except to a loopback host.
   bool require_tls = false;
+  // Who wrote the address asked for (a Location is always the peer's).
+  AddressWriter address_writer = AddressWriter::kPerson;
   // How many redirects (301, 302, 303, 307, 308 with a Location) are
   // followed; one more is an error. A 301, 302 or 303 turns the request
   // into a GET without a body; a 307 or 308 sends it again as it was, or,

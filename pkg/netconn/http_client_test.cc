@@ -40,6 +40,9 @@ TEST(HttpClientTest, ParsesAddresses) {
   EXPECT_EQ(v.host, "::1");
   EXPECT_EQ(v.port, 8080);
   EXPECT_EQ(v.request_uri, "/");
+  // A port is read as a number, however many digits it has.
+  EXPECT_EQ(ParseURL("http://127.0.0.1:018081/").value().port, 18081);
+  EXPECT_EQ(ParseURL("http://127.0.0.1:08081/").value().port, 8081);
   for (const char* bad : {"example.org/x", "ftp://x/", "http://", "http://h:99999/", "http://h:x/", "http://a b/"}) {
     EXPECT_FALSE(ParseURL(bad).ok()) << bad;
   }
@@ -509,7 +512,9 @@ TEST(HttpClientTest, FollowsRedirectsWhereAsked) {
                               {"/away", redirect(301, fmt::format("//127.0.0.2:{}/back", other_srv.port()))},
                               {"/nowhere", redirect(302, "")},
                               {"/loop", redirect(308, "/loop")},
-                              {"/ftp", redirect(302, "ftp://files.test/x")}},
+                              {"/ftp", redirect(302, "ftp://files.test/x")},
+                              {"/mail", redirect(302, home + "/echo?email=ann@example.com")},
+                              {"/echo?email=ann@example.com", {200, "OK", "mail"}}},
                              "127.0.0.1", home_port);
   ASSERT_TRUE(home_srv.listening());
   struct Case {
@@ -553,6 +558,10 @@ TEST(HttpClientTest, FollowsRedirectsWhereAsked) {
        .body = "echo",
        .home = {"POST /away *", "GET /echo"},
        .other = {"GET /back"}},
+      {.name = "an \"@\" in the Location's query is the query's",
+       .path = "/mail",
+       .body = "mail",
+       .home = {"POST /mail *", "GET /echo?email=ann@example.com *"}},
       {.name = "no Location: the answer", .path = "/nowhere", .status = 302, .home = {"POST /nowhere *"}},
       {.name = "a loop ends after the limit",
        .path = "/loop",

@@ -159,11 +159,12 @@ std::string JoinHostPort(const std::string& host, std::string_view port) {
 }
 
 fendral::errors::Result<int> ParsePort(std::string_view text, std::string_view address) {
+  // A number of any length ("018081" is 18081), bounded as it is read.
   int port = 0;
-  bool digits = !text.empty() && text.size() <= 5;
+  bool digits = !text.empty();
   for (char c : text) {
     if (c < '0' || c > '9') digits = false;
-    if (digits) port = port * 10 + (c - '0');
+    if (digits && port <= 65535) port = port * 10 + (c - '0');
   }
   if (!digits || port == 0 || port > 65535) {
     return fendral::errors::Newf("the port {} of the address {} is not a number from 1 to 65535",

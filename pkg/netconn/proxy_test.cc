@@ -23,7 +23,9 @@ TEST(ProxyTest, ChoosesByTheEnvironmentRule) {
       {"http://alice:Pr0xyPass#word99@10.9.9.9:3128", "", "a.example:443", "10.9.9.9:3128", "alice:Pr0xyPass#word99"},
       {"alice:a/b?c@d@proxy.test:3128/", "", "a.example:443", "proxy.test:3128", "alice:a/b?c@d"},
       {"http://TOKEN-1@proxy.test:3128", "", "a.example:443", "proxy.test:3128", "TOKEN-1"},
-      {"http://proxy.test", "", "a.example:443", "proxy.test:80"},          // the default port
+      {"http://proxy.test", "", "a.example:443", "proxy.test:80"},   // the default port
+      {"proxy.test:03128", "", "a.example:443", "proxy.test:3128"},  // a port is read as a number
+      {"proxy.test:0000000003128", "", "a.example:443", "proxy.test:3128"},
       {"https://proxy.test:3128", "", "a.example:443", "proxy.test:3128"},  // tunnelled as for http
       {"HTTPS://proxy.test", "", "a.example:443", "proxy.test:443"},        // the scheme's own port
       {"proxy:1", "", "localhost:443", ""},                                 // localhost is direct
@@ -65,6 +67,11 @@ TEST(ProxyTest, ChoosesByTheEnvironmentRule) {
        "the port \"notaport\" of the address \"http://10.9.9.9:notaport\" is not a number from 1 to 65535"},
       {"http://alice:Pr0xy/Pass@[bad", "the address \"http://[bad\" does not close its IPv6 host with \"]\""},
       {"proxy.test:0", "the port \"0\" of the address \"http://proxy.test:0\" is not a number from 1 to 65535"},
+      {"proxy.test:065536",
+       "the port \"065536\" of the address \"http://proxy.test:065536\" is not a number from 1 to 65535"},
+      {"proxy.test:99999999999999999999",
+       "the port \"99999999999999999999\" of the address \"http://proxy.test:99999999999999999999\" is not a number "
+       "from 1 to 65535"},
   };
   for (const Refused& row : refused) {
     auto got = ChooseProxy({row.https_proxy, ""}, "a.example:443");

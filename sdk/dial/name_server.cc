@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "pkg/fs/path_error.h"
+#include "pkg/ldnsutil/ldns.h"
 #include "pkg/netconn/conn.h"
 #include "pkg/netconn/lookup.h"
 #include "sdk/dial/target.h"
@@ -42,7 +43,6 @@ constexpr int kMaxAliases = 16;
 
 constexpr uint16_t kTypeIPv4 = 1;
 constexpr uint16_t kTypeIPv6 = 28;
-constexpr uint16_t kTypeAlias = 5;
 constexpr uint16_t kClassInternet = 1;
 // Answer codes of a header.
 constexpr int kNoError = 0;
@@ -89,70 +89,61 @@ std::optional<std::string> Question(uint16_t id, std::string_view name, uint16_t
   return m;
 }
 
-// The longest name a message may carry, its length bytes and the empty
-// label at its end included (RFC 1035, section 2.3.4).
-constexpr size_t kMaxName = 255;
-// The most pointers a name is followed through: a name of kMaxName bytes
-// holds at most 128 labels, its empty last one among them, and a pointer
-// that leads to each is the most any message needs. So a name reads in a
-// bounded number of steps, however many pointers the answer holds.
-constexpr size_t kMaxPointers = 128;
+// The most pointers the channel's resolver follows in one name: it refuses
+// an answer with a name that leads through more.
+constexpr size_t kMaxPointers = 50;
 
-// A name of a message as the resolver reads it: its labels followed through
-// every pointer.
-struct Name {
-  std::string text;   // the labels joined by dots
-  size_t past = 0;    // where the name ends where it stands: past its last label or its first pointer
-  std::string fault;  // why it is no name; empty for one
-};
+using pkg::ldnsutil::RdfPtr;
+using pkg::ldnsutil::RrPtr;
 
-Name ReadName(std::string_view m, size_t at) {
-  Name name;
+// Whether the name at `at` leads through more pointers than the channel's
+// resolver follows (a loop among them), said as why the answer is refused;
+// empty for one that does not. Only the pointers are looked at: the name
+// itself is ldns's to read, and what is wrong with it else is its to say.
+std::string TooManyPointers(std::string_view m, size_t at) {
+  std::array<size_t, kMaxPointers + 1> pointed{};
   size_t pointers = 0;
-  std::array<uint16_t, kMaxPointers + 1> pointed;  // each place a pointer led to
-  // A name refused past a bound is refused as a loop where a place its
-  // pointers led to comes again.
-  auto fault = [&](const char* why) {
-    std::sort(pointed.begin(), pointed.begin() + pointers);
-    name.fault = std::adjacent_find(pointed.begin(), pointed.begin() + pointers) != pointed.begin() + pointers
-                     ? "a name's pointers loop"
-                     : why;
-    return name;
-  };
+  // Past the longest name there is (255 bytes) ldns refuses it.
   size_t length = 0;
-  std::optional<size_t> past;
-  for (;;) {
-    if (at >= m.size()) return fault("a name runs past the end of the answer");
+  while (at < m.size()) {
     const auto size = static_cast<unsigned char>(m[at]);
-    if ((size & 0xc0) == 0xc0) {
-      if (at + 2 > m.size()) return fault("a name runs past the end of the answer");
-      const size_t to = (size & 0x3fu) << 8 | static_cast<unsigned char>(m[at + 1]);
-      if (!past) past = at + 2;
-      if (to >= m.size()) return fault("a name points past the end of the answer");
-      pointed[pointers++] = static_cast<uint16_t>(to);
-      if (pointers > kMaxPointers) return fault("a name leads through more than 128 pointers");
-      at = to;
+    if (size == 0 || (size & 0xc0) == 0x40 || (size & 0xc0) == 0x80) return {};
+    if ((size & 0xc0) == 0) {
+      length += 1 + size;
+      if (length > 255) return {};
+      at += 1 + size;
       continue;
     }
-    if ((size & 0xc0) != 0) return fault("a name holds a label of an unknown kind");
-    length += 1 + size;
-    if (length > kMaxName) return fault("a name is longer than 255 bytes");
-    if (size == 0) {
-      name.past = past.value_or(at + 1);
-      return name;
+    if (at + 2 > m.size()) return {};
+    const size_t to = (size & 0x3fu) << 8 | static_cast<unsigned char>(m[at + 1]);
+    if (std::find(pointed.begin(), pointed.begin() + pointers, to) != pointed.begin() + pointers) {
+      return "a name's pointers loop";
     }
-    if (at + 1 + size > m.size()) return fault("a name runs past the end of the answer");
-    if (!name.text.empty()) name.text += '.';
-    name.text.append(m.substr(at + 1, size));
-    at += 1 + size;
+    pointed[pointers++] = to;
+    if (pointers > kMaxPointers) return "a name leads through more than " + std::to_string(kMaxPointers) + " pointers";
+    at = to;
   }
+  return {};
 }
 
-// Whether two names are the same, letters in either case.
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
+// Why ldns refused a part of an answer, in plain words.
+std::string WireProblem(ldns_status status) {
+  switch (status) {
+    case LDNS_STATUS_INVALID_POINTER:
+      return "a name points past the end of the answer";
+    case LDNS_STATUS_DOMAINNAME_OVERFLOW:
+      return "a name is longer than 255 bytes";
+    case LDNS_STATUS_LABEL_OVERFLOW:
+      return "a name holds a label longer than 63 bytes";
+    case LDNS_STATUS_PACKET_OVERFLOW:
+    case LDNS_STATUS_WIRE_INCOMPLETE_QUESTION:
+    case LDNS_STATUS_WIRE_INCOMPLETE_ANSWER:
+      return "a record runs past the end of the answer";
+    case LDNS_STATUS_WIRE_RDATA_ERR:
+      return "a record's data cannot be read";
+    default:
+      return "the answer cannot be read";
+  }
 }
 
 // One question's answer: its code (kCut for one cut short) and the
@@ -175,41 +166,44 @@ struct Reading {
   std::string fault;
 };
 
-// A record of an answer that the name's addresses may come from: an
-// address, or an alias leading on to another name.
-struct Owned {
-  std::string owner;
-  std::string alias;  // for an alias, the name it leads to
-  std::optional<sockaddr_storage> address;
-};
-
-// The names whose addresses are the name's own: the name, and those its
-// aliases lead to, in turn, up to kMaxAliases of them and none twice.
-std::vector<std::string_view> NamesOf(std::string_view name, const std::vector<Owned>& records) {
-  std::vector<std::string_view> names = {name};
-  for (int followed = 0; followed < kMaxAliases; ++followed) {
-    const auto next = std::find_if(records.begin(), records.end(),
-                                   [&](const Owned& r) { return !r.alias.empty() && SameName(r.owner, names.back()); });
-    if (next == records.end() ||
-        std::any_of(names.begin(), names.end(), [&](std::string_view known) { return SameName(known, next->alias); })) {
-      break;
-    }
-    names.push_back(next->alias);
+// The address an IPv4 or IPv6 address record gives, with `port`.
+sockaddr_storage AddressOf(const ldns_rr* rr, int port) {
+  const ldns_rdf* data = ldns_rr_rdf(rr, 0);
+  sockaddr_storage address{};
+  if (ldns_rr_get_type(rr) == LDNS_RR_TYPE_A) {
+    auto* in = reinterpret_cast<sockaddr_in*>(&address);
+    in->sin_family = AF_INET;
+    in->sin_port = htons(static_cast<uint16_t>(port));
+    std::memcpy(&in->sin_addr, ldns_rdf_data(data), 4);
+  } else {
+    auto* in = reinterpret_cast<sockaddr_in6*>(&address);
+    in->sin6_family = AF_INET6;
+    in->sin6_port = htons(static_cast<uint16_t>(port));
+    std::memcpy(&in->sin6_addr, ldns_rdf_data(data), 16);
   }
-  return names;
+  return address;
 }
 
-// The message `m` read whole and strictly as the answer to the question
-// `id` for the addresses of `type` of `name`, with `port` in each address
-// (kCut for an answer over UDP, not `over_tcp`, that does not fit a
-// datagram), unless `until` passes first. Only the addresses of the name and
-// of the names its aliases lead to are its own.
-Reading ReadAnswer(std::string_view m, uint16_t id, std::string_view name, uint16_t type, int port, bool over_tcp,
+// The message `m` read by ldns as the answer to the question `id` for the
+// addresses of `type` of `name`, with `port` in each address (kCut for an
+// answer over UDP, not `over_tcp`, that does not fit a datagram), unless
+// `until` passes first. As the channel's resolver reads the answer: its
+// records in turn, each alias whose owner is the name it has come to
+// leading on to the next name (up to kMaxAliases of them), an address
+// owned by the name it has come to being the name's own.
+Reading ReadAnswer(std::string_view m, uint16_t id, const ldns_rdf* name, uint16_t type, int port, bool over_tcp,
                    Clock::time_point until) {
   if (m.size() < kHeader || Read16(m, 0) != id || (m[2] & 0x80) == 0 || Read16(m, 4) != 1) return {};
-  const Name asked = ReadName(m, kHeader);
-  if (!asked.fault.empty() || asked.past + 4 > m.size() || !SameName(asked.text, name) ||
-      Read16(m, asked.past) != type || Read16(m, asked.past + 2) != kClassInternet) {
+  const auto* wire = reinterpret_cast<const uint8_t*>(m.data());
+  size_t at = kHeader;
+  ldns_rr* read_rr = nullptr;
+  if (!TooManyPointers(m, at).empty() ||
+      ldns_wire2rr(&read_rr, wire, m.size(), &at, LDNS_SECTION_QUESTION) != LDNS_STATUS_OK) {
+    return {};
+  }
+  const RrPtr question(read_rr);
+  if (ldns_dname_compare(ldns_rr_owner(question.get()), name) != 0 || ldns_rr_get_type(question.get()) != type ||
+      ldns_rr_get_class(question.get()) != LDNS_RR_CLASS_IN) {
     return {};
   }
   auto refused = [](std::string why) { return Reading{.kind = Reading::kRefused, .answer = {}, .fault = why}; };
@@ -219,53 +213,54 @@ Reading ReadAnswer(std::string_view m, uint16_t id, std::string_view name, uint1
   const bool cut = !over_tcp && ((m[2] & 0x02) != 0 || m.size() > kMaxPlainAnswer);
   Reading read{.kind = Reading::kAnswer, .answer = {.code = cut ? kCut : m[3] & 0x0f, .addresses = {}, .failure = {}}};
   if (read.answer.code != kNoError) return read;
-  std::vector<Owned> records;
-  size_t at = asked.past + 4;
+  // The records read so far, which the name the answer has come to may be
+  // one of.
+  std::vector<RrPtr> records;
+  const ldns_rdf* current = name;
+  int aliases = 0;
   for (uint16_t n = Read16(m, 6); n > 0; --n) {
     if (Clock::now() >= until) return {.kind = Reading::kLate, .answer = {}, .fault = {}};
-    Name owner = ReadName(m, at);
-    if (!owner.fault.empty()) return refused(owner.fault);
+    // The names the resolver reads, its owner and an alias's data, within
+    // its bound of pointers before ldns reads them.
+    if (std::string why = TooManyPointers(m, at); !why.empty()) return refused(why);
+    size_t past_owner = at;
+    ldns_rdf* owner = nullptr;
+    if (ldns_status status = ldns_wire2dname(&owner, wire, m.size(), &past_owner); status != LDNS_STATUS_OK) {
+      return refused(WireProblem(status));
+    }
+    ldns_rdf_deep_free(owner);
     // The type, class, time to live and the data's length, then the data.
     constexpr char kCutRecord[] = "a record runs past the end of the answer";
-    if (owner.past + 10 > m.size()) return refused(kCutRecord);
-    const uint16_t record_type = Read16(m, owner.past);
-    const uint16_t klass = Read16(m, owner.past + 2);
-    const uint16_t size = Read16(m, owner.past + 8);
-    const size_t data = owner.past + 10;
-    if (data + size > m.size()) return refused(kCutRecord);
-    at = data + size;
-    Owned record{.owner = std::move(owner.text), .alias = {}, .address = {}};
-    if (record_type == kTypeAlias) {
-      // The name the answer leads through, which the resolver reads too.
-      Name alias = ReadName(m, data);
-      if (!alias.fault.empty()) return refused(alias.fault);
-      if (alias.past > at) return refused(kCutRecord);
-      record.alias = std::move(alias.text);
+    if (past_owner + 10 > m.size()) return refused(kCutRecord);
+    const uint16_t record_type = Read16(m, past_owner);
+    const uint16_t size = Read16(m, past_owner + 8);
+    const size_t past = past_owner + 10 + size;
+    if (past > m.size()) return refused(kCutRecord);
+    // What the resolver does not use (another kind or class, an address of
+    // another length) is its to leave unread.
+    const bool used = Read16(m, past_owner + 2) == kClassInternet &&
+                      (record_type == LDNS_RR_TYPE_CNAME || (record_type == kTypeIPv4 && size == 4) ||
+                       (record_type == kTypeIPv6 && size == 16));
+    if (!used) {
+      at = past;
+      continue;
     }
-    if (klass != kClassInternet) continue;
-    sockaddr_storage address{};
-    if (record_type == kTypeIPv4 && size == 4) {
-      auto* in = reinterpret_cast<sockaddr_in*>(&address);
-      in->sin_family = AF_INET;
-      in->sin_port = htons(static_cast<uint16_t>(port));
-      std::memcpy(&in->sin_addr, m.data() + data, 4);
-      record.address = address;
-    } else if (record_type == kTypeIPv6 && size == 16) {
-      auto* in = reinterpret_cast<sockaddr_in6*>(&address);
-      in->sin6_family = AF_INET6;
-      in->sin6_port = htons(static_cast<uint16_t>(port));
-      std::memcpy(&in->sin6_addr, m.data() + data, 16);
-      record.address = address;
-    } else if (record.alias.empty()) {
-      continue;  // another kind
+    if (record_type == LDNS_RR_TYPE_CNAME) {
+      if (std::string why = TooManyPointers(m, past_owner + 10); !why.empty()) return refused(why);
     }
-    records.push_back(std::move(record));
-  }
-  const std::vector<std::string_view> names = NamesOf(name, records);
-  for (const Owned& r : records) {
-    if (r.address &&
-        std::any_of(names.begin(), names.end(), [&](std::string_view n) { return SameName(n, r.owner); })) {
-      read.answer.addresses.push_back(*r.address);
+    if (ldns_status status = ldns_wire2rr(&read_rr, wire, m.size(), &at, LDNS_SECTION_ANSWER);
+        status != LDNS_STATUS_OK) {
+      return refused(WireProblem(status));
+    }
+    if (at != past) return refused(kCutRecord);
+    records.emplace_back(read_rr);
+    const ldns_rr* rr = read_rr;
+    if (ldns_rr_rd_count(rr) != 1 || ldns_dname_compare(ldns_rr_owner(rr), current) != 0) continue;
+    if (record_type != LDNS_RR_TYPE_CNAME) {
+      read.answer.addresses.push_back(AddressOf(rr, port));
+    } else if (aliases < kMaxAliases) {
+      current = ldns_rr_rdf(rr, 0);
+      ++aliases;
     }
   }
   return read;
@@ -313,7 +308,7 @@ struct Asked {
 // when the resolver refuses the answer; an answer that does not come holds
 // why (kTimedOut when `until` passed).
 fendral::errors::Result<Answer> AskOverTcp(const pkg::context::Context& ctx, const Server& server,
-                                           const std::string& name, std::string_view asked_name, const Asked& a,
+                                           const std::string& name, const ldns_rdf* asked_name, const Asked& a,
                                            int port, Clock::time_point until) {
   auto [bounded, cancel] = ctx.WithDeadline(until);
   auto failed = [&](const fendral::errors::Error& err) -> fendral::errors::Result<Answer> {
@@ -358,8 +353,6 @@ fendral::errors::Result<std::vector<sockaddr_storage>> AskNameServer(const pkg::
                                                                      int port, Clock::time_point until) {
   const std::optional<Server> at = ReadServer(server);
   if (!at) return Failure(name, LookupError::kFailed, "the name server is not given as an IP address");
-  std::string_view asked_name = name;
-  if (asked_name.ends_with('.')) asked_name.remove_suffix(1);
   std::random_device random;
   Asked asked[2];
   const uint16_t types[2] = {kTypeIPv4, kTypeIPv6};
@@ -371,6 +364,10 @@ fendral::errors::Result<std::vector<sockaddr_storage>> AskNameServer(const pkg::
     if (!question) return Failure(name, LookupError::kNotFound, "not a name that can be looked up");
     asked[i].question = *std::move(question);
   }
+  // The name as ldns reads the answers' names, to be compared with them.
+  const RdfPtr asked_rdf(ldns_dname_new_frm_str(name.c_str()));
+  if (!asked_rdf) return Failure(name, LookupError::kNotFound, "not a name that can be looked up");
+  const ldns_rdf* asked_name = asked_rdf.get();
 
   const int fd = ::socket(at->address.ss_family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return Failure(name, LookupError::kFailed, pkg::fs::ErrnoText(errno));

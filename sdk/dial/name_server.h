@@ -18,15 +18,16 @@ namespace sdk::dial {
 
 // The IPv4 and then the IPv6 addresses, each with `port`, that the name
 // server at `server` (an IP address, with a port or at 53) gives for `name`,
-// asked over UDP by `until`. Each answer is read whole, as strictly as the
-// channel's resolver reads it, in time that grows as the answer does: its
-// names followed through their pointers (no loop, none past the end, at
-// most 255 bytes and 128 pointers a name), every record whole; its
-// addresses are those whose owner is `name` or a name its aliases lead to
-// (at most 16 of them). An answer cut short to fit a datagram, or longer
-// than 512 bytes, is asked for again over TCP, as the channel's resolver
-// asks. Fails with a pkg::netconn::LookupError: kNotFound when the server
-// knows no such name or no address for it, kTimedOut when it did not
+// asked over UDP by `until`. Each answer is read by ldns as the channel's
+// resolver reads it, in time that grows as the answer does: its header, its
+// question, and its answer records in turn, those of kinds the resolver
+// does not use left unread, each name read through at most 50 pointers; an
+// alias whose owner is the name the records have come to leads on to the
+// next (at most 16 of them), and an address owned by the name they have
+// come to is the name's own. An answer cut short to fit a datagram, or
+// longer than 512 bytes, is asked for again over TCP, as the channel's
+// resolver asks. Fails with a pkg::netconn::LookupError: kNotFound when the
+// server knows no such name or no address for it, kTimedOut when it did not
 // answer both questions in time (each one unanswered is asked again every
 // second) or its answer was still being read at `until`, kFailed, its
 // detail saying why, for a server the question cannot reach, that answers

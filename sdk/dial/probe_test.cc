@@ -121,13 +121,37 @@ TEST(ChannelAttemptFailureTest, TriesEachAddressTheChannelDials) {
   const oru::testing::LoopbackNameServer cut_then_whole(
       {.reply = reply('\x83', '\x80', 0, [](size_t) { return std::string(); }),
        .tcp_reply = reply('\x81', '\x80', 1, [&](size_t) { return question_name + address_record; })});
-  // Addresses of other names only, of a name an alias leads to (the alias
-  // after them), and of a name past the aliases followed.
+  // Addresses of other names only, of a name an alias leads to (before the
+  // alias and after it), of a name of an alias loop, and of a name past the
+  // aliases followed.
   const auto other_owner = answering('\x81', '\x80', 1, [&](size_t) { return labels("other.test") + address_record; });
-  const auto aliased = answering('\x81', '\x80', 3, [&](size_t) {
+  const auto aliased_before = answering('\x81', '\x80', 3, [&](size_t) {
     return labels("alias-1.test") + address_record + labels("other.test") + address_record +
            alias_record(question_name, "alias-1.test");
   });
+  const auto aliased = answering('\x81', '\x80', 3, [&](size_t) {
+    return labels("other.test") + address_record + alias_record(question_name, "alias-1.test") +
+           labels("alias-1.test") + address_record;
+  });
+  const auto alias_loop = answering('\x81', '\x80', 3, [&](size_t) {
+    return alias_record(question_name, "alias-1.test") + alias_record(labels("alias-1.test"), "api-1.test") +
+           labels("alias-1.test") + address_record;
+  });
+  // An address whose owner is the question's name reached through
+  // `pointers` pointers: a record of a kind the resolver leaves unread holds
+  // a chain of them, each to the next, the last to the question's name.
+  auto through = [&](size_t pointers) {
+    return answering('\x81', '\x80', 2, [=](size_t at) {
+      auto pointer = [](size_t to) { return std::string{static_cast<char>(0xc0 | to >> 8), static_cast<char>(to)}; };
+      const size_t start = at + 12;  // past the first record's owner, type, class, time and length
+      std::string chain;
+      for (size_t i = 1; i + 1 < pointers; ++i) chain += pointer(start + 2 * i);
+      chain += pointer(12);
+      return pointer(12) + std::string("\0\x63\0\x01\0\0\0\x3c\0", 9) + static_cast<char>(chain.size()) + chain +
+             pointer(start) + address_record;
+    });
+  };
+  const auto through_50 = through(50), through_51 = through(51);
   const auto far_aliased =
       answering('\x81', '\x80', 18, [&](size_t) { return long_chain + labels("c17.t") + address_record; });
   std::string long_name;
@@ -228,11 +252,18 @@ TEST(ChannelAttemptFailureTest, TriesEachAddressTheChannelDials) {
                       false}},
       {asking(cut_then_whole), {}, AttemptFailure{"connection refused", false}},
       // Read in steps that grow as the answer does, it is refused at once.
-      {asking(chained), {}, AttemptFailure{malformed + "a name leads through more than 128 pointers", false}},
+      {asking(chained), {}, AttemptFailure{malformed + "a name leads through more than 50 pointers", false}},
       {asking(*many), {}, AttemptFailure{"connection refused", false}},
       // Only the addresses of the name, and of the names its aliases lead to.
       {asking(*other_owner), {}, AttemptFailure{"host name not found", false}},
       {asking(*aliased), {}, AttemptFailure{"connection refused", false}},
+      // As the channel's resolver reads them: the records in turn, each
+      // alias leading on from the name it has come to.
+      {asking(*aliased_before), {}, AttemptFailure{"host name not found", false}},
+      {asking(*alias_loop), {}, AttemptFailure{"host name not found", false}},
+      // The pointers the channel's resolver follows in a name, and one more.
+      {asking(*through_50), {}, AttemptFailure{"connection refused", false}},
+      {asking(*through_51), {}, AttemptFailure{malformed + "a name leads through more than 50 pointers", false}},
       {asking(*far_aliased), {}, AttemptFailure{"host name not found", false}},
       {asking(*failing), {}, AttemptFailure{failed + "the name server answered with error code 2", false}},
   };

@@ -213,6 +213,26 @@ Result<Target> ReadSocket(const Parts& parts) {
                 .authority = "localhost"};
 }
 
+// The address list of "ipv4:" and "ipv6:" from `begin` on, each address
+// read as a host and port ("[v6]:port" with its user information inside
+// the brackets, as "ipv6:[user@::1]:443" gives it).
+pkg::netconn::AddressAuthority ReadListAuthority(std::string_view target, size_t begin) {
+  pkg::netconn::AddressAuthority out{.shown = std::string(target.substr(0, begin))};
+  const std::string_view list = target.substr(begin);
+  for (size_t start = 0; start <= list.size();) {
+    const size_t comma = std::min(list.find(',', start), list.size());
+    const std::string_view entry = list.substr(start, comma - start);
+    const size_t host_at = entry.starts_with('[') ? 1 : 0;
+    const pkg::netconn::AddressAuthority read = pkg::netconn::ReadAuthority(entry, host_at);
+    out.has_user_info = out.has_user_info || read.has_user_info;
+    if (out.user_info.empty()) out.user_info = read.user_info;
+    if (start > 0) out.shown += ',';
+    out.shown += read.shown;
+    start = comma + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 Result<Target::Address> ReadNameServer(std::string_view server) {
@@ -231,8 +251,28 @@ pkg::netconn::AddressAuthority ReadTargetAuthority(std::string_view target) {
   const std::optional<size_t> colon = SchemeSize(target);
   const std::string_view scheme = colon ? target.substr(0, *colon) : std::string_view();
   const bool dns = scheme == "dns";
+  const bool addresses = scheme == "ipv4" || scheme == "ipv6";
   if (colon && target.substr(*colon + 1).starts_with("//")) {
-    pkg::netconn::AddressAuthority read = pkg::netconn::ReadAuthority(target, *colon + 3);
+    const size_t begin = *colon + 3;
+    if (dns) {
+      // "dns://server/user@host:port": the "@" after the server's "/" is the
+      // host's, whose host and port hold no "/".
+      const size_t at = target.rfind('@');
+      const size_t slash = target.find('/', begin);
+      if (at != std::string_view::npos && at > slash && target.find('/', at) == std::string_view::npos) {
+        const pkg::netconn::AddressAuthority server = pkg::netconn::ReadAuthority(target.substr(0, slash), begin);
+        const pkg::netconn::AddressAuthority host = pkg::netconn::ReadAuthority(target, slash + 1);
+        pkg::netconn::AddressAuthority read = server;
+        read.has_user_info = true;
+        read.shown = server.shown + host.shown.substr(slash);
+        return read;
+      }
+    }
+    pkg::netconn::AddressAuthority read = pkg::netconn::ReadAuthority(target, begin);
+    if (addresses && read.host_port.empty()) {
+      // "ipv4:///host:port": the list after the empty authority.
+      return ReadListAuthority(target, std::min(begin + 1, target.size()));
+    }
     if (!dns || !read.rest.starts_with('/')) return read;
     // "dns://server/host:port": the host and port are read as an authority
     // too, whose "@" stands after an empty server ("dns:///user@host:port").
@@ -243,8 +283,9 @@ pkg::netconn::AddressAuthority ReadTargetAuthority(std::string_view target) {
     return read;
   }
   if (dns) return pkg::netconn::ReadAuthority(target, *colon + 1);
-  // Addresses and sockets have no authority without "//".
-  if (scheme == "ipv4" || scheme == "ipv6" || scheme == "unix" || scheme == "unix-abstract") {
+  if (addresses) return ReadListAuthority(target, *colon + 1);
+  // Sockets have no authority without "//".
+  if (scheme == "unix" || scheme == "unix-abstract") {
     return pkg::netconn::ReadAuthority(target, target.size());
   }
   // Read as "dns:///" and the text: all of it is a host and port.

@@ -52,11 +52,13 @@ inline constexpr int kDefaultPort = 443;
 // The port of a target's own name server given without one.
 inline constexpr int kNameServerPort = 53;
 
-// The authority of `target`, read as every address's is (ReadAuthority of
-// pkg/netconn): the one after "scheme://", and the host and port that the
-// channel reads from a target as a host and port ("user@host:port",
-// "dns:user@host:port", "dns:///user@host:port"). Its `shown` is the target
-// as messages name it, without any user information.
+// The authority of `target`, read as every address a person gives is
+// (ReadAuthority of pkg/netconn): the one after "scheme://", and the host
+// and port that the channel reads from a target as a host and port
+// ("user@host:port", "dns:user@host:port", "dns:///user@host:port",
+// "dns://server/user@host:port") or as a list of them ("ipv4:user@a:1,b:2",
+// "ipv6:[user@::1]:443"). Its `shown` is the target as messages name it,
+// without any user information.
 pkg::netconn::AddressAuthority ReadTargetAuthority(std::string_view target);
 
 // Reads `target` as the runtime does: a text that starts with one of the

@@ -47,6 +47,15 @@ TEST(EndpointFormTest, AFailedDialNamesWhatItMetForEveryForm) {
       {"unix://alice:S3cretPassw0rd99@127.0.0.1:" + port,
        "the address \"unix://127.0.0.1:" + port + "\" holds a user name, which is not supported", milliseconds(0),
        "unix://127.0.0.1:" + port},
+      {"ipv4:alice:S3cretPassw0rd99@127.0.0.1:" + port,
+       "the address \"ipv4:127.0.0.1:" + port + "\" holds a user name, which is not supported", milliseconds(0),
+       "ipv4:127.0.0.1:" + port},
+      {"ipv6:[alice:S3cretPassw0rd99@::1]:" + port,
+       "the address \"ipv6:[::1]:" + port + "\" holds a user name, which is not supported", milliseconds(0),
+       "ipv6:[::1]:" + port},
+      {"dns://127.0.0.1:53/alice:S3cretPassw0rd99@api.test:" + port,
+       "the address \"dns://127.0.0.1:53/api.test:" + port + "\" holds a user name, which is not supported",
+       milliseconds(0), "dns://127.0.0.1:53/api.test:" + port},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.endpoint);

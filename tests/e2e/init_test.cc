@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -135,6 +136,36 @@ TEST_F(InitTest, FlagsThatAreNotUTF8AreRefusedBeforeAnyQuestion) {
 // The names and ids of the cloud's objects are shown in the dialogue's
 // messages and options with their control characters made visible, as in
 // every other output.
+// A federation endpoint with a user and password, given to the dialogue or
+// stored in the profile, is refused before any question or call, named
+// without them.
+TEST_F(InitTest, AFederationEndpointWithAPasswordIsRefusedWithoutIt) {
+  const std::vector<tests::testcloud::Secret> secrets = {{"password", "S3cretPassw0rd99"}};
+  const std::pair<std::string, std::string> given[] = {
+      {"alice:S3cretPassw0rd99@h:x", "the address \"h:x\" holds a user name, which is not supported"},
+      {"alice:S3cretPassw0rd99@sign-in.example",
+       "the address \"sign-in.example\" holds a user name, which is not supported"},
+  };
+  for (const auto& [endpoint, refusal] : given) {
+    SCOPED_TRACE(endpoint);
+    auto r = RunOru({"init", "--endpoint", cloud_->address(), "--federation-endpoint", endpoint},
+                    {.stdin_text = "oauth-1\n1\nn\n", .home = home_, .secrets = secrets});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "ERROR: invalid federation endpoint: " + refusal + "\n");
+  }
+  const std::string config = home_ + "/.config/zarvok-cloud/config.yaml";
+  std::filesystem::create_directories(std::filesystem::path(config).parent_path());
+  std::ofstream(config) << "current: default\nprofiles:\n    default:\n        federation-id: federation-1\n"
+                           "        federation-endpoint: \"alice:S3cretPassw0rd99@sign-in.example\"\n";
+  auto r = RunOru({"iam", "create-token"}, {.home = home_, .secrets = secrets});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "ERROR: Failed to get config\ninvalid federation endpoint: the address \"sign-in.example\" holds a user "
+            "name, which is not supported\n");
+}
+
 TEST_F(InitTest, ServerTextInPromptsIsShownEscaped) {
   const std::string mark = "\x1b]0;TITLE\aRED";
   const std::string shown = "\\x1b]0;TITLE\\x07RED";

@@ -224,6 +224,7 @@ TEST_F(ServerlessFunctionTest, Invoke) {
   oru::testing::TestingHttpServer server({
       {"/fn?integration=raw&x=1", Answer{200, "OK", "ok"}},
       {"/fn?integration=raw&tag=prod&x=1", Answer{200, "OK", "ok-prod"}},
+      {"/mail?email=ann%40example.com&integration=raw", Answer{200, "OK", "mailed"}},
       {"/accepted?integration=raw", Answer{202, "Accepted", "queued"}},
       {"/empty?integration=raw", Answer{200, "OK", ""}},
       // Past the 16 MiB that bounds every other answer of the HTTP client.
@@ -253,8 +254,10 @@ TEST_F(ServerlessFunctionTest, Invoke) {
   AddFunction("fn11", "function-k", {}, server.URL() + "/short-success");
   AddFunction("fn12", "function-l", {}, "http://user:Pw-Secret-99@" + server.URL().substr(7) + "/fn");
   AddFunction("fn13", "function-m", {}, server.URL() + "/cut-failure");
-  // A password typed as it is: the user information ends at the last "@".
-  AddFunction("fn14", "function-n", {}, "https://alice:Pa55#w0rd/Xyz@" + server.URL().substr(7) + "/");
+  // The cloud's address, read as RFC 3986 reads it: its authority ends at
+  // the first "/", "?" or "#", and an "@" after that is no user's.
+  AddFunction("fn14", "function-n", {}, "https://alice:Pa55w0rd@" + server.URL().substr(7) + "/p@x/");
+  AddFunction("fn15", "function-o", {}, server.URL() + "/mail?email=ann@example.com");
   const std::string dir = MakeTempDir();
   const std::string file = dir + "/body.json";
   std::ofstream(file) << "{\"from\": \"file\"}";
@@ -402,11 +405,17 @@ TEST_F(ServerlessFunctionTest, Invoke) {
        .exit_code = 1,
        .err = "ERROR: the address \"" + server.URL() +
               "/fn?integration=raw\" holds a user name, which is not supported\n"},
-      {.name = "a password holding \"#\", \"/\" and \"@\": the query after the host, refused, named without it",
+      {.name = "a password before the host and an \"@\" in the path: refused, named without the password",
        .args = {"fn14"},
        .exit_code = 1,
        .err = "ERROR: the address \"https://" + server.URL().substr(7) +
-              "/?integration=raw\" holds a user name, which is not supported\n"},
+              "/p@x/?integration=raw\" holds a user name, which is not supported\n"},
+      {.name = "an \"@\" in the query is the query's",
+       .args = {"fn15", "-d", "x"},
+       .out = "mailed\n",
+       .request_line = "POST /mail?email=ann%40example.com&integration=raw HTTP/1.1",
+       .body = "x",
+       .framing = "Content-Length: 1"},
       {.name = "--data-file of a FIFO, in chunks",
        .args = {"fn3", "--data-file", fifo},
        .out = "ok\n",
@@ -487,6 +496,8 @@ TEST_F(ServerlessFunctionTest, InvokeFollowsRedirects) {
       {"/away?integration=raw", redirect(302, "Found", fmt::format("http://127.0.0.2:{}/there", other.port()))},
       {"/loop?integration=raw", redirect(302, "Found", "/loop?integration=raw")},
       {"/plain", Answer{200, "OK", "in the clear"}},
+      {"/sign?integration=raw", redirect(302, "Found", "/cb?email=ann@example.com")},
+      {"/cb?email=ann@example.com", Answer{200, "OK", "signed"}},
   });
   ASSERT_TRUE(home.listening());
   tests::testcloud::HttpsFiles secure(
@@ -496,6 +507,7 @@ TEST_F(ServerlessFunctionTest, InvokeFollowsRedirects) {
   AddFunction("fn9", "function-i", {}, home.URL() + "/away");
   AddFunction("fn10", "function-j", {}, home.URL() + "/loop");
   AddFunction("fn11", "function-k", {}, "https://" + secure.address() + "/secure");
+  AddFunction("fn12", "function-l", {}, home.URL() + "/sign");
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -536,6 +548,10 @@ TEST_F(ServerlessFunctionTest, InvokeFollowsRedirects) {
        .out = "in the clear\n",
        .home = {"GET /plain"},
        .secure = {"/secure?integration=raw *"}},
+      {.name = "an \"@\" in the Location's query is the query's",
+       .args = {"fn12"},
+       .out = "signed\n",
+       .home = {"POST /sign?integration=raw *", "GET /cb?email=ann@example.com *"}},
       {.name = "a loop ends after ten redirects",
        .args = {"fn10"},
        .exit_code = 1,

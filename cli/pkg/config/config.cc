@@ -8,6 +8,7 @@
 #include "api/pkg/log/logger.h"
 #include "cli/pkg/buildtype/buildtype.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/netconn/authority.h"
 
 namespace cli::config {
 
@@ -15,15 +16,15 @@ namespace clierrors = framework::clierrors;
 
 namespace {
 
-// Whether "https://" + endpoint reads as a URL: a host of allowed characters,
-// an optional numeric port, then an optional path, query or fragment.
+// Whether "https://" + endpoint, given without user information, reads as a
+// URL: a host of allowed characters, an optional numeric port, then an
+// optional path, query or fragment.
 bool ParsesAsURL(const std::string& endpoint) {
   size_t end = endpoint.find_first_of("/?#");
   std::string authority = endpoint.substr(0, end);
   for (unsigned char ch : endpoint) {
     if (ch < 0x20 || ch == 0x7f) return false;
   }
-  if (authority.find('@') != std::string::npos) authority = authority.substr(authority.rfind('@') + 1);
   std::string host = authority;
   if (!authority.empty() && authority[0] == '[') {
     size_t close = authority.find(']');
@@ -86,8 +87,15 @@ void PopulateDefaultValues(Config& config) {
 }
 
 fendral::errors::Error ValidateFederationEndpoint(const std::string& endpoint) {
-  if (endpoint.empty() || ParsesAsURL(endpoint)) return nullptr;
-  return clierrors::New("invalid federation endpoint: " + endpoint);
+  if (endpoint.empty()) return nullptr;
+  // Read as every address a person gives: a user and password are refused,
+  // and the endpoint is named without them.
+  const pkg::netconn::AddressAuthority read = pkg::netconn::ReadAuthority(endpoint, 0);
+  if (fendral::errors::Error refused = pkg::netconn::RefuseUserInfo(read)) {
+    return clierrors::New("invalid federation endpoint: " + fendral::errors::TextOf(refused));
+  }
+  if (ParsesAsURL(read.shown)) return nullptr;
+  return clierrors::New("invalid federation endpoint: " + read.shown);
 }
 
 fendral::errors::Error Validate(const Config& config) {

@@ -52,9 +52,15 @@ TEST(ConfigTest, ValidationMessagesInOrder) {
        "invalid federation endpoint: auth example"},
       {"federation endpoint with a bad port", [](Config& c) { c.FederationEndpoint = "auth:x/p"; },
        "invalid federation endpoint: auth:x/p"},
-      {"federation endpoint with port and path", [](Config& c) { c.FederationEndpoint = "auth.example:8443/a/b"; },
-       ""},
+      {"federation endpoint with port and path", [](Config& c) { c.FederationEndpoint = "auth.example:8443/a/b"; }, ""},
       {"empty federation endpoint", [](Config& c) { c.FederationEndpoint = ""; }, ""},
+      // Read as every address a person gives: refused, named without the user and password.
+      {"federation endpoint with a password and a bad port",
+       [](Config& c) { c.FederationEndpoint = "alice:S3cretPassw0rd99@h:x"; },
+       "invalid federation endpoint: the address \"h:x\" holds a user name, which is not supported"},
+      {"federation endpoint with a password",
+       [](Config& c) { c.FederationEndpoint = "alice:S3cretPassw0rd99@sign-in.example"; },
+       "invalid federation endpoint: the address \"sign-in.example\" holds a user name, which is not supported"},
   };
   for (const auto& c : cases) {
     Config config = NewConfig();

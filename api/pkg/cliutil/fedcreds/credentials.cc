@@ -6,6 +6,7 @@
 #include "api/pkg/cliutil/fedcreds/server.h"
 #include "fendral/errors/wrapper.h"
 #include "pkg/grpcstatus/status.h"
+#include "pkg/netconn/authority.h"
 #include "pkg/strutil/quote.h"
 
 namespace api::cliutil::fedcreds {
@@ -39,17 +40,19 @@ bool ValidHost(std::string_view host) {
 
 Result<std::string> PrepareURL(const std::string& federation_endpoint, const std::string& federation_id,
                                const std::string& redirect) {
-  size_t slash = federation_endpoint.find('/');
-  std::string host = federation_endpoint.substr(0, slash);
-  std::string path = slash == std::string::npos ? "" : federation_endpoint.substr(slash);
-  if (size_t q = path.find_first_of("?#"); q != std::string::npos) path.erase(q);
-  if (!ValidHost(host)) {
+  // The endpoint is read as every address a person gives: a user and
+  // password in it are refused, and it is named without them.
+  const pkg::netconn::AddressAuthority read = pkg::netconn::ReadAuthority(federation_endpoint, 0);
+  ORU_RETURN_IF_ERROR(pkg::netconn::RefuseUserInfo(read));
+  if (!ValidHost(read.host_port)) {
     return fendral::errors::Newf("the federation endpoint {} does not start with a valid host name",
-                                 pkg::strutil::Quote(federation_endpoint));
+                                 pkg::strutil::Quote(read.shown));
   }
+  std::string path = read.rest.substr(0, read.rest.find_first_of("?#"));
   if (path.empty()) path = "/";
-  path += "federations/" + federation_id;
-  return "https://" + host + path + "?redirectUrl=" + QueryEscape(redirect);
+  // The id is one segment of the path, and the query the one parameter.
+  path += "federations/" + PathSegmentEscape(federation_id);
+  return "https://" + read.host_port + path + "?redirectUrl=" + QueryEscape(redirect);
 }
 
 Result<std::unique_ptr<Credentials>> NewCredentials(Params params) {

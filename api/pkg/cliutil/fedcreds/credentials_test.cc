@@ -453,12 +453,32 @@ TEST_F(FedSignInTest, ASignInWhoseContextEndsFirstLogsItsShutdown) {
                                      "failed to query for federation-id token error=context canceled;"));
 }
 
+// The id is one escaped segment of the path and the query the one
+// parameter, whatever the id holds; the endpoint is read as every address
+// a person gives.
 TEST(FedPrepareURLTest, BuildsSignInAddress) {
-  EXPECT_EQ(PrepareURL("auth.example:8443", "fed", "http://127.0.0.1:5/p").value(),
-            "https://auth.example:8443/federations/fed?redirectUrl=http%3A%2F%2F127.0.0.1%3A5%2Fp");
-  EXPECT_EQ(PrepareURL("auth.example/base/", "fed", "r").value(),
-            "https://auth.example/base/federations/fed?redirectUrl=r");
-  EXPECT_FALSE(PrepareURL("bad host", "fed", "r").ok());
+  struct Row {
+    std::string endpoint;
+    std::string id;
+    std::string want;  // the address, or "error: " and the error's text
+  } rows[] = {
+      {"auth.example:8443", "fed", "https://auth.example:8443/federations/fed?redirectUrl=r"},
+      {"auth.example/base/", "fed", "https://auth.example/base/federations/fed?redirectUrl=r"},
+      {"auth.example", "fed1?redirectUrl=https://other.example/x#",
+       "https://auth.example/federations/fed1%3FredirectUrl%3Dhttps%3A%2F%2Fother.example%2Fx%23?redirectUrl=r"},
+      {"auth.example", "fed 1", "https://auth.example/federations/fed%201?redirectUrl=r"},
+      {"auth.example", "ab|calc.exe&x", "https://auth.example/federations/ab%7Ccalc.exe%26x?redirectUrl=r"},
+      {"auth.example", "../fed", "https://auth.example/federations/..%2Ffed?redirectUrl=r"},
+      {"bad host", "fed", "error: the federation endpoint \"bad host\" does not start with a valid host name"},
+      {"alice:S3cretPassw0rd99@auth.example", "fed",
+       "error: the address \"auth.example\" holds a user name, which is not supported"},
+  };
+  for (const Row& row : rows) {
+    auto got = PrepareURL(row.endpoint, row.id, "r");
+    EXPECT_EQ(got.ok() ? *got : "error: " + TextOf(got.error()), row.want) << row.endpoint << " " << row.id;
+  }
+  EXPECT_EQ(PrepareURL("auth.example", "fed", "http://127.0.0.1:5/p").value(),
+            "https://auth.example/federations/fed?redirectUrl=http%3A%2F%2F127.0.0.1%3A5%2Fp");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -130,19 +131,29 @@ std::string Response(int status, const char* reason, const std::string& extra_he
 
 }  // namespace
 
-std::string QueryEscape(std::string_view s) {
+namespace {
+
+// Letters, digits and "-_.~" as they are, a blank as `blank` when it is
+// given, every other byte as "%XX".
+std::string PercentEscape(std::string_view s, std::optional<char> blank) {
   std::string out;
   for (unsigned char c : s) {
     if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
       out += static_cast<char>(c);
-    } else if (c == ' ') {
-      out += '+';
+    } else if (c == ' ' && blank) {
+      out += *blank;
     } else {
       out += fmt::format("%{:02X}", c);
     }
   }
   return out;
 }
+
+}  // namespace
+
+std::string QueryEscape(std::string_view s) { return PercentEscape(s, '+'); }
+
+std::string PathSegmentEscape(std::string_view s) { return PercentEscape(s, std::nullopt); }
 
 fendral::errors::Result<std::unique_ptr<Server>> Server::Serve(std::shared_ptr<api::log::Logger> logger,
                                                                std::string auth_server_url) {

@@ -96,4 +96,8 @@ class Server {
 // becomes "+", every other byte "%XX".
 std::string QueryEscape(std::string_view s);
 
+// Escaping for one segment of a path: letters, digits and "-_.~" stay,
+// every other byte, "/", "?", "#" and the blank too, becomes "%XX".
+std::string PathSegmentEscape(std::string_view s);
+
 }  // namespace api::cliutil::fedcreds

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "fendral/errors/wrapper.h"
 #include "pkg/exec/child_signals.h"
@@ -50,9 +51,12 @@ fendral::errors::Error RunCmd(const std::string& program, const std::vector<std:
 
 fendral::errors::Error OpenURL(const std::string& url, bool wsl) {
   if (wsl) {
+    // cmd.exe reads the address as a command line: each character it
+    // gives a meaning of its own ("&", "|" and the redirections, "^" and
+    // the parentheses) is taken as itself after a "^".
     std::string escaped;
     for (char c : url) {
-      if (c == '&') escaped += '^';
+      if (std::string_view("&|<>^()").find(c) != std::string_view::npos) escaped += '^';
       escaped += c;
     }
     return RunCmd("cmd.exe", {"/c", "start", escaped});

@@ -1,11 +1,5 @@
 #include "cli/pkg/public/dns/bindfile/zone_reader.h"
 
-// Defines __bool_true_false_are_defined, without which ldns's headers
-// redefine bool, true and false as macros.
-#include <stdbool.h>  // NOLINT
-
-#include <ldns/ldns.h>
-
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -14,6 +8,7 @@
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/dns/bindfile/text.h"
+#include "pkg/ldnsutil/ldns.h"
 #include "pkg/strutil/case.h"
 
 namespace cli::public_::dns::bindfile {
@@ -52,14 +47,8 @@ const char* RecordProblem(ldns_status status) {
   }
 }
 
-struct RdfFree {
-  void operator()(ldns_rdf* rdf) const { ldns_rdf_deep_free(rdf); }
-};
-struct RrFree {
-  void operator()(ldns_rr* rr) const { ldns_rr_free(rr); }
-};
-using RdfPtr = std::unique_ptr<ldns_rdf, RdfFree>;
-using RrPtr = std::unique_ptr<ldns_rr, RrFree>;
+using pkg::ldnsutil::RdfPtr;
+using pkg::ldnsutil::RrPtr;
 
 // One entry of the file: its words (quoted strings and escapes kept as
 // written, parentheses gone), its comments and where it starts.

@@ -56,12 +56,12 @@ std::string QueryUnescape(const std::string& s) {
 }
 
 // The invoke address with its own query kept, "integration" and "tag" set,
-// the keys sorted. The query and the fragment are looked for after the
-// authority, whose user information may hold "?" and "#".
+// the keys sorted. The address is the cloud's, read as RFC 3986 reads it:
+// the query and the fragment are looked for after the authority.
 std::string InvokeURL(const std::string& raw, const std::string& tag) {
   const size_t sep = raw.find("://");
   const ::pkg::netconn::AddressAuthority read =
-      ::pkg::netconn::ReadAuthority(raw, sep == std::string::npos ? 0 : sep + 3);
+      ::pkg::netconn::ReadAuthority(raw, sep == std::string::npos ? 0 : sep + 3, ::pkg::netconn::AddressWriter::kPeer);
   const size_t path_at = raw.size() - read.rest.size();
   std::string base = raw;
   std::string fragment;
@@ -127,7 +127,8 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
     // The token goes only where TLS with the system's roots vouches for the
     // host (plain http to loopback alone, for tests): checked before a token
     // is made. A redirect elsewhere is followed without it.
-    ORU_ASSIGN_OR_RETURN(::pkg::netconn::URL parsed, ::pkg::netconn::ParseURL(url));
+    ORU_ASSIGN_OR_RETURN(::pkg::netconn::URL parsed,
+                         ::pkg::netconn::ParseURL(url, ::pkg::netconn::AddressWriter::kPeer));
     if (parsed.scheme != "https" && !::pkg::netconn::IsLoopbackHost(parsed.host)) {
       return fendral::errors::Plain(
           fmt::format("refusing to send the IAM token over plain http to {}; the invoke url must use https",
@@ -168,6 +169,7 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
     auto reply = ::pkg::netconn::HttpDo(call_ctx, url, request,
                                         {.use_env_proxy = true,
                                          .require_tls = true,
+                                         .address_writer = ::pkg::netconn::AddressWriter::kPeer,
                                          .max_redirects = kMaxRedirects,
                                          .max_body = kMaxQuotedBody,
                                          .cut_long_body = true,
