@@ -268,11 +268,11 @@ TEST_F(ComputeInstanceCreateTest, ZoneAndDefaultSubnet) {
       "'zone-z' --range <CIDR>\n\nIf you don't have a network you can create it by running the following "
       "command:\n\n\toru vpc network create --name <NETWORK_NAME>";
   Run({
-      {.name = "no zone anywhere fails only after every name was resolved",
+      {.name = "no zone anywhere fails before any name is looked up",
        .args = Create({"--create-disk", "image-name=web"}),
        .exit_code = 1,
        .err_contains = "flag --zone is required",
-       .calls = {kDefaultImage[0], ListNamed("ImageService", "web")}},
+       .calls = {}},
       {.name = "--zone wins over the profile's zone; two subnets there",
        .args = Create({"--zone", "zone-b"}),
        .exit_code = 1,
@@ -444,6 +444,39 @@ TEST_F(ComputeInstanceCreateTest, BootDisk) {
   });
 }
 
+// A spec's name key given empty names no object, as its empty id does: the
+// run makes the calls the empty id's run makes, and looks nothing up.
+TEST_F(ComputeInstanceCreateTest, AnEmptyNameInASpecNamesNoneAsAnEmptyIdDoes) {
+  struct Pair {
+    std::string flag, by_name, by_id;
+  };
+  const std::vector<Pair> pairs = {
+      {"--network-interface", "subnet-name=", "subnet-id="},
+      {"--create-disk", "size=1,snapshot-name=", "size=1,snapshot-id="},
+      {"--create-disk", "size=1,image-name=", "size=1,image-id="},
+      {"--create-disk", "size=1,disk-placement-group-name=,disk-placement-group-partition=2",
+       "size=1,disk-placement-group-id=,disk-placement-group-partition=2"},
+      {"--create-boot-disk", "size=30,snapshot-name=", "size=30,snapshot-id="},
+      {"--attach-disk", "disk-name=", "disk-id="},
+      {"--use-boot-disk", "disk-name=", "disk-id="},
+      {"--attach-filesystem", "filesystem-name=", "filesystem-id="},
+  };
+  auto calls_of = [this](const std::string& flag, const std::string& spec) {
+    cloud_->ClearCalls();
+    RunResult r = RunCase(*cloud_, {.args = CreateA({flag, spec})});
+    std::vector<std::string> calls = {"exit " + std::to_string(r.exit_code)};
+    for (const ExpectedCall& call : RecordedCalls(*cloud_)) calls.push_back(call.method + " " + call.request);
+    return calls;
+  };
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.flag + " " + p.by_name);
+    const std::vector<std::string> by_id = calls_of(p.flag, p.by_id);
+    EXPECT_EQ(calls_of(p.flag, p.by_name), by_id);
+    EXPECT_EQ(CountCalls(*cloud_, "InstanceService/Create"), 1u);
+    for (const std::string& call : by_id) EXPECT_EQ(call.find(R"(name = \"\")"), std::string::npos) << call;
+  }
+}
+
 TEST_F(ComputeInstanceCreateTest, LocalDisksAndFilesystems) {
   Run({
       {.name = "local disks and a filesystem by name, read-only",
@@ -547,12 +580,12 @@ TEST_F(ComputeInstanceCreateTest, PlatformPlacementAndSettings) {
            calls(Json({.placement = R"({"host_affinity_rules":[{"key":"oru.hostGroupId","op":"IN","values":["hg-1"]},)"
                                     R"({"key":"oru.hostId","op":"IN","values":["host-1"]}]})"}),
                  {ListNamed("HostGroupService", "hosts")})},
-      {.name = "a partition without a placement group",
+      {.name = "a partition without a placement group, before the default image is looked up",
        .args = CreateA({"--placement-group-partition", "2"}),
        .exit_code = 1,
        .err_contains = "flag --placement-group-partition cannot be used without --placement-group-name or "
                        "--placement-group-id",
-       .calls = {kDefaultImage[0]}},
+       .calls = {}},
       {.name = "the placement group by name with its partition; service account and GPU cluster",
        .args = CreateA({"--placement-group-name", "spread", "--placement-group-partition", "2",
                         "--service-account-name", "robot", "--gpu-cluster-name", "gpus", "--platform", "standard-v2"}),

@@ -64,6 +64,8 @@ TEST_F(ComputeSnapshotScheduleTest, CreateRules) {
            R"("expression":"0 1 * * *"}})"},
           // a zero period counts as given
           {{"--expression", "0 1 * * *", "--snapshot-count", "7", "--retention-period", "0s"}, "", both},
+          // and so does an empty one
+          {{"--expression", "0 1 * * *", "--snapshot-count", "7", "--retention-period="}, "", both},
           {{"--snapshot-count", "7", "--retention-period", "1h"}, "", both},
           {{"--snapshot-count", "7"}, "", "cron expression must be specified."},
           // the largest count the signed field holds, and one beyond it

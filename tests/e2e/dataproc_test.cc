@@ -213,6 +213,14 @@ TEST_F(DataprocTest, ClusterCreate) {
            .exit_code = 1,
            .err_contains = "cluster should have zone specified",
            .calls = {}},
+          {.name = "a subcluster's empty subnet name names none, as an empty id does",
+           .args = with({"--subcluster", "name=m,role=masternode,subnet-name=", "--async"}),
+           .out_contains = "id: ",
+           .calls = {{"ClusterService/Create",
+                      R"({"folder_id":"folder-1","name":"big","config_spec":{"hadoop":{},"subclusters_spec":)"
+                      R"([{"name":"m","role":"MASTERNODE","resources":{"resource_preset_id":"s2.micro",)"
+                      R"("disk_type_id":"network-hdd","disk_size":"34359738368"},"hosts_count":"1"}]},)"
+                      R"("zone_id":"zone-a","service_account_id":"sa-1"})"}}},
           {.name = "a subcluster with both subnet properties",
            .args = with({"--subcluster", "name=a,subnet-id=s,subnet-name=n"}),
            .exit_code = 1,

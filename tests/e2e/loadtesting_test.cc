@@ -204,6 +204,17 @@ TEST_F(LoadtestingTest, AgentCreate) {
                   R"("ttl":"300","ptr":true}]},"security_group_ids":["sg-1","sg-2"]},)"
                   R"({"subnet_id":"subnet-2","primary_v6_address_spec":{"dns_record_specs":[{"fqdn":"v6."}]}}],)"
                   R"("service_account_id":"sa-1"},"agent_version":"v1"})"}}},
+      {.name = "a boot disk's empty placement group name names none, as an empty id does",
+       .args = Lt({"agent", "create", "--zone", "zone-a", "--service-account-id", "sa-1", "--boot-disk",
+                   "size=20,disk-placement-group-name=,disk-placement-group-partition=2", "--network-interface",
+                   "subnet-name=", "--async", "--format", "json"}),
+       .out_contains = "\"done\": true",
+       .calls = {{"AgentService/Create",
+                  R"({"folder_id":"f1","compute_instance_params":{"zone_id":"zone-a",)"
+                  R"("resources_spec":{"memory":"2147483648","cores":"2"},)"
+                  R"("boot_disk_spec":{"mode":"READ_WRITE","auto_delete":true,"disk_spec":{"type_id":"network-hdd",)"
+                  R"("size":"21474836480","disk_placement_policy":{"placement_group_partition":"2"}}},)"
+                  R"("network_interface_specs":[{"primary_v4_address_spec":{}}],"service_account_id":"sa-1"}})"}}},
       {.name = "create waits for the agent",
        .args = Lt({"agent", "create", "--name", "load-2", "--zone", "zone-a", "--service-account-id", "sa-1"}),
        .out_contains = "name: load-2\n",

@@ -184,6 +184,14 @@ TEST_F(NlbTest, TargetGroups) {
                  {"TargetGroupService/Create",
                   R"({"folder_id":"folder-1","name":"tg","region_id":"region-1","targets":[{"subnet_id":"subnet-1",)"
                   R"("address":"10.0.0.1"},{"subnet_id":"subnet-1","address":"10.0.0.2"},{"address":"10.0.0.3"}]})"}}},
+      {.name = "an empty subnet name names none, as an empty id does",
+       .args = Lb({"target-group", "create", "tg", "--region-id", "region-1", "--target",
+                   "subnet-name=,address=10.0.0.1", "--target", "subnet-id=,address=10.0.0.2", "--async", "--format",
+                   "json"}),
+       .out_contains = "\"id\"",
+       .calls = {{"TargetGroupService/Create",
+                  R"({"folder_id":"folder-1","name":"tg","region_id":"region-1","targets":[{"address":"10.0.0.1"},)"
+                  R"({"address":"10.0.0.2"}]})"}}},
       {.name = "both subnet keys",
        .args = Lb({"tg", "add-targets", "--id", "tg-1", "--target", "subnet-id=a,subnet-name=b"}),
        .exit_code = 1,

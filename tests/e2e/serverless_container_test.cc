@@ -242,6 +242,16 @@ TEST_F(ServerlessContainerTest, DeployDefaultsAndRefusals) {
        .calls = {{"ContainerService/DeployRevision",
                   R"({"container_id":"ct2",)" + bare +
                       R"("execution_timeout":"3s","image_spec":{"image_url":"app"}})"}}},
+      {.name = "a secret's empty name names none, as an empty id does",
+       .args = Rev({"deploy", "--container-id", "ct2", "--image", "app", "--secret",
+                    "name=,version-id=v,key=k,environment-variable=E", "--secret",
+                    "id=,version-id=v,key=k,environment-variable=F", "--async", "--format", "json"}),
+       .out_contains = "\"done\"",
+       .calls = {{"ContainerService/DeployRevision",
+                  R"({"container_id":"ct2",)" + bare +
+                      R"("execution_timeout":"3s","image_spec":{"image_url":"app"},)"
+                      R"("secrets":[{"version_id":"v","key":"k","environment_variable":"E"},)"
+                      R"({"version_id":"v","key":"k","environment_variable":"F"}]})"}}},
       {.name = "an empty time-out leaves it unset; --no-logging alone is sent",
        .args = Rev({"deploy", "--container-id", "ct2", "--image", "app@sha256:" + std::string(64, 'a'),
                     "--execution-timeout", "", "--no-logging", "--async", "--format", "json"}),

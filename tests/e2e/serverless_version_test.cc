@@ -239,6 +239,15 @@ TEST_F(ServerlessVersionTest, OptionGroups) {
                          R"({"bucket_id":"b2","prefix":"p","mount_point_name":"n"}],)"
                          R"("async_invocation_config":{"retries_count":"3","success_target":{"empty_target":{}},)"
                          R"("failure_target":{"zvmq_target":{"queue_arn":"arn-1","service_account_id":"sa-q"}}}})"}}},
+      {.name = "an account's and a secret's empty names name none, as their empty ids do",
+       .args = with({"--add-service-account", "alias=a,id=", "--add-service-account", "alias=b,name=", "--secret",
+                     "id=,version-id=v5,key=k1,environment-variable=E1", "--secret",
+                     "name=,version-id=v5,key=k2,environment-variable=E2"}),
+       .out_contains = "done",
+       .calls = {{"FunctionService/CreateVersion",
+                  head + R"("named_service_accounts":{"a":"","b":""},)"
+                         R"("secrets":[{"version_id":"v5","key":"k1","environment_variable":"E1"},)"
+                         R"({"version_id":"v5","key":"k2","environment_variable":"E2"}]})"}}},
       {.name = "logging off; a log folder by name in the profile's cloud",
        .args = with({"--no-logging", "--log-folder-name", "logs"}),
        .out_contains = "done",

@@ -222,6 +222,17 @@ ResolverPtr NameInOrganizationResolver(std::string name, std::string organizatio
                      std::move(opts));
 }
 
+ResolverPtr SpecName(const std::string& name, const std::function<ResolverPtr()>& lookup) {
+  return name.empty() ? NoResolver("") : lookup();
+}
+
+ResolverPtr SpecNameInFolder(const NameResolverConstructor& ctor, const std::string& name, const std::string& folder_id,
+                             std::string* out) {
+  return SpecName(name, [&] {
+    return ctor(name, {sdk::sdkresolvers::FolderID(folder_id), sdk::sdkresolvers::Out(out)});
+  });
+}
+
 ResolverPtr UserAccountByLoginResolver(std::string login, const NameResolverConstructor& ctor,
                                        ResolveOptionList opts) {
   auto available = cli::buildtype::IsZarvokPassportAvailable();

@@ -8,6 +8,7 @@
 //                                       std::move(by_id), std::move(by_name));
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -91,6 +92,13 @@ ResolverPtr NameInCloudResolver(std::string name, std::string cloud_id, const Na
                                 ResolveOptionList opts = {});
 ResolverPtr NameInOrganizationResolver(std::string name, std::string organization_id,
                                        const NameResolverConstructor& ctor, ResolveOptionList opts = {});
+// The lookup a key=value spec's name key makes, `lookup` of `name`. An empty
+// name names no object, as the spec's empty id does: nothing is looked up
+// and the id the lookup would write keeps its value.
+ResolverPtr SpecName(const std::string& name, const std::function<ResolverPtr()>& lookup);
+// The same of the object named `name` in `folder_id`, its id written into `out`.
+ResolverPtr SpecNameInFolder(const NameResolverConstructor& ctor, const std::string& name, const std::string& folder_id,
+                             std::string* out);
 // The lookup of a user account by login, in editions that offer it; a
 // NotFoundResolver without error in the others.
 ResolverPtr UserAccountByLoginResolver(std::string login, const NameResolverConstructor& ctor,

@@ -87,8 +87,8 @@ struct SubclusterSpec {
       out->set_subnet_id(subnet_id);
       return resolver::ResolverPtr();
     }
-    return resolver::ResolverPtr(sdk::sdkresolvers::SubnetResolver(
-        subnet_name, {sdk::sdkresolvers::FolderID(folder_id), sdk::sdkresolvers::Out(out->mutable_subnet_id())}));
+    return resolver::SpecNameInFolder(sdk::sdkresolvers::SubnetResolver, subnet_name, folder_id,
+                                      out->mutable_subnet_id());
   }
 };
 

@@ -7,6 +7,7 @@
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/compute/disk/size.h"
+#include "cli/pkg/resolver/combinators.h"
 #include "sdk/sdkresolvers/image_by_family.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
@@ -37,12 +38,6 @@ std::string TypeUsage() {
   return fmt::format("The type of the disk. To get a list of available disk types, run '{} compute disk-type list'. "
                      "The default disk type is {}.",
                      buildtype::GetParams().BinName, disk::DefaultType());
-}
-
-// A lookup by name in `folder_id` writing the id into `out`.
-resolver::ResolverPtr NameInFolder(const sr::NameResolverConstructor& ctor, const std::string& name,
-                                   const std::string& folder_id, std::string* out) {
-  return ctor(name, {sr::FolderID(folder_id), sr::Out(out)});
 }
 
 }  // namespace
@@ -129,12 +124,14 @@ Result<ParsedSpec<AttachedDiskSpec>> CreateDisk::Parse(const std::string& folder
     disk.set_snapshot_id(SnapshotID);
   } else if (fs_->Changed("snapshot-name")) {
     disk.set_snapshot_id("");
-    out.resolvers.push_back(NameInFolder(sr::SnapshotResolver, SnapshotName, folder_id, disk.mutable_snapshot_id()));
+    out.resolvers.push_back(
+        resolver::SpecNameInFolder(sr::SnapshotResolver, SnapshotName, folder_id, disk.mutable_snapshot_id()));
   } else if (fs_->Changed("image-id")) {
     disk.set_image_id(ImageID);
   } else if (fs_->Changed("image-name")) {
     disk.set_image_id("");
-    out.resolvers.push_back(NameInFolder(sr::ImageResolver, ImageName, image_folder, disk.mutable_image_id()));
+    out.resolvers.push_back(
+        resolver::SpecNameInFolder(sr::ImageResolver, ImageName, image_folder, disk.mutable_image_id()));
   } else if (fs_->Changed("image-family")) {
     disk.set_image_id("");
     out.resolvers.push_back(
@@ -148,8 +145,8 @@ Result<ParsedSpec<AttachedDiskSpec>> CreateDisk::Parse(const std::string& folder
   } else if (fs_->Changed("disk-placement-group-name")) {
     auto* policy = disk.mutable_disk_placement_policy();
     policy->set_placement_group_partition(DiskPlacementGroupPartition);
-    out.resolvers.push_back(NameInFolder(sr::DiskPlacementGroupResolver, DiskPlacementGroupName, folder_id,
-                                         policy->mutable_placement_group_id()));
+    out.resolvers.push_back(resolver::SpecNameInFolder(sr::DiskPlacementGroupResolver, DiskPlacementGroupName,
+                                                       folder_id, policy->mutable_placement_group_id()));
   }
   return out;
 }
@@ -168,7 +165,8 @@ Result<ParsedSpec<AttachedDiskSpec>> AttachDisk::Parse(const std::string& folder
     out.spec->set_disk_id(DiskID);
   } else {
     out.spec->set_disk_id("");
-    out.resolvers.push_back(NameInFolder(sr::DiskResolver, DiskName, folder_id, out.spec->mutable_disk_id()));
+    out.resolvers.push_back(
+        resolver::SpecNameInFolder(sr::DiskResolver, DiskName, folder_id, out.spec->mutable_disk_id()));
   }
   return out;
 }
@@ -190,7 +188,8 @@ Result<ParsedSpec<DiskPlacementPolicyChange>> PlacementChange::Parse(const std::
   if (fs_->Changed("disk-id")) {
     change.set_disk_id(DiskID);
   } else {
-    out.resolvers.push_back(NameInFolder(sr::DiskResolver, DiskName, folder_id, change.mutable_disk_id()));
+    out.resolvers.push_back(
+        resolver::SpecNameInFolder(sr::DiskResolver, DiskName, folder_id, change.mutable_disk_id()));
   }
   if (fs_->Changed("disk-placement-group-id")) {
     auto* policy = change.mutable_disk_placement_policy();
@@ -202,8 +201,8 @@ Result<ParsedSpec<DiskPlacementPolicyChange>> PlacementChange::Parse(const std::
     auto* policy = change.mutable_disk_placement_policy();
     policy->Clear();
     policy->set_placement_group_partition(PlacementGroupPartition);
-    out.resolvers.push_back(NameInFolder(sr::DiskPlacementGroupResolver, PlacementGroupName, folder_id,
-                                         policy->mutable_placement_group_id()));
+    out.resolvers.push_back(resolver::SpecNameInFolder(sr::DiskPlacementGroupResolver, PlacementGroupName, folder_id,
+                                                       policy->mutable_placement_group_id()));
   }
   return out;
 }

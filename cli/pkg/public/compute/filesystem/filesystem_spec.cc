@@ -2,6 +2,7 @@
 
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/resolver/combinators.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
 namespace cli::public_::compute::filesystem {
@@ -38,7 +39,7 @@ fendral::errors::Result<common::ParsedSpec<AttachedFilesystemSpec>> FilesystemSp
     spec.set_filesystem_id(FilesystemID);
   } else {
     out.resolvers.push_back(
-        sr::FilesystemResolver(FilesystemName, {sr::FolderID(folder_id), sr::Out(spec.mutable_filesystem_id())}));
+        resolver::SpecNameInFolder(sr::FilesystemResolver, FilesystemName, folder_id, spec.mutable_filesystem_id()));
   }
   return out;
 }

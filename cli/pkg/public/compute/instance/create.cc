@@ -211,6 +211,14 @@ Result<encoder::Value> InstanceCreate::RunInstanceCreate(const framework::Contex
   references.push_back(GpuCluster->Resolver(config, {resolver::Optional()}));
   ORU_RETURN_IF_ERROR(resolver::Refusals(resolvers));
   ORU_RETURN_IF_ERROR(resolver::Refusals(references));
+  // The zone and the partition are the flags' own rules, told before the
+  // first lookup; a placement group name stands for the group it finds.
+  const std::string zone = config.ZoneWithFallbacks(Zone, deps.Log().get());
+  if (zone.empty()) return clierrors::New("flag --zone is required");
+  if (PlacementGroupPartition != 0 && !PlacementGroup->NamesObject()) {
+    return clierrors::New(
+        "flag --placement-group-partition cannot be used without --placement-group-name or --placement-group-id");
+  }
   ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
 
   if (UseBootDisk->last() != nullptr && UseBootDisk->coiImage) {
@@ -221,12 +229,6 @@ Result<encoder::Value> InstanceCreate::RunInstanceCreate(const framework::Contex
 
   ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, references));
 
-  const std::string zone = config.ZoneWithFallbacks(Zone, deps.Log().get());
-  if (zone.empty()) return clierrors::New("flag --zone is required");
-  if (PlacementGroupPartition != 0 && PlacementGroup->ID().empty()) {
-    return clierrors::New(
-        "flag --placement-group-partition cannot be used without --placement-group-name or --placement-group-id");
-  }
   if (interfaces.empty()) {
     ORU_ASSIGN_OR_RETURN(v1::NetworkInterfaceSpec spec,
                          DeduceNetworkInterface(ctx, *sdk, folder, zone, PublicAddress, PublicIP));

@@ -147,10 +147,15 @@ class InstanceUpdate : public framework::BindRunner, public rc::Described, publi
     resolvers.push_back(placement_group_->Resolver(config, {resolver::Optional()}));
     resolvers.push_back(host_group_->Resolver(config, {resolver::Optional()}));
     resolvers.push_back(service_account_->Resolver(config, {resolver::Optional()}));
-    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
-    if (partition_ != 0 && placement_group_->ID().empty()) {
+    // What the flags alone tell is told before the instance and the objects
+    // named beside it are looked up or read: a name given stands for the
+    // object its lookup finds.
+    ORU_RETURN_IF_ERROR(resolver::Refusals(resolvers));
+    if (partition_ != 0 && !placement_group_->NamesObject()) {
       return New("empty placement-group-id or placement-group-name cannot be used with --placement-group-partition");
     }
+    ORU_RETURN_IF_ERROR(HostAffinityRefusal());
+    ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, *sdk, resolvers));
     ORU_RETURN_IF_ERROR(ResourcesSpec(ctx, *sdk, request));
     if (fs_->Changed("network-settings")) request.mutable_network_settings()->set_type(network_->parsedElem);
     if (fs_->Changed("serial-port-settings")) {
@@ -160,7 +165,7 @@ class InstanceUpdate : public framework::BindRunner, public rc::Described, publi
       *request.mutable_metadata_options() = *metadata_options_->parsedElem;
     }
     v1::PlacementPolicy* placement = request.mutable_placement_policy();
-    ORU_RETURN_IF_ERROR(HostAffinityRules(placement));
+    HostAffinityRules(placement);
     placement->set_placement_group_id(placement_group_->ID());
     placement->set_placement_group_partition(partition_);
     auto waiter = Sync(ctx, deps);
@@ -257,8 +262,22 @@ class InstanceUpdate : public framework::BindRunner, public rc::Described, publi
     return nullptr;
   }
 
-  // The host group's rule, then the host's; none with --no-host-affinity-rules.
-  Error HostAffinityRules(v1::PlacementPolicy* placement) const {
+  bool HostGroupGiven() const { return fs_->Changed("host-group-id") || fs_->Changed("host-group-name"); }
+
+  // The rules' own checks, before the host group is looked up: a group and
+  // a host given must name one, and no rule goes with
+  // --no-host-affinity-rules (given at all, even as false).
+  Error HostAffinityRefusal() const {
+    if (HostGroupGiven() && !host_group_->NamesObject()) return New("empty host-group-id or host-group-name");
+    if (fs_->Changed("host-id") && host_id_.empty()) return New("empty host-id");
+    if (fs_->Changed("no-host-affinity-rules") && (HostGroupGiven() || fs_->Changed("host-id"))) {
+      return New("--host-group-id, --host-group-name, --host-id are incompatible with --no-host-affinity-rules");
+    }
+    return nullptr;
+  }
+
+  // The host group's rule, then the host's, once the group is looked up.
+  void HostAffinityRules(v1::PlacementPolicy* placement) const {
     using Rule = v1::PlacementPolicy::HostAffinityRule;
     auto add = [&](const char* key, const std::string& value) {
       Rule* rule = placement->add_host_affinity_rules();
@@ -266,19 +285,8 @@ class InstanceUpdate : public framework::BindRunner, public rc::Described, publi
       rule->set_op(Rule::IN);
       rule->add_values(value);
     };
-    if (fs_->Changed("host-group-id") || fs_->Changed("host-group-name")) {
-      if (host_group_->ID().empty()) return New("empty host-group-id or host-group-name");
-      add("oru.hostGroupId", host_group_->ID());
-    }
-    if (fs_->Changed("host-id")) {
-      if (host_id_.empty()) return New("empty host-id");
-      add("oru.hostId", host_id_);
-    }
-    // Given at all, even as false, --no-host-affinity-rules refuses a rule.
-    if (fs_->Changed("no-host-affinity-rules") && placement->host_affinity_rules_size() > 0) {
-      return New("--host-group-id, --host-group-name, --host-id are incompatible with --no-host-affinity-rules");
-    }
-    return nullptr;
+    if (HostGroupGiven()) add("oru.hostGroupId", host_group_->ID());
+    if (fs_->Changed("host-id")) add("oru.hostId", host_id_);
   }
 
   const pkg::cmdline::FlagSet* fs_ = nullptr;

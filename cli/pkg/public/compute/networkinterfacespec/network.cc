@@ -10,6 +10,7 @@
 
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/keyvalue/spec_reader.h"
+#include "cli/pkg/resolver/combinators.h"
 #include "pkg/strutil/numbers.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
@@ -215,7 +216,8 @@ Result<common::ParsedSpec<NetworkInterfaceSpec>> Network::Parse(const std::strin
 
   if (fs_->Changed("subnet-id")) spec.set_subnet_id(SubnetID);
   if (fs_->Changed("subnet-name")) {
-    out.resolvers.push_back(sr::SubnetResolver(SubnetName, {sr::FolderID(folder_id), sr::Out(spec.mutable_subnet_id())}));
+    out.resolvers.push_back(
+        resolver::SpecNameInFolder(sr::SubnetResolver, SubnetName, folder_id, spec.mutable_subnet_id()));
   }
   return out;
 }

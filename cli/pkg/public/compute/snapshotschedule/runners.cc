@@ -75,6 +75,7 @@ struct ScheduleFlags {
   std::optional<google::protobuf::Timestamp> start_at;
 
   void BindFlags(pkg::cmdline::FlagSet& fs) {
+    fs_ = &fs;
     flags::DurationVar(fs, flags::MessageSlot::Of(&retention_period), "retention-period", nullptr, "Retention period.");
     fs.Var(std::make_shared<CountValue>(&snapshot_count), "snapshot-count", "", "Snapshot count.");
     pkg::cmdline::MarkText(*fs.String(&expression, "expression", "", "", "Cron expression for the snapshot schedule."));
@@ -97,6 +98,11 @@ struct ScheduleFlags {
   static std::vector<std::string> Paths() {
     return {"schedule_policy.expression", "schedule_policy.start_at", "snapshot_count", "retention_period"};
   }
+  // Whether --retention-period was given, with any duration or none.
+  bool PeriodGiven() const { return fs_->Changed("retention-period"); }
+
+ private:
+  const pkg::cmdline::FlagSet* fs_ = nullptr;
 };
 
 class CreateCmd : public framework::BindRunner, public rc::Described {
@@ -111,8 +117,8 @@ class CreateCmd : public framework::BindRunner, public rc::Described {
                              const framework::Args& args) override {
     ORU_ASSIGN_OR_RETURN(auto opened, base_.Open(ctx, deps, args));
     auto& [sdk, config] = opened;
-    // A zero period counts as given.
-    if (schedule_.snapshot_count != 0 && schedule_.retention_period) {
+    // A zero or empty period counts as given.
+    if (schedule_.snapshot_count != 0 && schedule_.PeriodGiven()) {
       return framework::clierrors::New("cannot apply both snapshot count and retention policy at once.");
     }
     if (schedule_.expression.empty()) return framework::clierrors::New("cron expression must be specified.");

@@ -2,6 +2,7 @@
 
 #include "cli/pkg/flags/flag_groups.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "cli/pkg/resolver/combinators.h"
 #include "sdk/sdkresolvers/name_kinds.h"
 
 namespace cli::public_::loadbalancer::internal {
@@ -146,8 +147,8 @@ Result<lbv1::Target> Target::Parse(const std::string& folder_id, std::string* su
   if (fs_->Changed("subnet-id")) {
     target.set_subnet_id(subnet_id_);
   } else if (fs_->Changed("subnet-name")) {
-    resolvers->push_back(sdk::sdkresolvers::SubnetResolver(
-        subnet_name_, {sdk::sdkresolvers::Out(subnet_id_out), sdk::sdkresolvers::FolderID(folder_id)}));
+    resolvers->push_back(
+        resolver::SpecNameInFolder(sdk::sdkresolvers::SubnetResolver, subnet_name_, folder_id, subnet_id_out));
   }
   return target;
 }

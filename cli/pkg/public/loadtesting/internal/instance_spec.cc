@@ -75,8 +75,8 @@ void bootDisk::Parse(const std::string& folder_id, v1::AttachedDiskSpec& spec,
   } else if (fs->Changed("disk-placement-group-name")) {
     auto* policy = disk->mutable_disk_placement_policy();
     policy->set_placement_group_partition(DiskPlacementGroupPartition);
-    resolvers.push_back(sr::DiskPlacementGroupResolver(
-        DiskPlacementGroupName, {sr::Out(policy->mutable_placement_group_id()), sr::FolderID(folder_id)}));
+    resolvers.push_back(resolver::SpecNameInFolder(sr::DiskPlacementGroupResolver, DiskPlacementGroupName, folder_id,
+                                                   policy->mutable_placement_group_id()));
   }
 }
 

@@ -184,9 +184,10 @@ class RevisionDeploy : public framework::BindRunner, public resourcecmd::Describ
     std::vector<resolver::ResolverPtr> lookups;
     for (const auto& spec : specs) {
       if (!spec.properties->Changed("name")) continue;
-      lookups.push_back(resolver::NameInFolderResolver(spec.value->name, config.FolderID,
-                                                       sdk::sdkresolvers::SecretResolver,
-                                                       {sdk::sdkresolvers::Out(&spec.value->id)}));
+      lookups.push_back(resolver::SpecName(spec.value->name, [&] {
+        return resolver::NameInFolderResolver(spec.value->name, config.FolderID, sdk::sdkresolvers::SecretResolver,
+                                              {sdk::sdkresolvers::Out(&spec.value->id)});
+      }));
     }
     ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, lookups));
     for (const auto& spec : specs) {

@@ -144,8 +144,8 @@ Error OptionGroups::ServiceAccounts(const framework::Context& ctx, sdk::SDK& sdk
   for (const auto& spec : accounts_->specs()) {
     namedServiceAccount& a = *spec.value;
     if (!spec.properties->Changed("name")) continue;
-    lookups.push_back(sr::ServiceAccountResolver(a.serviceAccountName,
-                                                 {sr::FolderID(config.FolderID), sr::Out(&a.serviceAccountID)}));
+    lookups.push_back(resolver::SpecNameInFolder(sr::ServiceAccountResolver, a.serviceAccountName, config.FolderID,
+                                                 &a.serviceAccountID));
   }
   ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, lookups));
   auto& map = *request.mutable_named_service_accounts();
@@ -161,7 +161,8 @@ Error OptionGroups::Secrets(const framework::Context& ctx, sdk::SDK& sdk, const 
   std::vector<resolver::ResolverPtr> lookups;
   for (const auto& spec : secrets_->specs()) {
     if (!spec.properties->Changed("name")) continue;
-    lookups.push_back(sr::SecretResolver(spec.value->name, {sr::FolderID(config.FolderID), sr::Out(&spec.value->id)}));
+    lookups.push_back(
+        resolver::SpecNameInFolder(sr::SecretResolver, spec.value->name, config.FolderID, &spec.value->id));
   }
   ORU_RETURN_IF_ERROR(resolver::ResolveAll(ctx, sdk, lookups));
   for (const auto& spec : secrets_->specs()) {
