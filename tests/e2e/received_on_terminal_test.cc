@@ -78,16 +78,12 @@ TEST_F(ReceivedOnTerminalTest, ControlsAreShownAsEscapes) {
       {"a serial console's output, a field the logs hide",
        {"compute", "instance", "get-serial-port-output", "--id", "instance-1"},
        std::string(kShown) + "\r\n"},
-      {"an API gateway's specification, as it ends",
-       {"serverless", "api-gateway", "get-spec", "--id", "gw1"},
-       kShown},
+      {"an API gateway's specification, as it ends", {"serverless", "api-gateway", "get-spec", "--id", "gw1"}, kShown},
       {"a desktop's connection file",
        {"desktops", "desktop", "get-rdp-file", "--id", "d1"},
        std::string(kShown) + "\r\n"},
       {"a stored value", {"config", "get", "folder-id"}, std::string(kShown) + "\r\n"},
-      {"a stored secret",
-       {"config", "get", "token"},
-       "\\x1b[31mRED\\x1b]0;T\\x07\\x0dToKeNoFtHePrOfIlE1\r\n"},
+      {"a stored secret", {"config", "get", "token"}, "\\x1b[31mRED\\x1b]0;T\\x07\\x0dToKeNoFtHePrOfIlE1\r\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
