@@ -47,6 +47,13 @@ class OsFile : public File {
       ssize_t n = ::write(fd_, data.data(), data.size());
       if (n < 0) {
         if (errno == EINTR) continue;
+        // Opened without waiting (a named pipe that had a reader): a full
+        // pipe is waited for as a blocking write would.
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+          pollfd ready{.fd = fd_, .events = POLLOUT, .revents = 0};
+          if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return MakePathError("write", name_, errno);
+          continue;
+        }
         return MakePathError("write", name_, errno);
       }
       data.remove_prefix(static_cast<size_t>(n));

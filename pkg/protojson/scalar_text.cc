@@ -153,13 +153,14 @@ DurationText DurationOfText(std::string_view text, int64_t* seconds, int32_t* na
 }
 
 bool TimestampOfText(std::string_view text, google::protobuf::Timestamp* out) {
-  // YYYY-MM-DDTHH:MM:SS, a fraction of one to nine digits (more are cut),
-  // then Z or an offset +HH:MM / -HH:MM.
+  // YYYY-MM-DDTHH:MM:SS, a fraction of one or more digits (those past nine
+  // are cut), then Z or an offset +HH:MM / -HH:MM; "T" and "Z" may be in
+  // lower case. The year may be 0000: the range is the instant's.
   const int year = Digits(text, 0, 4), month = Digits(text, 5, 2), day = Digits(text, 8, 2);
   const int hour = Digits(text, 11, 2), minute = Digits(text, 14, 2), second = Digits(text, 17, 2);
-  if (text.size() < 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
-      year < 1 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
-      second < 0 || second > 59 || day > DaysInMonth(year, month)) {
+  if (text.size() < 20 || text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != 't') || text[13] != ':' ||
+      text[16] != ':' || year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 ||
+      minute > 59 || second < 0 || second > 59 || day > DaysInMonth(year, month)) {
     return false;
   }
   size_t i = 19;
@@ -174,7 +175,7 @@ bool TimestampOfText(std::string_view text, google::protobuf::Timestamp* out) {
     for (size_t k = i - first; k < 9; ++k) nanos *= 10;
   }
   int64_t offset = 0;
-  if (i < text.size() && text[i] == 'Z') {
+  if (i < text.size() && (text[i] == 'Z' || text[i] == 'z')) {
     ++i;
   } else if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
     const int hours = Digits(text, i + 1, 2), minutes = Digits(text, i + 4, 2);

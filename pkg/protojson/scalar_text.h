@@ -47,8 +47,10 @@ enum class DurationText { kRead, kNone, kOutOfRange };
 DurationText DurationOfText(std::string_view text, int64_t* seconds, int32_t* nanos);
 
 // The time an RFC 3339 text names, as a Timestamp field reads its text
-// ("2024-01-02T03:04:05Z", "2024-01-02T06:04:05.5+03:00"); false for a
-// text of another form or a time outside the years 1 to 9999.
+// ("2024-01-02T03:04:05Z", "2024-01-02T06:04:05.5+03:00", "T" and "Z" also
+// in lower case); false for a text of another form or an instant outside
+// 0001-01-01T00:00:00Z to 9999-12-31T23:59:59.999999999Z, whatever the
+// year the text writes ("0000-12-31T23:59:59-00:01" is in it).
 bool TimestampOfText(std::string_view text, google::protobuf::Timestamp* out);
 
 // The paths of a field mask written as its JSON form writes one, comma-

@@ -497,6 +497,24 @@ TEST_F(DataprocTest, JobLogAsReceived) {
   for (char raw : {'\x1b', '\x07'}) EXPECT_EQ(shown.out.find(raw), std::string::npos) << shown.out;
 }
 
+// The output of a submitted job on a terminal's standard error while it
+// runs: its controls shown as escapes.
+TEST_F(DataprocTest, JobOutputTailMadeVisibleOnATerminal) {
+  jobs_->ScriptNextJob({.output = {"\x1b[31mred\x1b[0m\r\n", "bell\x07\n"}});
+  std::vector<std::string> args = {"--endpoint", cloud_->address()};
+  for (const std::string& word :
+       Cmd({"job", "create-spark", "--cluster-id", "cluster-1", "--main-class", "Main", "--format", "json"})) {
+    args.push_back(word);
+  }
+  PtyRun run(args, {.env = cloud_->ClientEnvironment()}, true);
+  RunResult shown = run.Wait();
+  EXPECT_EQ(shown.exit_code, 0) << shown.out;
+  for (std::string_view escaped : {"\\x1b[31mred\\x1b[0m", "bell\\x07"}) {
+    EXPECT_NE(shown.out.find(escaped), std::string::npos) << shown.out;
+  }
+  for (std::string_view raw : {"\x1b[31m", "\x07"}) EXPECT_EQ(shown.out.find(raw), std::string::npos) << shown.out;
+}
+
 // The output of a submitted job on standard error while it runs.
 TEST_F(DataprocTest, JobOutputTail) {
   const std::string header = "======== Data Proc job output ========\n";

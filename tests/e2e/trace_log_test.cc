@@ -241,6 +241,36 @@ TEST(TraceLogTest, ANamedPathThatIsALinkLeadsToItsFile) {
   EXPECT_NE(log.find("Starting CLI"), std::string::npos) << log;
 }
 
+// The trace log never holds the run: a named pipe that no one reads is
+// refused as it is opened (the log goes to a file of its own), and a file
+// whose writes fail is left after one warning, whoever wrote to it.
+TEST(TraceLogTest, ALogThatCannotBeWrittenNeverHoldsTheRun) {
+  const std::string pipe = MakeTempDir() + "/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  struct Row {
+    std::string name;
+    std::vector<std::string> args;
+    std::string warning;
+  };
+  const std::vector<Row> rows = {
+      {"a named pipe that no one reads, past what a pipe holds",
+       {"--trace-log", pipe, "command-tree"},
+       "WARN: unable to write trace log to file \"" + pipe + "\": cannot open " + pipe + ": no such device or address"},
+      {"a file that takes no byte, written by both streams and the logger",
+       {"--trace-log", "/dev/full", "--debug", "version"},
+       "WARN: unable to write trace log: cannot write /dev/full: no space left on device\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto r = RunOru(row.args, {.home = MakeTempDir()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out, "");
+    const size_t at = r.err.find(row.warning);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("unable to write trace log", at + row.warning.size()), std::string::npos) << r.err;
+  }
+}
+
 TEST(TraceLogTest, AReaderThatGoesAwayEndsTheRunQuietly) {
   auto r = RunBash(std::string(ORU_BINARY) + " --help | head -c 1 >/dev/null; echo \"${PIPESTATUS[0]}\"",
                    {{"HOME", MakeTempDir()}, {"PATH", "/usr/bin:/bin"}});

@@ -14,7 +14,7 @@
 
 namespace oru::testing {
 
-PtyRun::PtyRun(const std::vector<std::string>& args, const RunOptions& options) {
+PtyRun::PtyRun(const std::vector<std::string>& args, const RunOptions& options, bool stderr_on_terminal) {
   if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
   int err[2];
   if (pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -40,7 +40,14 @@ PtyRun::PtyRun(const std::vector<std::string>& args, const RunOptions& options) 
     ioctl(slave_, TIOCSCTTY, 0);
     dup2(slave_, 0);
     dup2(slave_, 1);
-    dup2(err[1], 2);
+    // The pipe's end stays open in the child as long as it runs, so that its
+    // close tells the child ended; on descriptor 3 when the terminal takes 2.
+    if (stderr_on_terminal) {
+      dup2(slave_, 2);
+      dup2(err[1], 3);
+    } else {
+      dup2(err[1], 2);
+    }
     close(master_);
     close(slave_);
     execve(cargs[0], cargs.data(), envp.data());

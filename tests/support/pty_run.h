@@ -24,7 +24,9 @@ namespace oru::testing {
 
 class PtyRun {
  public:
-  PtyRun(const std::vector<std::string>& args, const RunOptions& options = {});
+  // With `stderr_on_terminal`, standard error is the terminal too, and
+  // WaitStderr has nothing to read.
+  PtyRun(const std::vector<std::string>& args, const RunOptions& options = {}, bool stderr_on_terminal = false);
   ~PtyRun();
   PtyRun(const PtyRun&) = delete;
   PtyRun& operator=(const PtyRun&) = delete;

@@ -1,6 +1,9 @@
-// A text as a log line may hold it: every control escaped, so that nothing
-// a peer's text brings ends the line or drives a terminal that shows the
-// log. The tool's own lines and the gRPC runtime's are written so.
+// A text as a log line's message may hold it: every control escaped, so
+// that nothing a peer's text brings ends the line or drives a terminal that
+// shows the log. The messages of the tool's own lines and the gRPC
+// runtime's lines are written so; a line's fields are not, the encoder
+// writes them as JSON strings (a C0 control escaped, DEL and a C1 control
+// as they are).
 //
 //   EscapedControls("a\nb\x1b[2J")  // "a\\nb\\x1b[2J"
 #pragma once

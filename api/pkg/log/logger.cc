@@ -51,9 +51,10 @@ void Logger::Write(Level level, std::string_view msg, std::span<const Field> fie
   }
   Entry e;
   e.level = level;
-  // The tool's own lines may carry a peer's text: its controls are escaped,
-  // so a line ends where the tool ends it. (A bridge's lines come through
-  // Log, shown as their source's lines are.)
+  // The message may carry a peer's text: its controls are escaped, so a line
+  // ends where the tool ends it. The fields are left to the encoder, which
+  // writes their texts as JSON strings. (A bridge's lines come through Log,
+  // shown as their source's lines are.)
   e.message = EscapedControls(msg);
   if (options_.add_caller) {
     e.caller.defined = true;

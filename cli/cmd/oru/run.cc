@@ -61,13 +61,12 @@ namespace {
 constexpr std::string_view kTraceLogProgram = "oru";
 
 // A writer that copies each write into the trace log, then writes it to the
-// stream. A failing trace log never costs the stream its output: the first
-// failure is reported once on `warn` and the log is left alone after that.
+// stream. A failing trace log never costs the stream its output: the log's
+// lines (TraceLogLines) warn once and leave the file alone.
 class TeeWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::SecretWriter, public pkg::ioutil2::ControlWriter {
  public:
-  TeeWriter(std::shared_ptr<pkg::ioutil2::Writer> log, std::shared_ptr<pkg::ioutil2::Writer> stream,
-            std::shared_ptr<pkg::ioutil2::Writer> warn)
-      : log_(std::move(log)), stream_(std::move(stream)), warn_(std::move(warn)) {}
+  TeeWriter(std::shared_ptr<pkg::ioutil2::Writer> log, std::shared_ptr<pkg::ioutil2::Writer> stream)
+      : log_(std::move(log)), stream_(std::move(stream)) {}
   Error Write(std::string_view data) override { return WriteSecret(data, data); }
   Error WriteSecret(std::string_view data, std::string_view placeholder) override {
     Log(placeholder);
@@ -82,17 +81,8 @@ class TeeWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::SecretWriter
  private:
   std::shared_ptr<pkg::ioutil2::Writer> log_;
   std::shared_ptr<pkg::ioutil2::Writer> stream_;
-  std::shared_ptr<pkg::ioutil2::Writer> warn_;
-  std::atomic<bool> log_failed_{false};
 
-  void Log(std::string_view data) {
-    if (log_failed_.load()) return;
-    if (Error err = log_->Write(data)) {
-      if (!log_failed_.exchange(true)) {
-        (void)pkg::ioutil2::Warn(*warn_, "unable to write trace log: " + err->Text());
-      }
-    }
-  }
+  void Log(std::string_view data) { (void)log_->Write(data); }
 };
 
 // Standard error as every message, warning and debug line reaches it:
@@ -268,14 +258,13 @@ fendral::errors::Result<TraceLog> OpenTraceLog(RunEnvironment& env, const framew
   auto lp = CreateLoggerParams(env, params);
   lp.args_file_name = CommandWords(root, lp.args_file_name);
   ORU_ASSIGN_OR_RETURN(std::shared_ptr<pkg::fs::File> file, api::cliutil::tracelogs::LogFile(lp, kTraceLogProgram));
-  auto lines = std::make_shared<TraceLogLines>(file);
+  auto lines = std::make_shared<TraceLogLines>(file, env.Stderr);
   auto target = std::make_shared<TraceLogTarget>(lines);
   auto debug_writer = std::make_shared<pkg::ioutil2::MultiWriter>(
       std::vector<std::shared_ptr<pkg::ioutil2::Writer>>{env.Stderr, target});
   auto logger = api::cliutil::tracelogs::NewLogger(lp, debug_writer, target);
-  auto real_stderr = env.Stderr;
-  env.Stdout = std::make_shared<TeeWriter>(std::make_shared<PrefixWriter>("out> ", lines), env.Stdout, real_stderr);
-  env.Stderr = std::make_shared<TeeWriter>(std::make_shared<PrefixWriter>("err> ", lines), env.Stderr, real_stderr);
+  env.Stdout = std::make_shared<TeeWriter>(std::make_shared<PrefixWriter>("out> ", lines), env.Stdout);
+  env.Stderr = std::make_shared<TeeWriter>(std::make_shared<PrefixWriter>("err> ", lines), env.Stderr);
   return TraceLog{logger, file, lines};
 }
 
@@ -423,6 +412,7 @@ void HandleError(framework::Deps& deps, const std::string& file_name, const Erro
 Error TraceLogLines::Write(const void* source, std::string_view prefix, std::string_view data) {
   if (data.empty()) return nullptr;
   std::lock_guard lock(mu_);
+  if (failed_) return nullptr;
   // No private key reaches the file, whichever writer's text holds it; a key
   // that one write of a writer leaves open goes on in its next.
   auto hider = std::find_if(hiders_.begin(), hiders_.end(), [&](const auto& h) { return h.first == source; });
@@ -436,7 +426,7 @@ Error TraceLogLines::Write(const void* source, std::string_view prefix, std::str
   if (prefix.empty()) {
     // The loggers' entries go as they are, after a line end where another
     // writer left its line open.
-    if (!close_other) return file_->Write(data);
+    if (!close_other) return Written(file_->Write(data));
     buf_.assign(1, '\n');
     buf_.append(data);
   } else {
@@ -461,7 +451,14 @@ Error TraceLogLines::Write(const void* source, std::string_view prefix, std::str
   }
   Error err = file_->Write(buf_);
   buf_.clear();
-  return err;
+  return Written(err);
+}
+
+Error TraceLogLines::Written(Error err) {
+  if (!err) return nullptr;
+  failed_ = true;
+  if (warn_) (void)pkg::ioutil2::Warn(*warn_, "unable to write trace log: " + err->Text());
+  return nullptr;
 }
 
 int64_t KeepLogFileNum() {

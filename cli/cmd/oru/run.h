@@ -40,19 +40,28 @@ int MainRetCode(RunEnvironment& env, const RootMaker& make_root);
 // ended before another writer's text. Each writer's text reaches the file
 // through a pkg::logutil::Hider of its own: private keys and the run's
 // secrets are written as "*** hidden ***"; standard output itself keeps them.
+// A file that fails a write is left alone from then on, after one warning on
+// `warn` (when given): the run goes on without its log.
 class TraceLogLines {
  public:
-  explicit TraceLogLines(std::shared_ptr<pkg::ioutil2::Writer> file) : file_(std::move(file)) {}
+  explicit TraceLogLines(std::shared_ptr<pkg::ioutil2::Writer> file, std::shared_ptr<pkg::ioutil2::Writer> warn = {})
+      : file_(std::move(file)), warn_(std::move(warn)) {}
   // Writes `data` for `source`, every line that starts here behind `prefix`;
   // a line of `source` that no other writer interrupted goes on unprefixed.
+  // Never fails: a failed write is the warning above.
   fendral::errors::Error Write(const void* source, std::string_view prefix, std::string_view data);
   // Whether the file's last line is unfinished. Takes no lock, for the last
   // words of a failing process.
   bool LineOpen() const { return open_.load() != nullptr; }
 
  private:
+  // Under mu_: the file's write, or its failure warned of and left be.
+  fendral::errors::Error Written(fendral::errors::Error err);
+
   std::mutex mu_;
   std::shared_ptr<pkg::ioutil2::Writer> file_;
+  std::shared_ptr<pkg::ioutil2::Writer> warn_;
+  bool failed_ = false;
   // The writer whose line is unfinished; none at the start of a line.
   std::atomic<const void*> open_{nullptr};
   std::string buf_;

@@ -76,8 +76,13 @@ fendral::errors::Error VisibleWriter::Write(std::string_view data) {
   return out_->Write(Visible(data, true));
 }
 
-fendral::errors::Error WriteReceived(pkg::ioutil2::Writer& out, std::string_view data) {
-  if (out.Terminal()) return out.Write(VisibleDocument(data));
+fendral::errors::Error WriteReceived(pkg::ioutil2::Writer& out, std::string_view data,
+                                     const std::optional<std::string>& logged) {
+  if (out.Terminal()) {
+    const std::string shown = VisibleDocument(data);
+    return logged ? pkg::ioutil2::WriteSecret(out, shown, *logged) : out.Write(shown);
+  }
+  if (logged) return pkg::ioutil2::WriteSecret(out, data, *logged);
   // Past a stream that makes every text it is given visible.
   return pkg::ioutil2::WriteControl(out, data);
 }

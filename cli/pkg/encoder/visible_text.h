@@ -15,6 +15,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,7 +50,10 @@ class VisibleWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::ControlW
 // Writes data exactly as the cloud sent it (a job's output, a console's
 // output, a file's contents): to a file or a pipe unchanged, byte for byte;
 // to a terminal as VisibleDocument makes it, so that it cannot drive the
-// terminal.
-fendral::errors::Error WriteReceived(pkg::ioutil2::Writer& out, std::string_view data);
+// terminal. With `logged`, every copy kept elsewhere (the trace log) gets
+// that instead (pkg::ioutil2::WriteSecret); a stream that makes every text
+// visible (standard error) then shows the data so too.
+fendral::errors::Error WriteReceived(pkg::ioutil2::Writer& out, std::string_view data,
+                                     const std::optional<std::string>& logged = std::nullopt);
 
 }  // namespace cli::encoder

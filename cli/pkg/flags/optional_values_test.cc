@@ -203,6 +203,7 @@ TEST_F(TimestampValueTest, Forms) {
       {"11:00:00.25", false, "-3600+250000000ns"},
       {"2024-05-10T15:00:00+03:00", false, "0"},
       {"2024-05-10T12:00:01.5Z", false, "1+500000000ns"},
+      {"2024-05-10t12:00:01.5z", false, "1+500000000ns"},  // RFC 3339 lets both letters be lower case
       {"2024-05-10T15:00:00+23:59", false, std::to_string(3 * 3600 - 23 * 3600 - 59 * 60)},  // the largest offset
       {"", false, "absent"},
   };

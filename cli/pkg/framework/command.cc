@@ -177,11 +177,12 @@ Error OutputRun(const Context& ctx, Deps& deps, const encoder::Value& value, boo
   }
   // A rendering that masking left as it was is the output itself.
   if (logged && *logged == out) logged.reset();
-  // A document as the cloud sent it goes out as received.
-  const bool received = !logged && deps.OutputFormat() == encoder::kFormatText && encoder::IsReceivedDocument(value);
-  if (Error err = logged     ? pkg::ioutil2::WriteSecret(deps.Stdout(), out, *logged)
-                  : received ? encoder::WriteReceived(deps.Stdout(), out)
-                             : deps.Stdout().Write(out)) {
+  // A document as the cloud sent it goes out as received, made visible on a
+  // terminal whether or not the log hides it.
+  const bool received = deps.OutputFormat() == encoder::kFormatText && encoder::IsReceivedDocument(value);
+  if (Error err = received ? encoder::WriteReceived(deps.Stdout(), out, logged)
+                  : logged ? pkg::ioutil2::WriteSecret(deps.Stdout(), out, *logged)
+                           : deps.Stdout().Write(out)) {
     // A note makes the report a user error, whose lines carry no log fields.
     if (!value.lost_output_note().empty()) {
       return clierrors::WithMessage(fendral::errors::WithMessage(err, "output write failed"), value.lost_output_note());

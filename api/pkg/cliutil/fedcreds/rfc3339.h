@@ -10,8 +10,8 @@
 
 namespace api::cliutil::fedcreds {
 
-// Parses seconds with an optional fraction and a zone of "Z" or "+hh:mm" /
-// "-hh:mm"; nullopt for any other text. A time beyond the clock's range
+// The time the text names as pkg::protojson::TimestampOfText reads it;
+// nullopt for a text it refuses. A time beyond the clock's range
 // ("9999-12-31T00:00:00Z", "1600-01-01T00:00:00Z") is kept at its nearest
 // end, as pkg::clock::FromUnix keeps it.
 std::optional<pkg::clock::Time> ParseRFC3339(std::string_view text);

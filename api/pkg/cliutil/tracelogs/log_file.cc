@@ -23,10 +23,12 @@ using fendral::errors::Result;
 constexpr size_t kMaxNameLength = 251;
 constexpr size_t kKeptPrefixLength = 185;
 // An exact path (--trace-log) is the user's: opened as given, a symbolic
-// link followed, truncated and reused. A name the tool makes up in its log
-// directory is created afresh and a link planted there is never followed,
-// so that two runs started in the same millisecond keep a log each.
-constexpr int kFileFlags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC;
+// link followed, truncated and reused. It is opened without waiting, so a
+// named pipe that no one reads is refused at once rather than holding the
+// run. A name the tool makes up in its log directory is created afresh and a
+// link planted there is never followed, so that two runs started in the same
+// millisecond keep a log each.
+constexpr int kFileFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC;
 constexpr int kNewFileFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 // How many other names a run tries when the made-up one is taken.
 constexpr int kNameAttempts = 1000;

@@ -116,11 +116,9 @@ Result<encoder::Value> ConfigCmd::Get(framework::Deps& deps, const std::string& 
   if (!flag) return clierrors::New(fmt::format("unknown config field '{}'", property));
   std::string text = flag->value->String();
   if (text.empty()) return encoder::Value();
-  if (pkg::cmdline::IsSecret(*flag)) {
-    ORU_RETURN_IF_ERROR(WriteSecretText(deps.Stdout(), text + "\n"));
-  } else {
-    ORU_RETURN_IF_ERROR(deps.Stdout().Write(text + "\n"));
-  }
+  // A stored value may be the cloud's text (a folder id that init took from
+  // it): as it is to a file or a pipe, visible on a terminal.
+  ORU_RETURN_IF_ERROR(WriteStoredText(deps.Stdout(), text + "\n", pkg::cmdline::IsSecret(*flag)));
   return encoder::Value();
 }
 

@@ -11,4 +11,9 @@ namespace cli::public_::config {
 
 fendral::errors::Error WriteSecretText(pkg::ioutil2::Writer& out, std::string_view text);
 
+// A stored value's text: to a file or a pipe as it is, to a terminal with
+// its controls made visible (encoder::WriteReceived); a secret's only to
+// the stream, never to the trace log.
+fendral::errors::Error WriteStoredText(pkg::ioutil2::Writer& out, std::string_view text, bool secret);
+
 }  // namespace cli::public_::config

@@ -1,5 +1,6 @@
 #include "cli/pkg/public/iot/request_parts.h"
 
+#include <fmt/format.h>
 #include <google/protobuf/message.h>
 
 #include "cli/pkg/flags/flag_groups.h"
@@ -24,17 +25,23 @@ using fendral::errors::Error;
 using pkg::protofield::SetString;
 
 // The field of a certificate's text among the fields of `type`: the one
-// marked as a certificate.
-const gp::FieldDescriptor* CertificateField(const gp::Descriptor* type) {
+// marked as a certificate; an error where none is.
+fendral::errors::Result<const gp::FieldDescriptor*> CertificateField(const gp::Descriptor* type) {
   for (int i = 0; i < type->field_count(); ++i) {
     if (pkg::genutil::FillsCertificate(type->field(i))) return type->field(i);
   }
-  return nullptr;
+  return fendral::errors::Plain(fmt::format("no field of {} is marked as a certificate", type->full_name()));
 }
 
-// The type of the create request's `certificates`.
-const gp::Descriptor* CertificateType(const gp::Descriptor* request) {
-  return request->FindFieldByName("certificates")->message_type();
+// The list of certificates in a create request: its repeated message field
+// whose entries have a field marked as a certificate; an error where none is.
+fendral::errors::Result<const gp::FieldDescriptor*> CertificatesField(const gp::Descriptor* request) {
+  for (int i = 0; i < request->field_count(); ++i) {
+    const gp::FieldDescriptor* f = request->field(i);
+    if (f->is_repeated() && !f->is_map() && f->message_type() && CertificateField(f->message_type()).ok()) return f;
+  }
+  return fendral::errors::Plain(
+      fmt::format("no list field of {} holds a field marked as a certificate", request->full_name()));
 }
 
 class CertificateFileExtra : public resourcecmd::Extra {
@@ -51,9 +58,9 @@ class CertificateFileExtra : public resourcecmd::Extra {
   // The file is read and checked before anything is looked up.
   Error Before() override {
     if (path_.empty()) return {};
-    // The text fills a certificate's data in the create's `certificates`.
-    const gp::FieldDescriptor* fills =
-        CertificateField(CertificateType(resourcecmd::pieces::MethodOrDie(method_)->input_type()));
+    // The text fills a certificate's data in the create's list of them.
+    ORU_ASSIGN_OR_RETURN(certificates_, CertificatesField(resourcecmd::pieces::MethodOrDie(method_)->input_type()));
+    ORU_ASSIGN_OR_RETURN(const gp::FieldDescriptor* fills, CertificateField(certificates_->message_type()));
     ORU_ASSIGN_OR_RETURN(text_,
                          ::cli::metadata::LoadFlagFileText({.flag = "certificate-file", .path = path_, .fills = fills},
                                                            pkg::fs::InputKind::kKeyOrCertificate));
@@ -63,9 +70,9 @@ class CertificateFileExtra : public resourcecmd::Extra {
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
               gp::Message& request) override {
     if (text_.empty()) return {};
-    const gp::FieldDescriptor* certificates = request.GetDescriptor()->FindFieldByName("certificates");
-    gp::Message* cert = request.GetReflection()->AddMessage(&request, certificates);
-    cert->GetReflection()->SetString(cert, CertificateField(cert->GetDescriptor()), text_);
+    gp::Message* cert = request.GetReflection()->AddMessage(&request, certificates_);
+    ORU_ASSIGN_OR_RETURN(const gp::FieldDescriptor* data, CertificateField(cert->GetDescriptor()));
+    cert->GetReflection()->SetString(cert, data, text_);
     return {};
   }
 
@@ -76,6 +83,7 @@ class CertificateFileExtra : public resourcecmd::Extra {
   std::string method_;
   std::string path_;
   std::string text_;
+  const gp::FieldDescriptor* certificates_ = nullptr;
 };
 
 class CertificateDataExtra : public resourcecmd::Extra {
@@ -96,7 +104,8 @@ class CertificateDataExtra : public resourcecmd::Extra {
   Error Apply(const framework::Context&, framework::Deps&, sdk::SDK&, const config::Config&,
               gp::Message& request) override {
     if (resolve_first_) ORU_RETURN_IF_ERROR(Read());
-    request.GetReflection()->SetString(&request, CertificateField(request.GetDescriptor()), text_);
+    ORU_ASSIGN_OR_RETURN(const gp::FieldDescriptor* data, CertificateField(request.GetDescriptor()));
+    request.GetReflection()->SetString(&request, data, text_);
     return {};
   }
 
@@ -105,7 +114,8 @@ class CertificateDataExtra : public resourcecmd::Extra {
  private:
   Error Read() {
     ORU_RETURN_IF_ERROR(flags::FlagMustBeChanged(*fs_, "certificate-file"));
-    const gp::FieldDescriptor* fills = CertificateField(resourcecmd::pieces::MethodOrDie(method_)->input_type());
+    ORU_ASSIGN_OR_RETURN(const gp::FieldDescriptor* fills,
+                         CertificateField(resourcecmd::pieces::MethodOrDie(method_)->input_type()));
     ORU_ASSIGN_OR_RETURN(text_,
                          ::cli::metadata::LoadFlagFileText({.flag = "certificate-file", .path = path_, .fills = fills},
                                                            pkg::fs::InputKind::kKeyOrCertificate));

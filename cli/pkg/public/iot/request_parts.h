@@ -14,15 +14,18 @@
 namespace cli::public_::iot {
 
 // --certificate-file of a create: read before anything is looked up; a
-// non-empty file becomes the one element of the request's `certificates`,
-// its text in the element's field marked as a certificate; an empty one
-// adds none. `usage` names the object's kind.
+// non-empty file becomes the one element of the request's list of
+// certificates (`certificates`: the repeated message field whose entries
+// have a field marked as a certificate), its text in that marked field; an
+// empty one adds none. A request with no such list is refused, named.
+// `usage` names the object's kind.
 std::shared_ptr<resourcecmd::Extra> CertificateFile(std::string usage);
 
 // --certificate-file, which must be given and is read once the SDK is
 // taken, before the configuration is (or, `resolve_first`, once the objects
 // are resolved): its text, even empty, fills the request's field marked as
-// a certificate (`certificate_data`).
+// a certificate (`certificate_data`); a request that marks none is refused,
+// named.
 std::shared_ptr<resourcecmd::Extra> CertificateData(std::string usage, bool resolve_first = false);
 
 // The object `ref` names, looked up in a step of its own once the extras

@@ -119,12 +119,31 @@ std::string Header(uint32_t signature, const Entry& e, bool central) {
   return out + e.name + extra;
 }
 
-// Reads a regular file chunk by chunk through `buffer` into `sink` until it
-// refuses more.
-Result<bool> CopyFile(const std::string& path, std::vector<char>& buffer,
-                      const std::function<bool(std::string_view)>& sink) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Opens the regular file the walk found at `path` (the entry `name`) as it
+// was checked: without waiting, so that a named pipe put in its place is not
+// waited on, and unless `follow`, without following a link put in its place.
+// What was opened is checked again: anything but a regular file is refused
+// as the walk refuses it.
+Result<int> OpenChecked(const std::string& path, const std::string& name, bool follow) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
   if (fd < 0) return ::pkg::fs::MakePathError("open", path, errno);
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    const int err = errno;
+    close(fd);
+    return ::pkg::fs::MakePathError("stat", path, err);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    return fendral::errors::Plain(fmt::format("unsupported file mode {} for {}", FileModeText(st.st_mode), name));
+  }
+  return fd;
+}
+
+// Reads the open regular file `fd` (of `path`) chunk by chunk through
+// `buffer` into `sink` until it refuses more, and closes it.
+Result<bool> CopyFile(int fd, const std::string& path, std::vector<char>& buffer,
+                      const std::function<bool(std::string_view)>& sink) {
   while (true) {
     const ssize_t n = read(fd, buffer.data(), buffer.size());
     if (n < 0) {
@@ -214,8 +233,7 @@ class Deflater {
       size += chunk.size();
       return Pump(chunk, Z_NO_FLUSH, out, hooks) && !hooks.hopeless(out.length);
     };
-    Result<bool> fed = S_ISLNK(item.entry.mode) ? Result<bool>(sink(item.link_target))
-                                                : CopyFile(item.path, read_buffer_, sink);
+    Result<bool> fed = S_ISLNK(item.entry.mode) ? Result<bool>(sink(item.link_target)) : CopyEntry(item, sink);
     if (!fed.ok()) {
       out.error = fed.error();
     } else if (*fed) {
@@ -227,6 +245,13 @@ class Deflater {
   }
 
  private:
+  // A regular file's entry, opened as the walk checked it: a link the walk
+  // met is packed as the link, so none is followed here.
+  Result<bool> CopyEntry(const Item& item, const std::function<bool(std::string_view)>& sink) {
+    ORU_ASSIGN_OR_RETURN(const int fd, OpenChecked(item.path, item.entry.name, false));
+    return CopyFile(fd, item.path, read_buffer_, sink);
+  }
+
   // The stream ready for a new entry: made for the first one and reset for
   // each one after it.
   Error Start() {
@@ -645,23 +670,28 @@ bool LooksLikeZip(const char b[4]) {
 }
 
 // The given zip file whole, or refused by its size; nullopt when it is no zip.
-Result<std::optional<Package>> GivenZip(const std::string& path, uint64_t size, uint64_t limit) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ::pkg::fs::MakePathError("open", path, errno);
+// The root given, a regular file as its status following links says, is
+// opened so (following a link) and checked again as it is opened.
+Result<std::optional<Package>> GivenZip(const std::string& path, const std::string& name, uint64_t size,
+                                        uint64_t limit) {
+  ORU_ASSIGN_OR_RETURN(const int fd, OpenChecked(path, name, true));
   char head[4];
-  const ssize_t n = read(fd, head, sizeof(head));
+  const ssize_t n = pread(fd, head, sizeof(head), 0);
   if (n < 0) {
     const int err = errno;
     close(fd);
     return ::pkg::fs::MakePathError("read", path, err);
   }
-  close(fd);
-  if (n < 4 || !LooksLikeZip(head)) return std::optional<Package>();
-  if (size > limit) return std::optional<Package>(Package{.too_large = true, .size = size});
+  const bool zip = n == 4 && LooksLikeZip(head);
+  if (!zip || size > limit) {
+    close(fd);
+    if (!zip) return std::optional<Package>();
+    return std::optional<Package>(Package{.too_large = true, .size = size});
+  }
   Package whole;
   std::vector<char> buffer(kChunk);
   // A file that grows past the limit while it is read is stopped there.
-  ORU_ASSIGN_OR_RETURN(bool read_all, CopyFile(path, buffer, [&](std::string_view chunk) {
+  ORU_ASSIGN_OR_RETURN(bool read_all, CopyFile(fd, path, buffer, [&](std::string_view chunk) {
                          whole.bytes.append(chunk);
                          return whole.bytes.size() <= limit;
                        }));
@@ -694,13 +724,7 @@ Result<Package> ZipPathToBytes(const std::string& path, uint64_t limit, size_t t
   if (stat(path.c_str(), &st) != 0) return ::pkg::fs::MakePathError("stat", path, errno);
   std::string root = path;
   std::string name;
-  if (S_ISREG(st.st_mode)) {
-    ORU_ASSIGN_OR_RETURN(auto given, GivenZip(path, static_cast<uint64_t>(st.st_size), limit));
-    if (given) return std::move(*given);
-  }
-  if (S_ISDIR(st.st_mode)) {
-    if (root.back() != '/') root += "/";
-  } else {
+  if (!S_ISDIR(st.st_mode)) {
     // Anything but a directory is one entry named by its base name, whatever
     // it is or links to: a link to a device is packed as the link, and a
     // device itself is refused under its name.
@@ -708,6 +732,11 @@ Result<Package> ZipPathToBytes(const std::string& path, uint64_t limit, size_t t
     name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty()) return fendral::errors::Plain(fmt::format("source path {} names no file", path));
   }
+  if (S_ISREG(st.st_mode)) {
+    ORU_ASSIGN_OR_RETURN(auto given, GivenZip(path, name, static_cast<uint64_t>(st.st_size), limit));
+    if (given) return std::move(*given);
+  }
+  if (S_ISDIR(st.st_mode) && root.back() != '/') root += "/";
   if (threads == 0) threads = std::min<size_t>(std::max(std::thread::hardware_concurrency(), 1u), kMaxWorkers + 1);
   Packer packer(limit, threads - 1);
   ORU_ASSIGN_OR_RETURN(bool within, packer.Run(root, name));

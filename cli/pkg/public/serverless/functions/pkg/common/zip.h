@@ -33,7 +33,9 @@ struct Package {
 // as soon as the archive passes the limit, and a zip file larger than it is
 // refused by its size before it is read. Errors: the path's status or a
 // file's read error, and "unsupported file mode %s for %s" for a named pipe,
-// socket or device in the tree, reported in the order of the walk.
+// socket or device in the tree (also one put in a file's place before the
+// file is opened, which is opened without waiting and, inside the tree,
+// without following a link), reported in the order of the walk.
 // `threads` deflate the files at the same time: 0 picks a few by the
 // machine, 1 packs on the calling thread alone; the result is the same
 // whatever their number.

@@ -4,21 +4,30 @@
 // targets.
 #include "cli/pkg/public/serverless/functions/pkg/common/zip.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/un.h>
+#include <sys/user.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "fendral/errors/error.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/run_oru.h"
 
 namespace cli::public_::serverless::functions::pkgcommon {
@@ -307,6 +316,100 @@ TEST(ZipPathToBytes, HostileTrees) {
   }
 }
 
+// An entry is opened as the walk checked it: a link or a named pipe put in a
+// regular file's place after the walk looked at it is neither followed nor
+// waited on, but refused as what it is. The packer runs in a child that this
+// test traces, and the entry is replaced when the child comes to open it.
+TEST(ZipPathToBytes, AnEntryReplacedAfterItsCheck) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "the trace reads x86-64 registers";
+#else
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& path)> replace;
+    std::string error;  // "@" stands for the entry's path
+  };
+  const Tree t(MakeTempDir());
+  Write(t("outside.txt"), "not part of the package");
+  const std::vector<Case> cases = {
+      {"a link", [&](const std::string& path) { ASSERT_EQ(symlink(t("outside.txt").c_str(), path.c_str()), 0); },
+       "cannot open @: too many levels of symbolic links"},
+      {"a named pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); },
+       "unsupported file mode prw-r--r-- for b.py"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = MakeTempDir();
+    Write(dir + "/a.py", "a");
+    const std::string entry = dir + "/b.py";
+    Write(entry, "b");
+    int report[2];
+    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(report[0]);
+      if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(3);
+      raise(SIGSTOP);
+      auto made = ZipPathToBytes(dir, kMaxInlineSize, 1);
+      const std::string text = made.ok() ? "packed" : fendral::errors::TextOf(made.error());
+      (void)!write(report[1], text.data(), text.size());
+      _exit(0);
+    }
+    close(report[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (!WIFSTOPPED(status)) {
+      close(report[0]);
+      GTEST_SKIP() << "the packer cannot be traced here";
+    }
+    ASSERT_EQ(ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL), 0);
+    // Each system call of the child stops it on its way in: the first open
+    // of the entry's path finds it replaced.
+    bool replaced = false;
+    int signal = 0;
+    const auto until = std::chrono::steady_clock::now() + oru::testing::kHangGuard;
+    for (;;) {
+      ASSERT_EQ(ptrace(replaced ? PTRACE_CONT : PTRACE_SYSCALL, child, nullptr, signal), 0);
+      signal = 0;
+      pid_t got = 0;
+      while ((got = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (got == 0) {
+        ADD_FAILURE() << "the packer waits on what was put in the entry's place";
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        break;
+      }
+      if (WIFEXITED(status) || WIFSIGNALED(status)) break;
+      if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+        signal = WSTOPSIG(status);
+        continue;
+      }
+      user_regs_struct regs{};
+      ASSERT_EQ(ptrace(PTRACE_GETREGS, child, nullptr, &regs), 0);
+      // On the way in the result register holds -ENOSYS.
+      if (static_cast<long>(regs.rax) != -ENOSYS || regs.orig_rax != SYS_openat) continue;
+      std::string path(entry.size() + 1, '\0');
+      iovec local{path.data(), path.size()}, remote{reinterpret_cast<void*>(regs.rsi), path.size()};
+      if (process_vm_readv(child, &local, 1, &remote, 1, 0) != static_cast<ssize_t>(path.size())) continue;
+      if (path != entry + std::string(1, '\0')) continue;
+      ASSERT_EQ(unlink(entry.c_str()), 0);
+      c.replace(entry);
+      replaced = true;
+    }
+    std::string got;
+    char buf[512];
+    for (ssize_t n; (n = read(report[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+    close(report[0]);
+    EXPECT_TRUE(replaced);
+    std::string error = c.error;
+    if (const size_t at = error.find('@'); at != std::string::npos) error.replace(at, 1, entry);
+    EXPECT_EQ(got, error);
+  }
+#endif
+}
 
 // Packing with many threads gives what packing on one gives: the same bytes,
 // or the same size reached when the limit cuts the archive anywhere, inside

@@ -1,0 +1,116 @@
+// What a command writes as it received it (a serial console's output, an API
+// gateway's specification, a desktop's connection file, a stored profile
+// value) on a terminal: every control the text brings shown as an escape,
+// whether or not the logs hide the field it came in.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/pty_run.h"
+#include "tests/support/run_oru.h"
+#include "tests/testcloud/test_cloud.h"
+#include "zarvok/cloud/clouddesktop/v1/desktop_service.pb.h"
+#include "zarvok/cloud/compute/v1/instance_service.pb.h"
+#include "zarvok/cloud/serverless/apigateway/v1/apigateway_service.pb.h"
+
+namespace oru::testing {
+namespace {
+
+using tests::testcloud::RecordedCall;
+using tests::testcloud::Reply;
+using tests::testcloud::TestCloud;
+
+// A colour, a window title, a bell and a carriage return that would redraw
+// the line.
+constexpr char kPeerText[] = "\x1b[31mRED\x1b]0;T\x07\rover";
+constexpr char kShown[] = "\\x1b[31mRED\\x1b]0;T\\x07\\x0dover";
+
+class ReceivedOnTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cloud_ = TestCloud::Start();
+    cloud_->SetHandler("/zarvok.cloud.compute.v1.InstanceService/GetSerialPortOutput",
+                       [](const RecordedCall&, Reply& reply) {
+                         zarvok::cloud::compute::v1::GetInstanceSerialPortOutputResponse out;
+                         out.set_contents(kPeerText);
+                         reply.Add()->CopyFrom(out);
+                         return grpc::Status::OK;
+                       });
+    cloud_->SetHandler("/zarvok.cloud.serverless.apigateway.v1.ApiGatewayService/GetOpenapiSpec",
+                       [](const RecordedCall&, Reply& reply) {
+                         zarvok::cloud::serverless::apigateway::v1::GetOpenapiSpecResponse out;
+                         out.set_api_gateway_id("gw1");
+                         out.set_openapi_spec(kPeerText);
+                         reply.Add()->CopyFrom(out);
+                         return grpc::Status::OK;
+                       });
+    cloud_->SetHandler("/zarvok.cloud.clouddesktop.v1.api.DesktopService/GetRdpFile",
+                       [](const RecordedCall&, Reply& reply) {
+                         zarvok::cloud::clouddesktop::v1::api::RdpFileResponse out;
+                         out.set_content(kPeerText);
+                         reply.Add()->CopyFrom(out);
+                         return grpc::Status::OK;
+                       });
+    // A profile whose values hold the text, as `init` may have taken them
+    // from the cloud.
+    home_ = MakeTempDir();
+    std::filesystem::create_directories(home_ + "/.config/zarvok-cloud");
+    std::ofstream(home_ + "/.config/zarvok-cloud/config.yaml")
+        << "current: default\nprofiles:\n  default:\n"
+           "    token: \"\\e[31mRED\\e]0;T\\a\\rToKeNoFtHePrOfIlE1\"\n"
+           "    folder-id: \"\\e[31mRED\\e]0;T\\a\\rover\"\n";
+  }
+
+  std::unique_ptr<TestCloud> cloud_;
+  std::string home_;
+};
+
+TEST_F(ReceivedOnTerminalTest, ControlsAreShownAsEscapes) {
+  struct Row {
+    std::string name;
+    std::vector<std::string> args;
+    std::string shown;  // the terminal ends each line with CR LF
+  };
+  // The profile's rows run in its home, the cloud's in a fresh one.
+  const auto home = [&](const std::vector<std::string>& args) { return args[0] == "config" ? home_ : ""; };
+  const std::vector<Row> rows = {
+      {"a serial console's output, a field the logs hide",
+       {"compute", "instance", "get-serial-port-output", "--id", "instance-1"},
+       std::string(kShown) + "\r\n"},
+      {"an API gateway's specification, as it ends", {"serverless", "api-gateway", "get-spec", "--id", "gw1"}, kShown},
+      {"a desktop's connection file",
+       {"desktops", "desktop", "get-rdp-file", "--id", "d1"},
+       std::string(kShown) + "\r\n"},
+      {"a stored value", {"config", "get", "folder-id"}, std::string(kShown) + "\r\n"},
+      {"a stored secret", {"config", "get", "token"}, "\\x1b[31mRED\\x1b]0;T\\x07\\x0dToKeNoFtHePrOfIlE1\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> args = {"--endpoint", cloud_->address()};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    RunResult shown = PtyRun(args, {.env = cloud_->ClientEnvironment(), .home = home(row.args)}).Wait();
+    EXPECT_EQ(shown.exit_code, 0) << shown.err;
+    EXPECT_EQ(shown.out, row.shown);
+  }
+}
+
+// Through a pipe the same texts come out byte for byte.
+TEST_F(ReceivedOnTerminalTest, APipeGetsTheBytes) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"compute", "instance", "get-serial-port-output", "--id", "instance-1"},
+      {"config", "get", "folder-id"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row[0]);
+    const std::string home = row[0] == "config" ? home_ : "";
+    std::vector<std::string> args = {"--endpoint", cloud_->address()};
+    args.insert(args.end(), row.begin(), row.end());
+    RunResult r = RunOru(args, {.env = cloud_->ClientEnvironment(), .home = home});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(kPeerText) + "\n");
+  }
+}
+
+}  // namespace
+}  // namespace oru::testing
