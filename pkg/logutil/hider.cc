@@ -22,6 +22,7 @@
 #include "pkg/logutil/search_reads.h"
 #include "pkg/protojson/utf8.h"
 #include "pkg/strutil/base64.h"
+#include "pkg/strutil/quote.h"
 
 namespace pkg::logutil {
 namespace {
@@ -286,15 +287,35 @@ Secret SecretOf(std::string_view value, bool quoted_only, bool received) {
 }
 
 // The text a person means by a value: without a byte order mark before it,
-// the white space around it (blanks, tabs, line ends) or a pair of quotes
-// around that, as a file, a prompt or a quoted flag may give it. A view of
-// the value's bytes.
+// the white space around it (blanks, tabs, line ends, a no-break space: any
+// character Unicode names white space, in any mix) or a pair of quotes
+// around that, as a file, a prompt, a quoted flag or a text copied from a
+// web page may give it. A view of the value's bytes.
 std::string_view Meant(std::string_view value) {
   constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
-  constexpr std::string_view kSpace = " \t\r\n";
+  // The size of the white space character that begins (ends) the text; 0
+  // where none does.
+  auto space_at_front = [](std::string_view text) -> size_t {
+    if (text.empty()) return 0;
+    int size = 1;
+    const int32_t cp = pkg::protojson::DecodeCodePoint(text, 0, &size);
+    return cp >= 0 && pkg::strutil::IsWhiteSpace(static_cast<char32_t>(cp)) ? static_cast<size_t>(size) : 0;
+  };
+  auto space_at_back = [](std::string_view text) -> size_t {
+    size_t begin = text.size();
+    while (begin > 0 && text.size() - begin < 4) {
+      --begin;
+      if ((static_cast<unsigned char>(text[begin]) & 0xC0) != 0x80) break;
+    }
+    int size = 1;
+    if (begin == text.size()) return 0;
+    const int32_t cp = pkg::protojson::DecodeCodePoint(text, begin, &size);
+    if (cp < 0 || begin + static_cast<size_t>(size) != text.size()) return 0;
+    return pkg::strutil::IsWhiteSpace(static_cast<char32_t>(cp)) ? static_cast<size_t>(size) : 0;
+  };
   auto trimmed = [&](std::string_view text) {
-    text.remove_prefix(std::min(text.find_first_not_of(kSpace), text.size()));
-    text.remove_suffix(text.size() - (text.find_last_not_of(kSpace) + 1));
+    while (size_t size = space_at_front(text)) text.remove_prefix(size);
+    while (size_t size = space_at_back(text)) text.remove_suffix(size);
     return text;
   };
   if (value.starts_with(kByteOrderMark)) value.remove_prefix(kByteOrderMark.size());

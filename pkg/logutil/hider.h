@@ -33,9 +33,10 @@ inline constexpr size_t kSecretAnywhereSize = 8;
 
 // Adds a value to the run's secrets; an empty or known value does nothing.
 // The value is a secret as given and as the text a person means by it:
-// without a byte order mark before it, the white space around it (blanks,
-// tabs, line ends, in any mix, as a file's last line or a blank line after
-// it leaves them) or a pair of quotes around that; its lines ended either
+// without a byte order mark before it, the white space around it (any
+// character Unicode names white space: blanks, tabs, line ends, a no-break
+// space, in any mix, as a file's last line, a blank line after it or a text
+// copied from a web page leaves them) or a pair of quotes around that; its lines ended either
 // way ("\n" or "\r\n", HideSecrets). A private key in its armour is also a
 // secret as what it is: its body's base64 joined and each of its lines, and
 // the bytes the body encodes in hex (PrivateKeyTexts). Cheap when the value

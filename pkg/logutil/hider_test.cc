@@ -38,6 +38,9 @@ class RunSecrets : public ::testing::Test {
           // blank line, blanks and tabs, a lone carriage return, quotes
           "file-Secret-1\n", "crlf-Secret-2\r\n", "\xef\xbb\xbfsecret-3-bom\r\n\r\n", "tab-Secret-4 \t\n",
           "cr-Secret-5\r", " \"quoted-Secret-6\" ",
+          // white space beyond ASCII: a no-break space (as text copied from
+          // a web page carries), an ideographic and an em space
+          "\xc2\xa0nbsp-Secret-11\xc2\xa0", "\xe3\x80\x80wide-Secret-12\xe2\x80\x83\n",
           // lines ended one way, quoted back the other
           "crlf-line-7\r\ncrlf-line-8\r\n", "lf-line-9\nlf-line-10\n"}) {
       RegisterSecret(value);
@@ -132,6 +135,7 @@ TEST_F(RunSecrets, HidesTheSecretsWordsAndNothingElse) {
       {"file-Secret-1 refused, crlf-Secret-2 refused", "*** hidden *** refused, *** hidden *** refused"},
       {"secret-3-bom, tab-Secret-4, cr-Secret-5, 'quoted-Secret-6'",
        "*** hidden ***, *** hidden ***, *** hidden ***, '*** hidden ***'"},
+      {"token nbsp-Secret-11 refused, wide-Secret-12", "token *** hidden *** refused, *** hidden ***"},
       // lines ended either way, as they stand or escaped
       {"crlf-line-7\ncrlf-line-8 | {\"m\":\"crlf-line-7\\ncrlf-line-8\"} | lf-line-9\r\nlf-line-10 | "
        "{\"m\":\"lf-line-9\\r\\nlf-line-10\"} | lf-line-9%0D%0Alf-line-10",
