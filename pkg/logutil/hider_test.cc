@@ -9,6 +9,7 @@
 
 #include "pkg/logutil/own_words.h"
 #include "pkg/logutil/search_reads.h"
+#include "pkg/strutil/base64.h"
 
 #ifdef __SANITIZE_ADDRESS__
 // The address sanitizer's count of the bytes allocated (its allocator
@@ -258,6 +259,96 @@ TEST_F(RunSecrets, APrivateKeyIsHiddenAsWhatItIs) {
   for (const auto& [text, want] : cases) {
     EXPECT_EQ(HideSecrets(text).value_or(text), want) << text;
   }
+}
+
+// Bytes drawn in no pattern, as a key's are.
+std::string DrawnBytes(size_t size, uint32_t draw) {
+  std::string out;
+  while (out.size() < size) {
+    draw = draw * 1103515245 + 12345;
+    out += static_cast<char>(draw >> 16);
+  }
+  return out;
+}
+
+// The text with `separator` after every `width` characters.
+std::string Wrapped(std::string_view text, size_t width, std::string_view separator) {
+  std::string out;
+  for (size_t at = 0; at < text.size(); at += width) {
+    out.append(text.substr(at, width));
+    if (at + width < text.size()) out.append(separator);
+  }
+  return out;
+}
+
+std::string Hex(std::string_view bytes, const char* digits, std::string_view between = "") {
+  std::string out;
+  for (unsigned char b : bytes) {
+    if (!out.empty()) out.append(between);
+    out.append({digits[b >> 4], digits[b & 0xF]});
+  }
+  return out;
+}
+
+// A private key is hidden as its bytes, wherever a run of 16 of its
+// characters or more stands: in either Base64 alphabet, from any byte on,
+// or as hex in either case, with any line ends, blanks or colons between its
+// characters, wrapped at any width; the run is hidden whole, from its first
+// character to its last, and what stands around it stays.
+TEST_F(RunSecrets, APrivateKeyIsHiddenInEverySpellingOfItsBytes) {
+  const std::string der = DrawnBytes(1190, 11);
+  const std::string body = strutil::Base64(der);
+  RegisterSecret("-----BEGIN PRIVATE KEY-----\n" + Wrapped(body, 64, "\n") + "\n-----END PRIVATE KEY-----\n");
+  std::string url = body;
+  for (char& c : url) c = c == '+' ? '-' : c == '/' ? '_' : c;
+  const std::string middle = der.substr(400, 300);
+  // A run of the body cut inside its lines, and just too short a run.
+  const std::string run = Wrapped(body, 64, "\n").substr(150, 400);
+  const std::string short_run = body.substr(700, 15);
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"wrapped at 76 columns", Wrapped(body, 76, "\n")},
+      {"wrapped at 72 columns with CRLF", Wrapped(body, 72, "\r\n")},
+      {"wrapped at 60 columns with JSON's line ends", Wrapped(body, 60, "\\n")},
+      {"joined, with blanks between its characters", Wrapped(body, 1, " ")},
+      {"in base64url", Wrapped(url, 76, "\r\n")},
+      {"a piece of its bytes from one byte on", strutil::Base64(der.substr(301, 200))},
+      {"a piece of its bytes from two bytes on", strutil::Base64(der.substr(302, 200))},
+      {"hex of its middle", Hex(middle, "0123456789abcdef")},
+      {"hex of its middle in capitals", Hex(middle, "0123456789ABCDEF")},
+      {"hex with colons", Hex(der.substr(0, 40), "0123456789abcdef", ":")},
+      {"hex of either case from a nibble on",
+       Hex(middle, "0123456789abcdef").substr(1, 40) + Hex(der.substr(420, 20), "0123456789ABCDEF")},
+      {"a run cut inside its lines", run},
+      {"sixteen characters", body.substr(900, 16)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(HideSecrets("cannot parse key: " + c.text + " end").value_or(""), "cannot parse key: *** hidden *** end");
+  }
+  // Where the text writes a letter as a character reference too.
+  EXPECT_EQ(HideSecrets("&#65; " + Wrapped(body, 76, "\n")).value_or(""), "&#65; *** hidden ***");
+  EXPECT_EQ(HideSecrets("short " + short_run).value_or(""), "");
+}
+
+// However many secrets the run holds, the search of a text passes over it
+// once and compares only where a secret may stand: a line costs its
+// length.
+TEST_F(RunSecrets, ALineCostsItsLengthWhateverTheNumberOfSecrets) {
+  for (int i = 0; i < 20000; ++i) RegisterSecret("many-secret-" + std::to_string(i));
+  for (int i = 0; i < 20000; ++i) RegisterReceivedSecret("vm-" + std::to_string(i) + "-user-data");
+  const std::string text =
+      R"({"instances":[{"id":"vm-1","metadata":{"user-data":"vm-1-user-data","key":"many-secret-19999"}},)"
+      R"({"id":"vm-2","name":"many","metadata":{"user-data":"vm-2-user-data-x","key":"many-secret-x"}}]})";
+  const size_t reads = SearchReads();
+  const size_t passes = SearchPasses();
+  EXPECT_EQ(HideSecrets(text).value_or(""),
+            R"({"instances":[{"id":"vm-1","metadata":{"user-data":"*** hidden ***","key":"*** hidden ***"}},)"
+            R"({"id":"vm-2","name":"many","metadata":{"user-data":"*** hidden ***-x","key":"many-secret-x"}}]})");
+  EXPECT_LE(SearchReads() - reads, 2 * text.size());
+  EXPECT_LE(SearchPasses() - passes, text.size());
 }
 
 // The one hider hides a stream's private keys and the run's secrets
