@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -409,6 +411,38 @@ TEST_F(RunSecrets, ALargeValueIsKeptInAboutItsSize) {
   std::string cut = "[" + value.substr(0, value.size() / 2);
   HideCutSecret(&cut);
   EXPECT_TRUE(cut == "[*** hidden ***") << cut.size() << " bytes left of " << value.size() / 2 + 1;
+}
+
+// The most this process has held in memory (its peak resident size) since
+// the last reset of it; nullopt where the system keeps no such figure.
+std::optional<size_t> PeakResidentBytesSinceReset(bool reset) {
+  if (reset) {
+    std::ofstream clear("/proc/self/clear_refs");
+    if (!(clear << "5" << std::flush)) return std::nullopt;
+  }
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
+  }
+  return std::nullopt;
+}
+
+// Registering a masked value of megabytes takes about its size in memory
+// at its peak too, not a number for each of its bytes; its words and blanks
+// are found where it stands.
+TEST_F(RunSecrets, ALargeValueIsRegisteredInAboutItsSize) {
+  std::string value;
+  for (uint32_t draw = 5; value.size() < (16 << 20);) {
+    draw = draw * 1103515245 + 12345;
+    value += std::string(2 + (draw >> 16) % 8, static_cast<char>('a' + (draw >> 8) % 26));
+    value += ' ';
+  }
+  const std::optional<size_t> before = PeakResidentBytesSinceReset(true);
+  if (!before) GTEST_SKIP() << "no peak resident size to read";
+  RegisterSecret(value);
+  const size_t grown = *PeakResidentBytesSinceReset(false) - *before;
+  EXPECT_LT(grown, 2 * value.size()) << grown << " bytes at the peak for a value of " << value.size();
+  EXPECT_EQ(HideSecrets("<" + value + ">").value_or(""), "<*** hidden ***>");
 }
 
 // A value of many characters that a text may read in two ways where they
