@@ -524,21 +524,27 @@ class Secrets {
   // secret stands in it, in order, and `alone(secret)` for each secret that
   // keeps no byte, which is looked for on its own; without `by_keys`, each
   // secret is looked for on its own.
+  // Returns how many passes over the text the matcher took.
   template <class Key, class Run, class Alone>
-  void Find(std::string_view text, bool by_keys, Key key, Run run, Alone alone) const {
+  size_t Find(std::string_view text, bool by_keys, Key key, Run run, Alone alone) const {
     std::shared_lock lock(mu_);
-    matcher_.ScanPrivateKeys(text, run);
+    size_t passes = 0;
+    if (matcher_.HoldsPrivateKeys()) {
+      matcher_.ScanPrivateKeys(text, run);
+      ++passes;
+    }
     const size_t count = count_.load();
     if (!by_keys) {
       for (size_t slot = 0; slot < count; ++slot) alone(*Slot(slot).load());
-      return;
+      return passes;
     }
-    matcher_.ScanKeys(text, [&](size_t at, uint32_t slot) {
+    passes += matcher_.ScanKeys(text, [&](size_t at, uint32_t slot) {
       if (slot < count) key(*Slot(slot).load(), at);
     });
     for (size_t slot : keyless_) {
       if (slot < count) alone(*Slot(slot).load());
     }
+    return passes;
   }
 
  private:
@@ -1201,10 +1207,9 @@ std::optional<std::string> HideSecrets(std::string_view text) {
   // the text holds one, each secret is looked for on its own.
   const bool by_keys = !searched.RefersToKeptByte();
   KeyPlaces places(searched);
-  passes += text.size();
   auto key = [&](const Secret& secret, size_t at) { places.At(secret, at, take(secret)); };
   auto run = [&](size_t begin, size_t end) { found.push_back({begin, end}); };
-  RunSecrets().Find(text, by_keys, key, run, alone);
+  passes += text.size() * RunSecrets().Find(text, by_keys, key, run, alone);
   reads += places.Compared();
   CountSearchReads(reads, passes);
   if (found.empty()) return std::nullopt;

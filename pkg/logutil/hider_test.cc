@@ -336,8 +336,8 @@ TEST_F(RunSecrets, APrivateKeyIsHiddenInEverySpellingOfItsBytes) {
 }
 
 // However many secrets the run holds, the search of a text passes over it
-// once and compares only where a secret may stand: a line costs its
-// length.
+// a few times at most and compares only where a secret may stand: a line
+// costs its length.
 TEST_F(RunSecrets, ALineCostsItsLengthWhateverTheNumberOfSecrets) {
   for (int i = 0; i < 20000; ++i) RegisterSecret("many-secret-" + std::to_string(i));
   for (int i = 0; i < 20000; ++i) RegisterReceivedSecret("vm-" + std::to_string(i) + "-user-data");
@@ -350,7 +350,7 @@ TEST_F(RunSecrets, ALineCostsItsLengthWhateverTheNumberOfSecrets) {
             R"({"instances":[{"id":"vm-1","metadata":{"user-data":"*** hidden ***","key":"*** hidden ***"}},)"
             R"({"id":"vm-2","name":"many","metadata":{"user-data":"*** hidden ***-x","key":"many-secret-x"}}]})");
   EXPECT_LE(SearchReads() - reads, 2 * text.size());
-  EXPECT_LE(SearchPasses() - passes, text.size());
+  EXPECT_LE(SearchPasses() - passes, kFewEndBytes * text.size());
 }
 
 // The one hider hides a stream's private keys and the run's secrets

@@ -38,6 +38,7 @@ void Matcher::Clear() {
   entries_.clear();
   buckets_.assign(64, kNoEntry);
   std::fill(std::begin(sizes_ending_), std::end(sizes_ending_), 0);
+  end_bytes_.clear();
   key_windows_ = 0;
 }
 
@@ -60,7 +61,9 @@ void Matcher::Insert(Key128 key, uint32_t id) {
 
 void Matcher::AddKey(std::string_view key, uint32_t id) {
   Insert(ShortKey(key), id);
-  sizes_ending_[static_cast<unsigned char>(key.back())] |= static_cast<uint8_t>(1u << (key.size() - 1));
+  const unsigned char end = static_cast<unsigned char>(key.back());
+  if (sizes_ending_[end] == 0) end_bytes_.push_back(end);
+  sizes_ending_[end] |= static_cast<uint8_t>(1u << (key.size() - 1));
 }
 
 size_t Matcher::Holding(std::string_view key) const {

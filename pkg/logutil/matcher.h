@@ -20,6 +20,8 @@ namespace pkg::logutil {
 
 // The most bytes a short key holds.
 inline constexpr size_t kMaxKeySize = 8;
+// The most bytes ending keys that the matcher looks for one by one.
+inline constexpr size_t kFewEndBytes = 8;
 // The fewest characters of a private key's spelling that are hidden where
 // they stand in a run.
 inline constexpr size_t kKeyRunSize = 16;
@@ -46,14 +48,17 @@ class Matcher {
   void Clear();
 
   // Calls `key(at, id)` for each place `at` where a key of `id` begins in
-  // the text, in the order of the keys' ends; reads each byte of the text
-  // once, and again only where a key may end there.
+  // the text, for each id in the order of the places; returns how many
+  // passes over the text that took. The bytes that end a key are looked for
+  // each in a pass of its own while they are few (kFewEndBytes), as a
+  // search for one byte reads a text many bytes at a time, else all in one
+  // pass; a key is read only where its last byte stands.
   template <class Key>
-  void ScanKeys(std::string_view text, Key key) const {
-    if (entries_.size() == key_windows_) return;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
-    for (size_t i = 0; i < text.size(); ++i) {
-      for (uint8_t sizes = sizes_ending_[p[i]]; sizes != 0; sizes &= static_cast<uint8_t>(sizes - 1)) {
+  size_t ScanKeys(std::string_view text, Key key) const {
+    if (end_bytes_.empty()) return 0;
+    auto at_end = [&](size_t i) {
+      for (uint8_t sizes = sizes_ending_[static_cast<unsigned char>(text[i])]; sizes != 0;
+           sizes &= static_cast<uint8_t>(sizes - 1)) {
         const size_t size = static_cast<size_t>(__builtin_ctz(sizes)) + 1;
         if (size > i + 1) break;
         const size_t at = i + 1 - size;
@@ -62,7 +67,20 @@ class Matcher {
           if (entries_[e].key == packed) key(at, entries_[e].id);
         }
       }
+    };
+    if (end_bytes_.size() <= kFewEndBytes) {
+      for (unsigned char b : end_bytes_) {
+        for (const char* hit = static_cast<const char*>(std::memchr(text.data(), b, text.size())); hit != nullptr;
+             hit = static_cast<const char*>(std::memchr(hit + 1, b, text.data() + text.size() - hit - 1))) {
+          at_end(static_cast<size_t>(hit - text.data()));
+        }
+      }
+      return end_bytes_.size();
     }
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (sizes_ending_[static_cast<unsigned char>(text[i])] != 0) at_end(i);
+    }
+    return 1;
   }
 
   // Calls `run(begin, end)` for each run of a private key's characters in
@@ -97,6 +115,7 @@ class Matcher {
   // For each byte, the sizes of the short keys that end with it: bit k for
   // a key of k + 1 bytes.
   uint8_t sizes_ending_[256];
+  std::vector<unsigned char> end_bytes_;  // the bytes that end a key, each once
   size_t key_windows_ = 0;
 };
 

@@ -19,10 +19,10 @@ namespace pkg::logutil {
 size_t SearchReads();
 
 // How many bytes of the texts this thread's searches for the run's secrets
-// have passed over to find the places where a secret may stand: the pass of
-// the run's matcher over a text counts its size once however many secrets
-// the run holds, and a secret looked for on its own (one that keeps no byte
-// a key could hold) counts it once more.
+// have passed over to find the places where a secret may stand: each pass of
+// the run's matcher over a text counts its size (a few passes, however many
+// secrets the run holds, Matcher::ScanKeys), and a secret looked for on its
+// own (one that keeps no byte a key could hold) counts it once more.
 size_t SearchPasses();
 
 // Adds what one search read and passed over; a search calls it once, when
