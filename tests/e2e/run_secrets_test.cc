@@ -262,12 +262,33 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
          .refusal = [](const RecordedCall&) { return std::string("bad password XkSeCrEtVaLuEt02 here"); },
          .shown = "bad password *** hidden *** here"});
   }
-  // A private key sent in a masked field, quoted by what it is.
+  // A private key sent in a masked field, quoted by what it is: in either
+  // Base64 alphabet or as hex, with line ends, blanks or colons between its
+  // characters, wrapped at any width, or a run of its characters.
+  auto wrapped = [](std::string_view text, size_t width, std::string_view separator) {
+    std::string out;
+    for (size_t at = 0; at < text.size(); at += width) {
+      if (at > 0) out.append(separator);
+      out.append(text.substr(at, width));
+    }
+    return out;
+  };
+  std::string url_body = key_body;
+  for (char& c : url_body) c = c == '+' ? '-' : c == '/' ? '_' : c;
+  const std::string key_text = wrapped(key_body, 64, "\n");
   for (const auto& [what, quoted] : std::vector<std::pair<std::string, std::string>>{
            {"its body joined", key_body},
            {"a line of its body", key_lines[1]},
            {"its bytes in hex", key_hex},
            {"its bytes in upper-case hex", upper_hex},
+           {"its body wrapped at 76 columns", wrapped(key_body, 76, "\n")},
+           {"its body wrapped at 72 columns with CRLF", wrapped(key_body, 72, "\r\n")},
+           {"its body wrapped at 60 columns with JSON's line ends", wrapped(key_body, 60, "\\n")},
+           {"its body in base64url wrapped at 76 columns", wrapped(url_body, 76, "\n")},
+           {"300 of its bytes from its middle in hex", key_hex.substr(800, 600)},
+           {"300 of its bytes from its middle in upper-case hex", upper_hex.substr(800, 600)},
+           {"its bytes in hex with colons", wrapped(key_hex.substr(0, 200), 2, ":")},
+           {"a run of its body cut inside its lines", key_text.substr(100, 400)},
        }) {
     cases.push_back({.name = "a private key quoted by " + what,
                      .args = {"--debug", "certificate-manager", "certificate", "create", "--name", "c1", "--chain",
