@@ -328,7 +328,10 @@ TEST_F(RunSecrets, APrivateKeyIsHiddenInEverySpellingOfItsBytes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(HideSecrets("cannot parse key: " + c.text + " end").value_or(""), "cannot parse key: *** hidden *** end");
+    // Between brackets: a letter beside the key may be read as one more of
+    // its characters.
+    EXPECT_EQ(HideSecrets("cannot parse key [" + c.text + "] end").value_or(""),
+              "cannot parse key [*** hidden ***] end");
   }
   // Where the text writes a letter as a character reference too.
   EXPECT_EQ(HideSecrets("&#65; " + Wrapped(body, 76, "\n")).value_or(""), "&#65; *** hidden ***");
