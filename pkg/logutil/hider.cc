@@ -12,16 +12,20 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "pkg/logutil/character_reference.h"
 #include "pkg/logutil/hide.h"
+#include "pkg/logutil/matcher.h"
 #include "pkg/logutil/own_words.h"
 #include "pkg/logutil/search_reads.h"
 #include "pkg/protojson/utf8.h"
 #include "pkg/strutil/base64.h"
+#include "pkg/strutil/quote.h"
 
 namespace pkg::logutil {
 namespace {
@@ -46,8 +50,13 @@ bool KeptByte(char c) {
 constexpr std::string_view kByCommonness = " e\"taoinsr:,l0d12c-h_u.m{}p5349678fgyw/bvTSAEkIx=NCROLDPMjqzUFHGBWVKYJQXZ";
 
 size_t Rank(char c) {
-  const size_t at = kByCommonness.find(c);
-  return at == kNone ? kByCommonness.size() : at;
+  static const std::array<uint8_t, 256> kRanks = [] {
+    std::array<uint8_t, 256> ranks;
+    ranks.fill(static_cast<uint8_t>(kByCommonness.size()));
+    for (size_t i = 0; i < kByCommonness.size(); ++i) ranks[static_cast<unsigned char>(kByCommonness[i])] = i;
+    return ranks;
+  }();
+  return kRanks[static_cast<unsigned char>(c)];
 }
 
 // The other spellings of one character that a line may hold, longest first.
@@ -75,19 +84,23 @@ struct Secret {
   // line end, "\n" or "\r\n", is one character, and a text may end the
   // line either way.
   std::vector<bool> starts;
-  // The spellings of the value's characters of more than one byte, each
-  // once, by their bytes (a line end's are its bytes' own).
-  std::map<std::string_view, Forms, std::less<>> wide;
-  // The byte where the character begins that the search looks for: a kept
-  // one, the one the run's lines hold least often, or, where the value
-  // keeps none, its first character.
+  // The value's key in the run's matcher: up to kMaxKeySize of its kept
+  // bytes, which every spelling of the value holds as they are; none
+  // (key_size 0) where it keeps no byte.
+  size_t key_begin = 0;
+  size_t key_size = 0;
+  // The byte where the character begins that a search of the value alone
+  // looks for: its key's first, or, where it keeps none, the character it
+  // holds fewest times.
   size_t anchor = 0;
-  // The value's least period: the least p > 0 with value[i] == value[i + p]
-  // wherever both stand (its size where none is less).
-  size_t period = 0;
   // The fewest bytes a text that holds the value takes: its size, less a
   // byte for each "\r\n" that a text may end with "\n" alone.
   size_t shortest = 0;
+
+  // The value's least period: the least p > 0 with value[i] == value[i + p]
+  // wherever both stand (its size where none is less). Found the first time
+  // a search asks for it: a text that holds the value overlapping itself.
+  size_t Period() const;
 
   // Where the character that begins at `at` ends, and where the one that
   // ends at `at` begins.
@@ -106,6 +119,8 @@ struct Secret {
   bool LineEnd(size_t end) const { return value[end - 1] == '\n'; }
   // The other spellings of the character [begin, end), not a line end.
   const Forms& FormsAt(size_t begin, size_t end) const;
+
+  mutable std::atomic<size_t> period{0};  // 0 until found
 };
 
 void AppendHex(std::string& out, uint32_t v, int digits, bool upper) {
@@ -216,9 +231,24 @@ const Forms& ByteForms(unsigned char b) {
   return *forms;
 }
 
+// The spellings of each character of more than one byte, shared by every
+// secret as ByteForms are: made the first time a search reads the
+// character, then kept for the process.
+const Forms& WideForms(std::string_view bytes) {
+  static auto* const mu = new std::mutex();
+  static auto* const made = new std::map<std::string, Forms, std::less<>>();
+  std::lock_guard lock(*mu);
+  auto at = made->find(bytes);
+  if (at == made->end()) {
+    int size = 1;
+    at = made->emplace(std::string(bytes), FormsOf(bytes, pkg::protojson::DecodeCodePoint(bytes, 0, &size))).first;
+  }
+  return at->second;
+}
+
 const Forms& Secret::FormsAt(size_t begin, size_t end) const {
   if (end - begin == 1) return ByteForms(static_cast<unsigned char>(value[begin]));
-  return wide.find(std::string_view(value).substr(begin, end - begin))->second;
+  return WideForms(value.substr(begin, end - begin));
 }
 
 // The longest border of each prefix of a value: the most bytes, fewer
@@ -233,68 +263,146 @@ std::vector<uint32_t> Borders(std::string_view value) {
   return border;
 }
 
-// The least period of a value (Secret::period).
-size_t LeastPeriod(std::string_view value) { return value.empty() ? 0 : value.size() - Borders(value).back(); }
+size_t Secret::Period() const {
+  size_t known = period.load(std::memory_order_relaxed);
+  if (known == 0 && !value.empty()) {
+    known = value.size() - Borders(value).back();
+    period.store(known, std::memory_order_relaxed);
+  }
+  return known;
+}
 
-// The secret of a value, read once: where its characters begin, the
-// spellings of those of more than one byte, the byte to look for and the
-// value's period. The value's bytes are kept by the caller.
-Secret SecretOf(std::string_view value, bool quoted_only, bool received) {
-  Secret secret{.value = value,
-                .quoted_only = quoted_only,
-                .anywhere = value.size() >= kSecretAnywhereSize,
-                .in_hidden_text = kHiddenText.find(value) != kNone,
-                .received = received,
-                .spelled = !std::all_of(value.begin(), value.end(), KeptByte),
-                .period = LeastPeriod(value),
-                .shortest = value.size()};
-  if (secret.spelled) secret.starts.resize(value.size());
-  // How often each character stands in the value: a byte's by the byte, a
-  // wider one's beside its spellings.
-  std::array<size_t, 256> byte_count{};
-  std::map<std::string_view, size_t> wide_count;
+// Fills in the secret of a value, read once: where its characters begin,
+// and the byte a search of it alone looks for where it keeps none (the key
+// is the matcher's to choose, ChooseKey). The value's bytes are kept by the
+// caller.
+void MakeSecret(Secret* secret, std::string_view value, bool quoted_only, bool received) {
+  secret->value = value;
+  secret->quoted_only = quoted_only;
+  secret->anywhere = value.size() >= kSecretAnywhereSize;
+  secret->in_hidden_text = kHiddenText.find(value) != kNone;
+  secret->received = received;
+  secret->spelled = !std::all_of(value.begin(), value.end(), KeptByte);
+  secret->shortest = value.size();
+  if (!secret->spelled) return;
+  secret->starts.resize(value.size());
   for (size_t i = 0; i < value.size();) {
     int size = 1;
     const bool crlf = value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n';
-    const int32_t cp = crlf ? -1 : pkg::protojson::DecodeCodePoint(value, i, &size);
-    if (crlf) size = 2, --secret.shortest;
-    const std::string_view bytes = value.substr(i, static_cast<size_t>(size));
-    if (size == 1) ++byte_count[static_cast<unsigned char>(value[i])];
-    if (secret.spelled) {
-      secret.starts[i] = true;
-      if (size > 1 && ++wide_count[bytes] == 1 && !crlf) secret.wide.emplace(bytes, FormsOf(bytes, cp));
+    if (crlf) {
+      size = 2, --secret->shortest;
+    } else if (static_cast<unsigned char>(value[i]) >= 0x80) {
+      pkg::protojson::DecodeCodePoint(value, i, &size);
     }
+    secret->starts[i] = true;
     i += static_cast<size_t>(size);
   }
-  // The anchor: a kept byte where there is one, the one the run's lines hold
-  // least often. A value that keeps none is looked for by the character it
-  // holds fewest times, and so is a spelled value among its kept bytes, so
-  // that the places the search reads from are few where the value repeats
-  // itself. Of two alike, the first.
+}
+
+// The anchor of a value that keeps no byte: the character it holds fewest
+// times, so that the places the search reads from are few where the value
+// repeats itself; of two alike, the one the run's lines hold least often,
+// then the first.
+size_t LeastHeldCharacter(const Secret& secret) {
+  const std::string_view value = secret.value;
+  std::map<std::string_view, size_t> count;
+  for (size_t i = 0; i < value.size(); i = secret.NextStart(i)) ++count[value.substr(i, secret.NextStart(i) - i)];
+  size_t best = 0;
   auto worse = [&](size_t i) {
-    const size_t end = secret.spelled ? secret.NextStart(i) : i + 1;
-    const bool one_byte = end == i + 1;
-    const size_t count = !secret.spelled ? 0
-                         : one_byte      ? byte_count[static_cast<unsigned char>(value[i])]
-                                         : wide_count[value.substr(i, end - i)];
-    return std::make_tuple(!(one_byte && KeptByte(value[i])), count, kByCommonness.size() - Rank(value[i]));
+    return std::make_pair(count[value.substr(i, secret.NextStart(i) - i)], kByCommonness.size() - Rank(value[i]));
   };
-  for (size_t i = 0; i < value.size(); i = secret.spelled ? secret.NextStart(i) : i + 1) {
-    if (worse(i) < worse(secret.anchor)) secret.anchor = i;
+  auto best_worse = worse(0);
+  for (size_t i = secret.NextStart(0); i < value.size(); i = secret.NextStart(i)) {
+    if (auto w = worse(i); w < best_worse) best = i, best_worse = w;
   }
-  return secret;
+  return best;
+}
+
+// The key of a value for the run's matcher: a piece of up to kMaxKeySize of
+// its kept bytes, the longest there is, then the one fewest secrets hold
+// already, then the one whose last byte the run's lines hold least often (a
+// text's byte that ends no key is passed over at once). Each run of kept
+// bytes offers its whole, or its first and last pieces and the one around
+// its rarest byte. {0, 0} where the value keeps no byte.
+std::pair<size_t, size_t> ChooseKey(std::string_view value, const Matcher& matcher) {
+  struct Candidate {
+    size_t begin;
+    size_t size;
+    size_t rank;  // of its last byte
+  };
+  constexpr size_t kCandidates = 8;
+  std::vector<Candidate> best;
+  auto better = [](const Candidate& a, const Candidate& b) {
+    return a.size != b.size ? a.size > b.size : a.rank > b.rank;
+  };
+  auto offer = [&](size_t begin, size_t size) {
+    const Candidate c{begin, size, Rank(value[begin + size - 1])};
+    if (best.size() == kCandidates && !better(c, best.back())) return;
+    for (const Candidate& known : best) {
+      if (known.begin == begin && known.size == size) return;
+    }
+    if (best.size() == kCandidates) best.pop_back();
+    best.insert(std::upper_bound(best.begin(), best.end(), c, better), c);
+  };
+  for (size_t at = 0; at < value.size();) {
+    if (!KeptByte(value[at])) {
+      ++at;
+      continue;
+    }
+    size_t end = at;
+    size_t rarest = at;
+    for (; end < value.size() && KeptByte(value[end]); ++end) {
+      if (Rank(value[end]) > Rank(value[rarest])) rarest = end;
+    }
+    if (end - at <= kMaxKeySize) {
+      offer(at, end - at);
+    } else {
+      offer(at, kMaxKeySize);
+      offer(end - kMaxKeySize, kMaxKeySize);
+      offer(std::clamp(rarest + 1, at + kMaxKeySize, end) - kMaxKeySize, kMaxKeySize);
+    }
+    at = end;
+  }
+  if (best.empty()) return {0, 0};
+  size_t chosen = 0;
+  size_t fewest = SIZE_MAX;
+  for (size_t i = 0; i < best.size() && fewest > 0 && best[i].size == best[0].size; ++i) {
+    const size_t holding = matcher.Holding(value.substr(best[i].begin, best[i].size));
+    if (holding < fewest) chosen = i, fewest = holding;
+  }
+  return {best[chosen].begin, best[chosen].size};
 }
 
 // The text a person means by a value: without a byte order mark before it,
-// the white space around it (blanks, tabs, line ends) or a pair of quotes
-// around that, as a file, a prompt or a quoted flag may give it. A view of
-// the value's bytes.
+// the white space around it (blanks, tabs, line ends, a no-break space: any
+// character Unicode names white space, in any mix) or a pair of quotes
+// around that, as a file, a prompt, a quoted flag or a text copied from a
+// web page may give it. A view of the value's bytes.
 std::string_view Meant(std::string_view value) {
   constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
-  constexpr std::string_view kSpace = " \t\r\n";
+  // The size of the white space character that begins (ends) the text; 0
+  // where none does.
+  auto space_at_front = [](std::string_view text) -> size_t {
+    if (text.empty()) return 0;
+    int size = 1;
+    const int32_t cp = pkg::protojson::DecodeCodePoint(text, 0, &size);
+    return cp >= 0 && pkg::strutil::IsWhiteSpace(static_cast<char32_t>(cp)) ? static_cast<size_t>(size) : 0;
+  };
+  auto space_at_back = [](std::string_view text) -> size_t {
+    size_t begin = text.size();
+    while (begin > 0 && text.size() - begin < 4) {
+      --begin;
+      if ((static_cast<unsigned char>(text[begin]) & 0xC0) != 0x80) break;
+    }
+    int size = 1;
+    if (begin == text.size()) return 0;
+    const int32_t cp = pkg::protojson::DecodeCodePoint(text, begin, &size);
+    if (cp < 0 || begin + static_cast<size_t>(size) != text.size()) return 0;
+    return pkg::strutil::IsWhiteSpace(static_cast<char32_t>(cp)) ? static_cast<size_t>(size) : 0;
+  };
   auto trimmed = [&](std::string_view text) {
-    text.remove_prefix(std::min(text.find_first_not_of(kSpace), text.size()));
-    text.remove_suffix(text.size() - (text.find_last_not_of(kSpace) + 1));
+    while (size_t size = space_at_front(text)) text.remove_prefix(size);
+    while (size_t size = space_at_back(text)) text.remove_suffix(size);
     return text;
   };
   if (value.starts_with(kByteOrderMark)) value.remove_prefix(kByteOrderMark.size());
@@ -309,17 +417,18 @@ std::string_view Meant(std::string_view value) {
 // double in size: a reader takes the count of slots and reads that many
 // without a lock, while a new secret fills the next slots. A secret is kept
 // for the life of the process, so that one a reader holds is never freed;
-// a run holds a few secrets, and a forgotten one's slot is filled again.
+// a forgotten one's slot is filled again. The matcher of their keys is read
+// under a shared lock and changed under the lock of its own.
 class Secrets {
  public:
   // Adds the value, as given and as the text a person means by it (Meant),
-  // a private key also as what it is (PrivateKeyTexts); with `pieces`, each
-  // of its words of kBareSecretMinSize bytes or more, to be hidden where it
-  // stands quoted; with `base64`, the value's Base64 too; with `received`,
-  // as one the run only received.
+  // a private key also as what it is (PrivateKeyBodies, the matcher); with
+  // `pieces`, each of its words of kBareSecretMinSize bytes or more, to be
+  // hidden where it stands quoted; with `base64`, the value's Base64 too;
+  // with `received`, as one the run only received.
   void Add(std::string_view value, bool pieces, bool base64 = false, bool received = false) {
     if (value.empty()) return;
-    std::lock_guard lock(mu_);
+    std::unique_lock lock(mu_);
     std::set<std::string_view>& known_values = pieces     ? read_values_
                                                : base64   ? base64_values_
                                                : received ? received_values_
@@ -331,20 +440,34 @@ class Secrets {
     auto add = [&](std::string_view kept, bool quoted_only) {
       bool only_received = received;
       auto known = slot_of_.find(kept);
+      const Secret* was = nullptr;
       if (known != slot_of_.end()) {
         // A value hidden as a bare word is not hidden only where quoted, nor
         // one the run holds itself only as one it received.
-        const Secret& was = *Slot(known->second).load();
-        if ((quoted_only || !was.quoted_only) && (only_received || !was.received)) return;
-        quoted_only = quoted_only && was.quoted_only;
-        only_received = only_received && was.received;
+        was = Slot(known->second).load();
+        if ((quoted_only || !was->quoted_only) && (only_received || !was->received)) return;
+        quoted_only = quoted_only && was->quoted_only;
+        only_received = only_received && was->received;
       }
-      const Secret& secret = made_.emplace_back(SecretOf(kept, quoted_only, only_received));
-      if (known != slot_of_.end()) {
+      Secret& secret = made_.emplace_back();
+      MakeSecret(&secret, kept, quoted_only, only_received);
+      if (was != nullptr) {
+        // The slot keeps its key in the matcher.
+        secret.key_begin = was->key_begin;
+        secret.key_size = was->key_size;
+        secret.anchor = was->anchor;
         Slot(known->second).store(&secret);
         return;
       }
       const size_t at = count_.load();
+      std::tie(secret.key_begin, secret.key_size) = ChooseKey(kept, matcher_);
+      if (secret.key_size > 0) {
+        matcher_.AddKey(kept.substr(secret.key_begin, secret.key_size), static_cast<uint32_t>(at));
+        secret.anchor = secret.key_begin;
+      } else {
+        secret.anchor = LeastHeldCharacter(secret);
+        keyless_.push_back(at);
+      }
       auto [chunk, offset] = Place(at);
       if (chunks_[chunk].load() == nullptr) {
         chunks_[chunk].store(new std::atomic<const Secret*>[kFirstChunk << chunk]);
@@ -361,7 +484,7 @@ class Secrets {
     // What a file, a prompt or a quoted flag gave around the value is no
     // part of what a peer quotes back.
     if (const std::string_view meant = Meant(given); !meant.empty()) add(meant, meant.size() < kBareSecretMinSize);
-    for (const std::string& text : PrivateKeyTexts(given)) add(Keep(text), text.size() < kBareSecretMinSize);
+    for (const std::string& body : PrivateKeyBodies(given)) matcher_.AddPrivateKey(body);
     if (base64) {
       // With its padding, and without, as a writer that leaves it out
       // writes it.
@@ -378,12 +501,14 @@ class Secrets {
   }
 
   void Clear() {
-    std::lock_guard lock(mu_);
+    std::unique_lock lock(mu_);
     values_.clear();
     read_values_.clear();
     base64_values_.clear();
     received_values_.clear();
     slot_of_.clear();
+    matcher_.Clear();
+    keyless_.clear();
     count_.store(0);
   }
 
@@ -392,6 +517,34 @@ class Secrets {
   void ForEach(Each each) const {
     const size_t count = count_.load();
     for (size_t at = 0; at < count; ++at) each(*Slot(at).load());
+  }
+
+  // Calls `run(begin, end)` for each run of a private key's characters in
+  // the text, `key(secret, at)` for each place `at` where the key of a
+  // secret stands in it, in order, and `alone(secret)` for each secret that
+  // keeps no byte, which is looked for on its own; without `by_keys`, each
+  // secret is looked for on its own.
+  // Returns how many passes over the text the matcher took.
+  template <class Key, class Run, class Alone>
+  size_t Find(std::string_view text, bool by_keys, Key key, Run run, Alone alone) const {
+    std::shared_lock lock(mu_);
+    size_t passes = 0;
+    if (matcher_.HoldsPrivateKeys()) {
+      matcher_.ScanPrivateKeys(text, run);
+      ++passes;
+    }
+    const size_t count = count_.load();
+    if (!by_keys) {
+      for (size_t slot = 0; slot < count; ++slot) alone(*Slot(slot).load());
+      return passes;
+    }
+    passes += matcher_.ScanKeys(text, [&](size_t at, uint32_t slot) {
+      if (slot < count) key(*Slot(slot).load(), at);
+    });
+    for (size_t slot : keyless_) {
+      if (slot < count) alone(*Slot(slot).load());
+    }
+    return passes;
   }
 
  private:
@@ -417,7 +570,7 @@ class Secrets {
     return texts_.emplace_back(text);
   }
 
-  std::mutex mu_;
+  mutable std::shared_mutex mu_;
   std::set<std::string_view> values_;
   std::set<std::string_view> read_values_;    // added with their pieces
   std::set<std::string_view> base64_values_;  // added with their Base64
@@ -429,6 +582,8 @@ class Secrets {
   std::map<std::string_view, size_t> slot_of_;  // each secret's slot
   std::array<std::atomic<std::atomic<const Secret*>*>, kChunks> chunks_{};
   std::atomic<size_t> count_{0};
+  Matcher matcher_;              // the keys of the slots, and the private keys
+  std::vector<size_t> keyless_;  // the slots whose secrets keep no byte
 };
 
 Secrets& RunSecrets() {
@@ -503,6 +658,14 @@ class Searched {
     if (it == references.end() || (forward ? it->span.begin : it->span.end) != at) return -1;
     *other = forward ? it->span.end : it->span.begin;
     return it->code_point;
+  }
+  // Whether a reference in the text stands for a KeptByte.
+  bool RefersToKeptByte() const {
+    if (text_.find('&') == kNone) return false;
+    for (const Reference& r : References()) {
+      if (r.code_point < 0x80 && KeptByte(static_cast<char>(r.code_point))) return true;
+    }
+    return false;
   }
   // Calls `each` with the span of each reference to the code point, in
   // order.
@@ -694,6 +857,25 @@ bool Reads(const Searched& searched, size_t* at, const Secret& secret, size_t i,
   return true;
 }
 
+// Where the value stands as it is at `begin`, the places one period on,
+// and one more, that hold it too, for as long as the text goes on as the
+// value's last period does (no place between two such holds it), each given
+// to `found`; the last such place. Adds what it compared to `*reads`.
+template <class Found>
+size_t Repeats(std::string_view text, const Secret& secret, size_t begin, size_t* reads, Found found) {
+  const std::string_view value = secret.value;
+  const size_t size = value.size();
+  if (text.size() - begin - size == 0) return begin;
+  const size_t period = secret.Period();
+  while (text.size() - begin - size >= period) {
+    *reads += period;
+    if (std::memcmp(text.data() + begin + size, value.data() + size - period, period) != 0) break;
+    begin += period;
+    found(begin, begin + size);
+  }
+  return begin;
+}
+
 // Values of this many bytes or more are looked for as they stand by a search
 // that reads the text once (memmem), then along the value's period from
 // each place found: beside a text that repeats such a value, looking at every
@@ -722,22 +904,13 @@ void FindAsItStands(std::string_view text, const Secret& secret, size_t* reads, 
     }
     return;
   }
-  const size_t period = secret.period;
   for (size_t from = 0; text.size() - from >= size;) {
     const void* hit = memmem(text.data() + from, text.size() - from, value.data(), size);
     if (hit == nullptr) return;
-    size_t begin = static_cast<const char*>(hit) - text.data();
+    const size_t begin = static_cast<const char*>(hit) - text.data();
     *reads += size;
     found(begin, begin + size);
-    // The next place one period on holds the value too where the text goes
-    // on as the value's last period does; no place between two such holds it.
-    while (text.size() - begin - size >= period) {
-      *reads += period;
-      if (std::memcmp(text.data() + begin + size, value.data() + size - period, period) != 0) break;
-      begin += period;
-      found(begin, begin + size);
-    }
-    from = begin + 1;
+    from = Repeats(text, secret, begin, reads, found) + 1;
   }
 }
 
@@ -802,6 +975,98 @@ void FindAll(const Searched& searched, const Secret& secret, size_t* reads, Foun
   }
   *reads += may_read - budget.reads;
 }
+
+// The bytes at the start of `a` and `b` (`size` each) that are alike.
+size_t Alike(const char* a, const char* b, size_t size) {
+  size_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    uint64_t x = 0;
+    uint64_t y = 0;
+    std::memcpy(&x, a + at, 8);
+    std::memcpy(&y, b + at, 8);
+    if (x != y) return at + static_cast<size_t>(__builtin_ctzll(x ^ y) / 8);
+  }
+  while (at < size && a[at] == b[at]) ++at;
+  return at;
+}
+
+// The search of one text from the places where the keys of the run's
+// secrets stand (Secrets::Find), each secret read from its key: as it
+// stands, then back and forth in its spellings. What it knows of a secret
+// whose key it met is kept for the rest of the text: how far its places are
+// found, and what it may still read.
+class KeyPlaces {
+ public:
+  explicit KeyPlaces(const Searched& searched) : searched_(searched) {}
+
+  // The key of `secret` stands at `at`, after each place where it stood
+  // before: each place found is given to `found`.
+  template <class Found>
+  void At(const Secret& secret, size_t at, Found found) {
+    const std::string_view text = searched_.text();
+    const std::string_view value = secret.value;
+    // A short value stands where its bytes are found, or in a few reads of
+    // its spellings: nothing is kept of it.
+    const bool kept = secret.spelled || value.size() >= kLongValue;
+    Progress* progress = kept ? &progress_[&secret] : nullptr;
+    if (progress != nullptr && progress->done) return;
+    if (at >= secret.key_begin) {
+      const size_t begin = at - secret.key_begin;
+      if ((progress == nullptr || begin >= progress->next_begin) && text.size() - begin >= value.size()) {
+        const size_t alike = Alike(text.data() + begin, value.data(), value.size());
+        reads_ += std::min(alike + 1, value.size());
+        if (alike == value.size()) {
+          found(begin, begin + value.size());
+          if (progress == nullptr) return;
+          const size_t last = value.size() >= kLongValue ? Repeats(text, secret, begin, &reads_, found) : begin;
+          progress->next_begin = last + (value.size() >= kLongValue ? secret.Period() : 1);
+          progress->found_end = std::max(progress->found_end, last + value.size());
+          return;
+        }
+      }
+    }
+    if (!secret.spelled || at < progress->found_end) return;
+    if (!progress->budget) progress->budget = Budget{.reads = kReadsPerByte * (text.size() + value.size())};
+    Budget& budget = *progress->budget;
+    budget.tries = kTries;
+    size_t begin = at;
+    size_t end = at + secret.key_size;
+    if (Reads(searched_, &begin, secret, secret.key_begin, false, &budget) &&
+        Reads(searched_, &end, secret, secret.key_begin + secret.key_size, true, &budget)) {
+      found(begin, end);
+      progress->found_end = end;
+    }
+    if (budget.reads == 0) {
+      // Too many near-copies to tell apart: the rest of the text, from as
+      // far before this place as the secret could begin, is hidden.
+      found(at - std::min(at, kLongestSpellingPerByte * secret.key_begin), text.size());
+      progress->done = true;
+    }
+  }
+
+  // What the search compared: the bytes read as they stand, the
+  // characters read in their spellings.
+  size_t Compared() const {
+    size_t reads = reads_;
+    for (const auto& [secret, progress] : progress_) {
+      if (!progress.budget) continue;
+      reads += kReadsPerByte * (searched_.text().size() + secret->value.size()) - progress.budget->reads;
+    }
+    return reads;
+  }
+
+ private:
+  struct Progress {
+    size_t next_begin = 0;  // as it stands, no place before it is yet to be found
+    size_t found_end = 0;   // the end of the places found
+    std::optional<Budget> budget;
+    bool done = false;
+  };
+
+  const Searched& searched_;
+  std::unordered_map<const Secret*, Progress> progress_;
+  size_t reads_ = 0;
+};
 
 // Where the head of the secret that a cut text ends with begins, of
 // kBareSecretMinSize bytes of the value or more, standing where the secret
@@ -926,14 +1191,27 @@ std::optional<std::string> HideSecrets(std::string_view text) {
   const Searched searched(text);
   std::vector<Span> found;
   size_t reads = 0;
-  RunSecrets().ForEach([&](const Secret& secret) {
-    FindAll(searched, secret, &reads, [&](size_t begin, size_t end) {
+  size_t passes = 0;
+  auto take = [&](const Secret& secret) {
+    return [&](size_t begin, size_t end) {
       if (StandsWhole(text, begin, end, secret) && !InsideOwnWord(text, begin, end, secret.received)) {
         found.push_back({begin, end});
       }
-    });
-  });
-  CountSearchReads(reads);
+    };
+  };
+  auto alone = [&](const Secret& secret) {
+    passes += text.size();
+    FindAll(searched, secret, &reads, take(secret));
+  };
+  // A kept byte written as a character reference stands in no key: where
+  // the text holds one, each secret is looked for on its own.
+  const bool by_keys = !searched.RefersToKeptByte();
+  KeyPlaces places(searched);
+  auto key = [&](const Secret& secret, size_t at) { places.At(secret, at, take(secret)); };
+  auto run = [&](size_t begin, size_t end) { found.push_back({begin, end}); };
+  passes += text.size() * RunSecrets().Find(text, by_keys, key, run, alone);
+  reads += places.Compared();
+  CountSearchReads(reads, passes);
   if (found.empty()) return std::nullopt;
   std::sort(found.begin(), found.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
   std::string out;

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "pkg/logutil/matcher.h"
 #include "pkg/logutil/private_key.h"
 
 namespace pkg::logutil {
@@ -33,13 +34,17 @@ inline constexpr size_t kSecretAnywhereSize = 8;
 
 // Adds a value to the run's secrets; an empty or known value does nothing.
 // The value is a secret as given and as the text a person means by it:
-// without a byte order mark before it, the white space around it (blanks,
-// tabs, line ends, in any mix, as a file's last line or a blank line after
-// it leaves them) or a pair of quotes around that; its lines ended either
+// without a byte order mark before it, the white space around it (any
+// character Unicode names white space: blanks, tabs, line ends, a no-break
+// space, in any mix, as a file's last line, a blank line after it or a text
+// copied from a web page leaves them) or a pair of quotes around that; its lines ended either
 // way ("\n" or "\r\n", HideSecrets). A private key in its armour is also a
-// secret as what it is: its body's base64 joined and each of its lines, and
-// the bytes the body encodes in hex (PrivateKeyTexts). Cheap when the value
-// is known already. Safe from any task.
+// secret as what it is, its bytes: in either Base64 alphabet, from any byte
+// on, or as hex in either case, with any line ends, blanks or colons between
+// its characters, each run of kKeyRunSize of those characters or more that
+// stands in them (Matcher::AddPrivateKey). Costs about the value's size in
+// time and memory, and a look-up when the value is known already. Safe from
+// any task.
 void RegisterSecret(std::string_view value);
 // The same for a value that the run sends written in Base64 (the user and
 // password of a Basic authorisation header): the value and its Base64 are
@@ -60,8 +65,11 @@ void RegisterReceivedSecret(std::string_view value);
 // Forgets every secret: a run starts with none. Safe from any task.
 void ForgetSecrets();
 
-// The text with every secret of the run hidden: one of kSecretAnywhereSize
-// bytes or more wherever it stands; a shorter one where it stands whole,
+// The text with every secret of the run hidden, found in one pass over the
+// text however many secrets the run holds (Matcher; a secret that holds no
+// ASCII letter, digit or "-._~" is looked for on its own, and so is each
+// where the text writes one of those as a character reference): one of
+// kSecretAnywhereSize bytes or more wherever it stands; a shorter one where it stands whole,
 // not joined to a letter, digit or "_" beside it, nor to a word by a "-",
 // ".", "/", "+" or "@" between them ("abc" in "abc-def", "." in
 // "0.122.0"), an escaped line end or tab before it ("\n" in a JSON text)

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "pkg/logutil/own_words.h"
 #include "pkg/logutil/search_reads.h"
+#include "pkg/strutil/base64.h"
 
 #ifdef __SANITIZE_ADDRESS__
 // The address sanitizer's count of the bytes allocated (its allocator
@@ -38,6 +41,9 @@ class RunSecrets : public ::testing::Test {
           // blank line, blanks and tabs, a lone carriage return, quotes
           "file-Secret-1\n", "crlf-Secret-2\r\n", "\xef\xbb\xbfsecret-3-bom\r\n\r\n", "tab-Secret-4 \t\n",
           "cr-Secret-5\r", " \"quoted-Secret-6\" ",
+          // white space beyond ASCII: a no-break space (as text copied from
+          // a web page carries), an ideographic and an em space
+          "\xc2\xa0nbsp-Secret-11\xc2\xa0", "\xe3\x80\x80wide-Secret-12\xe2\x80\x83\n",
           // lines ended one way, quoted back the other
           "crlf-line-7\r\ncrlf-line-8\r\n", "lf-line-9\nlf-line-10\n"}) {
       RegisterSecret(value);
@@ -132,6 +138,7 @@ TEST_F(RunSecrets, HidesTheSecretsWordsAndNothingElse) {
       {"file-Secret-1 refused, crlf-Secret-2 refused", "*** hidden *** refused, *** hidden *** refused"},
       {"secret-3-bom, tab-Secret-4, cr-Secret-5, 'quoted-Secret-6'",
        "*** hidden ***, *** hidden ***, *** hidden ***, '*** hidden ***'"},
+      {"token nbsp-Secret-11 refused, wide-Secret-12", "token *** hidden *** refused, *** hidden ***"},
       // lines ended either way, as they stand or escaped
       {"crlf-line-7\ncrlf-line-8 | {\"m\":\"crlf-line-7\\ncrlf-line-8\"} | lf-line-9\r\nlf-line-10 | "
        "{\"m\":\"lf-line-9\\r\\nlf-line-10\"} | lf-line-9%0D%0Alf-line-10",
@@ -256,6 +263,99 @@ TEST_F(RunSecrets, APrivateKeyIsHiddenAsWhatItIs) {
   }
 }
 
+// Bytes drawn in no pattern, as a key's are.
+std::string DrawnBytes(size_t size, uint32_t draw) {
+  std::string out;
+  while (out.size() < size) {
+    draw = draw * 1103515245 + 12345;
+    out += static_cast<char>(draw >> 16);
+  }
+  return out;
+}
+
+// The text with `separator` after every `width` characters.
+std::string Wrapped(std::string_view text, size_t width, std::string_view separator) {
+  std::string out;
+  for (size_t at = 0; at < text.size(); at += width) {
+    out.append(text.substr(at, width));
+    if (at + width < text.size()) out.append(separator);
+  }
+  return out;
+}
+
+std::string Hex(std::string_view bytes, const char* digits, std::string_view between = "") {
+  std::string out;
+  for (unsigned char b : bytes) {
+    if (!out.empty()) out.append(between);
+    out.append({digits[b >> 4], digits[b & 0xF]});
+  }
+  return out;
+}
+
+// A private key is hidden as its bytes, wherever a run of 16 of its
+// characters or more stands: in either Base64 alphabet, from any byte on,
+// or as hex in either case, with any line ends, blanks or colons between its
+// characters, wrapped at any width; the run is hidden whole, from its first
+// character to its last, and what stands around it stays.
+TEST_F(RunSecrets, APrivateKeyIsHiddenInEverySpellingOfItsBytes) {
+  const std::string der = DrawnBytes(1190, 11);
+  const std::string body = strutil::Base64(der);
+  RegisterSecret("-----BEGIN PRIVATE KEY-----\n" + Wrapped(body, 64, "\n") + "\n-----END PRIVATE KEY-----\n");
+  std::string url = body;
+  for (char& c : url) c = c == '+' ? '-' : c == '/' ? '_' : c;
+  const std::string middle = der.substr(400, 300);
+  // A run of the body cut inside its lines, and just too short a run.
+  const std::string run = Wrapped(body, 64, "\n").substr(150, 400);
+  const std::string short_run = body.substr(700, 15);
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"wrapped at 76 columns", Wrapped(body, 76, "\n")},
+      {"wrapped at 72 columns with CRLF", Wrapped(body, 72, "\r\n")},
+      {"wrapped at 60 columns with JSON's line ends", Wrapped(body, 60, "\\n")},
+      {"joined, with blanks between its characters", Wrapped(body, 1, " ")},
+      {"in base64url", Wrapped(url, 76, "\r\n")},
+      {"a piece of its bytes from one byte on", strutil::Base64(der.substr(301, 200))},
+      {"a piece of its bytes from two bytes on", strutil::Base64(der.substr(302, 200))},
+      {"hex of its middle", Hex(middle, "0123456789abcdef")},
+      {"hex of its middle in capitals", Hex(middle, "0123456789ABCDEF")},
+      {"hex with colons", Hex(der.substr(0, 40), "0123456789abcdef", ":")},
+      {"hex of either case from a nibble on",
+       Hex(middle, "0123456789abcdef").substr(1, 40) + Hex(der.substr(420, 20), "0123456789ABCDEF")},
+      {"a run cut inside its lines", run},
+      {"sixteen characters", body.substr(900, 16)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Between brackets: a letter beside the key may be read as one more of
+    // its characters.
+    EXPECT_EQ(HideSecrets("cannot parse key [" + c.text + "] end").value_or(""),
+              "cannot parse key [*** hidden ***] end");
+  }
+  // Where the text writes a letter as a character reference too.
+  EXPECT_EQ(HideSecrets("&#65; " + Wrapped(body, 76, "\n")).value_or(""), "&#65; *** hidden ***");
+  EXPECT_EQ(HideSecrets("short " + short_run).value_or(""), "");
+}
+
+// However many secrets the run holds, the search of a text passes over it
+// a few times at most and compares only where a secret may stand: a line
+// costs its length.
+TEST_F(RunSecrets, ALineCostsItsLengthWhateverTheNumberOfSecrets) {
+  for (int i = 0; i < 20000; ++i) RegisterSecret("many-secret-" + std::to_string(i));
+  for (int i = 0; i < 20000; ++i) RegisterReceivedSecret("vm-" + std::to_string(i) + "-user-data");
+  const std::string text =
+      R"({"instances":[{"id":"vm-1","metadata":{"user-data":"vm-1-user-data","key":"many-secret-19999"}},)"
+      R"({"id":"vm-2","name":"many","metadata":{"user-data":"vm-2-user-data-x","key":"many-secret-x"}}]})";
+  const size_t reads = SearchReads();
+  const size_t passes = SearchPasses();
+  EXPECT_EQ(HideSecrets(text).value_or(""),
+            R"({"instances":[{"id":"vm-1","metadata":{"user-data":"*** hidden ***","key":"*** hidden ***"}},)"
+            R"({"id":"vm-2","name":"many","metadata":{"user-data":"*** hidden ***-x","key":"many-secret-x"}}]})");
+  EXPECT_LE(SearchReads() - reads, 2 * text.size());
+  EXPECT_LE(SearchPasses() - passes, kFewEndBytes * text.size());
+}
+
 // The one hider hides a stream's private keys and the run's secrets
 // together; a run without secrets hides only keys.
 TEST_F(RunSecrets, TheHiderHidesKeysAndSecrets) {
@@ -314,6 +414,38 @@ TEST_F(RunSecrets, ALargeValueIsKeptInAboutItsSize) {
   std::string cut = "[" + value.substr(0, value.size() / 2);
   HideCutSecret(&cut);
   EXPECT_TRUE(cut == "[*** hidden ***") << cut.size() << " bytes left of " << value.size() / 2 + 1;
+}
+
+// The most this process has held in memory (its peak resident size) since
+// the last reset of it; nullopt where the system keeps no such figure.
+std::optional<size_t> PeakResidentBytesSinceReset(bool reset) {
+  if (reset) {
+    std::ofstream clear("/proc/self/clear_refs");
+    if (!(clear << "5" << std::flush)) return std::nullopt;
+  }
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
+  }
+  return std::nullopt;
+}
+
+// Registering a masked value of megabytes takes about its size in memory
+// at its peak too, not a number for each of its bytes; its words and blanks
+// are found where it stands.
+TEST_F(RunSecrets, ALargeValueIsRegisteredInAboutItsSize) {
+  std::string value;
+  for (uint32_t draw = 5; value.size() < (16 << 20);) {
+    draw = draw * 1103515245 + 12345;
+    value += std::string(2 + (draw >> 16) % 8, static_cast<char>('a' + (draw >> 8) % 26));
+    value += ' ';
+  }
+  const std::optional<size_t> before = PeakResidentBytesSinceReset(true);
+  if (!before) GTEST_SKIP() << "no peak resident size to read";
+  RegisterSecret(value);
+  const size_t grown = *PeakResidentBytesSinceReset(false) - *before;
+  EXPECT_LT(grown, 2 * value.size()) << grown << " bytes at the peak for a value of " << value.size();
+  EXPECT_EQ(HideSecrets("<" + value + ">").value_or(""), "<*** hidden ***>");
 }
 
 // A value of many characters that a text may read in two ways where they

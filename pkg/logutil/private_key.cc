@@ -664,8 +664,8 @@ bool HoldsPrivateKey(std::string_view text) {
   return false;
 }
 
-std::vector<std::string> PrivateKeyTexts(std::string_view text) {
-  std::vector<std::string> texts;
+std::vector<std::string> PrivateKeyBodies(std::string_view text) {
+  std::vector<std::string> bodies;
   const std::vector<Armour> armours = FindArmours(text);
   for (size_t i = 0; i < armours.size(); ++i) {
     if (!armours[i].begins) continue;
@@ -678,7 +678,6 @@ std::vector<std::string> PrivateKeyTexts(std::string_view text) {
       }
     }
     std::string joined;
-    std::vector<std::string_view> lines;
     for (size_t at = armours[i].end; at < body_end;) {
       size_t end = std::min(text.find('\n', at), body_end);
       std::string_view line = text.substr(at, end - at);
@@ -687,22 +686,11 @@ std::vector<std::string> PrivateKeyTexts(std::string_view text) {
       while (!line.empty() && Blank(line.front())) line.remove_prefix(1);
       // A header ("Proc-Type: 4,ENCRYPTED") is no part of the body.
       if (line.empty() || !std::all_of(line.begin(), line.end(), Base64Char)) continue;
-      lines.push_back(line);
       joined.append(line);
     }
-    if (joined.empty()) continue;
-    if (lines.size() > 1) texts.insert(texts.end(), lines.begin(), lines.end());
-    if (auto bytes = pkg::strutil::DecodeBase64(joined, ""); bytes.ok()) {
-      for (const char* digits : {"0123456789abcdef", "0123456789ABCDEF"}) {
-        std::string hex;
-        hex.reserve(2 * bytes->size());
-        for (unsigned char b : *bytes) hex.append({digits[b >> 4], digits[b & 0xF]});
-        texts.push_back(std::move(hex));
-      }
-    }
-    texts.push_back(std::move(joined));
+    if (!joined.empty()) bodies.push_back(std::move(joined));
   }
-  return texts;
+  return bodies;
 }
 
 std::optional<std::string> HidePrivateKeys(std::string_view text) { return PrivateKeyHider().Hide(text); }

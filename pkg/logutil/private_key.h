@@ -51,13 +51,11 @@ bool HoldsPrivateKey(std::string_view text);
 // the text holds no key, which is told by a few searches.
 std::optional<std::string> HidePrivateKeys(std::string_view text);
 
-// The texts besides itself that a private key given as `text` is known by,
-// for each key in its armour that the text holds (a PEM or OpenSSH file, the
-// value of a masked field): the base64 of its body joined without the armour,
-// its headers and its line ends, each line of the body, and the bytes the
-// body encodes in hex, lower and upper case. None for a text that holds no
+// The body of each private key in its armour that the text holds (a PEM or
+// OpenSSH file, the value of a masked field): its base64 joined without the
+// armour, its headers and its line ends. None for a text that holds no
 // armoured key.
-std::vector<std::string> PrivateKeyTexts(std::string_view text);
+std::vector<std::string> PrivateKeyBodies(std::string_view text);
 
 // HidePrivateKeys for the pieces of one stream, written one after the other:
 // a key that a piece begins and does not end (no end armour, MAC line or

@@ -14,12 +14,19 @@ namespace pkg::logutil {
 // How much of the texts this thread's searches have compared with a secret
 // or an own word since the thread began, from the places where a scan of
 // the text stopped: a byte compared as it stands counts one, and so does a
-// character of a secret read in one of its spellings. The scans themselves
-// (one pass of the text for each secret and spelling looked for) are not
-// counted.
+// character of a secret read in one of its spellings. The passes over the
+// text that find those places are counted apart (SearchPasses).
 size_t SearchReads();
 
-// Adds what one search read; a search calls it once, when it ends.
-void CountSearchReads(size_t reads);
+// How many bytes of the texts this thread's searches for the run's secrets
+// have passed over to find the places where a secret may stand: each pass of
+// the run's matcher over a text counts its size (a few passes, however many
+// secrets the run holds, Matcher::ScanKeys), and a secret looked for on its
+// own (one that keeps no byte a key could hold) counts it once more.
+size_t SearchPasses();
+
+// Adds what one search read and passed over; a search calls it once, when
+// it ends.
+void CountSearchReads(size_t reads, size_t passes = 0);
 
 }  // namespace pkg::logutil

@@ -52,6 +52,18 @@ void AppendHex(std::string& out, uint32_t v, int digits) {
 
 }  // namespace
 
+bool IsWhiteSpace(char32_t r) {
+  if ((r >= 0x09 && r <= 0x0D) || r == 0x85) return true;
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(r))) {
+    case UTF8PROC_CATEGORY_ZS:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool IsPrint(char32_t r) {
   if (r == U' ') return true;
   if (r < 0x20 || r == 0x7F) return false;

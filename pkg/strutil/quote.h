@@ -16,6 +16,12 @@ std::string Quote(std::string_view s);
 // Whether the code point is printable in the sense above.
 bool IsPrint(char32_t r);
 
+// Whether the code point is white space as Unicode names it: a space
+// separator (U+0020, U+00A0, U+2000 to U+200A, ...), the line and paragraph
+// separators, or one of the controls that end or space lines (U+0009 to
+// U+000D, U+0085).
+bool IsWhiteSpace(char32_t r);
+
 // s as one word of a POSIX shell command line: unchanged when it is not empty
 // and holds only ASCII letters, digits and any of @%+=:,./_-; else between
 // single quotes, each single quote written as '\''.

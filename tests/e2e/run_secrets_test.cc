@@ -15,6 +15,10 @@
 #include <optional>
 #include <vector>
 
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "pkg/strutil/base64.h"
 #include "sdk/core_schemas.h"
 #include "tests/support/run_oru.h"
 #include "tests/support/testing_http_server.h"
@@ -264,20 +268,80 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
          .refusal = [](const RecordedCall&) { return std::string("bad password XkSeCrEtVaLuEt02 here"); },
          .shown = "bad password *** hidden *** here"});
   }
-  // A private key sent in a masked field, quoted by what it is.
+  // A private key sent in a masked field, quoted by what it is: in either
+  // Base64 alphabet or as hex, with line ends, blanks or colons between its
+  // characters, wrapped at any width, or a run of its characters; between
+  // brackets, as a letter beside it would be read as one more of them.
+  auto wrapped = [](std::string_view text, size_t width, std::string_view separator) {
+    std::string out;
+    for (size_t at = 0; at < text.size(); at += width) {
+      if (at > 0) out.append(separator);
+      out.append(text.substr(at, width));
+    }
+    return out;
+  };
+  std::string url_body = key_body;
+  for (char& c : url_body) c = c == '+' ? '-' : c == '/' ? '_' : c;
+  const std::string key_text = wrapped(key_body, 64, "\n");
   for (const auto& [what, quoted] : std::vector<std::pair<std::string, std::string>>{
            {"its body joined", key_body},
            {"a line of its body", key_lines[1]},
            {"its bytes in hex", key_hex},
            {"its bytes in upper-case hex", upper_hex},
+           {"its body wrapped at 76 columns", wrapped(key_body, 76, "\n")},
+           {"its body wrapped at 72 columns with CRLF", wrapped(key_body, 72, "\r\n")},
+           {"its body wrapped at 60 columns with JSON's line ends", wrapped(key_body, 60, "\\n")},
+           {"its body in base64url wrapped at 76 columns", wrapped(url_body, 76, "\n")},
+           {"300 of its bytes from its middle in hex", key_hex.substr(800, 600)},
+           {"300 of its bytes from its middle in upper-case hex", upper_hex.substr(800, 600)},
+           {"its bytes in hex with colons", wrapped(key_hex.substr(0, 200), 2, ":")},
+           {"a run of its body cut inside its lines", key_text.substr(100, 400)},
        }) {
     cases.push_back({.name = "a private key quoted by " + what,
                      .args = {"--debug", "certificate-manager", "certificate", "create", "--name", "c1", "--chain",
                               dir + "/c.pem", "--key", dir + "/k.pem", "--folder-id", "folder-1"},
                      .method = kCertificateCreate,
-                     .refusal = [quoted](const RecordedCall&) { return "cannot parse key: " + quoted; },
-                     .shown = "cannot parse key: *** hidden ***"});
+                     .refusal = [quoted](const RecordedCall&) { return "cannot parse key [" + quoted + "]"; },
+                     .shown = "cannot parse key [*** hidden ***]"});
   }
+  // The profile's service account key, quoted by pieces of its bytes where
+  // the token exchange is refused: hex of either case from its middle, hex
+  // with colons, and a run of its body cut inside its lines.
+  auto key_piece = [key_file](const std::string& what) {
+    const std::string pem = nlohmann::json::parse(ReadWholeFile(key_file)).at("private_key");
+    std::string body;
+    for (size_t at = 0, end; (end = pem.find('\n', at)) != std::string::npos; at = end + 1) {
+      if (pem.compare(at, 5, "-----") != 0) body += pem.substr(at, end - at);
+    }
+    auto der = pkg::strutil::DecodeBase64(body);
+    std::string hex;
+    for (unsigned char b : der.ok() ? *der : std::string()) hex += fmt::format("{:02x}", b);
+    std::string upper = hex;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string colons;
+    for (size_t at = 0; at < 200 && at < hex.size(); at += 2) colons += (at > 0 ? ":" : "") + hex.substr(at, 2);
+    if (what == "hex") return hex.substr(hex.size() / 2 - 300, 600);
+    if (what == "upper-case hex") return upper.substr(hex.size() / 2 - 300, 600);
+    if (what == "hex with colons") return colons;
+    return pem.substr(pem.find('\n') + 100, 400);
+  };
+  for (const char* what : {"hex", "upper-case hex", "hex with colons", "a run of its body"}) {
+    cases.push_back(
+        {.name = std::string("the profile's service account key quoted by ") + what,
+         .args = {"resource-manager", "folder", "get", "--id", "folder-1"},
+         .profile = {{"iam", "key", "create", "--service-account-id", "sa-1", "-o", key_file},
+                     {"config", "set", "service-account-key", key_file}},
+         .method = kTokenCreate,
+         .refusal = [key_piece, what](const RecordedCall&) { return "cannot parse key [" + key_piece(what) + "] end"; },
+         .shown = "cannot parse key [*** hidden ***] end"});
+  }
+  // A token copied from a web page, with no-break spaces around it.
+  cases.push_back({.name = "the profile's token between no-break spaces, quoted without them",
+                   .args = {"resource-manager", "folder", "get", "--id", "folder-1"},
+                   .profile = {{"config", "set", "token", "\xc2\xa0OaUtHsEcReTtOkEn12345\xc2\xa0"}},
+                   .method = kTokenCreate,
+                   .refusal = [](const RecordedCall&) { return std::string("token OaUtHsEcReTtOkEn12345 refused"); },
+                   .shown = "token *** hidden *** refused"});
   // A password as a web page writes it back, in the character references
   // HTML reads.
   for (const auto& [password, page] : std::vector<std::pair<std::string, std::string>>{
