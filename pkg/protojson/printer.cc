@@ -43,6 +43,10 @@ constexpr int64_t kMaxTimestampSeconds = 253402300799;  // 9999-12-31T23:59:59Z
 constexpr int64_t kMaxDurationSeconds = 315576000000;
 constexpr int32_t kNanosPerSecond = 1000000000;
 
+thread_local size_t g_map_key_reads = 0;
+
+void CountMapKeyRead() { ++g_map_key_reads; }
+
 Error ProtoError(const std::string& text) { return fendral::errors::Plain("cannot write JSON: " + text); }
 
 constexpr char kHex[] = "0123456789abcdef";
@@ -532,29 +536,36 @@ class Printer {
     return nullptr;
   }
 
-  static bool KeyLess(const Message& a, const Message& b, const FieldDescriptor* k) {
-    const Reflection* ra = a.GetReflection();
-    const Reflection* rb = b.GetReflection();
-    switch (k->cpp_type()) {
-      case FieldDescriptor::CPPTYPE_BOOL: return !ra->GetBool(a, k) && rb->GetBool(b, k);
-      case FieldDescriptor::CPPTYPE_INT32: return ra->GetInt32(a, k) < rb->GetInt32(b, k);
-      case FieldDescriptor::CPPTYPE_INT64: return ra->GetInt64(a, k) < rb->GetInt64(b, k);
-      case FieldDescriptor::CPPTYPE_UINT32: return ra->GetUInt32(a, k) < rb->GetUInt32(b, k);
-      case FieldDescriptor::CPPTYPE_UINT64: return ra->GetUInt64(a, k) < rb->GetUInt64(b, k);
-      case FieldDescriptor::CPPTYPE_STRING: return ra->GetString(a, k) < rb->GetString(b, k);
-      default: return false;
-    }
-  }
+  // A map's entry with its key, read once: the sort compares these, and
+  // the output writes `text`.
+  struct KeyedEntry {
+    const Message* entry;
+    uint64_t order;    // a number's or a boolean's key, in the order of its values
+    std::string text;  // the key as JSON writes it
+  };
 
-  static std::string KeyText(const Message& e, const FieldDescriptor* k) {
+  static KeyedEntry Keyed(const Message& e, const FieldDescriptor* k) {
+    CountMapKeyRead();
     const Reflection* r = e.GetReflection();
+    // A signed key with its sign bit flipped sorts as an unsigned one.
+    constexpr uint64_t kSignBit = uint64_t{1} << 63;
     switch (k->cpp_type()) {
-      case FieldDescriptor::CPPTYPE_BOOL: return r->GetBool(e, k) ? "true" : "false";
-      case FieldDescriptor::CPPTYPE_INT32: return std::to_string(r->GetInt32(e, k));
-      case FieldDescriptor::CPPTYPE_INT64: return std::to_string(r->GetInt64(e, k));
-      case FieldDescriptor::CPPTYPE_UINT32: return std::to_string(r->GetUInt32(e, k));
-      case FieldDescriptor::CPPTYPE_UINT64: return std::to_string(r->GetUInt64(e, k));
-      default: return r->GetString(e, k);
+      case FieldDescriptor::CPPTYPE_BOOL: {
+        const bool b = r->GetBool(e, k);
+        return {&e, b ? 1u : 0u, b ? "true" : "false"};
+      }
+      case FieldDescriptor::CPPTYPE_INT32:
+      case FieldDescriptor::CPPTYPE_INT64: {
+        const int64_t v = k->cpp_type() == FieldDescriptor::CPPTYPE_INT32 ? r->GetInt32(e, k) : r->GetInt64(e, k);
+        return {&e, static_cast<uint64_t>(v) ^ kSignBit, std::to_string(v)};
+      }
+      case FieldDescriptor::CPPTYPE_UINT32:
+      case FieldDescriptor::CPPTYPE_UINT64: {
+        const uint64_t v = k->cpp_type() == FieldDescriptor::CPPTYPE_UINT32 ? r->GetUInt32(e, k) : r->GetUInt64(e, k);
+        return {&e, v, std::to_string(v)};
+      }
+      default:
+        return {&e, 0, r->GetString(e, k)};
     }
   }
 
@@ -562,17 +573,22 @@ class Printer {
     const Reflection* r = m.GetReflection();
     const FieldDescriptor* key = f->message_type()->map_key();
     const FieldDescriptor* value = f->message_type()->map_value();
-    std::vector<const Message*> entries;
-    int n = r->FieldSize(m, f);
-    for (int i = 0; i < n; ++i) entries.push_back(&r->GetRepeatedMessage(m, f, i));
-    std::stable_sort(entries.begin(), entries.end(),
-                     [key](const Message* a, const Message* b) { return KeyLess(*a, *b, key); });
+    std::vector<KeyedEntry> entries;
+    const int n = r->FieldSize(m, f);
+    entries.reserve(n);
+    for (int i = 0; i < n; ++i) entries.push_back(Keyed(r->GetRepeatedMessage(m, f, i), key));
+    if (key->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
+      std::stable_sort(entries.begin(), entries.end(),
+                       [](const KeyedEntry& a, const KeyedEntry& b) { return a.text < b.text; });
+    } else {
+      std::stable_sort(entries.begin(), entries.end(),
+                       [](const KeyedEntry& a, const KeyedEntry& b) { return a.order < b.order; });
+    }
     sink_.BeginObject(entries.size());
-    for (const Message* entry : entries) {
-      const std::string text = KeyText(*entry, key);
-      if (!ValidText(text)) return ProtoError("field " + f->full_name() + " holds invalid UTF-8");
-      sink_.Key(text);
-      if (Error e = Singular(*entry, entry->GetReflection(), value, -1)) return e;
+    for (const KeyedEntry& e : entries) {
+      if (!ValidText(e.text)) return ProtoError("field " + f->full_name() + " holds invalid UTF-8");
+      sink_.Key(e.text);
+      if (Error err = Singular(*e.entry, e.entry->GetReflection(), value, -1)) return err;
     }
     sink_.EndObject();
     return nullptr;
@@ -979,6 +995,8 @@ void JsonWriter::Literal(std::string_view text) {
 
 // Through the registry: it registers the type's file first, and a name the
 // pool has not built yet is looked up under its schema lock.
+size_t MapKeyReads() { return g_map_key_reads; }
+
 const Message* ResolveGeneratedType(std::string_view full_name) { return pkg::protoregistry::Prototype(full_name); }
 
 Error VisitMessage(const Message& message, const MarshalOptions& options, ValueSink& sink) {

@@ -9,6 +9,7 @@
 
 #include <google/protobuf/dynamic_message.h>
 #include <google/protobuf/empty.pb.h>
+#include <google/protobuf/struct.pb.h>
 #include <google/protobuf/text_format.h>
 
 #include "oru/testing/field_kinds.pb.h"
@@ -168,6 +169,33 @@ TEST_F(ProtoJSONTest, Indented) {
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(*r, "{\n  \"name\": \"n\",\n  \"labels\": {\n    \"k\": \"v\"\n  },\n  \"tags\": [\n    \"a\",\n"
                 "    \"b\"\n  ],\n  \"meta\": {}\n}");
+}
+
+// A map is printed sorted by its keys, each key read from its entry once
+// however many comparisons the sort makes: string keys, signed ones (below
+// zero before zero) and a Struct's members.
+TEST_F(ProtoJSONTest, MapKeysReadOncePerEntry) {
+  std::string labels, sizes, want_labels, want_sizes;
+  constexpr int kEntries = 1000;
+  for (int i = kEntries - 1; i >= 0; --i) {
+    labels += fmt::format("labels {{ key: 'label-{:04}' value: 'v' }} ", i);
+    sizes += fmt::format("sizes {{ key: {} value: 1 }} ", i - kEntries / 2);
+  }
+  for (int i = 0; i < kEntries; ++i) {
+    want_labels += fmt::format("{}\"label-{:04}\":\"v\"", i == 0 ? "" : ",", i);
+    want_sizes += fmt::format("{}\"{}\":\"1\"", i == 0 ? "" : ",", i - kEntries / 2);
+  }
+  auto m = schema_.Parse(labels + sizes);
+  size_t before = MapKeyReads();
+  EXPECT_EQ(Print(*m), "{\"labels\":{" + want_labels + "},\"sizes\":{" + want_sizes + "}}");
+  EXPECT_EQ(MapKeyReads() - before, 2u * kEntries);
+
+  google::protobuf::Struct payload;
+  for (int i = kEntries - 1; i >= 0; --i) (*payload.mutable_fields())[fmt::format("k-{:04}", i)].set_bool_value(true);
+  before = MapKeyReads();
+  const std::string printed = Print(payload);
+  EXPECT_EQ(MapKeyReads() - before, size_t{kEntries});
+  EXPECT_TRUE(printed.starts_with("{\"k-0000\":true,\"k-0001\":true,")) << printed.substr(0, 40);
 }
 
 // Strings are scanned eight bytes at a time: a byte that needs an escape,
