@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
+#include <google/protobuf/struct.pb.h>
 
 #include "pkg/logutil/hide_message.h"
 #include "pkg/protojson/number_text.h"
@@ -672,6 +673,7 @@ class Reader {
   // in an entry of its map.
   Error StructOf(const DocValue& v, gp::Message* m, bool secret, int level) {
     if (Error err = Nesting(v, level, secret)) return err;
+    if (auto* generated = dynamic_cast<gp::Struct*>(m)) return GeneratedStructOf(v, generated, secret, level);
     const FD* fields = m->GetDescriptor()->FindFieldByName("fields");
     const FD* key_field = fields->message_type()->map_key();
     const FD* value_field = fields->message_type()->map_value();
@@ -686,6 +688,20 @@ class Reader {
                               level + 2)) {
         return err;
       }
+    }
+    return nullptr;
+  }
+
+  // The members of a generated Struct, put in its map as it is sent and
+  // printed: filled through reflection, its entries would be a list that
+  // the map is copied from, the message holding both.
+  Error GeneratedStructOf(const DocValue& v, gp::Struct* m, bool secret, int level) {
+    auto& members = *m->mutable_fields();
+    for (size_t i = 0; i + 1 < v.items.size(); i += 2) {
+      std::string name;
+      if (Error err = KeyText(v.items[i], secret, &name)) return err;
+      if (members.contains(name)) return RefuseKey(v.items[i], secret, "is given a second time");
+      if (Error err = ValueOf(v.items[i + 1], &members[std::move(name)], secret, level + 2)) return err;
     }
     return nullptr;
   }

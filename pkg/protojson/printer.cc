@@ -18,6 +18,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/duration.pb.h>
+#include <google/protobuf/struct.pb.h>
 #include <google/protobuf/timestamp.pb.h>
 
 #include "pkg/protojson/json_text.h"
@@ -408,7 +409,9 @@ class Printer {
       case WellKnown::kTimestamp: return TimestampValue(m, d);
       case WellKnown::kDuration: return DurationValue(m, d);
       case WellKnown::kWrapper: return Singular(m, m.GetReflection(), d->FindFieldByNumber(1), -1);
-      case WellKnown::kStruct: return MapValue(m, d->FindFieldByNumber(1));
+      case WellKnown::kStruct:
+        if (const auto* s = dynamic_cast<const google::protobuf::Struct*>(&m)) return StructMembers(*s);
+        return MapValue(m, d->FindFieldByNumber(1));
       case WellKnown::kListValue: return ListValue(m, m.GetReflection(), d->FindFieldByNumber(1));
       case WellKnown::kValue: return KnownValue(m);
       case WellKnown::kFieldMask: return FieldMaskValue(m);
@@ -589,6 +592,28 @@ class Printer {
       if (!ValidText(e.text)) return ProtoError("field " + f->full_name() + " holds invalid UTF-8");
       sink_.Key(e.text);
       if (Error err = Singular(*e.entry, e.entry->GetReflection(), value, -1)) return err;
+    }
+    sink_.EndObject();
+    return nullptr;
+  }
+
+  // A generated Struct's members sorted by name, read from its map:
+  // reflection would first copy them all into a list of entries, which the
+  // message then holds beside the map.
+  Error StructMembers(const google::protobuf::Struct& s) {
+    using Member = google::protobuf::MapPair<std::string, google::protobuf::Value>;
+    std::vector<const Member*> members;
+    members.reserve(s.fields_size());
+    for (const Member& member : s.fields()) {
+      CountMapKeyRead();
+      members.push_back(&member);
+    }
+    std::sort(members.begin(), members.end(), [](const Member* a, const Member* b) { return a->first < b->first; });
+    sink_.BeginObject(members.size());
+    for (const Member* member : members) {
+      if (!ValidText(member->first)) return ProtoError("field google.protobuf.Struct.fields holds invalid UTF-8");
+      sink_.Key(member->first);
+      if (Error err = MessageValue(member->second)) return err;
     }
     sink_.EndObject();
     return nullptr;
