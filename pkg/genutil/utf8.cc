@@ -34,7 +34,7 @@ fendral::errors::Error Refused(const FieldPath& path, const std::string& value) 
   return std::make_shared<InvalidUTF8Error>("request field '" + named + "'", value);
 }
 
-fendral::errors::Error Check(const gp::Message& message, FieldPath& path);
+fendral::errors::Error CheckValue(const gp::Value& v, FieldPath& path);
 
 // A generated Struct's members, read from its map: reflection would first
 // copy them all into a list of entries, which the message then holds beside
@@ -44,14 +44,42 @@ fendral::errors::Error CheckStruct(const gp::Struct& s, FieldPath& path) {
   path.push_back(s.GetDescriptor()->FindFieldByNumber(gp::Struct::kFieldsFieldNumber));
   for (const auto& [key, value] : s.fields()) {
     if (!pkg::protojson::ValidUTF8(key)) return Refused(path, key);
-    if (auto err = Check(value, path)) return err;
+    if (auto err = CheckValue(value, path)) return err;
   }
   path.pop_back();
   return nullptr;
 }
 
+// A generated Value: its text, or the members or items it holds, read
+// without reflection as its Struct's are.
+fendral::errors::Error CheckValue(const gp::Value& v, FieldPath& path) {
+  const gp::Descriptor* d = gp::Value::descriptor();
+  switch (v.kind_case()) {
+    case gp::Value::kStringValue:
+      if (pkg::protojson::ValidUTF8(v.string_value())) return nullptr;
+      path.push_back(d->FindFieldByNumber(gp::Value::kStringValueFieldNumber));
+      return Refused(path, v.string_value());
+    case gp::Value::kStructValue:
+      path.push_back(d->FindFieldByNumber(gp::Value::kStructValueFieldNumber));
+      if (auto err = CheckStruct(v.struct_value(), path)) return err;
+      path.pop_back();
+      return nullptr;
+    case gp::Value::kListValue:
+      path.push_back(d->FindFieldByNumber(gp::Value::kListValueFieldNumber));
+      path.push_back(gp::ListValue::descriptor()->FindFieldByNumber(gp::ListValue::kValuesFieldNumber));
+      for (const gp::Value& item : v.list_value().values()) {
+        if (auto err = CheckValue(item, path)) return err;
+      }
+      path.resize(path.size() - 2);
+      return nullptr;
+    default:
+      return nullptr;
+  }
+}
+
 fendral::errors::Error Check(const gp::Message& message, FieldPath& path) {
   if (const auto* s = dynamic_cast<const gp::Struct*>(&message)) return CheckStruct(*s, path);
+  if (const auto* v = dynamic_cast<const gp::Value*>(&message)) return CheckValue(*v, path);
   const gp::Reflection* r = message.GetReflection();
   std::vector<const gp::FieldDescriptor*> fields;
   r->ListFields(message, &fields);
