@@ -814,7 +814,8 @@ class Printer {
   Error KnownValue(const Message& m) {
     const Descriptor* d = m.GetDescriptor();
     const Reflection* r = m.GetReflection();
-    const FieldDescriptor* f = r->GetOneofFieldDescriptor(m, d->FindOneofByName("kind"));
+    // A Value's one oneof is its kind.
+    const FieldDescriptor* f = r->GetOneofFieldDescriptor(m, d->oneof_decl(0));
     if (!f) return ProtoError("a Value message holds no value of any kind");
     if (f->number() == 2) {
       double v = r->GetDouble(m, f);
