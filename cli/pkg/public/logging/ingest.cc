@@ -146,7 +146,8 @@ class LogIngest : public framework::BindRunner, public resourcecmd::Described {
   // The JSON payload of --json-payload or of --json-file's file, made in
   // `arena`; null without either.
   Result<google::protobuf::Struct*> Payload(google::protobuf::Arena* arena) const {
-    if (!fs_->Changed("json-payload") && !fs_->Changed("json-file")) return static_cast<google::protobuf::Struct*>(nullptr);
+    if (!fs_->Changed("json-payload") && !fs_->Changed("json-file"))
+      return static_cast<google::protobuf::Struct*>(nullptr);
     auto* payload = google::protobuf::Arena::CreateMessage<google::protobuf::Struct>(arena);
     if (fs_->Changed("json-payload")) {
       ORU_RETURN_IF_ERROR(ParsePayload(
