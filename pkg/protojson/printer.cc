@@ -613,7 +613,7 @@ class Printer {
     for (const Member* member : members) {
       if (!ValidText(member->first)) return ProtoError("field google.protobuf.Struct.fields holds invalid UTF-8");
       sink_.Key(member->first);
-      if (Error err = MessageValue(member->second)) return err;
+      if (Error err = GeneratedValue(member->second)) return err;
     }
     sink_.EndObject();
     return nullptr;
@@ -812,6 +812,8 @@ class Printer {
   }
 
   Error KnownValue(const Message& m) {
+    if (const auto* v = google::protobuf::DynamicCastToGenerated<google::protobuf::Value>(&m))
+      return GeneratedValue(*v);
     const Descriptor* d = m.GetDescriptor();
     const Reflection* r = m.GetReflection();
     // A Value's one oneof is its kind.
@@ -824,6 +826,44 @@ class Printer {
       }
     }
     return Singular(m, r, f, -1);
+  }
+
+  // A generated Value read as its class holds it, as KnownValue reads
+  // another: a large payload is a great many of them.
+  Error GeneratedValue(const google::protobuf::Value& v) {
+    using google::protobuf::Value;
+    switch (v.kind_case()) {
+      case Value::kNullValue:
+        sink_.Literal("null");
+        return nullptr;
+      case Value::kNumberValue:
+        if (!std::isfinite(v.number_value())) {
+          return ProtoError("a Value message holds the number " + NonFiniteWord(v.number_value()) +
+                            ", which JSON cannot show");
+        }
+        Float(v.number_value(), 64);
+        return nullptr;
+      case Value::kStringValue:
+        if (!ValidText(v.string_value()))
+          return ProtoError("field google.protobuf.Value.string_value holds invalid UTF-8");
+        sink_.String(v.string_value());
+        return nullptr;
+      case Value::kBoolValue:
+        sink_.Literal(v.bool_value() ? "true" : "false");
+        return nullptr;
+      case Value::kStructValue:
+        return StructMembers(v.struct_value());
+      case Value::kListValue:
+        sink_.BeginArray(v.list_value().values_size());
+        for (const Value& item : v.list_value().values()) {
+          if (Error err = GeneratedValue(item)) return err;
+        }
+        sink_.EndArray();
+        return nullptr;
+      case Value::KIND_NOT_SET:
+        break;
+    }
+    return ProtoError("a Value message holds no value of any kind");
   }
 
   Error FieldMaskValue(const Message& m) {

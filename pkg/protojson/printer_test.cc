@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/dynamic_message.h>
 #include <google/protobuf/empty.pb.h>
 #include <google/protobuf/struct.pb.h>
@@ -248,6 +249,58 @@ TEST_F(ProtoJSONTest, InvalidTextFoundAtEveryPlace) {
     auto m = schema_.Parse("");
     m->GetReflection()->SetString(m.get(), m->GetDescriptor()->FindFieldByName("name"), name);
     EXPECT_NE(PrintError(*m).find("holds invalid UTF-8"), std::string::npos) << at;
+  }
+}
+
+// A generated Value, Struct and ListValue are read as their classes hold
+// them and give what a dynamic copy of their types gives through
+// reflection: the text, or the same refusal.
+TEST(ProtoJSONGeneratedTest, AValueReadsAsReflectionReadsIt) {
+  const char* cases[] = {
+      "null_value: NULL_VALUE",
+      "number_value: 1.5",
+      "number_value: nan",
+      "number_value: -inf",
+      "string_value: 'caf\\303\\251'",
+      "string_value: 'a\\377'",
+      "bool_value: false",
+      "",
+      R"pb(struct_value {
+             fields {
+               key: "z"
+               value {
+                 list_value {
+                   values { number_value: 1 }
+                   values { struct_value {} }
+                 }
+               }
+             }
+             fields {
+               key: "a"
+               value { string_value: "x" }
+             }
+           })pb",
+      "list_value { values { bool_value: true } values {} }",
+      "struct_value { fields { key: 'a\\377' value { null_value: NULL_VALUE } } }",
+  };
+  google::protobuf::FileDescriptorProto file;
+  google::protobuf::Value::descriptor()->file()->CopyTo(&file);
+  google::protobuf::DescriptorPool pool;
+  ASSERT_NE(pool.BuildFile(file), nullptr);
+  google::protobuf::DynamicMessageFactory factory;
+  const google::protobuf::Message* prototype =
+      factory.GetPrototype(pool.FindMessageTypeByName("google.protobuf.Value"));
+  ASSERT_NE(prototype, nullptr);
+  const auto text = [](const fendral::errors::Result<std::string>& r) {
+    return r.ok() ? r.value() : fendral::errors::TextOf(r.error());
+  };
+  for (const char* c : cases) {
+    SCOPED_TRACE(c);
+    google::protobuf::Value generated;
+    std::unique_ptr<google::protobuf::Message> dynamic(prototype->New());
+    ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(c, &generated));
+    ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(c, dynamic.get()));
+    EXPECT_EQ(text(Marshal(generated, {})), text(Marshal(*dynamic, {})));
   }
 }
 
