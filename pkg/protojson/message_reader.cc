@@ -709,7 +709,7 @@ class Reader {
   // A ListValue (at `level`).
   Error ListOf(const DocValue& v, gp::Message* m, bool secret, int level) {
     if (Error err = Nesting(v, level, secret)) return err;
-    const FD* values = m->GetDescriptor()->FindFieldByName("values");
+    const FD* values = m->GetDescriptor()->FindFieldByNumber(gp::ListValue::kValuesFieldNumber);
     for (const DocValue& item : v.items) {
       if (Error err = ValueOf(item, m->GetReflection()->AddMessage(m, values), secret, level + 1)) return err;
     }
@@ -724,33 +724,35 @@ class Reader {
     const gp::Reflection* r = m->GetReflection();
     switch (v.kind) {
       case Kind::kNull:
-        r->SetEnumValue(m, type->FindFieldByName("null_value"), 0);
+        r->SetEnumValue(m, type->FindFieldByNumber(gp::Value::kNullValueFieldNumber), 0);
         return nullptr;
       case Kind::kBool:
-        r->SetBool(m, type->FindFieldByName("bool_value"), v.truth);
+        r->SetBool(m, type->FindFieldByNumber(gp::Value::kBoolValueFieldNumber), v.truth);
         return nullptr;
       case Kind::kNumber: {
         if (std::optional<const char*> word = NonFiniteWordOf(v.notation)) {
-          r->SetString(m, type->FindFieldByName("string_value"), *word);
+          r->SetString(m, type->FindFieldByNumber(gp::Value::kStringValueFieldNumber), *word);
           return nullptr;
         }
         const double d = DoubleOfNumber(v.text, v.notation);
         if (std::isinf(d)) return RefuseValue(v, secret, "stands for a number past a double's range");
-        r->SetDouble(m, type->FindFieldByName("number_value"), d);
+        r->SetDouble(m, type->FindFieldByNumber(gp::Value::kNumberValueFieldNumber), d);
         return nullptr;
       }
       case Kind::kBytes:
         if (!ValidUTF8(v.text)) return NotText(v);
         [[fallthrough]];
       case Kind::kText:
-        r->SetString(m, type->FindFieldByName("string_value"), v.text);
+        r->SetString(m, type->FindFieldByNumber(gp::Value::kStringValueFieldNumber), v.text);
         return nullptr;
       case Kind::kMisfit:
         return Misfit(v, secret);
       case Kind::kMapping:
-        return StructOf(v, r->MutableMessage(m, type->FindFieldByName("struct_value")), secret, level + 1);
+        return StructOf(v, r->MutableMessage(m, type->FindFieldByNumber(gp::Value::kStructValueFieldNumber)), secret,
+                        level + 1);
       case Kind::kList:
-        return ListOf(v, r->MutableMessage(m, type->FindFieldByName("list_value")), secret, level + 1);
+        return ListOf(v, r->MutableMessage(m, type->FindFieldByNumber(gp::Value::kListValueFieldNumber)), secret,
+                      level + 1);
     }
     return nullptr;
   }
