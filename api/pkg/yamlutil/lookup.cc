@@ -24,14 +24,6 @@ void Append(std::vector<const Node*>& to, const std::vector<const Node*>& more) 
 
 thread_local size_t g_merge_steps = 0;
 
-bool HasMergeKey(const Node& mapping) {
-  const std::vector<Node>& content = mapping.content();
-  for (size_t i = 0; i + 1 < content.size(); i += 2) {
-    if (IsMergeKey(content[i])) return true;
-  }
-  return false;
-}
-
 // Of the merge values that lend nothing, the one that stands first in the
 // text.
 void KeepFirst(const Node*& refused, const Node* node) {
@@ -56,6 +48,14 @@ void ForEachLent(const Node& value, Mapping mapping, Other other) {
 }  // namespace
 
 size_t MergeSteps() { return g_merge_steps; }
+
+bool MergeResolver::HasMergeKey(const Node& mapping) {
+  const std::vector<Node>& content = mapping.content();
+  for (size_t i = 0; i + 1 < content.size(); i += 2) {
+    if (IsMergeKey(content[i])) return true;
+  }
+  return false;
+}
 
 const MergeResolver::Resolved& MergeResolver::Resolve(const Node& mapping) {
   if (auto it = done_.find(&mapping.content()); it != done_.end()) return it->second;

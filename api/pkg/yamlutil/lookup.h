@@ -50,10 +50,8 @@ class MergeResolver {
   template <class Each>
   const Node* ForEach(const Node& mapping, Each&& each) {
     if (mapping.kind() != Node::Kind::kMapping) return nullptr;
-    const std::vector<Node>& content = mapping.content();
-    bool merges = false;
-    for (size_t i = 0; i + 1 < content.size() && !merges; i += 2) merges = IsMergeKey(content[i]);
-    if (!merges) {
+    if (!HasMergeKey(mapping)) {
+      const std::vector<Node>& content = mapping.content();
       for (size_t i = 0; i + 1 < content.size(); i += 2) each(content[i], content[i + 1]);
       return nullptr;
     }
@@ -72,6 +70,7 @@ class MergeResolver {
     const Node* refused = nullptr;
   };
 
+  static bool HasMergeKey(const Node& mapping);
   // Those of a mapping that has merge keys, kept for the mappings that
   // merge it; by its content, which its copies (an alias's) share.
   const Resolved& Resolve(const Node& mapping);
