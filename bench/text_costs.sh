@@ -47,12 +47,14 @@ export ORU_IAM_TOKEN=bench-token
 run=("$oru" --endpoint "$endpoint" --folder-id demo-folder)
 
 "$python" - "$work" <<'PY'
-import os, sys
+import random, sys
 work = sys.argv[1]
 objects = (16 << 20) // len('{"a":1},')
 open(work + "/payload.json", "w").write('{"items": [' + ",".join(['{"a":1}'] * objects) + "]}")
+# Bytes of no pattern, the same in every run: what the logs search in them
+# costs the same each time.
 for mib in (1, 4):
-    open(work + "/plain-%d" % mib, "wb").write(os.urandom(mib << 20))
+    open(work + "/plain-%d" % mib, "wb").write(random.Random(mib).randbytes(mib << 20))
 
 def chain(links, keys):
     return "".join("a%d: &a%d {%s%s}\n" % (i, i, "<<: *a%d, " % (i - 1) if i else "", keys(i)) for i in range(links))
