@@ -7,8 +7,9 @@
 #   python3's json.load of the same file (peak memory at most python3's,
 #   instructions at most twice);
 # - `kms symmetric-crypto encrypt --plaintext-file` of 1 MiB and of 4 MiB
-#   (4 MiB within 4.5 times 1 MiB, and its peak at most 3 bytes more for each
-#   byte more of the text);
+#   (4 MiB within 4.5 times 1 MiB, and its peak at most 4.5 bytes more for
+#   each byte more of the text: the file, the request, its wire form, the
+#   reply and what is written, each near the text's size);
 # - `zedoradeduve transfer create --file` of a chain of merges of 300 keys
 #   and of 1,200, "aN: &aN {<<: *aN-1, k0: vN, ..., k3: vN}", each link
 #   giving again the four keys it merges (1,200 within 4.5 times 300); then,
@@ -125,7 +126,7 @@ bound "logging write, instructions over python3's" \
   "$(ratio "${ins[logging write, 16 MiB payload]}" "${ins[  python3 json.load]}")" 2
 bound "kms encrypt, 4 MiB over 1 MiB" "$(ratio "${ins[kms encrypt, 4 MiB]}" "${ins[kms encrypt, 1 MiB]}")" 4.5
 bound "kms encrypt, peak bytes more for each byte more" \
-  "$(ratio "$((kib[kms encrypt, 4 MiB] - kib[kms encrypt, 1 MiB]))" 3072)" 3
+  "$(ratio "$((kib[kms encrypt, 4 MiB] - kib[kms encrypt, 1 MiB]))" 3072)" 4.5
 bound "merge chain, 1,200 over 300 keys" \
   "$(ratio "${ins[merge chain, 1200 keys]}" "${ins[merge chain, 300 keys]}")" 4.5
 
