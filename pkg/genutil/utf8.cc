@@ -6,6 +6,7 @@
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/reflection.h>
+#include <google/protobuf/struct.pb.h>
 
 #include "fendral/errors/multi.h"
 #include "fendral/errors/wrapper.h"
@@ -17,22 +18,80 @@ namespace {
 
 namespace gp = google::protobuf;
 
-fendral::errors::Error Check(const gp::Message& message, const std::string& prefix) {
+// The fields from the top message down to the one being checked; a map
+// entry's key and value are named by the map field itself.
+using FieldPath = std::vector<const gp::FieldDescriptor*>;
+
+// The error of a string that is not UTF-8 at the end of `path`, whose text
+// is made only then.
+fendral::errors::Error Refused(const FieldPath& path, const std::string& value) {
+  std::string named;
+  for (const gp::FieldDescriptor* f : path) {
+    if (f->containing_type()->map_key() != nullptr) continue;
+    if (!named.empty()) named += '.';
+    named += f->name();
+  }
+  return std::make_shared<InvalidUTF8Error>("request field '" + named + "'", value);
+}
+
+fendral::errors::Error CheckValue(const gp::Value& v, FieldPath& path);
+
+// A generated Struct's members, read from its map: reflection would first
+// copy them all into a list of entries, which the message then holds beside
+// the map.
+fendral::errors::Error CheckStruct(const gp::Struct& s, FieldPath& path) {
+  if (s.fields().empty()) return nullptr;
+  path.push_back(s.GetDescriptor()->FindFieldByNumber(gp::Struct::kFieldsFieldNumber));
+  for (const auto& [key, value] : s.fields()) {
+    if (!pkg::protojson::ValidUTF8(key)) return Refused(path, key);
+    if (auto err = CheckValue(value, path)) return err;
+  }
+  path.pop_back();
+  return nullptr;
+}
+
+// A generated Value: its text, or the members or items it holds, read
+// without reflection as its Struct's are.
+fendral::errors::Error CheckValue(const gp::Value& v, FieldPath& path) {
+  const gp::Descriptor* d = gp::Value::descriptor();
+  switch (v.kind_case()) {
+    case gp::Value::kStringValue:
+      if (pkg::protojson::ValidUTF8(v.string_value())) return nullptr;
+      path.push_back(d->FindFieldByNumber(gp::Value::kStringValueFieldNumber));
+      return Refused(path, v.string_value());
+    case gp::Value::kStructValue:
+      path.push_back(d->FindFieldByNumber(gp::Value::kStructValueFieldNumber));
+      if (auto err = CheckStruct(v.struct_value(), path)) return err;
+      path.pop_back();
+      return nullptr;
+    case gp::Value::kListValue:
+      path.push_back(d->FindFieldByNumber(gp::Value::kListValueFieldNumber));
+      path.push_back(gp::ListValue::descriptor()->FindFieldByNumber(gp::ListValue::kValuesFieldNumber));
+      for (const gp::Value& item : v.list_value().values()) {
+        if (auto err = CheckValue(item, path)) return err;
+      }
+      path.resize(path.size() - 2);
+      return nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+fendral::errors::Error Check(const gp::Message& message, FieldPath& path) {
+  if (const auto* s = dynamic_cast<const gp::Struct*>(&message)) return CheckStruct(*s, path);
+  if (const auto* v = dynamic_cast<const gp::Value*>(&message)) return CheckValue(*v, path);
   const gp::Reflection* r = message.GetReflection();
   std::vector<const gp::FieldDescriptor*> fields;
   r->ListFields(message, &fields);
-  // A map entry's key and value are named by the map field itself.
-  const bool entry = message.GetDescriptor()->map_key() != nullptr;
   for (const gp::FieldDescriptor* f : fields) {
-    const std::string path = entry ? prefix : prefix.empty() ? f->name() : prefix + "." + f->name();
+    path.push_back(f);
     if (f->type() == gp::FieldDescriptor::TYPE_STRING) {
       const int n = f->is_repeated() ? r->FieldSize(message, f) : 1;
+      std::string scratch;
       for (int i = 0; i < n; ++i) {
-        std::string scratch;
         const std::string& value =
             f->is_repeated() ? r->GetRepeatedStringReference(message, f, i, &scratch) : r->GetStringReference(message, f, &scratch);
-        if (!pkg::protojson::ValidUTF8(value))
-          return std::make_shared<InvalidUTF8Error>("request field '" + path + "'", value);
+        if (!pkg::protojson::ValidUTF8(value)) return Refused(path, value);
       }
     } else if (f->cpp_type() == gp::FieldDescriptor::CPPTYPE_MESSAGE) {
       const int n = f->is_repeated() ? r->FieldSize(message, f) : 1;
@@ -41,13 +100,17 @@ fendral::errors::Error Check(const gp::Message& message, const std::string& pref
         if (auto err = Check(child, path)) return err;
       }
     }
+    path.pop_back();
   }
   return nullptr;
 }
 
 }  // namespace
 
-fendral::errors::Error CheckUTF8(const google::protobuf::Message& message) { return Check(message, ""); }
+fendral::errors::Error CheckUTF8(const google::protobuf::Message& message) {
+  FieldPath path;
+  return Check(message, path);
+}
 
 std::shared_ptr<const InvalidUTF8Error> FindInvalidUTF8(const fendral::errors::Error& err) {
   std::shared_ptr<const InvalidUTF8Error> inner;

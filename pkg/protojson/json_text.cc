@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "pkg/protojson/document.h"
 #include "pkg/protojson/utf8.h"
 
 namespace pkg::protojson {
@@ -80,14 +81,57 @@ struct Scan {
 Scan Refused(size_t at, const char* context) { return {.fault = at, .context = context}; }
 Scan RefusedEscape(size_t at, const char* context) { return {.fault = at, .context = context, .in_escape = true}; }
 
-template <Reading kReading>
+// How a parser fills the tree it builds: a JsonNode keeps each scalar's
+// text as written; a document's value (DocValue) holds a string's decoded
+// text and each key as a value of its own, at the key's first byte.
+void SetKind(JsonNode* node, JsonNode::Kind kind) { node->kind = kind; }
+void SetKind(DocValue* node, JsonNode::Kind kind) {
+  switch (kind) {
+    case JsonNode::Kind::kObject:
+      node->kind = DocValue::Kind::kMapping;
+      return;
+    case JsonNode::Kind::kArray:
+      node->kind = DocValue::Kind::kList;
+      return;
+    case JsonNode::Kind::kString:
+      node->kind = DocValue::Kind::kText;
+      return;
+    case JsonNode::Kind::kNumber:
+      node->kind = DocValue::Kind::kNumber;
+      return;
+    case JsonNode::Kind::kTrue:
+    case JsonNode::Kind::kFalse:
+      node->kind = DocValue::Kind::kBool;
+      node->truth = kind == JsonNode::Kind::kTrue;
+      return;
+    case JsonNode::Kind::kNull:
+      node->kind = DocValue::Kind::kNull;
+      return;
+  }
+}
+// The token of a scalar whose kind is set.
+void SetText(JsonNode* node, std::string_view token) { node->text = std::string(token); }
+void SetText(DocValue* node, std::string_view token) {
+  node->text = node->kind == DocValue::Kind::kText ? UnquoteJsonString(token) : std::string(token);
+}
+void AddMember(JsonNode* node, std::string_view key, uint32_t, JsonNode&& value) {
+  node->members.emplace_back(std::string(key), std::move(value));
+}
+void AddMember(DocValue* node, std::string_view key, uint32_t key_at, DocValue&& value) {
+  node->items.push_back({.kind = DocValue::Kind::kText, .offset = key_at, .text = UnquoteJsonString(key)});
+  node->items.push_back(std::move(value));
+}
+void AddElement(JsonNode* node, JsonNode&& value) { node->elements.push_back(std::move(value)); }
+void AddElement(DocValue* node, DocValue&& value) { node->items.push_back(std::move(value)); }
+
+template <Reading kReading, class Tree = JsonNode>
 class Parser {
  public:
   explicit Parser(std::string_view src) : src_(src) {}
 
-  Result<JsonNode> Document() {
+  Result<Tree> Document() {
     if (Error mark = RefuseByteOrderMark(src_)) return mark;
-    JsonNode node;
+    Tree node;
     SkipSpace();
     if (Error e = Value(&node, 0, "where a value should start")) return e;
     SkipSpace();
@@ -180,16 +224,16 @@ class Parser {
     return {.end = at + word.size()};
   }
 
-  Error Literal(JsonNode* node, JsonNode::Kind kind, std::string_view word, const char* context) {
-    node->kind = kind;
-    node->text = std::string(word);
+  Error Literal(Tree* node, JsonNode::Kind kind, std::string_view word, const char* context) {
+    SetKind(node, kind);
+    SetText(node, word);
     const Scan scan = ScanLiteral(pos_, word, context);
     if (!scan.ok()) return Fail(scan);
     pos_ = scan.end;
     return nullptr;
   }
 
-  Error Value(JsonNode* node, int depth, const char* context) {
+  Error Value(Tree* node, int depth, const char* context) {
     if (pos_ >= src_.size()) return RefusedHere(context);
     node->offset = static_cast<uint32_t>(pos_);
     char c = src_[pos_];
@@ -199,9 +243,13 @@ class Parser {
         return Object(node, depth);
       case '[':
         return Array(node, depth);
-      case '"':
-        node->kind = JsonNode::Kind::kString;
-        return String(&node->text);
+      case '"': {
+        SetKind(node, JsonNode::Kind::kString);
+        std::string_view token;
+        if (Error e = String(&token)) return e;
+        SetText(node, token);
+        return nullptr;
+      }
       case 't':
         return Literal(node, JsonNode::Kind::kTrue, "true", "in the literal true");
       case 'f':
@@ -210,10 +258,10 @@ class Parser {
         return Literal(node, JsonNode::Kind::kNull, "null", "in the literal null");
       default:
         if (c == '-' || IsDigit(c)) {
-          node->kind = JsonNode::Kind::kNumber;
+          SetKind(node, JsonNode::Kind::kNumber);
           const Scan scan = ScanNumber(pos_);
           if (!scan.ok()) return Fail(scan);
-          node->text = std::string(src_.substr(pos_, scan.end - pos_));
+          SetText(node, src_.substr(pos_, scan.end - pos_));
           pos_ = scan.end;
           return nullptr;
         }
@@ -313,16 +361,17 @@ class Parser {
     }
   }
 
-  Error String(std::string* text) {
+  // A string's token, quotes and escapes as written.
+  Error String(std::string_view* token) {
     const Scan scan = ScanString(pos_);
     if (!scan.ok()) return Fail(scan);
-    *text = std::string(src_.substr(pos_, scan.end - pos_));
+    *token = src_.substr(pos_, scan.end - pos_);
     pos_ = scan.end;
     return nullptr;
   }
 
-  Error Object(JsonNode* node, int depth) {
-    node->kind = JsonNode::Kind::kObject;
+  Error Object(Tree* node, int depth) {
+    SetKind(node, JsonNode::Kind::kObject);
     ++pos_;
     SkipSpace();
     if (pos_ < src_.size() && src_[pos_] == '}') {
@@ -332,15 +381,16 @@ class Parser {
     while (true) {
       SkipSpace();
       if (pos_ >= src_.size() || src_[pos_] != '"') return Unexpected("where an object key should start");
-      std::string key;
+      const auto key_at = static_cast<uint32_t>(pos_);
+      std::string_view key;
       if (Error e = String(&key)) return e;
       SkipSpace();
       if (pos_ >= src_.size() || src_[pos_] != ':') return Unexpected("after an object key, where ':' belongs");
       ++pos_;
       SkipSpace();
-      JsonNode value;
+      Tree value;
       if (Error e = Value(&value, depth + 1, "where a value should start")) return e;
-      node->members.emplace_back(std::move(key), std::move(value));
+      AddMember(node, key, key_at, std::move(value));
       SkipSpace();
       if (pos_ < src_.size() && src_[pos_] == ',') {
         ++pos_;
@@ -354,8 +404,8 @@ class Parser {
     }
   }
 
-  Error Array(JsonNode* node, int depth) {
-    node->kind = JsonNode::Kind::kArray;
+  Error Array(Tree* node, int depth) {
+    SetKind(node, JsonNode::Kind::kArray);
     ++pos_;
     SkipSpace();
     if (pos_ < src_.size() && src_[pos_] == ']') {
@@ -364,9 +414,9 @@ class Parser {
     }
     while (true) {
       SkipSpace();
-      JsonNode value;
+      Tree value;
       if (Error e = Value(&value, depth + 1, "where a value should start")) return e;
-      node->elements.push_back(std::move(value));
+      AddElement(node, std::move(value));
       SkipSpace();
       if (pos_ < src_.size() && src_[pos_] == ',') {
         ++pos_;
@@ -518,6 +568,8 @@ size_t NumberEnd(std::string_view text, size_t at) {
 Result<JsonNode> ParseJson(std::string_view src) { return Parser<Reading::kOwn>(src).Document(); }
 
 Result<JsonNode> ReadTree(std::string_view text) { return Parser<Reading::kOutside>(text).Document(); }
+
+Result<DocValue> ReadDocValue(std::string_view text) { return Parser<Reading::kOutside, DocValue>(text).Document(); }
 
 Error NotJsonAt(size_t byte) { return std::make_shared<JsonFault>("not valid JSON", byte); }
 

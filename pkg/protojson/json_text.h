@@ -49,6 +49,15 @@ fendral::errors::Result<JsonNode> ParseJson(std::string_view src);
 // offset.
 fendral::errors::Result<JsonNode> ReadTree(std::string_view text);
 
+struct DocValue;
+
+// The document of a text from outside the tool as the reader of messages
+// takes it (document.h), read and refused as ReadTree reads and refuses it,
+// each value made as it is read: strings decoded, each key a text value at
+// the key's first byte, every value with its offset. No tree of the text is
+// made first.
+fendral::errors::Result<DocValue> ReadDocValue(std::string_view text);
+
 // Where the JSON library must stop reading a text, and why: at its first
 // NUL byte, which the library takes for the end of the text (JSON holds
 // none, and what follows would go unread), or at the first object or array

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
+#include <google/protobuf/struct.pb.h>
 
 #include "pkg/logutil/hide_message.h"
 #include "pkg/protojson/number_text.h"
@@ -676,6 +677,7 @@ class Reader {
   // in an entry of its map.
   Error StructOf(const DocValue& v, gp::Message* m, bool secret, int level) {
     if (Error err = Nesting(v, level, secret)) return err;
+    if (auto* generated = dynamic_cast<gp::Struct*>(m)) return GeneratedStructOf(v, generated, secret, level);
     const FD* fields = m->GetDescriptor()->FindFieldByName("fields");
     const FD* key_field = fields->message_type()->map_key();
     const FD* value_field = fields->message_type()->map_value();
@@ -694,10 +696,24 @@ class Reader {
     return nullptr;
   }
 
+  // The members of a generated Struct, put in its map as it is sent and
+  // printed: filled through reflection, its entries would be a list that
+  // the map is copied from, the message holding both.
+  Error GeneratedStructOf(const DocValue& v, gp::Struct* m, bool secret, int level) {
+    auto& members = *m->mutable_fields();
+    for (size_t i = 0; i + 1 < v.items.size(); i += 2) {
+      std::string name;
+      if (Error err = KeyText(v.items[i], secret, &name)) return err;
+      if (members.contains(name)) return RefuseKey(v.items[i], secret, "is given a second time");
+      if (Error err = ValueOf(v.items[i + 1], &members[std::move(name)], secret, level + 2)) return err;
+    }
+    return nullptr;
+  }
+
   // A ListValue (at `level`).
   Error ListOf(const DocValue& v, gp::Message* m, bool secret, int level) {
     if (Error err = Nesting(v, level, secret)) return err;
-    const FD* values = m->GetDescriptor()->FindFieldByName("values");
+    const FD* values = m->GetDescriptor()->FindFieldByNumber(gp::ListValue::kValuesFieldNumber);
     for (const DocValue& item : v.items) {
       if (Error err = ValueOf(item, m->GetReflection()->AddMessage(m, values), secret, level + 1)) return err;
     }
@@ -712,33 +728,35 @@ class Reader {
     const gp::Reflection* r = m->GetReflection();
     switch (v.kind) {
       case Kind::kNull:
-        r->SetEnumValue(m, type->FindFieldByName("null_value"), 0);
+        r->SetEnumValue(m, type->FindFieldByNumber(gp::Value::kNullValueFieldNumber), 0);
         return nullptr;
       case Kind::kBool:
-        r->SetBool(m, type->FindFieldByName("bool_value"), v.truth);
+        r->SetBool(m, type->FindFieldByNumber(gp::Value::kBoolValueFieldNumber), v.truth);
         return nullptr;
       case Kind::kNumber: {
         if (std::optional<const char*> word = NonFiniteWordOf(v.notation)) {
-          r->SetString(m, type->FindFieldByName("string_value"), *word);
+          r->SetString(m, type->FindFieldByNumber(gp::Value::kStringValueFieldNumber), *word);
           return nullptr;
         }
         const double d = DoubleOfNumber(v.text, v.notation);
         if (std::isinf(d)) return RefuseValue(v, secret, "stands for a number past a double's range");
-        r->SetDouble(m, type->FindFieldByName("number_value"), d);
+        r->SetDouble(m, type->FindFieldByNumber(gp::Value::kNumberValueFieldNumber), d);
         return nullptr;
       }
       case Kind::kBytes:
         if (!ValidUTF8(v.text)) return NotText(v);
         [[fallthrough]];
       case Kind::kText:
-        r->SetString(m, type->FindFieldByName("string_value"), v.text);
+        r->SetString(m, type->FindFieldByNumber(gp::Value::kStringValueFieldNumber), v.text);
         return nullptr;
       case Kind::kMisfit:
         return Misfit(v, secret);
       case Kind::kMapping:
-        return StructOf(v, r->MutableMessage(m, type->FindFieldByName("struct_value")), secret, level + 1);
+        return StructOf(v, r->MutableMessage(m, type->FindFieldByNumber(gp::Value::kStructValueFieldNumber)), secret,
+                        level + 1);
       case Kind::kList:
-        return ListOf(v, r->MutableMessage(m, type->FindFieldByName("list_value")), secret, level + 1);
+        return ListOf(v, r->MutableMessage(m, type->FindFieldByNumber(gp::Value::kListValueFieldNumber)), secret,
+                      level + 1);
     }
     return nullptr;
   }

@@ -18,6 +18,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/duration.pb.h>
+#include <google/protobuf/struct.pb.h>
 #include <google/protobuf/timestamp.pb.h>
 
 #include "pkg/protojson/json_text.h"
@@ -42,6 +43,10 @@ constexpr int64_t kMinTimestampSeconds = -62135596800;  // 0001-01-01T00:00:00Z
 constexpr int64_t kMaxTimestampSeconds = 253402300799;  // 9999-12-31T23:59:59Z
 constexpr int64_t kMaxDurationSeconds = 315576000000;
 constexpr int32_t kNanosPerSecond = 1000000000;
+
+thread_local size_t g_map_key_reads = 0;
+
+void CountMapKeyRead() { ++g_map_key_reads; }
 
 Error ProtoError(const std::string& text) { return fendral::errors::Plain("cannot write JSON: " + text); }
 
@@ -404,7 +409,9 @@ class Printer {
       case WellKnown::kTimestamp: return TimestampValue(m, d);
       case WellKnown::kDuration: return DurationValue(m, d);
       case WellKnown::kWrapper: return Singular(m, m.GetReflection(), d->FindFieldByNumber(1), -1);
-      case WellKnown::kStruct: return MapValue(m, d->FindFieldByNumber(1));
+      case WellKnown::kStruct:
+        if (const auto* s = dynamic_cast<const google::protobuf::Struct*>(&m)) return StructMembers(*s);
+        return MapValue(m, d->FindFieldByNumber(1));
       case WellKnown::kListValue: return ListValue(m, m.GetReflection(), d->FindFieldByNumber(1));
       case WellKnown::kValue: return KnownValue(m);
       case WellKnown::kFieldMask: return FieldMaskValue(m);
@@ -532,29 +539,36 @@ class Printer {
     return nullptr;
   }
 
-  static bool KeyLess(const Message& a, const Message& b, const FieldDescriptor* k) {
-    const Reflection* ra = a.GetReflection();
-    const Reflection* rb = b.GetReflection();
-    switch (k->cpp_type()) {
-      case FieldDescriptor::CPPTYPE_BOOL: return !ra->GetBool(a, k) && rb->GetBool(b, k);
-      case FieldDescriptor::CPPTYPE_INT32: return ra->GetInt32(a, k) < rb->GetInt32(b, k);
-      case FieldDescriptor::CPPTYPE_INT64: return ra->GetInt64(a, k) < rb->GetInt64(b, k);
-      case FieldDescriptor::CPPTYPE_UINT32: return ra->GetUInt32(a, k) < rb->GetUInt32(b, k);
-      case FieldDescriptor::CPPTYPE_UINT64: return ra->GetUInt64(a, k) < rb->GetUInt64(b, k);
-      case FieldDescriptor::CPPTYPE_STRING: return ra->GetString(a, k) < rb->GetString(b, k);
-      default: return false;
-    }
-  }
+  // A map's entry with its key, read once: the sort compares these, and
+  // the output writes `text`.
+  struct KeyedEntry {
+    const Message* entry;
+    uint64_t order;    // a number's or a boolean's key, in the order of its values
+    std::string text;  // the key as JSON writes it
+  };
 
-  static std::string KeyText(const Message& e, const FieldDescriptor* k) {
+  static KeyedEntry Keyed(const Message& e, const FieldDescriptor* k) {
+    CountMapKeyRead();
     const Reflection* r = e.GetReflection();
+    // A signed key with its sign bit flipped sorts as an unsigned one.
+    constexpr uint64_t kSignBit = uint64_t{1} << 63;
     switch (k->cpp_type()) {
-      case FieldDescriptor::CPPTYPE_BOOL: return r->GetBool(e, k) ? "true" : "false";
-      case FieldDescriptor::CPPTYPE_INT32: return std::to_string(r->GetInt32(e, k));
-      case FieldDescriptor::CPPTYPE_INT64: return std::to_string(r->GetInt64(e, k));
-      case FieldDescriptor::CPPTYPE_UINT32: return std::to_string(r->GetUInt32(e, k));
-      case FieldDescriptor::CPPTYPE_UINT64: return std::to_string(r->GetUInt64(e, k));
-      default: return r->GetString(e, k);
+      case FieldDescriptor::CPPTYPE_BOOL: {
+        const bool b = r->GetBool(e, k);
+        return {&e, b ? 1u : 0u, b ? "true" : "false"};
+      }
+      case FieldDescriptor::CPPTYPE_INT32:
+      case FieldDescriptor::CPPTYPE_INT64: {
+        const int64_t v = k->cpp_type() == FieldDescriptor::CPPTYPE_INT32 ? r->GetInt32(e, k) : r->GetInt64(e, k);
+        return {&e, static_cast<uint64_t>(v) ^ kSignBit, std::to_string(v)};
+      }
+      case FieldDescriptor::CPPTYPE_UINT32:
+      case FieldDescriptor::CPPTYPE_UINT64: {
+        const uint64_t v = k->cpp_type() == FieldDescriptor::CPPTYPE_UINT32 ? r->GetUInt32(e, k) : r->GetUInt64(e, k);
+        return {&e, v, std::to_string(v)};
+      }
+      default:
+        return {&e, 0, r->GetString(e, k)};
     }
   }
 
@@ -562,17 +576,44 @@ class Printer {
     const Reflection* r = m.GetReflection();
     const FieldDescriptor* key = f->message_type()->map_key();
     const FieldDescriptor* value = f->message_type()->map_value();
-    std::vector<const Message*> entries;
-    int n = r->FieldSize(m, f);
-    for (int i = 0; i < n; ++i) entries.push_back(&r->GetRepeatedMessage(m, f, i));
-    std::stable_sort(entries.begin(), entries.end(),
-                     [key](const Message* a, const Message* b) { return KeyLess(*a, *b, key); });
+    std::vector<KeyedEntry> entries;
+    const int n = r->FieldSize(m, f);
+    entries.reserve(n);
+    for (int i = 0; i < n; ++i) entries.push_back(Keyed(r->GetRepeatedMessage(m, f, i), key));
+    if (key->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
+      std::stable_sort(entries.begin(), entries.end(),
+                       [](const KeyedEntry& a, const KeyedEntry& b) { return a.text < b.text; });
+    } else {
+      std::stable_sort(entries.begin(), entries.end(),
+                       [](const KeyedEntry& a, const KeyedEntry& b) { return a.order < b.order; });
+    }
     sink_.BeginObject(entries.size());
-    for (const Message* entry : entries) {
-      const std::string text = KeyText(*entry, key);
-      if (!ValidText(text)) return ProtoError("field " + f->full_name() + " holds invalid UTF-8");
-      sink_.Key(text);
-      if (Error e = Singular(*entry, entry->GetReflection(), value, -1)) return e;
+    for (const KeyedEntry& e : entries) {
+      if (!ValidText(e.text)) return ProtoError("field " + f->full_name() + " holds invalid UTF-8");
+      sink_.Key(e.text);
+      if (Error err = Singular(*e.entry, e.entry->GetReflection(), value, -1)) return err;
+    }
+    sink_.EndObject();
+    return nullptr;
+  }
+
+  // A generated Struct's members sorted by name, read from its map:
+  // reflection would first copy them all into a list of entries, which the
+  // message then holds beside the map.
+  Error StructMembers(const google::protobuf::Struct& s) {
+    using Member = google::protobuf::MapPair<std::string, google::protobuf::Value>;
+    std::vector<const Member*> members;
+    members.reserve(s.fields_size());
+    for (const Member& member : s.fields()) {
+      CountMapKeyRead();
+      members.push_back(&member);
+    }
+    std::sort(members.begin(), members.end(), [](const Member* a, const Member* b) { return a->first < b->first; });
+    sink_.BeginObject(members.size());
+    for (const Member* member : members) {
+      if (!ValidText(member->first)) return ProtoError("field google.protobuf.Struct.fields holds invalid UTF-8");
+      sink_.Key(member->first);
+      if (Error err = GeneratedValue(member->second)) return err;
     }
     sink_.EndObject();
     return nullptr;
@@ -771,9 +812,12 @@ class Printer {
   }
 
   Error KnownValue(const Message& m) {
+    if (const auto* v = google::protobuf::DynamicCastToGenerated<google::protobuf::Value>(&m))
+      return GeneratedValue(*v);
     const Descriptor* d = m.GetDescriptor();
     const Reflection* r = m.GetReflection();
-    const FieldDescriptor* f = r->GetOneofFieldDescriptor(m, d->FindOneofByName("kind"));
+    // A Value's one oneof is its kind.
+    const FieldDescriptor* f = r->GetOneofFieldDescriptor(m, d->oneof_decl(0));
     if (!f) return ProtoError("a Value message holds no value of any kind");
     if (f->number() == 2) {
       double v = r->GetDouble(m, f);
@@ -782,6 +826,44 @@ class Printer {
       }
     }
     return Singular(m, r, f, -1);
+  }
+
+  // A generated Value read as its class holds it, as KnownValue reads
+  // another: a large payload is a great many of them.
+  Error GeneratedValue(const google::protobuf::Value& v) {
+    using google::protobuf::Value;
+    switch (v.kind_case()) {
+      case Value::kNullValue:
+        sink_.Literal("null");
+        return nullptr;
+      case Value::kNumberValue:
+        if (!std::isfinite(v.number_value())) {
+          return ProtoError("a Value message holds the number " + NonFiniteWord(v.number_value()) +
+                            ", which JSON cannot show");
+        }
+        Float(v.number_value(), 64);
+        return nullptr;
+      case Value::kStringValue:
+        if (!ValidText(v.string_value()))
+          return ProtoError("field google.protobuf.Value.string_value holds invalid UTF-8");
+        sink_.String(v.string_value());
+        return nullptr;
+      case Value::kBoolValue:
+        sink_.Literal(v.bool_value() ? "true" : "false");
+        return nullptr;
+      case Value::kStructValue:
+        return StructMembers(v.struct_value());
+      case Value::kListValue:
+        sink_.BeginArray(v.list_value().values_size());
+        for (const Value& item : v.list_value().values()) {
+          if (Error err = GeneratedValue(item)) return err;
+        }
+        sink_.EndArray();
+        return nullptr;
+      case Value::KIND_NOT_SET:
+        break;
+    }
+    return ProtoError("a Value message holds no value of any kind");
   }
 
   Error FieldMaskValue(const Message& m) {
@@ -979,6 +1061,8 @@ void JsonWriter::Literal(std::string_view text) {
 
 // Through the registry: it registers the type's file first, and a name the
 // pool has not built yet is looked up under its schema lock.
+size_t MapKeyReads() { return g_map_key_reads; }
+
 const Message* ResolveGeneratedType(std::string_view full_name) { return pkg::protoregistry::Prototype(full_name); }
 
 Error VisitMessage(const Message& message, const MarshalOptions& options, ValueSink& sink) {

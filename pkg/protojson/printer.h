@@ -26,6 +26,11 @@ namespace pkg::protojson {
 // when the type is unknown. The prototype must outlive the call.
 using TypeResolver = std::function<const google::protobuf::Message*(std::string_view full_name)>;
 
+// How many keys of map entries this thread's walks have read: one for each
+// entry a walk prints, however many comparisons its sort makes. What a test
+// of the cost of printing a map counts.
+size_t MapKeyReads();
+
 // The resolver over the generated descriptor pool and message factory.
 const google::protobuf::Message* ResolveGeneratedType(std::string_view full_name);
 

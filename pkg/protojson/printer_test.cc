@@ -7,8 +7,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/dynamic_message.h>
 #include <google/protobuf/empty.pb.h>
+#include <google/protobuf/struct.pb.h>
 #include <google/protobuf/text_format.h>
 
 #include "oru/testing/field_kinds.pb.h"
@@ -170,6 +172,33 @@ TEST_F(ProtoJSONTest, Indented) {
                 "    \"b\"\n  ],\n  \"meta\": {}\n}");
 }
 
+// A map is printed sorted by its keys, each key read from its entry once
+// however many comparisons the sort makes: string keys, signed ones (below
+// zero before zero) and a Struct's members.
+TEST_F(ProtoJSONTest, MapKeysReadOncePerEntry) {
+  std::string labels, sizes, want_labels, want_sizes;
+  constexpr int kEntries = 1000;
+  for (int i = kEntries - 1; i >= 0; --i) {
+    labels += fmt::format("labels {{ key: 'label-{:04}' value: 'v' }} ", i);
+    sizes += fmt::format("sizes {{ key: {} value: 1 }} ", i - kEntries / 2);
+  }
+  for (int i = 0; i < kEntries; ++i) {
+    want_labels += fmt::format("{}\"label-{:04}\":\"v\"", i == 0 ? "" : ",", i);
+    want_sizes += fmt::format("{}\"{}\":\"1\"", i == 0 ? "" : ",", i - kEntries / 2);
+  }
+  auto m = schema_.Parse(labels + sizes);
+  size_t before = MapKeyReads();
+  EXPECT_EQ(Print(*m), "{\"labels\":{" + want_labels + "},\"sizes\":{" + want_sizes + "}}");
+  EXPECT_EQ(MapKeyReads() - before, 2u * kEntries);
+
+  google::protobuf::Struct payload;
+  for (int i = kEntries - 1; i >= 0; --i) (*payload.mutable_fields())[fmt::format("k-{:04}", i)].set_bool_value(true);
+  before = MapKeyReads();
+  const std::string printed = Print(payload);
+  EXPECT_EQ(MapKeyReads() - before, size_t{kEntries});
+  EXPECT_TRUE(printed.starts_with("{\"k-0000\":true,\"k-0001\":true,")) << printed.substr(0, 40);
+}
+
 // Strings are scanned eight bytes at a time: a byte that needs an escape,
 // and one above ASCII, is found at every place of a word and of the tail.
 TEST(JsonWriterTest, EscapesAtEveryPlace) {
@@ -220,6 +249,58 @@ TEST_F(ProtoJSONTest, InvalidTextFoundAtEveryPlace) {
     auto m = schema_.Parse("");
     m->GetReflection()->SetString(m.get(), m->GetDescriptor()->FindFieldByName("name"), name);
     EXPECT_NE(PrintError(*m).find("holds invalid UTF-8"), std::string::npos) << at;
+  }
+}
+
+// A generated Value, Struct and ListValue are read as their classes hold
+// them and give what a dynamic copy of their types gives through
+// reflection: the text, or the same refusal.
+TEST(ProtoJSONGeneratedTest, AValueReadsAsReflectionReadsIt) {
+  const char* cases[] = {
+      "null_value: NULL_VALUE",
+      "number_value: 1.5",
+      "number_value: nan",
+      "number_value: -inf",
+      "string_value: 'caf\\303\\251'",
+      "string_value: 'a\\377'",
+      "bool_value: false",
+      "",
+      R"pb(struct_value {
+             fields {
+               key: "z"
+               value {
+                 list_value {
+                   values { number_value: 1 }
+                   values { struct_value {} }
+                 }
+               }
+             }
+             fields {
+               key: "a"
+               value { string_value: "x" }
+             }
+           })pb",
+      "list_value { values { bool_value: true } values {} }",
+      "struct_value { fields { key: 'a\\377' value { null_value: NULL_VALUE } } }",
+  };
+  google::protobuf::FileDescriptorProto file;
+  google::protobuf::Value::descriptor()->file()->CopyTo(&file);
+  google::protobuf::DescriptorPool pool;
+  ASSERT_NE(pool.BuildFile(file), nullptr);
+  google::protobuf::DynamicMessageFactory factory;
+  const google::protobuf::Message* prototype =
+      factory.GetPrototype(pool.FindMessageTypeByName("google.protobuf.Value"));
+  ASSERT_NE(prototype, nullptr);
+  const auto text = [](const fendral::errors::Result<std::string>& r) {
+    return r.ok() ? r.value() : fendral::errors::TextOf(r.error());
+  };
+  for (const char* c : cases) {
+    SCOPED_TRACE(c);
+    google::protobuf::Value generated;
+    std::unique_ptr<google::protobuf::Message> dynamic(prototype->New());
+    ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(c, &generated));
+    ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(c, dynamic.get()));
+    EXPECT_EQ(text(Marshal(generated, {})), text(Marshal(*dynamic, {})));
   }
 }
 

@@ -45,9 +45,17 @@ DocValue Number(std::string text, DocValue::Notation notation) {
   return {.kind = DocValue::Kind::kNumber, .notation = notation, .text = std::move(text)};
 }
 
+// Whether a plain scalar's first byte starts none of the words and numbers
+// of the YAML core schema (null, ~, true, false, .inf, -1, +.5, 0x1f), so
+// that the scalar is text whatever follows.
+bool StartsText(std::string_view text) {
+  return !text.empty() && std::string_view("~nNtTfF.+-0123456789").find(text.front()) == std::string_view::npos;
+}
+
 // A plain scalar as the YAML core schema reads it, by its form alone: null,
 // a boolean, a number of any size, else text.
 DocValue PlainValue(std::string text) {
+  if (StartsText(text)) return {.kind = DocValue::Kind::kText, .text = std::move(text)};
   if (IsNullWord(text)) return {.text = std::move(text)};
   if (IsOneOf(text, {"true", "True", "TRUE", "false", "False", "FALSE"})) {
     const bool truth = text.front() == 't' || text.front() == 'T';
@@ -130,7 +138,7 @@ class TreeToDocument {
     switch (node.kind()) {
       case Node::Kind::kMapping:
         out.kind = DocValue::Kind::kMapping;
-        refused = ForEachResolvedPair(node, [&](const Node& key, const Node& value) {
+        refused = merges_.ForEach(node, [&](const Node& key, const Node& value) {
           children_.push_back(&key);
           children_.push_back(&value);
         });
@@ -148,6 +156,7 @@ class TreeToDocument {
   }
 
   std::string_view text_;
+  MergeResolver merges_;               // each mapping's merges resolved once for the whole tree
   std::vector<Filling> open_;          // innermost last
   std::vector<const Node*> children_;  // of every open mapping and list, innermost last
 };

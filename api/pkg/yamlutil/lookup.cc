@@ -1,7 +1,6 @@
 #include "api/pkg/yamlutil/lookup.h"
 
 #include <algorithm>
-#include <deque>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,140 +22,125 @@ void Append(std::vector<const Node*>& to, const std::vector<const Node*>& more) 
   to.insert(to.end(), more.begin(), more.end());
 }
 
-using KeySet = std::unordered_set<std::string_view>;
-using PairVisitor = std::function<void(const Node& key, const Node& value)>;
+thread_local size_t g_merge_steps = 0;
 
-// The keys a walk skips: those of the sets that stand, each counted once
-// for every set it is in, so that a look costs the same however long the
-// chain of merges the walk is in.
-class Skipped {
- public:
-  bool Contains(const Node& key) const { return key.kind() == Node::Kind::kScalar && counts_.contains(key.value()); }
-  void Push(const KeySet& set) {
-    for (std::string_view key : set) ++counts_[key];
-  }
-  void Pop(const KeySet& set) {
-    for (std::string_view key : set) {
-      if (--counts_[key] == 0) counts_.erase(key);
+// Of the merge values that lend nothing, the one that stands first in the
+// text.
+void KeepFirst(const Node*& refused, const Node* node) {
+  if (node != nullptr && (refused == nullptr || node->offset() < refused->offset())) refused = node;
+}
+
+// The mappings a merge value lends: itself, or the items of its list, each
+// handed to `mapping`; any other value, or item, to `other`.
+template <class Mapping, class Other>
+void ForEachLent(const Node& value, Mapping mapping, Other other) {
+  if (value.kind() == Node::Kind::kMapping) return mapping(value);
+  if (value.kind() != Node::Kind::kSequence) return other(value);
+  for (const Node& item : value.content()) {
+    if (item.kind() == Node::Kind::kMapping) {
+      mapping(item);
+    } else {
+      other(item);
     }
   }
-  // Adds to a set that stands the keys of `more` it does not hold yet.
-  void Grow(KeySet& set, const KeySet& more) {
-    for (std::string_view key : more) {
-      if (set.insert(key).second) ++counts_[key];
-    }
-  }
-
- private:
-  std::unordered_map<std::string_view, int> counts_;
-};
-
-// The walk of ForEachResolvedPair, on a stack of its own rather than the
-// program's: a chain of merges through aliases is as long as the aliases'
-// bound lets it be, however shallow the text.
-class MergeWalk {
- public:
-  explicit MergeWalk(const PairVisitor& each) : each_(each) {}
-
-  // The pairs of the mapping and of those it merges, in order; the first
-  // merge value that lends nothing, or null.
-  const Node* Run(const Node& mapping) {
-    Enter(mapping, nullptr);
-    while (!open_.empty()) Step(open_.back());
-    return refused_;
-  }
-
- private:
-  // A mapping whose merge keys are being walked, the last first: of two
-  // merge keys that lend one key, the later wins.
-  struct Merging {
-    const std::vector<Node>* content;
-    KeySet* given;  // where the keys of the pairs handed on go, if anywhere
-    // The keys the rest of its merges skip: those the mapping gives itself
-    // and those its merges walked so far gave.
-    KeySet taken;
-    size_t next;  // the index in `content` past the next pair to look at, walking down
-    // The list of mappings a merge key names, while it is walked: its next
-    // item. An earlier item wins over a later one.
-    const std::vector<Node>* items = nullptr;
-    size_t item = 0;
-    // The keys the mapping entered last gave, not yet among `taken`.
-    KeySet these;
-  };
-
-  // Hands on the mapping's own pairs but those skipped, and opens its merge
-  // keys, if it has any, for Step.
-  void Enter(const Node& mapping, KeySet* given) {
-    const std::vector<Node>& content = mapping.content();
-    bool merges = false;
-    for (size_t i = 0; i + 1 < content.size(); i += 2) {
-      const Node& key = content[i];
-      if (IsMergeKey(key)) {
-        merges = true;
-      } else if (!skipped_.Contains(key)) {
-        each_(key, content[i + 1]);
-        if (given != nullptr && key.kind() == Node::Kind::kScalar) given->insert(key.value());
-      }
-    }
-    if (!merges) return;
-    Merging& m = open_.emplace_back(Merging{.content = &content, .given = given, .next = content.size()});
-    for (size_t i = 0; i + 1 < content.size(); i += 2) {
-      if (!IsMergeKey(content[i]) && content[i].kind() == Node::Kind::kScalar) m.taken.insert(content[i].value());
-    }
-    skipped_.Push(m.taken);
-  }
-
-  // One step of the innermost mapping being merged: the next item of its
-  // list, or its next merge key, or its end. A mapping entered that has
-  // merge keys of its own is walked next, above `m`.
-  void Step(Merging& m) {
-    if (!m.these.empty()) {
-      skipped_.Grow(m.taken, m.these);
-      if (m.given != nullptr) m.given->insert(m.these.begin(), m.these.end());
-      m.these.clear();
-    }
-    if (m.items != nullptr) {
-      if (m.item < m.items->size()) {
-        const Node& item = (*m.items)[m.item++];
-        if (item.kind() != Node::Kind::kMapping) return Refuse(item);
-        return Enter(item, &m.these);
-      }
-      m.items = nullptr;
-    }
-    const std::vector<Node>& content = *m.content;
-    while (m.next > 0 && !IsMergeKey(content[m.next - 2])) m.next -= 2;
-    if (m.next == 0) {
-      skipped_.Pop(m.taken);
-      open_.pop_back();
-      return;
-    }
-    m.next -= 2;
-    const Node& merged = content[m.next + 1];
-    if (merged.kind() == Node::Kind::kMapping) return Enter(merged, &m.these);
-    if (merged.kind() != Node::Kind::kSequence) return Refuse(merged);
-    m.items = &merged.content();
-    m.item = 0;
-  }
-
-  // Of the merge values that lend nothing, the one that stands first in the
-  // text, whatever the order of the walk.
-  void Refuse(const Node& node) {
-    if (refused_ == nullptr || node.offset() < refused_->offset()) refused_ = &node;
-  }
-
-  const PairVisitor& each_;
-  Skipped skipped_;
-  // Innermost last; a deque, so that `given` stays where it points as
-  // mappings are entered and left.
-  std::deque<Merging> open_;
-  const Node* refused_ = nullptr;
-};
+}
 
 }  // namespace
 
-const Node* ForEachResolvedPair(const Node& mapping, const PairVisitor& each) {
-  if (mapping.kind() != Node::Kind::kMapping) return nullptr;
-  return MergeWalk(each).Run(mapping);
+size_t MergeSteps() { return g_merge_steps; }
+
+bool MergeResolver::HasMergeKey(const Node& mapping) {
+  const std::vector<Node>& content = mapping.content();
+  for (size_t i = 0; i + 1 < content.size(); i += 2) {
+    if (IsMergeKey(content[i])) return true;
+  }
+  return false;
+}
+
+const MergeResolver::Resolved& MergeResolver::Resolve(const Node& mapping) {
+  if (auto it = done_.find(&mapping.content()); it != done_.end()) return it->second;
+  // The mappings with merge keys that `mapping` merges, each resolved
+  // before those that merge it, on a stack of the resolver's own: a chain
+  // of merges through aliases is as long as the aliases' bound lets it be.
+  std::vector<std::pair<const Node*, bool>> open = {{&mapping, false}};
+  while (!open.empty()) {
+    auto& [node, entered] = open.back();
+    if (done_.contains(&node->content())) {
+      open.pop_back();
+      continue;
+    }
+    if (!entered) {
+      entered = true;
+      const Node* merging = node;
+      const std::vector<Node>& content = merging->content();
+      for (size_t i = 0; i + 1 < content.size(); i += 2) {
+        if (!IsMergeKey(content[i])) continue;
+        ForEachLent(
+            content[i + 1],
+            [&](const Node& lent) {
+              if (HasMergeKey(lent) && !done_.contains(&lent.content())) open.push_back({&lent, false});
+            },
+            [](const Node&) {});
+      }
+      continue;
+    }
+    const Node* ready = node;
+    open.pop_back();
+    done_.emplace(&ready->content(), Merge(*ready));
+  }
+  return done_.at(&mapping.content());
+}
+
+MergeResolver::Resolved MergeResolver::Merge(const Node& mapping) {
+  Resolved out;
+  // The keys the merges skip: those the mapping gives itself and those its
+  // merges walked so far handed on.
+  std::unordered_set<std::string_view> taken;
+  const std::vector<Node>& content = mapping.content();
+  for (size_t i = 0; i + 1 < content.size(); i += 2) {
+    ++g_merge_steps;
+    if (IsMergeKey(content[i])) continue;
+    out.pairs.push_back({&content[i], &content[i + 1]});
+    if (content[i].kind() == Node::Kind::kScalar) taken.insert(content[i].value());
+  }
+  std::vector<std::string_view> these;
+  // Of the pairs a merged mapping lends, those whose key no pair before
+  // gave; the keys it gave are taken once it is done, so that one mapping
+  // giving a key twice hands it on twice.
+  const auto lend = [&](const Node* key, const Node* value) {
+    ++g_merge_steps;
+    const bool scalar = key->kind() == Node::Kind::kScalar;
+    if (scalar && !taken.empty() && taken.contains(key->value())) return;
+    out.pairs.push_back({key, value});
+    if (scalar) these.push_back(key->value());
+  };
+  // The mappings the merge keys lend, the last key's first; what the last
+  // of them gives is taken by nothing after it.
+  std::vector<const Node*> lent;
+  for (size_t i = content.size() & ~size_t{1}; i >= 2; i -= 2) {
+    if (!IsMergeKey(content[i - 2])) continue;
+    ForEachLent(
+        content[i - 1], [&](const Node& mapping) { lent.push_back(&mapping); },
+        [&](const Node& other) { KeepFirst(out.refused, &other); });
+  }
+  for (size_t n = 0; n < lent.size(); ++n) {
+    if (HasMergeKey(*lent[n])) {
+      const Resolved& merged = done_.at(&lent[n]->content());
+      KeepFirst(out.refused, merged.refused);
+      for (const Pair& pair : merged.pairs) lend(pair.key, pair.value);
+    } else {
+      const std::vector<Node>& own = lent[n]->content();
+      for (size_t j = 0; j + 1 < own.size(); j += 2) lend(&own[j], &own[j + 1]);
+    }
+    if (n + 1 < lent.size()) taken.insert(these.begin(), these.end());
+    these.clear();
+  }
+  return out;
+}
+
+const Node* ForEachResolvedPair(const Node& mapping,
+                                const std::function<void(const Node& key, const Node& value)>& each) {
+  return MergeResolver().ForEach(mapping, each);
 }
 
 std::string MergedNoMappingText(std::string_view text, const Node& refused) {

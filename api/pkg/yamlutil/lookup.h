@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "api/pkg/yamlutil/load.h"
@@ -36,6 +37,53 @@ bool IsMergeKey(const Node& key);
 // there is none. Nothing for a node that is not a mapping.
 const Node* ForEachResolvedPair(const Node& mapping,
                                 const std::function<void(const Node& key, const Node& value)>& each);
+
+// The pairs of mappings as ForEachResolvedPair resolves them, for a walk
+// of many mappings of one tree: the merges of each mapping are resolved
+// once, however many mappings merge it, so that a tree's merges (a chain
+// of them through aliases too) cost the pairs they resolve to. The tree
+// must outlive the resolver and stay as it is.
+class MergeResolver {
+ public:
+  // Hands `each` the mapping's resolved pairs, as ForEachResolvedPair does,
+  // and gives what that gives.
+  template <class Each>
+  const Node* ForEach(const Node& mapping, Each&& each) {
+    if (mapping.kind() != Node::Kind::kMapping) return nullptr;
+    if (!HasMergeKey(mapping)) {
+      const std::vector<Node>& content = mapping.content();
+      for (size_t i = 0; i + 1 < content.size(); i += 2) each(content[i], content[i + 1]);
+      return nullptr;
+    }
+    const Resolved& resolved = Resolve(mapping);
+    for (const Pair& pair : resolved.pairs) each(*pair.key, *pair.value);
+    return resolved.refused;
+  }
+
+ private:
+  struct Pair {
+    const Node* key;
+    const Node* value;
+  };
+  struct Resolved {
+    std::vector<Pair> pairs;
+    const Node* refused = nullptr;
+  };
+
+  static bool HasMergeKey(const Node& mapping);
+  // Those of a mapping that has merge keys, kept for the mappings that
+  // merge it; by its content, which its copies (an alias's) share.
+  const Resolved& Resolve(const Node& mapping);
+  // Those of a mapping whose merged mappings with merge keys are resolved.
+  Resolved Merge(const Node& mapping);
+
+  std::unordered_map<const std::vector<Node>*, Resolved> done_;
+};
+
+// How many pairs this thread's resolvers have looked at to resolve merge
+// keys, a mapping's own pairs and those merged into it: what a test of the
+// cost of merges counts.
+size_t MergeSteps();
 
 // The error text of a value that ForEachResolvedPair gives as lending
 // nothing, at its place in `text` (RefusedNodeText).

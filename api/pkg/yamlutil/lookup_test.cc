@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "api/pkg/yamlutil/doc_value.h"
 #include "api/pkg/yamlutil/parse.h"
 
 namespace api::yamlutil {
@@ -102,6 +104,48 @@ TEST(ForEachResolvedPairTest, MergedPairsInOrder) {
     });
     EXPECT_EQ(pairs, c.pairs);
     EXPECT_EQ(refused ? refused->value() : "", c.refused);
+  }
+}
+
+// The pairs of a document's values: a mapping's own and those of every
+// value in it.
+size_t PairsOf(const pkg::protojson::DocValue& v) {
+  size_t pairs = v.kind == pkg::protojson::DocValue::Kind::kMapping ? v.items.size() / 2 : 0;
+  for (const auto& item : v.items) pairs += PairsOf(item);
+  return pairs;
+}
+
+// A chain of merges through aliases, "aN: &aN {<<: *aN-1, ...}", read as a
+// document is resolved once per mapping: the merge steps stay within a
+// small multiple of the pairs the document resolves to, whether each link
+// gives again the keys it merges (a document as long as its text) or adds
+// keys of its own (each link holding all the keys before it).
+TEST(MergeResolverTest, ChainsCostThePairsTheyResolveTo) {
+  struct Case {
+    const char* name;
+    int links;
+    std::function<std::string(int link)> keys;
+    size_t last_pairs;  // of the chain's last mapping
+  } cases[] = {
+      {"each link giving again the keys it merges", 400,
+       [](int link) { return "k0: " + std::to_string(link) + ", k1: " + std::to_string(link); }, 2},
+      {"each link adding a key", 300, [](int link) { return "k" + std::to_string(link) + ": v"; }, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string yaml = "a0: &a0 {" + c.keys(0) + "}\n";
+    for (int i = 1; i < c.links; ++i) {
+      yaml += "a" + std::to_string(i) + ": &a" + std::to_string(i) + " {<<: *a" + std::to_string(i - 1) + ", " +
+              c.keys(i) + "}\n";
+    }
+    auto doc = ParseYAML(yaml);
+    ASSERT_TRUE(doc.ok()) << doc.error()->Text();
+    const size_t before = MergeSteps();
+    auto value = DocValueOf(*doc, yaml);
+    const size_t steps = MergeSteps() - before;
+    ASSERT_TRUE(value.ok()) << value.error()->Text();
+    EXPECT_EQ(value->items.back().items.size() / 2, c.last_pairs);
+    EXPECT_LE(steps, 2 * PairsOf(*value));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <google/protobuf/field_mask.pb.h>
@@ -15,8 +16,10 @@
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "oru/testing/field_kinds.pb.h"
 #include "oru/testing/rules.pb.h"
+#include "pkg/genutil/utf8.h"
 #include "pkg/logutil/hider.h"
 #include "pkg/protojson/message_reader.h"
+#include "pkg/protojson/printer.h"
 #include "tests/support/damaged_texts.h"
 #include "tests/support/hang_guard.h"
 #include "tests/support/text_encodings.h"
@@ -466,6 +469,35 @@ TEST_F(RequestLoaderTest, HugeAndOutOfRangeScalars) {
 // anything is read into the message: an escape JSON has not, whose
 // backslash a lenient reader would drop, nesting past the bound, and what is
 // not JSON at all (a trailing comma, a key without quotes).
+// A payload read into a Struct is held once, in its map, through what a
+// run does with a request: the check of its text, its log line and its
+// wire form. Filled through the list view of the map that reflection
+// gives, it would hold every member twice once it is sent.
+TEST(ReadJSONMessageTest, APayloadIsHeldOnceThroughItsSend) {
+  std::string text = "{\"name\": \"payload-1\", \"items\": [";
+  google::protobuf::Struct built;
+  (*built.mutable_fields())["name"].set_string_value("payload-1");
+  auto* items = (*built.mutable_fields())["items"].mutable_list_value();
+  for (int i = 0; i < 1000; ++i) {
+    text += fmt::format("{}{{\"a\": {}, \"b\": \"text-{}\"}}", i == 0 ? "" : ", ", i, i);
+    auto& item = *items->add_values()->mutable_struct_value()->mutable_fields();
+    item["a"].set_number_value(i);
+    item["b"].set_string_value(fmt::format("text-{}", i));
+  }
+  text += "]}";
+  const std::string wire = built.SerializeAsString();
+  const size_t held = built.SpaceUsedLong();
+
+  google::protobuf::Struct payload;
+  ASSERT_EQ(ReadJSONMessage(text, &payload, "the payload", 2), nullptr);
+  ASSERT_EQ(pkg::genutil::CheckUTF8(payload), nullptr);
+  auto line = pkg::protojson::Marshal(payload, {});
+  ASSERT_TRUE(line.ok());
+  EXPECT_TRUE(line->starts_with(R"({"items":[{"a":0,"b":"text-0"},)")) << line->substr(0, 40);
+  EXPECT_EQ(payload.SerializeAsString().size(), wire.size());
+  EXPECT_LE(payload.SpaceUsedLong(), held);
+}
+
 TEST(ReadJSONMessageTest, TheJSONReaderRefusesBeforeTheMapping) {
   using namespace std::string_literals;
   const std::string deep = "{\"k\": " + std::string(40000, '[') + "1" + std::string(40000, ']') + "}";

@@ -43,12 +43,13 @@ bool GroupNamed(pkg::cmdline::FlagSet& fs, const framework::Args& args) {
   return fs.Changed("group-id") || fs.Changed("group-name") || !args.empty();
 }
 
-// JSON text that must be one object, into a Struct, the payload of an entry
-// of the request (whose levels of messages it adds to); its faults are named
-// after `what`, where the text came from. Where the text's first fault is a
-// byte that is not UTF-8, `not_utf8` refuses it, naming the same.
-Result<google::protobuf::Struct> ParsePayload(const std::string& text, std::string_view what,
-                                              const std::function<Error()>& not_utf8) {
+// JSON text that must be one object, into the Struct `payload`, the
+// payload of an entry of the request (whose levels of messages it adds to);
+// its faults are named after `what`, where the text came from. Where the
+// text's first fault is a byte that is not UTF-8, `not_utf8` refuses it,
+// naming the same.
+Error ParsePayload(const std::string& text, std::string_view what, const std::function<Error()>& not_utf8,
+                   google::protobuf::Struct* payload) {
   auto doc = pkg::protojson::ReadJsonDocument(text);
   if (!doc.ok()) {
     if (fendral::errors::As<pkg::protojson::NotUTF8Error>(doc.error()) != nullptr) {
@@ -56,11 +57,9 @@ Result<google::protobuf::Struct> ParsePayload(const std::string& text, std::stri
     }
     return framework::clierrors::New(fmt::format("{}: {}", what, pkg::protojson::JsonFaultText(text, doc.error())));
   }
-  google::protobuf::Struct payload;
   // The request holds the entry, which holds the payload.
   constexpr int kPayloadLevel = 2;
-  ORU_RETURN_IF_ERROR(cmdcommon::ReadMessage(*doc, doc->root, &payload, what, kPayloadLevel));
-  return payload;
+  return cmdcommon::ReadMessage(*doc, doc->root, payload, what, kPayloadLevel);
 }
 
 class LogIngest : public framework::BindRunner, public resourcecmd::Described {
@@ -90,12 +89,15 @@ class LogIngest : public framework::BindRunner, public resourcecmd::Described {
     if (fs_->Changed("json-payload") && fs_->Changed("json-file")) {
       return framework::clierrors::New("Only one of json-payload amd json-file may be set");
     }
+    // The payload and the request that holds it are made in one arena: a
+    // large payload is a great many small messages, made and freed at once.
+    google::protobuf::Arena arena;
     // The payload, given or read from its file, is told before the group
     // is looked up.
-    ORU_ASSIGN_OR_RETURN(std::optional<google::protobuf::Struct> payload, Payload());
+    ORU_ASSIGN_OR_RETURN(google::protobuf::Struct * payload, Payload(&arena));
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
-    lg::WriteRequest request;
+    lg::WriteRequest& request = *google::protobuf::Arena::CreateMessage<lg::WriteRequest>(&arena);
     if (GroupNamed(*fs_, args)) {
       ORU_RETURN_IF_ERROR(group_->Resolve(ctx, deps, args));
       request.mutable_destination()->set_log_group_id(group_->ID());
@@ -110,7 +112,7 @@ class LogIngest : public framework::BindRunner, public resourcecmd::Described {
       ORU_ASSIGN_OR_RETURN(std::vector<int> level, cli::logging::ParseLevels({level_}));
       entry.set_level(static_cast<lg::LogLevel::Level>(level.front()));
     }
-    if (payload) *entry.mutable_json_payload() = std::move(*payload);
+    if (payload != nullptr) entry.mutable_json_payload()->Swap(payload);
     if (timestamp_) *entry.mutable_timestamp() = *timestamp_;
     if (fs_->Changed("resource-type") || fs_->Changed("resource-id")) {
       request.mutable_resource()->set_type(resource_type_);
@@ -141,14 +143,16 @@ class LogIngest : public framework::BindRunner, public resourcecmd::Described {
   }
 
  private:
-  // The JSON payload of --json-payload or of --json-file's file; none
-  // without either.
-  Result<std::optional<google::protobuf::Struct>> Payload() const {
-    std::optional<google::protobuf::Struct> payload;
+  // The JSON payload of --json-payload or of --json-file's file, made in
+  // `arena`; null without either.
+  Result<google::protobuf::Struct*> Payload(google::protobuf::Arena* arena) const {
+    if (!fs_->Changed("json-payload") && !fs_->Changed("json-file"))
+      return static_cast<google::protobuf::Struct*>(nullptr);
+    auto* payload = google::protobuf::Arena::CreateMessage<google::protobuf::Struct>(arena);
     if (fs_->Changed("json-payload")) {
-      ORU_ASSIGN_OR_RETURN(payload, ParsePayload(json_payload_, "the JSON payload", [] {
-        return framework::clierrors::New(pkg::cmdline::NotUTF8ValueText("json-payload"));
-      }));
+      ORU_RETURN_IF_ERROR(ParsePayload(
+          json_payload_, "the JSON payload",
+          [] { return framework::clierrors::New(pkg::cmdline::NotUTF8ValueText("json-payload")); }, payload));
     }
     if (fs_->Changed("json-file")) {
       ORU_ASSIGN_OR_RETURN(std::string text, pkg::fs::ReadNamedFile(pkg::fs::OsFileSystem::Instance(), json_file_,
@@ -156,9 +160,8 @@ class LogIngest : public framework::BindRunner, public resourcecmd::Described {
       const cmdcommon::FlagFile file = {.flag = "json-file",
                                         .path = json_file_,
                                         .fills = lg::IncomingLogEntry::descriptor()->FindFieldByName("json_payload")};
-      ORU_ASSIGN_OR_RETURN(payload, ParsePayload(text, cmdcommon::FlagFileName(file), [&] {
-        return cmdcommon::CheckFlagFileText(file, text);
-      }));
+      ORU_RETURN_IF_ERROR(ParsePayload(
+          text, cmdcommon::FlagFileName(file), [&] { return cmdcommon::CheckFlagFileText(file, text); }, payload));
     }
     return payload;
   }

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# What a text or a list costs beside its size, side by side in one run: the
+# instructions (callgrind) and the peak resident memory (GNU time) of
+# - `compute instance list` of 1,000 and of 4,000 instances that each hold
+#   two metadata values, which the logs mask (4,000 within 4.5 times 1,000);
+# - `logging write --json-file` of a 16 MiB payload of {"a":1} objects beside
+#   python3's json.load of the same file (peak memory at most python3's,
+#   instructions at most twice);
+# - `kms symmetric-crypto encrypt --plaintext-file` of 1 MiB and of 4 MiB
+#   (4 MiB within 4.5 times 1 MiB, and its peak at most 4.5 bytes more for
+#   each byte more of the text: the file, the request, its wire form, the
+#   reply and what is written, each near the text's size);
+# - `zedoradeduve transfer create --file` of a chain of merges of 300 keys
+#   and of 1,200, "aN: &aN {<<: *aN-1, k0: vN, ..., k3: vN}", each link
+#   giving again the four keys it merges (1,200 within 4.5 times 300); then,
+#   told only, a chain whose links each add four keys of their own, which
+#   resolves to a document of the square of its length.
+# The calls go to the test cloud; a run the cloud refuses (the payload is
+# larger than it takes, the transfer's keys name no field) costs what the
+# tool did up to the refusal. With --check it fails when a figure is past its
+# bound, naming each.
+#   tests/private_net.sh bench/text_costs.sh [--check] [BUILD_DIR]
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+check=0
+build=$here/../build
+for arg in "$@"; do
+  case $arg in
+    --check) check=1 ;;
+    *) build=$arg ;;
+  esac
+done
+build=$(cd "$build" && pwd)
+cmake --build "$build" --target oru compute_cloud >/dev/null
+oru="$build/oru"
+# The interpreter itself, not a launcher script in front of it.
+python=$(python3 -c 'import sys; print(sys.executable)')
+
+work=$(mktemp -d)
+trap 'exec 3>&- 2>/dev/null || true; rm -rf "$work"' EXIT
+export HOME="$work/home"
+mkdir -p "$HOME"
+source "$here/start_cloud.sh"
+start_cloud "$work" "$build/bench/compute_cloud" --instances=4000
+export GRPC_DEFAULT_SSL_ROOTS_FILE_PATH="$ca"
+export ORU_IAM_TOKEN=bench-token
+run=("$oru" --endpoint "$endpoint" --folder-id demo-folder)
+
+"$python" - "$work" <<'PY'
+import random, sys
+work = sys.argv[1]
+objects = (16 << 20) // len('{"a":1},')
+open(work + "/payload.json", "w").write('{"items": [' + ",".join(['{"a":1}'] * objects) + "]}")
+# Bytes of no pattern, the same in every run: what the logs search in them
+# costs the same each time.
+for mib in (1, 4):
+    open(work + "/plain-%d" % mib, "wb").write(random.Random(mib).randbytes(mib << 20))
+
+def chain(links, keys):
+    return "".join("a%d: &a%d {%s%s}\n" % (i, i, "<<: *a%d, " % (i - 1) if i else "", keys(i)) for i in range(links))
+
+for keys in (300, 1200):
+    open(work + "/again-%d.yaml" % keys, "w").write(
+        chain(keys // 4, lambda i: ", ".join("k%d: v%d" % (j, i) for j in range(4))))
+for links in (75, 300):
+    open(work + "/adding-%d.yaml" % links, "w").write(
+        chain(links, lambda i: ", ".join("k%d: v" % (4 * i + j) for j in range(4))))
+PY
+
+# peak COMMAND...: the command's peak resident memory, in KiB.
+peak() {
+  /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>&1 || true
+  tail -n 1 "$work/time"
+}
+
+declare -A ins kib
+# measure NAME COMMAND...: the command's instructions and peak memory.
+measure() {
+  local name=$1
+  shift
+  ins[$name]=$(instructions "$@" || true)
+  kib[$name]=$(peak "$@")
+  printf '%-44s %15s %10s\n' "$name" "${ins[$name]}" "${kib[$name]}"
+}
+
+key=$("${run[@]}" kms symmetric-key create --name key-1 --format json |
+  "$python" -c 'import json,sys; print(json.load(sys.stdin)["id"])')
+
+printf '%-44s %15s %10s\n' "command" "instructions" "peak KiB"
+list=("${run[@]}" --folder-id list-folder compute instance list)
+measure "instance list, 1,000 instances" "${list[@]}" --limit 1000
+measure "instance list, 4,000 instances" "${list[@]}" --limit 4000
+measure "logging write, 16 MiB payload" "${run[@]}" logging write --group-id group-1 --message m \
+  --json-file "$work/payload.json"
+measure "  python3 json.load" "$python" -c 'import json, sys; json.load(open(sys.argv[1]))' "$work/payload.json"
+for mib in 1 4; do
+  measure "kms encrypt, $mib MiB" "${run[@]}" kms symmetric-crypto encrypt --id "$key" \
+    --plaintext-file "$work/plain-$mib" --ciphertext-file "$work/cipher-$mib"
+done
+transfer=("${run[@]}" zedoradeduve transfer create --file)
+for keys in 300 1200; do measure "merge chain, $keys keys" "${transfer[@]}" "$work/again-$keys.yaml"; done
+for links in 75 300; do
+  measure "  adding keys, $links links ($((4 * links)) keys)" "${transfer[@]}" "$work/adding-$links.yaml"
+done
+
+echo
+failed=()
+# ratio A B: A over B, to two places.
+ratio() { echo "scale=2; $1 / $2" | bc; }
+# bound NAME FIGURE LIMIT: a figure beside its bound, failed when past it.
+bound() {
+  local mark=""
+  if (($(echo "$2 > $3" | bc))); then
+    mark="  past its bound"
+    failed+=("$1")
+  fi
+  printf '%-52s %10s %10s%s\n' "$1" "$2" "$3" "$mark"
+}
+printf '%-52s %10s %10s\n' "bound" "figure" "limit"
+bound "instance list, 4,000 over 1,000 instances" \
+  "$(ratio "${ins[instance list, 4,000 instances]}" "${ins[instance list, 1,000 instances]}")" 4.5
+bound "logging write, peak over python3's" \
+  "$(ratio "${kib[logging write, 16 MiB payload]}" "${kib[  python3 json.load]}")" 1
+bound "logging write, instructions over python3's" \
+  "$(ratio "${ins[logging write, 16 MiB payload]}" "${ins[  python3 json.load]}")" 2
+bound "kms encrypt, 4 MiB over 1 MiB" "$(ratio "${ins[kms encrypt, 4 MiB]}" "${ins[kms encrypt, 1 MiB]}")" 4.5
+bound "kms encrypt, peak bytes more for each byte more" \
+  "$(ratio "$((kib[kms encrypt, 4 MiB] - kib[kms encrypt, 1 MiB]))" 3072)" 4.5
+bound "merge chain, 1,200 over 300 keys" \
+  "$(ratio "${ins[merge chain, 1200 keys]}" "${ins[merge chain, 300 keys]}")" 4.5
+
+if ((check && ${#failed[@]} > 0)); then
+  printf 'past its bound: %s\n' "${failed[@]}" >&2
+  exit 1
+fi
