@@ -129,9 +129,9 @@ Result<std::string> IamTokenMiddleware::UpdateToken(const Context& ctx, const Su
                                : authenticator_->CreateIAMTokenForServiceAccount(token_ctx, subject.substr(3));
   if (!reply.ok()) return sdkerrors::WithMessage(reply.error(), "iam token create failed");
   // The token goes into a header of every call: a value no header may carry
-  // would make the runtime refuse each one.
+  // would make the runtime refuse each one. (An empty one the authenticator
+  // refuses, for the commands that print it too.)
   const std::string source = subject.empty() ? authenticator_->TokenSource() : "the IAM token service";
-  if (reply->iam_token.empty()) return fendral::errors::Plain(source + " gave an empty IAM token");
   ORU_RETURN_IF_ERROR(CheckIAMTokenHeader(reply->iam_token, source));
   std::chrono::system_clock::time_point expires_at;
   if (const char* invalid = InvalidExpiry(reply->expires_at)) {

@@ -202,9 +202,6 @@ Result<CreateIamTokenResponse> instanceServiceAccountCredentials::iamToken(const
          "Failed to unmarshal instance metadata service SA token response body.\nError: " + reply.error()->Text());
     return sdkerrors::WithMessage(reply.error(), "body unmarshal failed");
   }
-  // No call can carry an empty token: it is refused here, for the commands
-  // that print the token as for those that send it.
-  if (reply->access_token.empty()) return fendral::errors::Plain(TokenSource() + " gave an empty IAM token");
   CreateIamTokenResponse out;
   out.iam_token = reply->access_token;
   google::protobuf::Timestamp expires;

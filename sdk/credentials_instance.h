@@ -30,9 +30,10 @@ class instanceServiceAccountCredentials final : public NonExchangeableCredential
   instanceServiceAccountCredentials(std::string metadata_service_addr, MetadataHTTPClient client);
 
   // The token and its expiry: one second before the service's "expires_in"
-  // runs out, in whole seconds. A reply without a token, or with an empty
-  // one, is refused ("the instance metadata service gave an empty IAM
-  // token"). Of a reply whose body does not read as JSON, where a token it
+  // runs out, in whole seconds. A reply without a token gives an empty one,
+  // which the SDK refuses as every empty token ("the instance metadata
+  // service gave an empty IAM token"). Of a reply whose body does not read
+  // as JSON, where a token it
   // carries cannot be found, the log and the errors write the status code
   // alone. Errors read "failed to get compute instance service account
   // token from instance metadata service: GET <url>: <cause>".

@@ -172,10 +172,6 @@ TEST(InstanceServiceAccountTest, FailuresNameTheRequest) {
       {"a token in a header of a reply written as a form",
        WithDebugHeader(Response("200 OK", "access_token=t1.secret")),
        "body unmarshal failed: metadata reply: not valid JSON at byte 1"},
-      // No call can carry an empty token.
-      {"no token", Response("200 OK", "{}"), "the instance metadata service gave an empty IAM token"},
-      {"an empty token", Response("200 OK", R"({"access_token":"","expires_in":3600})"),
-       "the instance metadata service gave an empty IAM token"},
       {"a lifetime past a double's range", Response("200 OK", R"({"access_token":"t1.secret","expires_in":1e400})"),
        "body unmarshal failed: metadata reply: expires_in is a number past a double's range, not an integer"},
       {"a NUL after the reply",

@@ -55,10 +55,15 @@ CreateIamTokenResponse TokenFromReply(const gp::Message& reply) {
   return out;
 }
 
-// A token the run holds is one of its secrets: no message or log line shows
-// it, a peer's text that repeats it included.
-Result<CreateIamTokenResponse> Held(Result<CreateIamTokenResponse> token) {
-  if (token.ok()) pkg::logutil::RegisterSecret(token->iam_token);
+// Every token the run holds passes here, whatever its source (the token
+// exchange, the credentials, a service account). It is one of the run's
+// secrets: no message or log line shows it, a peer's text that repeats it
+// included. An empty one is refused, naming `source`: no call can carry it,
+// and no command prints it.
+Result<CreateIamTokenResponse> Held(Result<CreateIamTokenResponse> token, const std::string& source) {
+  if (!token.ok()) return token;
+  if (token->iam_token.empty()) return fendral::errors::Plain(source + " gave an empty IAM token");
+  pkg::logutil::RegisterSecret(token->iam_token);
   return token;
 }
 
@@ -203,9 +208,11 @@ Result<CreateIamTokenResponse> SDK::CreateIAMToken(const Context& ctx) {
     auto reply = NewMessage(create, false);
     ORU_RETURN_IF_ERROR(
         grpcclient::InvokeUnary(GetConn("iam"), ctx, std::string(kIamTokenCreateMethod), *request, reply.get(), {}));
-    return Held(TokenFromReply(*reply));
+    return Held(TokenFromReply(*reply), TokenSource());
   }
-  if (auto* non = dynamic_cast<NonExchangeableCredentials*>(conf_.Credentials.get())) return Held(non->IAMToken(ctx));
+  if (auto* non = dynamic_cast<NonExchangeableCredentials*>(conf_.Credentials.get())) {
+    return Held(non->IAMToken(ctx), non->TokenSource());
+  }
   return fendral::errors::Plain("credentials type " + TypeName(conf_.Credentials.get()) + " is not supported yet");
 }
 
@@ -222,7 +229,7 @@ Result<CreateIamTokenResponse> SDK::CreateIAMTokenForServiceAccount(const Contex
   auto reply = NewMessage(create, false);
   ORU_RETURN_IF_ERROR(grpcclient::InvokeUnary(GetConn("iam"), ctx, std::string(kIamTokenCreateForServiceAccountMethod),
                                               *request, reply.get(), {}));
-  return Held(TokenFromReply(*reply));
+  return Held(TokenFromReply(*reply), "the IAM token service");
 }
 
 }  // namespace sdk

@@ -239,6 +239,9 @@ class SDK : public Authenticator {
   // one that cannot be.
   fendral::errors::Error Resolve(const pkg::context::Context& ctx, const std::vector<Resolver*>& resolvers);
 
+  // Every token these give is a secret of the run; an empty one is refused
+  // as "<TokenSource()> gave an empty IAM token", a service account's as
+  // "the IAM token service gave an empty IAM token".
   fendral::errors::Result<CreateIamTokenResponse> CreateIAMToken(const pkg::context::Context& ctx) override;
   std::string TokenSource() const override;
   fendral::errors::Result<CreateIamTokenResponse> CreateIAMTokenForServiceAccount(

@@ -9,6 +9,7 @@
 #include "pkg/grpcstatus/status.h"
 #include "pkg/logutil/hider.h"
 #include "sdk/core_schemas.h"
+#include "sdk/credentials_kinds.h"
 #include "sdk/pkg/grpcclient/invoker.h"
 #include "tests/support/hang_guard.h"
 #include "tests/testcloud/iam_tokens.h"
@@ -177,6 +178,40 @@ TEST_F(SDKTest, FailedTokenRequestFailsTheCallUnauthenticated) {
   auto [status, found] = pkg::grpcstatus::FromError(result.error());
   EXPECT_EQ(status->code, pkg::grpcstatus::Code::kUnauthenticated);
   EXPECT_EQ(status->message, "iam token create failed: rpc error: code = Unavailable desc = iam down");
+  EXPECT_TRUE(cloud_->Calls(kGet).empty());
+}
+
+// Every token the SDK holds passes one check: an empty one is refused,
+// naming where it came from, whether the command prints it or sends it.
+TEST_F(SDKTest, AnEmptyTokenIsRefusedNamingItsSource) {
+  for (std::string_view method : {kIamTokenCreateMethod, kIamTokenCreateForServiceAccountMethod}) {
+    cloud_->SetHandler(std::string(method), [](const RecordedCall&, Reply& reply) {
+      reply.Add();
+      return grpc::Status::OK;
+    });
+  }
+  const auto ctx = pkg::context::Context::Background();
+  auto given = Make(NewIAMTokenCredentials("", "the federation sign-in"));
+  const struct {
+    const char* what;
+    fendral::errors::Result<CreateIamTokenResponse> token;
+    std::string message;
+  } rows[] = {
+      {"exchanged", Make(std::make_shared<OAuth>())->CreateIAMToken(ctx),
+       "the IAM token service gave an empty IAM token"},
+      {"given by the credentials", given->CreateIAMToken(ctx), "the federation sign-in gave an empty IAM token"},
+      {"of a service account", Make(std::make_shared<FixedToken>())->CreateIAMTokenForServiceAccount(ctx, "sa-1"),
+       "the IAM token service gave an empty IAM token"},
+  };
+  for (const auto& row : rows) {
+    ASSERT_FALSE(row.token.ok()) << row.what;
+    EXPECT_EQ(fendral::errors::TextOf(row.token.error()), row.message) << row.what;
+  }
+  auto call = Get(*given, "compute");
+  auto [status, found] = pkg::grpcstatus::FromError(call.error());
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, pkg::grpcstatus::Code::kUnauthenticated);
+  EXPECT_EQ(status->message, "iam token create failed: the federation sign-in gave an empty IAM token");
   EXPECT_TRUE(cloud_->Calls(kGet).empty());
 }
 

@@ -28,6 +28,7 @@ using tests::testcloud::TestCloud;
 namespace rm = ::zarvok::cloud::resourcemanager::v1;
 
 constexpr char kTokenCreate[] = "/zarvok.cloud.iam.v1.IamTokenService/Create";
+constexpr char kTokenCreateForServiceAccount[] = "/zarvok.cloud.iam.v1.IamTokenService/CreateForServiceAccount";
 constexpr char kFolders[] = "zarvok.cloud.resourcemanager.v1.FolderService";
 constexpr char kOAuthToken[] = "oauth-token-of-user-1";
 
@@ -67,11 +68,14 @@ class HostilePeerTest : public ::testing::Test {
     });
   }
 
-  // Calls other than the token request and the endpoint listing.
+  // Calls other than the token requests and the endpoint listing.
   size_t CallsBeyondTheToken() const {
     size_t n = 0;
     for (const auto& call : cloud_->Calls()) {
-      if (call.method != kTokenCreate && call.method.find("ApiEndpointService") == std::string::npos) ++n;
+      if (call.method != kTokenCreate && call.method != kTokenCreateForServiceAccount &&
+          call.method.find("ApiEndpointService") == std::string::npos) {
+        ++n;
+      }
     }
     return n;
   }
@@ -124,12 +128,33 @@ TEST_F(HostilePeerTest, ATokenNoHeaderMayCarryIsRefusedBeforeAnyCall) {
         << from_env.err;
     EXPECT_TRUE(cloud_->Calls().empty());
   }
-  cloud_->ClearCalls();
-  AnswerTokens("", 2000000000);
-  RunResult empty = Run({"resource-manager", "folder", "list"});
-  EXPECT_EQ(empty.exit_code, 1);
-  EXPECT_NE(empty.err.find("the IAM token service gave an empty IAM token"), std::string::npos) << empty.err;
-  EXPECT_EQ(CallsBeyondTheToken(), 0u);
+  // An empty token: refused by the commands that send it and by those that
+  // print it, from the exchange and from a service account (asked for with
+  // the exchanged token).
+  cloud_->SetHandler(kTokenCreateForServiceAccount, [](const RecordedCall&, Reply& reply) {
+    reply.Add();
+    return grpc::Status::OK;
+  });
+  const struct {
+    std::vector<std::string> args;
+    std::string exchanged;
+  } empty_rows[] = {
+      {{"resource-manager", "folder", "list"}, ""},
+      {{"iam", "create-token"}, ""},
+      {{"--impersonate-service-account-id", "sa-1", "iam", "create-token"}, "iam-token-1"},
+      {{"--impersonate-service-account-id", "sa-1", "resource-manager", "folder", "list"}, "iam-token-1"},
+  };
+  for (const auto& row : empty_rows) {
+    SCOPED_TRACE(row.args[0] + " " + row.args.back());
+    cloud_->ClearCalls();
+    AnswerTokens(row.exchanged, 2000000000);
+    RunResult empty = Run(row.args);
+    EXPECT_EQ(empty.exit_code, 1);
+    EXPECT_EQ(empty.out, "");
+    EXPECT_NE(empty.err.find("the IAM token service gave an empty IAM token"), std::string::npos) << empty.err;
+    EXPECT_EQ(CallsBeyondTheToken(), 0u);
+    EXPECT_EQ(cloud_->Calls(kTokenCreateForServiceAccount).size(), row.exchanged.empty() ? 0u : 1u);
+  }
 }
 
 // The instance metadata service as the token's source: a token no header
