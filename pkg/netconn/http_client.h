@@ -66,7 +66,8 @@ inline constexpr std::chrono::milliseconds kPeerSilence{13000};
 struct HttpResponse;  // below
 
 struct HttpOptions {
-  // Connecting gives up after this long; zero sets no limit of its own.
+  // Connecting (the lookup, the dial, a proxy's tunnel and the TLS
+  // handshake) gives up after this long; zero sets no limit of its own.
   std::chrono::milliseconds connect_timeout{10000};
   // The whole exchange ends after this long, or earlier when the context
   // ends; zero leaves only the context.
