@@ -484,6 +484,9 @@ TEST_F(ServerlessFunctionTest, InvokeReadsTheReplyAsWebServersSendIt) {
       {"/hints?integration=raw",
        Answer{.raw = "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n"
                      "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nhinted!"}},
+      {"/interim?integration=raw",
+       Answer{.raw = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\n\r\n"
+                     "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nran!"}},
       {"/gzip?integration=raw",
        Answer{.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" + chunk(gzipped) + "0\r\n\r\n"}},
       {"/unknown-coding?integration=raw",
@@ -520,6 +523,7 @@ TEST_F(ServerlessFunctionTest, InvokeReadsTheReplyAsWebServersSendIt) {
   });
   AddFunction("fn20", "function-t", {}, server.URL() + "/hints");
   AddFunction("fn21", "function-u", {}, server.URL() + "/gzip");
+  AddFunction("fn26", "function-z", {}, server.URL() + "/interim");
   AddFunction("fn22", "function-v", {}, server.URL() + "/unknown-coding");
   AddFunction("fn23", "function-w", {}, server.URL() + "/bare-lf");
   AddFunction("fn24", "function-x", {}, echo.URL() + "/echo");
@@ -538,6 +542,7 @@ TEST_F(ServerlessFunctionTest, InvokeReadsTheReplyAsWebServersSendIt) {
   };
   const std::vector<Case> cases = {
       {.name = "103 Early Hints, then 200: the 200's body", .args = {"fn20"}, .out = "hinted!\n"},
+      {.name = "100 Continue and 102 Processing, then 200", .args = {"fn26", "-d", "x"}, .out = "ran!\n"},
       {.name = "gzip, chunked: decoded", .args = {"fn21", "-d", "x"}, .out = "decoded by gzip\n"},
       {.name = "a transfer coding the client cannot decode: refused by name",
        .args = {"fn22"},
