@@ -6,6 +6,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -17,9 +19,9 @@
 #include <fmt/format.h>
 
 #include "fendral/errors/wrapper.h"
-#include "pkg/fs/path_error.h"
 #include "pkg/logutil/hider.h"
 #include "pkg/netconn/authority.h"
+#include "pkg/netconn/curl_failure.h"
 #include "pkg/netconn/lookup.h"
 #include "pkg/netconn/peer_text.h"
 #include "pkg/netconn/proxy.h"
@@ -86,30 +88,12 @@ std::vector<std::string> HeaderLines(const HttpRequest& request) {
 // while it is sent is read all the same), and it has no type of its own.
 constexpr const char* kLeftOut[] = {"Accept:", "Expect:", "Content-Type:"};
 
-// The codings libcurl decodes; any other a reply names is refused by name.
-bool Decodable(std::string_view coding) {
-  return coding == "identity" || coding == "chunked" || coding == "gzip" || coding == "x-gzip" || coding == "deflate";
-}
-
 // The value of the first header of that name, in any letter case; "" without one.
 std::string HeaderValue(const HttpHeaders& headers, std::string_view name) {
   for (const auto& [key, value] : headers) {
     if (pkg::strutil::ToLower(key) == name) return value;
   }
   return "";
-}
-
-// The message of a libcurl error the tool has no words of its own for:
-// libcurl's, lower-case first, with any secret of the run that a peer's text
-// repeats hidden.
-std::string CurlWords(CURLcode code, const char* buffer) {
-  std::string words = buffer != nullptr && buffer[0] != '\0' ? buffer : curl_easy_strerror(code);
-  while (!words.empty() && (words.back() == '\n' || words.back() == '.')) words.pop_back();
-  if (!words.empty() && std::isupper(static_cast<unsigned char>(words[0])) &&
-      (words.size() < 2 || !std::isupper(static_cast<unsigned char>(words[1])))) {
-    words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
-  }
-  return pkg::logutil::HideSecrets(words).value_or(words);
 }
 
 struct Answer {
@@ -133,7 +117,7 @@ class Exchanger {
   Result<Answer> Run();
 
  private:
-  enum class Phase { kConnecting, kHandshake, kSending, kWaiting, kBody };
+  using Phase = CurlPhase;
 
   static size_t OnHeader(char* data, size_t size, size_t n, void* self) {
     return static_cast<Exchanger*>(self)->Header(std::string_view(data, size * n)) ? size * n : 0;
@@ -152,16 +136,43 @@ class Exchanger {
   }
   static CURLcode OnTLSContext(CURL*, void* tls, void* self) {
     // The certificate must name the host, as the tool's other TLS clients
-    // check it: a mismatch is a verification failure with its reason.
+    // check it (a wildcard only as a whole label): a mismatch is a
+    // verification failure with its reason.
     const std::string& host = static_cast<Exchanger*>(self)->url_.host;
-    X509_VERIFY_PARAM* param = SSL_CTX_get0_param(static_cast<SSL_CTX*>(tls));
+    auto* ctx = static_cast<SSL_CTX*>(tls);
+    X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
     if (IsIPAddress(host)) {
       X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
     } else {
+      X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
       X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0);
     }
+    // The session's secrets are written nowhere, whatever the environment
+    // asks of the library.
+    SSL_CTX_set_keylog_callback(ctx, nullptr);
     return CURLE_OK;
   }
+
+  // The sockets libcurl dials with, while they are open: one that has a
+  // peer tells a dial that went through from one still going on. libcurl
+  // closes them before it tells how the exchange ended, so a socket that
+  // had its peer when it closed is remembered.
+  static bool HasPeer(curl_socket_t fd) {
+    sockaddr_storage peer;
+    socklen_t len = sizeof peer;
+    return ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0;
+  }
+  static int OnSocket(void* self, curl_socket_t fd, curlsocktype) {
+    static_cast<Exchanger*>(self)->sockets_.push_back(fd);
+    return CURL_SOCKOPT_OK;
+  }
+  static int OnCloseSocket(void* self, curl_socket_t fd) {
+    auto* x = static_cast<Exchanger*>(self);
+    if (HasPeer(fd)) x->reached_ = true;
+    std::erase(x->sockets_, fd);
+    return ::close(fd);
+  }
+  bool Reached() const { return reached_ || std::any_of(sockets_.begin(), sockets_.end(), HasPeer); }
 
   void Touch() { last_activity_ = Clock::now(); }
   bool Header(std::string_view line);
@@ -170,8 +181,8 @@ class Exchanger {
   size_t Read(std::span<char> buf);
   Error Resolve(CURL* easy, Slist& resolved, const std::string& host, int port, Clock::time_point until);
   Error Ended(Phase phase) const;
-  Phase PhaseNow(CURL* easy) const;
-  Error CauseOf(CURL* easy, CURLcode code, const char* words) const;
+  Phase PhaseNow() const;
+  Error CauseOf(CURL* easy, CURLcode code) const;
   Error TooLarge() const {
     return fendral::errors::Newf("the response body is larger than {} bytes", options_.max_body);
   }
@@ -187,9 +198,17 @@ class Exchanger {
   std::string dialed_;
   Clock::time_point last_activity_ = Clock::now();
   bool connected_ = false;
-  // The head being read, and the proxy's answer to the tunnel's request.
+  std::vector<curl_socket_t> sockets_;
+  bool reached_ = false;
+  // The head being read, and the bytes of every head so far, the interim
+  // ones' included.
   HttpResponse resp_;
+  size_t head_bytes_ = 0;
+  // The proxy's answer to the tunnel's request: its head, once whole, and
+  // whether it granted the tunnel.
   std::string tunnel_head_;
+  bool tunnel_answered_ = false;
+  bool tunnel_granted_ = false;
   bool in_head_ = false;
   bool head_done_ = false;
   std::optional<uint64_t> length_;
@@ -209,7 +228,17 @@ bool Exchanger::Header(std::string_view line) {
   Touch();
   if (!connected_) {
     // The proxy's answer to the tunnel's request, before the exchange.
-    if (tunnel_head_.size() + line.size() <= kMaxResponseHead) tunnel_head_.append(line);
+    if (tunnel_head_.size() + line.size() > kMaxResponseHead) {
+      stop_ = fendral::errors::Newf("reading server HTTP response: the response headers are longer than {} bytes",
+                                    kMaxResponseHead);
+      return false;
+    }
+    tunnel_head_.append(line);
+    if (line == "\r\n" || line == "\n") {
+      tunnel_answered_ = true;
+      const size_t blank = tunnel_head_.find(' ');
+      tunnel_granted_ = blank != std::string::npos && tunnel_head_.compare(blank + 1, 1, "2") == 0;
+    }
     return true;
   }
   if (!in_head_) {
@@ -219,10 +248,13 @@ bool Exchanger::Header(std::string_view line) {
     const size_t blank = status_line.find(' ');
     resp_.status_text = blank == std::string::npos ? "" : TrimBlanks(std::string_view(status_line).substr(blank + 1));
   }
-  if (resp_.head.size() + line.size() > kMaxResponseHead) {
+  // Interim heads count too: a peer that sends them without end is bounded
+  // as one long head is.
+  if (head_bytes_ + line.size() > kMaxResponseHead) {
     stop_ = fendral::errors::Newf("the response headers are longer than {} bytes", kMaxResponseHead);
     return false;
   }
+  head_bytes_ += line.size();
   resp_.head.append(line);
   if (line != "\r\n" && line != "\n") return true;
   in_head_ = false;
@@ -355,112 +387,57 @@ Error Exchanger::Resolve(CURL* easy, Slist& resolved, const std::string& host, i
     entry += (first ? "" : ",") + (a->ai_family == AF_INET6 ? "[" + std::string(text) + "]" : std::string(text));
     first = false;
   }
+  // An entry without addresses would leave the lookup to libcurl.
+  if (first) return fendral::errors::Newf("cannot connect to {}: its address is not known", dialed_);
   Append(resolved, entry);
   curl_easy_setopt(easy, CURLOPT_RESOLVE, resolved.get());
   return nullptr;
 }
 
-Exchanger::Phase Exchanger::PhaseNow(CURL* easy) const {
+Exchanger::Phase Exchanger::PhaseNow() const {
   if (head_done_) return Phase::kBody;
   if (connected_) return upload_done_ || !request_.body ? Phase::kWaiting : Phase::kSending;
-  curl_off_t connect_time = 0;
-  curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connect_time);
-  return connect_time > 0 && url_.scheme == "https" ? Phase::kHandshake : Phase::kConnecting;
+  if (!Reached()) return Phase::kConnecting;
+  if (proxy_ && !tunnel_granted_) return Phase::kTunnel;
+  return url_.scheme == "https" ? Phase::kHandshake : Phase::kConnecting;
 }
 
 // Why a wait ended early: the caller's context, or the exchange's own limit
 // or silence bound, named by what was going on.
 Error Exchanger::Ended(Phase phase) const {
+  if (!caller_.Done()) return CurlFailureCause({.code = CURLE_OPERATION_TIMEDOUT, .phase = phase, .remote = dialed_});
   if (phase == Phase::kConnecting) {
-    return fendral::errors::Newf("cannot connect to {}: {}", dialed_,
-                                 caller_.Done() ? fendral::errors::TextOf(caller_.Err()) : "timed out");
+    return fendral::errors::Newf("cannot connect to {}: {}", dialed_, fendral::errors::TextOf(caller_.Err()));
   }
-  if (caller_.Done()) return caller_.Err();
-  switch (phase) {
-    case Phase::kHandshake:
-      return fendral::errors::Plain("timed out during the TLS handshake");
-    case Phase::kSending:
-      return fendral::errors::Plain("timed out sending the request");
-    case Phase::kWaiting:
-      return fendral::errors::Plain("timed out waiting for the response headers");
-    default:
-      return fendral::errors::Plain("timed out reading the response body");
-  }
+  return caller_.Err();
 }
 
 // The tool's words for how libcurl ended the exchange.
-Error Exchanger::CauseOf(CURL* easy, CURLcode code, const char* words) const {
-  long os_errno = 0;
-  curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_errno);
-  char* ip = nullptr;
-  curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &ip);
-  long port = 0;
-  curl_easy_getinfo(easy, CURLINFO_PRIMARY_PORT, &port);
-  const std::string remote = ip != nullptr && ip[0] != '\0' ? JoinHostPort(ip, std::to_string(port)) : dialed_;
+Error Exchanger::CauseOf(CURL* easy, CURLcode code) const {
   if (code == CURLE_OK) return nullptr;
-  // The proxy answered the tunnel's request with a refusal.
-  if (proxy_ && !connected_ && !tunnel_head_.empty()) {
-    return fendral::errors::Newf("failed to do connect handshake, response: {}", pkg::strutil::Quote(tunnel_head_));
+  if (code == CURLE_OPERATION_TIMEDOUT) return Ended(PhaseNow());
+  CurlFailure failure{.code = code,
+                      .phase = PhaseNow(),
+                      .remote = dialed_,
+                      .host = url_.host,
+                      .head_begun = in_head_,
+                      .head_done = head_done_,
+                      .chunked = chunked_,
+                      .length = length_,
+                      .taken = taken_,
+                      .codings = HeaderValue(resp_.headers, "transfer-encoding")};
+  curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &failure.os_errno);
+  curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &failure.verify_result);
+  // The proxy's before the tunnel is granted, the address's own after.
+  char* ip = nullptr;
+  long port = 0;
+  if (curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip != nullptr && ip[0] != '\0' &&
+      curl_easy_getinfo(easy, CURLINFO_PRIMARY_PORT, &port) == CURLE_OK) {
+    failure.remote = JoinHostPort(ip, std::to_string(port));
   }
-  switch (code) {
-    case CURLE_COULDNT_CONNECT:
-      if (os_errno != 0) return fendral::errors::Newf("cannot connect to {}: {}", remote, pkg::fs::ErrnoText(os_errno));
-      break;
-    case CURLE_OPERATION_TIMEDOUT:
-      return Ended(PhaseNow(easy));
-    case CURLE_PEER_FAILED_VERIFICATION: {
-      long verify = X509_V_OK;
-      curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verify);
-      if (verify != X509_V_OK) {
-        return fendral::errors::Newf("cannot verify the server's TLS certificate: {}",
-                                     X509_verify_cert_error_string(verify));
-      }
-      break;
-    }
-    case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-      if (!head_done_) return fendral::errors::Plain("the connection closed before the response headers ended");
-      if (length_) {
-        return fendral::errors::Newf("the connection closed after {} of the {} bytes of the response body", taken_,
-                                     *length_);
-      }
-      return fendral::errors::Plain("the connection closed before the last chunk of the response body");
-    case CURLE_BAD_CONTENT_ENCODING:
-      for (const char* header : {"transfer-encoding", "content-encoding"}) {
-        const std::string codings = HeaderValue(resp_.headers, header);
-        for (size_t at = 0; at <= codings.size();) {
-          const size_t comma = std::min(codings.find(',', at), codings.size());
-          const std::string coding =
-              pkg::strutil::ToLower(TrimBlanks(std::string_view(codings).substr(at, comma - at)));
-          if (!coding.empty() && !Decodable(coding)) {
-            return fendral::errors::Newf("the response's coding {} cannot be decoded (gzip and deflate can)",
-                                         QuotedPeerText(coding));
-          }
-          at = comma + 1;
-        }
-      }
-      break;
-    case CURLE_RECV_ERROR:
-      if (os_errno != 0) return fendral::errors::Newf("cannot read from {}: {}", remote, pkg::fs::ErrnoText(os_errno));
-      // Nothing failed on the connection: libcurl could not read the chunks.
-      if (head_done_ && chunked_) return fendral::errors::Plain("the chunks of the response body are malformed");
-      break;
-    case CURLE_SEND_ERROR:
-      if (os_errno != 0) return fendral::errors::Newf("cannot send to {}: {}", remote, pkg::fs::ErrnoText(os_errno));
-      break;
-    case CURLE_SSL_CONNECT_ERROR:
-      if (os_errno != 0) return fendral::errors::Newf("TLS handshake failed: {}", pkg::fs::ErrnoText(os_errno));
-      return fendral::errors::Plain("TLS handshake failed");
-    case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_WEIRD_SERVER_REPLY:
-      // libcurl refuses a head it cannot read before passing on the line.
-      if (in_head_) return fendral::errors::Plain("the response headers are malformed");
-      if (!head_done_) return fendral::errors::Plain("the response does not start with an HTTP/1.x status line");
-      break;
-    default:
-      break;
-  }
-  return fendral::errors::Plain(CurlWords(code, words));
+  failure.tls = url_.scheme == "https" && failure.phase != Phase::kConnecting && failure.phase != Phase::kTunnel;
+  if (proxy_ && tunnel_answered_ && !tunnel_granted_) failure.refusal = tunnel_head_;
+  return CurlFailureCause(failure);
 }
 
 Result<Answer> Exchanger::Run() {
@@ -476,7 +453,6 @@ Result<Answer> Exchanger::Run() {
   std::unique_ptr<CURL, void (*)(CURL*)> easy(curl_easy_init(), curl_easy_cleanup);
   if (!easy) return fendral::errors::Plain("cannot set up an HTTP exchange");
   CURL* e = easy.get();
-  char words[CURL_ERROR_SIZE] = {};
   Slist headers, proxy_headers, resolved;
 
   // The proxy of an https address from the environment, by the tool's one
@@ -490,6 +466,9 @@ Result<Answer> Exchanger::Run() {
     auto [proxy_host, proxy_port] = SplitHostPort(proxy_->host);
     ORU_RETURN_IF_ERROR(Resolve(e, resolved, proxy_host, std::atoi(proxy_port.c_str()), connect_until));
     curl_easy_setopt(e, CURLOPT_PROXY, ("http://" + proxy_->host).c_str());
+    // The tool's rule has already exempted what NO_PROXY names: libcurl's
+    // own reading of it (no_proxy first) has no say.
+    curl_easy_setopt(e, CURLOPT_NOPROXY, "");
     curl_easy_setopt(e, CURLOPT_HTTPPROXYTUNNEL, 1L);
     curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 0L);
     curl_easy_setopt(e, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
@@ -510,16 +489,20 @@ Result<Answer> Exchanger::Run() {
   curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
   curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, words);
   curl_easy_setopt(e, CURLOPT_USERAGENT, "oru");
   curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout.count()));
+  curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Exchanger::OnTLSContext);
   curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, this);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Exchanger::OnHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Exchanger::OnBody);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &Exchanger::OnSocket);
+  curl_easy_setopt(e, CURLOPT_SOCKOPTDATA, this);
+  curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &Exchanger::OnCloseSocket);
+  curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, this);
   curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Exchanger::OnPrereq);
   curl_easy_setopt(e, CURLOPT_PREREQDATA, this);
   for (const std::string& line : HeaderLines(request_)) Append(headers, line);
@@ -561,7 +544,7 @@ Result<Answer> Exchanger::Run() {
     const auto now = Clock::now();
     const bool silent = options_.idle_timeout.count() > 0 && now - last_activity_ >= options_.idle_timeout;
     if (caller_.Done() || now >= deadline || silent) {
-      stop_ = Ended(PhaseNow(e));
+      stop_ = Ended(PhaseNow());
       code = CURLE_ABORTED_BY_CALLBACK;
       break;
     }
@@ -575,7 +558,7 @@ Result<Answer> Exchanger::Run() {
   if (char* to = nullptr; curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &to) == CURLE_OK && to != nullptr) {
     answer.redirect_to = to;
   }
-  const Error err = ended_as_asked_ ? nullptr : stop_ ? stop_ : CauseOf(e, code, words);
+  const Error err = ended_as_asked_ ? nullptr : stop_ ? stop_ : CauseOf(e, code);
   curl_multi_remove_handle(multi.get(), e);
   if (!head_done_) {
     if (err) return err;
