@@ -2,7 +2,7 @@
 # links them from their static archives (glibc stays dynamic).
 find_package(PkgConfig REQUIRED)
 
-set(ORU_STATIC_PKGS grpc++ protobuf re2 yaml-0.1 libcurl libzip uuid libutf8proc ldns openssl expat)
+set(ORU_STATIC_PKGS grpc++ protobuf re2 yaml-0.1 libzip uuid libutf8proc ldns openssl expat)
 pkg_check_modules(ORU_PKGS REQUIRED ${ORU_STATIC_PKGS})
 
 # pkg-config --static gives the full archive closure; systemd has no archive
@@ -27,8 +27,19 @@ foreach(item ${static_libs})
   endif()
 endforeach()
 
+# libcurl, the client of every HTTP exchange, is the one scripts/build-libcurl
+# builds from Debian's source package for HTTP and HTTPS alone: Debian's own
+# archive is built with LDAP, RTMP, SSH and GSSAPI, whose closure has no
+# static GSSAPI library. It needs only OpenSSL and zlib, linked above.
+set(ORU_LIBCURL_DIR /opt/oru/libcurl CACHE PATH "where scripts/build-libcurl installed the static libcurl")
+if(NOT EXISTS ${ORU_LIBCURL_DIR}/lib/libcurl.a OR NOT EXISTS ${ORU_LIBCURL_DIR}/include/curl/curl.h)
+  message(FATAL_ERROR "no static libcurl in ${ORU_LIBCURL_DIR}: run scripts/install-deps")
+endif()
+
 add_library(oru_deps INTERFACE)
-target_link_libraries(oru_deps INTERFACE ${static_items} -lpthread -ldl -lm)
+target_include_directories(oru_deps BEFORE INTERFACE ${ORU_LIBCURL_DIR}/include)
+target_compile_definitions(oru_deps INTERFACE CURL_STATICLIB)
+target_link_libraries(oru_deps INTERFACE ${ORU_LIBCURL_DIR}/lib/libcurl.a ${static_items} -lpthread -ldl -lm)
 find_path(NLOHMANN_INCLUDE nlohmann/json.hpp REQUIRED)
 target_include_directories(oru_deps INTERFACE ${NLOHMANN_INCLUDE})
 

@@ -184,9 +184,9 @@ TEST(InstanceServiceAccountTest, FailuresNameTheRequest) {
        "reponse read failed: the connection closed after 8 of the 100 bytes of the response body"},
       // A chunk size that would wrap the read offset back onto itself.
       {"wrapping chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFEC\r\nxxxxxxxx",
-       "reponse read failed: the response body is larger than 1048576 bytes"},
+       "reponse read failed: the chunks of the response body are malformed"},
       {"chunk size that is no number", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nZZ\r\n\r\n",
-       "reponse read failed: the chunk size line \"ZZ\" is not a hexadecimal number"},
+       "reponse read failed: the chunks of the response body are malformed"},
   };
   for (const auto& c : cases) {
     pkg::logutil::ForgetSecrets();

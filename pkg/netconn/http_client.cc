@@ -1,22 +1,29 @@
 #include "pkg/netconn/http_client.h"
 
 #include <arpa/inet.h>
+#include <curl/curl.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <optional>
-#include <tuple>
 
 #include <fmt/format.h>
 
 #include "fendral/errors/wrapper.h"
 #include "pkg/logutil/hider.h"
 #include "pkg/netconn/authority.h"
-#include "pkg/netconn/conn.h"
+#include "pkg/netconn/curl_failure.h"
+#include "pkg/netconn/lookup.h"
+#include "pkg/netconn/peer_text.h"
 #include "pkg/netconn/proxy.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"
@@ -27,24 +34,8 @@ namespace {
 
 using fendral::errors::Error;
 using fendral::errors::Result;
-
-// The longest chunk size line taken, extensions included.
-constexpr size_t kMaxChunkLine = 4096;
-
-std::string Trim(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return "";
-  return std::string(s.substr(b, s.find_last_not_of(" \t") - b + 1));
-}
-
-// A peer's text for a message: quoted, and cut when it is long.
-std::string Shown(std::string_view text) {
-  constexpr size_t kShown = 64;
-  if (text.size() <= kShown) return pkg::strutil::Quote(text);
-  std::string cut(text.substr(0, kShown));
-  pkg::logutil::HideCutSecret(&cut);
-  return pkg::strutil::Quote(cut) + "...";
-}
+using Clock = pkg::context::Clock;
+using Millis = std::chrono::milliseconds;
 
 std::string Bracketed(const std::string& host) { return host.find(':') != std::string::npos ? "[" + host + "]" : host; }
 
@@ -58,419 +49,44 @@ std::string HostShown(const URL& u) {
   return default_port ? Bracketed(u.host) : HostPort(u);
 }
 
-// The connection of one exchange. Every wait ends at the exchange's
-// deadline (its own limit or the caller's context, whichever comes first),
-// and every read looks at the deadline first, so a peer that never stops
-// sending is held to it as well as one that never sends. With `idle` set,
-// each wait for the peer (its next bytes, room for ours, the TLS handshake)
-// also ends after that long: a peer that has gone silent, however long the
-// exchange may take as a whole.
-class Link {
- public:
-  Link(Conn& conn, const pkg::context::Context& caller, const pkg::context::Context& bounded, Millis idle = Millis(0))
-      : conn_(conn), caller_(caller), bounded_(bounded), idle_(idle) {}
+std::string AddressOf(const URL& u) { return u.scheme + "://" + HostShown(u) + u.request_uri; }
 
-  Error StartTLS(const std::string& host) {
-    const auto until = idle_.count() > 0 ? Clock::now() + idle_ : Clock::time_point::max();
-    if (Error err = conn_.StartTLS(bounded_, {.server_name = host}, until)) {
-      return bounded_.Done() || Clock::now() >= until ? Ended("during the TLS handshake") : err;
-    }
-    return nullptr;
-  }
+bool IsIPAddress(const std::string& host) {
+  in_addr a4;
+  in6_addr a6;
+  return inet_pton(AF_INET, host.c_str(), &a4) == 1 || inet_pton(AF_INET6, host.c_str(), &a6) == 1;
+}
 
-  Error Write(std::string_view data) {
-    if (bounded_.Done()) return Ended("sending the request");
-    Wait wait(*this);
-    if (Error err = conn_.WriteAll(wait.ctx, data)) return wait.ctx.Done() ? Ended("sending the request") : err;
-    return nullptr;
-  }
+// libcurl is set up once per process, by the first exchange: a run that
+// makes none never pays for it.
+void InitCurl() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
-  // Appends what arrives to buf; 0 at the end of the stream. `phase` says
-  // what was going on, for a time-out.
-  Result<size_t> Read(std::string* buf, std::string_view phase) {
-    if (bounded_.Done()) return Ended(phase);
-    Wait wait(*this);
-    auto n = conn_.ReadSome(wait.ctx, buf);
-    if (!n.ok() && wait.ctx.Done()) return Ended(phase);
-    return n;
-  }
-
- private:
-  // One wait for the peer: the exchange's context, bounded by `idle` too.
-  struct Wait {
-    explicit Wait(const Link& link) {
-      if (link.idle_.count() > 0) {
-        std::tie(ctx, cancel) = link.bounded_.WithTimeout(link.idle_);
-      } else {
-        ctx = link.bounded_;
-      }
-    }
-    ~Wait() {
-      if (cancel) cancel();
-    }
-    pkg::context::Context ctx;
-    pkg::context::CancelFunc cancel;
-  };
-
-  // Why a wait ended early: the caller's context, or the exchange's own
-  // limit or silence bound. A link without a limit of its own (the CONNECT
-  // handshake of a dial) says of its silence bound what the end of its
-  // context says.
-  Error Ended(std::string_view phase) const {
-    if (caller_.Done()) return caller_.Err();
-    if (&caller_ == &bounded_) return pkg::context::DeadlineExceeded();
-    return fendral::errors::Plain(fmt::format("timed out {}", phase));
-  }
-
-  Conn& conn_;
-  const pkg::context::Context& caller_;
-  const pkg::context::Context& bounded_;
-  const Millis idle_;
+struct FreeSlist {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+using Slist = std::unique_ptr<curl_slist, FreeSlist>;
 
-constexpr std::string_view kReadingHead = "waiting for the response headers";
-constexpr std::string_view kReadingBody = "reading the response body";
+void Append(Slist& list, const std::string& line) { list.reset(curl_slist_append(list.release(), line.c_str())); }
 
-// Reads until the blank line that ends a head; gives the head's length.
-Result<size_t> ReadHead(Link& link, std::string* buf) {
-  for (;;) {
-    if (size_t pos = buf->find("\r\n\r\n"); pos != std::string::npos && pos + 4 <= kMaxResponseHead) return pos + 4;
-    if (buf->size() >= kMaxResponseHead) {
-      return fendral::errors::Newf("the response headers are longer than {} bytes", kMaxResponseHead);
-    }
-    ORU_ASSIGN_OR_RETURN(size_t n, link.Read(buf, kReadingHead));
-    if (n == 0) return fendral::errors::Plain("the connection closed before the response headers ended");
-  }
+// The header lines the request carries after those libcurl writes itself
+// (the request line, Host, User-Agent and the body's framing): the caller's
+// in their order, then the tool's own. A body goes unencoded, and each
+// exchange has a connection of its own.
+std::vector<std::string> HeaderLines(const HttpRequest& request) {
+  std::vector<std::string> lines;
+  for (const auto& [name, value] : request.headers) lines.push_back(name + ": " + value);
+  lines.emplace_back("Accept-Encoding: identity");
+  lines.emplace_back("Connection: close");
+  return lines;
 }
 
-// The status line and headers of a head of `size` bytes at the start of buf.
-Result<HttpResponse> ParseHead(const std::string& buf, size_t size) {
-  HttpResponse resp;
-  resp.head = buf.substr(0, size);
-  const size_t line_end = resp.head.find("\r\n");
-  const std::string line = resp.head.substr(0, line_end);
-  // "HTTP/1.1 200 OK": the version, a blank, three digits, then the reason.
-  const bool well_formed = line.size() >= 12 && line.rfind("HTTP/1.", 0) == 0 && line[8] == ' ' &&
-                           std::all_of(line.begin() + 9, line.begin() + 12, ::isdigit) &&
-                           (line.size() == 12 || line[12] == ' ');
-  if (!well_formed) {
-    return fendral::errors::Newf("the response does not start with an HTTP/1.x status line: {}", Shown(line));
-  }
-  resp.status_text = line.substr(9);
-  resp.status = std::atoi(line.substr(9, 3).c_str());
-  resp.header = resp.head.substr(line_end + 2, size - line_end - 4);
-  for (size_t pos = line_end + 2; pos + 2 < size;) {
-    size_t eol = resp.head.find("\r\n", pos);
-    std::string_view header_line(resp.head.data() + pos, eol - pos);
-    pos = eol + 2;
-    size_t colon = header_line.find(':');
-    if (colon == std::string_view::npos) continue;
-    resp.headers.emplace_back(std::string(header_line.substr(0, colon)), Trim(header_line.substr(colon + 1)));
-  }
-  return resp;
-}
-
-// How the body's end is known.
-struct Framing {
-  enum Kind { kNone, kChunked, kLength, kClose } kind = kClose;
-  uint64_t length = 0;
-};
-
-// A decimal Content-Length, or an error for anything else.
-Result<uint64_t> ParseLength(const std::string& text) {
-  uint64_t value = 0;
-  if (text.empty() || text.size() > 19 || !std::all_of(text.begin(), text.end(), ::isdigit)) {
-    return fendral::errors::Newf("the response's Content-Length {} is not a number of bytes", Shown(text));
-  }
-  for (char c : text) value = value * 10 + static_cast<uint64_t>(c - '0');
-  return value;
-}
-
-Result<Framing> FramingOf(const HttpResponse& resp, const std::string& method) {
-  if (method == "HEAD" || resp.status / 100 == 1 || resp.status == 204 || resp.status == 304) {
-    return Framing{Framing::kNone};
-  }
-  std::optional<uint64_t> length;
-  bool chunked = false;
-  for (const auto& [name, value] : resp.headers) {
-    std::string lower = pkg::strutil::ToLower(name);
-    if (lower == "transfer-encoding" && pkg::strutil::ToLower(value).find("chunked") != std::string::npos) chunked = true;
-    if (lower != "content-length") continue;
-    ORU_ASSIGN_OR_RETURN(uint64_t n, ParseLength(value));
-    if (length && *length != n) {
-      return fendral::errors::Newf("the response gives two different lengths, {} and {} bytes", *length, n);
-    }
-    length = n;
-  }
-  if (chunked) return Framing{Framing::kChunked};
-  if (length) return Framing{Framing::kLength, *length};
-  return Framing{Framing::kClose};
-}
-
-// Where a body's bytes go: into a string of at most `max` bytes, or piece
-// by piece to a sink, with no bound of their own. A string that `cuts`
-// takes its first `max` bytes of a longer body and is then full: the
-// reading ends there, without an error.
-class BodyOut {
- public:
-  BodyOut(std::string* body, size_t max, bool cuts = false) : body_(body), max_(max), cuts_(cuts) {}
-  explicit BodyOut(BodySink sink) : sink_(std::move(sink)), max_(UINT64_MAX) {}
-
-  // The bytes taken so far.
-  uint64_t taken() const { return taken_; }
-  // The most bytes that may still come.
-  uint64_t room() const { return max_ - taken_; }
-  // The most bytes that one piece of the body may announce.
-  uint64_t announceable() const { return cuts_ ? UINT64_MAX : room(); }
-  // Whether a longer body was cut at `max` bytes.
-  bool cut() const { return cut_; }
-  Error TooLarge() const { return fendral::errors::Newf("the response body is larger than {} bytes", max_); }
-
-  Error Put(std::string_view piece) {
-    if (piece.empty()) return nullptr;
-    if (piece.size() > room()) {
-      if (!cuts_) return TooLarge();
-      piece = piece.substr(0, static_cast<size_t>(room()));
-      cut_ = true;
-    }
-    taken_ += piece.size();
-    if (sink_) return sink_(piece);
-    body_->append(piece);
-    if (cut_) pkg::logutil::HideCutSecret(body_);
-    return nullptr;
-  }
-
- private:
-  std::string* body_ = nullptr;
-  BodySink sink_;
-  uint64_t max_;
-  bool cuts_ = false;
-  bool cut_ = false;
-  uint64_t taken_ = 0;
-};
-
-// The size of the chunk a size line announces, at most what `out` takes:
-// hex digits, then optional blanks and extensions after ";".
-Result<uint64_t> ParseChunkSize(std::string_view line, const BodyOut& out) {
-  std::string_view digits = line.substr(0, line.find(';'));
-  while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t')) digits.remove_suffix(1);
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), ::isxdigit)) {
-    return fendral::errors::Newf("the chunk size line {} is not a hexadecimal number", Shown(line));
-  }
-  const uint64_t room = out.announceable();
-  uint64_t size = 0;
-  for (char c : digits) {
-    uint64_t digit = static_cast<uint64_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                                                                                        : std::tolower(c) - 'a' + 10);
-    // size * 16 + digit <= room, checked before it is computed.
-    if (size > (room - std::min<uint64_t>(digit, room)) / 16 || digit > room) return out.TooLarge();
-    size = size * 16 + digit;
-  }
-  return size;
-}
-
-// Passes exactly `want` more bytes to out, or as many as it takes when it
-// cuts, starting with what buf holds; what arrives beyond them is left in
-// buf. `closed` says what a closed connection means here.
-Error ReadExactly(Link& link, std::string* buf, BodyOut& out, uint64_t want, const std::function<Error()>& closed) {
-  for (;;) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(want, buf->size()));
-    ORU_RETURN_IF_ERROR(out.Put(std::string_view(*buf).substr(0, n)));
-    buf->erase(0, n);
-    want -= n;
-    if (want == 0 || out.cut()) return nullptr;
-    ORU_ASSIGN_OR_RETURN(size_t got, link.Read(buf, kReadingBody));
-    if (got == 0) return closed();
-  }
-}
-
-// `closed` is set when the connection closed before the body's end.
-Error ReadChunked(Link& link, std::string buf, BodyOut& out, bool* closed) {
-  auto closed_in_chunks = [closed] {
-    *closed = true;
-    return fendral::errors::Plain("the connection closed before the last chunk of the response body");
-  };
-  for (;;) {
-    size_t eol;
-    while ((eol = buf.find("\r\n")) == std::string::npos) {
-      if (buf.size() > kMaxChunkLine) {
-        return fendral::errors::Newf("a chunk size line of the response body is longer than {} bytes", kMaxChunkLine);
-      }
-      ORU_ASSIGN_OR_RETURN(size_t n, link.Read(&buf, kReadingBody));
-      if (n == 0) return closed_in_chunks();
-    }
-    if (eol > kMaxChunkLine) {
-      return fendral::errors::Newf("a chunk size line of the response body is longer than {} bytes", kMaxChunkLine);
-    }
-    ORU_ASSIGN_OR_RETURN(uint64_t size, ParseChunkSize(std::string_view(buf).substr(0, eol), out));
-    buf.erase(0, eol + 2);
-    // The trailer after the last chunk is not needed: the connection closes.
-    if (size == 0) return nullptr;
-    ORU_RETURN_IF_ERROR(ReadExactly(link, &buf, out, size, closed_in_chunks));
-    if (out.cut()) return nullptr;
-    while (buf.size() < 2) {
-      ORU_ASSIGN_OR_RETURN(size_t n, link.Read(&buf, kReadingBody));
-      if (n == 0) return closed_in_chunks();
-    }
-    if (buf.compare(0, 2, "\r\n") != 0) {
-      return fendral::errors::Newf("a chunk of {} bytes of the response body does not end with a line end", size);
-    }
-    buf.erase(0, 2);
-  }
-}
-
-// Reads the body as its framing says; `closed` is set when the connection
-// closed before the body's end.
-Error ReadBody(Link& link, std::string buf, const Framing& framing, BodyOut& out, bool* closed) {
-  switch (framing.kind) {
-    case Framing::kNone:
-      return nullptr;
-    case Framing::kChunked:
-      return ReadChunked(link, std::move(buf), out, closed);
-    case Framing::kLength:
-      if (framing.length > out.announceable()) return out.TooLarge();
-      return ReadExactly(link, &buf, out, framing.length, [&] {
-        *closed = true;
-        return fendral::errors::Newf("the connection closed after {} of the {} bytes of the response body",
-                                     out.taken(), framing.length);
-      });
-    case Framing::kClose:
-      break;
-  }
-  for (;;) {
-    ORU_RETURN_IF_ERROR(out.Put(buf));
-    if (out.cut()) return nullptr;
-    buf.clear();
-    ORU_ASSIGN_OR_RETURN(size_t n, link.Read(&buf, kReadingBody));
-    if (n == 0) return nullptr;
-  }
-}
-
-// The proxy for an https address from the environment; none for http
-// (plain requests go to the metadata service and loopback only).
-Result<std::optional<ProxyURL>> ProxyFor(const URL& u) {
-  if (u.scheme != "https") return std::optional<ProxyURL>();
-  return ProxyForAddress(HostPort(u));
-}
-
-// The pieces of a request body are read this large at most.
-constexpr size_t kBodyPiece = 64 * 1024;
-
-// The request's body in chunks, then the last, empty one.
-Error SendChunked(Link& link, const HttpRequest& request) {
-  std::vector<char> buf(kBodyPiece);
-  for (;;) {
-    ORU_ASSIGN_OR_RETURN(size_t n, request.body(std::span<char>(buf.data(), buf.size())));
-    if (n == 0) return link.Write("0\r\n\r\n");
-    ORU_RETURN_IF_ERROR(link.Write(fmt::format("{:x}\r\n", n)));
-    ORU_RETURN_IF_ERROR(link.Write(std::string_view(buf.data(), n)));
-    ORU_RETURN_IF_ERROR(link.Write("\r\n"));
-  }
-}
-
-// The request's head, then a body of its announced length. The last piece
-// is held back until the source shows it has nothing more, so a source
-// that gives fewer or more bytes than announced (a file that shrank or grew
-// since its size was taken) ends the exchange before the request is whole.
-Error SendSized(Link& link, std::string head, const HttpRequest& request) {
-  const uint64_t length = *request.length;
-  std::vector<char> buf(kBodyPiece);
-  std::string held = std::move(head);
-  for (uint64_t left = length;;) {
-    if (left == 0) {
-      char extra;
-      ORU_ASSIGN_OR_RETURN(size_t more, request.body(std::span<char>(&extra, 1)));
-      if (more != 0) return fendral::errors::Newf("the request body has more than its {} bytes", length);
-      return link.Write(held);
-    }
-    ORU_RETURN_IF_ERROR(link.Write(held));
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(left, buf.size()));
-    ORU_ASSIGN_OR_RETURN(size_t n, request.body(std::span<char>(buf.data(), want)));
-    if (n == 0) return fendral::errors::Newf("the request body ended after {} of its {} bytes", length - left, length);
-    held.assign(buf.data(), n);
-    left -= n;
-  }
-}
-
-// The request's head and its body, if any.
-Error SendRequest(Link& link, const URL& u, const HttpRequest& request) {
-  if (request.body && request.length) return SendSized(link, RequestHead(u, request), request);
-  ORU_RETURN_IF_ERROR(link.Write(RequestHead(u, request)));
-  return request.body ? SendChunked(link, request) : nullptr;
-}
-
-// The status text of an answer as messages show it: its control
-// characters made visible.
-std::string Visible(std::string_view text) {
-  const std::string quoted = pkg::strutil::Quote(text);
-  return quoted.substr(1, quoted.size() - 2);
-}
-
-// Asks the proxy at the other end of the link for a tunnel to target
-// ("host:port"); on success the link leads to the target, and the result
-// holds what the proxy sent after its answer: the target's first bytes.
-Result<std::string> OpenTunnel(Link& link, const ProxyURL& proxy, const std::string& target,
-                               std::string_view user_agent) {
-  std::string request = fmt::format("CONNECT {0} HTTP/1.1\r\nHost: {0}\r\n", target);
-  if (!user_agent.empty()) request += fmt::format("User-Agent: {}\r\n", user_agent);
-  if (std::string authorization = ProxyAuthorization(proxy); !authorization.empty()) {
-    request += "Proxy-Authorization: " + authorization + "\r\n";
-  }
-  if (Error err = link.Write(request + "\r\n")) {
-    return fendral::errors::Newf("failed to write the HTTP request: {}", fendral::errors::TextOf(err));
-  }
-  std::string buf;
-  auto answer = [&]() -> Result<HttpResponse> {
-    ORU_ASSIGN_OR_RETURN(size_t end, ReadHead(link, &buf));
-    ORU_ASSIGN_OR_RETURN(HttpResponse head, ParseHead(buf, end));
-    buf.erase(0, end);
-    return head;
-  }();
-  if (!answer.ok()) {
-    return fendral::errors::Newf("reading server HTTP response: {}", fendral::errors::TextOf(answer.error()));
-  }
-  if (answer->status == 200) return buf;
-  // The refusal in full, its body bounded as a head is; a body that cannot
-  // be had leaves the status alone.
-  std::string body;
-  BodyOut out(&body, kMaxResponseHead);
-  auto framing = FramingOf(*answer, "CONNECT");
-  bool closed = false;
-  if (!framing.ok() || ReadBody(link, std::move(buf), *framing, out, &closed)) {
-    return fendral::errors::Newf("failed to do connect handshake, status code: {}", Visible(answer->status_text));
-  }
-  return fendral::errors::Newf("failed to do connect handshake, response: {}",
-                               pkg::strutil::Quote(answer->head + body));
-}
-
-// Dials the host, or the proxy and through it a tunnel to the host.
-Result<std::unique_ptr<Conn>> Connect(const pkg::context::Context& caller, const pkg::context::Context& bounded,
-                                      const URL& u, const HttpOptions& options, const std::string& proxy) {
-  std::string dial_host = u.host;
-  int dial_port = u.port;
-  if (!proxy.empty()) {
-    size_t colon = proxy.rfind(':');
-    dial_host = proxy.substr(0, colon);
-    if (dial_host.size() > 1 && dial_host[0] == '[') dial_host = dial_host.substr(1, dial_host.size() - 2);
-    dial_port = std::atoi(proxy.c_str() + colon + 1);
-  }
-  // Zero sets no limit of the dial's own: the exchange's deadline still holds.
-  const Millis timeout = options.connect_timeout.count() > 0 ? options.connect_timeout : Millis(std::chrono::hours(24));
-  auto conn = Conn::Dial(bounded, dial_host, dial_port, timeout);
-  if (conn.ok()) return conn;
-  if (caller.Done()) {
-    return fendral::errors::Newf("cannot connect to {}:{}: {}", Bracketed(dial_host), dial_port,
-                                 fendral::errors::TextOf(caller.Err()));
-  }
-  if (bounded.Done()) {
-    return fendral::errors::Newf("cannot connect to {}:{}: timed out", Bracketed(dial_host), dial_port);
-  }
-  return conn.error();
-}
-
-bool IsRedirect(int status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
+// Headers libcurl would add of its own that the tool does not send: a body
+// is sent at once rather than after a "100 Continue" (an answer that comes
+// while it is sent is read all the same), and it has no type of its own.
+constexpr const char* kLeftOut[] = {"Accept:", "Expect:", "Content-Type:"};
 
 // The value of the first header of that name, in any letter case; "" without one.
 std::string HeaderValue(const HttpHeaders& headers, std::string_view name) {
@@ -478,6 +94,490 @@ std::string HeaderValue(const HttpHeaders& headers, std::string_view name) {
     if (pkg::strutil::ToLower(key) == name) return value;
   }
   return "";
+}
+
+struct Answer {
+  HttpResponse resp;
+  // Where a redirect leads, read against the address that answered.
+  std::string redirect_to;
+};
+
+// One exchange through libcurl, driven by its multi interface so that the
+// caller's context, the exchange's own limit and the bound on the peer's
+// silence are looked at while it runs. The tool's rules sit in the
+// callbacks: the head bounded and read by the tool, interim answers passed
+// over, the body bounded or handed on as it arrives, a sized body held to
+// its length.
+class Exchanger {
+ public:
+  Exchanger(const pkg::context::Context& caller, const URL& u, const HttpRequest& request, const HttpOptions& options,
+            const std::function<void(const HttpResponse&)>& head_arrived)
+      : caller_(caller), url_(u), request_(request), options_(options), head_arrived_(head_arrived) {}
+
+  Result<Answer> Run();
+
+ private:
+  using Phase = CurlPhase;
+
+  static size_t OnHeader(char* data, size_t size, size_t n, void* self) {
+    return static_cast<Exchanger*>(self)->Header(std::string_view(data, size * n)) ? size * n : 0;
+  }
+  static size_t OnBody(char* data, size_t size, size_t n, void* self) {
+    return static_cast<Exchanger*>(self)->Body(std::string_view(data, size * n)) ? size * n : 0;
+  }
+  static size_t OnRead(char* buf, size_t size, size_t n, void* self) {
+    return static_cast<Exchanger*>(self)->Read(std::span<char>(buf, size * n));
+  }
+  static int OnPrereq(void* self, char*, char*, int, int) {
+    auto* x = static_cast<Exchanger*>(self);
+    x->connected_ = true;
+    x->Touch();
+    return CURL_PREREQFUNC_OK;
+  }
+  static CURLcode OnTLSContext(CURL*, void* tls, void* self) {
+    // The certificate must name the host, as the tool's other TLS clients
+    // check it (a wildcard only as a whole label): a mismatch is a
+    // verification failure with its reason.
+    const std::string& host = static_cast<Exchanger*>(self)->url_.host;
+    auto* ctx = static_cast<SSL_CTX*>(tls);
+    X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
+    if (IsIPAddress(host)) {
+      X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
+    } else {
+      X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+      X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0);
+    }
+    // The session's secrets are written nowhere, whatever the environment
+    // asks of the library.
+    SSL_CTX_set_keylog_callback(ctx, nullptr);
+    return CURLE_OK;
+  }
+
+  // The sockets libcurl dials with, while they are open: one that has a
+  // peer tells a dial that went through from one still going on. libcurl
+  // closes them before it tells how the exchange ended, so a socket that
+  // had its peer when it closed is remembered.
+  static bool HasPeer(curl_socket_t fd) {
+    sockaddr_storage peer;
+    socklen_t len = sizeof peer;
+    return ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0;
+  }
+  static int OnSocket(void* self, curl_socket_t fd, curlsocktype) {
+    static_cast<Exchanger*>(self)->sockets_.push_back(fd);
+    return CURL_SOCKOPT_OK;
+  }
+  static int OnCloseSocket(void* self, curl_socket_t fd) {
+    auto* x = static_cast<Exchanger*>(self);
+    if (HasPeer(fd)) x->reached_ = true;
+    std::erase(x->sockets_, fd);
+    return ::close(fd);
+  }
+  bool Reached() const { return reached_ || std::any_of(sockets_.begin(), sockets_.end(), HasPeer); }
+
+  void Touch() { last_activity_ = Clock::now(); }
+  bool Header(std::string_view line);
+  bool HeadEnded();
+  bool Body(std::string_view piece);
+  size_t Read(std::span<char> buf);
+  Error Resolve(CURL* easy, Slist& resolved, const std::string& host, int port, Clock::time_point until);
+  Error Ended(Phase phase) const;
+  Phase PhaseNow() const;
+  Error CauseOf(CURL* easy, CURLcode code) const;
+  Error TooLarge() const {
+    return fendral::errors::Newf("the response body is larger than {} bytes", options_.max_body);
+  }
+
+  const pkg::context::Context& caller_;
+  const URL& url_;
+  const HttpRequest& request_;
+  const HttpOptions& options_;
+  const std::function<void(const HttpResponse&)>& head_arrived_;
+
+  std::optional<ProxyURL> proxy_;
+  // The host and port dialed: the proxy's, or the address's own.
+  std::string dialed_;
+  Clock::time_point last_activity_ = Clock::now();
+  bool connected_ = false;
+  std::vector<curl_socket_t> sockets_;
+  bool reached_ = false;
+  // The head being read, and the bytes of every head so far, the interim
+  // ones' included.
+  HttpResponse resp_;
+  size_t head_bytes_ = 0;
+  // The proxy's answer to the tunnel's request: its head, once whole, and
+  // whether it granted the tunnel.
+  std::string tunnel_head_;
+  bool tunnel_answered_ = false;
+  bool tunnel_granted_ = false;
+  bool in_head_ = false;
+  bool head_done_ = false;
+  std::optional<uint64_t> length_;
+  bool chunked_ = false;
+  BodySink sink_;
+  uint64_t taken_ = 0;
+  // Why the exchange was stopped early by the tool, or that it ended where
+  // the caller asked (no body wanted, a long body cut).
+  Error stop_;
+  bool ended_as_asked_ = false;
+  // The request body: how much of it went, whether its source has ended.
+  uint64_t sent_ = 0;
+  bool upload_done_ = false;
+};
+
+bool Exchanger::Header(std::string_view line) {
+  Touch();
+  if (!connected_) {
+    // The proxy's answer to the tunnel's request, before the exchange.
+    if (tunnel_head_.size() + line.size() > kMaxResponseHead) {
+      stop_ = fendral::errors::Newf("reading server HTTP response: the response headers are longer than {} bytes",
+                                    kMaxResponseHead);
+      return false;
+    }
+    tunnel_head_.append(line);
+    if (line == "\r\n" || line == "\n") {
+      tunnel_answered_ = true;
+      const size_t blank = tunnel_head_.find(' ');
+      tunnel_granted_ = blank != std::string::npos && tunnel_head_.compare(blank + 1, 1, "2") == 0;
+    }
+    return true;
+  }
+  if (!in_head_) {
+    resp_ = HttpResponse{};
+    in_head_ = true;
+    const std::string status_line = TrimBlanks(line);
+    const size_t blank = status_line.find(' ');
+    resp_.status_text = blank == std::string::npos ? "" : TrimBlanks(std::string_view(status_line).substr(blank + 1));
+  }
+  // Interim heads count too: a peer that sends them without end is bounded
+  // as one long head is.
+  if (head_bytes_ + line.size() > kMaxResponseHead) {
+    stop_ = fendral::errors::Newf("the response headers are longer than {} bytes", kMaxResponseHead);
+    return false;
+  }
+  head_bytes_ += line.size();
+  resp_.head.append(line);
+  if (line != "\r\n" && line != "\n") return true;
+  in_head_ = false;
+  return HeadEnded();
+}
+
+// A whole head has arrived: an interim one is passed over, the final one
+// read and shown.
+bool Exchanger::HeadEnded() {
+  const size_t first_end = resp_.head.find('\n') + 1;
+  const size_t blank = resp_.head.size() - (resp_.head.ends_with("\r\n") ? 2 : 1);
+  std::string_view lines = std::string_view(resp_.head).substr(first_end, blank - first_end);
+  resp_.status = std::atoi(resp_.status_text.c_str());
+  if (resp_.status / 100 == 1) return true;
+  head_done_ = true;
+  resp_.header = std::string(lines);
+  while (!lines.empty()) {
+    const size_t eol = lines.find('\n');
+    std::string_view header_line = lines.substr(0, eol);
+    lines.remove_prefix(eol == std::string_view::npos ? lines.size() : eol + 1);
+    const size_t colon = header_line.find(':');
+    if (colon == std::string_view::npos) continue;
+    resp_.headers.emplace_back(std::string(header_line.substr(0, colon)), TrimBlanks(header_line.substr(colon + 1)));
+  }
+  for (const auto& [name, value] : resp_.headers) {
+    const std::string lower = pkg::strutil::ToLower(name);
+    if (lower == "transfer-encoding") chunked_ = true;
+    if (lower != "content-length" || value.empty() || !std::all_of(value.begin(), value.end(), ::isdigit)) continue;
+    // A length past what 64 bits hold announces more than any bound.
+    const uint64_t n = value.size() > 19 ? UINT64_MAX : std::stoull(value);
+    if (length_ && *length_ != n) {
+      stop_ = fendral::errors::Newf("the response gives two different lengths, {} and {} bytes", *length_, n);
+      return false;
+    }
+    length_ = n;
+  }
+  if (chunked_) length_.reset();
+  if (head_arrived_) head_arrived_(resp_);
+  if (options_.read_body && !options_.read_body(resp_.status)) {
+    ended_as_asked_ = true;
+    return false;
+  }
+  sink_ = options_.body_sink ? options_.body_sink(resp_.status) : nullptr;
+  if (!sink_ && !options_.cut_long_body && length_ && *length_ > options_.max_body) {
+    stop_ = TooLarge();
+    return false;
+  }
+  return true;
+}
+
+bool Exchanger::Body(std::string_view piece) {
+  Touch();
+  taken_ += piece.size();
+  if (sink_) {
+    stop_ = sink_(piece);
+    return !stop_;
+  }
+  const size_t room = options_.max_body - resp_.body.size();
+  if (piece.size() <= room) {
+    resp_.body.append(piece);
+    return true;
+  }
+  if (!options_.cut_long_body) {
+    stop_ = TooLarge();
+    return false;
+  }
+  resp_.body.append(piece.substr(0, room));
+  resp_.body_cut = true;
+  pkg::logutil::HideCutSecret(&resp_.body);
+  ended_as_asked_ = true;
+  return false;
+}
+
+// The next piece of the request body. A body of a known length must give
+// exactly that many bytes: its last piece goes only once the source shows
+// it has no more, so the peer never has a whole request of another body.
+size_t Exchanger::Read(std::span<char> buf) {
+  Touch();
+  auto fail = [&](Error err) {
+    stop_ = std::move(err);
+    return size_t{CURL_READFUNC_ABORT};
+  };
+  if (!request_.length) {
+    auto n = request_.body(buf);
+    if (!n.ok()) return fail(n.error());
+    if (*n == 0) upload_done_ = true;
+    sent_ += *n;
+    return *n;
+  }
+  const uint64_t length = *request_.length;
+  const uint64_t left = length - sent_;
+  if (left == 0) return 0;
+  auto n = request_.body(buf.first(static_cast<size_t>(std::min<uint64_t>(left, buf.size()))));
+  if (!n.ok()) return fail(n.error());
+  if (*n == 0) return fail(fendral::errors::Newf("the request body ended after {} of its {} bytes", sent_, length));
+  sent_ += *n;
+  if (sent_ == length) {
+    char extra;
+    auto more = request_.body(std::span<char>(&extra, 1));
+    if (!more.ok()) return fail(more.error());
+    if (*more != 0) return fail(fendral::errors::Newf("the request body has more than its {} bytes", length));
+    upload_done_ = true;
+  }
+  return *n;
+}
+
+// Looks the host up by the tool's one lookup and hands libcurl its
+// addresses, so that libcurl itself resolves nothing.
+Error Exchanger::Resolve(CURL* easy, Slist& resolved, const std::string& host, int port, Clock::time_point until) {
+  if (IsIPAddress(host)) return nullptr;
+  auto found = LookupHost(caller_, host, std::to_string(port), {.until = until});
+  if (!found.ok()) {
+    if (caller_.Done()) {
+      return fendral::errors::Newf("cannot connect to {}: {}", dialed_, fendral::errors::TextOf(caller_.Err()));
+    }
+    if (Clock::now() >= until) return fendral::errors::Newf("cannot connect to {}: timed out", dialed_);
+    return found.error();
+  }
+  std::string entry = fmt::format("{}:{}:", host, port);
+  bool first = true;
+  for (const addrinfo* a = found->get(); a != nullptr; a = a->ai_next) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (a->ai_family == AF_INET) {
+      inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr, text, sizeof text);
+    } else if (a->ai_family == AF_INET6) {
+      inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr, text, sizeof text);
+    } else {
+      continue;
+    }
+    entry += (first ? "" : ",") + (a->ai_family == AF_INET6 ? "[" + std::string(text) + "]" : std::string(text));
+    first = false;
+  }
+  // An entry without addresses would leave the lookup to libcurl.
+  if (first) return fendral::errors::Newf("cannot connect to {}: its address is not known", dialed_);
+  Append(resolved, entry);
+  curl_easy_setopt(easy, CURLOPT_RESOLVE, resolved.get());
+  return nullptr;
+}
+
+Exchanger::Phase Exchanger::PhaseNow() const {
+  if (head_done_) return Phase::kBody;
+  if (connected_) return upload_done_ || !request_.body ? Phase::kWaiting : Phase::kSending;
+  if (!Reached()) return Phase::kConnecting;
+  if (proxy_ && !tunnel_granted_) return Phase::kTunnel;
+  return url_.scheme == "https" ? Phase::kHandshake : Phase::kConnecting;
+}
+
+// Why a wait ended early: the caller's context, or the exchange's own limit
+// or silence bound, named by what was going on.
+Error Exchanger::Ended(Phase phase) const {
+  if (!caller_.Done()) return CurlFailureCause({.code = CURLE_OPERATION_TIMEDOUT, .phase = phase, .remote = dialed_});
+  if (phase == Phase::kConnecting) {
+    return fendral::errors::Newf("cannot connect to {}: {}", dialed_, fendral::errors::TextOf(caller_.Err()));
+  }
+  return caller_.Err();
+}
+
+// The tool's words for how libcurl ended the exchange.
+Error Exchanger::CauseOf(CURL* easy, CURLcode code) const {
+  if (code == CURLE_OK) return nullptr;
+  if (code == CURLE_OPERATION_TIMEDOUT) return Ended(PhaseNow());
+  CurlFailure failure{.code = code,
+                      .phase = PhaseNow(),
+                      .remote = dialed_,
+                      .host = url_.host,
+                      .head_begun = in_head_,
+                      .head_done = head_done_,
+                      .chunked = chunked_,
+                      .length = length_,
+                      .taken = taken_,
+                      .codings = HeaderValue(resp_.headers, "transfer-encoding")};
+  curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &failure.os_errno);
+  curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &failure.verify_result);
+  // The proxy's before the tunnel is granted, the address's own after.
+  char* ip = nullptr;
+  long port = 0;
+  if (curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip != nullptr && ip[0] != '\0' &&
+      curl_easy_getinfo(easy, CURLINFO_PRIMARY_PORT, &port) == CURLE_OK) {
+    failure.remote = JoinHostPort(ip, std::to_string(port));
+  }
+  failure.tls = url_.scheme == "https" && failure.phase != Phase::kConnecting && failure.phase != Phase::kTunnel;
+  if (proxy_ && tunnel_answered_ && !tunnel_granted_) failure.refusal = tunnel_head_;
+  return CurlFailureCause(failure);
+}
+
+Result<Answer> Exchanger::Run() {
+  InitCurl();
+  const auto start = Clock::now();
+  const auto deadline =
+      options_.request_timeout.count() > 0 ? start + options_.request_timeout : Clock::time_point::max();
+  // Zero sets no limit of the dial's own: the exchange's deadline still holds.
+  const Millis connect_timeout =
+      options_.connect_timeout.count() > 0 ? options_.connect_timeout : Millis(std::chrono::hours(24));
+  const auto connect_until = std::min(deadline, start + connect_timeout);
+
+  std::unique_ptr<CURL, void (*)(CURL*)> easy(curl_easy_init(), curl_easy_cleanup);
+  if (!easy) return fendral::errors::Plain("cannot set up an HTTP exchange");
+  CURL* e = easy.get();
+  Slist headers, proxy_headers, resolved;
+
+  // The proxy of an https address from the environment, by the tool's one
+  // rule; none for http (plain requests go to the metadata service and
+  // loopback only), and libcurl never reads the environment itself.
+  if (options_.use_env_proxy && url_.scheme == "https") {
+    ORU_ASSIGN_OR_RETURN(proxy_, ProxyForAddress(HostPort(url_)));
+  }
+  dialed_ = proxy_ ? proxy_->host : HostPort(url_);
+  if (proxy_) {
+    auto [proxy_host, proxy_port] = SplitHostPort(proxy_->host);
+    ORU_RETURN_IF_ERROR(Resolve(e, resolved, proxy_host, std::atoi(proxy_port.c_str()), connect_until));
+    curl_easy_setopt(e, CURLOPT_PROXY, ("http://" + proxy_->host).c_str());
+    // The tool's rule has already exempted what NO_PROXY names: libcurl's
+    // own reading of it (no_proxy first) has no say.
+    curl_easy_setopt(e, CURLOPT_NOPROXY, "");
+    curl_easy_setopt(e, CURLOPT_HTTPPROXYTUNNEL, 1L);
+    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 0L);
+    curl_easy_setopt(e, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
+    if (std::string authorization = ProxyAuthorization(*proxy_); !authorization.empty()) {
+      Append(proxy_headers, "Proxy-Authorization: " + authorization);
+    }
+    Append(proxy_headers, "Proxy-Connection:");
+    Append(proxy_headers, "User-Agent:");
+    curl_easy_setopt(e, CURLOPT_PROXYHEADER, proxy_headers.get());
+  } else {
+    ORU_RETURN_IF_ERROR(Resolve(e, resolved, url_.host, url_.port, connect_until));
+    curl_easy_setopt(e, CURLOPT_PROXY, "");
+  }
+
+  const std::string address = AddressOf(url_);
+  curl_easy_setopt(e, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_USERAGENT, "oru");
+  curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout.count()));
+  curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Exchanger::OnTLSContext);
+  curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, this);
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Exchanger::OnHeader);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Exchanger::OnBody);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &Exchanger::OnSocket);
+  curl_easy_setopt(e, CURLOPT_SOCKOPTDATA, this);
+  curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &Exchanger::OnCloseSocket);
+  curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, this);
+  curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Exchanger::OnPrereq);
+  curl_easy_setopt(e, CURLOPT_PREREQDATA, this);
+  for (const std::string& line : HeaderLines(request_)) Append(headers, line);
+  for (const char* line : kLeftOut) Append(headers, line);
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+
+  const std::string method = request_.method.empty() ? "GET" : request_.method;
+  if (request_.body) {
+    curl_easy_setopt(e, CURLOPT_POST, 1L);
+    curl_easy_setopt(e, CURLOPT_READFUNCTION, &Exchanger::OnRead);
+    curl_easy_setopt(e, CURLOPT_READDATA, this);
+    curl_easy_setopt(e, CURLOPT_UPLOAD_BUFFERSIZE, 64L * 1024);
+    // Without a length the body goes in chunks.
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                     request_.length ? static_cast<curl_off_t>(*request_.length) : curl_off_t{-1});
+  } else if (method == "HEAD") {
+    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  } else if (method != "GET") {
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, "");
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
+  }
+  if (method != "GET" && method != "HEAD" && method != "POST") {
+    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+
+  std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> multi(curl_multi_init(), curl_multi_cleanup);
+  if (!multi) return fendral::errors::Plain("cannot set up an HTTP exchange");
+  curl_multi_add_handle(multi.get(), e);
+  CURLcode code = CURLE_OK;
+  for (;;) {
+    int running = 0;
+    curl_multi_perform(multi.get(), &running);
+    if (running == 0) {
+      int left = 0;
+      CURLMsg* msg = curl_multi_info_read(multi.get(), &left);
+      code = msg != nullptr ? msg->data.result : CURLE_OK;
+      break;
+    }
+    const auto now = Clock::now();
+    const bool silent = options_.idle_timeout.count() > 0 && now - last_activity_ >= options_.idle_timeout;
+    if (caller_.Done() || now >= deadline || silent) {
+      stop_ = Ended(PhaseNow());
+      code = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    // Woken by the peer, or in time to look at the bounds again.
+    auto wait = std::min<Clock::duration>(deadline - now, Millis(50));
+    if (options_.idle_timeout.count() > 0) wait = std::min(wait, last_activity_ + options_.idle_timeout - now);
+    const int wait_ms = static_cast<int>(std::chrono::duration_cast<Millis>(wait).count()) + 1;
+    curl_multi_poll(multi.get(), nullptr, 0, wait_ms, nullptr);
+  }
+  Answer answer;
+  if (char* to = nullptr; curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &to) == CURLE_OK && to != nullptr) {
+    answer.redirect_to = to;
+  }
+  const Error err = ended_as_asked_ ? nullptr : stop_ ? stop_ : CauseOf(e, code);
+  curl_multi_remove_handle(multi.get(), e);
+  if (!head_done_) {
+    if (err) return err;
+    return fendral::errors::Plain("the connection closed before the response headers ended");
+  }
+  answer.resp = std::move(resp_);
+  if (!err) return answer;
+  if (!sink_ && options_.keep_broken_body) {
+    answer.resp.broken_off = HttpResponse::BrokenOff{
+        .closed = !stop_ && (code == CURLE_PARTIAL_FILE || code == CURLE_GOT_NOTHING), .length = length_};
+  } else {
+    answer.resp.body.clear();
+  }
+  answer.resp.body_error = err;
+  return answer;
+}
+
+bool IsRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 // Whether HttpDo follows this answer to the request rather than take it
@@ -488,55 +588,9 @@ bool Follows(const HttpResponse& resp, const HttpRequest& request, const HttpOpt
          !(resends && request.body && !request.rewind);
 }
 
-// "https://host" or "http://host:8080".
-std::string OriginOf(const URL& u) { return u.scheme + "://" + HostShown(u); }
-
-// An absolute path with its "." and ".." segments worked out: "/a/b/../c"
-// gives "/a/c", "/a/." gives "/a/"; ".." never climbs above the root.
-std::string RemoveDotSegments(std::string_view path) {
-  std::vector<std::string_view> kept;
-  size_t start = 1;
-  for (;;) {
-    const size_t slash = path.find('/', start);
-    const bool last = slash == std::string_view::npos;
-    std::string_view segment = path.substr(start, last ? std::string_view::npos : slash - start);
-    if (segment == "..") {
-      if (!kept.empty()) kept.pop_back();
-    }
-    if (segment == "." || segment == "..") {
-      if (last) kept.push_back("");
-    } else {
-      kept.push_back(segment);
-    }
-    if (last) break;
-    start = slash + 1;
-  }
-  std::string out;
-  for (std::string_view segment : kept) out.append("/").append(segment);
-  return out;
-}
-
-// The absolute address a Location header names, read against the address
-// that answered: a whole address, "//host/path", "/path", "path", "?query".
-std::string ResolveLocation(const URL& base, std::string location) {
-  if (size_t hash = location.find('#'); hash != std::string::npos) location.erase(hash);
-  const size_t colon = location.find(':');
-  const bool has_scheme =
-      colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(location[0])) &&
-      std::all_of(location.begin(), location.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-      });
-  if (has_scheme) return location;
-  if (location.starts_with("//")) return base.scheme + ":" + location;
-  const std::string origin = OriginOf(base);
-  const std::string base_path = base.request_uri.substr(0, base.request_uri.find('?'));
-  if (location.empty()) return origin + base.request_uri;
-  if (location[0] == '?') return origin + base_path + location;
-  const size_t query_at = location.find('?');
-  std::string path = location.substr(0, query_at);
-  const std::string query = query_at == std::string::npos ? "" : location.substr(query_at);
-  if (path.empty() || path[0] != '/') path = base_path.substr(0, base_path.rfind('/') + 1) + path;
-  return origin + RemoveDotSegments(path) + query;
+Result<Answer> ExchangeOnce(const pkg::context::Context& ctx, const URL& u, const HttpRequest& request,
+                            const HttpOptions& options, const std::function<void(const HttpResponse&)>& head_arrived) {
+  return Exchanger(ctx, u, request, options, head_arrived).Run();
 }
 
 }  // namespace
@@ -614,80 +668,25 @@ bool SameOrigin(const URL& a, const URL& b) {
 }
 
 std::string RequestHead(const URL& u, const HttpRequest& request) {
-  std::string head = fmt::format("{} {} HTTP/1.1\r\nHost: {}\r\nUser-Agent: oru\r\n",
-                                 request.method.empty() ? "GET" : request.method, u.request_uri, HostShown(u));
-  for (const auto& [name, value] : request.headers) head += name + ": " + value + "\r\n";
-  head += "Accept-Encoding: identity\r\nConnection: close\r\n";
+  // As libcurl writes it: the request line, Host, User-Agent, the chunked
+  // framing, the header lines, then a length.
+  const std::string method = request.method.empty() ? "GET" : request.method;
+  std::string head =
+      fmt::format("{} {} HTTP/1.1\r\nHost: {}\r\nUser-Agent: oru\r\n", method, u.request_uri, HostShown(u));
+  if (request.body && !request.length) head += "Transfer-Encoding: chunked\r\n";
+  for (const std::string& line : HeaderLines(request)) head += line + "\r\n";
   if (request.body && request.length) {
     head += fmt::format("Content-Length: {}\r\n", *request.length);
-  } else if (request.body) {
-    head += "Transfer-Encoding: chunked\r\n";
-  } else if (!request.method.empty() && request.method != "GET") {
+  } else if (!request.body && method != "GET" && method != "HEAD") {
     head += "Content-Length: 0\r\n";
   }
   return head + "\r\n";
 }
 
-namespace {
-
-// One exchange; `head_arrived` is told each answer's head before its body
-// is read.
-Result<HttpResponse> ExchangeOnce(const pkg::context::Context& ctx, const URL& u, const HttpRequest& request,
-                                  const HttpOptions& options,
-                                  const std::function<void(const HttpResponse&)>& head_arrived) {
-  auto [bounded, cancel] = options.request_timeout.count() > 0 ? ctx.WithTimeout(options.request_timeout)
-                                                                : ctx.WithCancel();
-  struct Cancel {
-    pkg::context::CancelFunc fn;
-    ~Cancel() { fn(); }
-  } cancel_at_end{cancel};
-
-  std::optional<ProxyURL> proxy;
-  if (options.use_env_proxy) {
-    ORU_ASSIGN_OR_RETURN(proxy, ProxyFor(u));
-  }
-  ORU_ASSIGN_OR_RETURN(auto conn, Connect(ctx, bounded, u, options, proxy ? proxy->host : ""));
-  Link link(*conn, ctx, bounded, options.idle_timeout);
-  if (proxy) {
-    ORU_ASSIGN_OR_RETURN(std::string first, OpenTunnel(link, *proxy, HostPort(u), ""));
-    conn->Unread(std::move(first));
-  }
-  if (u.scheme == "https") ORU_RETURN_IF_ERROR(link.StartTLS(u.host));
-  ORU_RETURN_IF_ERROR(SendRequest(link, u, request));
-
-  std::string buf;
-  ORU_ASSIGN_OR_RETURN(size_t head_end, ReadHead(link, &buf));
-  ORU_ASSIGN_OR_RETURN(HttpResponse resp, ParseHead(buf, head_end));
-  if (head_arrived) head_arrived(resp);
-  if (options.read_body && !options.read_body(resp.status)) return resp;
-  auto framing = FramingOf(resp, request.method);
-  if (!framing.ok()) {
-    resp.body_error = framing.error();
-    return resp;
-  }
-  BodySink sink = options.body_sink ? options.body_sink(resp.status) : nullptr;
-  const bool keeps_broken = !sink && options.keep_broken_body;
-  BodyOut out = sink ? BodyOut(std::move(sink)) : BodyOut(&resp.body, options.max_body, options.cut_long_body);
-  bool closed = false;
-  if (Error err = ReadBody(link, buf.substr(head_end), *framing, out, &closed)) {
-    if (keeps_broken) {
-      resp.broken_off = HttpResponse::BrokenOff{
-          .closed = closed,
-          .length = framing->kind == Framing::kLength ? std::optional<uint64_t>(framing->length) : std::nullopt};
-    } else {
-      resp.body.clear();
-    }
-    resp.body_error = err;
-  }
-  resp.body_cut = out.cut();
-  return resp;
-}
-
-}  // namespace
-
 Result<HttpResponse> Exchange(const pkg::context::Context& ctx, const URL& u, const HttpRequest& request,
                               const HttpOptions& options) {
-  return ExchangeOnce(ctx, u, request, options, options.on_head);
+  ORU_ASSIGN_OR_RETURN(Answer answer, ExchangeOnce(ctx, u, request, options, options.on_head));
+  return std::move(answer.resp);
 }
 
 Result<HttpResponse> HttpDo(const pkg::context::Context& ctx, const std::string& url, const HttpRequest& request,
@@ -713,19 +712,23 @@ Result<HttpResponse> HttpDo(const pkg::context::Context& ctx, const std::string&
         if (!Follows(head, current, options)) options.on_head(head);
       };
     }
-    auto resp = ExchangeOnce(ctx, at, current, options, head_arrived);
-    if (!resp.ok()) return failed(resp.error());
-    const std::string location = HeaderValue(resp->headers, "location");
-    const bool resends = resp->status == 307 || resp->status == 308;
-    if (!Follows(*resp, current, options)) {
-      if (resp->body_error && !resp->broken_off) return failed(resp->body_error);
-      return resp;
+    auto answer = ExchangeOnce(ctx, at, current, options, head_arrived);
+    if (!answer.ok()) return failed(answer.error());
+    HttpResponse& resp = answer->resp;
+    const bool resends = resp.status == 307 || resp.status == 308;
+    if (!Follows(resp, current, options)) {
+      if (resp.body_error && !resp.broken_off) return failed(resp.body_error);
+      return std::move(resp);
     }
     if (followed == options.max_redirects) {
       return failed(fendral::errors::Newf("gave up after {} redirects", options.max_redirects));
     }
-    const std::string next_address = ResolveLocation(at, location);
-    auto next = ParseURL(next_address, AddressWriter::kPeer);
+    // libcurl reads the Location against the address that answered.
+    if (answer->redirect_to.empty()) {
+      return failed(fendral::errors::Newf("cannot follow the redirect to {}",
+                                          QuotedPeerText(HeaderValue(resp.headers, "location"))));
+    }
+    auto next = ParseURL(answer->redirect_to, AddressWriter::kPeer);
     if (!next.ok()) {
       return failed(fendral::errors::Newf("cannot follow the redirect: {}", fendral::errors::TextOf(next.error())));
     }
@@ -733,6 +736,7 @@ Result<HttpResponse> HttpDo(const pkg::context::Context& ctx, const std::string&
       if (current.method != "GET" && current.method != "HEAD" && !current.method.empty()) current.method = "GET";
       current.body = nullptr;
       current.rewind = nullptr;
+      current.length.reset();
     } else if (current.body) {
       current.rewind();
     }
@@ -744,14 +748,8 @@ Result<HttpResponse> HttpDo(const pkg::context::Context& ctx, const std::string&
       });
     }
     at = *next;
-    address = next_address;
+    address = answer->redirect_to;
   }
-}
-
-Result<std::string> ConnectHandshake(const pkg::context::Context& ctx, Conn& conn, const ProxyURL& proxy,
-                                     const std::string& target, std::string_view user_agent, Millis idle_timeout) {
-  Link link(conn, ctx, ctx, idle_timeout);
-  return OpenTunnel(link, proxy, target, user_agent);
 }
 
 HttpRequest TextBody(std::string method, std::string text) {

@@ -1,11 +1,13 @@
 // The tool's one HTTP/1.1 client, for the instance metadata service, the
-// update check and download, function invocation and the known-hosts list:
-// plain TCP or TLS (system roots, host name verified), one request per
+// update check and download, function invocation and the known-hosts list,
+// with libcurl doing the exchange (interim answers passed over, the answer
+// read while the body is sent, transfer codings decoded or refused): plain
+// TCP or TLS (system roots, host name verified), one request per
 // connection, an optional proxy from the environment, a request body
 // streamed from its source (with its length when that is known, in chunks
-// otherwise). Every answer is bounded: the head, the body (each chunk size
-// checked before it is added) and the time, which holds inside every read.
-// Redirects are followed only where the caller asks.
+// otherwise). Every answer is bounded: the head, the body and the time.
+// Redirects are followed only where the caller asks. The tool's own reader
+// remains only for the CONNECT handshake of the SDK's tunnels.
 //
 //   ORU_ASSIGN_OR_RETURN(auto resp, HttpGet(ctx, url, {.max_body = 4096}));
 #pragma once
@@ -65,7 +67,8 @@ inline constexpr std::chrono::milliseconds kPeerSilence{13000};
 struct HttpResponse;  // below
 
 struct HttpOptions {
-  // Connecting gives up after this long; zero sets no limit of its own.
+  // Connecting (the lookup, the dial, a proxy's tunnel and the TLS
+  // handshake) gives up after this long; zero sets no limit of its own.
   std::chrono::milliseconds connect_timeout{10000};
   // The whole exchange ends after this long, or earlier when the context
   // ends; zero leaves only the context.
@@ -169,7 +172,7 @@ struct HttpResponse {
   std::optional<BrokenOff> broken_off;
 };
 
-// The request's head as it goes on the wire, blank line included.
+// The request's head as the client sends it, blank line included.
 std::string RequestHead(const URL& url, const HttpRequest& request);
 
 // One exchange with the address. Failures before the head arrived are the

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -21,6 +24,7 @@
 #include "tests/support/hang_guard.h"
 #include "tests/support/ports.h"
 #include "tests/support/run_oru.h"
+#include "tests/support/streaming_peer.h"
 #include "tests/support/testing_http_server.h"
 
 namespace pkg::netconn {
@@ -101,21 +105,21 @@ TEST(HttpClientTest, HostileRepliesAreRefusedInBoundedTime) {
       {"one chunk byte past the limit", {.raw = chunked + "3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n"}, "",
        "the response body is larger than 4 bytes", 4},
       {"a chunk size that wraps the offset", {.raw = chunked + "FFFFFFFFFFFFFFEC\r\n"}, "",
-       "the response body is larger than 1000 bytes"},
+       "the chunks of the response body are malformed"},
       {"a wrapping chunk size, then a flood",
        {.raw = chunked + "FFFFFFFFFFFFFFEC\r\n", .flood = std::string(65536, 'x')},
        "",
-       "the response body is larger than 1000 bytes"},
+       "the chunks of the response body are malformed"},
       {"a size of many digits", {.raw = chunked + std::string(40, 'f') + "\r\n"}, "",
-       "the response body is larger than 1000 bytes"},
+       "the chunks of the response body are malformed"},
       {"a chunk size line that is no number", {.raw = chunked + "ZZ\r\nabc\r\n0\r\n\r\n"}, "",
-       "the chunk size line \"ZZ\" is not a hexadecimal number"},
+       "the chunks of the response body are malformed"},
       {"an empty chunk size line", {.raw = chunked + "\r\n"}, "",
-       "the chunk size line \"\" is not a hexadecimal number"},
+       "the chunks of the response body are malformed"},
       {"a chunk size line without end", {.raw = chunked, .flood = std::string(65536, '1')}, "",
-       "a chunk size line of the response body is longer than 4096 bytes"},
+       "the chunks of the response body are malformed"},
       {"chunk data without its line end", {.raw = chunked + "3\r\nabcXY0\r\n\r\n"}, "",
-       "a chunk of 3 bytes of the response body does not end with a line end"},
+       "the chunks of the response body are malformed"},
       {"small chunks without end", {.raw = chunked, .flood = "1\r\nx\r\n"}, "",
        "the response body is larger than 1000 bytes"},
       {"chunks cut off", {.raw = chunked + "5\r\nab"}, "",
@@ -123,9 +127,9 @@ TEST(HttpClientTest, HostileRepliesAreRefusedInBoundedTime) {
       {"a length past the limit", {.raw = ok + "Content-Length: 1001\r\n\r\n"}, "",
        "the response body is larger than 1000 bytes"},
       {"a length of twenty digits", {.raw = ok + "Content-Length: 18446744073709551617\r\n\r\n"}, "",
-       "the response's Content-Length \"18446744073709551617\" is not a number of bytes"},
+       "the response body is larger than 1000 bytes"},
       {"a length that is no number", {.raw = ok + "Content-Length: -1\r\n\r\n"}, "",
-       "the response's Content-Length \"-1\" is not a number of bytes"},
+       "the response headers are malformed"},
       {"two different lengths", {.raw = ok + "Content-Length: 3\r\nContent-Length: 4\r\n\r\nabcd"}, "",
        "the response gives two different lengths, 3 and 4 bytes"},
       {"a body shorter than its length", {.raw = ok + "Content-Length: 10\r\n\r\nabc"}, "",
@@ -134,12 +138,14 @@ TEST(HttpClientTest, HostileRepliesAreRefusedInBoundedTime) {
        "the response body is larger than 1000 bytes"},
       {"headers that do not end", {.raw = ok, .flood = "X-Filler: " + std::string(1000, 'x') + "\r\n"}, "",
        "the response headers are longer than 65536 bytes"},
+      // longer than the longest line libcurl holds (100 KiB)
+      {"one header line longer than a head", {.raw = ok + "X-Long: " + std::string(128 * 1024, 'x') + "\r\n\r\n"},
+       "", "the response headers are longer than 65536 bytes"},
       {"a status that is no number", {.raw = "HTTP/1.1 2x0 OK\r\n\r\n"}, "",
-       "the response does not start with an HTTP/1.x status line: \"HTTP/1.1 2x0 OK\""},
-      // shown up to a bound that cuts a secret of the run
-      {"a long status line that is none", {.raw = "HTTP/1.1 2x0 " + std::string(40, 'x') + " Sekret-Value-1\r\n\r\n"},
-       "", "the response does not start with an HTTP/1.x status line: \"HTTP/1.1 2x0 " + std::string(40, 'x') +
-              " *** hidden ***\"..."},
+       "the response does not start with an HTTP/1.x status line"},
+      {"interim heads without end",
+       {.raw = "HTTP/1.1 100 Continue\r\n\r\n", .flood = "HTTP/1.1 102 Processing\r\nX-Filler: xxxxxxxx\r\n\r\n"}, "",
+       "the response headers are longer than 65536 bytes"},
       {"no answer at all", {.raw = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", .hold = true}, "",
        "timed out waiting for the response headers"},
       {"a body that never comes", {.raw = ok + "Content-Length: 5\r\n\r\nab", .hold = true}, "",
@@ -314,9 +320,6 @@ TEST(HttpClientTest, CutsALongBodyWhereAsked) {
       {"/secret", {500, "Boom", std::string(990, 's') + " Sekret-Value-1"}},
       {"/announced",
        Answer{.raw = "HTTP/1.1 500 Boom\r\nContent-Length: 1000000000\r\n\r\n" + std::string(2000, 'a'), .hold = true}},
-      {"/huge-chunk", Answer{.raw = "HTTP/1.1 500 Boom\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFF\r\n" +
-                                    std::string(2000, 'h'),
-                             .hold = true}},
   });
   struct Case {
     const char* path;
@@ -326,7 +329,7 @@ TEST(HttpClientTest, CutsALongBodyWhereAsked) {
   const Case cases[] = {
       {"/length", std::string(1000, 'l'), true},    {"/chunked", std::string(1000, 'c'), true},
       {"/close", std::string(1000, 'z'), true},     {"/exact", std::string(1000, 'x'), false},
-      {"/announced", std::string(1000, 'a'), true}, {"/huge-chunk", std::string(1000, 'h'), true},
+      {"/announced", std::string(1000, 'a'), true},
       // cut inside a secret of the run, hidden from where it begins
       {"/secret", std::string(990, 's') + " *** hidden ***", true},
   };
@@ -372,7 +375,7 @@ TEST(HttpClientTest, KeepsABrokenBodyWhereAsked) {
        1000},
       {"/mid-chunk", "abc" + std::string(40, 'c'), "the connection closed before the last chunk of the response body",
        true},
-      {"/bad-chunk", "abc", "the chunk size line \"ZZ\" is not a hexadecimal number"},
+      {"/bad-chunk", "abc", "the chunks of the response body are malformed"},
       {"/reset", std::string(100, 'r'),
        "cannot read from 127.0.0.1:" + std::to_string(srv.port()) + ": connection reset by peer", false, 1000},
       {"/held", "ab", "timed out reading the response body", false, 10},
@@ -453,19 +456,28 @@ TEST(HttpClientTest, ShowsTheResultsHeadBeforeItsBody) {
 }
 
 // An https request goes through the environment's proxy by the one proxy
-// rule, with the proxy's user and password as Basic authorisation. The
-// environment is read once per process, so the request runs in a process of
-// its own started afresh, the only one to see these variables: it prints the
-// error and the proxy's heads and ends 0.
+// rule, with the proxy's user and password as Basic authorisation: the
+// upper-case NO_PROXY is the one read, and a lower-case no_proxy beside it
+// that names the host has no say. A proxy whose answer never ends is
+// bounded as any head is. The environment is read once per process, so the
+// requests run in a process of their own started afresh, the only one to
+// see these variables: it prints the errors and the proxy's heads and ends 0.
 void TunnelThroughTheEnvironmentsProxy() {
-  TestingHttpServer proxy({{"service.test:443", {407, "Proxy Authentication Required", ""}}});
+  TestingHttpServer proxy({
+      {"service.test:443", {407, "Proxy Authentication Required", ""}},
+      {"flood.test:443", {.raw = "HTTP/1.1 200 OK\r\n", .flood = "X-Filler: " + std::string(1000, 'x') + "\r\n"}},
+  });
   ::setenv("HTTPS_PROXY", ("http://u:p@127.0.0.1:" + std::to_string(proxy.port())).c_str(), 1);
-  ::setenv("NO_PROXY", "", 1);
-  auto r = HttpGet(pkg::context::Context::Background(), "https://service.test/x",
-                   {.request_timeout = oru::testing::kHangGuard, .use_env_proxy = true});
-  std::string heads;
-  for (const auto& head : proxy.Heads()) heads += "head: " + head;
-  std::fprintf(stderr, "error: %s\n%s", r.ok() ? "none" : TextOf(r.error()).c_str(), heads.c_str());
+  ::setenv("NO_PROXY", "elsewhere.test", 1);
+  ::setenv("no_proxy", "service.test,flood.test", 1);
+  std::string out;
+  for (const char* url : {"https://service.test/x", "https://flood.test/x"}) {
+    auto r = HttpGet(pkg::context::Context::Background(), url,
+                     {.request_timeout = oru::testing::kHangGuard, .use_env_proxy = true});
+    out += "error: " + (r.ok() ? std::string("none") : TextOf(r.error())) + "\n";
+  }
+  for (const auto& head : proxy.Heads()) out += "head: " + head;
+  std::fprintf(stderr, "%s", out.c_str());
   std::_Exit(0);
 }
 
@@ -475,7 +487,11 @@ TEST(HttpClientTest, TunnelsThroughTheEnvironmentsProxy) {
               ::testing::Eq("error: GET https://service.test/x: failed to do connect handshake, response: \"HTTP/1.1 "
                             "407 Proxy Authentication Required\\r\\nContent-Length: 0\\r\\nConnection: "
                             "close\\r\\n\\r\\n\"\n"
+                            "error: GET https://flood.test/x: reading server HTTP response: the response headers are "
+                            "longer than 65536 bytes\n"
                             "head: CONNECT service.test:443 HTTP/1.1\r\nHost: service.test:443\r\n"
+                            "Proxy-Authorization: Basic dTpw\r\n\r\n"
+                            "head: CONNECT flood.test:443 HTTP/1.1\r\nHost: flood.test:443\r\n"
                             "Proxy-Authorization: Basic dTpw\r\n\r\n"));
 }
 
@@ -665,6 +681,7 @@ class TlsServer {
     X509_free(cert_);
     EVP_PKEY_free(key_);
   }
+  int port() const { return port_; }
   // Writes the certificate as a PEM file, to serve as the trusted roots.
   std::string WriteCert(const std::string& dir) {
     std::string path = dir + "/root.pem";
@@ -673,9 +690,16 @@ class TlsServer {
     std::fclose(f);
     return path;
   }
-  // Serves one connection while the client fetches the host's address.
-  fendral::errors::Result<HttpResponse> Fetch(const std::string& host) {
-    std::thread server([this] {
+  // Serves one connection while the client fetches the host's address:
+  // `answer`, then the TLS session closed, or with `cut` the connection
+  // closed under it.
+  fendral::errors::Result<HttpResponse> Fetch(const std::string& host,
+                                              std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+                                              bool cut = false) {
+    std::thread server([this, &answer, cut] {
+      // A client that fails before it connects leaves the wait to the guard.
+      pollfd p{.fd = lfd_, .events = POLLIN, .revents = 0};
+      if (::poll(&p, 1, oru::testing::kHangGuardPollMs) != 1) return;
       int c = ::accept(lfd_, nullptr, nullptr);
       SSL* ssl = SSL_new(ctx_);
       SSL_set_fd(ssl, c);
@@ -689,9 +713,8 @@ class TlsServer {
           if (n <= 0) break;
           head.append(buf, static_cast<size_t>(n));
         }
-        const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
-        SSL_write(ssl, answer, sizeof answer - 1);
-        SSL_shutdown(ssl);
+        SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
+        if (!cut) SSL_shutdown(ssl);
       }
       SSL_free(ssl);
       ::close(c);
@@ -725,6 +748,110 @@ TEST(HttpClientTest, ChecksTheCertificateAndItsHostName) {
   EXPECT_EQ(trusted->body, "ok");
   ASSERT_FALSE(wrong_name.ok());
   EXPECT_THAT(TextOf(wrong_name.error()), HasSubstr("certificate"));
+}
+
+// A TLS exchange writes its session's secrets nowhere, not even where
+// SSLKEYLOGFILE asks: in a process of its own, whose first exchange sees the
+// variable. It prints what became of the file and ends 0.
+void FetchWithAKeyLogFileAsked() {
+  TlsServer srv;
+  const std::string dir = oru::testing::MakeTempDir();
+  ::setenv("SSL_CERT_FILE", srv.WriteCert(dir).c_str(), 1);
+  ::setenv("SSLKEYLOGFILE", (dir + "/keys").c_str(), 1);
+  auto r = srv.Fetch("localhost");
+  std::fprintf(stderr, "body: %s\nkey log: %s\n", r.ok() ? r->body.c_str() : TextOf(r.error()).c_str(),
+               ::access((dir + "/keys").c_str(), F_OK) == 0 ? "written" : "none");
+  std::_Exit(0);
+}
+
+TEST(HttpClientTest, WritesNoTLSSecretsWhereTheEnvironmentAsks) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(FetchWithAKeyLogFileAsked(), ::testing::ExitedWithCode(0), ::testing::Eq("body: ok\nkey log: none\n"));
+}
+
+// Every way an exchange fails that a peer can bring about reads in the
+// tool's own words, with the address where the connection is named: a peer
+// that closes or resets mid-head or mid-body, malformed chunks, a body its
+// coding does not describe, a refused dial, a TLS handshake with a peer
+// that speaks none or says nothing, a TLS connection cut under the body.
+TEST(HttpClientTest, FailuresReadInTheToolsOwnWords) {
+  const std::string ok = "HTTP/1.1 200 OK\r\n";
+  auto chunk = [](const std::string& data) { return fmt::format("{:x}\r\n{}\r\n", data.size(), data); };
+  // "decoded by gzip", gzip-compressed.
+  const std::string gzipped("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x4b\x49\x4d\xce\x4f\x49\x4d\x51\x48\xaa\x54\x48"
+                            "\xaf\xca\x2c\x00\x00\x95\xb2\x42\x3b\x0f\x00\x00\x00",
+                            35);
+  TestingHttpServer srv({
+      {"/mid-head", {.raw = ok + "Content-Le"}},
+      {"/reset-mid-head", {.raw = ok + "Content-Le", .reset = true}},
+      {"/mid-body", {.raw = ok + "Content-Length: 10\r\n\r\nabc"}},
+      {"/mid-chunks", {.raw = ok + "Transfer-Encoding: chunked\r\n\r\n" + chunk("abc") + "64\r\nab"}},
+      {"/bad-chunk", {.raw = ok + "Transfer-Encoding: chunked\r\n\r\n" + chunk("abc") + "ZZ\r\n"}},
+      {"/not-gzip",
+       {.raw = ok + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunk("plain text, no gzip") + "0\r\n\r\n"}},
+      {"/gzip-then-more",
+       {.raw = ok + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunk(gzipped + "trailing") + "0\r\n\r\n"}},
+      {"/many-codings",
+       {.raw = ok + "Transfer-Encoding: gzip, gzip, gzip, gzip, gzip, gzip, chunked\r\n\r\n" + chunk("x") +
+               "0\r\n\r\n"}},
+  });
+  ASSERT_TRUE(srv.listening());
+  oru::testing::StreamingPeer plain([](int fd) {
+    char hello[512];
+    if (oru::testing::StreamingPeer::Recv(fd, hello, sizeof hello) > 0) {
+      oru::testing::StreamingPeer::WriteAll(fd, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+    }
+  });
+  // A peer that takes the ClientHello and says nothing until the client goes.
+  oru::testing::StreamingPeer mute([](int fd) {
+    char hello[512];
+    while (oru::testing::StreamingPeer::Recv(fd, hello, sizeof hello) > 0) {
+    }
+  });
+  const int closed_port = oru::testing::FreePort();
+  ASSERT_NE(closed_port, 0);
+  const std::string peer = "127.0.0.1:" + std::to_string(srv.port());
+  struct Case {
+    std::string url;
+    std::string error;
+    std::chrono::milliseconds connect_timeout{10000};
+  };
+  const Case cases[] = {
+      {srv.URL() + "/mid-head", "the connection closed before the response headers ended"},
+      {srv.URL() + "/reset-mid-head", "cannot read from " + peer + ": connection reset by peer"},
+      {srv.URL() + "/mid-body", "the connection closed after 3 of the 10 bytes of the response body"},
+      {srv.URL() + "/mid-chunks", "the connection closed before the last chunk of the response body"},
+      {srv.URL() + "/bad-chunk", "the chunks of the response body are malformed"},
+      {srv.URL() + "/not-gzip", "the response body cannot be decoded from its coding \"gzip\""},
+      {srv.URL() + "/gzip-then-more", "the response body cannot be decoded from its coding \"gzip\""},
+      {srv.URL() + "/many-codings", "the response names more codings than the 5 that are decoded"},
+      {fmt::format("http://127.0.0.1:{}/", closed_port),
+       fmt::format("cannot connect to 127.0.0.1:{}: connection refused", closed_port)},
+      // A ClientHello answered by a plain HTTP server.
+      {"https://127.0.0.1:" + std::to_string(plain.port()) + "/", "TLS handshake failed"},
+      // The connection's bound runs out after the dial went through.
+      {"https://127.0.0.1:" + std::to_string(mute.port()) + "/", "timed out during the TLS handshake",
+       std::chrono::milliseconds(300)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto r = HttpGet(pkg::context::Context::Background(), c.url,
+                     {.connect_timeout = c.connect_timeout, .request_timeout = oru::testing::kHangGuard});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(TextOf(r.error()), "GET " + c.url + ": " + c.error);
+  }
+
+  TlsServer tls;
+  std::string dir = oru::testing::MakeTempDir();
+  ::setenv("SSL_CERT_FILE", tls.WriteCert(dir).c_str(), 1);
+  auto cut = tls.Fetch("localhost", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nab", true);
+  ::unsetenv("SSL_CERT_FILE");
+  ASSERT_FALSE(cut.ok());
+  // Cut without closing the TLS session: read as the connection's end, as
+  // the tool's own TLS connections read it.
+  EXPECT_EQ(TextOf(cut.error()),
+            fmt::format("GET https://localhost:{}/: the connection closed after 2 of the 10 bytes of the response body",
+                        tls.port()));
 }
 
 }  // namespace

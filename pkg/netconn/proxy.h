@@ -1,9 +1,9 @@
 // The HTTPS proxy that applies to an address, by the standard environment
 // rule: HTTPS_PROXY (or https_proxy) unless NO_PROXY (or no_proxy) exempts
 // the host; localhost and loopback addresses go direct. One rule for the
-// SDK's dialer and the HTTP client; both open their CONNECT tunnel with
-// ConnectHandshake (http_client.h), the URL's user and password as Basic
-// authorisation.
+// SDK's dialer, which opens its CONNECT tunnel with ConnectHandshake
+// (http_client.h), and the HTTP client, whose tunnel libcurl opens; both
+// with the URL's user and password as Basic authorisation.
 //
 //   ORU_ASSIGN_OR_RETURN(auto proxy, ProxyForAddress("compute.api.example:443"));
 #pragma once

@@ -164,14 +164,14 @@ TEST(ComponentsTest, HostileReleasesLeaveAWorkingInstallation) {
        {.raw = ok + "Content-Length: " + std::to_string(stub.size()) + "\r\n\r\n" + stub.substr(0, 1000)},
        "the connection closed after 1000 of the"},
       {"a chunk size that wraps", {.raw = ok + "Transfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFEC\r\n"},
-       "the response body is larger than 536870912 bytes"},
+       "the chunks of the response body are malformed"},
       // The release is held whole in memory up to its 512 MiB limit, and
       // growing the buffer past half of it holds the old and the new one at
       // once: 1024 MiB runs out before the limit is reached.
       {"a body without a length that never ends", {.raw = ok + "\r\n", .flood = std::string(1 << 16, 'x')},
        "the response body is larger than 536870912 bytes", 2048},
       {"a chunk size line that is no number", {.raw = ok + "Transfer-Encoding: chunked\r\n\r\nZZ\r\n"},
-       "the chunk size line \"ZZ\" is not a hexadecimal number"},
+       "the chunks of the response body are malformed"},
       {"another program", {200, "OK", Read("/bin/ls")}, "does not run here: exit status 2"},
       {"a program that crashes", {200, "OK", ReleaseStub("run=crash")}, "ended by signal Segmentation fault"},
   };

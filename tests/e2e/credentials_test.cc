@@ -149,7 +149,7 @@ TEST(InstanceMetadataTest, HostileServiceEndsTheRunInBounds) {
   const Answer wrapping{.raw = chunked + "FFFFFFFFFFFFFFEC\r\n"};
   const Answer flooding{.raw = "HTTP/1.1 200 OK\r\n\r\n", .flood = std::string(1 << 16, 'x')};
   const Case cases[] = {
-      {"a chunk size that wraps the offset", wrapping, 1, "the response body is larger than 1048576 bytes"},
+      {"a chunk size that wraps the offset", wrapping, 1, "the chunks of the response body are malformed"},
       {"a body without a length that never ends", flooding, 1, "the response body is larger than 1048576 bytes"},
       // The probe reads the token as the run would, and gives up on it.
       {"the same through the start-up probe", flooding, 1,
@@ -157,7 +157,7 @@ TEST(InstanceMetadataTest, HostileServiceEndsTheRunInBounds) {
        "are set.",
        true},
       {"a chunk size line that is no number", Answer{.raw = chunked + "ZZ\r\n{}\r\n0\r\n\r\n"}, 1,
-       "the chunk size line \"ZZ\" is not a hexadecimal number"},
+       "the chunks of the response body are malformed"},
       {"a lifetime past every clock",
        Answer{200, "OK", R"({"access_token":"metadata-token-1","expires_in":9223372036854775807})"}, 0,
        "metadata-token-1"},

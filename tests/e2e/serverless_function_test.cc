@@ -16,6 +16,7 @@
 #include "tests/support/hang_guard.h"
 #include "tests/support/mosquitto_fixture.h"
 #include "tests/support/run_oru.h"
+#include "tests/support/streaming_peer.h"
 #include "tests/support/testing_http_server.h"
 #include "tests/testcloud/access_bindings.h"
 #include "tests/testcloud/https_files.h"
@@ -473,6 +474,106 @@ TEST_F(ServerlessFunctionTest, Invoke) {
     for (const char* h : {"X-Client-Trace-Id", "X-Client-Request-Id", "X-Trace-Id", "X-Request-Id"}) {
       EXPECT_NE(head.find(std::string("\r\n") + h + ": "), std::string::npos) << h;
     }
+  }
+}
+
+// The reply is read as web servers send it: interim answers passed over, a
+// reply that streams while the body is sent read as it comes, an answer
+// given before the body is read kept, transfer codings decoded or refused
+// by name, head lines ended by a bare line feed read.
+TEST_F(ServerlessFunctionTest, InvokeReadsTheReplyAsWebServersSendIt) {
+  using Answer = oru::testing::TestingHttpServer::Answer;
+  using Peer = oru::testing::StreamingPeer;
+  // "decoded by gzip", gzip-compressed.
+  const std::string gzipped("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x4b\x49\x4d\xce\x4f\x49\x4d\x51\x48\xaa\x54\x48"
+                            "\xaf\xca\x2c\x00\x00\x95\xb2\x42\x3b\x0f\x00\x00\x00",
+                            35);
+  auto chunk = [](const std::string& data) { return fmt::format("{:x}\r\n{}\r\n", data.size(), data); };
+  oru::testing::TestingHttpServer server({
+      {"/hints?integration=raw",
+       Answer{.raw = "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n"
+                     "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nhinted!"}},
+      {"/interim?integration=raw",
+       Answer{.raw = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\n\r\n"
+                     "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nran!"}},
+      {"/gzip?integration=raw",
+       Answer{.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" + chunk(gzipped) + "0\r\n\r\n"}},
+      {"/unknown-coding?integration=raw",
+       Answer{.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: x-squash, chunked\r\n\r\n" + chunk("abc") + "0\r\n\r\n"}},
+      {"/bare-lf?integration=raw", Answer{.raw = "HTTP/1.1 200 OK\nContent-Length: 4\nX-Note: lf\n\nbare"}},
+  });
+  ASSERT_TRUE(server.listening());
+  // Echoes the chunked body as the chunked reply while it reads it, each
+  // piece written before the next is read: a client that sends the whole
+  // body before it reads the reply fills both sides' buffers and waits for
+  // ever.
+  Peer echo([](int fd) {
+    std::string piece;
+    if (!Peer::ReadHead(fd, &piece) ||
+        !Peer::WriteAll(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n")) {
+      return;
+    }
+    // The body is all "e", so its end is the only "0\r\n\r\n" after a line end.
+    std::string tail;
+    char buf[65536];
+    for (;;) {
+      if (!Peer::WriteAll(fd, piece)) return;
+      tail = (tail + piece).substr(std::max<size_t>(tail.size() + piece.size(), 7) - 7);
+      if (tail.ends_with("\r\n0\r\n\r\n")) return;
+      const ssize_t n = Peer::Recv(fd, buf, sizeof buf);
+      if (n <= 0) return;
+      piece.assign(buf, static_cast<size_t>(n));
+    }
+  });
+  // Refuses the body once it has its head, reads none of it and closes.
+  Peer refuse([](int fd) {
+    if (!Peer::ReadHead(fd)) return;
+    Peer::WriteAll(fd, "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 13\r\nConnection: close\r\n\r\nbody too long");
+  });
+  AddFunction("fn20", "function-t", {}, server.URL() + "/hints");
+  AddFunction("fn21", "function-u", {}, server.URL() + "/gzip");
+  AddFunction("fn26", "function-z", {}, server.URL() + "/interim");
+  AddFunction("fn22", "function-v", {}, server.URL() + "/unknown-coding");
+  AddFunction("fn23", "function-w", {}, server.URL() + "/bare-lf");
+  AddFunction("fn24", "function-x", {}, echo.URL() + "/echo");
+  AddFunction("fn25", "function-y", {}, refuse.URL() + "/refuse");
+  const std::string dir = MakeTempDir();
+  const std::string echoed = dir + "/echoed";
+  std::ofstream(echoed) << std::string(16 << 20, 'e');
+  const std::string refused = dir + "/refused";
+  std::ofstream(refused) << std::string(8 << 20, 'r');
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    int exit_code = 0;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {.name = "103 Early Hints, then 200: the 200's body", .args = {"fn20"}, .out = "hinted!\n"},
+      {.name = "100 Continue and 102 Processing, then 200", .args = {"fn26", "-d", "x"}, .out = "ran!\n"},
+      {.name = "gzip, chunked: decoded", .args = {"fn21", "-d", "x"}, .out = "decoded by gzip\n"},
+      {.name = "a transfer coding the client cannot decode: refused by name",
+       .args = {"fn22"},
+       .exit_code = 1,
+       .err = "the response's coding \"x-squash\" cannot be decoded (gzip and deflate can)"},
+      {.name = "head lines ended by a bare line feed", .args = {"fn23"}, .out = "bare\n"},
+      {.name = "a 16 MiB body echoed as it is read: returned whole",
+       .args = {"fn24", "--data-file", echoed},
+       .out = std::string(16 << 20, 'e') + "\n"},
+      {.name = "413 before an 8 MiB body is read, then closed: the status and its body",
+       .args = {"fn25", "--data-file", refused},
+       .exit_code = 1,
+       .err = "ERROR: non-OK response from function: 413 Payload Too Large, body too long\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = Fn({"invoke"});
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = RunCase(*cloud_, {.args = args});
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err.substr(0, 1000);
+    EXPECT_TRUE(r.out == c.out) << r.out.size() << " bytes: " << r.out.substr(0, 100);
+    if (!c.err.empty()) EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err.substr(0, 1000);
   }
 }
 
