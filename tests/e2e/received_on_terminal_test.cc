@@ -12,6 +12,8 @@
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/clouddesktop/v1/desktop_service.pb.h"
 #include "zarvok/cloud/compute/v1/instance_service.pb.h"
+#include "zarvok/cloud/kms/v1/symmetric_crypto_service.pb.h"
+#include "zarvok/cloud/safebin/v1/payload.pb.h"
 #include "zarvok/cloud/serverless/apigateway/v1/apigateway_service.pb.h"
 
 namespace oru::testing {
@@ -52,6 +54,21 @@ class ReceivedOnTerminalTest : public ::testing::Test {
                          reply.Add()->CopyFrom(out);
                          return grpc::Status::OK;
                        });
+    cloud_->SetHandler("/zarvok.cloud.safebin.v1.PayloadService/Get", [](const RecordedCall&, Reply& reply) {
+      zarvok::cloud::safebin::v1::Payload out;
+      auto* entry = out.add_entries();
+      entry->set_key("k1");
+      entry->set_text_value(kPeerText);
+      reply.Add()->CopyFrom(out);
+      return grpc::Status::OK;
+    });
+    cloud_->SetHandler("/zarvok.cloud.kms.v1.SymmetricCryptoService/Decrypt", [](const RecordedCall&, Reply& reply) {
+      zarvok::cloud::kms::v1::SymmetricDecryptResponse out;
+      out.set_key_id("key-1");
+      out.set_plaintext(kPeerText);
+      reply.Add()->CopyFrom(out);
+      return grpc::Status::OK;
+    });
     // A profile whose values hold the text, as `init` may have taken them
     // from the cloud.
     home_ = MakeTempDir();
@@ -60,10 +77,13 @@ class ReceivedOnTerminalTest : public ::testing::Test {
         << "current: default\nprofiles:\n  default:\n"
            "    token: \"\\e[31mRED\\e]0;T\\a\\rToKeNoFtHePrOfIlE1\"\n"
            "    folder-id: \"\\e[31mRED\\e]0;T\\a\\rover\"\n";
+    ciphertext_ = home_ + "/sealed";
+    std::ofstream(ciphertext_) << "sealed";
   }
 
   std::unique_ptr<TestCloud> cloud_;
   std::string home_;
+  std::string ciphertext_;
 };
 
 TEST_F(ReceivedOnTerminalTest, ControlsAreShownAsEscapes) {
@@ -82,6 +102,12 @@ TEST_F(ReceivedOnTerminalTest, ControlsAreShownAsEscapes) {
       {"a desktop's connection file",
        {"desktops", "desktop", "get-rdp-file", "--id", "d1"},
        std::string(kShown) + "\r\n"},
+      {"a secret's value, printed as it came in every format",
+       {"safebin", "payload", "get", "--id", "secret-1", "--key", "k1", "--format", "json"},
+       kShown},
+      {"a decrypted text, printed as it came",
+       {"kms", "symmetric-crypto", "decrypt", "--id", "key-1", "--ciphertext-file", ciphertext_},
+       kShown},
       {"a stored value", {"config", "get", "folder-id"}, std::string(kShown) + "\r\n"},
       {"a stored secret", {"config", "get", "token"}, "\\x1b[31mRED\\x1b]0;T\\x07\\x0dToKeNoFtHePrOfIlE1\r\n"},
   };
