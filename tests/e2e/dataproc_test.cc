@@ -480,27 +480,31 @@ TEST_F(DataprocTest, InputIsToldBeforeAnyCall) {
            });
 }
 
+// Pages that cut a CR LF pair between them, which a terminal shows as the
+// whole text would show it.
+std::vector<std::string> CutPages() { return {"\x1b[31mred\x1b[0m\r", "\n\u00e9bell\x07\n"}; }
+// The terminal ends each line with CR LF, a CR before it kept.
+constexpr char kCutPagesShown[] = "\\x1b[31mred\\x1b[0m\r\r\n\u00e9bell\\x07\r\n";
+
 TEST_F(DataprocTest, JobLogAsReceived) {
-  jobs_->SetOutput("job-a", {"\x1b[31mred\x1b[0m\r\n", "bell\x07\n"});
+  jobs_->SetOutput("job-a", CutPages());
   const std::vector<std::string> args = Cmd({"job", "log", "job-a", "--cluster-id", "cluster-1"});
   RunResult piped = RunCase(*cloud_, {.args = args});
   EXPECT_EQ(piped.exit_code, 0) << piped.err;
-  EXPECT_EQ(piped.out, "# Job job-a:\n\x1b[31mred\x1b[0m\r\nbell\x07\n");
+  EXPECT_EQ(piped.out, "# Job job-a:\n\x1b[31mred\x1b[0m\r\n\u00e9bell\x07\n");
 
   std::vector<std::string> on_terminal = {"--endpoint", cloud_->address()};
   on_terminal.insert(on_terminal.end(), args.begin(), args.end());
   PtyRun run(on_terminal, {.env = cloud_->ClientEnvironment()});
   RunResult shown = run.Wait();
   EXPECT_EQ(shown.exit_code, 0) << shown.err;
-  EXPECT_NE(shown.out.find("\\x1b[31mred\\x1b[0m"), std::string::npos) << shown.out;
-  EXPECT_NE(shown.out.find("bell\\x07"), std::string::npos) << shown.out;
-  for (char raw : {'\x1b', '\x07'}) EXPECT_EQ(shown.out.find(raw), std::string::npos) << shown.out;
+  EXPECT_EQ(shown.out, std::string("# Job job-a:\r\n") + kCutPagesShown);
 }
 
 // The output of a submitted job on a terminal's standard error while it
 // runs: its controls shown as escapes.
 TEST_F(DataprocTest, JobOutputTailMadeVisibleOnATerminal) {
-  jobs_->ScriptNextJob({.output = {"\x1b[31mred\x1b[0m\r\n", "bell\x07\n"}});
+  jobs_->ScriptNextJob({.output = CutPages()});
   std::vector<std::string> args = {"--endpoint", cloud_->address()};
   for (const std::string& word :
        Cmd({"job", "create-spark", "--cluster-id", "cluster-1", "--main-class", "Main", "--format", "json"})) {
@@ -509,9 +513,7 @@ TEST_F(DataprocTest, JobOutputTailMadeVisibleOnATerminal) {
   PtyRun run(args, {.env = cloud_->ClientEnvironment()}, true);
   RunResult shown = run.Wait();
   EXPECT_EQ(shown.exit_code, 0) << shown.out;
-  for (std::string_view escaped : {"\\x1b[31mred\\x1b[0m", "bell\\x07"}) {
-    EXPECT_NE(shown.out.find(escaped), std::string::npos) << shown.out;
-  }
+  EXPECT_NE(shown.out.find(kCutPagesShown), std::string::npos) << shown.out;
   for (std::string_view raw : {"\x1b[31m", "\x07"}) EXPECT_EQ(shown.out.find(raw), std::string::npos) << shown.out;
 }
 

@@ -17,6 +17,7 @@
 #include "tests/support/fake_mqtt_broker.h"
 #include "tests/support/hang_guard.h"
 #include "tests/support/mosquitto_fixture.h"
+#include "tests/support/pty_run.h"
 #include "tests/support/ports.h"
 #include "tests/support/run_oru.h"
 
@@ -478,6 +479,23 @@ TEST_F(IotMqttTest, SubscribersPrintWhatArrives) {
   EXPECT_EQ(plain->Out(), "hello\n" + binary + "\nfrom oru\n");
   // Subscribed at qos 0, every message arrives at qos 0 with id 0.
   EXPECT_EQ(detailed->Out(), "tele/a 0 0 hello\ntele/b 0 0 " + binary + "\ntele/c 0 0 from oru\n");
+}
+
+// On a terminal a payload's controls, and bytes that are not UTF-8, show as
+// escapes, as the topic's do.
+TEST_F(IotMqttTest, SubscriberOnATerminalShowsControlsAsEscapes) {
+  std::vector<std::string> args = {"iot", "mqtt", "subscribe", "-t", "tele/+", "--details"};
+  auto cert = CertFlags();
+  args.insert(args.end(), cert.begin(), cert.end());
+  PtyRun sub(args, {.env = Env(), .home = broker_->Home(broker_->cert_port())});
+  ASSERT_TRUE(broker_->WaitForSubscriptions("AAMXzeCtgo", 1, kHangGuard)) << broker_->Log();
+  std::ofstream(dir_ + "/controls", std::ios::binary) << "\x1b]0;T\x07\x1b[31mRED\rover\xff";
+  MosquittoPub({"-t", "tele/a", "-f", dir_ + "/controls"});
+  const std::string shown = "tele/a 0 0 \\x1b]0;T\\x07\\x1b[31mRED\\x0dover\\xff\r\n";
+  EXPECT_TRUE(sub.WaitOutput(shown));
+  // The terminal echoes the interrupt that ends the run as "^C".
+  sub.Type("\x03");
+  EXPECT_EQ(sub.Wait().out, shown + "^C");
 }
 
 TEST_F(IotMqttTest, SubscribeOutlivesABrokerRestart) {

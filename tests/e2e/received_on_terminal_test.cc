@@ -1,18 +1,24 @@
 // What a command writes as it received it (a serial console's output, an API
-// gateway's specification, a desktop's connection file, a stored profile
-// value) on a terminal: every control the text brings shown as an escape,
+// gateway's specification, a desktop's connection file, a function's reply,
+// a stored profile value) on a terminal: every control the text brings shown as an escape,
 // whether or not the logs hide the field it came in.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include <fmt/format.h>
+
 #include "tests/support/pty_run.h"
 #include "tests/support/run_oru.h"
+#include "tests/support/testing_http_server.h"
 #include "tests/testcloud/test_cloud.h"
 #include "zarvok/cloud/clouddesktop/v1/desktop_service.pb.h"
 #include "zarvok/cloud/compute/v1/instance_service.pb.h"
+#include "zarvok/cloud/kms/v1/symmetric_crypto_service.pb.h"
+#include "zarvok/cloud/safebin/v1/payload.pb.h"
 #include "zarvok/cloud/serverless/apigateway/v1/apigateway_service.pb.h"
+#include "zarvok/cloud/serverless/functions/v1/function.pb.h"
 
 namespace oru::testing {
 namespace {
@@ -52,6 +58,34 @@ class ReceivedOnTerminalTest : public ::testing::Test {
                          reply.Add()->CopyFrom(out);
                          return grpc::Status::OK;
                        });
+    cloud_->SetHandler("/zarvok.cloud.safebin.v1.PayloadService/Get", [](const RecordedCall&, Reply& reply) {
+      zarvok::cloud::safebin::v1::Payload out;
+      auto* entry = out.add_entries();
+      entry->set_key("k1");
+      entry->set_text_value(kPeerText);
+      reply.Add()->CopyFrom(out);
+      return grpc::Status::OK;
+    });
+    cloud_->SetHandler("/zarvok.cloud.kms.v1.SymmetricCryptoService/Decrypt", [](const RecordedCall&, Reply& reply) {
+      zarvok::cloud::kms::v1::SymmetricDecryptResponse out;
+      out.set_key_id("key-1");
+      out.set_plaintext(kPeerText);
+      reply.Add()->CopyFrom(out);
+      return grpc::Status::OK;
+    });
+    // A function that answers with the text and an "\u00e9" whose two bytes
+    // come in two chunks.
+    const std::string first = std::string(kPeerText) + "\xc3";
+    function_ = std::make_unique<TestingHttpServer>(std::map<std::string, TestingHttpServer::Answer>{
+        {"/fn?integration=raw",
+         {.raw = fmt::format("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                             "{:x}\r\n{}\r\n1\r\n\xa9\r\n0\r\n\r\n",
+                             first.size(), first)}}});
+    auto function = std::make_unique<zarvok::cloud::serverless::functions::v1::Function>();
+    function->set_id("fn1");
+    function->set_folder_id("folder-1");
+    function->set_http_invoke_url(function_->URL() + "/fn");
+    cloud_->Put("zarvok.cloud.serverless.functions.v1.FunctionService", std::move(function));
     // A profile whose values hold the text, as `init` may have taken them
     // from the cloud.
     home_ = MakeTempDir();
@@ -60,10 +94,14 @@ class ReceivedOnTerminalTest : public ::testing::Test {
         << "current: default\nprofiles:\n  default:\n"
            "    token: \"\\e[31mRED\\e]0;T\\a\\rToKeNoFtHePrOfIlE1\"\n"
            "    folder-id: \"\\e[31mRED\\e]0;T\\a\\rover\"\n";
+    ciphertext_ = home_ + "/sealed";
+    std::ofstream(ciphertext_) << "sealed";
   }
 
   std::unique_ptr<TestCloud> cloud_;
+  std::unique_ptr<TestingHttpServer> function_;
   std::string home_;
+  std::string ciphertext_;
 };
 
 TEST_F(ReceivedOnTerminalTest, ControlsAreShownAsEscapes) {
@@ -82,6 +120,15 @@ TEST_F(ReceivedOnTerminalTest, ControlsAreShownAsEscapes) {
       {"a desktop's connection file",
        {"desktops", "desktop", "get-rdp-file", "--id", "d1"},
        std::string(kShown) + "\r\n"},
+      {"a function's reply, as it arrives",
+       {"serverless", "function", "invoke", "fn1"},
+       std::string(kShown) + "\u00e9\r\n"},
+      {"a secret's value, printed as it came in every format",
+       {"safebin", "payload", "get", "--id", "secret-1", "--key", "k1", "--format", "json"},
+       kShown},
+      {"a decrypted text, printed as it came",
+       {"kms", "symmetric-crypto", "decrypt", "--id", "key-1", "--ciphertext-file", ciphertext_},
+       kShown},
       {"a stored value", {"config", "get", "folder-id"}, std::string(kShown) + "\r\n"},
       {"a stored secret", {"config", "get", "token"}, "\\x1b[31mRED\\x1b]0;T\\x07\\x0dToKeNoFtHePrOfIlE1\r\n"},
   };
@@ -97,18 +144,19 @@ TEST_F(ReceivedOnTerminalTest, ControlsAreShownAsEscapes) {
 
 // Through a pipe the same texts come out byte for byte.
 TEST_F(ReceivedOnTerminalTest, APipeGetsTheBytes) {
-  const std::vector<std::vector<std::string>> rows = {
-      {"compute", "instance", "get-serial-port-output", "--id", "instance-1"},
-      {"config", "get", "folder-id"},
+  const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
+      {{"compute", "instance", "get-serial-port-output", "--id", "instance-1"}, std::string(kPeerText) + "\n"},
+      {{"serverless", "function", "invoke", "fn1"}, std::string(kPeerText) + "\u00e9\n"},
+      {{"config", "get", "folder-id"}, std::string(kPeerText) + "\n"},
   };
-  for (const auto& row : rows) {
+  for (const auto& [row, out] : rows) {
     SCOPED_TRACE(row[0]);
     const std::string home = row[0] == "config" ? home_ : "";
     std::vector<std::string> args = {"--endpoint", cloud_->address()};
     args.insert(args.end(), row.begin(), row.end());
     RunResult r = RunOru(args, {.env = cloud_->ClientEnvironment(), .home = home});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, std::string(kPeerText) + "\n");
+    EXPECT_EQ(r.out, out);
   }
 }
 

@@ -87,6 +87,44 @@ fendral::errors::Error WriteReceived(pkg::ioutil2::Writer& out, std::string_view
   return pkg::ioutil2::WriteControl(out, data);
 }
 
+namespace {
+
+// How many bytes at the end of `text` may begin a character or a CR LF pair
+// that the next piece completes: a CR, or the lead of a UTF-8 sequence with
+// fewer of its bytes than it announces.
+size_t OpenTail(std::string_view text) {
+  if (text.empty()) return 0;
+  if (text.back() == '\r') return 1;
+  for (size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    const auto b = static_cast<unsigned char>(text[text.size() - back]);
+    if ((b & 0xC0) == 0x80) continue;
+    const size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+fendral::errors::Error ReceivedStream::Write(std::string_view piece) {
+  if (!out_.Terminal()) return WriteReceived(out_, piece);
+  held_.append(piece);
+  const size_t open = OpenTail(held_);
+  if (open == held_.size()) return nullptr;
+  const std::string tail = held_.substr(held_.size() - open);
+  held_.resize(held_.size() - open);
+  fendral::errors::Error err = WriteReceived(out_, held_);
+  held_ = tail;
+  return err;
+}
+
+fendral::errors::Error ReceivedStream::Flush() {
+  if (held_.empty()) return nullptr;
+  fendral::errors::Error err = WriteReceived(out_, held_);
+  held_.clear();
+  return err;
+}
+
 void MakeVisible(std::string& text) {
   const size_t clean = CleanPrefix(text, false);
   if (clean == text.size()) return;

@@ -56,4 +56,28 @@ class VisibleWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::ControlW
 fendral::errors::Error WriteReceived(pkg::ioutil2::Writer& out, std::string_view data,
                                      const std::optional<std::string>& logged = std::nullopt);
 
+// Writes a text that arrives in pieces (a reply's body as it is read, a
+// job's output page by page) as WriteReceived writes it whole: on a
+// terminal, a character or a CR LF pair that a piece boundary cuts is held
+// until the next piece completes it; Flush writes what is held at the end
+// (and the stream's end writes what a return before it left, its error
+// dropped). Elsewhere every piece goes out at once, unchanged.
+//
+//   encoder::ReceivedStream log(deps.Stdout());
+//   for (...) ORU_RETURN_IF_ERROR(log.Write(page.content()));
+//   ORU_RETURN_IF_ERROR(log.Flush());
+class ReceivedStream {
+ public:
+  explicit ReceivedStream(pkg::ioutil2::Writer& out) : out_(out) {}
+  ReceivedStream(const ReceivedStream&) = delete;
+  ReceivedStream& operator=(const ReceivedStream&) = delete;
+  ~ReceivedStream() { (void)Flush(); }
+  fendral::errors::Error Write(std::string_view piece);
+  fendral::errors::Error Flush();
+
+ private:
+  pkg::ioutil2::Writer& out_;
+  std::string held_;
+};
+
 }  // namespace cli::encoder

@@ -85,5 +85,21 @@ TEST(VisibleTextTest, WriteReceived) {
   }
 }
 
+// A text that arrives in pieces is shown as it would be whole, wherever the
+// pieces are cut: inside a CR LF pair, a two-, three- or four-byte character.
+TEST(VisibleTextTest, ReceivedStreamShowsPiecesAsTheWhole) {
+  const std::string text = "a\r\n\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\x1b\r";
+  for (bool terminal : {true, false}) {
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+      auto screen = std::make_shared<Screen>(terminal);
+      ReceivedStream stream(*screen);
+      ASSERT_EQ(stream.Write(text.substr(0, cut)), nullptr);
+      ASSERT_EQ(stream.Write(text.substr(cut)), nullptr);
+      ASSERT_EQ(stream.Flush(), nullptr);
+      EXPECT_EQ(screen->str(), terminal ? VisibleDocument(text) : text) << "cut at " << cut;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cli::encoder

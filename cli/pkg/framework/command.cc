@@ -177,9 +177,11 @@ Error OutputRun(const Context& ctx, Deps& deps, const encoder::Value& value, boo
   }
   // A rendering that masking left as it was is the output itself.
   if (logged && *logged == out) logged.reset();
-  // A document as the cloud sent it goes out as received, made visible on a
-  // terminal whether or not the log hides it.
-  const bool received = deps.OutputFormat() == encoder::kFormatText && encoder::IsReceivedDocument(value);
+  // A document as the cloud sent it, and bytes printed as they are in every
+  // format (a secret's value, a decrypted text), go out as received, made
+  // visible on a terminal whether or not the log hides them.
+  const bool received =
+      value.raw() || (deps.OutputFormat() == encoder::kFormatText && encoder::IsReceivedDocument(value));
   if (Error err = received ? encoder::WriteReceived(deps.Stdout(), out, logged)
                   : logged ? pkg::ioutil2::WriteSecret(deps.Stdout(), out, *logged)
                            : deps.Stdout().Write(out)) {

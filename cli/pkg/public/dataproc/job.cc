@@ -103,13 +103,15 @@ class JobLogCmd : public framework::BindRunner, public rc::Described {
       ORU_RETURN_IF_ERROR(deps.Stdout().Write(fmt::format("# Job {}:\n", id)));
       std::string token;
       sdk::grpcclient::PageWalk walk(kListLogMethod);
+      // One text, however the pages cut it.
+      encoder::ReceivedStream log(deps.Stdout());
       while (!ctx.Done()) {
         v1::ListJobLogRequest req;
         req.set_cluster_id(jobs_.ClusterID());
         req.set_job_id(id);
         req.set_page_token(token);
         ORU_ASSIGN_OR_RETURN(auto page, client.ListLog(ctx, req));
-        ORU_RETURN_IF_ERROR(encoder::WriteReceived(deps.Stdout(), page.content()));
+        ORU_RETURN_IF_ERROR(log.Write(page.content()));
         if (page.next_page_token().empty()) break;
         // The token asked with again: no new output yet, the same page
         // after a pause. Going back to any earlier token is a loop.
@@ -119,6 +121,7 @@ class JobLogCmd : public framework::BindRunner, public rc::Described {
           ORU_RETURN_IF_ERROR(walk.Follow(page.next_page_token()));
         token = page.next_page_token();
       }
+      ORU_RETURN_IF_ERROR(log.Flush());
     }
     return encoder::Value();
   }
@@ -152,6 +155,8 @@ void TailOutput(const framework::Context& tail_ctx, const framework::Context& cm
   Clock::time_point last_output;
   std::string token;
   sdk::grpcclient::PageWalk walk(kListLogMethod);
+  // One text, however the pages cut it.
+  encoder::ReceivedStream output(deps.Stderr());
   while (running) {
     if (!waited) {
       if (!tail_ctx.Sleep(kTick)) {
@@ -162,6 +167,7 @@ void TailOutput(const framework::Context& tail_ctx, const framework::Context& cm
       }
     } else {
       if (Clock::now() - last_output >= kFinalLimit) {
+        (void)output.Flush();
         (void)pkg::ioutil2::Warn(deps.Stderr(), "job output may be incomplete");
         return;
       }
@@ -190,11 +196,12 @@ void TailOutput(const framework::Context& tail_ctx, const framework::Context& cm
         std::this_thread::yield();
         (void)deps.Stderr().Write(kOutputStart);
       }
-      (void)encoder::WriteReceived(deps.Stderr(), page->content());
+      (void)output.Write(page->content());
       seen = true;
       if (!repeated) last_output = Clock::now();
     }
     if (seen && token.empty()) {
+      (void)output.Flush();
       (void)deps.Stderr().Write(kOutputEnd);
       running = false;
     } else if (waited) {

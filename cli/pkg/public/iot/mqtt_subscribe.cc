@@ -43,14 +43,14 @@ class MqttSubscribe : public framework::BindRunner, public mqttBase {
     for (;;) {
       ORU_ASSIGN_OR_RETURN(auto message, session->Messages().Receive(ctx));
       if (!message) return nullptr;
-      // The payload is the device's data, printed as it came (and not
-      // copied: it may be large); the topic before it is shown with its
-      // control characters made visible.
+      // The payload is the device's data, written as received: unchanged
+      // (and not copied: it may be large) to a file or a pipe, its controls
+      // shown as escapes on a terminal, as the topic's before it are.
       if (details) {
         ORU_RETURN_IF_ERROR(
             out.Write(fmt::format("{} {} {} ", encoder::VisibleText(message->topic), message->qos, message->id)));
       }
-      ORU_RETURN_IF_ERROR(out.Write(message->payload));
+      ORU_RETURN_IF_ERROR(encoder::WriteReceived(out, message->payload));
       ORU_RETURN_IF_ERROR(out.Write("\n"));
       ORU_RETURN_IF_ERROR(out.Sync());
     }

@@ -8,6 +8,7 @@
 
 #include "api/pkg/cliutil/fedcreds/server.h"
 #include "api/pkg/log/logger.h"
+#include "cli/pkg/encoder/visible_text.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "pkg/netconn/authority.h"
 #include "pkg/netconn/http_client.h"
@@ -150,12 +151,14 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
     // A successful reply goes to standard output as it arrives, whatever its
     // size; of any other the first part of the body is read to be quoted in
     // the error, the status kept however long the body is and wherever it
-    // breaks off.
+    // breaks off. The body is the function's text: unchanged to a file or a
+    // pipe, on a terminal shown as it would be whole, however it is cut.
     Error write_err;
+    encoder::ReceivedStream body(deps.Stdout());
     auto to_stdout = [&](int status) -> ::pkg::netconn::BodySink {
       if (status != 200) return nullptr;
       return [&](std::string_view piece) {
-        write_err = deps.Stdout().Write(piece);
+        write_err = body.Write(piece);
         return write_err;
       };
     };
@@ -177,6 +180,8 @@ class FunctionInvoke : public framework::BindRunner, public rc::Described {
                                          .body_sink = to_stdout,
                                          .on_head = log_head});
     cancel();
+    // What is held of a body that broke off goes out before the error.
+    if (!write_err) write_err = body.Flush();
     if (write_err) return write_err;
     ORU_RETURN_IF_ERROR(fendral::errors::ErrorOf(reply));
     if (reply->status != 200) {
