@@ -210,7 +210,10 @@ class Slot {
 // three levels below that Struct.
 class Reader {
  public:
-  Reader(const Document& doc, std::string_view what) : doc_(doc), what_(what) {}
+  // A reader that `lets_go` lets each value of the document go once it is
+  // read into the message: the document is its caller's to give up.
+  Reader(const Document& doc, std::string_view what, bool lets_go = false)
+      : doc_(doc), what_(what), lets_go_(lets_go) {}
 
   Error Top(const DocValue& v, gp::Message* out, int level) {
     const gp::Descriptor* type = out->GetDescriptor();
@@ -368,6 +371,7 @@ class Reader {
         other = &key;
       }
       if (Error err = Field(value, m, f, level)) return err;
+      Read(value);
     }
     return nullptr;
   }
@@ -389,6 +393,7 @@ class Reader {
     for (const DocValue& item : v.items) {
       if (item.kind == Kind::kNull && !IsValueMessage(f) && !IsNullValueEnum(f)) continue;
       if (Error err = Element(item, m, f, secret, level)) return err;
+      Read(item);
     }
     return nullptr;
   }
@@ -484,6 +489,7 @@ class Reader {
       }
       if (Error err = Nesting(value, level + 1, secret)) return err;
       if (Error err = Element(value, entry, value_field, secret, level + 1)) return err;
+      Read(value);
     }
     return nullptr;
   }
@@ -688,6 +694,7 @@ class Reader {
                               level + 2)) {
         return err;
       }
+      Read(v.items[i + 1]);
     }
     return nullptr;
   }
@@ -702,6 +709,7 @@ class Reader {
       if (Error err = KeyText(v.items[i], secret, &name)) return err;
       if (members.contains(name)) return RefuseKey(v.items[i], secret, "is given a second time");
       if (Error err = ValueOf(v.items[i + 1], &members[std::move(name)], secret, level + 2)) return err;
+      Read(v.items[i + 1]);
     }
     return nullptr;
   }
@@ -712,6 +720,7 @@ class Reader {
     const FD* values = m->GetDescriptor()->FindFieldByNumber(gp::ListValue::kValuesFieldNumber);
     for (const DocValue& item : v.items) {
       if (Error err = ValueOf(item, m->GetReflection()->AddMessage(m, values), secret, level + 1)) return err;
+      Read(item);
     }
     return nullptr;
   }
@@ -800,8 +809,17 @@ class Reader {
     return nullptr;
   }
 
+  // A value read whole, let go where the document is given up: a large
+  // document and the message it fills are not held whole at once. Nothing
+  // looks at a value again once it is read, the keys before it aside, which
+  // stay.
+  void Read(const DocValue& v) const {
+    if (lets_go_) const_cast<DocValue&>(v) = DocValue();
+  }
+
   const Document& doc_;
   std::string_view what_;
+  bool lets_go_;
 };
 
 }  // namespace
@@ -821,10 +839,15 @@ Error ReadMessage(const Document& doc, const DocValue& value, gp::Message* out, 
   return Reader(doc, what).Top(value, out, level);
 }
 
+Error ReadMessage(Document&& doc, gp::Message* out, std::string_view what, int level) {
+  Document given = std::move(doc);
+  return Reader(given, what, true).Top(given.root, out, level);
+}
+
 Error ReadJsonMessage(std::string_view text, gp::Message* out, std::string_view what, int level) {
   auto doc = ReadJsonDocument(text);
   if (!doc.ok()) return fendral::errors::Plain(fmt::format("{}: {}", what, JsonFaultText(text, doc.error())));
-  return ReadMessage(*doc, doc->root, out, what, level);
+  return ReadMessage(std::move(*doc), out, what, level);
 }
 
 }  // namespace pkg::protojson
