@@ -707,8 +707,9 @@ class Reader {
     for (size_t i = 0; i + 1 < v.items.size(); i += 2) {
       std::string name;
       if (Error err = KeyText(v.items[i], secret, &name)) return err;
-      if (members.contains(name)) return RefuseKey(v.items[i], secret, "is given a second time");
-      if (Error err = ValueOf(v.items[i + 1], &members[std::move(name)], secret, level + 2)) return err;
+      auto [member, added] = members.try_emplace(std::move(name));
+      if (!added) return RefuseKey(v.items[i], secret, "is given a second time");
+      if (Error err = GeneratedValueOf(v.items[i + 1], &member->second, secret, level + 2)) return err;
       Read(v.items[i + 1]);
     }
     return nullptr;
@@ -717,6 +718,7 @@ class Reader {
   // A ListValue (at `level`).
   Error ListOf(const DocValue& v, gp::Message* m, bool secret, int level) {
     if (Error err = Nesting(v, level, secret)) return err;
+    if (auto* generated = dynamic_cast<gp::ListValue*>(m)) return GeneratedListOf(v, generated, secret, level);
     const FD* values = m->GetDescriptor()->FindFieldByNumber(gp::ListValue::kValuesFieldNumber);
     for (const DocValue& item : v.items) {
       if (Error err = ValueOf(item, m->GetReflection()->AddMessage(m, values), secret, level + 1)) return err;
@@ -725,9 +727,19 @@ class Reader {
     return nullptr;
   }
 
+  // The items of a generated ListValue, each added as its class adds it.
+  Error GeneratedListOf(const DocValue& v, gp::ListValue* m, bool secret, int level) {
+    for (const DocValue& item : v.items) {
+      if (Error err = GeneratedValueOf(item, m->add_values(), secret, level + 1)) return err;
+      Read(item);
+    }
+    return nullptr;
+  }
+
   // A Value (at `level`) of any kind: a number as the double nearest to it,
   // YAML's infinities and NaN as the JSON form's words for them, in text.
   Error ValueOf(const DocValue& v, gp::Message* m, bool secret, int level) {
+    if (auto* generated = dynamic_cast<gp::Value*>(m)) return GeneratedValueOf(v, generated, secret, level);
     if (Error err = Nesting(v, level, secret)) return err;
     const gp::Descriptor* type = m->GetDescriptor();
     const gp::Reflection* r = m->GetReflection();
@@ -762,6 +774,45 @@ class Reader {
       case Kind::kList:
         return ListOf(v, r->MutableMessage(m, type->FindFieldByNumber(gp::Value::kListValueFieldNumber)), secret,
                       level + 1);
+    }
+    return nullptr;
+  }
+
+  // A generated Value, set as its class sets it, as ValueOf sets another
+  // through reflection: a large payload is a great many of them.
+  Error GeneratedValueOf(const DocValue& v, gp::Value* m, bool secret, int level) {
+    if (Error err = Nesting(v, level, secret)) return err;
+    switch (v.kind) {
+      case Kind::kNull:
+        m->set_null_value(gp::NULL_VALUE);
+        return nullptr;
+      case Kind::kBool:
+        m->set_bool_value(v.truth);
+        return nullptr;
+      case Kind::kNumber: {
+        if (std::optional<const char*> word = NonFiniteWordOf(v.notation)) {
+          m->set_string_value(*word);
+          return nullptr;
+        }
+        const double d = DoubleOfNumber(v.text, v.notation);
+        if (std::isinf(d)) return RefuseValue(v, secret, "stands for a number past a double's range");
+        m->set_number_value(d);
+        return nullptr;
+      }
+      case Kind::kBytes:
+        if (!ValidUTF8(v.text)) return NotText(v);
+        [[fallthrough]];
+      case Kind::kText:
+        m->set_string_value(v.text);
+        return nullptr;
+      case Kind::kMisfit:
+        return Misfit(v, secret);
+      case Kind::kMapping:
+        if (Error err = Nesting(v, level + 1, secret)) return err;
+        return GeneratedStructOf(v, m->mutable_struct_value(), secret, level + 1);
+      case Kind::kList:
+        if (Error err = Nesting(v, level + 1, secret)) return err;
+        return GeneratedListOf(v, m->mutable_list_value(), secret, level + 1);
     }
     return nullptr;
   }
