@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -742,8 +743,15 @@ std::string NonFiniteWord(double v) {
 
 std::string FormatJSONFloat(double v, int bits) {
   char buf[64];
-  bool exp = false;
   double abs = std::fabs(v);
+  // A whole number below 2^53 that is not -0: its shortest form is its
+  // digits, written as an integer's, which is quicker.
+  constexpr double kExactWhole = 9007199254740992.0;
+  if (bits == 64 && abs < kExactWhole && v == std::trunc(v) && !(v == 0 && std::signbit(v))) {
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(v));
+    return std::string(buf, r.ptr);
+  }
+  bool exp = false;
   if (abs != 0) {
     if (bits == 64) {
       exp = abs < 1e-6 || abs >= 1e21;
