@@ -1,5 +1,6 @@
 #include "pkg/protojson/json_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -119,6 +120,11 @@ void AddMember(JsonNode* node, std::string_view key, uint32_t, JsonNode&& value)
   node->members.emplace_back(std::string(key), std::move(value));
 }
 void AddMember(DocValue* node, std::string_view key, uint32_t key_at, DocValue&& value) {
+  // Room for the key and its value at once: an object of one member, of
+  // which a large payload may hold a great many, takes one allocation.
+  if (node->items.capacity() - node->items.size() < 2) {
+    node->items.reserve(std::max<size_t>(2, 2 * node->items.capacity()));
+  }
   node->items.push_back({.kind = DocValue::Kind::kText, .offset = key_at, .text = UnquoteJsonString(key)});
   node->items.push_back(std::move(value));
 }
