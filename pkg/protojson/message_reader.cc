@@ -729,6 +729,9 @@ class Reader {
 
   // The items of a generated ListValue, each added as its class adds it.
   Error GeneratedListOf(const DocValue& v, gp::ListValue* m, bool secret, int level) {
+    // Room for them all at once: in an arena, each smaller room it outgrew
+    // would stay taken.
+    m->mutable_values()->Reserve(m->values_size() + static_cast<int>(v.items.size()));
     for (const DocValue& item : v.items) {
       if (Error err = GeneratedValueOf(item, m->add_values(), secret, level + 1)) return err;
       Read(item);
