@@ -36,12 +36,33 @@ fendral::errors::Error Refused(const FieldPath& path, const std::string& value) 
 
 fendral::errors::Error CheckValue(const gp::Value& v, FieldPath& path);
 
+// The fields of the generated Struct, Value and ListValue that a path goes
+// through, looked up once: a large payload is a great many of them.
+struct KnownFields {
+  const gp::FieldDescriptor* struct_fields;
+  const gp::FieldDescriptor* string_value;
+  const gp::FieldDescriptor* struct_value;
+  const gp::FieldDescriptor* list_value;
+  const gp::FieldDescriptor* list_values;
+};
+
+const KnownFields& Known() {
+  static const KnownFields known = {
+      .struct_fields = gp::Struct::descriptor()->FindFieldByNumber(gp::Struct::kFieldsFieldNumber),
+      .string_value = gp::Value::descriptor()->FindFieldByNumber(gp::Value::kStringValueFieldNumber),
+      .struct_value = gp::Value::descriptor()->FindFieldByNumber(gp::Value::kStructValueFieldNumber),
+      .list_value = gp::Value::descriptor()->FindFieldByNumber(gp::Value::kListValueFieldNumber),
+      .list_values = gp::ListValue::descriptor()->FindFieldByNumber(gp::ListValue::kValuesFieldNumber),
+  };
+  return known;
+}
+
 // A generated Struct's members, read from its map: reflection would first
 // copy them all into a list of entries, which the message then holds beside
 // the map.
 fendral::errors::Error CheckStruct(const gp::Struct& s, FieldPath& path) {
   if (s.fields().empty()) return nullptr;
-  path.push_back(s.GetDescriptor()->FindFieldByNumber(gp::Struct::kFieldsFieldNumber));
+  path.push_back(Known().struct_fields);
   for (const auto& [key, value] : s.fields()) {
     if (!pkg::protojson::ValidUTF8(key)) return Refused(path, key);
     if (auto err = CheckValue(value, path)) return err;
@@ -53,20 +74,19 @@ fendral::errors::Error CheckStruct(const gp::Struct& s, FieldPath& path) {
 // A generated Value: its text, or the members or items it holds, read
 // without reflection as its Struct's are.
 fendral::errors::Error CheckValue(const gp::Value& v, FieldPath& path) {
-  const gp::Descriptor* d = gp::Value::descriptor();
   switch (v.kind_case()) {
     case gp::Value::kStringValue:
       if (pkg::protojson::ValidUTF8(v.string_value())) return nullptr;
-      path.push_back(d->FindFieldByNumber(gp::Value::kStringValueFieldNumber));
+      path.push_back(Known().string_value);
       return Refused(path, v.string_value());
     case gp::Value::kStructValue:
-      path.push_back(d->FindFieldByNumber(gp::Value::kStructValueFieldNumber));
+      path.push_back(Known().struct_value);
       if (auto err = CheckStruct(v.struct_value(), path)) return err;
       path.pop_back();
       return nullptr;
     case gp::Value::kListValue:
-      path.push_back(d->FindFieldByNumber(gp::Value::kListValueFieldNumber));
-      path.push_back(gp::ListValue::descriptor()->FindFieldByNumber(gp::ListValue::kValuesFieldNumber));
+      path.push_back(Known().list_value);
+      path.push_back(Known().list_values);
       for (const gp::Value& item : v.list_value().values()) {
         if (auto err = CheckValue(item, path)) return err;
       }

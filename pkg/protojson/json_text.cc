@@ -1,8 +1,10 @@
 #include "pkg/protojson/json_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -118,6 +120,11 @@ void AddMember(JsonNode* node, std::string_view key, uint32_t, JsonNode&& value)
   node->members.emplace_back(std::string(key), std::move(value));
 }
 void AddMember(DocValue* node, std::string_view key, uint32_t key_at, DocValue&& value) {
+  // Room for the key and its value at once: an object of one member, of
+  // which a large payload may hold a great many, takes one allocation.
+  if (node->items.capacity() - node->items.size() < 2) {
+    node->items.reserve(std::max<size_t>(2, 2 * node->items.capacity()));
+  }
   node->items.push_back({.kind = DocValue::Kind::kText, .offset = key_at, .text = UnquoteJsonString(key)});
   node->items.push_back(std::move(value));
 }
@@ -742,8 +749,15 @@ std::string NonFiniteWord(double v) {
 
 std::string FormatJSONFloat(double v, int bits) {
   char buf[64];
-  bool exp = false;
   double abs = std::fabs(v);
+  // A whole number below 2^53 that is not -0: its shortest form is its
+  // digits, written as an integer's, which is quicker.
+  constexpr double kExactWhole = 9007199254740992.0;
+  if (bits == 64 && abs < kExactWhole && v == std::trunc(v) && !(v == 0 && std::signbit(v))) {
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(v));
+    return std::string(buf, r.ptr);
+  }
+  bool exp = false;
   if (abs != 0) {
     if (bits == 64) {
       exp = abs < 1e-6 || abs >= 1e21;

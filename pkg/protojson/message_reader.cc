@@ -210,7 +210,10 @@ class Slot {
 // three levels below that Struct.
 class Reader {
  public:
-  Reader(const Document& doc, std::string_view what) : doc_(doc), what_(what) {}
+  // A reader that `lets_go` lets each value of the document go once it is
+  // read into the message: the document is its caller's to give up.
+  Reader(const Document& doc, std::string_view what, bool lets_go = false)
+      : doc_(doc), what_(what), lets_go_(lets_go) {}
 
   Error Top(const DocValue& v, gp::Message* out, int level) {
     const gp::Descriptor* type = out->GetDescriptor();
@@ -368,6 +371,7 @@ class Reader {
         other = &key;
       }
       if (Error err = Field(value, m, f, level)) return err;
+      Read(value);
     }
     return nullptr;
   }
@@ -393,6 +397,7 @@ class Reader {
         return RefuseValue(item, secret, "is null, which is not allowed to be used as an element in a repeated field");
       }
       if (Error err = Element(item, m, f, secret, level)) return err;
+      Read(item);
     }
     return nullptr;
   }
@@ -488,6 +493,7 @@ class Reader {
       }
       if (Error err = Nesting(value, level + 1, secret)) return err;
       if (Error err = Element(value, entry, value_field, secret, level + 1)) return err;
+      Read(value);
     }
     return nullptr;
   }
@@ -692,6 +698,7 @@ class Reader {
                               level + 2)) {
         return err;
       }
+      Read(v.items[i + 1]);
     }
     return nullptr;
   }
@@ -704,8 +711,10 @@ class Reader {
     for (size_t i = 0; i + 1 < v.items.size(); i += 2) {
       std::string name;
       if (Error err = KeyText(v.items[i], secret, &name)) return err;
-      if (members.contains(name)) return RefuseKey(v.items[i], secret, "is given a second time");
-      if (Error err = ValueOf(v.items[i + 1], &members[std::move(name)], secret, level + 2)) return err;
+      auto [member, added] = members.try_emplace(std::move(name));
+      if (!added) return RefuseKey(v.items[i], secret, "is given a second time");
+      if (Error err = GeneratedValueOf(v.items[i + 1], &member->second, secret, level + 2)) return err;
+      Read(v.items[i + 1]);
     }
     return nullptr;
   }
@@ -713,9 +722,23 @@ class Reader {
   // A ListValue (at `level`).
   Error ListOf(const DocValue& v, gp::Message* m, bool secret, int level) {
     if (Error err = Nesting(v, level, secret)) return err;
+    if (auto* generated = dynamic_cast<gp::ListValue*>(m)) return GeneratedListOf(v, generated, secret, level);
     const FD* values = m->GetDescriptor()->FindFieldByNumber(gp::ListValue::kValuesFieldNumber);
     for (const DocValue& item : v.items) {
       if (Error err = ValueOf(item, m->GetReflection()->AddMessage(m, values), secret, level + 1)) return err;
+      Read(item);
+    }
+    return nullptr;
+  }
+
+  // The items of a generated ListValue, each added as its class adds it.
+  Error GeneratedListOf(const DocValue& v, gp::ListValue* m, bool secret, int level) {
+    // Room for them all at once: in an arena, each smaller room it outgrew
+    // would stay taken.
+    m->mutable_values()->Reserve(m->values_size() + static_cast<int>(v.items.size()));
+    for (const DocValue& item : v.items) {
+      if (Error err = GeneratedValueOf(item, m->add_values(), secret, level + 1)) return err;
+      Read(item);
     }
     return nullptr;
   }
@@ -723,6 +746,7 @@ class Reader {
   // A Value (at `level`) of any kind: a number as the double nearest to it,
   // YAML's infinities and NaN as the JSON form's words for them, in text.
   Error ValueOf(const DocValue& v, gp::Message* m, bool secret, int level) {
+    if (auto* generated = dynamic_cast<gp::Value*>(m)) return GeneratedValueOf(v, generated, secret, level);
     if (Error err = Nesting(v, level, secret)) return err;
     const gp::Descriptor* type = m->GetDescriptor();
     const gp::Reflection* r = m->GetReflection();
@@ -757,6 +781,45 @@ class Reader {
       case Kind::kList:
         return ListOf(v, r->MutableMessage(m, type->FindFieldByNumber(gp::Value::kListValueFieldNumber)), secret,
                       level + 1);
+    }
+    return nullptr;
+  }
+
+  // A generated Value, set as its class sets it, as ValueOf sets another
+  // through reflection: a large payload is a great many of them.
+  Error GeneratedValueOf(const DocValue& v, gp::Value* m, bool secret, int level) {
+    if (Error err = Nesting(v, level, secret)) return err;
+    switch (v.kind) {
+      case Kind::kNull:
+        m->set_null_value(gp::NULL_VALUE);
+        return nullptr;
+      case Kind::kBool:
+        m->set_bool_value(v.truth);
+        return nullptr;
+      case Kind::kNumber: {
+        if (std::optional<const char*> word = NonFiniteWordOf(v.notation)) {
+          m->set_string_value(*word);
+          return nullptr;
+        }
+        const double d = DoubleOfNumber(v.text, v.notation);
+        if (std::isinf(d)) return RefuseValue(v, secret, "stands for a number past a double's range");
+        m->set_number_value(d);
+        return nullptr;
+      }
+      case Kind::kBytes:
+        if (!ValidUTF8(v.text)) return NotText(v);
+        [[fallthrough]];
+      case Kind::kText:
+        m->set_string_value(v.text);
+        return nullptr;
+      case Kind::kMisfit:
+        return Misfit(v, secret);
+      case Kind::kMapping:
+        if (Error err = Nesting(v, level + 1, secret)) return err;
+        return GeneratedStructOf(v, m->mutable_struct_value(), secret, level + 1);
+      case Kind::kList:
+        if (Error err = Nesting(v, level + 1, secret)) return err;
+        return GeneratedListOf(v, m->mutable_list_value(), secret, level + 1);
     }
     return nullptr;
   }
@@ -804,8 +867,17 @@ class Reader {
     return nullptr;
   }
 
+  // A value read whole, let go where the document is given up: a large
+  // document and the message it fills are not held whole at once. Nothing
+  // looks at a value again once it is read, the keys before it aside, which
+  // stay.
+  void Read(const DocValue& v) const {
+    if (lets_go_) const_cast<DocValue&>(v) = DocValue();
+  }
+
   const Document& doc_;
   std::string_view what_;
+  bool lets_go_;
 };
 
 }  // namespace
@@ -825,10 +897,15 @@ Error ReadMessage(const Document& doc, const DocValue& value, gp::Message* out, 
   return Reader(doc, what).Top(value, out, level);
 }
 
+Error ReadMessage(Document&& doc, gp::Message* out, std::string_view what, int level) {
+  Document given = std::move(doc);
+  return Reader(given, what, true).Top(given.root, out, level);
+}
+
 Error ReadJsonMessage(std::string_view text, gp::Message* out, std::string_view what, int level) {
   auto doc = ReadJsonDocument(text);
   if (!doc.ok()) return fendral::errors::Plain(fmt::format("{}: {}", what, JsonFaultText(text, doc.error())));
-  return ReadMessage(*doc, doc->root, out, what, level);
+  return ReadMessage(std::move(*doc), out, what, level);
 }
 
 }  // namespace pkg::protojson

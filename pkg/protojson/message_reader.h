@@ -50,6 +50,12 @@ inline constexpr int kMaxMessageNesting = 100;
 fendral::errors::Error ReadMessage(const Document& doc, const DocValue& value, google::protobuf::Message* out,
                                    std::string_view what, int level = 0);
 
+// ReadMessage of the document's root, the document given up: each of its
+// values is let go once it is read, so that a large document and the message
+// it fills are not held whole at once.
+fendral::errors::Error ReadMessage(Document&& doc, google::protobuf::Message* out, std::string_view what,
+                                   int level = 0);
+
 // What a document's top level is, as an error that refuses it says it: "an
 // object", "a list", "a string", "a number", "a boolean" or "null".
 const char* TopLevelKind(const DocValue& value);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace pkg::protojson {
@@ -108,6 +109,23 @@ std::string_view RadixDigits(std::string_view text, Notation notation, bool* neg
   return notation == Notation::kOctal && !text.empty() ? text.substr(1) : text;
 }
 
+// A decimal text of at most 15 digits and no fraction or exponent, which a
+// double holds exactly: its value, as the library would read it, without
+// the library. A large payload is a great many such numbers.
+std::optional<double> ShortWholeNumber(std::string_view text) {
+  constexpr size_t kExactDigits = 15;
+  const bool negative = !text.empty() && text.front() == '-';
+  const std::string_view digits = negative ? text.substr(1) : text;
+  if (digits.empty() || digits.size() > kExactDigits) return std::nullopt;
+  int64_t value = 0;
+  for (char c : digits) {
+    if (!IsDigit(c)) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  const auto magnitude = static_cast<double>(value);
+  return negative ? -magnitude : magnitude;
+}
+
 }  // namespace
 
 bool IsDecimalNumber(std::string_view text) { return SplitDecimal(text).valid; }
@@ -135,6 +153,7 @@ double DoubleOfNumber(std::string_view text, Notation notation) {
     case Notation::kNaN:
       return std::numeric_limits<double>::quiet_NaN();
     case Notation::kDecimal:
+      if (std::optional<double> whole = ShortWholeNumber(text)) return *whole;
       return std::strtod(std::string(text).c_str(), nullptr);
     case Notation::kOctal:
     case Notation::kHex:

@@ -5,11 +5,13 @@
 #include "pkg/strutil/quote.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -602,14 +604,20 @@ class Printer {
   // message then holds beside the map.
   Error StructMembers(const google::protobuf::Struct& s) {
     using Member = google::protobuf::MapPair<std::string, google::protobuf::Value>;
-    std::vector<const Member*> members;
-    members.reserve(s.fields_size());
+    // A few members are sorted on the stack: a large payload is a great
+    // many small objects.
+    constexpr size_t kFew = 8;
+    const size_t count = s.fields_size();
+    std::array<const Member*, kFew> few;
+    std::vector<const Member*> many(count > kFew ? count : 0);
+    const std::span<const Member*> members = count > kFew ? std::span(many) : std::span(few.data(), count);
+    size_t at = 0;
     for (const Member& member : s.fields()) {
       CountMapKeyRead();
-      members.push_back(&member);
+      members[at++] = &member;
     }
     std::sort(members.begin(), members.end(), [](const Member* a, const Member* b) { return a->first < b->first; });
-    sink_.BeginObject(members.size());
+    sink_.BeginObject(count);
     for (const Member* member : members) {
       if (!ValidText(member->first)) return ProtoError("field google.protobuf.Struct.fields holds invalid UTF-8");
       sink_.Key(member->first);

@@ -91,6 +91,12 @@ Error ReadMessage(const pkg::protojson::Document& doc, const DocValue& value, go
   return err;
 }
 
+Error ReadMessage(pkg::protojson::Document&& doc, google::protobuf::Message* out, std::string_view what, int level) {
+  Error err = AsUserError(pkg::protojson::ReadMessage(std::move(doc), out, what, level));
+  pkg::logutil::RegisterMaskedSecrets(*out);
+  return err;
+}
+
 Error ReadJSONMessage(std::string_view text, google::protobuf::Message* out, std::string_view what, int level) {
   Error err = AsUserError(pkg::protojson::ReadJsonMessage(text, out, what, level));
   pkg::logutil::RegisterMaskedSecrets(*out);
@@ -109,7 +115,7 @@ Error RequestLoader::LoadRequest(google::protobuf::Message* request, pkg::fs::Fi
   bool found = false;
   ORU_ASSIGN_OR_RETURN(pkg::protojson::Document doc, ReadYAMLDocument(*data, what, request->GetDescriptor(), &found));
   if (!found) return nullptr;
-  return cmdcommon::ReadMessage(doc, doc.root, request, what);
+  return cmdcommon::ReadMessage(std::move(doc), request, what);
 }
 
 Result<std::vector<std::unique_ptr<google::protobuf::Message>>> LoadMessageList(

@@ -85,6 +85,10 @@ fendral::errors::Result<pkg::protojson::Document> ReadYAMLDocument(std::string_v
 // or sent.
 fendral::errors::Error ReadMessage(const pkg::protojson::Document& doc, const pkg::protojson::DocValue& value,
                                    google::protobuf::Message* out, std::string_view what, int level = 0);
+// The same of the document's root, the document given up: its values are let
+// go as they are read.
+fendral::errors::Error ReadMessage(pkg::protojson::Document&& doc, google::protobuf::Message* out,
+                                   std::string_view what, int level = 0);
 fendral::errors::Error ReadJSONMessage(std::string_view text, google::protobuf::Message* out, std::string_view what,
                                        int level = 0);
 

@@ -23,6 +23,7 @@
 #include "tests/support/damaged_texts.h"
 #include "tests/support/hang_guard.h"
 #include "tests/support/text_encodings.h"
+#include "zarvok/cloud/sample/v1/inventory.pb.h"
 #include "zarvok/cloud/sample/v1/sample.pb.h"
 #include "zarvok/cloud/zedoradeduve/v1/endpoint/common.pb.h"
 
@@ -82,6 +83,41 @@ std::string ReadText(const std::string& text, const google::protobuf::Descriptor
   }
   if (err) return "error: " + err->Text();
   return message->ShortDebugString();
+}
+
+// A document given up to the reader, which lets each value go once read,
+// reads as one its caller keeps: the same message, or the same refusal
+// where a later key or value is wrong after earlier values went.
+TEST(ReadMessageTest, ADocumentGivenUpReadsAsOneKept) {
+  const google::protobuf::Descriptor* item = zarvok::cloud::sample::v1::InventoryItem::descriptor();
+  const google::protobuf::Descriptor* payload = google::protobuf::Struct::descriptor();
+  struct Row {
+    const google::protobuf::Descriptor* type;
+    std::string text;
+  } rows[] = {
+      {item, "item_id: i-1\nsample: {id: s-1, labels: [{key: a, value: b}, {key: c, value: d}]}\n"
+             "state: IN_STOCK\ntags: {x: y, z: w}\nlocation: {zone_id: z-1, shelf: 3}\n"},
+      {item, "sample: {labels: [{key: a}, {key: b}]}\nitem_id: i-1\nitem_id: i-2\n"},
+      {item, "tags: {x: y, z: w, x: v}\n"},
+      {item, "location: {zone_id: z-1}\nnote: n\n"},
+      {item, "sample: {labels: [{key: a}, {key: b, size: 3}]}\n"},
+      {payload, "items: [{a: 1, b: [true, null, text]}, {a: 2.5}, [1, [2]]]\nname: payload-1\n"},
+      {payload, "items: [{a: 1}, {a: 1, a: 2}]\n"},
+      {payload, "items: [{a: 1}, {b: .inf}, {c: 1e999}]\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    auto read = [&](bool given_up) {
+      std::unique_ptr<google::protobuf::Message> message(
+          google::protobuf::MessageFactory::generated_factory()->GetPrototype(row.type)->New());
+      auto doc = ReadYAMLDocument(row.text, "the text", row.type);
+      if (!doc.ok()) return "error: " + doc.error()->Text();
+      Error err = given_up ? pkg::protojson::ReadMessage(std::move(*doc), message.get(), "the text")
+                           : pkg::protojson::ReadMessage(*doc, doc->root, message.get(), "the text");
+      return err ? "error: " + err->Text() : message->ShortDebugString();
+    };
+    EXPECT_EQ(read(true), read(false));
+  }
 }
 
 TEST_F(RequestLoaderTest, YAMLAndJSONLoadTheSame) {

@@ -1,11 +1,13 @@
 #include "sdk/pkg/grpcclient/message_codec.h"
 
+#include <grpc/slice.h>
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/message.h>
 
 #include <atomic>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -182,8 +184,17 @@ bool RequiredFieldsSet(const Message& message, TypeCheck& check) {
 }  // namespace
 
 grpc::ByteBuffer EncodeMessage(const google::protobuf::Message& message) {
-  std::string bytes = message.SerializeAsString();
-  grpc::Slice slice(bytes);
+  // Written straight into the slice that is sent, so that the wire form of a
+  // large request is held once; one past what a message may hold is sent
+  // empty, as its serialization fails.
+  const size_t size = message.ByteSizeLong();
+  if (size > static_cast<size_t>(std::numeric_limits<int>::max())) {
+    grpc::Slice empty;
+    return grpc::ByteBuffer(&empty, 1);
+  }
+  grpc_slice bytes = grpc_slice_malloc(size);
+  message.SerializeWithCachedSizesToArray(GRPC_SLICE_START_PTR(bytes));
+  grpc::Slice slice(bytes, grpc::Slice::STEAL_REF);
   return grpc::ByteBuffer(&slice, 1);
 }
 

@@ -59,7 +59,7 @@ Error ParsePayload(const std::string& text, std::string_view what, const std::fu
   }
   // The request holds the entry, which holds the payload.
   constexpr int kPayloadLevel = 2;
-  return cmdcommon::ReadMessage(*doc, doc->root, payload, what, kPayloadLevel);
+  return cmdcommon::ReadMessage(std::move(*doc), payload, what, kPayloadLevel);
 }
 
 class LogIngest : public framework::BindRunner, public resourcecmd::Described {
