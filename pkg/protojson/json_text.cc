@@ -9,8 +9,17 @@
 #include <cstring>
 #include <memory>
 
+#include <unordered_set>
+
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/struct.pb.h>
+#include <google/protobuf/wire_format_lite.h>
+
 #include "pkg/protojson/document.h"
+#include "pkg/protojson/message_reader.h"
+#include "pkg/protojson/number_text.h"
 #include "pkg/protojson/utf8.h"
+#include "pkg/protojson/wire_fields.h"
 
 namespace pkg::protojson {
 
@@ -18,6 +27,9 @@ using fendral::errors::Error;
 using fendral::errors::Result;
 
 namespace {
+
+namespace gp = google::protobuf;
+using Lite = gp::internal::WireFormatLite;
 
 constexpr char kHex[] = "0123456789abcdef";
 
@@ -130,15 +142,219 @@ void AddMember(DocValue* node, std::string_view key, uint32_t key_at, DocValue&&
 }
 void AddElement(JsonNode* node, JsonNode&& value) { node->elements.push_back(std::move(value)); }
 void AddElement(DocValue* node, DocValue&& value) { node->items.push_back(std::move(value)); }
+// The tree of a member's or an element's value, before it is read.
+JsonNode ChildOf(const JsonNode&) { return {}; }
+DocValue ChildOf(const DocValue&) { return {}; }
+
+// --- the wire form of a Struct's members (ReadStructWire) ---
+
+// What the members are written into as the text is read: one buffer of all
+// their bytes, the keys of the objects open, and whether the reader of
+// messages refuses something read so far, after which nothing more is
+// written and the text's syntax alone is read on.
+struct WireWriter {
+  std::string bytes;
+  bool refused = false;
+  // Each key of the objects open, by where its text stands in `bytes` and
+  // its size; an object's keys stay where they are written until it ends.
+  std::vector<std::pair<size_t, size_t>> keys;
+  // Where each member of the top object starts in `bytes`.
+  std::vector<size_t> members;
+};
+
+// One value of the text as a google.protobuf.Value, its bytes from `start`
+// on in its writer's buffer: a scalar's are the Value's own; an object's or
+// a list's are its Struct's entries or its ListValue's items, which the
+// Value's head goes before once the value is read whole.
+struct WireValue {
+  WireWriter* out = nullptr;
+  // The level of the Value message as the reader of messages counts it
+  // (message_reader.h); the top object's, which is the Struct itself, one
+  // less than the Struct's.
+  int level = 0;
+  bool root = false;
+  uint32_t offset = 0;
+  JsonNode::Kind kind = JsonNode::Kind::kNull;
+  size_t start = 0;
+  size_t keys_from = 0;  // an object's first key in out->keys
+  // An object's keys, once it has more than a few.
+  std::unique_ptr<std::unordered_set<std::string>> many;
+};
+
+// The fields of a map entry: its key and its value.
+constexpr int kEntryKeyField = 1;
+constexpr int kEntryValueField = 2;
+
+// The keys of an object looked up one by one, before they are kept in a set.
+constexpr size_t kFewKeys = 8;
+
+WireValue ChildOf(const WireValue& parent) {
+  // A member's Value stands in an entry of its Struct's map, two levels
+  // below the Struct; an item's in its ListValue, one below.
+  const int below = parent.kind == JsonNode::Kind::kObject ? 2 : 1;
+  return {.out = parent.out, .level = parent.level + 1 + below};
+}
+
+void SetKind(WireValue* node, JsonNode::Kind kind) {
+  node->kind = kind;
+  WireWriter& out = *node->out;
+  if (out.refused) return;
+  // The reader refuses a Value past the deepest level, and one whose Struct
+  // or ListValue is past it.
+  const bool holds = kind == JsonNode::Kind::kObject || kind == JsonNode::Kind::kArray;
+  if (node->level + (holds ? 1 : 0) > kMaxMessageNesting) {
+    out.refused = true;
+    return;
+  }
+  node->start = out.bytes.size();
+  node->keys_from = out.keys.size();
+}
+
+// A Value's text, as its string_value: the token's characters decoded.
+void AppendText(std::string* bytes, std::string_view token) {
+  char head[kMaxWireHead];
+  const std::string_view inner = token.substr(1, token.size() - 2);
+  if (inner.find('\\') == std::string_view::npos) {
+    bytes->append(head, PutWireHead(gp::Value::kStringValueFieldNumber, inner.size(), head));
+    bytes->append(inner);
+    return;
+  }
+  const std::string text = UnquoteJsonString(token);
+  bytes->append(head, PutWireHead(gp::Value::kStringValueFieldNumber, text.size(), head));
+  bytes->append(text);
+}
+
+void SetText(WireValue* node, std::string_view token) {
+  using gp::Value;
+  WireWriter& out = *node->out;
+  if (out.refused) return;
+  // A scalar Value is its one field: at most a tag and eight bytes.
+  uint8_t field[9];
+  size_t size = 2;
+  switch (node->kind) {
+    case JsonNode::Kind::kString:
+      AppendText(&out.bytes, token);
+      return;
+    case JsonNode::Kind::kNumber: {
+      const double d = DoubleOfNumber(token, DocValue::Notation::kDecimal);
+      if (std::isinf(d)) {
+        out.refused = true;
+        return;
+      }
+      field[0] = static_cast<uint8_t>(Lite::MakeTag(Value::kNumberValueFieldNumber, Lite::WIRETYPE_FIXED64));
+      google::protobuf::io::CodedOutputStream::WriteLittleEndian64ToArray(Lite::EncodeDouble(d), field + 1);
+      size = sizeof field;
+      break;
+    }
+    case JsonNode::Kind::kTrue:
+    case JsonNode::Kind::kFalse:
+      field[0] = static_cast<uint8_t>(Lite::MakeTag(Value::kBoolValueFieldNumber, Lite::WIRETYPE_VARINT));
+      field[1] = node->kind == JsonNode::Kind::kTrue ? 1 : 0;
+      break;
+    case JsonNode::Kind::kNull:
+      field[0] = static_cast<uint8_t>(Lite::MakeTag(Value::kNullValueFieldNumber, Lite::WIRETYPE_VARINT));
+      field[1] = 0;
+      break;
+    default:
+      return;
+  }
+  out.bytes.append(reinterpret_cast<const char*>(field), size);
+}
+
+// The head a read value's bytes take to be a whole Value, put at `out`
+// (room for kMaxWireHead bytes): that of its struct_value or list_value,
+// none for a scalar's. Returns its size.
+size_t PutValueHead(const WireValue& value, char* out) {
+  const size_t size = value.out->bytes.size() - value.start;
+  if (value.kind == JsonNode::Kind::kObject) return PutWireHead(gp::Value::kStructValueFieldNumber, size, out);
+  if (value.kind == JsonNode::Kind::kArray) return PutWireHead(gp::Value::kListValueFieldNumber, size, out);
+  return 0;
+}
+
+// Whether the object `node` has a member named `key` already; if not, the
+// key is its from now on.
+bool SeenKey(WireValue* node, std::string_view key, size_t at) {
+  WireWriter& out = *node->out;
+  if (node->many != nullptr) return !node->many->emplace(key).second;
+  for (size_t i = node->keys_from; i < out.keys.size(); ++i) {
+    if (std::string_view(out.bytes).substr(out.keys[i].first, out.keys[i].second) == key) return true;
+  }
+  if (out.keys.size() - node->keys_from < kFewKeys) {
+    out.keys.emplace_back(at, key.size());
+    return false;
+  }
+  node->many = std::make_unique<std::unordered_set<std::string>>();
+  for (size_t i = node->keys_from; i < out.keys.size(); ++i) {
+    node->many->emplace(std::string_view(out.bytes).substr(out.keys[i].first, out.keys[i].second));
+  }
+  out.keys.resize(node->keys_from);
+  node->many->emplace(key);
+  return false;
+}
+
+void AddMember(WireValue* node, std::string_view key, uint32_t, WireValue&& value) {
+  WireWriter& out = *node->out;
+  if (out.refused) return;
+  if (value.kind == JsonNode::Kind::kObject) out.keys.resize(value.keys_from);
+  std::string decoded;
+  std::string_view name = key.substr(1, key.size() - 2);
+  if (name.find('\\') != std::string_view::npos) name = decoded = UnquoteJsonString(key);
+  // The map entry: its key (field 1) and its Value (field 2). A member of
+  // the top object is one of the Struct's entries on its own, which its
+  // caller heads; any other is an entry of a Struct inside a Value, headed
+  // here as the field of that Struct.
+  char value_head[kMaxWireHead];
+  const size_t value_head_size = PutValueHead(value, value_head);
+  const size_t value_size = value_head_size + (out.bytes.size() - value.start);
+  char key_head[kMaxWireHead];
+  const size_t key_head_size = PutWireHead(kEntryKeyField, name.size(), key_head);
+  char value_field[kMaxWireHead];
+  const size_t value_field_size = PutWireHead(kEntryValueField, value_size, value_field);
+  char entry_head[kMaxWireHead];
+  const size_t entry_head_size =
+      node->root ? 0
+                 : PutWireHead(gp::Struct::kFieldsFieldNumber, key_head_size + name.size() + value_field_size + value_size,
+                               entry_head);
+  const size_t key_at = value.start + entry_head_size + key_head_size;
+  if (SeenKey(node, name, key_at)) {
+    out.refused = true;
+    return;
+  }
+  // The heads and the key, in one piece before the value's bytes.
+  const size_t head_size = entry_head_size + key_head_size + name.size() + value_field_size + value_head_size;
+  out.bytes.insert(value.start, head_size, '\0');
+  char* at = out.bytes.data() + value.start;
+  for (std::string_view piece : {std::string_view(entry_head, entry_head_size), std::string_view(key_head, key_head_size),
+                                 name, std::string_view(value_field, value_field_size),
+                                 std::string_view(value_head, value_head_size)}) {
+    std::memcpy(at, piece.data(), piece.size());
+    at += piece.size();
+  }
+  if (node->root) out.members.push_back(value.start);
+}
+
+void AddElement(WireValue* node, WireValue&& value) {
+  WireWriter& out = *node->out;
+  if (out.refused) return;
+  if (value.kind == JsonNode::Kind::kObject) out.keys.resize(value.keys_from);
+  char head[2 * kMaxWireHead];
+  const size_t value_head_size = PutValueHead(value, head + kMaxWireHead);
+  const size_t value_size = value_head_size + (out.bytes.size() - value.start);
+  char item_head[kMaxWireHead];
+  const size_t item_head_size = PutWireHead(gp::ListValue::kValuesFieldNumber, value_size, item_head);
+  std::memmove(head + kMaxWireHead - item_head_size, item_head, item_head_size);
+  out.bytes.insert(value.start, head + kMaxWireHead - item_head_size, item_head_size + value_head_size);
+}
 
 template <Reading kReading, class Tree = JsonNode>
 class Parser {
  public:
-  explicit Parser(std::string_view src) : src_(src) {}
+  // `root` is the tree the document's value is read into.
+  explicit Parser(std::string_view src, Tree root = Tree()) : src_(src), root_(std::move(root)) {}
 
   Result<Tree> Document() {
     if (Error mark = RefuseByteOrderMark(src_)) return mark;
-    Tree node;
+    Tree node = std::move(root_);
     SkipSpace();
     if (Error e = Value(&node, 0, "where a value should start")) return e;
     SkipSpace();
@@ -395,7 +611,7 @@ class Parser {
       if (pos_ >= src_.size() || src_[pos_] != ':') return Unexpected("after an object key, where ':' belongs");
       ++pos_;
       SkipSpace();
-      Tree value;
+      Tree value = ChildOf(*node);
       if (Error e = Value(&value, depth + 1, "where a value should start")) return e;
       AddMember(node, key, key_at, std::move(value));
       SkipSpace();
@@ -421,7 +637,7 @@ class Parser {
     }
     while (true) {
       SkipSpace();
-      Tree value;
+      Tree value = ChildOf(*node);
       if (Error e = Value(&value, depth + 1, "where a value should start")) return e;
       AddElement(node, std::move(value));
       SkipSpace();
@@ -438,6 +654,7 @@ class Parser {
   }
 
   std::string_view src_;
+  Tree root_;
   size_t pos_ = 0;
 };
 
@@ -577,6 +794,27 @@ Result<JsonNode> ParseJson(std::string_view src) { return Parser<Reading::kOwn>(
 Result<JsonNode> ReadTree(std::string_view text) { return Parser<Reading::kOutside>(text).Document(); }
 
 Result<DocValue> ReadDocValue(std::string_view text) { return Parser<Reading::kOutside, DocValue>(text).Document(); }
+
+Result<StructWire> ReadStructWire(std::string_view text, int level) {
+  WireWriter out;
+  Parser<Reading::kOutside, WireValue> parser(text, WireValue{.out = &out, .level = level - 1, .root = true});
+  ORU_ASSIGN_OR_RETURN(WireValue root, parser.Document());
+  StructWire wire;
+  if (out.refused || root.kind != JsonNode::Kind::kObject) return wire;
+  wire.held = true;
+  wire.entries.resize(out.members.size());
+  // The members from the last: each is its own entry, the first the
+  // buffer itself.
+  for (size_t i = out.members.size(); i-- > 0;) {
+    if (i == 0) {
+      wire.entries[0] = std::move(out.bytes);
+      break;
+    }
+    wire.entries[i] = out.bytes.substr(out.members[i]);
+    out.bytes.resize(out.members[i]);
+  }
+  return wire;
+}
 
 Error NotJsonAt(size_t byte) { return std::make_shared<JsonFault>("not valid JSON", byte); }
 

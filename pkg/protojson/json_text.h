@@ -58,6 +58,22 @@ struct DocValue;
 // made first.
 fendral::errors::Result<DocValue> ReadDocValue(std::string_view text);
 
+// The members of a JSON text's top object as the entries of a
+// google.protobuf.Struct's map are sent, read and refused as ReadDocValue
+// reads and refuses the text, each member's bytes written as it is read:
+// no tree of the text and no message is made. Each entry holds its key
+// (field 1) and its Value (field 2), in the text's order. `level` is the
+// Struct's level of messages as the reader of messages counts it
+// (message_reader.h). Where that reader would refuse the text's document in
+// a Struct (its top level no object, a member given twice, a number past a
+// double's range, a value nested past its deepest level), nothing is held
+// and the reader is left to say why.
+struct StructWire {
+  bool held = false;
+  std::vector<std::string> entries;
+};
+fendral::errors::Result<StructWire> ReadStructWire(std::string_view text, int level);
+
 // Where the JSON library must stop reading a text, and why: at its first
 // NUL byte, which the library takes for the end of the text (JSON holds
 // none, and what follows would go unread), or at the first object or array

@@ -13,8 +13,10 @@
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/struct.pb.h>
+#include <google/protobuf/unknown_field_set.h>
 
 #include "pkg/logutil/hide_message.h"
+#include "pkg/protojson/json_text.h"
 #include "pkg/protojson/number_text.h"
 #include "pkg/protojson/scalar_text.h"
 #include "pkg/protojson/well_known.h"
@@ -28,6 +30,7 @@ namespace {
 
 namespace gp = google::protobuf;
 using fendral::errors::Error;
+using fendral::errors::Result;
 using pkg::strutil::TextPiece;
 using FD = gp::FieldDescriptor;
 using Kind = DocValue::Kind;
@@ -902,7 +905,36 @@ Error ReadMessage(Document&& doc, gp::Message* out, std::string_view what, int l
   return Reader(given, what, true).Top(given.root, out, level);
 }
 
+Result<std::optional<Document>> HoldJsonStruct(std::string_view text, gp::Struct* out, int level) {
+  const size_t first = text.find_first_not_of(" \t\n\r");
+  const gp::Reflection* reflection = out->GetReflection();
+  if (first != std::string_view::npos && text[first] == '{' && out->fields_size() == 0 &&
+      reflection->GetUnknownFields(*out).empty()) {
+    ORU_ASSIGN_OR_RETURN(StructWire wire, ReadStructWire(text, level));
+    if (wire.held) {
+      gp::UnknownFieldSet& held = *reflection->MutableUnknownFields(out);
+      for (std::string& entry : wire.entries) *held.AddLengthDelimited(gp::Struct::kFieldsFieldNumber) = std::move(entry);
+      return std::optional<Document>();
+    }
+  }
+  if (!reflection->GetUnknownFields(*out).empty()) {
+    // Members held already go into the map first, so that the text's
+    // members are merged over them as over any others.
+    const std::string wire = out->SerializeAsString();
+    out->Clear();
+    out->ParseFromString(wire);
+  }
+  ORU_ASSIGN_OR_RETURN(Document doc, ReadJsonDocument(text));
+  return std::optional<Document>(std::move(doc));
+}
+
 Error ReadJsonMessage(std::string_view text, gp::Message* out, std::string_view what, int level) {
+  if (auto* members = dynamic_cast<gp::Struct*>(out)) {
+    auto held = HoldJsonStruct(text, members, level);
+    if (!held.ok()) return fendral::errors::Plain(fmt::format("{}: {}", what, JsonFaultText(text, held.error())));
+    if (!held->has_value()) return nullptr;
+    return ReadMessage(std::move(**held), out, what, level);
+  }
   auto doc = ReadJsonDocument(text);
   if (!doc.ok()) return fendral::errors::Plain(fmt::format("{}: {}", what, JsonFaultText(text, doc.error())));
   return ReadMessage(std::move(*doc), out, what, level);

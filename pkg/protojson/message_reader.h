@@ -9,9 +9,11 @@
 //   if (Error err = ReadMessage(doc, doc.root, &bucket, "the lifecycle rules")) return err;
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include <google/protobuf/message.h>
+#include <google/protobuf/struct.pb.h>
 
 #include "fendral/errors/error.h"
 #include "pkg/protojson/document.h"
@@ -60,7 +62,22 @@ fendral::errors::Error ReadMessage(Document&& doc, google::protobuf::Message* ou
 // object", "a list", "a string", "a number", "a boolean" or "null".
 const char* TopLevelKind(const DocValue& value);
 
-// The document of a JSON text read into `out`: a text that is not JSON is
+// The first step of reading a JSON text into the Struct `out` (at `level`):
+// where the reader of messages takes the text's object whole into a Struct
+// of no members, it is held as its wire form (ReadStructWire) in `out`'s
+// unknown fields, which are sent as its members and which the printer
+// shows as them, and nothing is returned: a large payload is not made a
+// great many messages. Otherwise (the reader refuses something of the
+// text, or `out` has members to merge the text's over) the text's document
+// is returned, for ReadMessage to read or to refuse as it does; a text that
+// is not JSON is refused as ReadJsonDocument refuses it. A held Struct
+// reads no members through fields(): nothing but the printer and the wire
+// may read it.
+fendral::errors::Result<std::optional<Document>> HoldJsonStruct(std::string_view text, google::protobuf::Struct* out,
+                                                                int level = 0);
+
+// The document of a JSON text read into `out`, a Struct held
+// (HoldJsonStruct): a text that is not JSON is
 // refused as "<what>: " and JsonFaultText, a plain error; any other fault
 // is ReadMessage's.
 fendral::errors::Error ReadJsonMessage(std::string_view text, google::protobuf::Message* out, std::string_view what,

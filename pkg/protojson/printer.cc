@@ -22,9 +22,11 @@
 #include <google/protobuf/duration.pb.h>
 #include <google/protobuf/struct.pb.h>
 #include <google/protobuf/timestamp.pb.h>
+#include <google/protobuf/unknown_field_set.h>
 
 #include "pkg/protojson/json_text.h"
 #include "pkg/protojson/utf8.h"
+#include "pkg/protojson/wire_fields.h"
 #include "pkg/protoregistry/field_readers.h"
 #include "pkg/protoregistry/registry.h"
 
@@ -603,6 +605,12 @@ class Printer {
   // reflection would first copy them all into a list of entries, which the
   // message then holds beside the map.
   Error StructMembers(const google::protobuf::Struct& s) {
+    if (!s.GetReflection()->GetUnknownFields(s).empty()) return HeldStructMembers(s);
+    return MapMembers(s);
+  }
+
+  // A generated Struct's members in its map, whatever else it holds.
+  Error MapMembers(const google::protobuf::Struct& s) {
     using Member = google::protobuf::MapPair<std::string, google::protobuf::Value>;
     // A few members are sorted on the stack: a large payload is a great
     // many small objects.
@@ -624,6 +632,190 @@ class Printer {
       if (Error err = GeneratedValue(member->second)) return err;
     }
     sink_.EndObject();
+    return nullptr;
+  }
+
+  // --- a Struct held as its wire form (HoldJsonStruct) ---
+  //
+  // Held bytes of the shape the holder writes them in (each Value one field
+  // of its kind, each entry its key and then its Value, each name of a
+  // Struct given once) are shown from the bytes; bytes of any other shape
+  // are read by the message library, as a peer reads them, and shown from
+  // the message it makes.
+
+  using WireType = WireFields::WireType;
+
+  // A member of a held Struct: its name and its Value's bytes.
+  struct HeldMember {
+    std::string_view key;
+    std::string_view value;
+  };
+
+  static Error NotWellFormed() { return ProtoError("a held google.protobuf.Struct is not well formed"); }
+
+  // The key and Value of an entry of the holder's shape; false for any other.
+  static bool ReadEntry(std::string_view bytes, HeldMember* member) {
+    WireFields fields(bytes);
+    if (!fields.Next() || fields.number() != 1 || fields.type() != WireType::WIRETYPE_LENGTH_DELIMITED) return false;
+    member->key = fields.bytes();
+    if (!fields.Next() || fields.number() != 2 || fields.type() != WireType::WIRETYPE_LENGTH_DELIMITED) return false;
+    member->value = fields.bytes();
+    return !fields.Next() && fields.ok();
+  }
+
+  // Held members, a few of them on the stack: a large payload is a great
+  // many small objects.
+  class HeldMembers {
+   public:
+    void Add(const HeldMember& member) {
+      if (count_ == kFew) many_.assign(few_.begin(), few_.end());
+      if (count_ < kFew) {
+        few_[count_] = member;
+      } else {
+        many_.push_back(member);
+      }
+      ++count_;
+    }
+    // Sorts them by name; false where a name is given twice.
+    bool SortOnce() {
+      std::span<HeldMember> all = members();
+      if (all.size() > 1) {
+        std::sort(all.begin(), all.end(), [](const HeldMember& a, const HeldMember& b) { return a.key < b.key; });
+      }
+      for (size_t i = 1; i < all.size(); ++i) {
+        if (all[i - 1].key == all[i].key) return false;
+      }
+      return true;
+    }
+    std::span<HeldMember> members() { return count_ <= kFew ? std::span(few_.data(), count_) : std::span(many_); }
+
+   private:
+    static constexpr size_t kFew = 8;
+    std::array<HeldMember, kFew> few_;
+    std::vector<HeldMember> many_;
+    size_t count_ = 0;
+  };
+
+  Error WriteHeldMembers(HeldMembers& held) {
+    const std::span<HeldMember> members = held.members();
+    sink_.BeginObject(members.size());
+    for (const HeldMember& member : members) {
+      if (!ValidText(member.key)) return ProtoError("field google.protobuf.Struct.fields holds invalid UTF-8");
+      sink_.Key(member.key);
+      if (Error err = HeldValue(member.value)) return err;
+    }
+    sink_.EndObject();
+    return nullptr;
+  }
+
+  // A Struct's bytes as the message library reads them.
+  Error ParsedStruct(std::string_view bytes) {
+    google::protobuf::Struct parsed;
+    if (!parsed.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) return NotWellFormed();
+    return MapMembers(parsed);
+  }
+
+  // A generated Struct with held members: the entries among its unknown
+  // fields, sent after those of its map.
+  Error HeldStructMembers(const google::protobuf::Struct& s) {
+    const google::protobuf::UnknownFieldSet& unknown = s.GetReflection()->GetUnknownFields(s);
+    HeldMembers held;
+    bool shaped = s.fields_size() == 0;
+    for (int i = 0; shaped && i < unknown.field_count(); ++i) {
+      const google::protobuf::UnknownField& entry = unknown.field(i);
+      HeldMember member;
+      shaped = entry.number() == google::protobuf::Struct::kFieldsFieldNumber &&
+               entry.type() == google::protobuf::UnknownField::TYPE_LENGTH_DELIMITED &&
+               ReadEntry(entry.length_delimited(), &member);
+      if (shaped) held.Add(member);
+    }
+    if (shaped && held.SortOnce()) return WriteHeldMembers(held);
+    return ParsedStruct(s.SerializeAsString());
+  }
+
+  // A held Struct: its entries' bytes.
+  Error HeldStruct(std::string_view bytes) {
+    HeldMembers held;
+    WireFields fields(bytes);
+    bool shaped = true;
+    while (shaped && fields.Next()) {
+      HeldMember member;
+      shaped = fields.number() == google::protobuf::Struct::kFieldsFieldNumber &&
+               fields.type() == WireType::WIRETYPE_LENGTH_DELIMITED && ReadEntry(fields.bytes(), &member);
+      if (shaped) held.Add(member);
+    }
+    if (shaped && fields.ok() && held.SortOnce()) return WriteHeldMembers(held);
+    return ParsedStruct(bytes);
+  }
+
+  // A held ListValue: its items' bytes, each a Value.
+  Error HeldList(std::string_view bytes) {
+    size_t count = 0;
+    bool shaped = true;
+    WireFields fields(bytes);
+    while (shaped && fields.Next()) {
+      shaped = fields.number() == google::protobuf::ListValue::kValuesFieldNumber &&
+               fields.type() == WireType::WIRETYPE_LENGTH_DELIMITED;
+      ++count;
+    }
+    if (shaped && fields.ok()) {
+      sink_.BeginArray(count);
+      WireFields items(bytes);
+      while (items.Next()) {
+        if (Error err = HeldValue(items.bytes())) return err;
+      }
+      sink_.EndArray();
+      return nullptr;
+    }
+    google::protobuf::ListValue parsed;
+    if (!parsed.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) return NotWellFormed();
+    return GeneratedList(parsed);
+  }
+
+  // A held Value: its one field of its kind.
+  Error HeldValue(std::string_view bytes) {
+    using google::protobuf::Value;
+    using Lite = google::protobuf::internal::WireFormatLite;
+    WireFields fields(bytes);
+    if (fields.Next()) {
+      const uint32_t tag = Lite::MakeTag(fields.number(), fields.type());
+      const uint64_t scalar = fields.number_value();
+      const std::string_view inner = fields.bytes();
+      if (!fields.Next() && fields.ok()) {
+        switch (tag) {
+          case Lite::MakeTag(Value::kNullValueFieldNumber, WireType::WIRETYPE_VARINT):
+            sink_.Literal("null");
+            return nullptr;
+          case Lite::MakeTag(Value::kBoolValueFieldNumber, WireType::WIRETYPE_VARINT):
+            sink_.Literal(scalar != 0 ? "true" : "false");
+            return nullptr;
+          case Lite::MakeTag(Value::kNumberValueFieldNumber, WireType::WIRETYPE_FIXED64):
+            return HeldNumber(scalar);
+          case Lite::MakeTag(Value::kStringValueFieldNumber, WireType::WIRETYPE_LENGTH_DELIMITED):
+            if (!ValidText(inner)) return ProtoError("field google.protobuf.Value.string_value holds invalid UTF-8");
+            sink_.String(inner);
+            return nullptr;
+          case Lite::MakeTag(Value::kStructValueFieldNumber, WireType::WIRETYPE_LENGTH_DELIMITED):
+            return HeldStruct(inner);
+          case Lite::MakeTag(Value::kListValueFieldNumber, WireType::WIRETYPE_LENGTH_DELIMITED):
+            return HeldList(inner);
+          default:
+            break;
+        }
+      }
+    }
+    Value parsed;
+    if (!parsed.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) return NotWellFormed();
+    return GeneratedValue(parsed);
+  }
+
+  Error HeldNumber(uint64_t bits) {
+    double number = 0;
+    std::memcpy(&number, &bits, sizeof number);
+    if (!std::isfinite(number)) {
+      return ProtoError("a Value message holds the number " + NonFiniteWord(number) + ", which JSON cannot show");
+    }
+    Float(number, 64);
     return nullptr;
   }
 
@@ -862,16 +1054,20 @@ class Printer {
       case Value::kStructValue:
         return StructMembers(v.struct_value());
       case Value::kListValue:
-        sink_.BeginArray(v.list_value().values_size());
-        for (const Value& item : v.list_value().values()) {
-          if (Error err = GeneratedValue(item)) return err;
-        }
-        sink_.EndArray();
-        return nullptr;
+        return GeneratedList(v.list_value());
       case Value::KIND_NOT_SET:
         break;
     }
     return ProtoError("a Value message holds no value of any kind");
+  }
+
+  Error GeneratedList(const google::protobuf::ListValue& list) {
+    sink_.BeginArray(list.values_size());
+    for (const google::protobuf::Value& item : list.values()) {
+      if (Error err = GeneratedValue(item)) return err;
+    }
+    sink_.EndArray();
+    return nullptr;
   }
 
   Error FieldMaskValue(const Message& m) {

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -394,6 +397,71 @@ TEST(ProtoJSONGeneratedDeathTest, BuildsOnlyTheFilesOfTheTypesSet) {
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0), "printed 1; built maintenance: 0, time of day: 0; built 15: 1, 10: 0, 16: 0");
+}
+
+// The wire form of one field: a varint, eight bytes or a length and bytes.
+std::string Tag(int number, int type) { return std::string(1, static_cast<char>(number << 3 | type)); }
+std::string Varint(int number, uint8_t v) { return Tag(number, 0) + static_cast<char>(v); }
+std::string Double(int number, double d) {
+  std::string bytes(8, '\0');
+  std::memcpy(bytes.data(), &d, 8);
+  return Tag(number, 1) + bytes;
+}
+std::string Bytes(int number, const std::string& bytes) {
+  return Tag(number, 2) + static_cast<char>(bytes.size()) + bytes;
+}
+std::string Entry(const std::string& key, const std::string& value) { return Bytes(1, key) + Bytes(2, value); }
+
+// A Struct held as its entries' bytes (as a JSON payload is held) shows as
+// a peer reads what is sent: bytes of the shape the holder writes, and of
+// any other, beside members of its map, of one name the last sent; bytes
+// that are not well formed are refused.
+TEST(ProtoJSONHeldTest, AHeldStructShowsAsAPeerReadsIt) {
+  const std::string text = Bytes(3, "t");
+  struct Row {
+    const char* name;
+    std::vector<std::string> entries;
+    bool with_map = false;
+  } rows[] = {
+      {"each kind, as the holder writes it",
+       {Entry("s", text), Entry("n", Double(2, -1.5)), Entry("b", Varint(4, 1)), Entry("z", Varint(1, 0)),
+        Entry("o", Bytes(5, Bytes(1, Entry("k", text)))),
+        Entry("l", Bytes(6, Bytes(1, Varint(4, 0)) + Bytes(1, Bytes(6, ""))))}},
+      {"beside the map's members, of one name the held", {Entry("a", text), Entry("m", Varint(1, 0))}, true},
+      {"one name twice: the later", {Entry("k", text), Entry("k", Double(2, 2))}},
+      {"a Value of two kinds: the later", {Entry("k", text + Double(2, 3))}},
+      {"a Struct given in two pieces: merged", {Entry("k", Bytes(5, Bytes(1, Entry("a", text))) +
+                                                           Bytes(5, Bytes(1, Entry("b", text))))}},
+      {"a list given in two pieces: merged", {Entry("k", Bytes(6, Bytes(1, text)) + Bytes(6, Bytes(1, text)))}},
+      {"the Value before the key", {Bytes(2, text) + Bytes(1, "k")}},
+      {"an entry with no Value", {Bytes(1, "k") + Bytes(2, Bytes(3, "x")) + Bytes(9, "")}},
+      {"fields no Value has", {Entry("k", Varint(7, 1) + text)}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    google::protobuf::Struct held;
+    if (row.with_map) {
+      (*held.mutable_fields())["a"].set_string_value("map");
+      (*held.mutable_fields())["c"].set_bool_value(true);
+    }
+    auto& unknown = *held.GetReflection()->MutableUnknownFields(&held);
+    for (const std::string& entry : row.entries) *unknown.AddLengthDelimited(1) = entry;
+    google::protobuf::Struct sent;
+    ASSERT_TRUE(sent.ParseFromString(held.SerializeAsString()));
+    auto shown = Marshal(held, {.indent = " "});
+    auto want = Marshal(sent, {.indent = " "});
+    ASSERT_TRUE(want.ok());
+    ASSERT_TRUE(shown.ok()) << fendral::errors::TextOf(shown.error());
+    EXPECT_EQ(*shown, *want);
+  }
+
+  for (const std::string& damaged : {Entry("k", text).substr(0, 4), Entry("k", Bytes(5, Bytes(1, "\x0a\x05k")))}) {
+    google::protobuf::Struct held;
+    *held.GetReflection()->MutableUnknownFields(&held)->AddLengthDelimited(1) = damaged;
+    auto shown = Marshal(held, {});
+    ASSERT_FALSE(shown.ok());
+    EXPECT_EQ(fendral::errors::TextOf(shown.error()), "cannot write JSON: a held google.protobuf.Struct is not well formed");
+  }
 }
 
 TEST(JSONTextTest, CompactEscapesHTMLAndIndentRelayouts) {

@@ -1,0 +1,180 @@
+#include "pkg/protojson/message_reader.h"
+
+#include <string>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <google/protobuf/struct.pb.h>
+#include <google/protobuf/util/message_differencer.h>
+
+#include "pkg/protojson/document.h"
+#include "pkg/protojson/printer.h"
+
+namespace pkg::protojson {
+namespace {
+
+// What a Struct filled from a text shows: its compact and indented JSON, or
+// the printer's refusal.
+std::string Shown(const google::protobuf::Struct& s) {
+  auto compact = Marshal(s, {});
+  auto indented = Marshal(s, {.indent = "  "});
+  if (!compact.ok()) return "cannot print: " + fendral::errors::TextOf(compact.error());
+  return *compact + "\n" + (indented.ok() ? *indented : fendral::errors::TextOf(indented.error()));
+}
+
+// The text read into a Struct by the reader of messages from its document,
+// or its refusal.
+std::string Filled(const std::string& text, int level, google::protobuf::Struct* out) {
+  auto doc = ReadJsonDocument(text);
+  if (!doc.ok()) return "refused: " + JsonFaultText(text, doc.error());
+  if (auto err = ReadMessage(std::move(*doc), out, "the text", level)) return "refused: " + err->Text();
+  return Shown(*out);
+}
+
+// The text held where the reader takes it, read by the reader where not,
+// or its refusal; `held` says which.
+std::string Held(const std::string& text, int level, google::protobuf::Struct* out, bool* held) {
+  auto doc = HoldJsonStruct(text, out, level);
+  *held = doc.ok() && !doc->has_value();
+  if (!doc.ok()) return "refused: " + JsonFaultText(text, doc.error());
+  if (doc->has_value()) {
+    if (auto err = ReadMessage(std::move(**doc), out, "the text", level)) return "refused: " + err->Text();
+  }
+  return Shown(*out);
+}
+
+std::string Nested(int objects, const std::string& inner = "1") {
+  std::string text;
+  for (int i = 0; i < objects; ++i) text += "{\"a\": ";
+  return text + inner + std::string(objects, '}');
+}
+
+// A text the reader takes is held, and the held Struct is the one the
+// reader fills: sent, it parses back to that Struct from as many bytes, and
+// it prints as that Struct prints.
+TEST(HoldJsonStructTest, HeldIsFilled) {
+  std::string many = "{";
+  for (int i = 0; i < 20; ++i) many += fmt::format("{}\"m{}\": {}", i ? ", " : "", 19 - i, i);
+  many += "}";
+  std::string items = "{\"items\": [";
+  for (int i = 0; i < 3000; ++i) items += fmt::format("{}{{\"a\": {}, \"b\": [\"t{}\", null]}}", i ? "," : "", i, i);
+  items += "]}";
+  const std::string long_key(200, 'k');
+  struct Row {
+    const char* name;
+    std::string text;
+    int level = 0;
+  } rows[] = {
+      {"no members", "{}"},
+      {"every scalar", R"({"s": "text", "n": -1.5e3, "z": 0, "t": true, "f": false, "x": null, "e": ""})"},
+      {"escapes in keys and texts", R"({"k\u00e9\n": "a\"b\\c\/\b\f\n\r\t\ud83d\ude00", "\u0000": "\u0000"})"},
+      {"blanks around and inside", " \n\t{ \"a\" : [ 1 , { } , [ ] ] }\r\n "},
+      {"objects and lists inside each other", R"({"a": {"b": [{"c": [[], [{}]]}, {"d": {"e": "f"}}]}})"},
+      {"more members than a few, out of order", many},
+      {"a long key beside short ones", "{\"" + long_key + "\": 1, \"a\": {\"" + long_key + "\": 2}}"},
+      {"large numbers and small", R"({"a": 1e308, "b": 1e-400, "c": 123456789012345678901234567890, "d": -0})"},
+      {"3,000 items", items},
+      {"as deep as the reader takes it, below the top", Nested(33), 2},
+      {"lists as deep", "{\"a\": " + std::string(48, '[') + std::string(48, ']') + "}", 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    google::protobuf::Struct filled, held;
+    const std::string want = Filled(row.text, row.level, &filled);
+    ASSERT_FALSE(want.starts_with("refused")) << want;
+    bool was_held = false;
+    EXPECT_EQ(Held(row.text, row.level, &held, &was_held), want);
+    EXPECT_TRUE(was_held);
+    EXPECT_EQ(held.fields_size(), 0);
+    const std::string wire = held.SerializeAsString();
+    EXPECT_EQ(wire.size(), filled.SerializeAsString().size());
+    google::protobuf::Struct back;
+    ASSERT_TRUE(back.ParseFromString(wire));
+    EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(back, filled));
+  }
+}
+
+// A large payload is held in about the size it is sent in, where its
+// messages take several times it.
+TEST(HoldJsonStructTest, APayloadIsHeldInAboutItsWireSize) {
+  std::string text = "{\"items\": [";
+  for (int i = 0; i < 20000; ++i) text += i ? ",{\"a\":1}" : "{\"a\":1}";
+  text += "]}";
+  google::protobuf::Struct held, filled;
+  ASSERT_FALSE(HoldJsonStruct(text, &held, 2)->has_value());
+  ASSERT_FALSE(Filled(text, 2, &filled).starts_with("refused"));
+  const size_t wire = held.ByteSizeLong();
+  EXPECT_LT(held.SpaceUsedLong(), 2 * wire);
+  EXPECT_GT(filled.SpaceUsedLong(), 5 * wire);
+}
+
+// What the reader refuses is refused as it refuses it, at the same place
+// and in the same words, whichever fault comes first; nothing is held of
+// such a text. A text that is no JSON is refused as its document is.
+TEST(HoldJsonStructTest, RefusedAsTheReaderRefuses) {
+  struct Row {
+    const char* name;
+    std::string text;
+    int level = 2;
+  } rows[] = {
+      {"a member twice at the top", R"({"k": 1, "k": 2})"},
+      {"a member twice after more than a few", R"({"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"c":0})"},
+      {"a member twice inside a list", R"({"a": [{"k": 1}, {"k": 1, "j": 2, "k": 3}]})"},
+      {"one name written two ways", R"({"k": 1, "\u006b": 2})"},
+      {"a number past a double's range", R"({"a": [1, -1e400]})"},
+      {"a member twice after a number past range", R"({"a": 1e400, "a": 1})"},
+      {"a number past range after a member twice", R"({"a": 1, "a": 1e400})"},
+      {"34 objects deep at the payload's level", Nested(34)},
+      {"34 objects deep at the top", Nested(34), 0},
+      {"an object one level too deep", Nested(33, "{}")},
+      {"a list too deep", "{\"a\": " + std::string(49, '[') + std::string(49, ']') + "}"},
+      {"a member twice past the deepest level", Nested(33, R"({"k": 1, "k": 2})")},
+      {"the top a list", "[{\"a\": 1}]"},
+      {"the top a text after blanks", "  \"a\""},
+      {"a trailing comma after a member twice", R"({"k": 1, "k": 2,})"},
+      {"a trailing comma after a number past range", R"({"a": 1e400,})"},
+      {"a byte that is not UTF-8", "{\"a\": \"\xff\"}"},
+      {"a byte order mark", "\xEF\xBB\xBF{}"},
+      {"nothing", ""},
+      {"an unclosed object", "{\"a\": {\"b\": 1}"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    google::protobuf::Struct filled, held;
+    const std::string want = Filled(row.text, row.level, &filled);
+    ASSERT_TRUE(want.starts_with("refused: ")) << want;
+    bool was_held = true;
+    EXPECT_EQ(Held(row.text, row.level, &held, &was_held), want);
+    EXPECT_FALSE(was_held);
+  }
+}
+
+// A text read into a Struct with members already, from its map or held,
+// adds its members to them as the reader adds them: a name there already is
+// refused, as a member given twice.
+TEST(HoldJsonStructTest, AddedToMembersAlready) {
+  for (bool held_first : {false, true}) {
+    SCOPED_TRACE(held_first);
+    google::protobuf::Struct s;
+    if (held_first) {
+      ASSERT_FALSE(ReadJsonMessage(R"({"a": "old", "b": "kept"})", &s, "the text"));
+      ASSERT_EQ(s.fields_size(), 0);
+    } else {
+      (*s.mutable_fields())["a"].set_string_value("old");
+      (*s.mutable_fields())["b"].set_string_value("kept");
+    }
+    google::protobuf::Struct twice = s;
+    ASSERT_FALSE(ReadJsonMessage(R"({"c": [1]})", &s, "the text"));
+    EXPECT_EQ(*Marshal(s, {}), R"({"a":"old","b":"kept","c":[1]})");
+    google::protobuf::Struct back;
+    ASSERT_TRUE(back.ParseFromString(s.SerializeAsString()));
+    EXPECT_EQ(back.fields_size(), 3);
+    auto err = ReadJsonMessage(R"({"d": 1, "a": "new"})", &twice, "the text");
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->Text(), "the key \"a\" at line 1, column 10 of the text is given a second time");
+  }
+}
+
+}  // namespace
+}  // namespace pkg::protojson
