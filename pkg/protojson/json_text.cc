@@ -149,17 +149,29 @@ DocValue ChildOf(const DocValue&) { return {}; }
 // --- the wire form of a Struct's members (ReadStructWire) ---
 
 // What the members are written into as the text is read: one buffer of all
-// their bytes, the keys of the objects open, and whether the reader of
-// messages refuses something read so far, after which nothing more is
-// written and the text's syntax alone is read on.
+// their bytes, the keys of the objects open, and the first fault of the
+// text that the reader of messages refuses, after which nothing more is
+// written and the text is read on for its syntax and for a fault the
+// reader would meet first.
 struct WireWriter {
   std::string bytes;
-  bool refused = false;
+  StructWire::Fault fault;
   // Each key of the objects open, by where its text stands in `bytes` and
   // its size; an object's keys stay where they are written until it ends.
   std::vector<std::pair<size_t, size_t>> keys;
   // Where each member of the top object starts in `bytes`.
   std::vector<size_t> members;
+
+  bool refused() const { return fault.kind != StructWire::Fault::Kind::kNone; }
+  // Takes a fault of what starts at `offset` where the reader, which walks
+  // the document in the order of the text, meets it before the one found
+  // so far: a key given twice is found once its value is read, after the
+  // faults inside that value.
+  void Refuse(StructWire::Fault::Kind kind, JsonNode::Kind value, uint32_t offset, std::string text = {}) {
+    if (refused() && fault.subject.offset <= offset) return;
+    fault = {.kind = kind, .subject = {.offset = offset, .text = std::move(text)}};
+    SetKind(&fault.subject, value);
+  }
 };
 
 // One value of the text as a google.protobuf.Value, its bytes from `start`
@@ -196,18 +208,23 @@ WireValue ChildOf(const WireValue& parent) {
 }
 
 void SetKind(WireValue* node, JsonNode::Kind kind) {
+  using Fault = StructWire::Fault;
   node->kind = kind;
   WireWriter& out = *node->out;
-  if (out.refused) return;
+  node->keys_from = out.keys.size();
+  if (out.refused()) return;
+  if (node->root && kind != JsonNode::Kind::kObject) {
+    out.Refuse(Fault::Kind::kTopLevel, kind, node->offset);
+    return;
+  }
   // The reader refuses a Value past the deepest level, and one whose Struct
   // or ListValue is past it.
   const bool holds = kind == JsonNode::Kind::kObject || kind == JsonNode::Kind::kArray;
   if (node->level + (holds ? 1 : 0) > kMaxMessageNesting) {
-    out.refused = true;
+    out.Refuse(Fault::Kind::kNested, kind, node->offset);
     return;
   }
   node->start = out.bytes.size();
-  node->keys_from = out.keys.size();
 }
 
 // A Value's text, as its string_value: the token's characters decoded.
@@ -227,7 +244,13 @@ void AppendText(std::string* bytes, std::string_view token) {
 void SetText(WireValue* node, std::string_view token) {
   using gp::Value;
   WireWriter& out = *node->out;
-  if (out.refused) return;
+  if (out.refused()) {
+    // A scalar refused for its place is named by its text.
+    if (out.fault.kind != StructWire::Fault::Kind::kTopLevel && out.fault.subject.offset == node->offset) {
+      SetText(&out.fault.subject, token);
+    }
+    return;
+  }
   // A scalar Value is its one field: at most a tag and eight bytes.
   uint8_t field[9];
   size_t size = 2;
@@ -238,7 +261,7 @@ void SetText(WireValue* node, std::string_view token) {
     case JsonNode::Kind::kNumber: {
       const double d = DoubleOfNumber(token, DocValue::Notation::kDecimal);
       if (std::isinf(d)) {
-        out.refused = true;
+        out.Refuse(StructWire::Fault::Kind::kPastRange, node->kind, node->offset, std::string(token));
         return;
       }
       field[0] = static_cast<uint8_t>(Lite::MakeTag(Value::kNumberValueFieldNumber, Lite::WIRETYPE_FIXED64));
@@ -271,17 +294,27 @@ size_t PutValueHead(const WireValue& value, char* out) {
   return 0;
 }
 
-// Whether the object `node` has a member named `key` already; if not, the
-// key is its from now on.
-bool SeenKey(WireValue* node, std::string_view key, size_t at) {
-  WireWriter& out = *node->out;
-  if (node->many != nullptr) return !node->many->emplace(key).second;
-  for (size_t i = node->keys_from; i < out.keys.size(); ++i) {
+// Whether the object `node` has a member named `key` already.
+bool HasKey(const WireValue& node, std::string_view key) {
+  const WireWriter& out = *node.out;
+  if (node.many != nullptr) return node.many->contains(std::string(key));
+  for (size_t i = node.keys_from; i < out.keys.size(); ++i) {
     if (std::string_view(out.bytes).substr(out.keys[i].first, out.keys[i].second) == key) return true;
+  }
+  return false;
+}
+
+// Keeps `key`, whose text stands at `at`, as a member's of the object
+// `node`: by its place while the object has a few, in a set after.
+void KeepKey(WireValue* node, std::string_view key, size_t at) {
+  WireWriter& out = *node->out;
+  if (node->many != nullptr) {
+    node->many->emplace(key);
+    return;
   }
   if (out.keys.size() - node->keys_from < kFewKeys) {
     out.keys.emplace_back(at, key.size());
-    return false;
+    return;
   }
   node->many = std::make_unique<std::unordered_set<std::string>>();
   for (size_t i = node->keys_from; i < out.keys.size(); ++i) {
@@ -289,16 +322,24 @@ bool SeenKey(WireValue* node, std::string_view key, size_t at) {
   }
   out.keys.resize(node->keys_from);
   node->many->emplace(key);
-  return false;
 }
 
-void AddMember(WireValue* node, std::string_view key, uint32_t, WireValue&& value) {
+void AddMember(WireValue* node, std::string_view key, uint32_t key_offset, WireValue&& value) {
   WireWriter& out = *node->out;
-  if (out.refused) return;
   if (value.kind == JsonNode::Kind::kObject) out.keys.resize(value.keys_from);
+  // Past a fault, only a key before it is looked at: one given twice is
+  // met before the fault.
+  if (out.refused() && (out.fault.kind == StructWire::Fault::Kind::kTopLevel || key_offset > out.fault.subject.offset)) {
+    return;
+  }
   std::string decoded;
   std::string_view name = key.substr(1, key.size() - 2);
   if (name.find('\\') != std::string_view::npos) name = decoded = UnquoteJsonString(key);
+  if (HasKey(*node, name)) {
+    out.Refuse(StructWire::Fault::Kind::kTwice, JsonNode::Kind::kString, key_offset, std::string(name));
+    return;
+  }
+  if (out.refused()) return;
   // The map entry: its key (field 1) and its Value (field 2). A member of
   // the top object is one of the Struct's entries on its own, which its
   // caller heads; any other is an entry of a Struct inside a Value, headed
@@ -315,11 +356,7 @@ void AddMember(WireValue* node, std::string_view key, uint32_t, WireValue&& valu
       node->root ? 0
                  : PutWireHead(gp::Struct::kFieldsFieldNumber, key_head_size + name.size() + value_field_size + value_size,
                                entry_head);
-  const size_t key_at = value.start + entry_head_size + key_head_size;
-  if (SeenKey(node, name, key_at)) {
-    out.refused = true;
-    return;
-  }
+  KeepKey(node, name, value.start + entry_head_size + key_head_size);
   // The heads and the key, in one piece before the value's bytes.
   const size_t head_size = entry_head_size + key_head_size + name.size() + value_field_size + value_head_size;
   out.bytes.insert(value.start, head_size, '\0');
@@ -335,8 +372,8 @@ void AddMember(WireValue* node, std::string_view key, uint32_t, WireValue&& valu
 
 void AddElement(WireValue* node, WireValue&& value) {
   WireWriter& out = *node->out;
-  if (out.refused) return;
   if (value.kind == JsonNode::Kind::kObject) out.keys.resize(value.keys_from);
+  if (out.refused()) return;
   char head[2 * kMaxWireHead];
   const size_t value_head_size = PutValueHead(value, head + kMaxWireHead);
   const size_t value_size = value_head_size + (out.bytes.size() - value.start);
@@ -800,8 +837,10 @@ Result<StructWire> ReadStructWire(std::string_view text, int level) {
   Parser<Reading::kOutside, WireValue> parser(text, WireValue{.out = &out, .level = level - 1, .root = true});
   ORU_ASSIGN_OR_RETURN(WireValue root, parser.Document());
   StructWire wire;
-  if (out.refused || root.kind != JsonNode::Kind::kObject) return wire;
-  wire.held = true;
+  if (out.refused()) {
+    wire.fault = std::move(out.fault);
+    return wire;
+  }
   wire.entries.resize(out.members.size());
   // The members from the last: each is its own entry, the first the
   // buffer itself.

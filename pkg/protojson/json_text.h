@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fendral/errors/error.h"
+#include "pkg/protojson/document.h"
 
 namespace pkg::protojson {
 
@@ -49,8 +50,6 @@ fendral::errors::Result<JsonNode> ParseJson(std::string_view src);
 // offset.
 fendral::errors::Result<JsonNode> ReadTree(std::string_view text);
 
-struct DocValue;
-
 // The document of a text from outside the tool as the reader of messages
 // takes it (document.h), read and refused as ReadTree reads and refuses it,
 // each value made as it is read: strings decoded, each key a text value at
@@ -64,12 +63,20 @@ fendral::errors::Result<DocValue> ReadDocValue(std::string_view text);
 // no tree of the text and no message is made. Each entry holds its key
 // (field 1) and its Value (field 2), in the text's order. `level` is the
 // Struct's level of messages as the reader of messages counts it
-// (message_reader.h). Where that reader would refuse the text's document in
-// a Struct (its top level no object, a member given twice, a number past a
-// double's range, a value nested past its deepest level), nothing is held
-// and the reader is left to say why.
+// (message_reader.h). What that reader would refuse first of the text's
+// document read into a Struct (its top level no object, a member given
+// twice, a number past a double's range, a value nested past its deepest
+// level) is told in `fault`, in place of the entries, for the reader to
+// word (ReadJsonStruct).
 struct StructWire {
-  bool held = false;
+  struct Fault {
+    enum class Kind { kNone, kTopLevel, kNested, kTwice, kPastRange };
+    Kind kind = Kind::kNone;
+    // The value or key refused, as the document would hold it: its kind,
+    // its offset and a scalar's text.
+    DocValue subject;
+  };
+  Fault fault;
   std::vector<std::string> entries;
 };
 fendral::errors::Result<StructWire> ReadStructWire(std::string_view text, int level);

@@ -223,10 +223,28 @@ class Reader {
     const WellKnown form = WellKnownKind(type);
     const bool object_form =
         form == WellKnown::kNone || form == WellKnown::kEmpty || form == WellKnown::kStruct || form == WellKnown::kAny;
-    if (object_form && v.kind != Kind::kMapping && &v == &doc_.root) {
-      return fendral::errors::Plain(fmt::format("{}: the top level is {}, not an object", what_, TopLevelKind(v)));
-    }
+    if (object_form && v.kind != Kind::kMapping && &v == &doc_.root) return TopLevelRefusal(v);
     return Message(v, out, pkg::logutil::HasSensitive(type), level);
+  }
+
+  // What the walk of a text's document into a Struct would refuse first,
+  // found as the text was held (ReadStructWire), in the walk's words.
+  Error Refusal(const StructWire::Fault& fault) const {
+    using Fault = StructWire::Fault;
+    const bool secret = pkg::logutil::HasSensitive(gp::Struct::descriptor());
+    switch (fault.kind) {
+      case Fault::Kind::kTopLevel:
+        return TopLevelRefusal(fault.subject);
+      case Fault::Kind::kNested:
+        return Nesting(fault.subject, kMaxMessageNesting + 1, secret);
+      case Fault::Kind::kTwice:
+        return GivenTwice(fault.subject, secret);
+      case Fault::Kind::kPastRange:
+        return PastDoubleRange(fault.subject, secret);
+      case Fault::Kind::kNone:
+        break;
+    }
+    return nullptr;
   }
 
  private:
@@ -278,6 +296,15 @@ class Reader {
       default:
         return Refuse(Subject(noun, v, secret), "is tagged !!bool, but is neither true nor false");
     }
+  }
+  Error TopLevelRefusal(const DocValue& v) const {
+    return fendral::errors::Plain(fmt::format("{}: the top level is {}, not an object", what_, TopLevelKind(v)));
+  }
+  Error GivenTwice(const DocValue& key, bool secret) const {
+    return RefuseKey(key, secret, "is given a second time");
+  }
+  Error PastDoubleRange(const DocValue& v, bool secret) const {
+    return RefuseValue(v, secret, "stands for a number past a double's range");
   }
   Error NotText(const DocValue& v) const {
     return Refuse(Subject("value", v, false), "is not valid UTF-8, which text must be");
@@ -694,7 +721,7 @@ class Reader {
     for (size_t i = 0; i + 1 < v.items.size(); i += 2) {
       std::string name;
       if (Error err = KeyText(v.items[i], secret, &name)) return err;
-      if (!seen.insert(name).second) return RefuseKey(v.items[i], secret, "is given a second time");
+      if (!seen.insert(name).second) return GivenTwice(v.items[i], secret);
       gp::Message* entry = m->GetReflection()->AddMessage(m, fields);
       entry->GetReflection()->SetString(entry, key_field, name);
       if (Error err = ValueOf(v.items[i + 1], entry->GetReflection()->MutableMessage(entry, value_field), secret,
@@ -715,7 +742,7 @@ class Reader {
       std::string name;
       if (Error err = KeyText(v.items[i], secret, &name)) return err;
       auto [member, added] = members.try_emplace(std::move(name));
-      if (!added) return RefuseKey(v.items[i], secret, "is given a second time");
+      if (!added) return GivenTwice(v.items[i], secret);
       if (Error err = GeneratedValueOf(v.items[i + 1], &member->second, secret, level + 2)) return err;
       Read(v.items[i + 1]);
     }
@@ -766,7 +793,7 @@ class Reader {
           return nullptr;
         }
         const double d = DoubleOfNumber(v.text, v.notation);
-        if (std::isinf(d)) return RefuseValue(v, secret, "stands for a number past a double's range");
+        if (std::isinf(d)) return PastDoubleRange(v, secret);
         r->SetDouble(m, type->FindFieldByNumber(gp::Value::kNumberValueFieldNumber), d);
         return nullptr;
       }
@@ -805,7 +832,7 @@ class Reader {
           return nullptr;
         }
         const double d = DoubleOfNumber(v.text, v.notation);
-        if (std::isinf(d)) return RefuseValue(v, secret, "stands for a number past a double's range");
+        if (std::isinf(d)) return PastDoubleRange(v, secret);
         m->set_number_value(d);
         return nullptr;
       }
@@ -905,35 +932,36 @@ Error ReadMessage(Document&& doc, gp::Message* out, std::string_view what, int l
   return Reader(given, what, true).Top(given.root, out, level);
 }
 
-Result<std::optional<Document>> HoldJsonStruct(std::string_view text, gp::Struct* out, int level) {
-  const size_t first = text.find_first_not_of(" \t\n\r");
+StructRead ReadJsonStruct(std::string_view text, gp::Struct* out, std::string_view what, int level) {
   const gp::Reflection* reflection = out->GetReflection();
-  if (first != std::string_view::npos && text[first] == '{' && out->fields_size() == 0 &&
-      reflection->GetUnknownFields(*out).empty()) {
-    ORU_ASSIGN_OR_RETURN(StructWire wire, ReadStructWire(text, level));
-    if (wire.held) {
-      gp::UnknownFieldSet& held = *reflection->MutableUnknownFields(out);
-      for (std::string& entry : wire.entries) *held.AddLengthDelimited(gp::Struct::kFieldsFieldNumber) = std::move(entry);
-      return std::optional<Document>();
+  if (out->fields_size() == 0 && reflection->GetUnknownFields(*out).empty()) {
+    auto wire = ReadStructWire(text, level);
+    if (!wire.ok()) return {.not_json = wire.error()};
+    if (wire->fault.kind != StructWire::Fault::Kind::kNone) {
+      const Document doc{.place = [text](uint32_t offset) { return PlaceOf(text, offset); }};
+      return {.refused = Reader(doc, what).Refusal(wire->fault)};
     }
+    gp::UnknownFieldSet& held = *reflection->MutableUnknownFields(out);
+    for (std::string& entry : wire->entries) *held.AddLengthDelimited(gp::Struct::kFieldsFieldNumber) = std::move(entry);
+    return {};
   }
   if (!reflection->GetUnknownFields(*out).empty()) {
-    // Members held already go into the map first, so that the text's
-    // members are merged over them as over any others.
+    // Members held already go into the map, for the text's members to be
+    // added to them as to any others.
     const std::string wire = out->SerializeAsString();
     out->Clear();
     out->ParseFromString(wire);
   }
-  ORU_ASSIGN_OR_RETURN(Document doc, ReadJsonDocument(text));
-  return std::optional<Document>(std::move(doc));
+  auto doc = ReadJsonDocument(text);
+  if (!doc.ok()) return {.not_json = doc.error()};
+  return {.refused = ReadMessage(std::move(*doc), out, what, level)};
 }
 
 Error ReadJsonMessage(std::string_view text, gp::Message* out, std::string_view what, int level) {
   if (auto* members = dynamic_cast<gp::Struct*>(out)) {
-    auto held = HoldJsonStruct(text, members, level);
-    if (!held.ok()) return fendral::errors::Plain(fmt::format("{}: {}", what, JsonFaultText(text, held.error())));
-    if (!held->has_value()) return nullptr;
-    return ReadMessage(std::move(**held), out, what, level);
+    StructRead read = ReadJsonStruct(text, members, what, level);
+    if (read.not_json) return fendral::errors::Plain(fmt::format("{}: {}", what, JsonFaultText(text, read.not_json)));
+    return read.refused;
   }
   auto doc = ReadJsonDocument(text);
   if (!doc.ok()) return fendral::errors::Plain(fmt::format("{}: {}", what, JsonFaultText(text, doc.error())));

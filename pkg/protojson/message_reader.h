@@ -9,7 +9,6 @@
 //   if (Error err = ReadMessage(doc, doc.root, &bucket, "the lifecycle rules")) return err;
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 #include <google/protobuf/message.h>
@@ -62,24 +61,25 @@ fendral::errors::Error ReadMessage(Document&& doc, google::protobuf::Message* ou
 // object", "a list", "a string", "a number", "a boolean" or "null".
 const char* TopLevelKind(const DocValue& value);
 
-// The first step of reading a JSON text into the Struct `out` (at `level`):
-// where the reader of messages takes the text's object whole into a Struct
-// of no members, it is held as its wire form (ReadStructWire) in `out`'s
+// A JSON text read into the Struct `out` (at `level`) as ReadJsonDocument
+// and ReadMessage read it, what they refuse refused in their words and at
+// their places: `not_json` is ReadJsonDocument's refusal of a text that is
+// not JSON, `refused` what ReadMessage refuses. Into a Struct of no members
+// the text's object is held as its wire form (ReadStructWire) among `out`'s
 // unknown fields, which are sent as its members and which the printer
-// shows as them, and nothing is returned: a large payload is not made a
-// great many messages. Otherwise (the reader refuses something of the
-// text, or `out` has members to merge the text's over) the text's document
-// is returned, for ReadMessage to read or to refuse as it does; a text that
-// is not JSON is refused as ReadJsonDocument refuses it. A held Struct
-// reads no members through fields(): nothing but the printer and the wire
-// may read it.
-fendral::errors::Result<std::optional<Document>> HoldJsonStruct(std::string_view text, google::protobuf::Struct* out,
-                                                                int level = 0);
+// shows as them: a large payload is neither a tree of its text nor a great
+// many messages. Such a Struct reads no members through fields(): nothing
+// but the printer and the wire may read it. Into one with members the
+// text's are added as ReadMessage adds them.
+struct StructRead {
+  fendral::errors::Error not_json;
+  fendral::errors::Error refused;
+};
+StructRead ReadJsonStruct(std::string_view text, google::protobuf::Struct* out, std::string_view what, int level = 0);
 
-// The document of a JSON text read into `out`, a Struct held
-// (HoldJsonStruct): a text that is not JSON is
-// refused as "<what>: " and JsonFaultText, a plain error; any other fault
-// is ReadMessage's.
+// The document of a JSON text read into `out`, a Struct through
+// ReadJsonStruct: a text that is not JSON is refused as "<what>: " and
+// JsonFaultText, a plain error; any other fault is ReadMessage's.
 fendral::errors::Error ReadJsonMessage(std::string_view text, google::protobuf::Message* out, std::string_view what,
                                        int level = 0);
 

@@ -32,15 +32,13 @@ std::string Filled(const std::string& text, int level, google::protobuf::Struct*
   return Shown(*out);
 }
 
-// The text held where the reader takes it, read by the reader where not,
-// or its refusal; `held` says which.
+// The text read as it is held where the reader takes it, or its refusal;
+// `held` says whether it was held.
 std::string Held(const std::string& text, int level, google::protobuf::Struct* out, bool* held) {
-  auto doc = HoldJsonStruct(text, out, level);
-  *held = doc.ok() && !doc->has_value();
-  if (!doc.ok()) return "refused: " + JsonFaultText(text, doc.error());
-  if (doc->has_value()) {
-    if (auto err = ReadMessage(std::move(**doc), out, "the text", level)) return "refused: " + err->Text();
-  }
+  const StructRead read = ReadJsonStruct(text, out, "the text", level);
+  *held = !read.not_json && !read.refused && out->fields_size() == 0;
+  if (read.not_json) return "refused: " + JsonFaultText(text, read.not_json);
+  if (read.refused) return "refused: " + read.refused->Text();
   return Shown(*out);
 }
 
@@ -102,7 +100,8 @@ TEST(HoldJsonStructTest, APayloadIsHeldInAboutItsWireSize) {
   for (int i = 0; i < 20000; ++i) text += i ? ",{\"a\":1}" : "{\"a\":1}";
   text += "]}";
   google::protobuf::Struct held, filled;
-  ASSERT_FALSE(HoldJsonStruct(text, &held, 2)->has_value());
+  const StructRead read = ReadJsonStruct(text, &held, "the text", 2);
+  ASSERT_FALSE(read.not_json || read.refused);
   ASSERT_FALSE(Filled(text, 2, &filled).starts_with("refused"));
   const size_t wire = held.ByteSizeLong();
   EXPECT_LT(held.SpaceUsedLong(), 2 * wire);
@@ -130,7 +129,17 @@ TEST(HoldJsonStructTest, RefusedAsTheReaderRefuses) {
       {"an object one level too deep", Nested(33, "{}")},
       {"a list too deep", "{\"a\": " + std::string(49, '[') + std::string(49, ']') + "}"},
       {"a member twice past the deepest level", Nested(33, R"({"k": 1, "k": 2})")},
+      {"a member twice whose value holds a number past range", R"({"k": 1, "k": [1e400]})"},
+      {"a member twice inside, its value too deep", R"({"a": {"k": 1, "k": )" + Nested(34) + "}}"},
+      {"a member twice among many, after a fault in a later member's value",
+       R"({"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"a":{"x":1e400}})"},
+      {"two numbers past range: the first", R"({"a": [1e400], "b": -1e400})"},
+      {"a text too deep", Nested(34, R"("té")")},
+      {"true too deep", Nested(34, "true")},
+      {"null too deep", Nested(34, "null")},
+      {"a list too deep inside a member given twice later", "{\"k\": " + Nested(34) + ", \"k\": 1}"},
       {"the top a list", "[{\"a\": 1}]"},
+      {"the top a list of a member twice", "[{\"a\": 1, \"a\": 2}]"},
       {"the top a text after blanks", "  \"a\""},
       {"a trailing comma after a member twice", R"({"k": 1, "k": 2,})"},
       {"a trailing comma after a number past range", R"({"a": 1e400,})"},

@@ -103,6 +103,14 @@ Error ReadJSONMessage(std::string_view text, google::protobuf::Message* out, std
   return err;
 }
 
+pkg::protojson::StructRead ReadJSONStruct(std::string_view text, google::protobuf::Struct* out, std::string_view what,
+                                          int level) {
+  pkg::protojson::StructRead read = pkg::protojson::ReadJsonStruct(text, out, what, level);
+  read.refused = AsUserError(read.refused);
+  pkg::logutil::RegisterMaskedSecrets(*out);
+  return read;
+}
+
 void RequestLoader::BindFlags(pkg::cmdline::FlagSet& fs, std::string_view usage) {
   fs.String(&filepath, "file", "", filepath, usage);
 }

@@ -20,6 +20,7 @@
 #include "pkg/cmdline/flag.h"
 #include "pkg/fs/fs.h"
 #include "pkg/protojson/document.h"
+#include "pkg/protojson/message_reader.h"
 
 namespace cli::framework {
 class Deps;
@@ -91,6 +92,11 @@ fendral::errors::Error ReadMessage(pkg::protojson::Document&& doc, google::proto
                                    std::string_view what, int level = 0);
 fendral::errors::Error ReadJSONMessage(std::string_view text, google::protobuf::Message* out, std::string_view what,
                                        int level = 0);
+// The same of a JSON text read into a Struct (pkg::protojson::ReadJsonStruct),
+// for a caller that tells a text that is not JSON (`not_json`) in its own
+// words; `refused` is the user error.
+pkg::protojson::StructRead ReadJSONStruct(std::string_view text, google::protobuf::Struct* out, std::string_view what,
+                                          int level = 0);
 
 // The user error that refuses the text of a file read whole when it is not
 // valid UTF-8, naming the file as `what` gives it ("request file 'r.yaml'")

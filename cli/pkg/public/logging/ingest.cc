@@ -48,22 +48,21 @@ bool GroupNamed(pkg::cmdline::FlagSet& fs, const framework::Args& args) {
 // payload of an entry of the request (whose levels of messages it adds to);
 // its faults are named after `what`, where the text came from. Where the
 // text's first fault is a byte that is not UTF-8, `not_utf8` refuses it,
-// naming the same. The payload is held as its wire form where the reader
-// of messages takes it (HoldJsonStruct): a large payload is sent, and
-// logged, without a message of each of its values.
+// naming the same. The payload is held as its wire form
+// (cmdcommon::ReadJSONStruct): a large payload is sent, and logged, without
+// a message of each of its values.
 Error ParsePayload(const std::string& text, std::string_view what, const std::function<Error()>& not_utf8,
                    google::protobuf::Struct* payload) {
   // The request holds the entry, which holds the payload.
   constexpr int kPayloadLevel = 2;
-  auto doc = pkg::protojson::HoldJsonStruct(text, payload, kPayloadLevel);
-  if (!doc.ok()) {
-    if (fendral::errors::As<pkg::protojson::NotUTF8Error>(doc.error()) != nullptr) {
+  pkg::protojson::StructRead read = cmdcommon::ReadJSONStruct(text, payload, what, kPayloadLevel);
+  if (read.not_json) {
+    if (fendral::errors::As<pkg::protojson::NotUTF8Error>(read.not_json) != nullptr) {
       if (Error named = not_utf8()) return named;
     }
-    return framework::clierrors::New(fmt::format("{}: {}", what, pkg::protojson::JsonFaultText(text, doc.error())));
+    return framework::clierrors::New(fmt::format("{}: {}", what, pkg::protojson::JsonFaultText(text, read.not_json)));
   }
-  if (!doc->has_value()) return nullptr;
-  return cmdcommon::ReadMessage(std::move(**doc), payload, what, kPayloadLevel);
+  return read.refused;
 }
 
 class LogIngest : public framework::BindRunner, public resourcecmd::Described {
