@@ -792,9 +792,7 @@ class Printer {
           case Lite::MakeTag(Value::kNumberValueFieldNumber, WireType::WIRETYPE_FIXED64):
             return HeldNumber(scalar);
           case Lite::MakeTag(Value::kStringValueFieldNumber, WireType::WIRETYPE_LENGTH_DELIMITED):
-            if (!ValidText(inner)) return ProtoError("field google.protobuf.Value.string_value holds invalid UTF-8");
-            sink_.String(inner);
-            return nullptr;
+            return ValueText(inner);
           case Lite::MakeTag(Value::kStructValueFieldNumber, WireType::WIRETYPE_LENGTH_DELIMITED):
             return HeldStruct(inner);
           case Lite::MakeTag(Value::kListValueFieldNumber, WireType::WIRETYPE_LENGTH_DELIMITED):
@@ -812,10 +810,20 @@ class Printer {
   Error HeldNumber(uint64_t bits) {
     double number = 0;
     std::memcpy(&number, &bits, sizeof number);
+    return ValueNumber(number);
+  }
+
+  // A Value's number and its text, held or generated alike.
+  Error ValueNumber(double number) {
     if (!std::isfinite(number)) {
       return ProtoError("a Value message holds the number " + NonFiniteWord(number) + ", which JSON cannot show");
     }
     Float(number, 64);
+    return nullptr;
+  }
+  Error ValueText(std::string_view text) {
+    if (!ValidText(text)) return ProtoError("field google.protobuf.Value.string_value holds invalid UTF-8");
+    sink_.String(text);
     return nullptr;
   }
 
@@ -1037,17 +1045,9 @@ class Printer {
         sink_.Literal("null");
         return nullptr;
       case Value::kNumberValue:
-        if (!std::isfinite(v.number_value())) {
-          return ProtoError("a Value message holds the number " + NonFiniteWord(v.number_value()) +
-                            ", which JSON cannot show");
-        }
-        Float(v.number_value(), 64);
-        return nullptr;
+        return ValueNumber(v.number_value());
       case Value::kStringValue:
-        if (!ValidText(v.string_value()))
-          return ProtoError("field google.protobuf.Value.string_value holds invalid UTF-8");
-        sink_.String(v.string_value());
-        return nullptr;
+        return ValueText(v.string_value());
       case Value::kBoolValue:
         sink_.Literal(v.bool_value() ? "true" : "false");
         return nullptr;
