@@ -285,7 +285,7 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
   const std::string key_text = wrapped(key_body, 64, "\n");
   for (const auto& [what, quoted] : std::vector<std::pair<std::string, std::string>>{
            {"its body joined", key_body},
-           {"a line of its body", key_lines[1]},
+           {"a line of its body that holds its private numbers", key_lines[key_lines.size() / 2]},
            {"its bytes in hex", key_hex},
            {"its bytes in upper-case hex", upper_hex},
            {"its body wrapped at 76 columns", wrapped(key_body, 76, "\n")},
