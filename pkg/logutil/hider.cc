@@ -319,13 +319,18 @@ size_t LeastHeldCharacter(const Secret& secret) {
   return best;
 }
 
+// How many secrets may share a key before a value looks further for one of
+// its own: each costs a compare wherever the key stands.
+constexpr size_t kFewHolders = 4;
+
 // The key of a value for the run's matcher: a piece of up to kMaxKeySize of
 // its kept bytes, the longest there is, then the one fewest secrets hold
 // already, then the one whose last byte the run's lines hold least often (a
 // text's byte that ends no key is passed over at once). Each run of kept
 // bytes offers its whole, or its first and last pieces and the one around
-// its rarest byte; where other secrets hold each of those, every piece of
-// the value is offered, the first that none holds ending the search.
+// its rarest byte; where more than kFewHolders other secrets hold each of
+// those, every piece of the value is offered, the first that none holds
+// ending the search.
 // {0, 0} where the value keeps no byte.
 std::pair<size_t, size_t> ChooseKey(std::string_view value, const Matcher& matcher) {
   struct Candidate {
@@ -374,10 +379,10 @@ std::pair<size_t, size_t> ChooseKey(std::string_view value, const Matcher& match
     if (holding < fewest) chosen = i, fewest = holding;
   }
   std::pair<size_t, size_t> key{best[chosen].begin, best[chosen].size};
-  if (fewest == 0 || key.second < kMaxKeySize) return key;
-  // Where other secrets hold those pieces too ("value-0000001-secret" beside
-  // "value-0000002-secret"), each piece of kMaxKeySize kept bytes is looked
-  // at in turn, up to the first that none holds.
+  if (fewest <= kFewHolders || key.second < kMaxKeySize) return key;
+  // Where many other secrets hold those pieces too ("value-0000001-secret"
+  // beside "value-0000002-secret"), each piece of kMaxKeySize kept bytes is
+  // looked at in turn, up to the first that none holds.
   for (size_t at = 0; at + kMaxKeySize <= value.size() && fewest > 0;) {
     size_t end = at;
     while (end < value.size() && KeptByte(value[end])) ++end;

@@ -1,6 +1,7 @@
 #include "pkg/logutil/key_search.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <unordered_set>
 
@@ -89,6 +90,18 @@ struct Reading {
 // escape may stand at (as it stands, quoted once, quoted twice).
 constexpr size_t kReadings = 3;
 
+// SymbolOf each byte of ASCII: for Base64, then for hex.
+const std::array<std::array<int8_t, 128>, 2>& Symbols() {
+  static const auto kTable = [] {
+    std::array<std::array<int8_t, 128>, 2> table{};
+    for (int hex = 0; hex < 2; ++hex) {
+      for (int c = 0; c < 128; ++c) table[hex][c] = static_cast<int8_t>(SymbolOf(c, hex == 1));
+    }
+    return table;
+  }();
+  return kTable;
+}
+
 // One piece of a text as the writers of a key's spellings read it: the
 // ASCII character it spells for Base64 and hex, and the bytes it spells, as
 // a writer of bytes means them (`bytes`: a code point as its UTF-8) and as
@@ -104,21 +117,9 @@ struct Piece {
 
 // The readings of a code point standing alone.
 void SetCodePoint(Reading* bytes, Reading* latin, int32_t cp) {
-  if (cp < 0x80) {
-    bytes->Add(static_cast<uint8_t>(cp));
-  } else if (cp < 0x800) {
-    bytes->Add(static_cast<uint8_t>(0xC0 | (cp >> 6)));
-    bytes->Add(static_cast<uint8_t>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    bytes->Add(static_cast<uint8_t>(0xE0 | (cp >> 12)));
-    bytes->Add(static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F)));
-    bytes->Add(static_cast<uint8_t>(0x80 | (cp & 0x3F)));
-  } else {
-    bytes->Add(static_cast<uint8_t>(0xF0 | (cp >> 18)));
-    bytes->Add(static_cast<uint8_t>(0x80 | ((cp >> 12) & 0x3F)));
-    bytes->Add(static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F)));
-    bytes->Add(static_cast<uint8_t>(0x80 | (cp & 0x3F)));
-  }
+  std::string utf8;
+  pkg::protojson::AppendCodePoint(&utf8, cp);
+  for (char b : utf8) bytes->Add(static_cast<uint8_t>(b));
   if (cp < 0x100) {
     latin->Add(static_cast<uint8_t>(cp));
   } else {
@@ -313,7 +314,10 @@ std::pair<size_t, size_t> KeySearch::KeyOf(uint32_t place) const {
 
 void KeySearch::Insert(uint32_t place) {
   const auto [key, at] = KeyOf(place);
-  const uint32_t chunk = Load32(keys_[key].bytes.data() + at);
+  Insert(place, Load32(keys_[key].bytes.data() + at));
+}
+
+void KeySearch::Insert(uint32_t place, uint32_t chunk) {
   const uint64_t mixed = Mixed(chunk);
   const size_t mask = slots_.size() - 1;
   size_t same = 0;
@@ -355,19 +359,20 @@ void KeySearch::Add(std::string_view bytes, const std::vector<std::string>& publ
   const uint32_t count = static_cast<uint32_t>(bytes.size() / 4);
   bases_.push_back(base);
   places_ += count;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (2 * (used_ + 1) > slots_.size()) {
-      // Twice the slots, each place in its new one.
-      std::vector<uint32_t> old(2 * slots_.size(), 0);
-      old.swap(slots_);
-      tags_.assign(slots_.size(), 0);
-      used_ = 0;
-      for (uint32_t slot : old) {
-        if (slot != 0) Insert(slot - 1);
-      }
+  // Slots for every place, three in four of them used at the most, made
+  // once for the key.
+  size_t size = slots_.size();
+  while (4 * (used_ + count) > 3 * size) size *= 2;
+  if (size > slots_.size()) {
+    std::vector<uint32_t> old(size, 0);
+    old.swap(slots_);
+    tags_.assign(slots_.size(), 0);
+    used_ = 0;
+    for (uint32_t slot : old) {
+      if (slot != 0) Insert(slot - 1);
     }
-    Insert(base + i);
   }
+  for (uint32_t i = 0; i < count; ++i) Insert(base + i, Load32(key.bytes.data() + 4 * static_cast<size_t>(i)));
 }
 
 template <class Each>
@@ -394,6 +399,25 @@ class KeySearch::Scan {
     Stream bytes{.bits = 8};
     Stream latin{.bits = 8};
     for (size_t at = 0; at < text_.size();) {
+      const unsigned char c = static_cast<unsigned char>(text_[at]);
+      if (c < 0x80 && c != '\\' && c != '%' && c != '&') {
+        // A character as it stands, most of any text: one byte to each
+        // reading, one look-up for both.
+        for (Stream* s : {&base64, &hex}) {
+          const int symbol = Symbols()[s->hex][c];
+          if (symbol == kSeparator) continue;
+          if (symbol == kBreak) {
+            Break(*s);
+          } else {
+            Unit(*s, static_cast<uint8_t>(symbol), at, at + 1, true, true);
+          }
+        }
+        Unit(bytes, c, at, at + 1, false, true);
+        Unit(latin, c, at, at + 1, false, true);
+        LookBoth(bytes, latin, at, at + 1);
+        ++at;
+        continue;
+      }
       const Piece piece = PieceAt(text_, at);
       for (Stream* s : {&base64, &hex}) {
         const int symbol = piece.ch == kNoChar ? kBreak : SymbolOf(piece.ch, s->hex);
@@ -409,12 +433,7 @@ class KeySearch::Scan {
         // four bytes alike, one look-up serves both.
         Unit(bytes, piece.bytes[0].bytes[0], at, piece.end, false, true);
         Unit(latin, piece.latin[0].bytes[0], at, piece.end, false, true);
-        if (static_cast<uint32_t>(bytes.recent) == static_cast<uint32_t>(latin.recent)) {
-          Look(bytes, at, piece.end, &latin);
-        } else {
-          Look(bytes, at, piece.end, nullptr);
-          Look(latin, at, piece.end, nullptr);
-        }
+        LookBoth(bytes, latin, at, piece.end);
       } else {
         Bytes(bytes, piece.bytes, piece.readings, at, piece.end);
         Bytes(latin, piece.latin, piece.readings, at, piece.end);
@@ -532,6 +551,16 @@ class KeySearch::Scan {
         Offer(*twin, key, 8 * static_cast<uint64_t>(at + 4), begin, end);
       }
     });
+  }
+
+  // Look for both readings of bytes, once where they read the same bits.
+  void LookBoth(Stream& bytes, Stream& latin, size_t begin, size_t end) {
+    if (static_cast<uint32_t>(bytes.recent) == static_cast<uint32_t>(latin.recent)) {
+      Look(bytes, begin, end, &latin);
+    } else {
+      Look(bytes, begin, end, nullptr);
+      Look(latin, begin, end, nullptr);
+    }
   }
 
   void Offer(Stream& s, size_t key, uint64_t next, size_t begin, size_t end) {

@@ -80,6 +80,7 @@ class KeySearch {
   template <class Each>
   void EachPlace(uint32_t chunk, Each each) const;
   void Insert(uint32_t place);
+  void Insert(uint32_t place, uint32_t chunk);
   // The key a place is of, and the place's first byte in it.
   std::pair<size_t, size_t> KeyOf(uint32_t place) const;
 

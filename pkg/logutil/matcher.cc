@@ -3,15 +3,6 @@
 #include <algorithm>
 
 namespace pkg::logutil {
-namespace {
-
-uint64_t Mixed(unsigned __int128 key) {
-  uint64_t h = static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ULL;
-  h ^= static_cast<uint64_t>(key >> 64) * 0xC2B2AE3D27D4EB4FULL;
-  return h ^ (h >> 31);
-}
-
-}  // namespace
 
 Matcher::Matcher() { Clear(); }
 
@@ -22,13 +13,6 @@ void Matcher::Clear() {
   std::fill(std::begin(sizes_ending_), std::end(sizes_ending_), 0);
   end_bytes_.clear();
   keys_.Clear();
-}
-
-uint32_t Matcher::Find(Key128 key) const {
-  for (uint32_t e = buckets_[Mixed(key) & (buckets_.size() - 1)]; e != kNoEntry; e = entries_[e].next) {
-    if (entries_[e].key == key) return e;
-  }
-  return kNoEntry;
 }
 
 void Matcher::AddKey(std::string_view key, uint32_t id) {

@@ -99,8 +99,18 @@ class Matcher {
     std::memcpy(&packed, bytes.data(), bytes.size());
     return (static_cast<Key128>(bytes.size()) << 64) | packed;
   }
+  static uint64_t Mixed(Key128 key) {
+    uint64_t h = static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ULL;
+    h ^= static_cast<uint64_t>(key >> 64) * 0xC2B2AE3D27D4EB4FULL;
+    return h ^ (h >> 31);
+  }
   // The entry of the key; kNoEntry where no id holds it.
-  uint32_t Find(Key128 key) const;
+  uint32_t Find(Key128 key) const {
+    for (uint32_t e = buckets_[Mixed(key) & (buckets_.size() - 1)]; e != kNoEntry; e = entries_[e].next) {
+      if (entries_[e].key == key) return e;
+    }
+    return kNoEntry;
+  }
 
   // One entry a key, whatever the number of ids that hold it: those are a
   // list of their own, the last added first.

@@ -48,16 +48,6 @@ bool LineEnd(char c) { return c == '\n' || c == '\r'; }
 bool Quote(char c) { return c == '"' || c == '\''; }
 bool Base64Char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '='; }
 
-// The six bits of a Base64 character; -1 for padding or any other.
-int Base64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
 // Whether the two characters before `at` are an escaped line end or tab
 // ("\n", "\r", "\t"), as a quoted or JSON text writes them.
 bool EscapedSpaceBefore(std::string_view text, size_t at) {
@@ -439,7 +429,7 @@ size_t OpenSSHBase64Size(std::string_view text, size_t group, size_t before) {
         at += line_end;
         continue;
       }
-      const int v = Base64Value(text[at]);
+      const int v = pkg::strutil::Base64Value(text[at]);
       if (v < 0) return false;
       ++at;
       bits = (bits << 6) | static_cast<uint32_t>(v);
@@ -485,7 +475,7 @@ size_t OpenSSHBase64Size(std::string_view text, size_t group, size_t before) {
 size_t Base64CharsEnd(std::string_view text, size_t at, size_t count, size_t* left) {
   *left = 0;
   while (count > 0 && at < text.size()) {
-    if (Base64Value(text[at]) >= 0) {
+    if (pkg::strutil::Base64Value(text[at]) >= 0) {
       ++at, --count;
     } else if (size_t line_end = LineEndAt(text, at)) {
       at += line_end;
@@ -499,6 +489,29 @@ size_t Base64CharsEnd(std::string_view text, size_t at, size_t count, size_t* le
   }
   while (at < text.size() && Base64Char(text[at])) ++at;
   return at;
+}
+
+// The most Base64 characters of an OpenSSH body that a piece left open
+// keeps for the next to read its fields on with: more than a key's head
+// with its public keys takes.
+constexpr size_t kMostHeadRead = 8192;
+
+// Keeps in `open` the Base64 characters of a body left open (`read`, then
+// those of `text`, which goes on with it to its end) for the next piece to
+// read its fields on with, `before` bytes before its opening.
+void ReadOn(std::string_view text, const std::string& read, size_t before, Open* open) {
+  std::string chars = read;
+  for (size_t at = 0; at < text.size() && chars.size() <= kMostHeadRead;) {
+    if (size_t line_end = LineEndAt(text, at)) {
+      at += line_end;
+      continue;
+    }
+    if (pkg::strutil::Base64Value(text[at]) >= 0) chars += text[at];
+    ++at;
+  }
+  if (chars.size() > kMostHeadRead) return;
+  open->read = std::move(chars);
+  open->before = before;
 }
 
 // How far before its private key a key file's object may open: further than
@@ -604,14 +617,22 @@ size_t CarriedEnd(std::string_view text, const Open& carried, Open* still) {
       end = OpenEnd(text, 0, &goes_on);
       break;
     case Open::Kind::kBody: {
-      if (carried.left > 0) {
-        size_t left = 0;
-        end = Base64CharsEnd(text, 0, carried.left, &left);
+      size_t left = carried.left;
+      if (left == 0 && !carried.read.empty()) {
+        // Its fields read on in this text may tell its length now.
+        const std::string joined = carried.read + std::string(text.substr(0, kMostHeadRead));
+        if (const size_t size = OpenSSHBase64Size(joined, 0, carried.before)) left = size - carried.read.size();
+      }
+      if (left > 0) {
+        end = Base64CharsEnd(text, 0, left, &left);
         if (left > 0) *still = {.kind = Open::Kind::kBody, .left = left};
         return end;
       }
       const BodyEnd body = FindBodyEnd(text, 0, carried.after_line_end);
-      if (body.open) *still = {.kind = Open::Kind::kBody, .after_line_end = body.after_line_end};
+      if (body.open) {
+        *still = {.kind = Open::Kind::kBody, .after_line_end = body.after_line_end};
+        if (!carried.read.empty()) ReadOn(text, carried.read, carried.before, still);
+      }
       return body.end;
     }
   }
@@ -711,7 +732,10 @@ Found FindKeys(std::string_view text, Use use, const Open& carried = {}) {
         continue;
       }
       const BodyEnd body = FindBodyEnd(text, at, false);
-      if (body.open) found.open = {.kind = Open::Kind::kBody, .after_line_end = body.after_line_end};
+      if (body.open) {
+        found.open = {.kind = Open::Kind::kBody, .after_line_end = body.after_line_end};
+        ReadOn(text.substr(group), "", place.spelling->before, &found.open);
+      }
       bodies.push_back({at, body.end});
     }
     add(bodies);
@@ -774,6 +798,9 @@ bool HoldsPrivateKey(std::string_view text) {
 }
 
 bool IsPublicKeyText(std::string_view text) {
+  // A key's wire form begins with the length of its type's name, whose
+  // high bytes are zero: the base64 of every public key begins "AAAA".
+  if (text.find("AAAA") == kNone) return false;
   PublicKeyLines lines(text);
   bool any = false;
   for (size_t at = 0; at < text.size(); at = lines.NextStart()) {
@@ -806,7 +833,7 @@ std::vector<std::string> PrivateKeyBytes(std::string_view text) {
       // A header ("Proc-Type: 4,ENCRYPTED") is no part of the body.
       if (line.empty() || !std::all_of(line.begin(), line.end(), Base64Char)) continue;
       for (char c : line) {
-        const int v = Base64Value(c);
+        const int v = pkg::strutil::Base64Value(c);
         if (v < 0) continue;
         bits = (bits << 6) | static_cast<uint32_t>(v);
         held += 6;

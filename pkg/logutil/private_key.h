@@ -83,6 +83,11 @@ class PrivateKeyHider {
     std::string label;            // and this label
     bool after_line_end = false;  // a body's: the pieces so far end with a line end of it
     size_t left = 0;              // a body's: the Base64 characters it has yet, 0 where untold
+    // An untold body's Base64 characters so far (while they are few), from
+    // the start of its opening's group, that many bytes before the opening,
+    // to read its length from as the next piece goes on with them.
+    std::string read;
+    size_t before = 0;
   };
 
  private:
