@@ -457,6 +457,8 @@ TEST_F(ComputeInstanceCreateTest, AnEmptyNameInASpecNamesNoneAsAnEmptyIdDoes) {
       {"--network-interface", "subnet-name=", "subnet-id="},
       {"--create-disk", "size=1,snapshot-name=", "size=1,snapshot-id="},
       {"--create-disk", "size=1,image-name=", "size=1,image-id="},
+      {"--create-disk", "size=1,image-family=", "size=1,image-id="},
+      {"--create-boot-disk", "size=30,image-family=", "size=30,image-id="},
       {"--create-disk", "size=1,disk-placement-group-name=,disk-placement-group-partition=2",
        "size=1,disk-placement-group-id=,disk-placement-group-partition=2"},
       {"--create-boot-disk", "size=30,snapshot-name=", "size=30,snapshot-id="},
