@@ -98,6 +98,27 @@ TEST(PrefixWriterTest, TheRunsSecretsAreHiddenInEveryWritersText) {
             "entry {\"message\":\"password *** hidden *** refused\"}\n");
 }
 
+// A secret that one write of a writer begins and its next ends reaches the
+// file hidden whole, whatever the other writers write between; what a
+// writer's hider holds at the end is written by End, a secret's head in it
+// hidden.
+TEST(PrefixWriterTest, ASecretAcrossAWritersWritesIsHiddenWhole) {
+  pkg::logutil::ForgetSecrets();
+  pkg::logutil::RegisterSecret("t1.Secret.Token-1");
+  SharedTraceLog log;
+  ASSERT_EQ(log.out.Write("echo tok=t1.Secr"), nullptr);
+  ASSERT_EQ(log.Entry("entry\n"), nullptr);
+  ASSERT_EQ(log.out.Write("et.Token-1 rest\n"), nullptr);
+  ASSERT_EQ(log.err.Write("ERROR: t1.Sec"), nullptr);
+  log.lines->End();
+  pkg::logutil::ForgetSecrets();
+  EXPECT_EQ(log.sink->str(),
+            "out> echo tok=\n"
+            "entry\n"
+            "out> *** hidden *** rest\n"
+            "err> ERROR: *** hidden ***");
+}
+
 TEST(RunTest, KeepLogFileNum) {
   const std::vector<std::pair<const char*, int64_t>> cases = {
       {nullptr, 30}, {"", 30}, {"x", 30}, {"0", 0}, {"-3", -3}, {"7", 7},
