@@ -401,8 +401,12 @@ TEST_F(RunSecrets, TheHiderHidesASecretAcrossTheStreamsPieces) {
       // A secret whole, and the head of a longer one
       {"the stream ends inside a longer secret", {"token t1.abc.def", "ine"}, {"token ", ""}, "*** hidden ***"},
       {"a longer secret ends otherwise", {"token t1.abc.def", "ine\n"}, {"token ", "*** hidden ***ine\n"}},
+      {"a secret that repeats itself",
+       {"x " + std::string(30, 'a'), std::string(10, 'a') + "b" + std::string(19, 'a') + " y"},
+       {"x ", "*** hidden *** y"}},
   };
   RegisterSecret("t1.abc.define-more");
+  RegisterSecret(std::string(40, 'a') + "b" + std::string(19, 'a'));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Hider hider;
