@@ -138,8 +138,8 @@ class Hider {
 };
 
 // The most bytes a Hider holds back: past it, the head that the pieces end
-// with is written hidden (HideCutSecret) and the rest of a longer secret
-// goes unheld.
+// with is written hidden (HideCutSecret), and the rest of a secret longer
+// than that shows where the next pieces hold it.
 inline constexpr size_t kMaxHeldSize = 1 << 20;
 
 // A text written whole: its private keys and the run's secrets hidden, its
