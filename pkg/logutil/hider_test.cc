@@ -371,6 +371,55 @@ TEST_F(RunSecrets, TheHiderHidesKeysAndSecrets) {
   EXPECT_EQ(Hider().Hide("t1.abc.def").value_or(""), "*** hidden ***");
 }
 
+// A stream's hider reads its pieces as one text: what may begin a secret at
+// a piece's end is held until the next piece completes it or shows it is
+// none, and a head too short to hold is written, the rest of the secret
+// hidden where the next piece goes on with it. At the stream's end what is
+// held is written, a secret's head in it hidden.
+TEST_F(RunSecrets, TheHiderHidesASecretAcrossTheStreamsPieces) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::vector<std::string> shown;  // for each piece
+    std::string end = "";
+  };
+  const Row rows[] = {
+      {"a head held until the next piece completes it",
+       {"echo tok=t1.abc", ".def rest\n"},
+       {"echo tok=", "*** hidden *** rest\n"}},
+      {"a head the next piece shows is none", {"build seve", "nfold\n"}, {"build ", "sevenfold\n"}},
+      {"a head of fewer bytes than are held", {"x t", "1.abc.def y"}, {"x t", "*** hidden *** y"}},
+      {"a secret in three pieces", {"a t1.a", "bc", ".def b"}, {"a ", "", "*** hidden *** b"}},
+      {"cut inside a character's spelling",
+       {"password P%C3%A4ssw%C", "3%B6rd1234 x"},
+       {"password ", "*** hidden *** x"}},
+      {"a secret of two lines, cut after the first",
+       {"quote lf-line-9\n", "lf-line-10 end\n"},
+       {"quote ", "*** hidden *** end\n"}},
+      {"a secret whole at a piece's end", {"x seven77"}, {"x *** hidden ***"}},
+      {"the stream ends inside a secret", {"token t1.abc"}, {"token "}, "*** hidden ***"},
+      // A secret whole, and the head of a longer one
+      {"the stream ends inside a longer secret", {"token t1.abc.def", "ine"}, {"token ", ""}, "*** hidden ***"},
+      {"a longer secret ends otherwise", {"token t1.abc.def", "ine\n"}, {"token ", "*** hidden ***ine\n"}},
+      {"a secret that repeats itself",
+       {"x " + std::string(30, 'a'), std::string(10, 'a') + "b" + std::string(19, 'a') + " y"},
+       {"x ", "*** hidden *** y"}},
+  };
+  RegisterSecret("t1.abc.define-more");
+  RegisterSecret(std::string(40, 'a') + "b" + std::string(19, 'a'));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Hider hider;
+    for (size_t i = 0; i < row.pieces.size(); ++i) {
+      EXPECT_EQ(hider.Hide(row.pieces[i]).value_or(row.pieces[i]), row.shown[i]) << i;
+    }
+    EXPECT_EQ(hider.End(), row.end);
+  }
+  // A text written whole holds nothing back, and its end is no cut.
+  EXPECT_EQ(HideText("token t1.abc.def").value_or(""), "token *** hidden ***");
+  EXPECT_EQ(HideText("build seve"), std::nullopt);
+}
+
 // A run that sends many masked values keeps each spelling once: the list
 // grows by a slot a spelling, not by a copy of itself, and every secret,
 // the first and the last, stays hidden.
