@@ -10,6 +10,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -31,6 +34,7 @@ struct HttpsFiles::State {
   std::vector<std::string> paths;
   std::vector<std::string> heads;
   std::vector<std::string> tunnels;
+  std::vector<std::string> roots_files;
 };
 
 namespace {
@@ -56,7 +60,7 @@ void Use(SSL_CTX* ctx, const std::string& cert_pem, const std::string& key_pem) 
 HttpsFiles::HttpsFiles(std::map<std::string, Answer> answers, Options options) : state_(std::make_unique<State>()) {
   state_->answers = std::move(answers);
   state_->options = std::move(options);
-  TestCertificates certs = MakeTestCertificates();
+  TestCertificates certs = state_->options.certificates ? *state_->options.certificates : MakeTestCertificates();
   state_->ctx = SSL_CTX_new(TLS_server_method());
   Use(state_->ctx, certs.server_cert_pem, certs.server_key_pem);
 
@@ -79,6 +83,20 @@ HttpsFiles::~HttpsFiles() {
   for (int fd : {state_->listen_fd, state_->wake[0], state_->wake[1]}) ::close(fd);
   SSL_CTX_free(state_->ctx);
   std::remove(ca_file_.c_str());
+  for (const std::string& file : state_->roots_files) std::remove(file.c_str());
+}
+
+std::string HttpsFiles::RootsWith(const std::string& other) const {
+  std::string pem;
+  for (const std::string& file : {ca_file_, other}) {
+    std::ifstream in(file);
+    pem += std::string(std::istreambuf_iterator<char>(in), {}) + "\n";
+  }
+  const std::string path = ca_file_ + "-with-" + std::to_string(std::hash<std::string>()(other));
+  std::ofstream(path) << pem;
+  std::lock_guard lock(state_->mu);
+  state_->roots_files.push_back(path);
+  return path;
 }
 
 std::vector<std::string> HttpsFiles::Paths() const {
