@@ -1,12 +1,11 @@
 // The serverless function commands end to end against the test cloud, with
 // the requests each sends; logs through the shared cloud-log reader.
-#include <google/protobuf/util/time_util.h>
 #include <gtest/gtest.h>
+#include <google/protobuf/util/time_util.h>
 #include <zlib.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -549,10 +548,12 @@ TEST_F(ServerlessFunctionTest, InvokeReadsTheReplyAsWebServersSendIt) {
                             35);
   auto chunk = [](const std::string& data) { return fmt::format("{:x}\r\n{}\r\n", data.size(), data); };
   oru::testing::TestingHttpServer server({
-      {"/hints?integration=raw", Answer{.raw = "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n"
-                                               "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nhinted!"}},
-      {"/interim?integration=raw", Answer{.raw = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\n\r\n"
-                                                 "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nran!"}},
+      {"/hints?integration=raw",
+       Answer{.raw = "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n"
+                     "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nhinted!"}},
+      {"/interim?integration=raw",
+       Answer{.raw = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\n\r\n"
+                     "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nran!"}},
       {"/gzip?integration=raw",
        Answer{.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" + chunk(gzipped) + "0\r\n\r\n"}},
       {"/unknown-coding?integration=raw",
@@ -791,18 +792,7 @@ class TlsProxy {
   }
   SSL_CTX* Context() {
     std::lock_guard lock(mu_);
-    if (ctx_ != nullptr) return ctx_;
-    ctx_ = SSL_CTX_new(TLS_server_method());
-    BIO* cb = BIO_new_mem_buf(certs_.server_cert_pem.data(), static_cast<int>(certs_.server_cert_pem.size()));
-    BIO* kb = BIO_new_mem_buf(certs_.server_key_pem.data(), static_cast<int>(certs_.server_key_pem.size()));
-    X509* cert = PEM_read_bio_X509(cb, nullptr, nullptr, nullptr);
-    EVP_PKEY* key = PEM_read_bio_PrivateKey(kb, nullptr, nullptr, nullptr);
-    SSL_CTX_use_certificate(ctx_, cert);
-    SSL_CTX_use_PrivateKey(ctx_, key);
-    X509_free(cert);
-    EVP_PKEY_free(key);
-    BIO_free(cb);
-    BIO_free(kb);
+    if (ctx_ == nullptr) ctx_ = tests::testcloud::NewServerContext(certs_.server_cert_pem, certs_.server_key_pem);
     return ctx_;
   }
 
