@@ -223,7 +223,7 @@ class Exchanger {
 
   void Touch() { last_activity_ = Clock::now(); }
   bool Header(std::string_view line);
-  bool HeadEnded(CURL* easy);
+  bool HeadEnded();
   bool Body(std::string_view piece);
   Error Deliver(std::string_view decoded);
   size_t Read(std::span<char> buf);
@@ -261,8 +261,9 @@ class Exchanger {
   std::vector<curl_socket_t> sockets_;
   bool reached_ = false;
   // The head being read: its status line, and the bytes of every head so
-  // far, the interim ones' and the trailers included. The interim heads'
-  // headers in libcurl's store, the final one's first when it is a 101.
+  // far, the interim ones' and the trailers included. How many interim
+  // headers libcurl's store held when the last interim head ended: those of
+  // a 101, the final answer, come after them.
   std::string status_line_;
   size_t head_bytes_ = 0;
   size_t interim_headers_ = 0;
@@ -326,12 +327,13 @@ bool Exchanger::Header(std::string_view line) {
   }
   if (!blank) return true;
   in_head_ = false;
-  return HeadEnded(easy_);
+  return HeadEnded();
 }
 
 // A whole head has arrived: an interim one is passed over, the final one
 // read from libcurl and shown.
-bool Exchanger::HeadEnded(CURL* easy) {
+bool Exchanger::HeadEnded() {
+  CURL* easy = easy_;
   long status = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
   size_t interim = 0;
