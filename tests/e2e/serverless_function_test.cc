@@ -839,6 +839,8 @@ TEST_F(ServerlessFunctionTest, InvokeTrustsAServerByItsNamesAndTheToolsRoots) {
   std::ofstream(hosts) << "127.0.0.1 fn.test\n";
   auto names = oru::testing::PasswdHomeEnv(MakeTempDir());
   names["NSS_WRAPPER_HOSTS"] = hosts;
+  // The sanitizers' run-time refuses a libc opened with its own symbols first.
+  names["NSS_WRAPPER_DISABLE_DEEPBIND"] = "1";
   auto with = [&](std::map<std::string, std::string> env) {
     for (const auto& [k, v] : names) env.emplace(k, v);
     return env;
