@@ -173,7 +173,7 @@ class SerialConsoleTest : public ::testing::Test {
 
   RunOptions Options() {
     auto env = cloud_->ClientEnvironment();
-    if (storage_) env["SSL_CERT_FILE"] = storage_->ca_file();
+    if (storage_) env["GRPC_DEFAULT_SSL_ROOTS_FILE_PATH"] = storage_->RootsWith(cloud_->ca_file());
     return {.env = env, .home = home_};
   }
 
