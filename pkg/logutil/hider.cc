@@ -71,6 +71,12 @@ struct Secret {
   bool quoted_only = false;
   // Long enough to be hidden wherever its bytes stand (kSecretAnywhereSize).
   bool anywhere = false;
+  // Whether it begins (ends) with what a person does not see around a text
+  // (a blank, a line end, a zero-width space): that is the secret's only
+  // where no word of the text stands beyond it, which it would part from
+  // the secret, and at its end only where the text goes on.
+  bool padded_front = false;
+  bool padded_back = false;
   // Whether kHiddenText holds the value: there it is no secret's.
   bool in_hidden_text = false;
   // Only received from a peer: where it stands as one of the run's own
@@ -278,6 +284,35 @@ size_t Secret::Period() const {
   return known;
 }
 
+// Whether a person sees nothing of the code point around a text: white
+// space (blanks, tabs, line ends, a no-break space: any character Unicode
+// names white space) or an invisible format character (a byte order mark, a
+// zero-width space, a word joiner).
+bool Unseen(int32_t cp) {
+  return cp >= 0 && (pkg::strutil::IsWhiteSpace(static_cast<char32_t>(cp)) ||
+                     pkg::strutil::IsInvisibleFormat(static_cast<char32_t>(cp)));
+}
+
+// The size of the unseen character that begins (ends) the text; 0 where
+// none does.
+size_t CutAtFront(std::string_view text) {
+  if (text.empty()) return 0;
+  int size = 1;
+  return Unseen(pkg::protojson::DecodeCodePoint(text, 0, &size)) ? static_cast<size_t>(size) : 0;
+}
+
+size_t CutAtBack(std::string_view text) {
+  size_t begin = text.size();
+  while (begin > 0 && text.size() - begin < 4) {
+    --begin;
+    if ((static_cast<unsigned char>(text[begin]) & 0xC0) != 0x80) break;
+  }
+  if (begin == text.size()) return 0;
+  int size = 1;
+  const int32_t cp = pkg::protojson::DecodeCodePoint(text, begin, &size);
+  return begin + static_cast<size_t>(size) == text.size() && Unseen(cp) ? static_cast<size_t>(size) : 0;
+}
+
 // Fills in the secret of a value, read once: where its characters begin,
 // and the byte a search of it alone looks for where it keeps none (the key
 // is the matcher's to choose, ChooseKey). The value's bytes are kept by the
@@ -286,6 +321,8 @@ void MakeSecret(Secret* secret, std::string_view value, bool quoted_only, bool r
   secret->value = value;
   secret->quoted_only = quoted_only;
   secret->anywhere = value.size() >= kSecretAnywhereSize;
+  secret->padded_front = CutAtFront(value) > 0;
+  secret->padded_back = CutAtBack(value) > 0;
   secret->in_hidden_text = kHiddenText.find(value) != kNone;
   secret->received = received;
   secret->spelled = !std::all_of(value.begin(), value.end(), KeptByte);
@@ -379,39 +416,16 @@ std::pair<size_t, size_t> ChooseKey(std::string_view value, const Matcher& match
   return {best[chosen].begin, best[chosen].size};
 }
 
-// The text a person means by a value: without a byte order mark before it,
-// the white space around it (blanks, tabs, line ends, a no-break space: any
-// character Unicode names white space, in any mix) or a pair of quotes
-// around that, as a file, a prompt, a quoted flag or a text copied from a
-// web page may give it. A view of the value's bytes.
+// The text a person means by a value: without what a person does not see
+// around it (CutAtFront, CutAtBack), or a pair of quotes around that, as a
+// file, a prompt, a quoted flag or a text copied from a web page may give
+// it. A view of the value's bytes.
 std::string_view Meant(std::string_view value) {
-  constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
-  // The size of the white space character that begins (ends) the text; 0
-  // where none does.
-  auto space_at_front = [](std::string_view text) -> size_t {
-    if (text.empty()) return 0;
-    int size = 1;
-    const int32_t cp = pkg::protojson::DecodeCodePoint(text, 0, &size);
-    return cp >= 0 && pkg::strutil::IsWhiteSpace(static_cast<char32_t>(cp)) ? static_cast<size_t>(size) : 0;
-  };
-  auto space_at_back = [](std::string_view text) -> size_t {
-    size_t begin = text.size();
-    while (begin > 0 && text.size() - begin < 4) {
-      --begin;
-      if ((static_cast<unsigned char>(text[begin]) & 0xC0) != 0x80) break;
-    }
-    int size = 1;
-    if (begin == text.size()) return 0;
-    const int32_t cp = pkg::protojson::DecodeCodePoint(text, begin, &size);
-    if (cp < 0 || begin + static_cast<size_t>(size) != text.size()) return 0;
-    return pkg::strutil::IsWhiteSpace(static_cast<char32_t>(cp)) ? static_cast<size_t>(size) : 0;
-  };
-  auto trimmed = [&](std::string_view text) {
-    while (size_t size = space_at_front(text)) text.remove_prefix(size);
-    while (size_t size = space_at_back(text)) text.remove_suffix(size);
+  auto trimmed = [](std::string_view text) {
+    while (size_t size = CutAtFront(text)) text.remove_prefix(size);
+    while (size_t size = CutAtBack(text)) text.remove_suffix(size);
     return text;
   };
-  if (value.starts_with(kByteOrderMark)) value.remove_prefix(kByteOrderMark.size());
   value = trimmed(value);
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
     value = trimmed(value.substr(1, value.size() - 2));
@@ -517,11 +531,21 @@ class Secrets {
     // The value's own bytes are kept once: its secrets, the sets and the map
     // of slots hold views of them.
     const std::string_view given = Keep(value);
-    add(given, given.size() < kBareSecretMinSize);
     known_values.emplace(given);
     // What a file, a prompt or a quoted flag gave around the value is no
-    // part of what a peer quotes back.
-    if (const std::string_view meant = Meant(given); !meant.empty()) add(meant, meant.size() < kBareSecretMinSize);
+    // part of what a peer quotes back; where the peer quotes it too, the
+    // blank or line end it gave at either end is the secret's only where no
+    // word of the text stands beyond it (Secret::padded_front), and so is
+    // looked for with what it gave at one end, and at the other.
+    const std::string_view meant = Meant(given);
+    if (meant.empty()) {
+      add(given, given.size() < kBareSecretMinSize);
+    } else {
+      const size_t front = static_cast<size_t>(meant.data() - given.data());
+      for (std::string_view form : {given.substr(0, front + meant.size()), given.substr(front), meant}) {
+        add(form, form.size() < kBareSecretMinSize);
+      }
+    }
     for (const std::string& body : PrivateKeyBodies(given)) matcher_.AddPrivateKey(body);
     if (base64) {
       // With its padding, and without, as a writer that leaves it out
@@ -671,9 +695,14 @@ bool InsideHiddenText(std::string_view text, size_t begin, size_t end) {
 }
 
 // Whether the secret found at [begin, end) is to be hidden there: a long
-// one wherever it stands, a short one where it stands whole.
+// one wherever it stands, a short one where it stands whole; one that
+// begins or ends with a blank or line end only where no word stands beyond
+// it.
 bool StandsWhole(std::string_view text, size_t begin, size_t end, const Secret& secret) {
   if (secret.in_hidden_text && InsideHiddenText(text, begin, end)) return false;
+  // The line end that ends a text is the writer's own, ending its line.
+  if (secret.padded_front && begin > 0 && WordByte(text[begin - 1])) return false;
+  if (secret.padded_back && (end == text.size() || WordByte(text[end]))) return false;
   if (secret.anywhere) return true;
   if (secret.quoted_only) {
     if (begin == 0 || end == text.size() || !QuoteMark(text[begin - 1])) return false;

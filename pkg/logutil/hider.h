@@ -34,12 +34,17 @@ inline constexpr size_t kBareSecretMinSize = 4;
 inline constexpr size_t kSecretAnywhereSize = 8;
 
 // Adds a value to the run's secrets; an empty or known value does nothing.
-// The value is a secret as given and as the text a person means by it:
-// without a byte order mark before it, the white space around it (any
-// character Unicode names white space: blanks, tabs, line ends, a no-break
-// space, in any mix, as a file's last line, a blank line after it or a text
-// copied from a web page leaves them) or a pair of quotes around that; its lines ended either
-// way ("\n" or "\r\n", HideSecrets). A private key in its armour is also a
+// The value is a secret as the text a person means by it: without the
+// white space around it (any character Unicode names white space: blanks,
+// tabs, line ends, a no-break space, as a file's last line, a blank line
+// after it or a text copied from a web page leaves them), the invisible
+// format characters there (a byte order mark, a zero-width space, a word
+// joiner: strutil::IsInvisibleFormat), in any mix, or a pair of quotes
+// around that; and as given, where what it was given with at either end
+// is the secret's only where no word of the text stands beyond it (in
+// "password S of u1" a peer's blanks part the value from its words, in
+// "' S '" they are the value's); its lines ended either way ("\n" or
+// "\r\n", HideSecrets). A private key in its armour is also a
 // secret as what it is, its bytes: in either Base64 alphabet, from any byte
 // on, or as hex in either case, with any line ends, blanks or colons between
 // its characters, each run of kKeyRunSize of those characters or more that
@@ -48,8 +53,8 @@ inline constexpr size_t kSecretAnywhereSize = 8;
 // any task.
 void RegisterSecret(std::string_view value);
 // The same for a value that the run sends written in Base64 (the user and
-// password of a Basic authorisation header): the value and its Base64 are
-// both secrets.
+// password of a Basic authorisation header), or that a peer may write so
+// (a secret's bytes): the value and its Base64 are both secrets.
 void RegisterBase64Secret(std::string_view value);
 // The same for a value that the run reads apart (an address, from a word
 // that the command line's quoting shows hidden): each of its words too,

@@ -45,7 +45,12 @@ class RunSecrets : public ::testing::Test {
           // a web page carries), an ideographic and an em space
           "\xc2\xa0nbsp-Secret-11\xc2\xa0", "\xe3\x80\x80wide-Secret-12\xe2\x80\x83\n",
           // lines ended one way, quoted back the other
-          "crlf-line-7\r\ncrlf-line-8\r\n", "lf-line-9\nlf-line-10\n"}) {
+          "crlf-line-7\r\ncrlf-line-8\r\n", "lf-line-9\nlf-line-10\n",
+          // blanks given around it; invisible format characters around it
+          // (a zero-width space, a word joiner, a Mongolian vowel separator,
+          // a zero-width no-break space after it)
+          " blank-Secret-13 ", "\xe2\x80\x8bzwsp-Secret-14\xe2\x80\x8b", "\xe2\x81\xa0wj-Secret-15\xe2\x81\xa0",
+          "\xe1\xa0\x8emvs-Secret-16", "bom-Secret-17\xef\xbb\xbf"}) {
       RegisterSecret(value);
     }
     // An address the run reads apart.
@@ -139,6 +144,17 @@ TEST_F(RunSecrets, HidesTheSecretsWordsAndNothingElse) {
       {"secret-3-bom, tab-Secret-4, cr-Secret-5, 'quoted-Secret-6'",
        "*** hidden ***, *** hidden ***, *** hidden ***, '*** hidden ***'"},
       {"token nbsp-Secret-11 refused, wide-Secret-12", "token *** hidden *** refused, *** hidden ***"},
+      {"zwsp-Secret-14 wj-Secret-15 mvs-Secret-16 bom-Secret-17",
+       "*** hidden *** *** hidden *** *** hidden *** *** hidden ***"},
+      // the blanks and line end it was given with are its own only where
+      // no word of the text stands beyond them, which they would part from
+      // it, nor the text's end after them
+      {"password blank-Secret-13 of u1, value file-Secret-1\nnext",
+       "password *** hidden *** of u1, value *** hidden ***\nnext"},
+      {R"({"m":"value file-Secret-1\nnext"} ' blank-Secret-13 ' {"v":"file-Secret-1\n"})",
+       R"({"m":"value *** hidden ***\nnext"} '*** hidden ***' {"v":"*** hidden ***"})"},
+      {"bad file-Secret-1\n", "bad *** hidden ***\n"},
+      {"bad \xe2\x80\x8bzwsp-Secret-14\xe2\x80\x8b here", "bad *** hidden *** here"},
       // lines ended either way, as they stand or escaped
       {"crlf-line-7\ncrlf-line-8 | {\"m\":\"crlf-line-7\\ncrlf-line-8\"} | lf-line-9\r\nlf-line-10 | "
        "{\"m\":\"lf-line-9\\r\\nlf-line-10\"} | lf-line-9%0D%0Alf-line-10",
