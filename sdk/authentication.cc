@@ -9,7 +9,6 @@
 #include "pkg/genutil/utf8.h"
 #include "pkg/grpcstatus/status.h"
 #include "pkg/timeutil/duration.h"
-#include "sdk/credentials_kinds.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
 
 namespace sdk {
@@ -127,12 +126,10 @@ Result<std::string> IamTokenMiddleware::UpdateToken(const Context& ctx, const Su
   const Context token_ctx = ctx.WithoutOutgoingMetadata("idempotency-key");
   auto reply = subject.empty() ? authenticator_->CreateIAMToken(token_ctx)
                                : authenticator_->CreateIAMTokenForServiceAccount(token_ctx, subject.substr(3));
+  // The token goes into a header of every call: an empty one, or one no
+  // header may carry, the authenticator refuses where it reads it, for the
+  // commands that print it too.
   if (!reply.ok()) return sdkerrors::WithMessage(reply.error(), "iam token create failed");
-  // The token goes into a header of every call: a value no header may carry
-  // would make the runtime refuse each one. (An empty one the authenticator
-  // refuses, for the commands that print it too.)
-  const std::string source = subject.empty() ? authenticator_->TokenSource() : "the IAM token service";
-  ORU_RETURN_IF_ERROR(CheckIAMTokenHeader(reply->iam_token, source));
   std::chrono::system_clock::time_point expires_at;
   if (const char* invalid = InvalidExpiry(reply->expires_at)) {
     Forward(Level::kWarn, std::string("invalid IAM Token expires_at: ") + invalid);

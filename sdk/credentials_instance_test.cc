@@ -32,11 +32,15 @@ class LoopbackServer {
   oru::testing::TestingHttpServer server_;
 };
 
-std::string Response(const std::string& status, const std::string& body, bool chunked = false) {
-  if (chunked) {
+// The reply with its length, in chunks, or in chunks with a trailer.
+enum class Framing { kLength, kChunks, kChunksAndTrailer };
+
+std::string Response(const std::string& status, const std::string& body, Framing framing = Framing::kLength) {
+  if (framing != Framing::kLength) {
     char size[16];
     std::snprintf(size, sizeof size, "%zx", body.size());
-    return "HTTP/1.1 " + status + "\r\nTransfer-Encoding: chunked\r\n\r\n" + size + "\r\n" + body + "\r\n0\r\n\r\n";
+    return "HTTP/1.1 " + status + "\r\nTransfer-Encoding: chunked\r\n\r\n" + size + "\r\n" + body + "\r\n0\r\n" +
+           (framing == Framing::kChunksAndTrailer ? "X-T: v\r\n" : "") + "\r\n";
   }
   return "HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
          "\r\n\r\n" + body;
@@ -72,10 +76,10 @@ std::shared_ptr<instanceServiceAccountCredentials> CredsFor(const std::string& a
 TEST(InstanceServiceAccountTest, ReadsTheTokenAndLogsNoBody) {
   // Other keys are ignored, whatever number they hold.
   for (const std::string other : {R"("x":1)", R"("zz":1e400)"}) {
-    for (bool chunked : {false, true}) {
+    for (Framing framing : {Framing::kLength, Framing::kChunks, Framing::kChunksAndTrailer}) {
       pkg::logutil::ForgetSecrets();
       const std::string response = WithDebugHeader(Response(
-          "200 OK", R"({"access_token":"t1.secret","expires_in":3600,"token_type":"Bearer",)" + other + "}", chunked));
+          "200 OK", R"({"access_token":"t1.secret","expires_in":3600,"token_type":"Bearer",)" + other + "}", framing));
       LoopbackServer server(response);
       Logged logged;
       auto token = CredsFor(server.Addr(), &logged)->IAMToken(Context::Background());

@@ -13,6 +13,7 @@
 #include "pkg/logutil/hider.h"
 #include "pkg/protofield/protofield.h"
 #include "sdk/core_schemas.h"
+#include "sdk/credentials_kinds.h"
 #include "sdk/pkg/grpcclient/invoker.h"
 #include "sdk/pkg/sdkerrors/sdkerrors.h"
 
@@ -56,14 +57,17 @@ CreateIamTokenResponse TokenFromReply(const gp::Message& reply) {
 }
 
 // Every token the run holds passes here, whatever its source (the token
-// exchange, the credentials, a service account). It is one of the run's
-// secrets: no message or log line shows it, a peer's text that repeats it
-// included. An empty one is refused, naming `source`: no call can carry it,
-// and no command prints it.
+// exchange, the credentials, the instance metadata service, a service
+// account), for the commands that send it and those that print or hand it
+// on alike. It is one of the run's secrets: no message or log line shows
+// it, a peer's text that repeats it included. An empty one, or one that no
+// header may carry (CheckIAMTokenHeader), is refused, naming `source`: no
+// call can carry it, and no command prints it.
 Result<CreateIamTokenResponse> Held(Result<CreateIamTokenResponse> token, const std::string& source) {
   if (!token.ok()) return token;
   if (token->iam_token.empty()) return fendral::errors::Plain(source + " gave an empty IAM token");
   pkg::logutil::RegisterSecret(token->iam_token);
+  ORU_RETURN_IF_ERROR(CheckIAMTokenHeader(token->iam_token, source));
   return token;
 }
 

@@ -79,7 +79,7 @@ void CompError(const Command& cmd, const std::string& message) {
   const Command* root = &cmd;
   while (root->Parent() != nullptr) root = root->Parent();
   if (const char* path = std::getenv(internal::CompletionDebugFileVar(root->Name()).c_str()); path && *path) {
-    const std::optional<std::string> hidden = pkg::logutil::Hider().Hide(text);
+    const std::optional<std::string> hidden = pkg::logutil::HideText(text);
     AppendToDebugFile(path, hidden ? *hidden : text);
   }
   cmd.PrintErr(text);

@@ -526,6 +526,11 @@ bool FlagSet::MayShowOtherwise(const std::vector<std::string>& words, size_t at)
 
 Error FlagSet::Parse(const std::vector<std::string>& args) {
   parsed_ = true;
+  // A private key is a secret of the run whichever word gives it: a flag's
+  // value in any spelling, a flag that is not secret, an argument.
+  for (const std::string& word : args) {
+    if (pkg::logutil::HoldsPrivateKey(word)) pkg::logutil::RegisterSecret(word);
+  }
   return Scan(args, true);
 }
 

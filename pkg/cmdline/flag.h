@@ -199,7 +199,9 @@ class FlagSet {
   ShownWords shown_words;
 
   // Parses the words; plain words are kept in Args(). "--help"/"-h" undefined
-  // in the set give the error HelpRequested().
+  // in the set give the error HelpRequested(). A word that holds a private
+  // key is a secret of the run (pkg::logutil::RegisterSecret) before any is
+  // read.
   Error Parse(const std::vector<std::string>& args);
   bool Parsed() const { return parsed_; }
   // The plain words that Parse would keep, without setting any value; errors

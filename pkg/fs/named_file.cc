@@ -19,6 +19,7 @@
 #include "pkg/fs/file_lock.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/fs/rewrite.h"
+#include "pkg/logutil/hider.h"
 
 namespace pkg::fs {
 namespace {
@@ -231,6 +232,9 @@ Result<std::string> ReadNamedFile(FileSystem& fs, const std::string& path, int64
                                  ? Result<std::string>(pkg::ioutil2::LimitError(path, limit))
                                  : pkg::ioutil2::ReadAll(*file, limit, path, info.is_regular ? info.size : 0);
   (void)file->Close();
+  // A private key is a secret of the run whichever file gives it, whatever
+  // the file is read for.
+  if (data.ok() && pkg::logutil::HoldsPrivateKey(*data)) pkg::logutil::RegisterSecret(*data);
   return data;
 }
 

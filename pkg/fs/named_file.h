@@ -31,7 +31,8 @@ fendral::errors::Result<std::unique_ptr<File>> OpenNamedFile(FileSystem& fs, con
 // All of what the path gives, opened as OpenNamedFile does, up to `limit`
 // bytes: more is refused, naming the path and the limit ("cannot read x: it
 // is larger than the limit of 100 MiB"), a regular file before any of it is
-// read.
+// read. What holds a private key is a secret of the run from its reading on
+// (pkg::logutil::RegisterSecret), whatever it is read for.
 fendral::errors::Result<std::string> ReadNamedFile(FileSystem& fs, const std::string& path, int64_t limit);
 
 // The bound of a file of that kind read whole: kSmallFileLimit for keys and

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <cctype>
 #include <cstring>
 #include <deque>
@@ -71,6 +72,12 @@ struct Secret {
   bool quoted_only = false;
   // Long enough to be hidden wherever its bytes stand (kSecretAnywhereSize).
   bool anywhere = false;
+  // Whether it begins (ends) with what a person does not see around a text
+  // (a blank, a line end, a zero-width space): that is the secret's only
+  // where no word of the text stands beyond it, which it would part from
+  // the secret, and at its end only where the text goes on.
+  bool padded_front = false;
+  bool padded_back = false;
   // Whether kHiddenText holds the value: there it is no secret's.
   bool in_hidden_text = false;
   // Only received from a peer: where it stands as one of the run's own
@@ -97,6 +104,10 @@ struct Secret {
   // The fewest bytes a text that holds the value takes: its size, less a
   // byte for each "\r\n" that a text may end with "\n" alone.
   size_t shortest = 0;
+  // The bytes a text may end with where it ends inside the value
+  // (AddHeadEnds), each as the bit of its low six bits: a byte whose bit is
+  // clear ends none.
+  uint64_t head_ends = 0;
 
   // The value's least period: the least p > 0 with value[i] == value[i + p]
   // wherever both stand (its size where none is less). Found the first time
@@ -254,23 +265,53 @@ const Forms& Secret::FormsAt(size_t begin, size_t end) const {
 
 // The longest border of each prefix of a value: the most bytes, fewer
 // than the prefix's, that both begin and end it.
-std::vector<uint32_t> Borders(std::string_view value) {
-  std::vector<uint32_t> border(value.size(), 0);
+void Borders(std::string_view value, std::vector<uint32_t>* border) {
+  border->assign(value.size(), 0);
   for (size_t i = 1; i < value.size(); ++i) {
-    uint32_t k = border[i - 1];
-    while (k > 0 && value[i] != value[k]) k = border[k - 1];
-    border[i] = value[i] == value[k] ? k + 1 : k;
+    uint32_t k = (*border)[i - 1];
+    while (k > 0 && value[i] != value[k]) k = (*border)[k - 1];
+    (*border)[i] = value[i] == value[k] ? k + 1 : k;
   }
-  return border;
 }
 
 size_t Secret::Period() const {
   size_t known = period.load(std::memory_order_relaxed);
   if (known == 0 && !value.empty()) {
-    known = value.size() - Borders(value).back();
+    std::vector<uint32_t> border;
+    Borders(value, &border);
+    known = value.size() - border.back();
     period.store(known, std::memory_order_relaxed);
   }
   return known;
+}
+
+// Whether a person sees nothing of the code point around a text: white
+// space (blanks, tabs, line ends, a no-break space: any character Unicode
+// names white space) or an invisible format character (a byte order mark, a
+// zero-width space, a word joiner).
+bool Unseen(int32_t cp) {
+  return cp >= 0 && (pkg::strutil::IsWhiteSpace(static_cast<char32_t>(cp)) ||
+                     pkg::strutil::IsInvisibleFormat(static_cast<char32_t>(cp)));
+}
+
+// The size of the unseen character that begins (ends) the text; 0 where
+// none does.
+size_t CutAtFront(std::string_view text) {
+  if (text.empty()) return 0;
+  int size = 1;
+  return Unseen(pkg::protojson::DecodeCodePoint(text, 0, &size)) ? static_cast<size_t>(size) : 0;
+}
+
+size_t CutAtBack(std::string_view text) {
+  size_t begin = text.size();
+  while (begin > 0 && text.size() - begin < 4) {
+    --begin;
+    if ((static_cast<unsigned char>(text[begin]) & 0xC0) != 0x80) break;
+  }
+  if (begin == text.size()) return 0;
+  int size = 1;
+  const int32_t cp = pkg::protojson::DecodeCodePoint(text, begin, &size);
+  return begin + static_cast<size_t>(size) == text.size() && Unseen(cp) ? static_cast<size_t>(size) : 0;
 }
 
 // Fills in the secret of a value, read once: where its characters begin,
@@ -281,6 +322,8 @@ void MakeSecret(Secret* secret, std::string_view value, bool quoted_only, bool r
   secret->value = value;
   secret->quoted_only = quoted_only;
   secret->anywhere = value.size() >= kSecretAnywhereSize;
+  secret->padded_front = CutAtFront(value) > 0;
+  secret->padded_back = CutAtBack(value) > 0;
   secret->in_hidden_text = kHiddenText.find(value) != kNone;
   secret->received = received;
   secret->spelled = !std::all_of(value.begin(), value.end(), KeptByte);
@@ -395,44 +438,52 @@ std::pair<size_t, size_t> ChooseKey(std::string_view value, const Matcher& match
   return key;
 }
 
-// The text a person means by a value: without a byte order mark before it,
-// the white space around it (blanks, tabs, line ends, a no-break space: any
-// character Unicode names white space, in any mix) or a pair of quotes
-// around that, as a file, a prompt, a quoted flag or a text copied from a
-// web page may give it. A view of the value's bytes.
+// The text a person means by a value: without what a person does not see
+// around it (CutAtFront, CutAtBack), or a pair of quotes around that, as a
+// file, a prompt, a quoted flag or a text copied from a web page may give
+// it. A view of the value's bytes.
 std::string_view Meant(std::string_view value) {
-  constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
-  // The size of the white space character that begins (ends) the text; 0
-  // where none does.
-  auto space_at_front = [](std::string_view text) -> size_t {
-    if (text.empty()) return 0;
-    int size = 1;
-    const int32_t cp = pkg::protojson::DecodeCodePoint(text, 0, &size);
-    return cp >= 0 && pkg::strutil::IsWhiteSpace(static_cast<char32_t>(cp)) ? static_cast<size_t>(size) : 0;
-  };
-  auto space_at_back = [](std::string_view text) -> size_t {
-    size_t begin = text.size();
-    while (begin > 0 && text.size() - begin < 4) {
-      --begin;
-      if ((static_cast<unsigned char>(text[begin]) & 0xC0) != 0x80) break;
-    }
-    int size = 1;
-    if (begin == text.size()) return 0;
-    const int32_t cp = pkg::protojson::DecodeCodePoint(text, begin, &size);
-    if (cp < 0 || begin + static_cast<size_t>(size) != text.size()) return 0;
-    return pkg::strutil::IsWhiteSpace(static_cast<char32_t>(cp)) ? static_cast<size_t>(size) : 0;
-  };
-  auto trimmed = [&](std::string_view text) {
-    while (size_t size = space_at_front(text)) text.remove_prefix(size);
-    while (size_t size = space_at_back(text)) text.remove_suffix(size);
+  auto trimmed = [](std::string_view text) {
+    while (size_t size = CutAtFront(text)) text.remove_prefix(size);
+    while (size_t size = CutAtBack(text)) text.remove_suffix(size);
     return text;
   };
-  if (value.starts_with(kByteOrderMark)) value.remove_prefix(kByteOrderMark.size());
   value = trimmed(value);
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
     value = trimmed(value.substr(1, value.size() - 2));
   }
   return value;
+}
+
+// A set of bytes that tasks read while one adds to it.
+class ByteSet {
+ public:
+  void Add(unsigned char b) { bits_[b >> 6].fetch_or(uint64_t{1} << (b & 63), std::memory_order_relaxed); }
+  bool Has(unsigned char b) const { return (bits_[b >> 6].load(std::memory_order_relaxed) >> (b & 63)) & 1; }
+  void Clear() {
+    for (auto& word : bits_) word.store(0, std::memory_order_relaxed);
+  }
+
+ private:
+  std::array<std::atomic<uint64_t>, 4> bits_{};
+};
+
+// Adds the bytes that a text may end with where it ends inside the secret,
+// before its end (Hider): a byte of the value but its last, a "\r" where
+// the value holds a line end, and, where a line may spell the value
+// otherwise, a byte of a spelling or of a character reference.
+void AddHeadEnds(Secret* secret, ByteSet* ends) {
+  auto add = [&](unsigned char b) {
+    ends->Add(b);
+    secret->head_ends |= uint64_t{1} << (b & 63);
+  };
+  const std::string_view value = secret->value;
+  for (size_t at = 0; at + 1 < value.size(); ++at) add(static_cast<unsigned char>(value[at]));
+  if (value.find('\n') != kNone) add('\r');
+  if (!secret->spelled) return;
+  for (int c = '0'; c <= '9'; ++c) add(static_cast<unsigned char>(c));
+  for (int c = 'a'; c <= 'z'; ++c) add(static_cast<unsigned char>(c)), add(static_cast<unsigned char>(c - 32));
+  for (char c : std::string_view("\\%+&#;\"'/?")) add(static_cast<unsigned char>(c));
 }
 
 // The run's secrets. They stand in slots that never move, in chunks that
@@ -479,6 +530,7 @@ class Secrets {
       }
       Secret& secret = made_.emplace_back();
       MakeSecret(&secret, kept, quoted_only, only_received);
+      AddHeadEnds(&secret, &head_ends_);
       if (was != nullptr) {
         // The slot keeps its key in the matcher.
         secret.key_begin = was->key_begin;
@@ -507,11 +559,21 @@ class Secrets {
     // The value's own bytes are kept once: its secrets, the sets and the map
     // of slots hold views of them.
     const std::string_view given = Keep(value);
-    add(given, given.size() < kBareSecretMinSize);
     known_values.emplace(given);
     // What a file, a prompt or a quoted flag gave around the value is no
-    // part of what a peer quotes back.
-    if (const std::string_view meant = Meant(given); !meant.empty()) add(meant, meant.size() < kBareSecretMinSize);
+    // part of what a peer quotes back; where the peer quotes it too, the
+    // blank or line end it gave at either end is the secret's only where no
+    // word of the text stands beyond it (Secret::padded_front), and so is
+    // looked for with what it gave at one end, and at the other.
+    const std::string_view meant = Meant(given);
+    if (meant.empty()) {
+      add(given, given.size() < kBareSecretMinSize);
+    } else {
+      const size_t front = static_cast<size_t>(meant.data() - given.data());
+      for (std::string_view form : {given.substr(0, front + meant.size()), given.substr(front), meant}) {
+        add(form, form.size() < kBareSecretMinSize);
+      }
+    }
     for (const std::string& key : PrivateKeyBytes(given)) matcher_.AddPrivateKey(key, PublicHalfTexts(key));
     if (base64) {
       // With its padding, and without, as a writer that leaves it out
@@ -537,14 +599,23 @@ class Secrets {
     slot_of_.clear();
     matcher_.Clear();
     keyless_.clear();
+    head_ends_.Clear();
     count_.store(0);
   }
+
+  // Whether a text that ends with the byte may end inside a secret, before
+  // its end (AddHeadEnds): false tells that none does.
+  bool MayEndHead(char b) const { return head_ends_.Has(static_cast<unsigned char>(b)); }
 
   // Calls `each` with every secret of the run.
   template <class Each>
   void ForEach(Each each) const {
     const size_t count = count_.load();
-    for (size_t at = 0; at < count; ++at) each(*Slot(at).load());
+    for (size_t chunk = 0, first = 0; first < count; first += kFirstChunk << chunk, ++chunk) {
+      const std::atomic<const Secret*>* slots = chunks_[chunk].load();
+      const size_t end = std::min(count, first + (kFirstChunk << chunk));
+      for (size_t at = first; at < end; ++at) each(*slots[at - first].load());
+    }
   }
 
   // Calls `run(begin, end)` for each run of a private key's characters in
@@ -612,6 +683,7 @@ class Secrets {
   std::atomic<size_t> count_{0};
   Matcher matcher_;              // the keys of the slots, and the private keys
   std::vector<size_t> keyless_;  // the slots whose secrets keep no byte
+  ByteSet head_ends_;            // the bytes a text may end with inside one
 };
 
 Secrets& RunSecrets() {
@@ -651,9 +723,14 @@ bool InsideHiddenText(std::string_view text, size_t begin, size_t end) {
 }
 
 // Whether the secret found at [begin, end) is to be hidden there: a long
-// one wherever it stands, a short one where it stands whole.
+// one wherever it stands, a short one where it stands whole; one that
+// begins or ends with a blank or line end only where no word stands beyond
+// it.
 bool StandsWhole(std::string_view text, size_t begin, size_t end, const Secret& secret) {
   if (secret.in_hidden_text && InsideHiddenText(text, begin, end)) return false;
+  // The line end that ends a text is the writer's own, ending its line.
+  if (secret.padded_front && begin > 0 && WordByte(text[begin - 1])) return false;
+  if (secret.padded_back && (end == text.size() || WordByte(text[end]))) return false;
   if (secret.anywhere) return true;
   if (secret.quoted_only) {
     if (begin == 0 || end == text.size() || !QuoteMark(text[begin - 1])) return false;
@@ -1096,6 +1173,75 @@ class KeyPlaces {
   size_t reads_ = 0;
 };
 
+// The bytes a text may end with where it ends with a character as a line
+// writes it (`whole`), or inside one of its spellings; a character
+// reference to it aside, which `referred` tells it may be written as.
+struct EndBytes {
+  std::bitset<256> whole;
+  std::bitset<256> inside;
+  bool referred = false;
+};
+
+EndBytes EndBytesOfUnit(const Unit& unit) {
+  EndBytes ends{.referred = unit.code_point >= 0};
+  auto each = [&](std::string_view form) {
+    ends.whole.set(static_cast<unsigned char>(form.back()));
+    for (size_t at = 0; at + 1 < form.size(); ++at) ends.inside.set(static_cast<unsigned char>(form[at]));
+  };
+  each(unit.bytes);
+  for (const std::string& form : *unit.forms) each(form);
+  return ends;
+}
+
+// The bytes a character reference ends with ("&#39;", "&amp", "&#x27"),
+// and those it holds before its end: "&", "#", a name or digits.
+const EndBytes& ReferenceEndBytes() {
+  static const EndBytes* const kReference = [] {
+    auto* ends = new EndBytes{.referred = true};
+    for (int c = 0; c < 256; ++c) {
+      if (std::isalnum(c)) ends->whole.set(c), ends->inside.set(c);
+    }
+    ends->whole.set(';');
+    ends->inside.set('&'), ends->inside.set('#');
+    return ends;
+  }();
+  return *kReference;
+}
+
+// EndBytesOfUnit of the character [begin, end) of the secret's value, a line
+// end read either way ("\n" or "\r\n"); made the first time a search asks,
+// then kept for the process, as the characters' spellings are.
+const EndBytes& EndBytesAt(const Secret& secret, size_t begin, size_t end) {
+  if (secret.LineEnd(end)) {
+    static const EndBytes* const kLineEnd = [] {
+      const EndBytes cr = EndBytesOfUnit(LineEndByte('\r'));
+      const EndBytes lf = EndBytesOfUnit(LineEndByte('\n'));
+      return new EndBytes{.whole = lf.whole, .inside = cr.whole | cr.inside | lf.inside, .referred = true};
+    }();
+    return *kLineEnd;
+  }
+  if (end - begin == 1) {
+    static std::array<std::atomic<const EndBytes*>, 256> table{};
+    const auto b = static_cast<unsigned char>(secret.value[begin]);
+    if (const EndBytes* known = table[b].load(std::memory_order_acquire)) return *known;
+    auto* ends = new EndBytes(EndBytesOfUnit(UnitOf(secret, begin, end)));
+    const EndBytes* expected = nullptr;
+    // Where another task made them first, theirs are kept.
+    if (!table[b].compare_exchange_strong(expected, ends, std::memory_order_acq_rel)) {
+      delete ends;
+      return *expected;
+    }
+    return *ends;
+  }
+  static auto* const mu = new std::mutex();
+  static auto* const made = new std::map<std::string, EndBytes, std::less<>>();
+  const std::string_view bytes = secret.value.substr(begin, end - begin);
+  std::lock_guard lock(*mu);
+  auto at = made->find(bytes);
+  if (at == made->end()) at = made->emplace(std::string(bytes), EndBytesOfUnit(UnitOf(secret, begin, end))).first;
+  return at->second;
+}
+
 // Where the head of the secret that a cut text ends with begins, of
 // kBareSecretMinSize bytes of the value or more, standing where the secret
 // would (a short one not joined to the word before it); the longest head is
@@ -1103,21 +1249,29 @@ class KeyPlaces {
 // otherwise, each character is as it is or in one of its spellings, and the
 // text may end inside the spelling of the next ("%C3" of "%C3%B6", "&#0" of
 // "&#039;"). kNone for none; a text of too many near-copies to tell apart is
-// taken from as far before its end as the secret could begin.
-size_t CutHeadAt(const Searched& searched, const Secret& secret) {
+// taken from as far before its end as the secret could begin. With
+// `whole`, the head may be the whole value; else it ends before the value
+// does.
+size_t CutHeadAt(const Searched& searched, const Secret& secret, bool whole = true) {
   const std::string_view text = searched.text();
   const std::string_view value = secret.value;
-  if (value.size() < kBareSecretMinSize) return kNone;
+  if (value.size() < kBareSecretMinSize || text.empty()) return kNone;
   // As it stands: the longest head the text ends with, by the borders of
   // the value's prefixes, then each shorter one that is a border of it.
-  const std::vector<uint32_t> border = Borders(value);
+  // A head is no longer than the text: the borders of so many bytes of the
+  // value's are all it takes.
+  // One buffer a task, as every text asks for them.
+  thread_local std::vector<uint32_t> border;
+  Borders(value.substr(0, std::min(text.size(), value.size())), &border);
   size_t raw = 0;
   for (size_t at = text.size() - std::min(text.size(), value.size()); at < text.size(); ++at) {
     while (raw > 0 && (raw == value.size() || value[raw] != text[at])) raw = border[raw - 1];
     if (value[raw] == text[at]) ++raw;
   }
   for (; raw >= kBareSecretMinSize; raw = border[raw - 1]) {
-    if (StandsWhole(text, text.size() - raw, text.size(), secret)) return text.size() - raw;
+    if ((whole || raw < value.size()) && StandsWhole(text, text.size() - raw, text.size(), secret)) {
+      return text.size() - raw;
+    }
   }
   if (!secret.spelled) return kNone;
   const size_t reach = std::min(text.size(), kLongestSpellingPerByte * value.size());
@@ -1135,7 +1289,7 @@ size_t CutHeadAt(const Searched& searched, const Secret& secret) {
   auto heads = [&](const Unit& unit, std::vector<size_t>* sizes) {
     auto each = [&](std::string_view form) {
       for (size_t size = 1; size < form.size() && size <= text.size(); ++size) {
-        if (text.ends_with(form.substr(0, size))) sizes->push_back(size);
+        if (form[size - 1] == text.back() && text.ends_with(form.substr(0, size))) sizes->push_back(size);
       }
     };
     each(unit.bytes);
@@ -1179,11 +1333,41 @@ size_t CutHeadAt(const Searched& searched, const Secret& secret) {
   // A head holds as many bytes as its value's, less a byte for each "\r\n"
   // written "\n".
   const size_t shorter_by = value.size() - secret.shortest;
-  for (size_t read = value.size(); read >= kBareSecretMinSize; read = secret.PrevStart(read)) {
-    if (read > text.size() + shorter_by) continue;
+  // No head is longer than the text, less a byte for each "\r\n" it may
+  // write "\n": the first that may stand in it is read first.
+  size_t longest = value.size();
+  if (longest > text.size() + shorter_by) {
+    longest = text.size() + shorter_by;
+    while (longest > 0 && !secret.starts[longest]) --longest;
+  }
+  // A character is read at the text's end only where one of its spellings
+  // may end with the text's last byte; a reference to it only where the
+  // text holds an "&".
+  const auto last = static_cast<unsigned char>(text.back());
+  const bool referred = text.find('&') != kNone;
+  auto may_end_at = [&](size_t begin, size_t end, bool whole_one) {
+    const EndBytes& ends = EndBytesAt(secret, begin, end);
+    if ((whole_one ? ends.whole : ends.inside)[last]) return true;
+    if (!referred || !ends.referred) return false;
+    return (whole_one ? ReferenceEndBytes().whole : ReferenceEndBytes().inside)[last];
+  };
+  // What it tells of a character of one byte, which most are, is kept for
+  // the rest of the value: bit 0 known, bit 1 whole, bit 2 inside.
+  std::array<uint8_t, 256> single{};
+  auto may_end = [&](size_t begin, size_t end, bool whole_one) {
+    if (end - begin != 1 || secret.LineEnd(end)) return may_end_at(begin, end, whole_one);
+    uint8_t& known = single[static_cast<unsigned char>(value[begin])];
+    if (known == 0) known = 1 | (may_end_at(begin, end, true) ? 2 : 0) | (may_end_at(begin, end, false) ? 4 : 0);
+    return (known & (whole_one ? 2 : 4)) != 0;
+  };
+  for (size_t read = longest; read >= kBareSecretMinSize; read = secret.PrevStart(read)) {
     size_t begin = 0;
-    if (ends_of(secret.PrevStart(read), read).whole && head_before(text.size(), read, &begin)) return begin;
-    if (read < value.size()) {
+    const size_t prev = secret.PrevStart(read);
+    if ((whole || read < value.size()) && may_end(prev, read, true) && ends_of(prev, read).whole &&
+        head_before(text.size(), read, &begin)) {
+      return begin;
+    }
+    if (read < value.size() && may_end(read, secret.NextStart(read), false)) {
       for (size_t inside : ends_of(read, secret.NextStart(read)).inside) {
         if (head_before(text.size() - inside, read, &begin)) return begin;
       }
@@ -1214,9 +1398,12 @@ void RegisterReceivedSecret(std::string_view value) { RunSecrets().Add(value, fa
 
 void ForgetSecrets() { RunSecrets().Clear(); }
 
-std::optional<std::string> HideSecrets(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  const Searched searched(text);
+namespace {
+
+// The places of the text where the run's secrets stand (HideSecrets), in
+// order, those that overlap joined into one.
+std::vector<Span> SecretPlaces(const Searched& searched) {
+  const std::string_view text = searched.text();
   std::vector<Span> found;
   size_t reads = 0;
   size_t passes = 0;
@@ -1240,28 +1427,187 @@ std::optional<std::string> HideSecrets(std::string_view text) {
   passes += text.size() * RunSecrets().Find(text, by_keys, key, run, alone);
   reads += places.Compared();
   CountSearchReads(reads, passes);
-  if (found.empty()) return std::nullopt;
+  if (found.empty()) return found;
   std::sort(found.begin(), found.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
-  std::string out;
-  out.reserve(text.size());
-  size_t done = 0;
-  for (size_t i = 0; i < found.size();) {
-    // Secrets that overlap go under one text.
-    size_t end = found[i].end;
-    size_t next = i + 1;
-    for (; next < found.size() && found[next].begin < end; ++next) end = std::max(end, found[next].end);
-    out.append(text.substr(done, found[i].begin - done));
-    out.append(kHiddenText);
-    done = end;
-    i = next;
+  size_t joined = 0;
+  for (size_t i = 1; i < found.size(); ++i) {
+    if (found[i].begin < found[joined].end) {
+      found[joined].end = std::max(found[joined].end, found[i].end);
+    } else {
+      found[++joined] = found[i];
+    }
   }
-  out.append(text.substr(done));
+  found.resize(joined + 1);
+  return found;
+}
+
+// The text's bytes [from, to) with each of the places that end by `to`
+// hidden; the places begin at `from` or later.
+std::string Hidden(std::string_view text, const std::vector<Span>& places, size_t from, size_t to) {
+  std::string out;
+  out.reserve(to - from);
+  size_t done = from;
+  for (const Span& place : places) {
+    if (place.end > to) break;
+    out.append(text.substr(done, place.begin - done));
+    out.append(kHiddenText);
+    done = place.end;
+  }
+  out.append(text.substr(done, to - done));
   return out;
+}
+
+// The places that reach past `from`, from there on: what stood before it
+// is written already.
+void ClipPlaces(std::vector<Span>* places, size_t from) {
+  std::erase_if(*places, [from](const Span& place) { return place.end <= from; });
+  for (Span& place : *places) place.begin = std::max(place.begin, from);
+}
+
+// Where the text ends with what may begin a secret: a head of one of
+// kBareSecretMinSize bytes or more, but not the whole of it (CutHeadAt),
+// the longest there is; kNone where it ends with none.
+// The same for a secret whose every byte stands as it is (no `spelled`):
+// read only where the text's last kBareSecretMinSize bytes stand in the
+// value before its end, each a head's end; past a few such places, as
+// CutHeadAt reads it.
+size_t RawOpenHeadAt(const Searched& searched, const Secret& secret) {
+  constexpr int kFewPlaces = 16;
+  const std::string_view text = searched.text();
+  const std::string_view value = secret.value;
+  if (text.size() < kBareSecretMinSize) return kNone;
+  const std::string_view last = text.substr(text.size() - kBareSecretMinSize);
+  const std::string_view before_end = value.substr(0, value.size() - 1);
+  size_t from = kNone;
+  int places = 0;
+  for (size_t at = before_end.find(last); at != kNone; at = before_end.find(last, at + 1)) {
+    const size_t size = at + kBareSecretMinSize;
+    if (size > text.size()) break;
+    if (++places > kFewPlaces) return CutHeadAt(searched, secret, false);
+    // A later place ends a longer head.
+    const size_t begin = text.size() - size;
+    if (text[begin] == value[0] && text.compare(begin, size, value.substr(0, size)) == 0 &&
+        StandsWhole(text, begin, text.size(), secret)) {
+      from = begin;
+    }
+  }
+  return from;
+}
+
+size_t OpenHeadAt(const Searched& searched) {
+  const std::string_view text = searched.text();
+  const Secrets& secrets = RunSecrets();
+  if (text.empty() || !secrets.MayEndHead(text.back())) return kNone;
+  size_t from = kNone;
+  const uint64_t last = uint64_t{1} << (static_cast<unsigned char>(text.back()) & 63);
+  secrets.ForEach([&](const Secret& secret) {
+    const std::string_view value = secret.value;
+    if (value.size() <= kBareSecretMinSize || (secret.head_ends & last) == 0) return;
+    from = std::min(from, secret.spelled ? CutHeadAt(searched, secret, false) : RawOpenHeadAt(searched, secret));
+  });
+  return from;
+}
+
+// Where the text is cut from: `at`, or where the place begins that `at`
+// lies inside, so that a secret standing there is hidden whole.
+size_t CutOutsidePlaces(const std::vector<Span>& places, size_t at) {
+  for (const Span& place : places) {
+    if (place.begin < at && at < place.end) return place.begin;
+  }
+  return at;
+}
+
+}  // namespace
+
+std::optional<std::string> HideSecrets(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const std::vector<Span> places = SecretPlaces(Searched(text));
+  if (places.empty()) return std::nullopt;
+  return Hidden(text, places, 0, text.size());
 }
 
 std::optional<std::string> Hider::Hide(std::string_view piece) {
   std::optional<std::string> keys = keys_.Hide(piece);
-  if (std::optional<std::string> secrets = HideSecrets(keys ? *keys : piece)) return secrets;
+  const std::string_view given = keys ? std::string_view(*keys) : piece;
+  if (given.empty()) return keys;
+  // The piece is read after what the stream wrote last, where that may end
+  // inside a secret, and after what is held.
+  std::string joined;
+  std::string_view text = given;
+  const size_t from = written_.size();
+  const bool held = !held_.empty();
+  if (!written_.empty() || !held_.empty()) {
+    joined.reserve(written_.size() + held_.size() + given.size());
+    joined.append(written_).append(held_).append(given);
+    text = joined;
+  }
+  const Searched searched(text);
+  std::vector<Span> places = SecretPlaces(searched);
+  ClipPlaces(&places, from);
+  size_t hold = OpenHeadAt(searched);
+  if (hold != kNone) {
+    // A secret that stands whole across the head's start is held with it,
+    // to be hidden whole with what comes.
+    hold = CutOutsidePlaces(places, std::max(hold, from));
+  }
+  std::string shown;
+  if (hold == kNone) {
+    held_.clear();
+    if (places.empty() && !held && !keys) {
+      Wrote(text);
+      return std::nullopt;
+    }
+    shown = Hidden(text, places, from, text.size());
+    Wrote(text);
+  } else if (text.size() - hold > kMaxHeldSize) {
+    // Too long to hold: the head is hidden as a cut text's.
+    held_.clear();
+    shown = Hidden(text, places, from, hold) + std::string(kHiddenText);
+    Wrote(text);
+  } else {
+    held_.assign(text.substr(hold));
+    shown = Hidden(text, places, from, hold);
+    Wrote(text.substr(0, hold));
+  }
+  return shown;
+}
+
+std::string Hider::End() {
+  if (held_.empty()) return "";
+  std::string text = written_ + held_;
+  held_.clear();
+  const size_t from = written_.size();
+  const Searched searched(text);
+  std::vector<Span> places = SecretPlaces(searched);
+  ClipPlaces(&places, from);
+  size_t cut = kNone;
+  RunSecrets().ForEach([&](const Secret& secret) { cut = std::min(cut, CutHeadAt(searched, secret)); });
+  std::string shown;
+  if (cut == kNone) {
+    shown = Hidden(text, places, from, text.size());
+  } else {
+    shown = Hidden(text, places, from, CutOutsidePlaces(places, std::max(cut, from))) + std::string(kHiddenText);
+  }
+  Wrote(text);
+  return shown;
+}
+
+void Hider::Wrote(std::string_view text) {
+  // A secret that the text ends inside, by a few bytes of its head that
+  // were not held, is hidden from there in the next piece: so much of the
+  // text is kept as those few bytes may take in any spelling.
+  constexpr size_t kKept = 64;
+  if (text.empty() || !RunSecrets().MayEndHead(text.back())) {
+    written_.clear();
+    return;
+  }
+  // Never a view of written_ itself: the texts are joined copies or pieces.
+  written_.assign(text.substr(text.size() - std::min(text.size(), kKept)));
+}
+
+std::optional<std::string> HideText(std::string_view text) {
+  std::optional<std::string> keys = PrivateKeyHider().Hide(text);
+  if (std::optional<std::string> secrets = HideSecrets(keys ? *keys : text)) return secrets;
   return keys;
 }
 

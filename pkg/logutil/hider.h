@@ -7,6 +7,7 @@
 //   pkg::logutil::RegisterBase64Secret(user_pass);  // one it sends in Base64
 //   pkg::logutil::Hider hider;                      // one per stream
 //   if (auto hidden = hider.Hide(piece)) piece = *hidden;
+//   write(hider.End());                             // at the stream's end
 #pragma once
 
 #include <optional>
@@ -33,22 +34,27 @@ inline constexpr size_t kBareSecretMinSize = 4;
 inline constexpr size_t kSecretAnywhereSize = 8;
 
 // Adds a value to the run's secrets; an empty or known value does nothing.
-// The value is a secret as given and as the text a person means by it:
-// without a byte order mark before it, the white space around it (any
-// character Unicode names white space: blanks, tabs, line ends, a no-break
-// space, in any mix, as a file's last line, a blank line after it or a text
-// copied from a web page leaves them) or a pair of quotes around that; its lines ended either
-// way ("\n" or "\r\n", HideSecrets). A private key in its armour is also a
-// secret as what it is, its bytes, wherever a run of kKeyRunSize of their
-// characters or more stands in a spelling of them (Base64, hex, the bytes
-// escaped as a quoted literal writes them) and holds bytes that no
-// encoding of its public key holds (KeySearch). A text of public keys alone
-// is no secret. Costs about the value's size in time and memory, and a
-// look-up when the value is known already. Safe from any task.
+// The value is a secret as the text a person means by it: without the
+// white space around it (any character Unicode names white space: blanks,
+// tabs, line ends, a no-break space, as a file's last line, a blank line
+// after it or a text copied from a web page leaves them), the invisible
+// format characters there (a byte order mark, a zero-width space, a word
+// joiner: strutil::IsInvisibleFormat), in any mix, or a pair of quotes
+// around that; and as given, where what it was given with at either end
+// is the secret's only where no word of the text stands beyond it (in
+// "password S of u1" a peer's blanks part the value from its words, in
+// "' S '" they are the value's); its lines ended either way ("\n" or
+// "\r\n", HideSecrets). A private key in its armour is also a secret as
+// what it is, its bytes, wherever a run of kKeyRunSize of their characters
+// or more stands in a spelling of them (Base64, hex, the bytes escaped as a
+// quoted literal writes them) and holds bytes that no encoding of its
+// public key holds (KeySearch). A text of public keys alone is no secret.
+// Costs about the value's size in time and memory, and a look-up when the
+// value is known already. Safe from any task.
 void RegisterSecret(std::string_view value);
 // The same for a value that the run sends written in Base64 (the user and
-// password of a Basic authorisation header): the value and its Base64 are
-// both secrets.
+// password of a Basic authorisation header), or that a peer may write so
+// (a secret's bytes): the value and its Base64 are both secrets.
 void RegisterBase64Secret(std::string_view value);
 // The same for a value that the run reads apart (an address, from a word
 // that the command line's quoting shows hidden): each of its words too,
@@ -101,14 +107,48 @@ void HideCutSecret(std::string* text);
 
 // The one function every writer of standard error and of a log calls, one
 // per stream: HidePrivateKeys for the stream's pieces (PrivateKeyHider),
-// then HideSecrets. A text written whole uses a hider of its own. Not safe
-// for concurrent use.
+// then HideSecrets of the pieces as one text. A secret that a piece begins
+// and the next goes on with (a reply's body read in pieces, a job's log
+// page by page) is hidden whole: where a piece ends with what may begin a
+// secret (kBareSecretMinSize bytes of its head or more, as HideCutSecret
+// reads a head, but not the whole of it), that much is held back until the
+// next piece completes the secret or shows it is none, or the stream ends;
+// a shorter head is written, as one may end any text by chance, and the
+// rest of the secret hidden where the next piece goes on with it. What is
+// held is at most kMaxHeldSize bytes. Not safe for concurrent use.
+//
+//   if (auto shown = hider.Hide(piece)) piece = *shown;  // for each piece
+//   write(hider.End());                                  // at the end
 class Hider {
  public:
+  // What the stream is to write for the piece: what was held before and the
+  // piece, hidden, less what is held back now. None where that is the piece
+  // as it is; perhaps empty.
   std::optional<std::string> Hide(std::string_view piece);
+  // At the stream's end, or where it is to write out all it was given: what
+  // is held, the head of a secret that it ends with hidden (HideCutSecret).
+  // Empty when nothing is held.
+  std::string End();
+  // Whether anything is held.
+  bool Holding() const { return !held_.empty(); }
 
  private:
+  // Keeps the end of the text written for the last piece where it may end
+  // inside a secret's head; else none.
+  void Wrote(std::string_view text);
+
   PrivateKeyHider keys_;
+  std::string written_;  // the end of what was written, as given, or none
+  std::string held_;     // what is held, as given
 };
+
+// The most bytes a Hider holds back: past it, the head that the pieces end
+// with is written hidden (HideCutSecret), and the rest of a secret longer
+// than that shows where the next pieces hold it.
+inline constexpr size_t kMaxHeldSize = 1 << 20;
+
+// A text written whole: its private keys and the run's secrets hidden, its
+// end read as no cut. None where nothing is hidden.
+std::optional<std::string> HideText(std::string_view text);
 
 }  // namespace pkg::logutil

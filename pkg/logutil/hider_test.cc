@@ -48,7 +48,12 @@ class RunSecrets : public ::testing::Test {
           // a web page carries), an ideographic and an em space
           "\xc2\xa0nbsp-Secret-11\xc2\xa0", "\xe3\x80\x80wide-Secret-12\xe2\x80\x83\n",
           // lines ended one way, quoted back the other
-          "crlf-line-7\r\ncrlf-line-8\r\n", "lf-line-9\nlf-line-10\n"}) {
+          "crlf-line-7\r\ncrlf-line-8\r\n", "lf-line-9\nlf-line-10\n",
+          // blanks given around it; invisible format characters around it
+          // (a zero-width space, a word joiner, a Mongolian vowel separator,
+          // a zero-width no-break space after it)
+          " blank-Secret-13 ", "\xe2\x80\x8bzwsp-Secret-14\xe2\x80\x8b", "\xe2\x81\xa0wj-Secret-15\xe2\x81\xa0",
+          "\xe1\xa0\x8emvs-Secret-16", "bom-Secret-17\xef\xbb\xbf"}) {
       RegisterSecret(value);
     }
     // An address the run reads apart.
@@ -142,6 +147,17 @@ TEST_F(RunSecrets, HidesTheSecretsWordsAndNothingElse) {
       {"secret-3-bom, tab-Secret-4, cr-Secret-5, 'quoted-Secret-6'",
        "*** hidden ***, *** hidden ***, *** hidden ***, '*** hidden ***'"},
       {"token nbsp-Secret-11 refused, wide-Secret-12", "token *** hidden *** refused, *** hidden ***"},
+      {"zwsp-Secret-14 wj-Secret-15 mvs-Secret-16 bom-Secret-17",
+       "*** hidden *** *** hidden *** *** hidden *** *** hidden ***"},
+      // the blanks and line end it was given with are its own only where
+      // no word of the text stands beyond them, which they would part from
+      // it, nor the text's end after them
+      {"password blank-Secret-13 of u1, value file-Secret-1\nnext",
+       "password *** hidden *** of u1, value *** hidden ***\nnext"},
+      {R"({"m":"value file-Secret-1\nnext"} ' blank-Secret-13 ' {"v":"file-Secret-1\n"})",
+       R"({"m":"value *** hidden ***\nnext"} '*** hidden ***' {"v":"*** hidden ***"})"},
+      {"bad file-Secret-1\n", "bad *** hidden ***\n"},
+      {"bad \xe2\x80\x8bzwsp-Secret-14\xe2\x80\x8b here", "bad *** hidden *** here"},
       // lines ended either way, as they stand or escaped
       {"crlf-line-7\ncrlf-line-8 | {\"m\":\"crlf-line-7\\ncrlf-line-8\"} | lf-line-9\r\nlf-line-10 | "
        "{\"m\":\"lf-line-9\\r\\nlf-line-10\"} | lf-line-9%0D%0Alf-line-10",
@@ -407,6 +423,55 @@ TEST_F(RunSecrets, TheHiderHidesKeysAndSecrets) {
   RegisterSecret("t1.abc.def");
   RegisterSecret("t1.abc.def");
   EXPECT_EQ(Hider().Hide("t1.abc.def").value_or(""), "*** hidden ***");
+}
+
+// A stream's hider reads its pieces as one text: what may begin a secret at
+// a piece's end is held until the next piece completes it or shows it is
+// none, and a head too short to hold is written, the rest of the secret
+// hidden where the next piece goes on with it. At the stream's end what is
+// held is written, a secret's head in it hidden.
+TEST_F(RunSecrets, TheHiderHidesASecretAcrossTheStreamsPieces) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::vector<std::string> shown;  // for each piece
+    std::string end = "";
+  };
+  const Row rows[] = {
+      {"a head held until the next piece completes it",
+       {"echo tok=t1.abc", ".def rest\n"},
+       {"echo tok=", "*** hidden *** rest\n"}},
+      {"a head the next piece shows is none", {"build seve", "nfold\n"}, {"build ", "sevenfold\n"}},
+      {"a head of fewer bytes than are held", {"x t", "1.abc.def y"}, {"x t", "*** hidden *** y"}},
+      {"a secret in three pieces", {"a t1.a", "bc", ".def b"}, {"a ", "", "*** hidden *** b"}},
+      {"cut inside a character's spelling",
+       {"password P%C3%A4ssw%C", "3%B6rd1234 x"},
+       {"password ", "*** hidden *** x"}},
+      {"a secret of two lines, cut after the first",
+       {"quote lf-line-9\n", "lf-line-10 end\n"},
+       {"quote ", "*** hidden *** end\n"}},
+      {"a secret whole at a piece's end", {"x seven77"}, {"x *** hidden ***"}},
+      {"the stream ends inside a secret", {"token t1.abc"}, {"token "}, "*** hidden ***"},
+      // A secret whole, and the head of a longer one
+      {"the stream ends inside a longer secret", {"token t1.abc.def", "ine"}, {"token ", ""}, "*** hidden ***"},
+      {"a longer secret ends otherwise", {"token t1.abc.def", "ine\n"}, {"token ", "*** hidden ***ine\n"}},
+      {"a secret that repeats itself",
+       {"x " + std::string(30, 'a'), std::string(10, 'a') + "b" + std::string(19, 'a') + " y"},
+       {"x ", "*** hidden *** y"}},
+  };
+  RegisterSecret("t1.abc.define-more");
+  RegisterSecret(std::string(40, 'a') + "b" + std::string(19, 'a'));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Hider hider;
+    for (size_t i = 0; i < row.pieces.size(); ++i) {
+      EXPECT_EQ(hider.Hide(row.pieces[i]).value_or(row.pieces[i]), row.shown[i]) << i;
+    }
+    EXPECT_EQ(hider.End(), row.end);
+  }
+  // A text written whole holds nothing back, and its end is no cut.
+  EXPECT_EQ(HideText("token t1.abc.def").value_or(""), "token *** hidden ***");
+  EXPECT_EQ(HideText("build seve"), std::nullopt);
 }
 
 // A run that sends many masked values keeps each spelling once: the list

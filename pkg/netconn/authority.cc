@@ -5,7 +5,7 @@
 #include "fendral/errors/wrapper.h"
 #include "pkg/logutil/hider.h"
 #include "pkg/netconn/proxy.h"
-#include "pkg/strutil/quote.h"
+#include "pkg/strutil/quoting_error.h"
 
 namespace pkg::netconn {
 
@@ -42,8 +42,10 @@ AddressAuthority ReadAuthority(std::string_view address, size_t begin, AddressWr
 
 fendral::errors::Error RefuseUserInfo(const AddressAuthority& authority) {
   if (!authority.has_user_info) return nullptr;
-  return fendral::errors::Newf("the address {} holds a user name, which is not supported",
-                               pkg::strutil::Quote(authority.shown));
+  // The user name may be a secret of the run: the sentence's own words are
+  // no place of it.
+  return pkg::strutil::QuotingErrorf("the address {} holds a user name, which is not supported",
+                                     pkg::strutil::QuotedInput(authority.shown));
 }
 
 }  // namespace pkg::netconn

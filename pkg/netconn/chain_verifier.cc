@@ -4,6 +4,7 @@
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
@@ -88,19 +89,30 @@ std::optional<std::string> ChainVerifier::Verify(std::string_view chain_pem, std
   X509_STORE_CTX_set_default(ctx.get(), "ssl_server");
   X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(ctx.get());
   X509_VERIFY_PARAM_set_auth_level(param, kDefaultTLSSecurityLevel);
-  std::string name(host);
-  if (name.size() > 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
-  if (IsIPAddress(name)) {
-    X509_VERIFY_PARAM_set1_ip_asc(param, name.c_str());
-  } else {
-    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    X509_VERIFY_PARAM_set1_host(param, name.data(), name.size());
-  }
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  ExpectServerName(param, host);
   int ok = X509_verify_cert(ctx.get());
   int error = X509_STORE_CTX_get_error(ctx.get());
   ERR_clear_error();
   if (ok == 1) return std::nullopt;
   return std::string(X509_verify_cert_error_string(error));
+}
+
+void ChainVerifier::Trust(SSL_CTX* ctx) const { SSL_CTX_set1_cert_store(ctx, store_); }
+
+std::string ServerNameOf(std::string_view host) {
+  if (host.size() > 1 && host.back() == '.') host.remove_suffix(1);
+  return std::string(host);
+}
+
+void ExpectServerName(X509_VERIFY_PARAM* param, std::string_view host) {
+  const std::string name = ServerNameOf(host);
+  if (IsIPAddress(name)) {
+    X509_VERIFY_PARAM_set1_ip_asc(param, name.c_str());
+    return;
+  }
+  X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
+  X509_VERIFY_PARAM_set1_host(param, name.data(), name.size());
 }
 
 bool IsHashedDir(const std::string& dir) {

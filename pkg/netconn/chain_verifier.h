@@ -37,10 +37,24 @@ class ChainVerifier {
   // name, or an IP address in text form); otherwise the reason it does not.
   // Safe to call from several threads at once.
   std::optional<std::string> Verify(std::string_view chain_pem, std::string_view host) const;
+  // Makes the TLS client context trust these roots (and no others) in its
+  // own handshakes.
+  void Trust(SSL_CTX* ctx) const;
 
  private:
   X509_STORE* store_;
 };
+
+// Has a chain check take a server for `host` (a DNS name, or an IP address
+// in text form) only where its certificate names it: an address among its
+// IP addresses; a name among its DNS names, a wildcard only as a whole
+// leftmost label, never by the subject's common name, and a name written
+// with its final dot ("api.example.") as the same name without it.
+void ExpectServerName(X509_VERIFY_PARAM* param, std::string_view host);
+
+// The name a TLS client sends as the server's (SNI) and checks its
+// certificate for: the host without a final dot.
+std::string ServerNameOf(std::string_view host);
 
 // Whether the directory holds an entry named by subject hash ("1a2b3c4d.0"),
 // as `openssl rehash` makes them.

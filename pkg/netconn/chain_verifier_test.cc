@@ -36,5 +36,34 @@ TEST(ChainVerifierTest, RefusesAServerKeyWeakerThanTheDefaultSecurityLevelAllows
   }
 }
 
+// A host is taken from the certificate's alternative names alone, written
+// with or without its final dot.
+TEST(ChainVerifierTest, NamesAServerByItsAlternativeNamesAlone) {
+  const auto root = IssueCertificate({.common_name = "root-1", .ca = true});
+  auto verifier = ChainVerifier::FromPEM(root.cert_pem);
+  ASSERT_TRUE(verifier.ok());
+  const auto named = IssueCertificate({.common_name = "server-1", .alt_names = "DNS:fn.test"}, &root);
+  const auto common_name_only = IssueCertificate({.common_name = "fn.test"}, &root);
+  struct Case {
+    const char* name;
+    const std::string& cert;
+    const char* host;
+    const char* refusal;  // null: accepted
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"the name", named.cert_pem, "fn.test", nullptr},
+           {"the name with its final dot", named.cert_pem, "fn.test.", nullptr},
+           {"the name in the common name alone", common_name_only.cert_pem, "fn.test", "hostname mismatch"},
+           {"another name", named.cert_pem, "other.test", "hostname mismatch"}}) {
+    SCOPED_TRACE(c.name);
+    auto reason = (*verifier)->Verify(c.cert, c.host);
+    if (c.refusal == nullptr) {
+      EXPECT_FALSE(reason) << *reason;
+    } else {
+      EXPECT_EQ(reason.value_or("accepted"), c.refusal);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pkg::netconn

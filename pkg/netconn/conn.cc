@@ -24,7 +24,9 @@
 #include "fendral/errors/wrapper.h"
 #include "pkg/crypto/openssl_init.h"
 #include "pkg/fs/path_error.h"
+#include "pkg/netconn/chain_verifier.h"
 #include "pkg/netconn/lookup.h"
+#include "pkg/netconn/server_roots.h"
 
 namespace pkg::netconn {
 
@@ -199,7 +201,13 @@ Error Conn::StartTLS(const pkg::context::Context& ctx, const TLSConfig& config, 
       X509_STORE* store = SSL_CTX_get_cert_store(tls_ctx_);
       for (const auto& cert : config.roots->certs()) X509_STORE_add_cert(store, cert.get());
     } else {
-      SSL_CTX_set_default_verify_paths(tls_ctx_);
+      ChosenRoots system = ChooseServerRoots("");
+      if (system.error) return system.error;
+      if (system.verifier) {
+        system.verifier->Trust(tls_ctx_);
+      } else {
+        SSL_CTX_set_default_verify_paths(tls_ctx_);
+      }
     }
     SSL_CTX_set_verify(tls_ctx_, SSL_VERIFY_PEER, nullptr);
   }
@@ -225,14 +233,9 @@ Error Conn::StartTLS(const pkg::context::Context& ctx, const TLSConfig& config, 
   // A write answers as each record goes out, as a socket's does, and may be
   // taken up again from a buffer that moved.
   SSL_set_mode(ssl_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-  X509_VERIFY_PARAM* param = SSL_get0_param(ssl_);
-  if (IsIPAddress(config.server_name)) {
-    X509_VERIFY_PARAM_set1_ip_asc(param, config.server_name.c_str());
-  } else {
-    SSL_set_tlsext_host_name(ssl_, config.server_name.c_str());
-    SSL_set_hostflags(ssl_, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    SSL_set1_host(ssl_, config.server_name.c_str());
-  }
+  const std::string server_name = ServerNameOf(config.server_name);
+  if (!IsIPAddress(server_name)) SSL_set_tlsext_host_name(ssl_, server_name.c_str());
+  ExpectServerName(SSL_get0_param(ssl_), server_name);
   BIO* bio = BIO_new(NoSigpipeSocket());
   BIO_set_fd(bio, fd_, BIO_NOCLOSE);
   BIO_set_app_data(bio, &unread_);

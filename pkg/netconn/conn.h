@@ -30,12 +30,14 @@ using Millis = std::chrono::milliseconds;
 using Clock = pkg::context::Clock;
 
 struct TLSConfig {
-  // Trusted roots: exactly these when set, else the system's.
+  // Trusted roots: exactly these when set, else those of the tool's one
+  // rule (server_roots.h).
   std::shared_ptr<const CertPool> roots;
   // The client's certificate, offered when the server asks for one.
   std::shared_ptr<const KeyPair> client_cert;
-  // The name the server's certificate must carry: a DNS name or an IP
-  // address (sent as SNI only when it is a name).
+  // The name the server's certificate must carry (ExpectServerName of
+  // chain_verifier.h): a DNS name or an IP address (sent as SNI only when it
+  // is a name, without a final dot).
   std::string server_name;
   // The application protocols offered, in order of preference ("h2").
   std::vector<std::string> alpn;

@@ -22,46 +22,8 @@ namespace {
 
 using fendral::errors::Error;
 
-// The codings libcurl decodes as a body arrives.
-bool Decodable(std::string_view coding) {
-  return coding == "identity" || coding == "gzip" || coding == "x-gzip" || coding == "deflate";
-}
-
-// libcurl stacks at most this many decoders; a head that names more is refused.
+// libcurl refuses a head that names more codings than this, as it reads it.
 constexpr size_t kMostCodings = 5;
-
-// The codings of a Transfer-Encoding value other than "chunked", in letter
-// case folded, in their order.
-std::vector<std::string> CodingsOf(std::string_view value) {
-  std::vector<std::string> codings;
-  for (size_t at = 0; at <= value.size();) {
-    const size_t comma = std::min(value.find(',', at), value.size());
-    std::string coding = pkg::strutil::ToLower(TrimBlanks(value.substr(at, comma - at)));
-    if (!coding.empty() && coding != "chunked") codings.push_back(std::move(coding));
-    at = comma + 1;
-  }
-  return codings;
-}
-
-// Why the body could not be decoded: too many codings, a coding it cannot
-// decode named, or a body that its codings do not describe.
-Error Undecodable(const CurlFailure& f) {
-  // libcurl refuses too many codings as it reads the header, before the
-  // head is passed on.
-  if (!f.head_done) {
-    return fendral::errors::Newf("the response names more codings than the {} that are decoded", kMostCodings);
-  }
-  const std::vector<std::string> codings = CodingsOf(f.codings);
-  for (const std::string& coding : codings) {
-    if (!Decodable(coding)) {
-      return fendral::errors::Newf("the response's coding {} cannot be decoded (gzip and deflate can)",
-                                   QuotedPeerText(coding));
-    }
-  }
-  std::string named;
-  for (const std::string& coding : codings) named += (named.empty() ? "" : ", ") + coding;
-  return fendral::errors::Newf("the response body cannot be decoded from its coding {}", QuotedPeerText(named));
-}
 
 // "cannot read from 127.0.0.1:80: <the system's reason>", or `otherwise`
 // after the colon without a system error.
@@ -100,7 +62,11 @@ Error CurlFailureCause(const CurlFailure& f) {
   if (!f.refusal.empty()) {
     return fendral::errors::Newf("failed to do connect handshake, response: {}", pkg::strutil::Quote(f.refusal));
   }
-  if (f.phase == CurlPhase::kTunnel && f.code != CURLE_COULDNT_CONNECT) return TunnelCause(f);
+  // The proxy's own TLS handshake fails as any handshake does.
+  const bool handshake = f.code == CURLE_SSL_CONNECT_ERROR || f.code == CURLE_PEER_FAILED_VERIFICATION;
+  if (f.phase == CurlPhase::kTunnel && f.code != CURLE_COULDNT_CONNECT && !(f.tls && handshake)) {
+    return TunnelCause(f);
+  }
   switch (f.code) {
     case CURLE_URL_MALFORMAT:
       return fendral::errors::Plain("the address holds characters that no host name or path can hold");
@@ -155,10 +121,8 @@ Error CurlFailureCause(const CurlFailure& f) {
       if (f.head_begun) return fendral::errors::Plain("the response headers are malformed");
       if (!f.head_done) return fendral::errors::Plain("the response does not start with an HTTP/1.x status line");
       return fendral::errors::Plain("the response is malformed");
-    // A decoder refuses its input, or more of it after the end of its data.
     case CURLE_BAD_CONTENT_ENCODING:
-    case CURLE_WRITE_ERROR:
-      return Undecodable(f);
+      return fendral::errors::Newf("the response names more codings than the {} that are decoded", kMostCodings);
     case CURLE_OUT_OF_MEMORY:
       // libcurl holds a line of a head up to 100 KiB and refuses a longer
       // one as if memory had run out.

@@ -42,8 +42,6 @@ struct CurlFailure {
   bool chunked = false;
   std::optional<uint64_t> length;
   uint64_t taken = 0;
-  // The head's Transfer-Encoding, as written.
-  std::string codings;
 };
 
 // The error of a failed exchange, in the words the tool's own connections

@@ -6,11 +6,13 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -21,10 +23,14 @@
 #include "fendral/errors/wrapper.h"
 #include "pkg/logutil/hider.h"
 #include "pkg/netconn/authority.h"
+#include "pkg/netconn/chain_verifier.h"
+#include "pkg/netconn/conn.h"
 #include "pkg/netconn/curl_failure.h"
 #include "pkg/netconn/lookup.h"
 #include "pkg/netconn/peer_text.h"
 #include "pkg/netconn/proxy.h"
+#include "pkg/netconn/server_roots.h"
+#include "pkg/netconn/transfer_codings.h"
 #include "pkg/strutil/case.h"
 #include "pkg/strutil/quote.h"
 
@@ -50,12 +56,6 @@ std::string HostShown(const URL& u) {
 }
 
 std::string AddressOf(const URL& u) { return u.scheme + "://" + HostShown(u) + u.request_uri; }
-
-bool IsIPAddress(const std::string& host) {
-  in_addr a4;
-  in6_addr a6;
-  return inet_pton(AF_INET, host.c_str(), &a4) == 1 || inet_pton(AF_INET6, host.c_str(), &a6) == 1;
-}
 
 // libcurl is set up once per process, by the first exchange: a run that
 // makes none never pays for it.
@@ -102,17 +102,59 @@ struct Answer {
   std::string redirect_to;
 };
 
+// Where a redirect's Location leads from `base`, read by libcurl's URL
+// parser as libcurl reads a Location it does not follow: one it cannot
+// parse stays as it is.
+std::string RedirectTarget(const std::string& base, const std::string& location) {
+  std::unique_ptr<CURLU, void (*)(CURLU*)> u(curl_url(), curl_url_cleanup);
+  char* out = nullptr;
+  if (!u ||
+      curl_url_set(u.get(), CURLUPART_URL, base.c_str(), CURLU_PATH_AS_IS | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+      curl_url_set(u.get(), CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+      curl_url_get(u.get(), CURLUPART_URL, &out, 0) != CURLUE_OK) {
+    return location;
+  }
+  std::string target = out;
+  curl_free(out);
+  return target;
+}
+
+// One header of libcurl's header store, as the tool keeps it.
+void AddHeader(HttpHeaders& to, const curl_header* h) { to.emplace_back(h->name, h->value); }
+
+// "Name: value" lines, each ended by CRLF.
+std::string HeaderText(const HttpHeaders& headers) {
+  std::string text;
+  for (const auto& [name, value] : headers) text += name + ": " + value + "\r\n";
+  return text;
+}
+
+// Whether libcurl takes a head of this status for an interim one and reads
+// another after it: every 1xx but 101, which is the final answer when the
+// request asked for no protocol switch.
+bool IsInterim(long status) { return status / 100 == 1 && status != 101; }
+
 // One exchange through libcurl, driven by its multi interface so that the
 // caller's context, the exchange's own limit and the bound on the peer's
-// silence are looked at while it runs. The tool's rules sit in the
-// callbacks: the head bounded and read by the tool, interim answers passed
-// over, the body bounded or handed on as it arrives, a sized body held to
-// its length.
+// silence are looked at while it runs. The answer is read as libcurl read
+// it: the status from its response code, the headers, interim heads and
+// trailers from its header store by their origin; the header callback only
+// bounds the head's size and marks where a head ends. The tool's rules sit
+// in the callbacks: the body's transfer codings undone where it can tell a
+// stream that broke off, the body bounded or handed on as it arrives, a
+// sized body held to its length, and an answer that is whole ending the
+// exchange, however much of the request body is left.
 class Exchanger {
  public:
   Exchanger(const pkg::context::Context& caller, const URL& u, const HttpRequest& request, const HttpOptions& options,
-            const std::function<void(const HttpResponse&)>& head_arrived)
-      : caller_(caller), url_(u), request_(request), options_(options), head_arrived_(head_arrived) {}
+            const std::function<void(const HttpResponse&)>& head_arrived,
+            const std::function<bool(const HttpResponse&)>& skip_body)
+      : caller_(caller),
+        url_(u),
+        request_(request),
+        options_(options),
+        head_arrived_(head_arrived),
+        skip_body_(skip_body) {}
 
   Result<Answer> Run();
 
@@ -131,21 +173,24 @@ class Exchanger {
   static int OnPrereq(void* self, char*, char*, int, int) {
     auto* x = static_cast<Exchanger*>(self);
     x->connected_ = true;
+    // A body held in memory goes with the head.
+    if (x->request_.text) x->upload_done_ = true;
     x->Touch();
     return CURL_PREREQFUNC_OK;
   }
   static CURLcode OnTLSContext(CURL*, void* tls, void* self) {
-    // The certificate must name the host, as the tool's other TLS clients
-    // check it (a wildcard only as a whole label): a mismatch is a
-    // verification failure with its reason.
-    const std::string& host = static_cast<Exchanger*>(self)->url_.host;
+    // The server's certificate must lead to the tool's roots and name the
+    // host dialed over it: the proxy's, until the proxy has granted the
+    // tunnel, then the address's own. A mismatch is a verification failure
+    // with its reason.
+    auto* x = static_cast<Exchanger*>(self);
     auto* ctx = static_cast<SSL_CTX*>(tls);
-    X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
-    if (IsIPAddress(host)) {
-      X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    ExpectServerName(SSL_CTX_get0_param(ctx), x->ProxyHandshake() ? x->proxy_host_ : x->url_.host);
+    if (x->roots_.verifier) {
+      x->roots_.verifier->Trust(ctx);
     } else {
-      X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-      X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0);
+      SSL_CTX_set_default_verify_paths(ctx);
     }
     // The session's secrets are written nowhere, whatever the environment
     // asks of the library.
@@ -173,12 +218,16 @@ class Exchanger {
     return ::close(fd);
   }
   bool Reached() const { return reached_ || std::any_of(sockets_.begin(), sockets_.end(), HasPeer); }
+  // Whether the TLS handshake going on is the one with an https proxy.
+  bool ProxyHandshake() const { return proxy_ && proxy_->scheme == "https" && !tunnel_answered_; }
 
   void Touch() { last_activity_ = Clock::now(); }
   bool Header(std::string_view line);
   bool HeadEnded();
   bool Body(std::string_view piece);
+  Error Deliver(std::string_view decoded);
   size_t Read(std::span<char> buf);
+  bool AnswerWhole(CURL* easy, CURLM* multi) const;
   Error Resolve(CURL* easy, Slist& resolved, const std::string& host, int port, Clock::time_point until);
   Error Ended(Phase phase) const;
   Phase PhaseNow() const;
@@ -186,24 +235,39 @@ class Exchanger {
   Error TooLarge() const {
     return fendral::errors::Newf("the response body is larger than {} bytes", options_.max_body);
   }
+  // A refusal the tool makes of the answer: the exchange fails, whatever
+  // the caller asked to keep of a body that breaks off.
+  bool Refuse(Error err) {
+    stop_ = std::move(err);
+    refused_ = true;
+    return false;
+  }
 
   const pkg::context::Context& caller_;
   const URL& url_;
   const HttpRequest& request_;
   const HttpOptions& options_;
   const std::function<void(const HttpResponse&)>& head_arrived_;
+  const std::function<bool(const HttpResponse&)>& skip_body_;
 
+  CURL* easy_ = nullptr;
   std::optional<ProxyURL> proxy_;
+  std::string proxy_host_;
+  ChosenRoots roots_;
   // The host and port dialed: the proxy's, or the address's own.
   std::string dialed_;
   Clock::time_point last_activity_ = Clock::now();
   bool connected_ = false;
   std::vector<curl_socket_t> sockets_;
   bool reached_ = false;
-  // The head being read, and the bytes of every head so far, the interim
-  // ones' included.
-  HttpResponse resp_;
+  // The head being read: its status line, and the bytes of every head so
+  // far, the interim ones' and the trailers included. How many interim
+  // headers libcurl's store held when the last interim head ended: those of
+  // a 101, the final answer, come after them.
+  std::string status_line_;
   size_t head_bytes_ = 0;
+  size_t interim_headers_ = 0;
+  HttpResponse resp_;
   // The proxy's answer to the tunnel's request: its head, once whole, and
   // whether it granted the tunnel.
   std::string tunnel_head_;
@@ -213,12 +277,17 @@ class Exchanger {
   bool head_done_ = false;
   std::optional<uint64_t> length_;
   bool chunked_ = false;
+  TransferDecoding decoding_{""};
   BodySink sink_;
+  // The body's bytes as they arrived, before its codings are undone.
   uint64_t taken_ = 0;
   // Why the exchange was stopped early by the tool, or that it ended where
-  // the caller asked (no body wanted, a long body cut).
+  // the caller asked (no body wanted, a long body cut), or with a whole
+  // answer while the request body was still being sent.
   Error stop_;
+  bool refused_ = false;
   bool ended_as_asked_ = false;
+  bool answer_whole_ = false;
   // The request body: how much of it went, whether its source has ended.
   uint64_t sent_ = 0;
   bool upload_done_ = false;
@@ -226,6 +295,7 @@ class Exchanger {
 
 bool Exchanger::Header(std::string_view line) {
   Touch();
+  const bool blank = line == "\r\n" || line == "\n";
   if (!connected_) {
     // The proxy's answer to the tunnel's request, before the exchange.
     if (tunnel_head_.size() + line.size() > kMaxResponseHead) {
@@ -234,98 +304,111 @@ bool Exchanger::Header(std::string_view line) {
       return false;
     }
     tunnel_head_.append(line);
-    if (line == "\r\n" || line == "\n") {
+    if (blank) {
       tunnel_answered_ = true;
-      const size_t blank = tunnel_head_.find(' ');
-      tunnel_granted_ = blank != std::string::npos && tunnel_head_.compare(blank + 1, 1, "2") == 0;
+      long code = 0;
+      curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &code);
+      tunnel_granted_ = code / 100 == 2;
     }
     return true;
   }
-  if (!in_head_) {
-    resp_ = HttpResponse{};
-    in_head_ = true;
-    const std::string status_line = TrimBlanks(line);
-    const size_t blank = status_line.find(' ');
-    resp_.status_text = blank == std::string::npos ? "" : TrimBlanks(std::string_view(status_line).substr(blank + 1));
-  }
-  // Interim heads count too: a peer that sends them without end is bounded
-  // as one long head is.
+  // Interim heads and trailers count too: a peer that sends them without
+  // end is bounded as one long head is.
   if (head_bytes_ + line.size() > kMaxResponseHead) {
-    stop_ = fendral::errors::Newf("the response headers are longer than {} bytes", kMaxResponseHead);
-    return false;
+    return Refuse(fendral::errors::Newf("the response headers are longer than {} bytes", kMaxResponseHead));
   }
   head_bytes_ += line.size();
-  resp_.head.append(line);
-  if (line != "\r\n" && line != "\n") return true;
+  // After the final head, what libcurl hands here are the trailers.
+  if (head_done_) return true;
+  if (!in_head_) {
+    in_head_ = true;
+    status_line_ = TrimBlanks(line);
+    return true;
+  }
+  if (!blank) return true;
   in_head_ = false;
   return HeadEnded();
 }
 
 // A whole head has arrived: an interim one is passed over, the final one
-// read and shown.
+// read from libcurl and shown.
 bool Exchanger::HeadEnded() {
-  const size_t first_end = resp_.head.find('\n') + 1;
-  const size_t blank = resp_.head.size() - (resp_.head.ends_with("\r\n") ? 2 : 1);
-  std::string_view lines = std::string_view(resp_.head).substr(first_end, blank - first_end);
-  resp_.status = std::atoi(resp_.status_text.c_str());
-  if (resp_.status / 100 == 1) return true;
-  head_done_ = true;
-  resp_.header = std::string(lines);
-  while (!lines.empty()) {
-    const size_t eol = lines.find('\n');
-    std::string_view header_line = lines.substr(0, eol);
-    lines.remove_prefix(eol == std::string_view::npos ? lines.size() : eol + 1);
-    const size_t colon = header_line.find(':');
-    if (colon == std::string_view::npos) continue;
-    resp_.headers.emplace_back(std::string(header_line.substr(0, colon)), TrimBlanks(header_line.substr(colon + 1)));
+  CURL* easy = easy_;
+  long status = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  size_t interim = 0;
+  HttpHeaders headers;
+  for (curl_header* h = nullptr; (h = curl_easy_nextheader(easy, CURLH_1XX, -1, h)) != nullptr; ++interim) {
+    if (!IsInterim(status) && interim >= interim_headers_) AddHeader(headers, h);
   }
+  if (IsInterim(status)) {
+    interim_headers_ = interim;
+    return true;
+  }
+  head_done_ = true;
+  for (curl_header* h = nullptr; (h = curl_easy_nextheader(easy, CURLH_HEADER, -1, h)) != nullptr;) {
+    AddHeader(headers, h);
+  }
+  resp_.status = static_cast<int>(status);
+  // The status line's text after the version: libcurl keeps no reason.
+  const size_t after_version = status_line_.find(' ');
+  resp_.status_text =
+      after_version == std::string::npos ? std::to_string(status) : TrimBlanks(status_line_.substr(after_version + 1));
+  resp_.headers = std::move(headers);
+  resp_.header = HeaderText(resp_.headers);
+  resp_.head = status_line_ + "\r\n" + resp_.header + "\r\n";
+  std::string codings;
   for (const auto& [name, value] : resp_.headers) {
     const std::string lower = pkg::strutil::ToLower(name);
-    if (lower == "transfer-encoding") chunked_ = true;
+    if (lower == "transfer-encoding") codings += (codings.empty() ? "" : ", ") + value;
     if (lower != "content-length" || value.empty() || !std::all_of(value.begin(), value.end(), ::isdigit)) continue;
     // A length past what 64 bits hold announces more than any bound.
     const uint64_t n = value.size() > 19 ? UINT64_MAX : std::stoull(value);
     if (length_ && *length_ != n) {
-      stop_ = fendral::errors::Newf("the response gives two different lengths, {} and {} bytes", *length_, n);
-      return false;
+      return Refuse(fendral::errors::Newf("the response gives two different lengths, {} and {} bytes", *length_, n));
     }
     length_ = n;
   }
+  chunked_ = !codings.empty();
   if (chunked_) length_.reset();
+  decoding_ = TransferDecoding(codings);
   if (head_arrived_) head_arrived_(resp_);
-  if (options_.read_body && !options_.read_body(resp_.status)) {
+  if ((skip_body_ && skip_body_(resp_)) || (options_.read_body && !options_.read_body(resp_.status))) {
     ended_as_asked_ = true;
     return false;
   }
   sink_ = options_.body_sink ? options_.body_sink(resp_.status) : nullptr;
-  if (!sink_ && !options_.cut_long_body && length_ && *length_ > options_.max_body) {
-    stop_ = TooLarge();
-    return false;
-  }
+  if (!sink_ && !options_.cut_long_body && length_ && *length_ > options_.max_body) return Refuse(TooLarge());
   return true;
 }
 
 bool Exchanger::Body(std::string_view piece) {
   Touch();
   taken_ += piece.size();
-  if (sink_) {
-    stop_ = sink_(piece);
-    return !stop_;
-  }
+  Error err = decoding_.Write(piece, [this](std::string_view decoded) { return Deliver(decoded); });
+  if (!err) return true;
+  if (!ended_as_asked_ && !stop_) stop_ = std::move(err);
+  return false;
+}
+
+// The next piece of the decoded body: to the sink, or to the body within
+// its bound.
+Error Exchanger::Deliver(std::string_view decoded) {
+  if (sink_) return sink_(decoded);
   const size_t room = options_.max_body - resp_.body.size();
-  if (piece.size() <= room) {
-    resp_.body.append(piece);
-    return true;
+  if (decoded.size() <= room) {
+    resp_.body.append(decoded);
+    return nullptr;
   }
   if (!options_.cut_long_body) {
-    stop_ = TooLarge();
-    return false;
+    Refuse(TooLarge());
+    return stop_;
   }
-  resp_.body.append(piece.substr(0, room));
+  resp_.body.append(decoded.substr(0, room));
   resp_.body_cut = true;
   pkg::logutil::HideCutSecret(&resp_.body);
   ended_as_asked_ = true;
-  return false;
+  return fendral::errors::Plain("the body is cut");
 }
 
 // The next piece of the request body. A body of a known length must give
@@ -359,6 +442,38 @@ size_t Exchanger::Read(std::span<char> buf) {
     upload_done_ = true;
   }
   return *n;
+}
+
+// Whether the final answer has arrived whole, as libcurl reads it: the
+// length its head gave taken, or, for chunks, libcurl no longer reading the
+// connection while the peer has not ended it (had it, the chunks may have
+// broken off, and libcurl says which once the exchange ends).
+bool Exchanger::AnswerWhole(CURL* easy, CURLM* multi) const {
+  if (!head_done_ || ended_as_asked_ || stop_) return false;
+  curl_off_t length = -1, got = 0;
+  curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &got);
+  if (!chunked_) return length >= 0 && got >= length;
+  if (multi == nullptr || sockets_.empty()) return false;
+  fd_set reads, writes, errors;
+  FD_ZERO(&reads);
+  FD_ZERO(&writes);
+  FD_ZERO(&errors);
+  int most = -1;
+  if (curl_multi_fdset(multi, &reads, &writes, &errors, &most) != CURLM_OK || most < 0) return false;
+  for (curl_socket_t fd : sockets_) {
+    if (fd >= FD_SETSIZE || FD_ISSET(fd, &reads)) return false;
+    char c;
+    const ssize_t n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+  }
+  curl_tlssessioninfo* tls = nullptr;
+  if (curl_easy_getinfo(easy, CURLINFO_TLS_SSL_PTR, &tls) == CURLE_OK && tls != nullptr &&
+      tls->backend == CURLSSLBACKEND_OPENSSL && tls->internals != nullptr &&
+      (SSL_get_shutdown(static_cast<SSL*>(tls->internals)) & SSL_RECEIVED_SHUTDOWN) != 0) {
+    return false;
+  }
+  return true;
 }
 
 // Looks the host up by the tool's one lookup and hands libcurl its
@@ -424,10 +539,15 @@ Error Exchanger::CauseOf(CURL* easy, CURLcode code) const {
                       .head_done = head_done_,
                       .chunked = chunked_,
                       .length = length_,
-                      .taken = taken_,
-                      .codings = HeaderValue(resp_.headers, "transfer-encoding")};
+                      .taken = taken_};
   curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &failure.os_errno);
   curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &failure.verify_result);
+  if (ProxyHandshake()) {
+    // The handshake with an https proxy, before the tunnel.
+    failure.host = proxy_host_;
+    failure.tls = true;
+    curl_easy_getinfo(easy, CURLINFO_PROXY_SSL_VERIFYRESULT, &failure.verify_result);
+  }
   // The proxy's before the tunnel is granted, the address's own after.
   char* ip = nullptr;
   long port = 0;
@@ -435,7 +555,8 @@ Error Exchanger::CauseOf(CURL* easy, CURLcode code) const {
       curl_easy_getinfo(easy, CURLINFO_PRIMARY_PORT, &port) == CURLE_OK) {
     failure.remote = JoinHostPort(ip, std::to_string(port));
   }
-  failure.tls = url_.scheme == "https" && failure.phase != Phase::kConnecting && failure.phase != Phase::kTunnel;
+  failure.tls =
+      failure.tls || (url_.scheme == "https" && failure.phase != Phase::kConnecting && failure.phase != Phase::kTunnel);
   if (proxy_ && tunnel_answered_ && !tunnel_granted_) failure.refusal = tunnel_head_;
   return CurlFailureCause(failure);
 }
@@ -453,6 +574,7 @@ Result<Answer> Exchanger::Run() {
   std::unique_ptr<CURL, void (*)(CURL*)> easy(curl_easy_init(), curl_easy_cleanup);
   if (!easy) return fendral::errors::Plain("cannot set up an HTTP exchange");
   CURL* e = easy.get();
+  easy_ = e;
   Slist headers, proxy_headers, resolved;
 
   // The proxy of an https address from the environment, by the tool's one
@@ -462,10 +584,23 @@ Result<Answer> Exchanger::Run() {
     ORU_ASSIGN_OR_RETURN(proxy_, ProxyForAddress(HostPort(url_)));
   }
   dialed_ = proxy_ ? proxy_->host : HostPort(url_);
+  // Every TLS connection trusts the roots of the tool's one rule.
+  if (url_.scheme == "https" || (proxy_ && proxy_->scheme == "https")) {
+    roots_ = ChooseServerRoots("");
+    if (roots_.error) return roots_.error;
+  }
   if (proxy_) {
     auto [proxy_host, proxy_port] = SplitHostPort(proxy_->host);
+    proxy_host_ = proxy_host;
     ORU_RETURN_IF_ERROR(Resolve(e, resolved, proxy_host, std::atoi(proxy_port.c_str()), connect_until));
-    curl_easy_setopt(e, CURLOPT_PROXY, ("http://" + proxy_->host).c_str());
+    // An https proxy is spoken to over TLS, its tunnel's request and
+    // authorisation included.
+    curl_easy_setopt(e, CURLOPT_PROXY, (proxy_->scheme + "://" + proxy_->host).c_str());
+    curl_easy_setopt(e, CURLOPT_PROXYTYPE,
+                     static_cast<long>(proxy_->scheme == "https" ? CURLPROXY_HTTPS : CURLPROXY_HTTP));
+    curl_easy_setopt(e, CURLOPT_PROXY_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(e, CURLOPT_PROXY_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(e, CURLOPT_PROXY_SSL_VERIFYHOST, 0L);
     // The tool's rule has already exempted what NO_PROXY names: libcurl's
     // own reading of it (no_proxy first) has no say.
     curl_easy_setopt(e, CURLOPT_NOPROXY, "");
@@ -493,10 +628,19 @@ Result<Answer> Exchanger::Run() {
   curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout.count()));
   curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  // The chain and the host are checked in the handshake itself, against
+  // the tool's roots (OnTLSContext): libcurl's own checks would add the
+  // library's default roots to them and take a host from the subject's
+  // common name.
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
   curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Exchanger::OnTLSContext);
   curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, this);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Exchanger::OnHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+  // The body comes out of its chunks as it arrived: its transfer codings
+  // are undone here, where a coded stream that breaks off is known.
+  curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Exchanger::OnBody);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &Exchanger::OnSocket);
@@ -510,7 +654,11 @@ Result<Answer> Exchanger::Run() {
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
 
   const std::string method = request_.method.empty() ? "GET" : request_.method;
-  if (request_.body) {
+  if (request_.text) {
+    // A body held in memory goes with the head, as one write where it fits.
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.text->size()));
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, request_.text->data());
+  } else if (request_.body) {
     curl_easy_setopt(e, CURLOPT_POST, 1L);
     curl_easy_setopt(e, CURLOPT_READFUNCTION, &Exchanger::OnRead);
     curl_easy_setopt(e, CURLOPT_READDATA, this);
@@ -541,6 +689,12 @@ Result<Answer> Exchanger::Run() {
       code = msg != nullptr ? msg->data.result : CURLE_OK;
       break;
     }
+    // A whole final answer ends the exchange: the rest of the request body
+    // is not sent.
+    if (AnswerWhole(e, multi.get())) {
+      answer_whole_ = true;
+      break;
+    }
     const auto now = Clock::now();
     const bool silent = options_.idle_timeout.count() > 0 && now - last_activity_ >= options_.idle_timeout;
     if (caller_.Done() || now >= deadline || silent) {
@@ -557,8 +711,21 @@ Result<Answer> Exchanger::Run() {
   Answer answer;
   if (char* to = nullptr; curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &to) == CURLE_OK && to != nullptr) {
     answer.redirect_to = to;
+  } else if (head_done_ && resp_.status / 100 == 3) {
+    // libcurl reads a Location once the exchange has ended as it expects;
+    // one whose body was left unread is read as it would read it.
+    if (std::string location = HeaderValue(resp_.headers, "location"); !location.empty()) {
+      answer.redirect_to = RedirectTarget(address, location);
+    }
   }
-  const Error err = ended_as_asked_ ? nullptr : stop_ ? stop_ : CauseOf(e, code);
+  // An answer that arrived whole before a send failed is the answer.
+  if (code == CURLE_SEND_ERROR && AnswerWhole(e, nullptr)) answer_whole_ = true;
+  Error err = answer_whole_ || ended_as_asked_ ? nullptr : stop_ ? stop_ : CauseOf(e, code);
+  // A coded body whose stream did not end broke off, however its chunks ended.
+  if (!err && head_done_ && !ended_as_asked_) err = decoding_.Finish();
+  for (curl_header* h = nullptr; head_done_ && (h = curl_easy_nextheader(e, CURLH_TRAILER, -1, h)) != nullptr;) {
+    AddHeader(resp_.trailers, h);
+  }
   curl_multi_remove_handle(multi.get(), e);
   if (!head_done_) {
     if (err) return err;
@@ -566,7 +733,7 @@ Result<Answer> Exchanger::Run() {
   }
   answer.resp = std::move(resp_);
   if (!err) return answer;
-  if (!sink_ && options_.keep_broken_body) {
+  if (!sink_ && options_.keep_broken_body && !refused_) {
     answer.resp.broken_off = HttpResponse::BrokenOff{
         .closed = !stop_ && (code == CURLE_PARTIAL_FILE || code == CURLE_GOT_NOTHING), .length = length_};
   } else {
@@ -588,9 +755,12 @@ bool Follows(const HttpResponse& resp, const HttpRequest& request, const HttpOpt
          !(resends && request.body && !request.rewind);
 }
 
+// One exchange; `skip_body` says of a head whether its body is left unread
+// (a redirect that is followed).
 Result<Answer> ExchangeOnce(const pkg::context::Context& ctx, const URL& u, const HttpRequest& request,
-                            const HttpOptions& options, const std::function<void(const HttpResponse&)>& head_arrived) {
-  return Exchanger(ctx, u, request, options, head_arrived).Run();
+                            const HttpOptions& options, const std::function<void(const HttpResponse&)>& head_arrived,
+                            const std::function<bool(const HttpResponse&)>& skip_body = nullptr) {
+  return Exchanger(ctx, u, request, options, head_arrived, skip_body).Run();
 }
 
 }  // namespace
@@ -712,7 +882,9 @@ Result<HttpResponse> HttpDo(const pkg::context::Context& ctx, const std::string&
         if (!Follows(head, current, options)) options.on_head(head);
       };
     }
-    auto answer = ExchangeOnce(ctx, at, current, options, head_arrived);
+    // A redirect that is followed is not read past its head.
+    auto followed_head = [&](const HttpResponse& head) { return Follows(head, current, options); };
+    auto answer = ExchangeOnce(ctx, at, current, options, head_arrived, followed_head);
     if (!answer.ok()) return failed(answer.error());
     HttpResponse& resp = answer->resp;
     const bool resends = resp.status == 307 || resp.status == 308;
@@ -735,6 +907,7 @@ Result<HttpResponse> HttpDo(const pkg::context::Context& ctx, const std::string&
     if (!resends) {
       if (current.method != "GET" && current.method != "HEAD" && !current.method.empty()) current.method = "GET";
       current.body = nullptr;
+      current.text = nullptr;
       current.rewind = nullptr;
       current.length.reset();
     } else if (current.body) {
@@ -756,6 +929,7 @@ HttpRequest TextBody(std::string method, std::string text) {
   auto shared = std::make_shared<const std::string>(std::move(text));
   auto offset = std::make_shared<size_t>(0);
   return HttpRequest{.method = std::move(method),
+                     .text = shared,
                      .body = [shared, offset](std::span<char> buf) -> Result<size_t> {
                        const size_t n = std::min(buf.size(), shared->size() - *offset);
                        std::copy_n(shared->data() + *offset, n, buf.data());

@@ -1,13 +1,18 @@
 // The tool's one HTTP/1.1 client, for the instance metadata service, the
 // update check and download, function invocation and the known-hosts list,
-// with libcurl doing the exchange (interim answers passed over, the answer
-// read while the body is sent, transfer codings decoded or refused): plain
-// TCP or TLS (system roots, host name verified), one request per
-// connection, an optional proxy from the environment, a request body
+// with libcurl doing the exchange and the answer read as libcurl read it
+// (the status, the headers, interim heads and trailers by their origin;
+// interim answers passed over, the answer read while the body is sent and
+// a whole answer ending the exchange, transfer codings decoded or refused):
+// plain TCP or TLS (the roots of server_roots.h, the host name verified
+// against the certificate's subject alternative names), one request per
+// connection, an optional proxy from the environment (an https one spoken
+// to over TLS), a request body held in memory and sent with the head, or
 // streamed from its source (with its length when that is known, in chunks
 // otherwise). Every answer is bounded: the head, the body and the time.
-// Redirects are followed only where the caller asks. The tool's own reader
-// remains only for the CONNECT handshake of the SDK's tunnels.
+// Redirects are followed only where the caller asks, their bodies unread.
+// The tool's own reader remains only for the CONNECT handshake of the SDK's
+// tunnels.
 //
 //   ORU_ASSIGN_OR_RETURN(auto resp, HttpGet(ctx, url, {.max_body = 4096}));
 #pragma once
@@ -16,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -101,9 +107,11 @@ struct HttpOptions {
   // unread.
   bool cut_long_body = false;
   // A body that goes to `body` and cannot be read whole (the connection
-  // closes before its end or fails, a chunk is malformed, a wait runs out)
-  // is kept as far as it arrived: the answer is the result, with
-  // `body_error` and `broken_off` set, rather than the error.
+  // closes before its end or fails, a chunk is malformed, a coded stream
+  // does not end, a wait runs out) is kept as far as it arrived: the answer
+  // is the result, with `body_error` and `broken_off` set, rather than the
+  // error. An answer the tool refuses (two lengths, a body past max_body)
+  // is never kept so.
   bool keep_broken_body = false;
   // Whether the body of an answer with this status is read; null reads all.
   std::function<bool(int status)> read_body;
@@ -111,7 +119,7 @@ struct HttpOptions {
   // each piece as it arrives, with no bound on the whole (the time still
   // holds), for a body the caller passes on rather than keeps. Null, or a
   // null sink for the status: the body goes to `body`, bounded by max_body.
-  // Every answer is asked about, a redirect that is followed too.
+  // A redirect that is followed is not asked about: its body is not read.
   std::function<BodySink(int status)> body_sink;
   // Shown the head of the answer that is the result (status, status text
   // and headers; no body yet) as soon as it has arrived, before its body is
@@ -121,6 +129,8 @@ struct HttpOptions {
 };
 
 // A request beyond a plain GET.
+//   text: the body held in memory, sent with the head as one write where
+//     it fits (`body`, `rewind` and `length` then give the same text).
 //   body: fills the buffer with the next part of the body and gives its
 //     length, 0 at the end; sent as it comes, never held whole. Null sends
 //     no body (a POST then says Content-Length: 0).
@@ -134,6 +144,7 @@ struct HttpOptions {
 struct HttpRequest {
   std::string method = "GET";
   HttpHeaders headers;
+  std::shared_ptr<const std::string> text;
   std::function<fendral::errors::Result<size_t>(std::span<char>)> body;
   std::function<void()> rewind;
   std::optional<uint64_t> length;
@@ -147,11 +158,14 @@ struct HttpResponse {
   int status = 0;
   // The status line's text after the version: "404 Not Found".
   std::string status_text;
-  // The status line and the header lines as received, with the blank line.
+  // The status line as received, the header lines ("Name: value" each)
+  // and the blank line.
   std::string head;
   // The header lines, without the status line and the blank line.
   std::string header;
   HttpHeaders headers;
+  // The trailers that followed a chunked body.
+  HttpHeaders trailers;
   // Empty when the options' body_sink took the body.
   std::string body;
   // The body was longer than max_body and holds its first max_body bytes

@@ -647,10 +647,11 @@ TEST(HttpClientTest, CredentialsStayWithTheirOrigin) {
   }
 }
 
-// A TLS server on loopback with a self-signed certificate for "localhost".
+// A TLS server on loopback with a self-signed certificate for "localhost":
+// the name among its alternative names, or in its common name alone.
 class TlsServer {
  public:
-  TlsServer() {
+  explicit TlsServer(bool alt_name = true) {
     key_ = EVP_EC_gen("P-256");
     cert_ = X509_new();
     ASN1_INTEGER_set(X509_get_serialNumber(cert_), 1);
@@ -661,6 +662,11 @@ class TlsServer {
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1,
                                0);
     X509_set_issuer_name(cert_, name);
+    if (alt_name) {
+      X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, "DNS:localhost");
+      X509_add_ext(cert_, ext, -1);
+      X509_EXTENSION_free(ext);
+    }
     X509_sign(cert_, key_, EVP_sha256());
     ctx_ = SSL_CTX_new(TLS_server_method());
     SSL_CTX_use_certificate(ctx_, cert_);
@@ -733,6 +739,8 @@ class TlsServer {
   int port_ = 0;
 };
 
+// The roots are those of the tool's one rule (a roots file here), and the
+// host must be among the certificate's alternative names.
 TEST(HttpClientTest, ChecksTheCertificateAndItsHostName) {
   TlsServer srv;
   auto untrusted = srv.Fetch("localhost");
@@ -740,14 +748,25 @@ TEST(HttpClientTest, ChecksTheCertificateAndItsHostName) {
   EXPECT_THAT(TextOf(untrusted.error()), HasSubstr("certificate"));
 
   std::string dir = oru::testing::MakeTempDir();
+  TlsServer common_name_only(false);
   ::setenv("SSL_CERT_FILE", srv.WriteCert(dir).c_str(), 1);
+  auto by_cert_file = srv.Fetch("localhost");
+  ::unsetenv("SSL_CERT_FILE");
+  ::setenv("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", srv.WriteCert(dir).c_str(), 1);
   auto trusted = srv.Fetch("localhost");
   auto wrong_name = srv.Fetch("127.0.0.1");
-  ::unsetenv("SSL_CERT_FILE");
+  ::setenv("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", common_name_only.WriteCert(dir).c_str(), 1);
+  auto by_common_name = common_name_only.Fetch("localhost");
+  ::unsetenv("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH");
   ASSERT_TRUE(trusted.ok()) << TextOf(trusted.error());
   EXPECT_EQ(trusted->body, "ok");
   ASSERT_FALSE(wrong_name.ok());
   EXPECT_THAT(TextOf(wrong_name.error()), HasSubstr("certificate"));
+  ASSERT_FALSE(by_cert_file.ok());
+  EXPECT_THAT(TextOf(by_cert_file.error()), HasSubstr("self-signed certificate"));
+  ASSERT_FALSE(by_common_name.ok());
+  EXPECT_THAT(TextOf(by_common_name.error()),
+              HasSubstr("cannot verify the server's TLS certificate: hostname mismatch"));
 }
 
 // A TLS exchange writes its session's secrets nowhere, not even where
@@ -756,7 +775,7 @@ TEST(HttpClientTest, ChecksTheCertificateAndItsHostName) {
 void FetchWithAKeyLogFileAsked() {
   TlsServer srv;
   const std::string dir = oru::testing::MakeTempDir();
-  ::setenv("SSL_CERT_FILE", srv.WriteCert(dir).c_str(), 1);
+  ::setenv("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", srv.WriteCert(dir).c_str(), 1);
   ::setenv("SSLKEYLOGFILE", (dir + "/keys").c_str(), 1);
   auto r = srv.Fetch("localhost");
   std::fprintf(stderr, "body: %s\nkey log: %s\n", r.ok() ? r->body.c_str() : TextOf(r.error()).c_str(),
@@ -843,9 +862,9 @@ TEST(HttpClientTest, FailuresReadInTheToolsOwnWords) {
 
   TlsServer tls;
   std::string dir = oru::testing::MakeTempDir();
-  ::setenv("SSL_CERT_FILE", tls.WriteCert(dir).c_str(), 1);
+  ::setenv("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", tls.WriteCert(dir).c_str(), 1);
   auto cut = tls.Fetch("localhost", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nab", true);
-  ::unsetenv("SSL_CERT_FILE");
+  ::unsetenv("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH");
   ASSERT_FALSE(cut.ok());
   // Cut without closing the TLS session: read as the connection's end, as
   // the tool's own TLS connections read it.

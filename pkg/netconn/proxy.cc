@@ -192,15 +192,14 @@ fendral::errors::Result<std::optional<ProxyURL>> ChooseProxy(const ProxyEnvironm
     url = "http://" + url;
     scheme_end = 4;
   }
-  // Whatever the scheme, the tunnel is asked for in plain text; only the
-  // port a URL leaves out follows it (443 for https, else 80).
+  // The port a URL leaves out follows the scheme (443 for https, else 80).
   const std::string scheme = ToLower(url.substr(0, scheme_end)) == "https" ? "https" : "http";
   const AddressAuthority read = ReadAuthority(url, scheme_end + 3);
   // The address as the URL parser reads it, without the user and password
   // (its errors show the address).
   ORU_ASSIGN_OR_RETURN(URL parsed, ParseURL(scheme + "://" + read.shown.substr(scheme_end + 3)));
-  return std::optional<ProxyURL>(
-      ProxyURL{.host = JoinHostPort(parsed.host, std::to_string(parsed.port)), .user_info = read.user_info});
+  return std::optional<ProxyURL>(ProxyURL{
+      .host = JoinHostPort(parsed.host, std::to_string(parsed.port)), .user_info = read.user_info, .scheme = scheme});
 }
 
 }  // namespace pkg::netconn

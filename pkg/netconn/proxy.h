@@ -38,10 +38,13 @@ fendral::errors::Result<int> ParsePort(std::string_view text, std::string_view a
 // The process environment, read once.
 const ProxyEnvironment& EnvironmentProxies();
 
-// A proxy of "http://[user[:password]@]host[:port]".
+// A proxy of "http://[user[:password]@]host[:port]" or "https://...".
 struct ProxyURL {
   std::string host;       // host:port of the proxy, the scheme's port when none is given
   std::string user_info;  // "user[:password]" before the last "@", empty for none
+  // "http", or "https" for a proxy spoken to over TLS where the client can
+  // (the HTTP exchanges; the SDK's tunnels ask in plain text).
+  std::string scheme = "http";
 };
 
 // The value of "Proxy-Authorization" for the proxy: "Basic " and the Base64
@@ -51,8 +54,8 @@ struct ProxyURL {
 std::string ProxyAuthorization(const ProxyURL& proxy);
 
 // No proxy (nullopt) means dial directly. A value without a scheme is read
-// as http; with any scheme the tunnel is asked for in plain text, and a port
-// left out is the scheme's usual one (443 for https, else 80). The user and
+// as http; any scheme but https is http, and a port left out is the
+// scheme's usual one (443 for https, else 80). The user and
 // password are read by ReadAuthority (authority.h): they end at the
 // address's last "@", whatever they hold. An address the URL parser refuses
 // fails with ParseURL's error, which names it without them.

@@ -16,6 +16,7 @@
 #include <google/protobuf/unknown_field_set.h>
 
 #include "pkg/logutil/hide_message.h"
+#include "pkg/logutil/hider.h"
 #include "pkg/protojson/json_text.h"
 #include "pkg/protojson/number_text.h"
 #include "pkg/protojson/scalar_text.h"
@@ -472,13 +473,20 @@ class Reader {
       }
       case FD::CPPTYPE_STRING:
         if (f->type() == FD::TYPE_BYTES) {
+          // A secret given in Base64 is the run's as the text given and as
+          // the bytes it reads as, these also in the Base64 a peer writes.
           if (v.kind == Kind::kBytes) {
+            if (secret) pkg::logutil::RegisterBase64Secret(v.text);
             slot.String(v.text);
             return nullptr;
           }
           if (v.kind != Kind::kText) return WrongKind(v, secret, Wanted(f));
           std::optional<std::string> bytes = BytesOfBase64(v.text);
           if (!bytes) return RefuseValue(v, secret, "is not Base64");
+          if (secret) {
+            pkg::logutil::RegisterSecret(v.text);
+            pkg::logutil::RegisterBase64Secret(*bytes);
+          }
           slot.String(std::move(*bytes));
           return nullptr;
         }

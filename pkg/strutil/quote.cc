@@ -64,6 +64,11 @@ bool IsWhiteSpace(char32_t r) {
   }
 }
 
+bool IsInvisibleFormat(char32_t r) {
+  const utf8proc_property_t* property = utf8proc_get_property(static_cast<utf8proc_int32_t>(r));
+  return property->category == UTF8PROC_CATEGORY_CF && property->ignorable;
+}
+
 bool IsPrint(char32_t r) {
   if (r == U' ') return true;
   if (r < 0x20 || r == 0x7F) return false;

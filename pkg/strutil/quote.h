@@ -22,6 +22,13 @@ bool IsPrint(char32_t r);
 // U+000D, U+0085).
 bool IsWhiteSpace(char32_t r);
 
+// Whether the code point is an invisible format character: one Unicode
+// counts as a format control and as ignorable, shown as nothing (the
+// zero-width space U+200B, the word joiner U+2060, the Mongolian vowel
+// separator U+180E, the zero-width no-break space U+FEFF, a soft hyphen, the
+// direction marks). A visible format sign (U+0600) is none.
+bool IsInvisibleFormat(char32_t r);
+
 // s as one word of a POSIX shell command line: unchanged when it is not empty
 // and holds only ASCII letters, digits and any of @%+=:,./_-; else between
 // single quotes, each single quote written as '\''.

@@ -1,6 +1,7 @@
 #include "pkg/strutil/quoting_error.h"
 
 #include "pkg/logutil/hide.h"
+#include "pkg/logutil/own_words.h"
 #include "pkg/strutil/quote.h"
 
 namespace pkg::strutil {
@@ -30,7 +31,11 @@ std::vector<TextPiece> Format(std::string_view format, const std::vector<std::ve
   Walk(
       format,
       [&pieces](std::string_view words) {
-        if (!words.empty()) pieces.push_back({.text = std::string(words)});
+        if (words.empty()) return;
+        // The format's own text, never input: a secret the run holds is
+        // hidden where the error quotes it, not inside these words.
+        pkg::logutil::TellOwnWord(words);
+        pieces.push_back({.text = std::string(words)});
       },
       [&](size_t id) { pieces.insert(pieces.end(), args[id].begin(), args[id].end()); });
   return pieces;

@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "pkg/logutil/hider.h"
+#include "pkg/logutil/own_words.h"
 #include "tests/support/run_oru.h"
 
 namespace pkg::strutil {
@@ -23,6 +25,32 @@ TEST(QuotingErrorTest, FieldsTakeTheirArguments) {
   EXPECT_EQ(Shown(QuotingPieces("{:} and {}", Input("i"), "w")), "<i> and w");
   EXPECT_EQ(Shown(QuotingPieces("no fields")), "no fields");
   EXPECT_EQ(QuotingErrorf("cannot parse {} as {}", QuotedInput("x"), "int")->Text(), "cannot parse \"x\" as int");
+}
+
+// A secret of the run is hidden where the error quotes it, and as a word
+// of the error's own text it is that text's: a user name that is a word of
+// the sentence, or a long one inside a word of it, stays there.
+TEST(QuotingErrorTest, ASecretIsHiddenWhereTheErrorQuotesItNotInItsOwnWords) {
+  pkg::logutil::ForgetSecrets();
+  pkg::logutil::ForgetOwnWords();
+  for (const char* secret : {"user", "name", "supported"}) pkg::logutil::RegisterSecret(secret);
+  const struct {
+    fendral::errors::Error err;
+    std::string shown;
+  } cases[] = {
+      {QuotingErrorf("the address {} holds a user name, which is not supported", QuotedInput("h:1")),
+       "the address \"h:1\" holds a user name, which is not supported"},
+      {QuotingErrorf("the user {} is unknown", QuotedInput("user")), "the user \"*** hidden ***\" is unknown"},
+      {QuotingErrorf("{} holds a name", Input("name")), "*** hidden *** holds a name"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = c.err->Text();
+    EXPECT_EQ(pkg::logutil::HideSecrets(text).value_or(text), c.shown);
+  }
+  // Text that the tool did not write so is no own word's.
+  EXPECT_EQ(pkg::logutil::HideSecrets("a user name").value_or(""), "a *** hidden *** *** hidden ***");
+  pkg::logutil::ForgetSecrets();
+  pkg::logutil::ForgetOwnWords();
 }
 
 // A format whose fields do not match its arguments is refused by the

@@ -55,6 +55,9 @@ const std::vector<ExpectedCall> kDefaultImage = {
     {"ImageService/GetLatestByFamily", R"({"folder_id":"standard-images","family":"ubuntu-1804-lts"})"},
     {"ImageService/Get", R"({"image_id":"image-ubuntu"})"},
 };
+// An Ed25519 public key as an authorized_keys line takes it: the type and
+// the Base64 of its wire form (the type again and 32 key bytes).
+const std::string kPublicKey = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIGtra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tr";
 const ExpectedCall kSubnetsOfFolder = {"SubnetService/List", R"({"folder_id":"folder-1","page_size":"100"})"};
 
 // A CreateInstanceRequest as JSON, field by field in the schema's order; the
@@ -454,6 +457,8 @@ TEST_F(ComputeInstanceCreateTest, AnEmptyNameInASpecNamesNoneAsAnEmptyIdDoes) {
       {"--network-interface", "subnet-name=", "subnet-id="},
       {"--create-disk", "size=1,snapshot-name=", "size=1,snapshot-id="},
       {"--create-disk", "size=1,image-name=", "size=1,image-id="},
+      {"--create-disk", "size=1,image-family=", "size=1,image-id="},
+      {"--create-boot-disk", "size=30,image-family=", "size=30,image-id="},
       {"--create-disk", "size=1,disk-placement-group-name=,disk-placement-group-partition=2",
        "size=1,disk-placement-group-id=,disk-placement-group-partition=2"},
       {"--create-boot-disk", "size=30,snapshot-name=", "size=30,snapshot-id="},
@@ -622,7 +627,7 @@ TEST_F(ComputeInstanceCreateTest, PlatformPlacementAndSettings) {
 }
 
 TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
-  const std::string key = "ssh-ed25519 AAAAC3Nzakey test@host\n";
+  const std::string key = kPublicKey + " test@host\n";
   const std::string key_file = File("id.pub", key);
   const std::string user_data =
       "#cloud-config\n"
@@ -635,14 +640,16 @@ TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
       "  sudo: ALL=(ALL) NOPASSWD:ALL\n"
       "  shell: /bin/bash\n"
       "  ssh_authorized_keys:\n"
-      "  - ssh-ed25519 AAAAC3Nzakey test@host\n"
+      "  - " +
+      kPublicKey +
+      " test@host\n"
       "\n";
   const std::string pem_body = "MIIEowIBAAKCAQEAsecretbodyofthekey";
   const std::string pem =
       File("id_rsa", "-----BEGIN RSA PRIVATE KEY-----\n" + pem_body + "\n-----END RSA PRIVATE KEY-----\n");
   const std::string openssh =
       File("id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----\n" + pem_body + "\n-----END OPENSSH PRIVATE KEY-----\n");
-  const std::string prose = File("note.pub", "ssh-rsa AAAAB3 mentions -----BEGIN RSA PRIVATE KEY----- inline\n");
+  const std::string prose = File("note.pub", kPublicKey + " mentions -----BEGIN RSA PRIVATE KEY----- inline\n");
   const std::string putty = File("key.ppk",
                                  "PuTTY-User-Key-File-3: ssh-ed25519\nEncryption: none\nPublic-Lines: 1\n"
                                  "AAAAC3Nza\nPrivate-Lines: 1\n" +
@@ -654,7 +661,7 @@ TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
   const std::string options_body =
       File("options.pub", "restrict,command=\"ssh-ed25519 x\" ssh-ed25519 " + openssh_body);
   // A public key: the base64 of its wire form, the type and 32 key bytes.
-  const std::string public_key = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIGtra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tr";
+  const std::string& public_key = kPublicKey;
   const std::string option_line =
       File("option-keys", "oru-user:environment=\"X=" + openssh_body + "\" " + public_key + " c\n");
   // A real OpenSSH private key's bytes as an Ed25519 key field, none, one or
@@ -672,6 +679,12 @@ TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
                                        "oru-user:ssh-ed25519 AAAAC3Nzakey a@b\noru-user:-----BEGIN OPENSSH "
                                        "PRIVATE KEY-----\n" +
                                            pem_body + "\n-----END OPENSSH PRIVATE KEY-----\n");
+  auto no_key = [this](std::string what, const std::string& file, const std::string& text) {
+    return MetadataCase{
+        .name = "a key file of " + what + " holds no key",
+        .args = CreateA({"--ssh-key", File(file, text)}),
+        .error = "ERROR: --ssh-key file '" + dir_ + "/" + file + "' holds no key; give the public key to authorise\n"};
+  };
   RunMetadata({
       {.name = "a key in both --metadata and --metadata-from-file takes the file's text, variables expanded",
        .args = CreateA({"--metadata", "a=1,b=2", "--metadata-from-file", "b=" + File("b.txt", "v=${ORU_TEST_VALUE}")}),
@@ -706,35 +719,47 @@ TEST_F(ComputeInstanceCreateTest, MetadataAndSSHKey) {
        .secrets = {{"private key", pem_body}}},
       {.name = "armour words inside a line are not an armour line",
        .args = CreateA({"--ssh-key", prose}),
-       .metadata = {{"ssh-keys", "oru-user:ssh-rsa AAAAB3 mentions -----BEGIN RSA PRIVATE KEY----- inline\n"},
-                    {"user-data", user_data.substr(0, user_data.find("  - ")) +
-                                      "  - ssh-rsa AAAAB3 mentions -----BEGIN RSA PRIVATE KEY----- inline\n\n"}}},
+       .metadata = {{"ssh-keys", "oru-user:" + kPublicKey + " mentions -----BEGIN RSA PRIVATE KEY----- inline\n"},
+                    {"user-data", user_data.substr(0, user_data.find("  - ")) + "  - " + kPublicKey +
+                                      " mentions -----BEGIN RSA PRIVATE KEY----- inline\n\n"}}},
       {.name = "a key file that holds no key",
        .args = CreateA({"--ssh-key", "/dev/null"}),
        .error = "ERROR: --ssh-key file '/dev/null' holds no key; give the public key to authorise\n"},
       {.name = "nor one of blanks and line ends",
        .args = CreateA({"--ssh-key", File("blank.pub", " \t\r\n\n")}),
        .error = "ERROR: --ssh-key file '" + dir_ + "/blank.pub' holds no key; give the public key to authorise\n"},
+      // No line reads as a public key: what blanks leave is no key either.
+      no_key("prose", "prose.pub", "hello world\n"),
+      no_key("a comment", "comment.pub", "# my key\n"),
+      no_key("a byte order mark", "bom.pub", "\xef\xbb\xbf\n"),
+      no_key("a no-break space", "nbsp.pub", "\xc2\xa0\n"),
+      no_key("a vertical tab and a form feed", "vt.pub", "\v\f\n"),
+      no_key("a byte order mark before a key", "bom-key.pub", "\xef\xbb\xbf" + kPublicKey + " c\n"),
+      no_key("a key type and a body that is no key's", "notbase64.pub", "ssh-ed25519 AAAA notbase64 c\n"),
+      {.name = "a file with no key to the command that creates a container's instance too",
+       .args = WithContainer(
+           {"--name", "vm-2", "--container-image", "web", "--ssh-key", File("words.pub", "hello world\n")}),
+       .error = "ERROR: --ssh-key file '" + dir_ + "/words.pub' holds no key; give the public key to authorise\n"},
       {.name = "a key file that cannot be read",
        .args = CreateA({"--ssh-key", dir_ + "/none.pub"}),
        .error = "unable to read file '" + dir_ + "/none.pub'"},
       // The key cannot add YAML of its own to the cloud-config.
       {.name = "a key of several lines is refused, never sent",
-       .args = CreateA({"--ssh-key", File("two.pub", "ssh-ed25519 AAAAC3Nzakey a@b\nruncmd:\n- [sh, -c, id]\n")}),
+       .args = CreateA({"--ssh-key", File("two.pub", kPublicKey + " a@b\nruncmd:\n- [sh, -c, id]\n")}),
        .error = "failed to execute user-data template for --ssh-key flag\nthe key file holds more than one line; "
                 "give the one public key to authorise"},
       {.name = "a line end inside the key by a lone carriage return",
-       .args = CreateA({"--ssh-key", File("cr.pub", "ssh-ed25519 AAAA\rusers: []\n")}),
+       .args = CreateA({"--ssh-key", File("cr.pub", kPublicKey + "\rusers: []\n")}),
        .error = "the key file holds more than one line"},
       // Its text fills metadata the logs mask: the bad byte is told by its place.
       {.name = "a key that is not UTF-8",
        .args = CreateA({"--ssh-key", File("bad.pub", "ssh-ed25519 AAAA \xff\n")}),
        .error = "ERROR: --ssh-key file '" + dir_ + "/bad.pub' is not valid UTF-8 at line 1, column 18\n"},
       {.name = "a key YAML would read otherwise goes in double quotes; its line ends stay",
-       .args = CreateA({"--ssh-key", File("odd.pub", "ssh-ed25519 AAAA a: b #c\r\n")}),
-       .metadata = {{"ssh-keys", "oru-user:ssh-ed25519 AAAA a: b #c\r\n"},
-                    {"user-data", user_data.substr(0, user_data.find("  - ")) +
-                                      "  - \"ssh-ed25519 AAAA a: b #c\"\r\n\n"}}},
+       .args = CreateA({"--ssh-key", File("odd.pub", kPublicKey + " a: b #c\r\n")}),
+       .metadata = {{"ssh-keys", "oru-user:" + kPublicKey + " a: b #c\r\n"},
+                    {"user-data",
+                     user_data.substr(0, user_data.find("  - ")) + "  - \"" + kPublicKey + " a: b #c\"\r\n\n"}}},
       {.name = "a PuTTY private key file is refused",
        .args = CreateA({"--ssh-key", putty}),
        .error = "--ssh-key file '" + putty + "' holds a private key",
@@ -807,23 +832,23 @@ TEST_F(ComputeInstanceCreateTest, SSHKeyUserDataReadsBack) {
   struct Row {
     std::string name, inside, item;
   } rows[] = {
-      {"a control character", "\x01", "\"ssh-ed25519 AAAAC3Nzakey a\\x01b\""},
-      {"a tab", "\t", "\"ssh-ed25519 AAAAC3Nzakey a\\tb\""},
-      {"an escape", "\x1b", "\"ssh-ed25519 AAAAC3Nzakey a\\eb\""},
-      {"DEL", "\x7f", "\"ssh-ed25519 AAAAC3Nzakey a\\x7Fb\""},
-      {"a C1 control", "\xc2\x9b", "\"ssh-ed25519 AAAAC3Nzakey a\\x9Bb\""},
-      {"the next-line character", "\xc2\x85", "\"ssh-ed25519 AAAAC3Nzakey a\\x85b\""},
-      {"the line separator", "\xe2\x80\xa8", "\"ssh-ed25519 AAAAC3Nzakey a\\Lb\""},
-      {"the paragraph separator", "\xe2\x80\xa9", "\"ssh-ed25519 AAAAC3Nzakey a\\Pb\""},
-      {"a byte order mark", "\xef\xbb\xbf", "\"ssh-ed25519 AAAAC3Nzakey a\\uFEFFb\""},
-      {"a non-character", "\xef\xbf\xbe", "\"ssh-ed25519 AAAAC3Nzakey a\\uFFFEb\""},
+      {"a control character", "\x01", "\"" + kPublicKey + " a\\x01b\""},
+      {"a tab", "\t", "\"" + kPublicKey + " a\\tb\""},
+      {"an escape", "\x1b", "\"" + kPublicKey + " a\\eb\""},
+      {"DEL", "\x7f", "\"" + kPublicKey + " a\\x7Fb\""},
+      {"a C1 control", "\xc2\x9b", "\"" + kPublicKey + " a\\x9Bb\""},
+      {"the next-line character", "\xc2\x85", "\"" + kPublicKey + " a\\x85b\""},
+      {"the line separator", "\xe2\x80\xa8", "\"" + kPublicKey + " a\\Lb\""},
+      {"the paragraph separator", "\xe2\x80\xa9", "\"" + kPublicKey + " a\\Pb\""},
+      {"a byte order mark", "\xef\xbb\xbf", "\"" + kPublicKey + " a\\uFEFFb\""},
+      {"a non-character", "\xef\xbf\xbe", "\"" + kPublicKey + " a\\uFFFEb\""},
       {"nothing YAML minds stays plain", "\xc3\xa9",
-       "ssh-ed25519 AAAAC3Nzakey a\xc3\xa9"
-       "b"},
+       kPublicKey + " a\xc3\xa9"
+                    "b"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string key = "ssh-ed25519 AAAAC3Nzakey a" + row.inside + "b";
+    const std::string key = kPublicKey + " a" + row.inside + "b";
     cloud_->ClearCalls();
     RunResult r = RunCase(*cloud_, {.args = CreateA({"--ssh-key", File("odd.pub", key + "\n")})});
     ASSERT_EQ(r.exit_code, 0) << r.err;

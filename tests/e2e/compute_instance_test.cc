@@ -646,6 +646,13 @@ class ComputeInstanceContainerTest : public ComputeInstanceTest {
 TEST_F(ComputeInstanceContainerTest, Checks) {
   const std::string bytes_env = ::testing::TempDir() + "/bytes.env";
   std::ofstream(bytes_env) << "A=\xff\n";
+  const std::string missing = ::testing::TempDir() + "/no-such-file";
+  // The instance read whole, its boot disk and the disk's image.
+  const std::vector<ExpectedCall> checked = {
+      {"InstanceService/Get", R"({"instance_id":"instance-5","view":"FULL"})"},
+      {"DiskService/Get", R"({"disk_id":"disk-coi"})"},
+      {"ImageService/Get", R"({"image_id":"image-coi"})"},
+  };
   RunCases(
       *cloud_,
       {
@@ -692,13 +699,27 @@ TEST_F(ComputeInstanceContainerTest, Checks) {
            .exit_code = 1,
            .err_contains = "ERROR: value of --container-image is not valid UTF-8\n",
            .calls = {}},
+          // The files the flags name are read once the instance and its
+          // disk's image are checked, the environment file as the compose file.
           {.name = "an environment file's line that is not UTF-8",
            .args = Instances({"update-container", "--id", "instance-5", "--container-env-file", bytes_env}),
            .exit_code = 1,
            .err_contains = "ERROR: can't update container due to an error: 'unable to parse environment variables "
                            "from file '" +
                            bytes_env + "' due to an error: line 1 is not valid UTF-8'\n",
-           .calls = {}},
+           .calls = checked},
+          {.name = "an environment file that is not there",
+           .args = Instances({"update-container", "--id", "instance-5", "--container-env-file", missing}),
+           .exit_code = 1,
+           .err_contains = "ERROR: can't update container due to an error: 'unable to parse environment variables "
+                           "from file '" +
+                           missing,
+           .calls = checked},
+          {.name = "a compose file that is not there",
+           .args = Instances({"update-container", "--id", "instance-5", "--docker-compose-file", missing}),
+           .exit_code = 1,
+           .err_contains = "ERROR: unable to load docker compose file '" + missing + "' due to an error: ",
+           .calls = checked},
           {.name = "an instance of another image family",
            .args = Instances({"update-container", "--id", "instance-7", "--container-image", "x"}),
            .exit_code = 1,

@@ -173,7 +173,7 @@ class SerialConsoleTest : public ::testing::Test {
 
   RunOptions Options() {
     auto env = cloud_->ClientEnvironment();
-    if (storage_) env["SSL_CERT_FILE"] = storage_->ca_file();
+    if (storage_) env["GRPC_DEFAULT_SSL_ROOTS_FILE_PATH"] = storage_->RootsWith(cloud_->ca_file());
     return {.env = env, .home = home_};
   }
 
@@ -297,6 +297,17 @@ TEST_F(SerialConsoleTest, ErrorsBeforeASession) {
       {"no storage endpoint", {"--instance-name", "vm-1"},
        [this] { cloud_->SetEndpoint("serialssh", gateway_->address()); },
        {"failed to resolve additional endpoints", "unable to find endpoint for storage"}},
+      // The endpoint list is the cloud's reply: its addresses are read as a
+      // peer writes them, and hold a host and port alone.
+      {"a gateway address with a user name", {"--instance-name", "vm-1"},
+       [this] { Serve("gwuser1@" + gateway_->address(), gateway_->KnownHostsLine()); },
+       {"failed to resolve additional endpoints", "\" holds a user name, which is not supported"}},
+      {"a storage address with a path whose query holds an \"@\"", {"--instance-name", "vm-1"},
+       [this] {
+         Serve(gateway_->address(), gateway_->KnownHostsLine());
+         cloud_->SetEndpoint("storage", storage_->address() + "/x?y@z");
+       },
+       {"failed to resolve additional endpoints", "/x?y@z\" of endpoint \"storage\" is not a host and port"}},
       {"the list is missing", {"--instance-name", "vm-1"}, [this] { Serve(gateway_->address(), "missing\n", 404); },
        {"failed load known hosts from storage", "non-OK response from storage: 404 Not Found, missing"}},
       {"the list names another address", {"--instance-name", "vm-1"},

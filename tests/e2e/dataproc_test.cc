@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
 
 #include "tests/support/cli_cases.h"
 #include "tests/support/hang_guard.h"
@@ -561,6 +562,26 @@ TEST_F(DataprocTest, JobOutputTail) {
     auto r = submit({});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find(header + "\x1b[31mred\x1b[0m\r\nbell\x07\n" + end), std::string::npos) << r.err;
+  }
+  // Standard error is a pipe here: the output reaches it through the one
+  // hider as on a terminal, also where a page ends inside a secret.
+  const std::string token = cloud_->ClientEnvironment().at("ORU_IAM_TOKEN");
+  for (const auto& [what, pages, shown] : std::vector<std::tuple<std::string, std::vector<std::string>, std::string>>{
+           {"the run's token in a page", {"token " + token + " seen\n"}, "token *** hidden *** seen\n"},
+           {"the run's token cut between two pages",
+            {"token " + token.substr(0, 12), token.substr(12) + " seen\n"},
+            "token *** hidden *** seen\n"},
+           {"a private key cut between two pages",
+            {"key -----BEGIN PRIVATE KEY-----\nQUJDREVGR0hJ",
+             "SktMTU5PUFFSU1RVVldY\n-----END PRIVATE KEY-----\nafter\n"},
+            "key *** hidden ***\nafter\n"},
+       }) {
+    SCOPED_TRACE(what);
+    jobs_->ScriptNextJob({.output = pages, .polls = 0});
+    auto r = submit({});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find(header + shown + end), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("QUJD"), std::string::npos) << r.err;
   }
   {
     SCOPED_TRACE("a failed read: one warning, the same page again");

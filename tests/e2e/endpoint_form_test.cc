@@ -56,6 +56,15 @@ TEST(EndpointFormTest, AFailedDialNamesWhatItMetForEveryForm) {
       {"dns://127.0.0.1:53/alice:S3cretPassw0rd99@api.test:" + port,
        "the address \"dns://127.0.0.1:53/api.test:" + port + "\" holds a user name, which is not supported",
        milliseconds(0), "dns://127.0.0.1:53/api.test:" + port},
+      // A user alone, a secret of the run as a password is, that spells a
+      // word of the refusal: the refusal's words stay whole.
+      {"user@127.0.0.1:" + port, "the address \"127.0.0.1:" + port + "\" holds a user name, which is not supported",
+       milliseconds(0), "127.0.0.1:" + port},
+      {"name@127.0.0.1:" + port, "the address \"127.0.0.1:" + port + "\" holds a user name, which is not supported",
+       milliseconds(0), "127.0.0.1:" + port},
+      {"dns://127.0.0.1:53/user@api.test:" + port,
+       "the address \"dns://127.0.0.1:53/api.test:" + port + "\" holds a user name, which is not supported",
+       milliseconds(0), "dns://127.0.0.1:53/api.test:" + port},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.endpoint);

@@ -1460,6 +1460,40 @@ TEST_F(HostileInputTest, RulesOfTheInputAreToldBeforeAnyNameIsLookedUp) {
        {"compute", "instance", "create", "--name", "x", "--folder-id", "folder-1"},
        "ERROR: flag --zone is required\n"},
   });
+  // An account flag or property given empty, or the switch given false,
+  // leaves the subject empty: refused before the object or any account is
+  // looked up, as an empty --subject is.
+  const std::string empty_subject = "expect subject in TYPE:ID format, but got \"\"\n";
+  std::vector<RefusedCase> subjects;
+  const std::vector<std::vector<std::string>> objects = {
+      {"compute", "instance", "inst1", "--folder-id", "folder-1"},
+      {"resource-manager", "folder", "folder-2", "--cloud-id", "cloud-1"},
+      {"iam", "service-account", "sa1", "--folder-id", "folder-1"},
+  };
+  for (const auto& object : objects) {
+    const auto command = [&](const std::string& verb, std::vector<std::string> flags) {
+      std::vector<std::string> args = {object[0], object[1], verb};
+      args.insert(args.end(), object.begin() + 2, object.end());
+      args.insert(args.end(), flags.begin(), flags.end());
+      return args;
+    };
+    const std::string what = object[0] + " " + object[1] + " ";
+    for (const std::string flag : {"--service-account-id=", "--service-account-name=", "--user-account-id=",
+                                   "--user-zarvok-login=", "--all-authenticated-users=false"}) {
+      subjects.push_back({what + "add-access-binding " + flag, command("add-access-binding", {"--role", "r", flag}),
+                          "ERROR: " + empty_subject});
+    }
+    subjects.push_back({what + "remove-access-binding with an empty account id",
+                        command("remove-access-binding", {"--role", "r", "--service-account-id="}),
+                        "ERROR: " + empty_subject});
+    for (const std::string spec :
+         {"role=r,service-account-id=", "role=r,service-account-name=", "role=r,all-authenticated-users=false"}) {
+      subjects.push_back({what + "set-access-bindings " + spec,
+                          command("set-access-bindings", {"--access-binding", spec, "--yes"}),
+                          "ERROR: flag --access-binding " + empty_subject});
+    }
+  }
+  RunRefused(subjects);
 }
 
 // One byte that is not UTF-8 in a file the run reads (a Latin-1 letter, as

@@ -158,24 +158,36 @@ TEST_F(HostilePeerTest, ATokenNoHeaderMayCarryIsRefusedBeforeAnyCall) {
 }
 
 // The instance metadata service as the token's source: a token no header
-// may carry, or none, is refused before any call, also by the command that
-// only prints it.
+// may carry, or none, is refused before any call, also by the commands that
+// only print it or hand it on.
 TEST_F(HostilePeerTest, AMetadataTokenNoHeaderMayCarryIsRefused) {
   using Answer = TestingHttpServer::Answer;
   const std::vector<std::string> list = {"resource-manager", "folder", "list"};
   const std::vector<std::string> print = {"iam", "create-token"};
+  const std::vector<std::string> kubectl = {"managed-kubernetes", "create-token"};
+  const std::vector<std::string> docker = {"container", "docker-credential", "get"};
+  const std::string from = "the IAM token from the instance metadata service ";
   struct Case {
     const char* name;
     std::string body;
     std::vector<std::string> args;
     std::string message;
+    std::string stdin_text = "";
   } cases[] = {
       {"a carriage return", R"({"access_token":"metadata-token\u000d-1","expires_in":3600})", list,
-       "the IAM token from the instance metadata service holds a character"},
+       from + "holds a character"},
       {"no token", "{}", list, "the instance metadata service gave an empty IAM token"},
       {"no token, printed", "{}", print, "the instance metadata service gave an empty IAM token"},
       {"an empty token, printed", R"({"access_token":"","expires_in":3600})", print,
        "the instance metadata service gave an empty IAM token"},
+      {"a blank, printed", R"({"access_token":" ","expires_in":3600})", print,
+       from + "holds a blank at its start, where no header may carry one (at position 1)"},
+      {"a blank before it, for kubectl", R"({"access_token":" padded","expires_in":3600})", kubectl,
+       from + "holds a blank at its start, where no header may carry one (at position 1)"},
+      {"a control character, for docker", R"({"access_token":"a\u0001b","expires_in":3600})", docker,
+       from + "holds a character that no header may carry (at position 2)", "registry-1.zarvok.example"},
+      {"a letter beyond ASCII, printed", R"({"access_token":"\u00e9","expires_in":3600})", print,
+       from + "holds a character that no header may carry (at position 1)"},
   };
   const std::string home = MakeTempDir();
   ASSERT_EQ(RunOru({"config", "set", "instance-service-account", "true"}, {.home = home}).exit_code, 0);
@@ -188,7 +200,9 @@ TEST_F(HostilePeerTest, AMetadataTokenNoHeaderMayCarryIsRefused) {
     ASSERT_TRUE(metadata.listening());
     std::vector<std::string> args = {"--endpoint", cloud_->address(), "--cloud-id", "cloud-1"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    RunResult r = RunOru(args, {.env = {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", cloud_->ca_file()}}, .home = home});
+    RunResult r = RunOru(
+        args,
+        {.stdin_text = c.stdin_text, .env = {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", cloud_->ca_file()}}, .home = home});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;

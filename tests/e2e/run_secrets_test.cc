@@ -44,6 +44,14 @@ constexpr char kTokenCreate[] = "/zarvok.cloud.iam.v1.IamTokenService/Create";
 constexpr char kDeviceCreate[] = "/zarvok.cloud.iot.devices.v1.DeviceService/Create";
 constexpr char kCertificateCreate[] = "/zarvok.cloud.certificatemanager.v1.CertificateService/Create";
 constexpr char kInstanceUpdate[] = "/zarvok.cloud.compute.v1.InstanceService/Update";
+constexpr char kMetadataUpdate[] = "/zarvok.cloud.compute.v1.InstanceService/UpdateMetadata";
+constexpr char kAccountCreate[] = "/zarvok.cloud.iam.v1.ServiceAccountService/Create";
+constexpr char kAccountUpdate[] = "/zarvok.cloud.iam.v1.ServiceAccountService/Update";
+constexpr char kTransferCreate[] = "/zarvok.cloud.zedoradeduve.v1.TransferService/Create";
+constexpr char kSecretCreate[] = "/zarvok.cloud.safebin.v1.SecretService/Create";
+constexpr char kSecretAddVersion[] = "/zarvok.cloud.safebin.v1.SecretService/AddVersion";
+constexpr char kPasswordAdd[] = "/zarvok.cloud.iot.devices.v1.RegistryService/AddPassword";
+constexpr char kEncrypt[] = "/zarvok.cloud.kms.v1.SymmetricCryptoService/Encrypt";
 constexpr char kMetadataTokenPath[] = "/computeMetadata/v1/instance/service-accounts/default/token";
 
 std::string LogDir(const std::string& home) { return home + "/.config/zarvok-cloud/logs"; }
@@ -149,6 +157,10 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
     std::optional<TestingHttpServer::Answer> metadata = std::nullopt;
     // Words of the tool's own that hold the secret (RunOptions::own_words).
     std::vector<std::string> own_words = {};
+    // What the run reads on standard input.
+    std::string stdin_text = {};
+    // The refusal as the logged status's JSON writes it, where that differs.
+    std::string logged = {};
   };
   std::vector<Case> cases = {
       {"the IAM token of the environment",
@@ -411,13 +423,125 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
          .refusal = [key_piece, what](const RecordedCall&) { return "cannot parse key [" + key_piece(what) + "] end"; },
          .shown = "cannot parse key [*** hidden ***] end"});
   }
-  // A token copied from a web page, with no-break spaces around it.
-  cases.push_back({.name = "the profile's token between no-break spaces, quoted without them",
-                   .args = {"resource-manager", "folder", "get", "--id", "folder-1"},
-                   .profile = {{"config", "set", "token", "\xc2\xa0OaUtHsEcReTtOkEn12345\xc2\xa0"}},
+  // A private key given where nothing is secret but the key: a flag that
+  // fills no masked field, as itself or after "=", and a request file's
+  // field that is not masked; quoted by a line of its body that holds its
+  // private numbers (a line inside the modulus is its public key's) or its
+  // body joined.
+  std::string indented;
+  for (char c : key_pem) indented += c == '\n' ? std::string("\n  ") : std::string(1, c);
+  std::ofstream(dir + "/transfer.yaml") << "name: t1\nsource_id: a\ntarget_id: b\ndescription: |\n  " << indented
+                                        << "\n";
+  for (const auto& [what, args, method] : std::vector<std::tuple<std::string, std::vector<std::string>, const char*>>{
+           {"a description",
+            {"iam", "service-account", "create", "--name", "sa1", "--description", key_pem},
+            kAccountCreate},
+           {"a name", {"iam", "service-account", "create", "--name=" + key_pem}, kAccountCreate},
+           {"an update's description",
+            {"iam", "service-account", "update", "--id", "sa-1", "--description", key_pem},
+            kAccountUpdate},
+           {"a request file's description",
+            {"--folder-id", "folder-1", "zedoradeduve", "transfer", "create", "--file", dir + "/transfer.yaml"},
+            kTransferCreate},
+       }) {
+    for (const std::string& quoted : {key_lines[key_lines.size() / 2], key_body}) {
+      cases.push_back({.name = "a private key given as " + what + ", quoted by " +
+                               (quoted == key_body ? "its body joined" : "a line of it"),
+                       .args = args,
+                       .method = method,
+                       .refusal = [quoted](const RecordedCall&) { return "description line [" + quoted + "] refused"; },
+                       .shown = "description line [*** hidden ***] refused"});
+    }
+  }
+  // A secret given in Base64, quoted as the text given: a payload entry's
+  // binary value in YAML on the command line and in JSON on standard input.
+  const std::string binary = "QmluYXJ5U2VjcmV0Qnl0ZXM5OQ==";
+  tests::testcloud::AddSecret("binary value", binary);
+  tests::testcloud::AddSecret("binary value's bytes", "BinarySecretBytes99");
+  cases.push_back({.name = "a binary value given in Base64 on the command line",
+                   .args = {"safebin", "secret", "add-version", "--id", "s1", "--payload",
+                            "[{key: k, binary_value: " + binary + "}]"},
+                   .method = kSecretAddVersion,
+                   .refusal = [binary](const RecordedCall&) { return "bad " + binary + " here"; },
+                   .shown = "bad *** hidden *** here"});
+  cases.push_back({.name = "a binary value given in Base64 on standard input",
+                   .args = {"safebin", "secret", "create", "--folder-id", "folder-1", "--name", "s1", "--payload", "-"},
+                   .method = kSecretCreate,
+                   .refusal = [binary](const RecordedCall&) { return "bad " + binary + " here"; },
+                   .shown = "bad *** hidden *** here",
+                   .stdin_text = R"([{"key": "k", "binaryValue": ")" + binary + R"("}])"});
+  // A secret given with blanks or a line end around it, quoted between the
+  // peer's own: they stay the peer's. A password, a token, a metadata
+  // value, a prompt's answer; a file's last line end.
+  const std::string md_file = dir + "/md.txt";
+  std::ofstream(md_file) << "XkSeCrEtVaLuEt02\n";
+  auto weak = [](const RecordedCall&) { return std::string("value XkSeCrEtVaLuEt02 of user u1 is weak"); };
+  for (const auto& [what, args, method, stdin_text] :
+       std::vector<std::tuple<std::string, std::vector<std::string>, const char*, std::string>>{
+           {"a password",
+            {"managed-postgresql", "user", "create", "u1", "--cluster-id", "c1", "--password", " XkSeCrEtVaLuEt02 "},
+            kUserCreate,
+            ""},
+           {"a metadata value",
+            {"compute", "instance", "add-metadata", "--id", "ins1", "--metadata", "k= XkSeCrEtVaLuEt02 "},
+            kMetadataUpdate,
+            ""},
+           {"a prompt's answer",
+            {"iot", "registry", "password", "add", "--registry-id", "r1"},
+            kPasswordAdd,
+            "XkSeCrEtVaLuEt02 \n"},
+       }) {
+    cases.push_back({.name = what + " given between blanks, quoted between the peer's",
+                     .args = args,
+                     .method = method,
+                     .refusal = weak,
+                     .shown = "value *** hidden *** of user u1 is weak",
+                     .stdin_text = stdin_text});
+  }
+  // A profile of its own: the token is the one the run signs in by.
+  cases.push_back({.name = "a token given between blanks, quoted between the peer's",
+                   .args = {"--token", " XkSeCrEtVaLuEt02 ", "resource-manager", "folder", "get", "--id", "folder-1"},
+                   .profile = {{"config", "set", "folder-id", "folder-1"}},
                    .method = kTokenCreate,
-                   .refusal = [](const RecordedCall&) { return std::string("token OaUtHsEcReTtOkEn12345 refused"); },
-                   .shown = "token *** hidden *** refused"});
+                   .refusal = weak,
+                   .shown = "value *** hidden *** of user u1 is weak"});
+  for (const auto& [what, args, method] : std::vector<std::tuple<std::string, std::vector<std::string>, const char*>>{
+           {"a metadata file",
+            {"compute", "instance", "add-metadata", "--id", "ins1", "--metadata-from-file", "user-data=" + md_file},
+            kMetadataUpdate},
+           {"a password file",
+            {"zedoradeduve", "endpoint", "create", "postgres-source", "--name", "e1", "--folder-id", "folder-1",
+             "--host", "h1", "--port", "5432", "--user", "u", "--password-file", md_file, "--database", "db"},
+            kEndpointCreate},
+           {"a plaintext file",
+            {"kms", "symmetric-crypto", "encrypt", "--id", "key-1", "--plaintext-file", md_file},
+            kEncrypt},
+       }) {
+    cases.push_back({.name = what + " ending in a line end, quoted before the peer's next line",
+                     .args = args,
+                     .method = method,
+                     .refusal = [](const RecordedCall&) { return std::string("value XkSeCrEtVaLuEt02\nnext line"); },
+                     .shown = "value *** hidden ***\nnext line",
+                     .logged = "value *** hidden ***\\nnext line"});
+  }
+  // A token copied from a web page, with no-break spaces around it, or
+  // with the invisible format characters a page or an editor leaves: a
+  // zero-width space, a word joiner, a Mongolian vowel separator, a
+  // zero-width no-break space.
+  for (const auto& [what, token] : std::vector<std::pair<std::string, std::string>>{
+           {"no-break spaces around it", "\xc2\xa0OaUtHsEcReTtOkEn12345\xc2\xa0"},
+           {"zero-width spaces around it", "\xe2\x80\x8bOaUtHsEcReTtOkEn12345\xe2\x80\x8b"},
+           {"word joiners around it", "\xe2\x81\xa0OaUtHsEcReTtOkEn12345\xe2\x81\xa0"},
+           {"a Mongolian vowel separator before it", "\xe1\xa0\x8eOaUtHsEcReTtOkEn12345"},
+           {"a zero-width no-break space after it", "OaUtHsEcReTtOkEn12345\xef\xbb\xbf"},
+       }) {
+    cases.push_back({.name = "the profile's token with " + what + ", quoted without them",
+                     .args = {"resource-manager", "folder", "get", "--id", "folder-1"},
+                     .profile = {{"config", "set", "token", token}},
+                     .method = kTokenCreate,
+                     .refusal = [](const RecordedCall&) { return std::string("token OaUtHsEcReTtOkEn12345 refused"); },
+                     .shown = "token *** hidden *** refused"});
+  }
   // A password as a web page writes it back, in the character references
   // HTML reads.
   for (const auto& [password, page] : std::vector<std::pair<std::string, std::string>>{
@@ -450,13 +574,15 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
     });
     std::vector<std::string> args = {"--endpoint", cloud->address()};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    auto r = RunOru(args, {.env = env, .home = home, .own_words = c.own_words});
+    auto r = RunOru(args, {.stdin_text = c.stdin_text, .env = env, .home = home, .own_words = c.own_words});
     cloud->SetHandler(c.method, nullptr);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find(c.shown + "\n"), std::string::npos) << r.err;
     const std::string log = TraceLogOf(home);
-    EXPECT_NE(log.find(c.shown + "\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("\"message\":\"" + oru::testing::QuotedAgain(c.shown) + "\""), std::string::npos) << log;
+    EXPECT_NE(log.find(c.shown.substr(0, c.shown.find('\n')) + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\"message\":\"" + (c.logged.empty() ? oru::testing::QuotedAgain(c.shown) : c.logged) + "\""),
+              std::string::npos)
+        << log;
     for (const std::string& more : c.trace) {
       EXPECT_NE(log.find(more), std::string::npos) << more << "\n" << log;
     }

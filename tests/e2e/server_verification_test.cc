@@ -104,6 +104,9 @@ TEST(ServerVerificationTest, ChainsAreAcceptedOrRefusedAlikeWithARootsFileAndAHa
       {"DNS name the certificate lacks", pki.Leaf({.alt_names = "DNS:other.example"}, nullptr), {},
        {pki.root.cert_pem}, "localhost", "hostname mismatch"},
       {"IP address the certificate lacks", by_name, {}, {pki.root.cert_pem}, "127.0.0.1", "IP address mismatch"},
+      // A name is taken from the alternative names alone.
+      {"DNS name in the common name alone", pki.Leaf({.common_name = "localhost"}, nullptr), {}, {pki.root.cert_pem},
+       "localhost", "hostname mismatch"},
       {"expired certificate", pki.Leaf({.alt_names = "IP:127.0.0.1", .not_before = -hours(48), .not_after = -hours(1)},
                                        nullptr),
        {}, {pki.root.cert_pem}, "127.0.0.1", "certificate has expired"},

@@ -2,23 +2,35 @@
 // the requests each sends; logs through the shared cloud-log reader.
 #include <gtest/gtest.h>
 #include <google/protobuf/util/time_util.h>
+#include <zlib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
+#include "pkg/netconn/transfer_codings.h"
 #include "tests/support/cli_cases.h"
 #include "tests/support/hang_guard.h"
 #include "tests/support/mosquitto_fixture.h"
+#include "tests/support/nss_wrapper.h"
 #include "tests/support/run_oru.h"
 #include "tests/support/streaming_peer.h"
 #include "tests/support/testing_http_server.h"
 #include "tests/testcloud/access_bindings.h"
+#include "tests/testcloud/certs.h"
 #include "tests/testcloud/https_files.h"
 #include "tests/testcloud/logging_handlers.h"
 #include "tests/testcloud/serverless_handlers.h"
@@ -477,13 +489,59 @@ TEST_F(ServerlessFunctionTest, Invoke) {
   }
 }
 
+// The gzip stream of `text`.
+std::string Gzipped(const std::string& text) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&z, text.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// Letters that do not repeat as a pattern would, so that their stream is
+// long.
+std::string Scrambled(size_t size) {
+  std::string text(size, 'a');
+  uint32_t state = 12345;
+  for (char& c : text) {
+    state = state * 1103515245 + 12345;
+    c = static_cast<char>('a' + (state >> 16) % 26);
+  }
+  return text;
+}
+
 // The reply is read as web servers send it: interim answers passed over, a
 // reply that streams while the body is sent read as it comes, an answer
-// given before the body is read kept, transfer codings decoded or refused
-// by name, head lines ended by a bare line feed read.
+// given before the body is read kept, a whole answer ending the exchange
+// however much of the body is left, trailers taken for trailers, transfer
+// codings decoded or refused by name and a coded stream that does not end
+// taken for a body that broke off, head lines ended by a bare line feed
+// read, a 101 taken for the final answer and two lengths refused.
 TEST_F(ServerlessFunctionTest, InvokeReadsTheReplyAsWebServersSendIt) {
   using Answer = oru::testing::TestingHttpServer::Answer;
   using Peer = oru::testing::StreamingPeer;
+  const std::string scrambled = Scrambled(120000);
+  const std::string packed = Gzipped(scrambled);
+  // Half the stream, in whole chunks: what it decodes to, and its length.
+  const std::string half = packed.substr(0, packed.size() / 2);
+  std::string half_decoded;
+  {
+    pkg::netconn::TransferDecoding decoding("gzip");
+    ASSERT_EQ(decoding.Write(half,
+                             [&](std::string_view d) {
+                               half_decoded.append(d);
+                               return fendral::errors::Error();
+                             }),
+              nullptr);
+  }
+  ASSERT_GT(half_decoded.size(), 0u);
+  ASSERT_LT(half_decoded.size(), scrambled.size());
   // "decoded by gzip", gzip-compressed.
   const std::string gzipped("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x4b\x49\x4d\xce\x4f\x49\x4d\x51\x48\xaa\x54\x48"
                             "\xaf\xca\x2c\x00\x00\x95\xb2\x42\x3b\x0f\x00\x00\x00",
@@ -501,6 +559,20 @@ TEST_F(ServerlessFunctionTest, InvokeReadsTheReplyAsWebServersSendIt) {
       {"/unknown-coding?integration=raw",
        Answer{.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: x-squash, chunked\r\n\r\n" + chunk("abc") + "0\r\n\r\n"}},
       {"/bare-lf?integration=raw", Answer{.raw = "HTTP/1.1 200 OK\nContent-Length: 4\nX-Note: lf\n\nbare"}},
+      {"/trailer?integration=raw", Answer{.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                                                 chunk("hello") + "0\r\nX-Sum: abc\r\n\r\n"}},
+      {"/trailer-failure?integration=raw",
+       Answer{.raw = "HTTP/1.1 500 Internal Server Error\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk("boom") +
+                     "0\r\nX-Sum: 200 OK\r\n\r\n"}},
+      {"/gzip-cut?integration=raw",
+       Answer{.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" + chunk(half) + "0\r\n\r\n"}},
+      {"/gzip-cut-failure?integration=raw",
+       Answer{.raw = "HTTP/1.1 500 Internal Server Error\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" + chunk(half) +
+                     "0\r\n\r\n"}},
+      {"/switching?integration=raw",
+       Answer{.raw = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: x-proto\r\nConnection: Upgrade\r\n\r\nswitched"}},
+      {"/two-lengths?integration=raw",
+       Answer{.raw = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd"}},
   });
   ASSERT_TRUE(server.listening());
   // Echoes the chunked body as the chunked reply while it reads it, each
@@ -530,6 +602,32 @@ TEST_F(ServerlessFunctionTest, InvokeReadsTheReplyAsWebServersSendIt) {
     if (!Peer::ReadHead(fd)) return;
     Peer::WriteAll(fd, "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 13\r\nConnection: close\r\n\r\nbody too long");
   });
+  // Answers whole once it has the head, then holds the connection without
+  // reading the rest of the body until the run is over.
+  std::atomic<bool> over = false;
+  auto early = [&over](std::string answer) {
+    return [&over, answer](int fd) {
+      if (!Peer::ReadHead(fd) || !Peer::WriteAll(fd, answer)) return;
+      const auto until = std::chrono::steady_clock::now() + oru::testing::kHangGuard;
+      while (!over && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+  };
+  Peer early_sized(early("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nearly-200"));
+  Peer early_chunked(early("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk("early-200") + "0\r\n\r\n"));
+  // Answers 500 once it has read the head, the body unread, and closes.
+  tests::testcloud::HttpsFiles secure({{"/fail?integration=raw", {500, "Internal Server Error", "boom"}}});
+  const std::map<std::string, std::string> roots = {
+      {"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", secure.RootsWith(cloud_->ca_file())}};
+  AddFunction("fn27", "function-a1", {}, server.URL() + "/trailer");
+  AddFunction("fn28", "function-a2", {}, server.URL() + "/trailer-failure");
+  AddFunction("fn29", "function-a3", {}, early_sized.URL() + "/early");
+  AddFunction("fn30", "function-a4", {}, early_chunked.URL() + "/early");
+  AddFunction("fn31", "function-a5", {}, server.URL() + "/gzip-cut");
+  AddFunction("fn32", "function-a6", {}, server.URL() + "/gzip-cut-failure");
+  AddFunction("fn33", "function-a7", {}, server.URL() + "/switching");
+  AddFunction("fn34", "function-a8", {}, server.URL() + "/two-lengths");
+  AddFunction("fn35", "function-a9", {}, "https://" + secure.address() + "/fail");
   AddFunction("fn20", "function-t", {}, server.URL() + "/hints");
   AddFunction("fn21", "function-u", {}, server.URL() + "/gzip");
   AddFunction("fn26", "function-z", {}, server.URL() + "/interim");
@@ -548,9 +646,41 @@ TEST_F(ServerlessFunctionTest, InvokeReadsTheReplyAsWebServersSendIt) {
     int exit_code = 0;
     std::string out;
     std::string err;
+    std::map<std::string, std::string> env;
   };
+  const std::string gzip_cut = "the response body ends inside its coding \"gzip\"";
   const std::vector<Case> cases = {
       {.name = "103 Early Hints, then 200: the 200's body", .args = {"fn20"}, .out = "hinted!\n"},
+      {.name = "a 200's chunks with a trailer: the body", .args = {"fn27"}, .out = "hello\n"},
+      {.name = "a 500's chunks with a trailer that reads like a status line: the 500 and its body",
+       .args = {"fn28"},
+       .exit_code = 1,
+       .err = "ERROR: non-OK response from function: 500 Internal Server Error, boom\n"},
+      {.name = "a whole 200 before the 16 MiB body is read, the connection held: the answer, the rest unsent",
+       .args = {"fn29", "--data-file", echoed},
+       .out = "early-200\n"},
+      {.name = "a whole chunked 200 before the body is read, the connection held: the answer",
+       .args = {"fn30", "--data-file", echoed},
+       .out = "early-200\n"},
+      {.name = "a 200 whose gzip stream stops in its last chunk: what it decodes to, then the break",
+       .args = {"fn31"},
+       .exit_code = 1,
+       .out = half_decoded,
+       .err = "/gzip-cut?integration=raw: " + gzip_cut},
+      {.name = "a 500 whose gzip stream stops in its last chunk: quoted as broken off",
+       .args = {"fn32"},
+       .exit_code = 1,
+       .err = fmt::format("non-OK response from function: 500 Internal Server Error, {} (the body broke off after {} "
+                          "bytes: {})",
+                          half_decoded, half_decoded.size(), gzip_cut)},
+      {.name = "101 Switching Protocols, never asked for: the final answer",
+       .args = {"fn33"},
+       .exit_code = 1,
+       .err = "ERROR: non-OK response from function: 101 Switching Protocols, switched\n"},
+      {.name = "a 200 with two lengths: refused",
+       .args = {"fn34"},
+       .exit_code = 1,
+       .err = "/two-lengths?integration=raw: the response gives two different lengths, 3 and 4 bytes"},
       {.name = "100 Continue and 102 Processing, then 200", .args = {"fn26", "-d", "x"}, .out = "ran!\n"},
       {.name = "gzip, chunked: decoded", .args = {"fn21", "-d", "x"}, .out = "decoded by gzip\n"},
       {.name = "a transfer coding the client cannot decode: refused by name",
@@ -565,16 +695,199 @@ TEST_F(ServerlessFunctionTest, InvokeReadsTheReplyAsWebServersSendIt) {
        .args = {"fn25", "--data-file", refused},
        .exit_code = 1,
        .err = "ERROR: non-OK response from function: 413 Payload Too Large, body too long\n"},
+      // The text goes with the head: the server has read it when it closes.
+      {.name = "https: 500 once the head is read, then closed",
+       .args = {"fn35", "-d", "hi"},
+       .exit_code = 1,
+       .err = "ERROR: non-OK response from function: 500 Internal Server Error, boom\n",
+       .env = roots},
+      {.name = "https: 500 once the head is read, then closed, again",
+       .args = {"fn35", "-d", "hi"},
+       .exit_code = 1,
+       .err = "ERROR: non-OK response from function: 500 Internal Server Error, boom\n",
+       .env = roots},
+      {.name = "https: 500 once the head is read, then closed, a third time",
+       .args = {"fn35", "-d", "hi"},
+       .exit_code = 1,
+       .err = "ERROR: non-OK response from function: 500 Internal Server Error, boom\n",
+       .env = roots},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = Fn({"invoke"});
     args.insert(args.end(), c.args.begin(), c.args.end());
-    auto r = RunCase(*cloud_, {.args = args});
+    auto r = RunCase(*cloud_, {.args = args, .env = c.env});
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err.substr(0, 1000);
     EXPECT_TRUE(r.out == c.out) << r.out.size() << " bytes: " << r.out.substr(0, 100);
     if (!c.err.empty()) EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err.substr(0, 1000);
   }
+  over = true;
+}
+
+// An https proxy: TLS from the client's first byte, the CONNECT read inside
+// it, then the tunnel's bytes copied both ways to `target` ("127.0.0.1:P").
+class TlsProxy {
+ public:
+  explicit TlsProxy(std::string target)
+      : certs_(tests::testcloud::MakeTestCertificates()),
+        target_(std::move(target)),
+        peer_([this](int fd) { Serve(fd); }) {}
+  ~TlsProxy() { SSL_CTX_free(ctx_); }
+  int port() const { return peer_.port(); }
+  const std::string& ca_pem() const { return certs_.ca_pem; }
+  // The head of each CONNECT, as read over TLS.
+  std::vector<std::string> Heads() {
+    std::lock_guard lock(mu_);
+    return heads_;
+  }
+
+ private:
+  void Serve(int fd) {
+    SSL* ssl = SSL_new(Context());
+    SSL_set_fd(ssl, fd);
+    std::string head;
+    char buf[16384];
+    if (SSL_accept(ssl) == 1) {
+      while (head.find("\r\n\r\n") == std::string::npos) {
+        const int n = SSL_read(ssl, buf, sizeof buf);
+        if (n <= 0) break;
+        head.append(buf, static_cast<size_t>(n));
+      }
+    }
+    int target = -1;
+    if (head.find("\r\n\r\n") != std::string::npos) {
+      {
+        std::lock_guard lock(mu_);
+        heads_.push_back(head);
+      }
+      target = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a.sin_port = htons(static_cast<uint16_t>(std::stoi(target_.substr(target_.rfind(':') + 1))));
+      const std::string ok = "HTTP/1.1 200 Connection established\r\n\r\n";
+      if (::connect(target, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+          SSL_write(ssl, ok.data(), static_cast<int>(ok.size())) > 0) {
+        Relay(ssl, fd, target);
+      }
+    }
+    if (target >= 0) ::close(target);
+    SSL_free(ssl);
+  }
+  static void Relay(SSL* ssl, int fd, int target) {
+    char buf[16384];
+    const auto until = std::chrono::steady_clock::now() + oru::testing::kHangGuard;
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd p[2] = {{.fd = fd, .events = POLLIN, .revents = 0}, {.fd = target, .events = POLLIN, .revents = 0}};
+      if (SSL_pending(ssl) == 0 && ::poll(p, 2, 100) <= 0) continue;
+      if (SSL_pending(ssl) > 0 || (p[0].revents & (POLLIN | POLLHUP)) != 0) {
+        const int n = SSL_read(ssl, buf, sizeof buf);
+        if (n <= 0 || ::send(target, buf, static_cast<size_t>(n), MSG_NOSIGNAL) != n) return;
+      }
+      if ((p[1].revents & (POLLIN | POLLHUP)) != 0) {
+        const ssize_t n = ::recv(target, buf, sizeof buf, 0);
+        if (n <= 0 || SSL_write(ssl, buf, static_cast<int>(n)) != n) return;
+      }
+    }
+  }
+  SSL_CTX* Context() {
+    std::lock_guard lock(mu_);
+    if (ctx_ == nullptr) ctx_ = tests::testcloud::NewServerContext(certs_.server_cert_pem, certs_.server_key_pem);
+    return ctx_;
+  }
+
+  tests::testcloud::TestCertificates certs_;
+  std::string target_;
+  std::mutex mu_;
+  SSL_CTX* ctx_ = nullptr;
+  std::vector<std::string> heads_;
+  oru::testing::StreamingPeer peer_;
+};
+
+// A roots file of these certificates.
+std::string RootsFile(const std::vector<std::string>& pems) {
+  const std::string path = MakeTempDir() + "/roots.pem";
+  std::ofstream out(path);
+  for (const auto& pem : pems) out << pem << "\n";
+  return path;
+}
+
+// The token goes only where TLS vouches for the host as every connection of
+// the tool checks it: a host among the certificate's alternative names (its
+// subject's common name counts for nothing), written with or without its
+// final dot, through the roots of the one roots file; an https proxy is
+// spoken to over TLS, its tunnel's request and authorisation included.
+TEST_F(ServerlessFunctionTest, InvokeTrustsAServerByItsNamesAndTheToolsRoots) {
+  using tests::testcloud::IssueCertificate;
+  const auto root = IssueCertificate({.common_name = "root-1", .ca = true});
+  const auto named = IssueCertificate({.common_name = "server-1", .alt_names = "DNS:fn.test"}, &root);
+  const auto common_name_only = IssueCertificate({.common_name = "localhost"}, &root);
+  const tests::testcloud::TestCertificates named_certs{root.cert_pem, named.cert_pem, named.key_pem};
+  const tests::testcloud::TestCertificates cn_certs{root.cert_pem, common_name_only.cert_pem, common_name_only.key_pem};
+  tests::testcloud::HttpsFiles by_name({{"/fn?integration=raw", {.body = "named"}}}, {.certificates = &named_certs});
+  tests::testcloud::HttpsFiles by_cn({{"/fn?integration=raw", {.body = "by cn"}}}, {.certificates = &cn_certs});
+  TlsProxy proxy(by_name.address());
+  const std::string port = by_name.address().substr(by_name.address().rfind(':') + 1);
+  const std::string cn_port = by_cn.address().substr(by_cn.address().rfind(':') + 1);
+  AddFunction("fn40", "function-b1", {}, "https://localhost:" + cn_port + "/fn");
+  AddFunction("fn41", "function-b2", {}, "https://fn.test.:" + port + "/fn");
+  AddFunction("fn42", "function-b3", {}, "https://fn.test:" + port + "/fn");
+  AddFunction("fn43", "function-b4", {}, "https://fn.test/fn");
+
+  const std::string roots = RootsFile({cloud_->ca_pem(), root.cert_pem, proxy.ca_pem()});
+  const std::string hosts = MakeTempDir() + "/hosts";
+  std::ofstream(hosts) << "127.0.0.1 fn.test\n";
+  auto names = oru::testing::PasswdHomeEnv(MakeTempDir());
+  names["NSS_WRAPPER_HOSTS"] = hosts;
+  // The sanitizers' run-time refuses a libc opened with its own symbols first.
+  names["NSS_WRAPPER_DISABLE_DEEPBIND"] = "1";
+  auto with = [&](std::map<std::string, std::string> env) {
+    for (const auto& [k, v] : names) env.emplace(k, v);
+    return env;
+  };
+  struct Case {
+    std::string name;
+    std::string function;
+    std::map<std::string, std::string> env;
+    int exit_code = 0;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {.name = "a host named only in the common name: refused before the request",
+       .function = "fn40",
+       .env = with({{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", roots}}),
+       .exit_code = 1,
+       .err = "cannot verify the server's TLS certificate: hostname mismatch"},
+      {.name = "a host with its final dot: the name without it",
+       .function = "fn41",
+       .env = with({{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", roots}}),
+       .out = "named\n"},
+      {.name = "SSL_CERT_FILE vouches for nothing the roots file does not",
+       .function = "fn42",
+       .env = with({{"SSL_CERT_FILE", by_name.ca_file()}}),
+       .exit_code = 1,
+       .err = "cannot verify the server's TLS certificate: unable to get local issuer certificate"},
+      {.name = "an https proxy: the tunnel asked for over TLS",
+       .function = "fn43",
+       .env = with({{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", roots},
+                    {"HTTPS_PROXY", "https://u:pw@127.0.0.1:" + std::to_string(proxy.port())}}),
+       .out = "named\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t served = by_name.Paths().size() + by_cn.Paths().size();
+    auto r = RunCase(*cloud_, {.args = Fn({"invoke", c.function}), .env = c.env});
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    if (!c.err.empty()) EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    // A refused server is never sent the request, nor its token.
+    EXPECT_EQ(by_name.Paths().size() + by_cn.Paths().size(), served + (c.exit_code == 0 ? 1 : 0));
+  }
+  ASSERT_EQ(proxy.Heads().size(), 1u);
+  EXPECT_EQ(proxy.Heads()[0].substr(0, proxy.Heads()[0].find("\r\n")), "CONNECT fn.test:443 HTTP/1.1");
+  EXPECT_NE(proxy.Heads()[0].find("\r\nProxy-Authorization: Basic dTpwdw==\r\n"), std::string::npos)
+      << proxy.Heads()[0];
 }
 
 // invoke follows the function's redirects: a 301, 302 or 303 as a GET
@@ -599,6 +912,12 @@ TEST_F(ServerlessFunctionTest, InvokeFollowsRedirects) {
       {"/plain", Answer{200, "OK", "in the clear"}},
       {"/sign?integration=raw", redirect(302, "Found", "/cb?email=ann@example.com")},
       {"/cb?email=ann@example.com", Answer{200, "OK", "signed"}},
+      // A redirect's own body is not read, however long, or however it ends.
+      {"/long-redirect?integration=raw",
+       Answer{.raw = "HTTP/1.1 302 Found\r\nLocation: /target\r\nContent-Length: " + std::to_string(17 << 20) +
+                     "\r\n\r\n" + std::string(17 << 20, 'r')}},
+      {"/broken-redirect?integration=raw",
+       Answer{.raw = "HTTP/1.1 302 Found\r\nLocation: /target\r\nContent-Length: 100\r\n\r\nab"}},
   });
   ASSERT_TRUE(home.listening());
   tests::testcloud::HttpsFiles secure(
@@ -609,6 +928,11 @@ TEST_F(ServerlessFunctionTest, InvokeFollowsRedirects) {
   AddFunction("fn10", "function-j", {}, home.URL() + "/loop");
   AddFunction("fn11", "function-k", {}, "https://" + secure.address() + "/secure");
   AddFunction("fn12", "function-l", {}, home.URL() + "/sign");
+  AddFunction("fn13", "function-m", {}, home.URL() + "/long-redirect");
+  AddFunction("fn14", "function-n", {}, home.URL() + "/broken-redirect");
+  // The https server is trusted as the cloud is, by the one roots file.
+  const std::map<std::string, std::string> roots = {
+      {"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", secure.RootsWith(cloud_->ca_file())}};
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -653,6 +977,14 @@ TEST_F(ServerlessFunctionTest, InvokeFollowsRedirects) {
        .args = {"fn12"},
        .out = "signed\n",
        .home = {"POST /sign?integration=raw *", "GET /cb?email=ann@example.com *"}},
+      {.name = "302 whose body is longer than any bound: followed, its body unread",
+       .args = {"fn13"},
+       .out = "arrived\n",
+       .home = {"POST /long-redirect?integration=raw *", "GET /target *"}},
+      {.name = "302 whose body breaks off: followed",
+       .args = {"fn14"},
+       .out = "arrived\n",
+       .home = {"POST /broken-redirect?integration=raw *", "GET /target *"}},
       {.name = "a loop ends after ten redirects",
        .args = {"fn10"},
        .exit_code = 1,
@@ -676,7 +1008,7 @@ TEST_F(ServerlessFunctionTest, InvokeFollowsRedirects) {
     const size_t secure_before = secure.Paths().size();
     std::vector<std::string> args = Fn({"invoke"});
     args.insert(args.end(), c.args.begin(), c.args.end());
-    auto r = RunCase(*cloud_, {.args = args, .stdin_text = c.stdin_text, .env = {{"SSL_CERT_FILE", secure.ca_file()}}});
+    auto r = RunCase(*cloud_, {.args = args, .stdin_text = c.stdin_text, .env = roots});
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_EQ(r.out, c.out);
     if (!c.err.empty()) EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;

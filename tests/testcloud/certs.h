@@ -6,6 +6,8 @@
 //   TestCertificate leaf = IssueCertificate({.common_name = "leaf-1", .alt_names = "DNS:localhost"}, &root);
 #pragma once
 
+#include <openssl/types.h>
+
 #include <chrono>
 #include <string>
 
@@ -45,5 +47,9 @@ TestCertificate IssueCertificate(const CertificateOptions& options, const TestCe
 
 // A new CA and a server certificate it issued for 127.0.0.1 and localhost.
 TestCertificates MakeTestCertificates();
+
+// A TLS server context serving the first certificate of `cert_pem` with the
+// key of `key_pem`. Aborts when they do not load.
+SSL_CTX* NewServerContext(const std::string& cert_pem, const std::string& key_pem);
 
 }  // namespace tests::testcloud

@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,6 +9,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -31,34 +33,14 @@ struct HttpsFiles::State {
   std::vector<std::string> paths;
   std::vector<std::string> heads;
   std::vector<std::string> tunnels;
+  std::vector<std::string> roots_files;
 };
-
-namespace {
-
-void Use(SSL_CTX* ctx, const std::string& cert_pem, const std::string& key_pem) {
-  BIO* cb = BIO_new_mem_buf(cert_pem.data(), static_cast<int>(cert_pem.size()));
-  X509* cert = PEM_read_bio_X509(cb, nullptr, nullptr, nullptr);
-  BIO* kb = BIO_new_mem_buf(key_pem.data(), static_cast<int>(key_pem.size()));
-  EVP_PKEY* key = PEM_read_bio_PrivateKey(kb, nullptr, nullptr, nullptr);
-  if (cert == nullptr || key == nullptr || SSL_CTX_use_certificate(ctx, cert) != 1 ||
-      SSL_CTX_use_PrivateKey(ctx, key) != 1) {
-    std::fprintf(stderr, "https files: the server certificate does not load\n");
-    std::abort();
-  }
-  X509_free(cert);
-  EVP_PKEY_free(key);
-  BIO_free(cb);
-  BIO_free(kb);
-}
-
-}  // namespace
 
 HttpsFiles::HttpsFiles(std::map<std::string, Answer> answers, Options options) : state_(std::make_unique<State>()) {
   state_->answers = std::move(answers);
   state_->options = std::move(options);
-  TestCertificates certs = MakeTestCertificates();
-  state_->ctx = SSL_CTX_new(TLS_server_method());
-  Use(state_->ctx, certs.server_cert_pem, certs.server_key_pem);
+  TestCertificates certs = state_->options.certificates ? *state_->options.certificates : MakeTestCertificates();
+  state_->ctx = NewServerContext(certs.server_cert_pem, certs.server_key_pem);
 
   char tmpl[] = "/tmp/oru-https-ca-XXXXXX";
   int fd = mkstemp(tmpl);
@@ -79,6 +61,20 @@ HttpsFiles::~HttpsFiles() {
   for (int fd : {state_->listen_fd, state_->wake[0], state_->wake[1]}) ::close(fd);
   SSL_CTX_free(state_->ctx);
   std::remove(ca_file_.c_str());
+  for (const std::string& file : state_->roots_files) std::remove(file.c_str());
+}
+
+std::string HttpsFiles::RootsWith(const std::string& other) const {
+  std::string pem;
+  for (const std::string& file : {ca_file_, other}) {
+    std::ifstream in(file);
+    pem += std::string(std::istreambuf_iterator<char>(in), {}) + "\n";
+  }
+  const std::string path = ca_file_ + "-with-" + std::to_string(std::hash<std::string>()(other));
+  std::ofstream(path) << pem;
+  std::lock_guard lock(state_->mu);
+  state_->roots_files.push_back(path);
+  return path;
 }
 
 std::vector<std::string> HttpsFiles::Paths() const {

@@ -85,44 +85,89 @@ class TeeWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::SecretWriter
   void Log(std::string_view data) { (void)log_->Write(data); }
 };
 
-// Standard error as every message, warning and debug line reaches it:
-// through the one hider, so a private key (a refused value quoted in an
-// error), also where one write leaves it open for the next, and the run's
-// secrets (a token a peer's refusal repeats) are shown as "*** hidden ***".
-// The bytes a command passes as received (a job's output) go unchanged.
-class KeyHidingWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::ControlWriter {
+// The line of the terminal that standard output and standard error share:
+// which of the two left it unfinished (output broken off mid-line, a
+// progress line), if either did.
+class TerminalLine {
  public:
-  explicit KeyHidingWriter(std::shared_ptr<pkg::ioutil2::Writer> out) : out_(std::move(out)) {}
-  Error Write(std::string_view data) override {
-    // Held over the write too, so that the writes go out in the order in
-    // which the hider read them.
-    std::lock_guard lock(mu_);
-    const std::optional<std::string> hidden = hider_.Hide(data);
-    return out_->Write(hidden ? *hidden : data);
+  enum class Stream { kNone, kOutput, kError };
+  void Wrote(Stream stream, std::string_view data) {
+    if (!data.empty()) open_.store(data.back() == '\n' ? Stream::kNone : stream);
   }
-  Error WriteControl(std::string_view controls) override { return pkg::ioutil2::WriteControl(*out_, controls); }
-  Error Sync() override { return out_->Sync(); }
-  bool Terminal() const override { return out_->Terminal(); }
+  Stream Open() const { return open_.load(); }
 
  private:
+  std::atomic<Stream> open_{Stream::kNone};
+};
+
+// Standard error as every message, warning and debug line reaches it, and
+// what a command passes past its controls (a job's output, as received):
+// through the one hider, so a private key (a refused value quoted in an
+// error) and the run's secrets (a token a peer's refusal or a job's output
+// repeats) are shown as "*** hidden ***", also where one write leaves them
+// open for the next (End writes what it holds at the run's end). On a
+// terminal that standard output shares, its text begins on a line of its
+// own where the output left one unfinished.
+class KeyHidingWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::ControlWriter {
+ public:
+  KeyHidingWriter(std::shared_ptr<pkg::ioutil2::Writer> out, std::shared_ptr<TerminalLine> line)
+      : out_(std::move(out)), line_(std::move(line)) {}
+  Error Write(std::string_view data) override { return Pass(data, false); }
+  Error WriteControl(std::string_view controls) override { return Pass(controls, true); }
+  Error Sync() override { return out_->Sync(); }
+  bool Terminal() const override { return out_->Terminal(); }
+  Error End() {
+    std::lock_guard lock(mu_);
+    return Put(hider_.End(), held_control_);
+  }
+
+ private:
+  // Held over the write too, so that the writes go out in the order in
+  // which the hider read them.
+  Error Pass(std::string_view data, bool control) {
+    std::lock_guard lock(mu_);
+    // What the hider holds was given the other way: it goes out so, first.
+    if (control != held_control_ && hider_.Holding()) (void)Put(hider_.End(), held_control_);
+    held_control_ = control;
+    const std::optional<std::string> shown = hider_.Hide(data);
+    return Put(shown ? std::string_view(*shown) : data, control);
+  }
+  Error Put(std::string_view data, bool control) {
+    if (data.empty()) return nullptr;
+    if (line_) {
+      if (line_->Open() == TerminalLine::Stream::kOutput) ORU_RETURN_IF_ERROR(out_->Write("\n"));
+      line_->Wrote(TerminalLine::Stream::kError, data);
+    }
+    return control ? pkg::ioutil2::WriteControl(*out_, data) : out_->Write(data);
+  }
+
   std::shared_ptr<pkg::ioutil2::Writer> out_;
+  std::shared_ptr<TerminalLine> line_;  // none where no terminal is shared
   std::mutex mu_;
   pkg::logutil::Hider hider_;
+  bool held_control_ = false;  // whether what the hider holds came past the controls
 };
 
 // Standard output as the run writes it. The first failed write is kept, so
 // that output lost where no caller looked at the write's error (help and
-// usage texts) still fails the run.
+// usage texts) still fails the run. On a terminal that standard error
+// shares, where each write leaves the line is told to it.
 class OutputWatch : public pkg::ioutil2::Writer {
  public:
   explicit OutputWatch(std::shared_ptr<pkg::ioutil2::Writer> out) : out_(std::move(out)) {}
-  Error Write(std::string_view data) override { return Keep(out_->Write(data)); }
+  Error Write(std::string_view data) override {
+    Error err = Keep(out_->Write(data));
+    if (line_ && !err) line_->Wrote(TerminalLine::Stream::kOutput, data);
+    return err;
+  }
   Error Sync() override { return Keep(out_->Sync()); }
   bool Terminal() const override { return out_->Terminal(); }
   Error failure() const {
     std::lock_guard lock(mu_);
     return failure_;
   }
+  // Set before the run writes.
+  void ShareLine(std::shared_ptr<TerminalLine> line) { line_ = std::move(line); }
 
  private:
   Error Keep(Error err) {
@@ -132,6 +177,7 @@ class OutputWatch : public pkg::ioutil2::Writer {
   }
 
   std::shared_ptr<pkg::ioutil2::Writer> out_;
+  std::shared_ptr<TerminalLine> line_;
   mutable std::mutex mu_;
   Error failure_;
 };
@@ -413,12 +459,26 @@ Error TraceLogLines::Write(const void* source, std::string_view prefix, std::str
   if (data.empty()) return nullptr;
   std::lock_guard lock(mu_);
   if (failed_) return nullptr;
-  // No private key reaches the file, whichever writer's text holds it; a key
-  // that one write of a writer leaves open goes on in its next.
-  auto hider = std::find_if(hiders_.begin(), hiders_.end(), [&](const auto& h) { return h.first == source; });
-  if (hider == hiders_.end()) hider = hiders_.emplace(hiders_.end(), source, pkg::logutil::Hider());
-  const std::optional<std::string> hidden = hider->second.Hide(data);
-  if (hidden) data = *hidden;
+  // No private key or secret reaches the file, whichever writer's text holds
+  // it; a key that one write of a writer leaves open goes on in its next,
+  // and what may begin a secret waits for it.
+  auto it = std::find_if(sources_.begin(), sources_.end(), [&](const Source& s) { return s.writer == source; });
+  if (it == sources_.end()) it = sources_.insert(sources_.end(), Source{source, std::string(prefix), {}});
+  const std::optional<std::string> hidden = it->hider.Hide(data);
+  Put(source, prefix, hidden ? std::string_view(*hidden) : data);
+  return nullptr;
+}
+
+void TraceLogLines::End() {
+  std::lock_guard lock(mu_);
+  for (Source& s : sources_) {
+    if (failed_) return;
+    if (s.hider.Holding()) Put(s.writer, s.prefix, s.hider.End());
+  }
+}
+
+void TraceLogLines::Put(const void* source, std::string_view prefix, std::string_view data) {
+  if (data.empty()) return;
   const void* open = open_.load();
   open_.store(data.back() == '\n' ? nullptr : source);
   // Another writer's unfinished line is ended; this writer's own goes on.
@@ -426,7 +486,10 @@ Error TraceLogLines::Write(const void* source, std::string_view prefix, std::str
   if (prefix.empty()) {
     // The loggers' entries go as they are, after a line end where another
     // writer left its line open.
-    if (!close_other) return Written(file_->Write(data));
+    if (!close_other) {
+      (void)Written(file_->Write(data));
+      return;
+    }
     buf_.assign(1, '\n');
     buf_.append(data);
   } else {
@@ -451,7 +514,7 @@ Error TraceLogLines::Write(const void* source, std::string_view prefix, std::str
   }
   Error err = file_->Write(buf_);
   buf_.clear();
-  return Written(err);
+  (void)Written(err);
 }
 
 Error TraceLogLines::Written(Error err) {
@@ -508,6 +571,11 @@ int MainRetCode(RunEnvironment& env, const RootMaker& make_root) {
   log::grpcbridge::Install();
   pkg::crypto::InitOpenSSL();
   auto output = std::make_shared<OutputWatch>(env.Stdout);
+  std::shared_ptr<TerminalLine> line;
+  if (env.Stdout->Terminal() && env.Stderr->Terminal()) {
+    line = std::make_shared<TerminalLine>();
+    output->ShareLine(line);
+  }
   env.Stdout = output;
   // The run starts knowing none of its own words and holding no secret but
   // the IAM token of its environment; the values that the command line's
@@ -515,10 +583,12 @@ int MainRetCode(RunEnvironment& env, const RootMaker& make_root) {
   pkg::logutil::ForgetSecrets();
   pkg::logutil::ForgetOwnWords();
   pkg::logutil::RegisterSecret(Getenv(config::kIAMTokenEnv));
-  env.Stderr = std::make_shared<KeyHidingWriter>(env.Stderr);
+  auto errors = std::make_shared<KeyHidingWriter>(env.Stderr, line);
+  env.Stderr = errors;
   auto params = framework::NewGlobalParams(env.Args, ShownCommandLine);
   if (!params.ok()) {
     (void)env.Stderr->Write(InitialiseError(params.error()) + "\n");
+    (void)errors->End();
     return 1;
   }
   for (const std::string& value : (*params)->HiddenValues) pkg::logutil::RegisterReadSecret(value);
@@ -527,6 +597,7 @@ int MainRetCode(RunEnvironment& env, const RootMaker& make_root) {
   auto trace = OpenTraceLog(env, **params, *root);
   if (!trace.ok()) {
     (void)env.Stderr->Write(InitialiseError(trace.error()) + "\n");
+    (void)errors->End();
     return 1;
   }
   auto logger = trace->logger;
@@ -556,6 +627,9 @@ int MainRetCode(RunEnvironment& env, const RootMaker& make_root) {
     WriteTraceLog(*deps, file->Name(), nullptr);
     logger->Debug("Command execution finished");
   }
+  // What the hiders hold goes out last, standard error's first.
+  (void)errors->End();
+  trace->lines->End();
   (void)logger->Sync();
   g_trace_lines.store(nullptr);
   g_trace_file.store(nullptr);

@@ -39,7 +39,9 @@ int MainRetCode(RunEnvironment& env, const RootMaker& make_root);
 // one writer left open (output without a line end, such as raw bytes) is
 // ended before another writer's text. Each writer's text reaches the file
 // through a pkg::logutil::Hider of its own: private keys and the run's
-// secrets are written as "*** hidden ***"; standard output itself keeps them.
+// secrets are written as "*** hidden ***", also a secret that one write of
+// the writer begins and its next goes on with; standard output itself keeps
+// them. End writes what the hiders hold at the run's end.
 // A file that fails a write is left alone from then on, after one warning on
 // `warn` (when given): the run goes on without its log.
 class TraceLogLines {
@@ -50,11 +52,16 @@ class TraceLogLines {
   // a line of `source` that no other writer interrupted goes on unprefixed.
   // Never fails: a failed write is the warning above.
   fendral::errors::Error Write(const void* source, std::string_view prefix, std::string_view data);
+  // Writes what each writer's hider holds, in the order the writers first
+  // wrote: the end of their texts. Never fails, as Write.
+  void End();
   // Whether the file's last line is unfinished. Takes no lock, for the last
   // words of a failing process.
   bool LineOpen() const { return open_.load() != nullptr; }
 
  private:
+  // Under mu_: `shown` of `source`, as Write writes it.
+  void Put(const void* source, std::string_view prefix, std::string_view shown);
   // Under mu_: the file's write, or its failure warned of and left be.
   fendral::errors::Error Written(fendral::errors::Error err);
 
@@ -65,8 +72,13 @@ class TraceLogLines {
   // The writer whose line is unfinished; none at the start of a line.
   std::atomic<const void*> open_{nullptr};
   std::string buf_;
-  // Each writer's hider, by the writer.
-  std::vector<std::pair<const void*, pkg::logutil::Hider>> hiders_;
+  // Each writer's hider and prefix, by the writer.
+  struct Source {
+    const void* writer;
+    std::string prefix;
+    pkg::logutil::Hider hider;
+  };
+  std::vector<Source> sources_;
 };
 
 // Trace-log lines of a stream: every line gets the prefix, also when a line

@@ -85,17 +85,30 @@ TEST(PrefixWriterTest, AKeyLeftOpenGoesOnInItsWritersNextWrite) {
 }
 
 // The run's secrets reach the trace log hidden, whichever writer's text
-// holds them: a stream's copy or a logger's entry.
+// holds them: a stream's copy or a logger's entry; also a secret that one
+// write of a writer begins and its next ends, whatever the other writers
+// write between. What a writer's hider holds at the end is written by End,
+// a secret's head in it hidden.
 TEST(PrefixWriterTest, TheRunsSecretsAreHiddenInEveryWritersText) {
   pkg::logutil::ForgetSecrets();
   pkg::logutil::RegisterSecret("Pa55:w0rd");
+  pkg::logutil::RegisterSecret("t1.Secret.Token-1");
   SharedTraceLog log;
   ASSERT_EQ(log.err.Write("ERROR: unknown output format 'Pa55:w0rd'\n"), nullptr);
   ASSERT_EQ(log.Entry("entry {\"message\":\"password Pa55:w0rd refused\"}\n"), nullptr);
+  ASSERT_EQ(log.out.Write("echo tok=t1.Secr"), nullptr);
+  ASSERT_EQ(log.Entry("entry\n"), nullptr);
+  ASSERT_EQ(log.out.Write("et.Token-1 rest\n"), nullptr);
+  ASSERT_EQ(log.err.Write("ERROR: t1.Sec"), nullptr);
+  log.lines->End();
   pkg::logutil::ForgetSecrets();
   EXPECT_EQ(log.sink->str(),
             "err> ERROR: unknown output format '*** hidden ***'\n"
-            "entry {\"message\":\"password *** hidden *** refused\"}\n");
+            "entry {\"message\":\"password *** hidden *** refused\"}\n"
+            "out> echo tok=\n"
+            "entry\n"
+            "out> *** hidden *** rest\n"
+            "err> ERROR: *** hidden ***");
 }
 
 TEST(RunTest, KeepLogFileNum) {

@@ -26,9 +26,8 @@ void UpdateAccessBindingsCmd::BindFlags(pkg::cmdline::FlagSet& command_flags) {
 
 fendral::errors::Error UpdateAccessBindingsCmd::Validate() const {
   ORU_RETURN_IF_ERROR(flags::ExactlyOneFlagChanged(*flag_set_, accessspec::SubjectFlagNames()));
-  // A subject given as TYPE:ID needs no lookup: read before any.
-  if (!flag_set_->Changed("subject")) return nullptr;
-  return fendral::errors::ErrorOf(accessspec::ParseSubject(subject_));
+  return accessspec::CheckSubjectBeforeLookups(service_account_->NamesObject() || user_account_->NamesObject(),
+                                               all_authenticated_users_, subject_);
 }
 
 std::vector<resolver::ResolverPtr> UpdateAccessBindingsCmd::Resolvers(const config::Config& config) {

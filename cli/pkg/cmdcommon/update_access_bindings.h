@@ -29,8 +29,9 @@ class UpdateAccessBindingsCmd {
   // --role, --service-account-id/-name, --user-account-id, --user-zarvok-login,
   // --all-authenticated-users, --subject. The set must outlive the command.
   void BindFlags(pkg::cmdline::FlagSet& flags);
-  // Exactly one subject flag was given (an empty value counts), and a
-  // --subject given reads as TYPE:ID.
+  // Exactly one subject flag was given (an empty value counts), and what
+  // the flags alone decide of the subject holds, before any lookup
+  // (accessspec::CheckSubjectBeforeLookups).
   fendral::errors::Error Validate() const;
   // The service-account then the user-account resolver; one not given
   // resolves to nothing.

@@ -1,11 +1,7 @@
 // The transport security of a channel. Verified TLS checks the server's chain
-// in the tool's own verifier, against the roots chosen once per SDK: the PEM
-// roots the caller gave, else the roots file GRPC_DEFAULT_SSL_ROOTS_FILE_PATH
-// names, else the system's hashed certificate directory (only the roots a
-// chain needs are read), else the system's bundle file. The runtime's own
-// GRPC_NOT_USE_SYSTEM_SSL_ROOTS and GRPC_SYSTEM_SSL_ROOTS_DIR keep their
-// meaning. A refused chain is remembered, so that a dial ends at once with
-// the reason.
+// in the tool's own verifier, against the roots chosen once per SDK by the
+// rule of every TLS connection of the tool (pkg/netconn/server_roots.h). A
+// refused chain is remembered, so that a dial ends at once with the reason.
 //
 //   auto roots = std::make_shared<ServerRoots>("");
 //   ORU_ASSIGN_OR_RETURN(ChannelSecurity security, NewChannelSecurity(Security::kTLS, roots));
@@ -22,6 +18,7 @@
 
 #include "fendral/errors/error.h"
 #include "pkg/netconn/chain_verifier.h"
+#include "pkg/netconn/server_roots.h"
 #include "sdk/pkg/grpcclient/conn.h"
 
 namespace grpc {
@@ -30,17 +27,9 @@ class ChannelCredentials;
 
 namespace sdk::grpcclient {
 
-// Where the system keeps its roots: hashed directories, and bundle files for
-// a system that has none of them. The first one found is used.
-struct RootsPlaces {
-  std::vector<std::string> hashed_dirs;
-  std::vector<std::string> bundle_files;
-};
-
-// The usual places of the distributions (OpenSSL's own directory first).
-const RootsPlaces& UsualRootsPlaces();
-
-using GetEnvFunc = std::function<std::string(const char* name)>;
+using pkg::netconn::GetEnvFunc;
+using pkg::netconn::RootsPlaces;
+using pkg::netconn::UsualRootsPlaces;
 
 // The verifier of server chains for the given roots (empty: the roots file
 // or the system's), chosen on first use and then shared by every channel of

@@ -25,12 +25,15 @@
 #include "cli/pkg/resolver/combinators.h"
 #include "cli/pkg/resourcecmd/described.h"
 #include "cli/pkg/version/version.h"
+#include "fendral/errors/wrapper.h"
 #include "pkg/crypto/wipe.h"
 #include "pkg/fs/fs.h"
 #include "pkg/fs/named_file.h"
 #include "pkg/fs/path_error.h"
 #include "pkg/logutil/hider.h"
+#include "pkg/netconn/authority.h"
 #include "pkg/netconn/http_client.h"
+#include "pkg/strutil/quote.h"
 #include "sdk/gen/apiendpoint/apiendpoint.h"
 #include "sdk/gen/compute/compute.h"
 #include "sdk/gen/resourcemanager/resourcemanager.h"
@@ -56,6 +59,21 @@ constexpr char kDefaultUser[] = "oru-serialssh";
 constexpr char kDefaultKeyPath[] = ".ssh/oru_serialssh_key";
 constexpr char kKnownHostsPath[] = ".ssh/oru_serialssh_knownhosts";
 constexpr char kKnownHostsURLPath[] = "cloud-certs/serialssh-knownhosts";
+
+// The host and port of the endpoint `id` as the cloud's endpoint list gives
+// its address. The list is the cloud's reply: the address is read as a peer
+// writes one, its authority ending at the first "/", "?" or "#"; one that is
+// more than a host with an optional port (a user name, a path) is refused.
+Result<std::string> ListedHostPort(const std::string& id, const std::string& address) {
+  const ::pkg::netconn::AddressAuthority read =
+      ::pkg::netconn::ReadAuthority(address, 0, ::pkg::netconn::AddressWriter::kPeer);
+  ORU_RETURN_IF_ERROR(::pkg::netconn::RefuseUserInfo(read));
+  if (read.host_port.empty() || !read.rest.empty()) {
+    return fendral::errors::Newf("the address {} of endpoint \"{}\" is not a host and port",
+                                 ::pkg::strutil::Quote(read.shown), id);
+  }
+  return read.host_port;
+}
 
 class SerialPortConnect : public framework::BindRunner, public rc::Described {
  public:
@@ -138,10 +156,11 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
     if (!listed.ok()) return clierrors::WithMessage(listed.error(), "unable to list API endpoints");
     auto gateway = sdk.Endpoint("serialssh");
     if (!gateway) return fendral::errors::Plain("unable to find endpoint for ssh gateway");
-    ssh_address_ = gateway->address;
+    ORU_ASSIGN_OR_RETURN(ssh_address_, ListedHostPort("serialssh", gateway->address));
     auto storage = sdk.Endpoint("storage");
     if (!storage) return fendral::errors::Plain("unable to find endpoint for storage");
-    storage_address_ = fmt::format("https://{}/{}", storage->address, kKnownHostsURLPath);
+    ORU_ASSIGN_OR_RETURN(const std::string storage_host, ListedHostPort("storage", storage->address));
+    storage_address_ = fmt::format("https://{}/{}", storage_host, kKnownHostsURLPath);
 
     v1::GetInstanceRequest get;
     get.set_instance_id(instance_->ID());
@@ -274,7 +293,9 @@ class SerialPortConnect : public framework::BindRunner, public rc::Described {
   Result<std::string> LoadKnownHosts(const framework::Context& ctx, framework::Deps& deps) {
     deps.Log()->Info("Loading known hosts", {alog::String("url", storage_address_)});
     auto [limited, cancel] = ctx.WithTimeout(std::chrono::seconds(20));
-    auto response = ::pkg::netconn::HttpGet(limited, storage_address_, {.use_env_proxy = true});
+    // Its address is the cloud's, as the endpoint list gave it.
+    auto response = ::pkg::netconn::HttpGet(
+        limited, storage_address_, {.use_env_proxy = true, .address_writer = ::pkg::netconn::AddressWriter::kPeer});
     cancel();
     if (!response.ok()) return response.error();
     if (response->status != 200) {

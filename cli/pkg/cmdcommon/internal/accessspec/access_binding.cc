@@ -59,8 +59,8 @@ fendral::errors::Error AccessBinding::Validate() const {
 }
 
 fendral::errors::Error AccessBinding::CheckSubject() const {
-  if (!flag_set_->Changed("subject")) return nullptr;
-  return fendral::errors::ErrorOf(ParseSubject(Subject));
+  return CheckSubjectBeforeLookups(ServiceAccount->NamesObject() || UserAccount->NamesObject(), AllAuthenticatedUsers,
+                                   Subject);
 }
 
 fendral::errors::Result<::zarvok::cloud::access::AccessBinding> AccessBinding::Parse() const {

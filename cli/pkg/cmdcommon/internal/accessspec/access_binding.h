@@ -53,8 +53,8 @@ struct AccessBinding {
   void BindFlags(const std::shared_ptr<keyvalue::FlagSet>& fs);
   // Exactly one subject source was named in the spec (an empty value counts).
   fendral::errors::Error Validate() const;
-  // A subject given as TYPE:ID read as Parse reads it, before any account is
-  // looked up: none when the spec names an account instead.
+  // What the spec alone decides of its subject (CheckSubjectBeforeLookups),
+  // before any account is looked up.
   fendral::errors::Error CheckSubject() const;
   // The binding of Role and the parsed Subject.
   fendral::errors::Result<::zarvok::cloud::access::AccessBinding> Parse() const;

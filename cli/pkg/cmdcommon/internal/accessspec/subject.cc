@@ -24,4 +24,10 @@ std::string SubjectText(const std::string& service_account_id, const std::string
   return subject;
 }
 
+fendral::errors::Error CheckSubjectBeforeLookups(bool names_account, bool all_authenticated_users,
+                                                 const std::string& subject) {
+  if (names_account || all_authenticated_users) return nullptr;
+  return fendral::errors::ErrorOf(ParseSubject(subject));
+}
+
 }  // namespace cli::cmdcommon::accessspec

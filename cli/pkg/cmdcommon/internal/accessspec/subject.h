@@ -20,4 +20,12 @@ fendral::errors::Result<::zarvok::cloud::access::Subject> ParseSubject(const std
 std::string SubjectText(const std::string& service_account_id, const std::string& user_account_id,
                         bool all_authenticated_users, const std::string& subject);
 
+// What the input alone decides of the subject, told before any account is
+// looked up: nothing when the flags name an account (by its id, or by a name
+// its lookup turns into one) or all authenticated users; else the raw text
+// is the subject, refused as ParseSubject refuses it (so an account flag or
+// property given empty, or the switch given false, fails with no call).
+fendral::errors::Error CheckSubjectBeforeLookups(bool names_account, bool all_authenticated_users,
+                                                 const std::string& subject);
+
 }  // namespace cli::cmdcommon::accessspec

@@ -135,7 +135,7 @@ Result<ParsedSpec<AttachedDiskSpec>> CreateDisk::Parse(const std::string& folder
   } else if (fs_->Changed("image-family")) {
     disk.set_image_id("");
     out.resolvers.push_back(
-        sr::ImageByFamilyResolver(ImageFamily, {sr::FolderID(image_folder), sr::Out(disk.mutable_image_id())}));
+        resolver::SpecNameInFolder(sr::ImageByFamilyResolver, ImageFamily, image_folder, disk.mutable_image_id()));
   }
 
   if (fs_->Changed("disk-placement-group-id")) {

@@ -11,6 +11,7 @@
 #include "cli/pkg/public/compute/disk/size.h"
 #include "cli/pkg/public/compute/instance/instance.h"
 #include "cli/pkg/public/compute/instance/names.h"
+#include "cli/pkg/public/compute/oslogin/certificate.h"
 #include "cli/pkg/public/metadata/metadata.h"
 #include "cli/pkg/public/metadata/public_key.h"
 #include "fendral/errors/wrapper.h"
@@ -37,6 +38,17 @@ std::string KeyItem(std::string_view key) {
   if (plain == key) return plain;
   return scalar(api::yamlutil::Node::Scalar(std::string(key), api::yamlutil::Node::Tag::kStr,
                                             api::yamlutil::Node::Style::kDoubleQuoted));
+}
+
+// Whether some line of the text (ended by a line feed or a carriage return)
+// reads as a public key an authorized_keys file takes.
+bool HoldsPublicKey(std::string_view text) {
+  while (true) {
+    const size_t end = text.find_first_of("\r\n");
+    if (oslogin::ParseAuthorizedKey(text.substr(0, end)).ok()) return true;
+    if (end == std::string_view::npos) return false;
+    text.remove_prefix(end + 1);
+  }
 }
 
 }  // namespace
@@ -83,9 +95,10 @@ Result<std::map<std::string, std::string>> ParseMetadata(const std::map<std::str
                                                   pkg::fs::InputKind::kKeyOrCertificate));
   ORU_RETURN_IF_ERROR(
       metadata::RefusePrivateKey(key, {.flag = "ssh-key", .path = ssh_key_path, .exposure = metadata::kOnTheInstance}));
-  // A file of nothing but blanks and line ends (an empty one, /dev/null)
-  // authorises no one: the instance would take no sign-in at all.
-  if (key.find_first_not_of(" \t\r\n") == std::string::npos) {
+  // A file with no line that reads as a public key (an empty one,
+  // /dev/null, prose, a comment, a key whose body is not one) authorises no
+  // one: the instance would take no sign-in at all.
+  if (!HoldsPublicKey(key)) {
     return clierrors::Newf("--ssh-key file '{}' holds no key; give the public key to authorise", ssh_key_path);
   }
   ORU_ASSIGN_OR_RETURN(std::string user_data, ExecuteSSHKeyTemplate(key));

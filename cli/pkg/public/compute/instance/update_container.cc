@@ -57,15 +57,6 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
                              const framework::Args& args) override {
     if (!AnyWorkloadFlag()) return flags::ErrNoFieldsToUpdate();
     ORU_RETURN_IF_ERROR(Validate());
-    // The variables the flags give are read before any call: a file that
-    // cannot be read, or a line of it that is not UTF-8, is refused before
-    // the instance is looked up.
-    std::vector<Env> given_env;
-    if (EditsEnv()) {
-      auto parsed = ParseContainerEnv(container_.ContainerEnv, container_.ContainerEnvFile);
-      if (!parsed.ok()) return UpdateError(parsed.error());
-      given_env = std::move(*parsed);
-    }
     ORU_ASSIGN_OR_RETURN(sdk::SDK * sdk, deps.SDK(ctx));
     ORU_ASSIGN_OR_RETURN(config::Config config, deps.Config(ctx));
     (void)config;
@@ -106,7 +97,7 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
       if (current.empty() && !fs_->Changed("container-image")) {
         return clierrors::New("can't update container due to an error: '--container-image flag is required'");
       }
-      auto edited = EditSpec(current, given_env);
+      auto edited = EditSpec(current);
       if (!edited.ok()) return UpdateError(edited.error());
       upsert[kDeclarationKey] = MarshalContainerSpec(*edited);
       request.add_delete_(kComposeKey);
@@ -168,9 +159,10 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
   }
 
   // The declaration with the flags' changes to its first container, its
-  // volumes and its restart policy; `given_env` holds the variables the
-  // flags give.
-  Result<ContainerSpec> EditSpec(const std::string& text, const std::vector<Env>& given_env) const {
+  // volumes and its restart policy. The variables the flags give, and the
+  // file they name, are read here, once the instance and its disk are
+  // checked, as the compose and declaration files are then.
+  Result<ContainerSpec> EditSpec(const std::string& text) const {
     ORU_ASSIGN_OR_RETURN(ContainerSpec spec, ParseContainerSpec(text));
     auto& containers = spec.spec.containers;
     if (containers.empty()) containers.emplace_back();
@@ -187,7 +179,9 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
     } else if (Changed("container-command")) {
       c.command = {container_.ContainerCommand};
     }
-    if (EditsEnv()) c.env = MergeEnv(c.env, given_env);
+    if (EditsEnv()) {
+      ORU_ASSIGN_OR_RETURN(c.env, MergeEnv(c.env));
+    }
     if (Changed("container-name")) c.name = container_.ContainerName;
     if (Changed("container-image")) c.image = container_.ContainerImage;
     if (Changed("container-privileged")) c.securityContext.privileged = container_.ContainerPrivileged;
@@ -205,9 +199,11 @@ class InstanceUpdateContainer : public framework::BindRunner, public rc::Describ
     return spec;
   }
 
-  // The current variables, the given ones over them, the removed ones last;
-  // sorted by name.
-  std::vector<Env> MergeEnv(const std::vector<Env>& current, const std::vector<Env>& given) const {
+  // The current variables, the given ones (the file's, the flag's over
+  // them) over those, the removed ones last; sorted by name.
+  Result<std::vector<Env>> MergeEnv(const std::vector<Env>& current) const {
+    ORU_ASSIGN_OR_RETURN(std::vector<Env> given,
+                         ParseContainerEnv(container_.ContainerEnv, container_.ContainerEnvFile));
     std::map<std::string, std::string> merged;
     for (const auto& e : current) merged[e.name] = e.value;
     for (const auto& e : given) merged[e.name] = e.value;

@@ -119,26 +119,60 @@ std::string Header(uint32_t signature, const Entry& e, bool central) {
   return out + e.name + extra;
 }
 
-// Opens the regular file the walk found at `path` (the entry `name`) as it
-// was checked: without waiting, so that a named pipe put in its place is not
-// waited on, and unless `follow`, without following a link put in its place.
-// What was opened is checked again: anything but a regular file is refused
-// as the walk refuses it.
-Result<int> OpenChecked(const std::string& path, const std::string& name, bool follow) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
-  if (fd < 0) return ::pkg::fs::MakePathError("open", path, errno);
+// The file a status was taken of: two opens reach the same file exactly
+// when these are equal.
+struct Identity {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const Identity&) const = default;
+};
+
+Identity IdentityOf(const struct stat& st) { return {.dev = st.st_dev, .ino = st.st_ino}; }
+
+// Checks what `fd` (opened at `path`, the entry `name`) is, and closes it on
+// a refusal: anything but a regular file where one is wanted is refused as
+// the walk refuses it, and, when `listed` is given, another file or
+// directory than the one the walk listed there (put in its place since, or
+// in the place of a directory above it) as replaced.
+Error CheckOpened(int fd, const std::string& path, const std::string& name, bool regular,
+                  std::optional<Identity> listed) {
   struct stat st {};
+  Error refused;
   if (fstat(fd, &st) != 0) {
-    const int err = errno;
-    close(fd);
-    return ::pkg::fs::MakePathError("stat", path, err);
+    refused = ::pkg::fs::MakePathError("stat", path, errno);
+  } else if (regular && !S_ISREG(st.st_mode)) {
+    refused = fendral::errors::Plain(fmt::format("unsupported file mode {} for {}", FileModeText(st.st_mode), name));
+  } else if (listed && IdentityOf(st) != *listed) {
+    refused = fendral::errors::Plain(fmt::format("cannot pack {}: it was replaced while the package was made", path));
   }
-  if (!S_ISREG(st.st_mode)) {
-    close(fd);
-    return fendral::errors::Plain(fmt::format("unsupported file mode {} for {}", FileModeText(st.st_mode), name));
-  }
+  if (refused) close(fd);
+  return refused;
+}
+
+// Opens the root given, a regular file as its status following links says,
+// so (following a link) and without waiting, so that a named pipe put in
+// its place is not waited on; what was opened is checked again.
+Result<int> OpenRoot(const std::string& path, const std::string& name) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return ::pkg::fs::MakePathError("open", path, errno);
+  ORU_RETURN_IF_ERROR(CheckOpened(fd, path, name, true, std::nullopt));
   return fd;
 }
+
+// A directory the walk opened, closed once the walk has left it and every
+// entry listed in it is packed: its entries are opened from it.
+class OpenDirectory {
+ public:
+  explicit OpenDirectory(int fd) : fd_(fd) {}
+  ~OpenDirectory() { close(fd_); }
+  OpenDirectory(const OpenDirectory&) = delete;
+  OpenDirectory& operator=(const OpenDirectory&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+using Parent = std::shared_ptr<const OpenDirectory>;
 
 // Reads the open regular file `fd` (of `path`) chunk by chunk through
 // `buffer` into `sink` until it refuses more, and closes it.
@@ -188,7 +222,12 @@ struct Deflated {
 struct Item {
   Entry entry;
   Error error;
-  std::string path;         // a regular file's, read when it is deflated
+  // A regular file's, read when it is deflated: its path as messages name
+  // it, the directory it was listed in, its name there and the file listed.
+  std::string path;
+  Parent parent;
+  std::string base;
+  Identity listed;
   std::string link_target;  // a link's, its data
   bool deflate = false;
   // Its place in the walk.
@@ -245,10 +284,15 @@ class Deflater {
   }
 
  private:
-  // A regular file's entry, opened as the walk checked it: a link the walk
-  // met is packed as the link, so none is followed here.
+  // A regular file's entry, opened from the directory the walk listed it
+  // in as the walk checked it: without waiting, so that a named pipe put in
+  // its place is not waited on, and without following a link put there (a
+  // link the walk met is packed as the link); what was opened must be the
+  // file listed.
   Result<bool> CopyEntry(const Item& item, const std::function<bool(std::string_view)>& sink) {
-    ORU_ASSIGN_OR_RETURN(const int fd, OpenChecked(item.path, item.entry.name, false));
+    const int fd = openat(item.parent->fd(), item.base.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return ::pkg::fs::MakePathError("open", item.path, errno);
+    ORU_RETURN_IF_ERROR(CheckOpened(fd, item.path, item.entry.name, true, item.listed));
     return CopyFile(fd, item.path, read_buffer_, sink);
   }
 
@@ -377,6 +421,12 @@ class ZipWriter {
 // without following links. A link's target is read here, a regular file only
 // when it is deflated. The walk ends with the first error, which stands in
 // the place of the entry it was met at.
+//
+// The tree is walked by descriptor: each entry is reached from the open
+// directory it was listed in, never by its path, and each directory is
+// opened without following a link and must be the one listed. A directory
+// swapped for a link, or for another directory, while the walk runs thus
+// neither leads outside the tree nor gives its files the tree's names.
 class Walk {
  public:
   // `name` is the root's entry name, empty for a root directory.
@@ -389,7 +439,7 @@ class Walk {
     if (over_) return false;
     if (!started_) {
       started_ = true;
-      Visit(root_, root_name_, out);
+      Start(out);
       return !over_;
     }
     while (!open_.empty() && open_.back().next == open_.back().names.size()) open_.pop_back();
@@ -399,47 +449,63 @@ class Walk {
     }
     Directory& dir = open_.back();
     const std::string& n = dir.names[dir.next++];
-    Visit(dir.prefix + n, dir.name.empty() ? n : dir.name + "/" + n, out);
+    Visit(dir.handle, n, dir.prefix + n, dir.name.empty() ? n : dir.name + "/" + n, out);
     return !over_;
   }
 
  private:
-  // A directory being walked: its path with a trailing "/", its entry name,
-  // its sorted names and the next one to visit.
+  // A directory being walked: the directory open, its path with a trailing
+  // "/", its entry name, its sorted names and the next one to visit.
   struct Directory {
+    Parent handle;
     std::string prefix;
     std::string name;
     std::vector<std::string> names;
     size_t next = 0;
   };
 
-  void Visit(const std::string& path, const std::string& name, std::vector<Item>& out) {
+  // The root: a directory (no entry of its own) opened as the path names
+  // it, links on the way followed as the user gave them; anything else is
+  // the one entry, listed in the directory that holds it.
+  void Start(std::vector<Item>& out) {
+    if (root_name_.empty()) {
+      const int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) return Fail(::pkg::fs::MakePathError("open", root_, errno), out);
+      return List(std::make_shared<const OpenDirectory>(fd), root_, "", out);
+    }
+    const size_t slash = root_.find_last_of('/');
+    const std::string holder = slash == std::string::npos ? "." : slash == 0 ? "/" : root_.substr(0, slash);
+    const int fd = open(holder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Fail(::pkg::fs::MakePathError("open", holder, errno), out);
+    Visit(std::make_shared<const OpenDirectory>(fd), root_name_, root_, root_name_, out);
+  }
+
+  // The entry `base` of the open directory `parent`, at `path`, named `name`
+  // in the archive.
+  void Visit(const Parent& parent, const std::string& base, const std::string& path, const std::string& name,
+             std::vector<Item>& out) {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return Fail(::pkg::fs::MakePathError("lstat", path, errno), out);
+    if (fstatat(parent->fd(), base.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      return Fail(::pkg::fs::MakePathError("lstat", path, errno), out);
+    }
     Item item{.entry = {.name = name, .mode = st.st_mode, .mtime = st.st_mtime}};
     if (S_ISDIR(st.st_mode)) {
-      if (!name.empty()) {
-        item.entry.name += "/";
-        item.entry.method = kMethodStore;
-        out.push_back(std::move(item));
-      }
-      DIR* dir = opendir(path.c_str());
-      if (dir == nullptr) return Fail(::pkg::fs::MakePathError("open", path, errno), out);
-      std::vector<std::string> names;
-      while (const dirent* d = readdir(dir)) {
-        const std::string n = d->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-      }
-      closedir(dir);
-      std::sort(names.begin(), names.end());
-      open_.push_back({.prefix = path.back() == '/' ? path : path + "/", .name = name, .names = std::move(names)});
-      return;
+      item.entry.name += "/";
+      item.entry.method = kMethodStore;
+      out.push_back(std::move(item));
+      const int fd = openat(parent->fd(), base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) return Fail(::pkg::fs::MakePathError("open", path, errno), out);
+      if (Error err = CheckOpened(fd, path, name, false, IdentityOf(st))) return Fail(std::move(err), out);
+      return List(std::make_shared<const OpenDirectory>(fd), path, name, out);
     }
     if (S_ISREG(st.st_mode)) {
       item.path = path;
+      item.parent = parent;
+      item.base = base;
+      item.listed = IdentityOf(st);
     } else if (S_ISLNK(st.st_mode)) {
       std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 4096);
-      const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+      const ssize_t n = readlinkat(parent->fd(), base.c_str(), target.data(), target.size());
       if (n < 0) return Fail(::pkg::fs::MakePathError("readlink", path, errno), out);
       item.link_target.assign(target.data(), static_cast<size_t>(n));
     } else {
@@ -449,6 +515,34 @@ class Walk {
     }
     item.deflate = true;
     out.push_back(std::move(item));
+  }
+
+  // Takes the names of the open directory `dir` (at `path`, named `name`)
+  // and makes it the one the walk goes on in.
+  void List(Parent dir, const std::string& path, const std::string& name, std::vector<Item>& out) {
+    // The listing reads through a descriptor of its own, which it closes.
+    const int fd = fcntl(dir->fd(), F_DUPFD_CLOEXEC, 0);
+    DIR* listing = fd < 0 ? nullptr : fdopendir(fd);
+    if (listing == nullptr) {
+      const int err = errno;
+      if (fd >= 0) close(fd);
+      return Fail(::pkg::fs::MakePathError("open", path, err), out);
+    }
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* d = readdir(listing)) {
+      const std::string n = d->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+      errno = 0;
+    }
+    const int err = errno;
+    closedir(listing);
+    if (err != 0) return Fail(::pkg::fs::MakePathError("read", path, err), out);
+    std::sort(names.begin(), names.end());
+    open_.push_back({.handle = std::move(dir),
+                     .prefix = path.back() == '/' ? path : path + "/",
+                     .name = name,
+                     .names = std::move(names)});
   }
 
   void Fail(Error err, std::vector<Item>& out) {
@@ -674,7 +768,7 @@ bool LooksLikeZip(const char b[4]) {
 // opened so (following a link) and checked again as it is opened.
 Result<std::optional<Package>> GivenZip(const std::string& path, const std::string& name, uint64_t size,
                                         uint64_t limit) {
-  ORU_ASSIGN_OR_RETURN(const int fd, OpenChecked(path, name, true));
+  ORU_ASSIGN_OR_RETURN(const int fd, OpenRoot(path, name));
   char head[4];
   const ssize_t n = pread(fd, head, sizeof(head), 0);
   if (n < 0) {

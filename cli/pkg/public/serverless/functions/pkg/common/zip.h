@@ -35,7 +35,11 @@ struct Package {
 // file's read error, and "unsupported file mode %s for %s" for a named pipe,
 // socket or device in the tree (also one put in a file's place before the
 // file is opened, which is opened without waiting and, inside the tree,
-// without following a link), reported in the order of the walk.
+// without following a link), reported in the order of the walk. Inside the
+// tree every entry is reached from its open directory, none by its path, a
+// directory opened without following a link: a file or directory found
+// other than the one listed (one swapped in while the walk runs) is refused
+// as "cannot pack %s: it was replaced while the package was made".
 // `threads` deflate the files at the same time: 0 picks a few by the
 // machine, 1 packs on the calling thread alone; the result is the same
 // whatever their number.

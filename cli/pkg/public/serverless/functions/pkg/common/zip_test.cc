@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -316,33 +317,99 @@ TEST(ZipPathToBytes, HostileTrees) {
   }
 }
 
-// An entry is opened as the walk checked it: a link or a named pipe put in a
-// regular file's place after the walk looked at it is neither followed nor
-// waited on, but refused as what it is. The packer runs in a child that this
-// test traces, and the entry is replaced when the child comes to open it.
+// The text of a C string in the traced child's memory, read a page at most
+// at a time so that no read crosses into a page it does not map.
+std::string ChildString(pid_t child, unsigned long long address) {
+  std::string out;
+  while (out.size() < 4096) {
+    char chunk[256];
+    const size_t to_page = 4096 - (address % 4096);
+    const size_t n = std::min(sizeof chunk, to_page);
+    iovec local{chunk, n}, remote{reinterpret_cast<void*>(address), n};
+    if (process_vm_readv(child, &local, 1, &remote, 1, 0) != static_cast<ssize_t>(n)) return out;
+    const char* nul = static_cast<const char*>(std::memchr(chunk, '\0', n));
+    if (nul != nullptr) return out + std::string(chunk, static_cast<size_t>(nul - chunk));
+    out.append(chunk, n);
+    address += n;
+  }
+  return out;
+}
+
+// An entry is opened as the walk checked it, from the directory it was
+// listed in: a link or a named pipe put in a regular file's place after the
+// walk looked at it is neither followed nor waited on, but refused as what it
+// is; a directory above it swapped for a link to elsewhere changes nothing of
+// what is packed; a directory swapped for a link before it is opened is not
+// followed; and a file or directory swapped for another is refused as
+// replaced. The packer runs in a child that this test traces, and the place
+// is changed when the child comes to open it (by its path, or by its name in
+// its directory).
 TEST(ZipPathToBytes, AnEntryReplacedAfterItsCheck) {
 #if !defined(__x86_64__)
   GTEST_SKIP() << "the trace reads x86-64 registers";
 #else
   struct Case {
     std::string name;
-    std::function<void(const std::string& path)> replace;
-    std::string error;  // "@" stands for the entry's path
+    std::string at;  // the entry, under the root, whose opening changes it
+    // Changes the place under `root`; `outside` is a directory beside the
+    // tree holding b.py and c.py.
+    std::function<void(const std::string& root, const std::string& outside)> replace;
+    std::string result;         // "packed", or the error, where "@" stands for the root
+    std::string packed_b = "";  // what the package holds as sub/b.py
   };
-  const Tree t(MakeTempDir());
-  Write(t("outside.txt"), "not part of the package");
+  // The directory "sub" of the root moved aside, `in_its_place` put there.
+  using Place = std::function<void(const std::string& sub, const std::string& outside)>;
+  const auto swap_sub = [](Place in_its_place) {
+    return [in_its_place](const std::string& root, const std::string& outside) {
+      ASSERT_EQ(rename((root + "/sub").c_str(), (root + "/sub-moved").c_str()), 0);
+      in_its_place(root + "/sub", outside);
+    };
+  };
+  const Place link_outside = [](const std::string& sub, const std::string& outside) {
+    ASSERT_EQ(symlink(outside.c_str(), sub.c_str()), 0);
+  };
   const std::vector<Case> cases = {
-      {"a link", [&](const std::string& path) { ASSERT_EQ(symlink(t("outside.txt").c_str(), path.c_str()), 0); },
-       "cannot open @: too many levels of symbolic links"},
-      {"a named pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); },
+      {"a link", "b.py",
+       [](const std::string& root, const std::string& outside) {
+         ASSERT_EQ(unlink((root + "/b.py").c_str()), 0);
+         ASSERT_EQ(symlink((outside + "/b.py").c_str(), (root + "/b.py").c_str()), 0);
+       },
+       "cannot open @/b.py: too many levels of symbolic links"},
+      {"a named pipe", "b.py",
+       [](const std::string& root, const std::string&) {
+         ASSERT_EQ(unlink((root + "/b.py").c_str()), 0);
+         ASSERT_EQ(mkfifo((root + "/b.py").c_str(), 0644), 0);
+       },
        "unsupported file mode prw-r--r-- for b.py"},
+      // Made beside it first, so that it is another file.
+      {"another file", "b.py",
+       [](const std::string& root, const std::string&) {
+         Write(root + "/new.py", "new");
+         ASSERT_EQ(rename((root + "/new.py").c_str(), (root + "/b.py").c_str()), 0);
+       },
+       "cannot pack @/b.py: it was replaced while the package was made"},
+      {"the directory above a file, for a link to elsewhere", "sub/b.py", swap_sub(link_outside), "packed", "b"},
+      {"a directory, for a link to elsewhere", "sub", swap_sub(link_outside), "cannot open @/sub: not a directory"},
+      {"a directory, for another directory", "sub", swap_sub([](const std::string& sub, const std::string& outside) {
+         ASSERT_EQ(rename(outside.c_str(), sub.c_str()), 0);
+       }),
+       "cannot pack @/sub: it was replaced while the package was made"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string dir = MakeTempDir();
+    const std::string outside = MakeTempDir() + "/outside";
+    mkdir(outside.c_str(), 0755);
+    Write(outside + "/b.py", "outside");
+    Write(outside + "/c.py", "outside");
     Write(dir + "/a.py", "a");
-    const std::string entry = dir + "/b.py";
-    Write(entry, "b");
+    if (c.at.starts_with("sub")) {
+      mkdir((dir + "/sub").c_str(), 0755);
+      Write(dir + "/sub/b.py", "b");
+    } else {
+      Write(dir + "/b.py", "b");
+    }
+    const std::string zip = MakeTempDir() + "/p.zip";
     int report[2];
     ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
     const pid_t child = fork();
@@ -352,6 +419,7 @@ TEST(ZipPathToBytes, AnEntryReplacedAfterItsCheck) {
       if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(3);
       raise(SIGSTOP);
       auto made = ZipPathToBytes(dir, kMaxInlineSize, 1);
+      if (made.ok()) Write(zip, made->bytes);
       const std::string text = made.ok() ? "packed" : fendral::errors::TextOf(made.error());
       (void)!write(report[1], text.data(), text.size());
       _exit(0);
@@ -365,7 +433,9 @@ TEST(ZipPathToBytes, AnEntryReplacedAfterItsCheck) {
     }
     ASSERT_EQ(ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL), 0);
     // Each system call of the child stops it on its way in: the first open
-    // of the entry's path finds it replaced.
+    // of the entry, by its path or by its name, finds its place changed.
+    const std::string by_path = dir + "/" + c.at;
+    const std::string by_name = c.at.substr(c.at.rfind('/') + 1);
     bool replaced = false;
     int signal = 0;
     const auto until = std::chrono::steady_clock::now() + oru::testing::kHangGuard;
@@ -391,12 +461,9 @@ TEST(ZipPathToBytes, AnEntryReplacedAfterItsCheck) {
       ASSERT_EQ(ptrace(PTRACE_GETREGS, child, nullptr, &regs), 0);
       // On the way in the result register holds -ENOSYS.
       if (static_cast<long>(regs.rax) != -ENOSYS || regs.orig_rax != SYS_openat) continue;
-      std::string path(entry.size() + 1, '\0');
-      iovec local{path.data(), path.size()}, remote{reinterpret_cast<void*>(regs.rsi), path.size()};
-      if (process_vm_readv(child, &local, 1, &remote, 1, 0) != static_cast<ssize_t>(path.size())) continue;
-      if (path != entry + std::string(1, '\0')) continue;
-      ASSERT_EQ(unlink(entry.c_str()), 0);
-      c.replace(entry);
+      const std::string opened = ChildString(child, regs.rsi);
+      if (opened != by_path && opened != by_name) continue;
+      c.replace(dir, outside);
       replaced = true;
     }
     std::string got;
@@ -404,9 +471,13 @@ TEST(ZipPathToBytes, AnEntryReplacedAfterItsCheck) {
     for (ssize_t n; (n = read(report[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
     close(report[0]);
     EXPECT_TRUE(replaced);
-    std::string error = c.error;
-    if (const size_t at = error.find('@'); at != std::string::npos) error.replace(at, 1, entry);
-    EXPECT_EQ(got, error);
+    std::string result = c.result;
+    if (const size_t at = result.find('@'); at != std::string::npos) result.replace(at, 1, dir);
+    EXPECT_EQ(got, result);
+    if (!c.packed_b.empty() && got == "packed") {
+      EXPECT_EQ(Sh("unzip -Z1 '" + zip + "'"), "a.py\nsub/\nsub/b.py\n");
+      EXPECT_EQ(Sh("unzip -p '" + zip + "' sub/b.py"), c.packed_b);
+    }
   }
 #endif
 }
