@@ -264,6 +264,10 @@ Analysis Analyze(Bytes value) {
   }
   a.multiline = line_breaks;
   a.flow_plain_allowed = a.block_plain_allowed = a.single_quoted_allowed = a.block_allowed = true;
+  // A block's indentation is read from its first line, unless an indicator
+  // gives it (the block starts with a blank or a break, WriteLiteral); a
+  // reader refuses a tab where it looks for those spaces.
+  if (value[0] == '\t') a.block_allowed = false;
   if (leading_space || leading_break || trailing_space || trailing_break) {
     a.flow_plain_allowed = a.block_plain_allowed = false;
   }
