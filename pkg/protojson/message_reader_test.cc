@@ -35,7 +35,7 @@ std::string Filled(const std::string& text, int level, google::protobuf::Struct*
 // The text read as it is held where the reader takes it, or its refusal;
 // `held` says whether it was held.
 std::string Held(const std::string& text, int level, google::protobuf::Struct* out, bool* held) {
-  const StructRead read = ReadJsonStruct(text, out, "the text", level);
+  const JsonRead read = ReadJsonStruct(text, out, "the text", level);
   *held = !read.not_json && !read.refused && out->fields_size() == 0;
   if (read.not_json) return "refused: " + JsonFaultText(text, read.not_json);
   if (read.refused) return "refused: " + read.refused->Text();
@@ -100,7 +100,7 @@ TEST(HoldJsonStructTest, APayloadIsHeldInAboutItsWireSize) {
   for (int i = 0; i < 20000; ++i) text += i ? ",{\"a\":1}" : "{\"a\":1}";
   text += "]}";
   google::protobuf::Struct held, filled;
-  const StructRead read = ReadJsonStruct(text, &held, "the text", 2);
+  const JsonRead read = ReadJsonStruct(text, &held, "the text", 2);
   ASSERT_FALSE(read.not_json || read.refused);
   ASSERT_FALSE(Filled(text, 2, &filled).starts_with("refused"));
   const size_t wire = held.ByteSizeLong();
