@@ -942,7 +942,14 @@ JsonRead ReadJsonStruct(std::string_view text, gp::Struct* out, std::string_view
       return {.refused = Reader(doc, what).Refusal(wire->fault)};
     }
     gp::UnknownFieldSet& held = *reflection->MutableUnknownFields(out);
-    for (std::string& entry : wire->entries) *held.AddLengthDelimited(gp::Struct::kFieldsFieldNumber) = std::move(entry);
+    if (wire->members.size() == 1) {
+      // One member (a list of many objects, say) holds the buffer itself.
+      *held.AddLengthDelimited(gp::Struct::kFieldsFieldNumber) = std::move(wire->bytes);
+      return {};
+    }
+    for (size_t i = 0; i < wire->members.size(); ++i) {
+      held.AddLengthDelimited(gp::Struct::kFieldsFieldNumber)->assign(wire->Entry(i));
+    }
     return {};
   }
   if (!reflection->GetUnknownFields(*out).empty()) {
