@@ -663,7 +663,12 @@ void BlockEmitter::WriteDoubleQuoted(Bytes value) {
 void BlockEmitter::WriteLiteral(Bytes value) {
   WriteIndicator("|", true, false, false);
   if (IsSpace(value, 0) || IsBreak(value, 0)) {
-    WriteIndicator(std::string(1, static_cast<char>('0' + best_indent_)), false, false, false);
+    // The indent of the block's lines past that of the node it stands in
+    // (a sequence's items stand two past the sequence); at the top, past
+    // none.
+    const int parent = indents_.empty() ? -1 : indents_.back();
+    const int indicator = parent < 0 ? indent_ : indent_ - parent;
+    WriteIndicator(std::string(1, static_cast<char>('0' + indicator)), false, false, false);
   }
   std::string chomp;
   if (value.empty()) {

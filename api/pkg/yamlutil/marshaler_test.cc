@@ -279,7 +279,8 @@ TEST(EmitYAMLTest, EscapedTextReadsBack) {
 
 // Every text of up to four characters of those that choose a form reads
 // back through the reader as the same text, wherever it stands: as a value,
-// an item, the document itself and a key.
+// an item, the document itself, a key and a value in an item, at either
+// indent the tool writes.
 TEST(EmitYAMLTest, EveryShortTextReadsBack) {
   const std::vector<std::string> alphabet = {"a", " ", "\t", "\n", "\r", "#", ":", "-", "'", "\"", "\xc2\x85"};
   std::vector<std::string> texts = {""};
@@ -306,14 +307,18 @@ TEST(EmitYAMLTest, EveryShortTextReadsBack) {
         {Node::Seq().Append(value), [](const Node& d) -> const Node& { return d.content()[0]; }},
         {value, [](const Node& d) -> const Node& { return d; }},
         {Node::Map().Add(value, Node::Int(1)), [](const Node& d) -> const Node& { return d.content()[0]; }},
+        {Node::Seq().Append(Node::Map().Add("v", value)),
+         [](const Node& d) -> const Node& { return d.content()[0].content()[1]; }},
     };
     for (const Place& place : places) {
-      const std::string yaml = EmitYAML(place.doc, {.indent = 2});
-      auto back = ParseYAML(yaml);
-      ASSERT_TRUE(back.ok()) << yaml << "\n" << back.error()->Text();
-      ASSERT_EQ(back->kind(), place.doc.kind()) << yaml;
-      ASSERT_FALSE(back->kind() != Node::Kind::kScalar && back->content().empty()) << yaml;
-      EXPECT_EQ(text_of(place.read(*back)), text) << yaml;
+      for (int indent : {2, 4}) {
+        const std::string yaml = EmitYAML(place.doc, {.indent = indent});
+        auto back = ParseYAML(yaml);
+        ASSERT_TRUE(back.ok()) << yaml << "\n" << back.error()->Text();
+        ASSERT_EQ(back->kind(), place.doc.kind()) << yaml;
+        ASSERT_FALSE(back->kind() != Node::Kind::kScalar && back->content().empty()) << yaml;
+        EXPECT_EQ(text_of(place.read(*back)), text) << yaml;
+      }
     }
   }
 }
