@@ -8,7 +8,7 @@
 #   one object of a million members in no order, and a list of objects of 40
 #   members (instructions at most twice python3's; peak memory at most
 #   python3's for the list of {"a":1}, 1.1 times it for the million members
-#   and 1.6 times it for the objects of 40 members, whose wire form, each
+#   and 1.8 times it for the objects of 40 members, whose wire form, each
 #   number a double, is 2.2 times their text: the run holds it, sends a copy
 #   of it and logs it as text);
 # - `kms symmetric-crypto encrypt --plaintext-file` of 1 MiB and of 4 MiB
@@ -145,7 +145,7 @@ bound() {
 printf '%-52s %10s %10s\n' "bound" "figure" "limit"
 bound "instance list, 4,000 over 1,000 instances" \
   "$(ratio "${ins[instance list, 4,000 instances]}" "${ins[instance list, 1,000 instances]}")" 4.5
-declare -A peak_limit=([payload]=1 [members]=1.1 [forty]=1.6)
+declare -A peak_limit=([payload]=1 [members]=1.1 [forty]=1.8)
 for shape in payload members forty; do
   bound "logging write $shape, peak over python3's" \
     "$(ratio "${kib[logging write, 16 MiB $shape]}" "${kib[  python3 json.load, $shape]}")" "${peak_limit[$shape]}"

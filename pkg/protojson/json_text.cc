@@ -417,27 +417,15 @@ void AddMember(WireValue* node, std::string_view key, uint32_t key_offset, WireV
       node->root ? 0
                  : PutWireHead(gp::Struct::kFieldsFieldNumber, key_head_size + name.size() + value_field_size + value_size,
                                entry_head);
-  // The heads and the key, in one piece before the value's bytes, made on
-  // the stack where they are short.
+  // The heads and the key, in one piece before the value's bytes.
   const size_t head_size = entry_head_size + key_head_size + name.size() + value_field_size + value_head_size;
-  char short_heads[64];
-  std::string long_heads;
-  char* heads = short_heads;
-  if (head_size > sizeof short_heads) {
-    long_heads.resize(head_size);
-    heads = long_heads.data();
-  }
-  char* at = heads;
+  out.bytes.insert(value.start, head_size, '\0');
+  char* at = out.bytes.data() + value.start;
   for (std::string_view piece : {std::string_view(entry_head, entry_head_size), std::string_view(key_head, key_head_size),
                                  name, std::string_view(value_field, value_field_size),
                                  std::string_view(value_head, value_head_size)}) {
     std::memcpy(at, piece.data(), piece.size());
     at += piece.size();
-  }
-  if (value.start == out.bytes.size()) {
-    out.bytes.append(heads, head_size);
-  } else {
-    out.bytes.insert(value.start, heads, head_size);
   }
   KeepKey(node, name, hash, value.start + entry_head_size, value.start + entry_head_size + key_head_size);
   if (node->root) out.members.push_back(value.start);

@@ -665,13 +665,14 @@ class Printer {
       key_ = key.data();
       key_size_ = static_cast<uint32_t>(key.size());
       value_size_ = static_cast<uint32_t>(value.size());
-      if (this->value().data() != value.data()) return false;
-      value_size_ = static_cast<uint32_t>(value.size());
+      return this->value().data() == value.data();
+    }
+    // Where members are sorted.
+    void SetPrefix() {
       unsigned char first[8] = {};
-      if (!key.empty()) std::memcpy(first, key.data(), std::min(key.size(), sizeof first));
+      if (key_size_ != 0) std::memcpy(first, key_, std::min<size_t>(key_size_, sizeof first));
       prefix_ = 0;
       for (unsigned char c : first) prefix_ = prefix_ << 8 | c;
-      return true;
     }
     bool operator<(const HeldMember& other) const {
       if (prefix_ != other.prefix_) return prefix_ < other.prefix_;
@@ -719,6 +720,8 @@ class Printer {
     // come sorted are only looked at.
     bool SortOnce() {
       std::span<HeldMember> all = members();
+      if (all.size() < 2) return true;
+      for (HeldMember& member : all) member.SetPrefix();
       if (!std::is_sorted(all.begin(), all.end())) std::sort(all.begin(), all.end());
       for (size_t i = 1; i < all.size(); ++i) {
         if (all[i - 1].SameKey(all[i])) return false;
