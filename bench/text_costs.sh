@@ -3,9 +3,14 @@
 # instructions (callgrind) and the peak resident memory (GNU time) of
 # - `compute instance list` of 1,000 and of 4,000 instances that each hold
 #   two metadata values, which the logs mask (4,000 within 4.5 times 1,000);
-# - `logging write --json-file` of a 16 MiB payload of {"a":1} objects beside
-#   python3's json.load of the same file (peak memory at most python3's,
-#   instructions at most twice);
+# - `logging write --json-file` of a 16 MiB payload beside python3's
+#   json.load of the same file, in three shapes: a list of {"a":1} objects,
+#   one object of a million members in no order, and a list of objects of 40
+#   members (instructions at most twice python3's; peak memory at most
+#   python3's for the list of {"a":1}, 1.1 times it for the million members
+#   and 1.8 times it for the objects of 40 members, whose wire form, each
+#   number a double, is 2.2 times their text: the run holds it, sends a copy
+#   of it and logs it as text);
 # - `kms symmetric-crypto encrypt --plaintext-file` of 1 MiB and of 4 MiB
 #   (4 MiB within 4.5 times 1 MiB, and its peak at most 4.5 bytes more for
 #   each byte more of the text: the file, the request, its wire form, the
@@ -15,6 +20,9 @@
 #   giving again the four keys it merges (1,200 within 4.5 times 300); then,
 #   told only, a chain whose links each add four keys of their own, which
 #   resolves to a document of the square of its length;
+# - `compute instance-group create --file` of 2,000 and of 8,000 disks in a
+#   list, "- &dN {<<: *dN-1, name: nN, disk_id: xN}", each overriding what
+#   it merges (8,000 within 4.5 times 2,000);
 # - `safebin secret create --payload -` of 10,000 and of 40,000 entries whose
 #   values share their pieces ("value-0000001-secret"), each a secret of the
 #   run (40,000 within 4.5 times 10,000);
@@ -60,6 +68,12 @@ import base64, os, random, sys
 work = sys.argv[1]
 objects = (16 << 20) // len('{"a":1},')
 open(work + "/payload.json", "w").write('{"items": [' + ",".join(['{"a":1}'] * objects) + "]}")
+member = '"m%07d":"v"'
+order = list(range((16 << 20) // (len(member % 0) + 1)))
+random.Random(7).shuffle(order)
+open(work + "/members.json", "w").write("{" + ",".join(member % i for i in order) + "}")
+forty = "{" + ",".join('"k%02d":1' % j for j in range(40)) + "}"
+open(work + "/forty.json", "w").write('{"items": [' + ",".join([forty] * ((16 << 20) // (len(forty) + 1))) + "]}")
 # Bytes of no pattern, the same in every run: what the logs search in them
 # costs the same each time.
 for mib in (1, 4):
@@ -74,6 +88,10 @@ for keys in (300, 1200):
 for links in (75, 300):
     open(work + "/adding-%d.yaml" % links, "w").write(
         chain(links, lambda i: ", ".join("k%d: v" % (4 * i + j) for j in range(4))))
+for disks in (2000, 8000):
+    open(work + "/disks-%d.yaml" % disks, "w").write(
+        "name: group-1\ninstance_template:\n  secondary_disk_specs:\n    - &d0 {name: n0, disk_id: x0}\n" +
+        "".join("    - &d%d {<<: *d%d, name: n%d, disk_id: x%d}\n" % (i, i - 1, i, i) for i in range(1, disks)))
 
 for entries in (10000, 40000):
     open(work + "/entries-%d.json" % entries, "w").write(
@@ -118,9 +136,12 @@ printf '%-44s %15s %10s\n' "command" "instructions" "peak KiB"
 list=("${run[@]}" --folder-id list-folder compute instance list)
 measure "instance list, 1,000 instances" "${list[@]}" --limit 1000
 measure "instance list, 4,000 instances" "${list[@]}" --limit 4000
-measure "logging write, 16 MiB payload" "${run[@]}" logging write --group-id group-1 --message m \
-  --json-file "$work/payload.json"
-measure "  python3 json.load" "$python" -c 'import json, sys; json.load(open(sys.argv[1]))' "$work/payload.json"
+for shape in payload members forty; do
+  measure "logging write, 16 MiB $shape" "${run[@]}" logging write --group-id group-1 --message m \
+    --json-file "$work/$shape.json"
+  measure "  python3 json.load, $shape" "$python" -c 'import json, sys; json.load(open(sys.argv[1]))' \
+    "$work/$shape.json"
+done
 for mib in 1 4; do
   measure "kms encrypt, $mib MiB" "${run[@]}" kms symmetric-crypto encrypt --id "$key" \
     --plaintext-file "$work/plain-$mib" --ciphertext-file "$work/cipher-$mib"
@@ -129,6 +150,10 @@ transfer=("${run[@]}" zedoradeduve transfer create --file)
 for keys in 300 1200; do measure "merge chain, $keys keys" "${transfer[@]}" "$work/again-$keys.yaml"; done
 for links in 75 300; do
   measure "  adding keys, $links links ($((4 * links)) keys)" "${transfer[@]}" "$work/adding-$links.yaml"
+done
+for disks in 2000 8000; do
+  measure "instance group, $disks merged disks" "${run[@]}" compute instance-group create --file \
+    "$work/disks-$disks.yaml"
 done
 for entries in 10000 40000; do
   input="$work/entries-$entries.json"
@@ -158,15 +183,20 @@ bound() {
 printf '%-52s %10s %10s\n' "bound" "figure" "limit"
 bound "instance list, 4,000 over 1,000 instances" \
   "$(ratio "${ins[instance list, 4,000 instances]}" "${ins[instance list, 1,000 instances]}")" 4.5
-bound "logging write, peak over python3's" \
-  "$(ratio "${kib[logging write, 16 MiB payload]}" "${kib[  python3 json.load]}")" 1
-bound "logging write, instructions over python3's" \
-  "$(ratio "${ins[logging write, 16 MiB payload]}" "${ins[  python3 json.load]}")" 2
+declare -A peak_limit=([payload]=1 [members]=1.1 [forty]=1.8)
+for shape in payload members forty; do
+  bound "logging write $shape, peak over python3's" \
+    "$(ratio "${kib[logging write, 16 MiB $shape]}" "${kib[  python3 json.load, $shape]}")" "${peak_limit[$shape]}"
+  bound "logging write $shape, instructions over python3's" \
+    "$(ratio "${ins[logging write, 16 MiB $shape]}" "${ins[  python3 json.load, $shape]}")" 2
+done
 bound "kms encrypt, 4 MiB over 1 MiB" "$(ratio "${ins[kms encrypt, 4 MiB]}" "${ins[kms encrypt, 1 MiB]}")" 4.5
 bound "kms encrypt, peak bytes more for each byte more" \
   "$(ratio "$((kib[kms encrypt, 4 MiB] - kib[kms encrypt, 1 MiB]))" 3072)" 4.5
 bound "merge chain, 1,200 over 300 keys" \
   "$(ratio "${ins[merge chain, 1200 keys]}" "${ins[merge chain, 300 keys]}")" 4.5
+bound "instance group, 8,000 over 2,000 merged disks" \
+  "$(ratio "${ins[instance group, 8000 merged disks]}" "${ins[instance group, 2000 merged disks]}")" 4.5
 bound "safebin secret create, 40,000 over 10,000 entries" \
   "$(ratio "${ins[safebin secret create, 40000 entries]}" "${ins[safebin secret create, 10000 entries]}")" 4.5
 bound "kms encrypt, 1,200 over 300 private keys" \

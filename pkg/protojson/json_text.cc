@@ -174,6 +174,61 @@ struct WireWriter {
   }
 };
 
+// The keys of an object that has more than a few, by where each key's field
+// (its tag, its length and its text) stands in its writer's buffer, found by
+// a hash of its text: no copy of a key is made, and a key costs a few
+// bytes. Open addressing, the table at most three quarters full.
+class KeyTable {
+ public:
+  static size_t Hash(std::string_view key) { return std::hash<std::string_view>()(key); }
+  // Whether it holds `key`, whose Hash is `hash`.
+  bool Contains(const std::string& bytes, std::string_view key, size_t hash) const {
+    if (slots_.empty()) return false;
+    for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+      if (slots_[i] == kEmpty) return false;
+      if (KeyAt(bytes, slots_[i]) == key) return true;
+    }
+  }
+  // A key that it does not hold, whose field stands at `field`, and its Hash.
+  void Insert(const std::string& bytes, size_t field, size_t hash) {
+    if (4 * (count_ + 1) > 3 * slots_.size()) Grow(bytes);
+    Place(field, hash);
+    ++count_;
+  }
+
+ private:
+  static constexpr uint64_t kEmpty = UINT64_MAX;
+
+  // The text of the key whose field stands at `field`: a one-byte tag, the
+  // length as a varint, the text.
+  static std::string_view KeyAt(const std::string& bytes, uint64_t field) {
+    size_t i = field + 1;
+    uint64_t size = 0;
+    for (int shift = 0;; shift += 7) {
+      const auto byte = static_cast<unsigned char>(bytes[i++]);
+      size |= static_cast<uint64_t>(byte & 0x7F) << shift;
+      if ((byte & 0x80) == 0) break;
+    }
+    return std::string_view(bytes).substr(i, size);
+  }
+  size_t Mask() const { return slots_.size() - 1; }
+  void Place(uint64_t field, size_t hash) {
+    size_t i = hash & Mask();
+    while (slots_[i] != kEmpty) i = (i + 1) & Mask();
+    slots_[i] = field;
+  }
+  void Grow(const std::string& bytes) {
+    std::vector<uint64_t> old = std::move(slots_);
+    slots_.assign(std::max<size_t>(32, 2 * old.size()), kEmpty);
+    for (uint64_t field : old) {
+      if (field != kEmpty) Place(field, Hash(KeyAt(bytes, field)));
+    }
+  }
+
+  std::vector<uint64_t> slots_;
+  size_t count_ = 0;
+};
+
 // One value of the text as a google.protobuf.Value, its bytes from `start`
 // on in its writer's buffer: a scalar's are the Value's own; an object's or
 // a list's are its Struct's entries or its ListValue's items, which the
@@ -190,7 +245,7 @@ struct WireValue {
   size_t start = 0;
   size_t keys_from = 0;  // an object's first key in out->keys
   // An object's keys, once it has more than a few.
-  std::unique_ptr<std::unordered_set<std::string>> many;
+  std::unique_ptr<KeyTable> many;
 };
 
 // The fields of a map entry: its key and its value.
@@ -294,34 +349,39 @@ size_t PutValueHead(const WireValue& value, char* out) {
   return 0;
 }
 
-// Whether the object `node` has a member named `key` already.
-bool HasKey(const WireValue& node, std::string_view key) {
+// Whether the object `node` has a member named `key` already; `*hash` is
+// the key's KeyTable::Hash where the object keeps its keys in a table.
+bool HasKey(const WireValue& node, std::string_view key, size_t* hash) {
   const WireWriter& out = *node.out;
-  if (node.many != nullptr) return node.many->contains(std::string(key));
+  if (node.many != nullptr || out.keys.size() - node.keys_from >= kFewKeys) *hash = KeyTable::Hash(key);
+  if (node.many != nullptr) return node.many->Contains(out.bytes, key, *hash);
   for (size_t i = node.keys_from; i < out.keys.size(); ++i) {
     if (std::string_view(out.bytes).substr(out.keys[i].first, out.keys[i].second) == key) return true;
   }
   return false;
 }
 
-// Keeps `key`, whose text stands at `at`, as a member's of the object
-// `node`: by its place while the object has a few, in a set after.
-void KeepKey(WireValue* node, std::string_view key, size_t at) {
+// Keeps `key` as a member's of the object `node`, its field standing at
+// `field` and its text at `at`: by its place while the object has a few, in
+// a table after.
+void KeepKey(WireValue* node, std::string_view key, size_t hash, size_t field, size_t at) {
   WireWriter& out = *node->out;
-  if (node->many != nullptr) {
-    node->many->emplace(key);
-    return;
-  }
-  if (out.keys.size() - node->keys_from < kFewKeys) {
+  if (node->many == nullptr && out.keys.size() - node->keys_from < kFewKeys) {
     out.keys.emplace_back(at, key.size());
     return;
   }
-  node->many = std::make_unique<std::unordered_set<std::string>>();
-  for (size_t i = node->keys_from; i < out.keys.size(); ++i) {
-    node->many->emplace(std::string_view(out.bytes).substr(out.keys[i].first, out.keys[i].second));
+  if (node->many == nullptr) {
+    node->many = std::make_unique<KeyTable>();
+    for (size_t i = node->keys_from; i < out.keys.size(); ++i) {
+      // A key's field is its tag and its length before its text.
+      const size_t key_at = out.keys[i].first;
+      char head[kMaxWireHead];
+      node->many->Insert(out.bytes, key_at - PutWireHead(kEntryKeyField, out.keys[i].second, head),
+                         KeyTable::Hash(std::string_view(out.bytes).substr(key_at, out.keys[i].second)));
+    }
+    out.keys.resize(node->keys_from);
   }
-  out.keys.resize(node->keys_from);
-  node->many->emplace(key);
+  node->many->Insert(out.bytes, field, hash);
 }
 
 void AddMember(WireValue* node, std::string_view key, uint32_t key_offset, WireValue&& value) {
@@ -335,7 +395,8 @@ void AddMember(WireValue* node, std::string_view key, uint32_t key_offset, WireV
   std::string decoded;
   std::string_view name = key.substr(1, key.size() - 2);
   if (name.find('\\') != std::string_view::npos) name = decoded = UnquoteJsonString(key);
-  if (HasKey(*node, name)) {
+  size_t hash = 0;
+  if (HasKey(*node, name, &hash)) {
     out.Refuse(StructWire::Fault::Kind::kTwice, JsonNode::Kind::kString, key_offset, std::string(name));
     return;
   }
@@ -356,7 +417,6 @@ void AddMember(WireValue* node, std::string_view key, uint32_t key_offset, WireV
       node->root ? 0
                  : PutWireHead(gp::Struct::kFieldsFieldNumber, key_head_size + name.size() + value_field_size + value_size,
                                entry_head);
-  KeepKey(node, name, value.start + entry_head_size + key_head_size);
   // The heads and the key, in one piece before the value's bytes.
   const size_t head_size = entry_head_size + key_head_size + name.size() + value_field_size + value_head_size;
   out.bytes.insert(value.start, head_size, '\0');
@@ -367,6 +427,7 @@ void AddMember(WireValue* node, std::string_view key, uint32_t key_offset, WireV
     std::memcpy(at, piece.data(), piece.size());
     at += piece.size();
   }
+  KeepKey(node, name, hash, value.start + entry_head_size, value.start + entry_head_size + key_head_size);
   if (node->root) out.members.push_back(value.start);
 }
 
@@ -834,6 +895,10 @@ Result<DocValue> ReadDocValue(std::string_view text) { return Parser<Reading::kO
 
 Result<StructWire> ReadStructWire(std::string_view text, int level) {
   WireWriter out;
+  // Room for the wire form of most texts, which is a few times the text's
+  // size at most: the buffer then grows in place, and what of it goes
+  // unwritten is never touched.
+  out.bytes.reserve(3 * text.size());
   Parser<Reading::kOutside, WireValue> parser(text, WireValue{.out = &out, .level = level - 1, .root = true});
   ORU_ASSIGN_OR_RETURN(WireValue root, parser.Document());
   StructWire wire;
@@ -841,18 +906,14 @@ Result<StructWire> ReadStructWire(std::string_view text, int level) {
     wire.fault = std::move(out.fault);
     return wire;
   }
-  wire.entries.resize(out.members.size());
-  // The members from the last: each is its own entry, the first the
-  // buffer itself.
-  for (size_t i = out.members.size(); i-- > 0;) {
-    if (i == 0) {
-      wire.entries[0] = std::move(out.bytes);
-      break;
-    }
-    wire.entries[i] = out.bytes.substr(out.members[i]);
-    out.bytes.resize(out.members[i]);
-  }
+  wire.bytes = std::move(out.bytes);
+  wire.members = std::move(out.members);
   return wire;
+}
+
+std::string_view StructWire::Entry(size_t i) const {
+  const size_t end = i + 1 < members.size() ? members[i + 1] : bytes.size();
+  return std::string_view(bytes).substr(members[i], end - members[i]);
 }
 
 Error NotJsonAt(size_t byte) { return std::make_shared<JsonFault>("not valid JSON", byte); }

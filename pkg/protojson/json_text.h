@@ -77,7 +77,10 @@ struct StructWire {
     DocValue subject;
   };
   Fault fault;
-  std::vector<std::string> entries;
+  // The entries one after another, each from where `members` says.
+  std::string bytes;
+  std::vector<size_t> members;
+  std::string_view Entry(size_t i) const;
 };
 fendral::errors::Result<StructWire> ReadStructWire(std::string_view text, int level);
 

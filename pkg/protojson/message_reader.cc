@@ -940,7 +940,7 @@ Error ReadMessage(Document&& doc, gp::Message* out, std::string_view what, int l
   return Reader(given, what, true).Top(given.root, out, level);
 }
 
-StructRead ReadJsonStruct(std::string_view text, gp::Struct* out, std::string_view what, int level) {
+JsonRead ReadJsonStruct(std::string_view text, gp::Struct* out, std::string_view what, int level) {
   const gp::Reflection* reflection = out->GetReflection();
   if (out->fields_size() == 0 && reflection->GetUnknownFields(*out).empty()) {
     auto wire = ReadStructWire(text, level);
@@ -950,7 +950,14 @@ StructRead ReadJsonStruct(std::string_view text, gp::Struct* out, std::string_vi
       return {.refused = Reader(doc, what).Refusal(wire->fault)};
     }
     gp::UnknownFieldSet& held = *reflection->MutableUnknownFields(out);
-    for (std::string& entry : wire->entries) *held.AddLengthDelimited(gp::Struct::kFieldsFieldNumber) = std::move(entry);
+    if (wire->members.size() == 1) {
+      // One member (a list of many objects, say) holds the buffer itself.
+      *held.AddLengthDelimited(gp::Struct::kFieldsFieldNumber) = std::move(wire->bytes);
+      return {};
+    }
+    for (size_t i = 0; i < wire->members.size(); ++i) {
+      held.AddLengthDelimited(gp::Struct::kFieldsFieldNumber)->assign(wire->Entry(i));
+    }
     return {};
   }
   if (!reflection->GetUnknownFields(*out).empty()) {
@@ -965,15 +972,17 @@ StructRead ReadJsonStruct(std::string_view text, gp::Struct* out, std::string_vi
   return {.refused = ReadMessage(std::move(*doc), out, what, level)};
 }
 
-Error ReadJsonMessage(std::string_view text, gp::Message* out, std::string_view what, int level) {
-  if (auto* members = dynamic_cast<gp::Struct*>(out)) {
-    StructRead read = ReadJsonStruct(text, members, what, level);
-    if (read.not_json) return fendral::errors::Plain(fmt::format("{}: {}", what, JsonFaultText(text, read.not_json)));
-    return read.refused;
-  }
+JsonRead ReadJson(std::string_view text, gp::Message* out, std::string_view what, int level) {
+  if (auto* members = dynamic_cast<gp::Struct*>(out)) return ReadJsonStruct(text, members, what, level);
   auto doc = ReadJsonDocument(text);
-  if (!doc.ok()) return fendral::errors::Plain(fmt::format("{}: {}", what, JsonFaultText(text, doc.error())));
-  return ReadMessage(std::move(*doc), out, what, level);
+  if (!doc.ok()) return {.not_json = doc.error()};
+  return {.refused = ReadMessage(std::move(*doc), out, what, level)};
+}
+
+Error ReadJsonMessage(std::string_view text, gp::Message* out, std::string_view what, int level) {
+  JsonRead read = ReadJson(text, out, what, level);
+  if (read.not_json) return fendral::errors::Plain(fmt::format("{}: {}", what, JsonFaultText(text, read.not_json)));
+  return read.refused;
 }
 
 }  // namespace pkg::protojson

@@ -61,25 +61,33 @@ fendral::errors::Error ReadMessage(Document&& doc, google::protobuf::Message* ou
 // object", "a list", "a string", "a number", "a boolean" or "null".
 const char* TopLevelKind(const DocValue& value);
 
-// A JSON text read into the Struct `out` (at `level`) as ReadJsonDocument
-// and ReadMessage read it, what they refuse refused in their words and at
-// their places: `not_json` is ReadJsonDocument's refusal of a text that is
-// not JSON, `refused` what ReadMessage refuses. Into a Struct of no members
-// the text's object is held as its wire form (ReadStructWire) among `out`'s
-// unknown fields, which are sent as its members and which the printer
-// shows as them: a large payload is neither a tree of its text nor a great
-// many messages. Such a Struct reads no members through fields(): nothing
-// but the printer and the wire may read it. Into one with members the
-// text's are added as ReadMessage adds them.
-struct StructRead {
+// What a JSON text read into a message is refused for, apart: `not_json`
+// is ReadJsonDocument's refusal of a text that is not JSON (a NotUTF8Error
+// where its first fault is a byte that is not UTF-8), `refused` what
+// ReadMessage refuses.
+struct JsonRead {
   fendral::errors::Error not_json;
   fendral::errors::Error refused;
 };
-StructRead ReadJsonStruct(std::string_view text, google::protobuf::Struct* out, std::string_view what, int level = 0);
 
-// The document of a JSON text read into `out`, a Struct through
-// ReadJsonStruct: a text that is not JSON is refused as "<what>: " and
-// JsonFaultText, a plain error; any other fault is ReadMessage's.
+// A JSON text read into the Struct `out` (at `level`) as ReadJsonDocument
+// and ReadMessage read it, what they refuse refused in their words and at
+// their places. Into a Struct of no members the text's object is held as
+// its wire form (ReadStructWire) among `out`'s unknown fields, which are
+// sent as its members and which the printer shows as them: a large payload
+// is neither a tree of its text nor a great many messages. Such a Struct
+// reads no members through fields(): nothing but the printer and the wire
+// may read it. Into one with members the text's are added as ReadMessage
+// adds them.
+JsonRead ReadJsonStruct(std::string_view text, google::protobuf::Struct* out, std::string_view what, int level = 0);
+
+// A JSON text read into `out`: a Struct through ReadJsonStruct, any other
+// message through ReadJsonDocument and ReadMessage.
+JsonRead ReadJson(std::string_view text, google::protobuf::Message* out, std::string_view what, int level = 0);
+
+// ReadJson with its refusals as one: a text that is not JSON is refused as
+// "<what>: " and JsonFaultText, a plain error; any other fault is
+// ReadMessage's.
 fendral::errors::Error ReadJsonMessage(std::string_view text, google::protobuf::Message* out, std::string_view what,
                                        int level = 0);
 

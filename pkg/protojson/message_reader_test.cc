@@ -35,7 +35,7 @@ std::string Filled(const std::string& text, int level, google::protobuf::Struct*
 // The text read as it is held where the reader takes it, or its refusal;
 // `held` says whether it was held.
 std::string Held(const std::string& text, int level, google::protobuf::Struct* out, bool* held) {
-  const StructRead read = ReadJsonStruct(text, out, "the text", level);
+  const JsonRead read = ReadJsonStruct(text, out, "the text", level);
   *held = !read.not_json && !read.refused && out->fields_size() == 0;
   if (read.not_json) return "refused: " + JsonFaultText(text, read.not_json);
   if (read.refused) return "refused: " + read.refused->Text();
@@ -59,11 +59,20 @@ TEST(HoldJsonStructTest, HeldIsFilled) {
   for (int i = 0; i < 3000; ++i) items += fmt::format("{}{{\"a\": {}, \"b\": [\"t{}\", null]}}", i ? "," : "", i, i);
   items += "]}";
   const std::string long_key(200, 'k');
+  // Names that share their first eight bytes, or fewer, and thousands of
+  // them in no order: the printer sorts them by their bytes.
+  std::string alike = R"({"metadata_b": 1, "metadata_a": 2, "ab": 3, "ab\u0000": 4, "abcdefgh": 5, "abcdefg": 6,)"
+                      R"( "abcdefgh\u00e9": 7, "\u00e9": 8, "Z": 9, "abcdefgh\u0000": 10})";
+  std::string thousands = "{";
+  for (int i = 0; i < 5000; ++i) thousands += fmt::format("{}\"key-{}\": {}", i ? ", " : "", (i * 7919) % 5000, i);
+  thousands += "}";
   struct Row {
     const char* name;
     std::string text;
     int level = 0;
   } rows[] = {
+      {"names alike in their first bytes", alike},
+      {"thousands of members in no order", thousands},
       {"no members", "{}"},
       {"every scalar", R"({"s": "text", "n": -1.5e3, "z": 0, "t": true, "f": false, "x": null, "e": ""})"},
       {"escapes in keys and texts", R"({"k\u00e9\n": "a\"b\\c\/\b\f\n\r\t\ud83d\ude00", "\u0000": "\u0000"})"},
@@ -100,7 +109,7 @@ TEST(HoldJsonStructTest, APayloadIsHeldInAboutItsWireSize) {
   for (int i = 0; i < 20000; ++i) text += i ? ",{\"a\":1}" : "{\"a\":1}";
   text += "]}";
   google::protobuf::Struct held, filled;
-  const StructRead read = ReadJsonStruct(text, &held, "the text", 2);
+  const JsonRead read = ReadJsonStruct(text, &held, "the text", 2);
   ASSERT_FALSE(read.not_json || read.refused);
   ASSERT_FALSE(Filled(text, 2, &filled).starts_with("refused"));
   const size_t wire = held.ByteSizeLong();
@@ -112,6 +121,12 @@ TEST(HoldJsonStructTest, APayloadIsHeldInAboutItsWireSize) {
 // and in the same words, whichever fault comes first; nothing is held of
 // such a text. A text that is no JSON is refused as its document is.
 TEST(HoldJsonStructTest, RefusedAsTheReaderRefuses) {
+  // 5,000 members, then one more.
+  const auto many_then = [](const std::string& last) {
+    std::string text = "{";
+    for (int i = 0; i < 5000; ++i) text += fmt::format("\"key-{}\": {}, ", i, i);
+    return text + last + "}";
+  };
   struct Row {
     const char* name;
     std::string text;
@@ -119,6 +134,8 @@ TEST(HoldJsonStructTest, RefusedAsTheReaderRefuses) {
   } rows[] = {
       {"a member twice at the top", R"({"k": 1, "k": 2})"},
       {"a member twice after more than a few", R"({"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"c":0})"},
+      {"a member twice among thousands", many_then("\"key-17\": 0")},
+      {"one name written two ways among thousands", many_then("\"\\u006bey-4999\": 0")},
       {"a member twice inside a list", R"({"a": [{"k": 1}, {"k": 1, "j": 2, "k": 3}]})"},
       {"one name written two ways", R"({"k": 1, "\u006b": 2})"},
       {"a number past a double's range", R"({"a": [1, -1e400]})"},

@@ -645,10 +645,46 @@ class Printer {
 
   using WireType = WireFields::WireType;
 
-  // A member of a held Struct: its name and its Value's bytes.
-  struct HeldMember {
-    std::string_view key;
-    std::string_view value;
+  // A member of a held Struct: its name and its Value's bytes, which stand
+  // in one entry, the Value's field after the name's, and the name's first eight bytes as a number that orders
+  // as they do (zeros past its end), by which most names are sorted without
+  // a look at their text. Small, for a payload of a great many members.
+  class HeldMember {
+   public:
+    std::string_view key() const { return {key_, key_size_}; }
+    // The Value's field follows the key's: its tag, its length, its bytes.
+    std::string_view value() const {
+      size_t head = 2;
+      for (uint32_t size = value_size_; size >= 0x80; size >>= 7) ++head;
+      return {key_ + key_size_ + head, value_size_};
+    }
+    // False for a key or value too long to hold so, or a Value that does
+    // not follow its key.
+    bool Set(std::string_view key, std::string_view value) {
+      if (key.size() > UINT32_MAX || value.size() > UINT32_MAX) return false;
+      key_ = key.data();
+      key_size_ = static_cast<uint32_t>(key.size());
+      value_size_ = static_cast<uint32_t>(value.size());
+      return this->value().data() == value.data();
+    }
+    // Where members are sorted.
+    void SetPrefix() {
+      unsigned char first[8] = {};
+      if (key_size_ != 0) std::memcpy(first, key_, std::min<size_t>(key_size_, sizeof first));
+      prefix_ = 0;
+      for (unsigned char c : first) prefix_ = prefix_ << 8 | c;
+    }
+    bool operator<(const HeldMember& other) const {
+      if (prefix_ != other.prefix_) return prefix_ < other.prefix_;
+      return key() < other.key();
+    }
+    bool SameKey(const HeldMember& other) const { return prefix_ == other.prefix_ && key() == other.key(); }
+
+   private:
+    const char* key_ = nullptr;
+    uint64_t prefix_ = 0;
+    uint32_t key_size_ = 0;
+    uint32_t value_size_ = 0;
   };
 
   static Error NotWellFormed() { return ProtoError("a held google.protobuf.Struct is not well formed"); }
@@ -657,16 +693,20 @@ class Printer {
   static bool ReadEntry(std::string_view bytes, HeldMember* member) {
     WireFields fields(bytes);
     if (!fields.Next() || fields.number() != 1 || fields.type() != WireType::WIRETYPE_LENGTH_DELIMITED) return false;
-    member->key = fields.bytes();
+    const std::string_view key = fields.bytes();
     if (!fields.Next() || fields.number() != 2 || fields.type() != WireType::WIRETYPE_LENGTH_DELIMITED) return false;
-    member->value = fields.bytes();
-    return !fields.Next() && fields.ok();
+    const std::string_view value = fields.bytes();
+    return !fields.Next() && fields.ok() && member->Set(key, value);
   }
 
   // Held members, a few of them on the stack: a large payload is a great
   // many small objects.
   class HeldMembers {
    public:
+    // Room for this many past the few.
+    explicit HeldMembers(size_t expected = 0) {
+      if (expected > kFew) many_.reserve(expected);
+    }
     void Add(const HeldMember& member) {
       if (count_ == kFew) many_.assign(few_.begin(), few_.end());
       if (count_ < kFew) {
@@ -676,14 +716,15 @@ class Printer {
       }
       ++count_;
     }
-    // Sorts them by name; false where a name is given twice.
+    // Sorts them by name; false where a name is given twice. Names that
+    // come sorted are only looked at.
     bool SortOnce() {
       std::span<HeldMember> all = members();
-      if (all.size() > 1) {
-        std::sort(all.begin(), all.end(), [](const HeldMember& a, const HeldMember& b) { return a.key < b.key; });
-      }
+      if (all.size() < 2) return true;
+      for (HeldMember& member : all) member.SetPrefix();
+      if (!std::is_sorted(all.begin(), all.end())) std::sort(all.begin(), all.end());
       for (size_t i = 1; i < all.size(); ++i) {
-        if (all[i - 1].key == all[i].key) return false;
+        if (all[i - 1].SameKey(all[i])) return false;
       }
       return true;
     }
@@ -700,9 +741,9 @@ class Printer {
     const std::span<HeldMember> members = held.members();
     sink_.BeginObject(members.size());
     for (const HeldMember& member : members) {
-      if (!ValidText(member.key)) return ProtoError("field google.protobuf.Struct.fields holds invalid UTF-8");
-      sink_.Key(member.key);
-      if (Error err = HeldValue(member.value)) return err;
+      if (!ValidText(member.key())) return ProtoError("field google.protobuf.Struct.fields holds invalid UTF-8");
+      sink_.Key(member.key());
+      if (Error err = HeldValue(member.value())) return err;
     }
     sink_.EndObject();
     return nullptr;
@@ -719,8 +760,10 @@ class Printer {
   // fields, sent after those of its map.
   Error HeldStructMembers(const google::protobuf::Struct& s) {
     const google::protobuf::UnknownFieldSet& unknown = s.GetReflection()->GetUnknownFields(s);
-    HeldMembers held;
+    HeldMembers held(unknown.field_count());
     bool shaped = s.fields_size() == 0;
+    // The text of a member is about the size of its held bytes.
+    size_t bytes = 0;
     for (int i = 0; shaped && i < unknown.field_count(); ++i) {
       const google::protobuf::UnknownField& entry = unknown.field(i);
       HeldMember member;
@@ -728,8 +771,12 @@ class Printer {
                entry.type() == google::protobuf::UnknownField::TYPE_LENGTH_DELIMITED &&
                ReadEntry(entry.length_delimited(), &member);
       if (shaped) held.Add(member);
+      bytes += shaped ? entry.length_delimited().size() : 0;
     }
-    if (shaped && held.SortOnce()) return WriteHeldMembers(held);
+    if (shaped && held.SortOnce()) {
+      sink_.Expect(bytes);
+      return WriteHeldMembers(held);
+    }
     return ParsedStruct(s.SerializeAsString());
   }
 
@@ -1185,6 +1232,10 @@ void JsonWriter::BeginObject(size_t) {
 }
 
 void JsonWriter::Key(std::string_view name) { KeyText(name, false); }
+
+// Room made at once rather than by doubling: a large text is not copied as
+// it grows, and what is not written is never touched.
+void JsonWriter::Expect(size_t bytes) { out_->reserve(out_->size() + bytes); }
 
 void JsonWriter::FieldKey(std::string_view name) { KeyText(name, true); }
 

@@ -76,6 +76,9 @@ class ValueSink {
   // A time, "0001-01-01T00:00:00Z" to "9999-12-31T23:59:59.999999999Z":
   // times of one length differ in their digits alone.
   virtual void Time(std::string_view text) { PlainString(text); }
+  // That about this many bytes of text are to follow: a writer may make
+  // room for them at once.
+  virtual void Expect(size_t bytes) { (void)bytes; }
 };
 
 // Writes the values as JSON text, appended to *out, in the layout and
@@ -97,6 +100,7 @@ class JsonWriter : public ValueSink {
   void Literal(std::string_view text) override;
   void FieldKey(std::string_view name) override;
   void PlainString(std::string_view text) override;
+  void Expect(size_t bytes) override;
 
  private:
   // Appends the key as it is, quoted; `plain` says it needs no escape.

@@ -20,51 +20,49 @@ class WireFields {
  public:
   using WireType = google::protobuf::internal::WireFormatLite::WireType;
 
-  explicit WireFields(std::string_view bytes)
-      : bytes_of_(bytes), input_(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size())) {}
+  explicit WireFields(std::string_view bytes) : bytes_of_(bytes) {}
 
   // Reads the next field: false at the end of the bytes, or at bytes that
   // are not well formed, after which ok() is false. A group's fields are
-  // skipped whole.
+  // skipped whole. Read by hand: the fields of a held Struct are a great
+  // many small ones.
   bool Next() {
+    if (!ok_ || at_ == bytes_of_.size()) return false;
+    uint64_t tag = 0;
+    ok_ = Varint(&tag) && tag <= UINT32_MAX &&
+          google::protobuf::internal::WireFormatLite::GetTagFieldNumber(static_cast<uint32_t>(tag)) != 0;
     if (!ok_) return false;
-    // The end of the bytes is found here, where reading the stream past it
-    // would take the stream's slower path.
-    if (static_cast<size_t>(input_.CurrentPosition()) == bytes_of_.size()) return false;
-    const uint32_t tag = input_.ReadTag();
-    if (tag == 0) {
-      ok_ = false;
-      return false;
-    }
-    number_ = static_cast<int>(google::protobuf::internal::WireFormatLite::GetTagFieldNumber(tag));
-    type_ = google::protobuf::internal::WireFormatLite::GetTagWireType(tag);
+    number_ =
+        static_cast<int>(google::protobuf::internal::WireFormatLite::GetTagFieldNumber(static_cast<uint32_t>(tag)));
+    type_ = google::protobuf::internal::WireFormatLite::GetTagWireType(static_cast<uint32_t>(tag));
     switch (type_) {
       case WireType::WIRETYPE_VARINT:
-        ok_ = input_.ReadVarint64(&number_value_);
+        ok_ = Varint(&number_value_);
         break;
       case WireType::WIRETYPE_FIXED64:
-        ok_ = input_.ReadLittleEndian64(&number_value_);
+        ok_ = Fixed(8);
         break;
-      case WireType::WIRETYPE_FIXED32: {
-        uint32_t v = 0;
-        ok_ = input_.ReadLittleEndian32(&v);
-        number_value_ = v;
+      case WireType::WIRETYPE_FIXED32:
+        ok_ = Fixed(4);
         break;
-      }
       case WireType::WIRETYPE_LENGTH_DELIMITED: {
-        uint32_t size = 0;
-        ok_ = input_.ReadVarint32(&size);
-        const size_t at = static_cast<size_t>(input_.CurrentPosition());
-        ok_ = ok_ && size <= bytes_of_.size() - at;
+        uint64_t size = 0;
+        ok_ = Varint(&size) && size <= bytes_of_.size() - at_ && size <= INT32_MAX;
         if (ok_) {
-          bytes_ = bytes_of_.substr(at, size);
-          ok_ = input_.Skip(static_cast<int>(size));
+          bytes_ = bytes_of_.substr(at_, size);
+          at_ += size;
         }
         break;
       }
-      case WireType::WIRETYPE_START_GROUP:
-        ok_ = google::protobuf::internal::WireFormatLite::SkipField(&input_, tag);
+      case WireType::WIRETYPE_START_GROUP: {
+        // Groups, which nothing here writes, are skipped by the library.
+        const std::string_view rest = bytes_of_.substr(at_);
+        google::protobuf::io::CodedInputStream input(reinterpret_cast<const uint8_t*>(rest.data()),
+                                                     static_cast<int>(rest.size()));
+        ok_ = google::protobuf::internal::WireFormatLite::SkipField(&input, static_cast<uint32_t>(tag));
+        at_ += static_cast<size_t>(input.CurrentPosition());
         break;
+      }
       default:
         ok_ = false;
     }
@@ -80,8 +78,32 @@ class WireFields {
   std::string_view bytes() const { return bytes_; }
 
  private:
+  // A varint of at most ten bytes, the tenth holding one bit.
+  bool Varint(uint64_t* value) {
+    uint64_t v = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+      if (at_ == bytes_of_.size()) return false;
+      const auto byte = static_cast<unsigned char>(bytes_of_[at_++]);
+      if (shift == 63 && byte > 1) return false;
+      v |= static_cast<uint64_t>(byte & 0x7F) << shift;
+      if ((byte & 0x80) == 0) {
+        *value = v;
+        return true;
+      }
+    }
+    return false;
+  }
+  // A little-endian number of `size` bytes.
+  bool Fixed(size_t size) {
+    if (bytes_of_.size() - at_ < size) return false;
+    number_value_ = 0;
+    for (size_t k = size; k-- > 0;) number_value_ = number_value_ << 8 | static_cast<unsigned char>(bytes_of_[at_ + k]);
+    at_ += size;
+    return true;
+  }
+
   std::string_view bytes_of_;
-  google::protobuf::io::CodedInputStream input_;
+  size_t at_ = 0;
   bool ok_ = true;
   int number_ = 0;
   WireType type_ = WireType::WIRETYPE_VARINT;

@@ -291,7 +291,7 @@ TEST_F(BackupTest, PolicySettings) {
       {.name = "a count below int64's least, refused at its place",
        .args = Backup({"policy", "update", "policy-1", "--settings-from-file", below}),
        .exit_code = 1,
-       .err_contains = "ERROR: the value -9223372036854775809 at line 1, column 36 of settings file '" + below +
+       .err_contains = "ERROR: the value -9223372036854775809 at line 1, column 36 of --settings-from-file file '" + below +
                        "' is outside the range of a 64-bit integer, -9223372036854775808 to 9223372036854775807\n",
        .calls = {}},
       {.name = "a file and a setter",

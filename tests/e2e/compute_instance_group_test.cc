@@ -330,6 +330,23 @@ TEST_F(ComputeInstanceGroupTest, CreateAndUpdateFromFile) {
   }
   const std::string merge_chain =
       WriteFile(dir_, "merge-chain.yaml", chain + "instance_template:\n  metadata:\n    <<: *m299\n");
+  // 1,200 disks, each merging the one before and overriding what it merges:
+  // the document resolves to a list as long as its text.
+  std::string disks = "name: web-group\ninstance_template:\n  secondary_disk_specs:\n    - &d0 {name: n0}\n";
+  for (int i = 1; i < 1200; ++i) {
+    disks += "    - &d" + std::to_string(i) + " {<<: *d" + std::to_string(i - 1) + ", name: n" + std::to_string(i) +
+             ", disk_id: x" + std::to_string(i) + "}\n";
+  }
+  const std::string disk_chain = WriteFile(dir_, "disk-chain.yaml", disks);
+  // Metadata that merges a chain of 20,000 mappings 20,000 times, the first
+  // holding the key: each mapping of the text is walked once.
+  std::string long_chain = "chain:\n  - &c0 {ssh-keys: " + private_key + "}\n";
+  for (int i = 1; i < 20000; ++i) {
+    long_chain += "  - &c" + std::to_string(i) + " {<<: *c" + std::to_string(i - 1) + ", k: 1}\n";
+  }
+  long_chain += "instance_template:\n  metadata: {<<: [*c19999";
+  for (int i = 1; i < 20000; ++i) long_chain += ", *c19999";
+  const std::string merged_often = WriteFile(dir_, "merged-often.yaml", long_chain + "]}\n");
   // A case of a file refused for the private key it resolves to, nothing sent.
   auto refused = [](std::string name, std::vector<std::string> args, const std::string& path) {
     args.insert(args.end(), {"--file", path});
@@ -443,6 +460,11 @@ TEST_F(ComputeInstanceGroupTest, CreateAndUpdateFromFile) {
            .err_contains = "ERROR: file \"" + aliases_over_documents +
                            "\": invalid YAML at line 8, column 1745: aliases expand to more than 64 MiB\n",
            .calls = {}},
+          {.name = "a chain of 1,200 disks each overriding what it merges is read",
+           .args = Groups({"create", "--file", disk_chain, "--async"}),
+           .out_contains = "done: true",
+           .check_calls = false},
+          refused("a chain of 20,000 merged 20,000 times", {"create"}, merged_often),
           refused("explicit metadata holding a merged private key replaces a merged public one", {"create"},
                   explicit_over_merged),
           refused("a merged private key that an explicit public one replaces", {"create"}, merged_overridden),

@@ -280,6 +280,17 @@ TEST_F(ConfigE2ETest, StrictFileAndSafeNames) {
   EXPECT_EQ(File().find("../../x"), std::string::npos) << File();
 }
 
+// A text of lines that a tab leads is written so that the file reads back,
+// as a value and as a profile's name.
+TEST_F(ConfigE2ETest, ATabLedTextOfLinesReadsBack) {
+  const std::string text = "\ta\nb";
+  Ok({"config", "set", "cloud-id", text}, "");
+  Ok({"config", "get", "cloud-id"}, text + "\n");
+  Ok({"config", "profile", "create", text}, "Profile '" + text + "' created and activated\n");
+  Ok({"config", "profile", "list"}, text + " ACTIVE\ndefault\n");
+  Ok({"config", "profile", "get", "default"}, "cloud-id: \"\\ta\\nb\"\n");
+}
+
 // A hand-written profiles file is read as YAML reads it, in every form: a
 // comment ends at every line break YAML knows, holds no byte a YAML text
 // cannot hold, a key's ':' stands within 1024 characters of its start, and

@@ -1,6 +1,6 @@
 // What a command writes as it received it (a serial console's output, an API
 // gateway's specification, a desktop's connection file, a function's reply,
-// a stored profile value) on a terminal: every control the text brings shown as an escape,
+// a stored profile value or name) on a terminal: every control the text brings shown as an escape,
 // whether or not the logs hide the field it came in.
 #include <gtest/gtest.h>
 
@@ -93,7 +93,8 @@ class ReceivedOnTerminalTest : public ::testing::Test {
     std::ofstream(home_ + "/.config/zarvok-cloud/config.yaml")
         << "current: default\nprofiles:\n  default:\n"
            "    token: \"\\e[31mRED\\e]0;T\\a\\rToKeNoFtHePrOfIlE1\"\n"
-           "    folder-id: \"\\e[31mRED\\e]0;T\\a\\rover\"\n";
+           "    folder-id: \"\\e[31mRED\\e]0;T\\a\\rover\"\n"
+           "  \"\\e[31mRED\\e]0;T\\a\\rover\": {}\n";
     ciphertext_ = home_ + "/sealed";
     std::ofstream(ciphertext_) << "sealed";
   }
@@ -131,6 +132,7 @@ TEST_F(ReceivedOnTerminalTest, ControlsAreShownAsEscapes) {
        kShown},
       {"a stored value", {"config", "get", "folder-id"}, std::string(kShown) + "\r\n"},
       {"a stored secret", {"config", "get", "token"}, "\\x1b[31mRED\\x1b]0;T\\x07\\x0dToKeNoFtHePrOfIlE1\r\n"},
+      {"a stored profile's name", {"config", "profile", "list"}, std::string(kShown) + "\r\ndefault ACTIVE\r\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -148,6 +150,7 @@ TEST_F(ReceivedOnTerminalTest, APipeGetsTheBytes) {
       {{"compute", "instance", "get-serial-port-output", "--id", "instance-1"}, std::string(kPeerText) + "\n"},
       {{"serverless", "function", "invoke", "fn1"}, std::string(kPeerText) + "\u00e9\n"},
       {{"config", "get", "folder-id"}, std::string(kPeerText) + "\n"},
+      {{"config", "profile", "list"}, std::string(kPeerText) + "\ndefault ACTIVE\n"},
   };
   for (const auto& [row, out] : rows) {
     SCOPED_TRACE(row[0]);

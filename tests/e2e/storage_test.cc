@@ -319,6 +319,12 @@ TEST_F(StorageTest, Update) {
   auto expiring = [](const std::string& days) {
     return R"({"lifecycle_rules":[{"id":"r1","enabled":true,"expiration":{"days":)" + days + "}}]}";
   };
+  const std::string not_utf8 = dir + "/not-utf8.json";
+  std::ofstream(not_utf8) << "{\"version\": \"\xff\"}";
+  const std::string twice = dir + "/twice.json";
+  std::ofstream(twice) << R"({"index": "a.html", "index": "b.html"})";
+  const std::string open_object = dir + "/open.json";
+  std::ofstream(open_object) << R"({"lifecycle_rules": [)";
   const std::string rounded = dir + "/rounded.json";
   std::ofstream(rounded) << expiring("9007199254740993.0");
   RunCases(
@@ -373,7 +379,7 @@ TEST_F(StorageTest, Update) {
           {.name = "a null rule is refused at its place, and nothing is sent",
            .args = Bucket({"update", "photos", "--lifecycle-rules", R"({"lifecycle_rules":[{"id":"a"},null]})"}),
            .exit_code = 1,
-           .err_contains = "ERROR: the value at line 1, column 32 of the lifecycle rules is null, which is not allowed "
+           .err_contains = "ERROR: the value at line 1, column 32 of --lifecycle-rules is null, which is not allowed "
                            "to be used as an element in a repeated field\n",
            .calls = {}},
           {.name = "a field the settings do not have is the reader's error, and nothing is sent",
@@ -384,26 +390,26 @@ TEST_F(StorageTest, Update) {
           {.name = "a lone surrogate inside a private key in the policy is told by its place alone",
            .args = Bucket({"update", "photos", "--policy-from-file", key_policy}),
            .exit_code = 1,
-           .err_contains = "the policy: not valid JSON at line 2, column 65\n",
+           .err_contains = "ERROR: --policy-from-file file '" + key_policy + "': not valid JSON at line 2, column 65\n",
            .calls = {},
            .secrets = {{"key body", key_before.substr(4)}, {"key body", key_after.substr(0, 14)}}},
           {.name = "two commas before a NUL in the lifecycle rules: the commas",
            .args = Bucket({"update", "photos", "--lifecycle-rules-from-file", commas}),
            .exit_code = 1,
-           .err_contains = "the lifecycle rules: not valid JSON at line 1, column 22\n",
+           .err_contains = "ERROR: --lifecycle-rules-from-file file '" + commas + "': not valid JSON at line 1, column 22\n",
            .calls = {}},
           // A number of days is read from its text: refused outside its
           // range, sent as written where a double would round it.
           {.name = "days below int64's least",
            .args = Bucket({"update", "photos", "--lifecycle-rules", expiring("-9223372036854775809")}),
            .exit_code = 1,
-           .err_contains = "ERROR: the value -9223372036854775809 at line 1, column 68 of the lifecycle rules is "
+           .err_contains = "ERROR: the value -9223372036854775809 at line 1, column 68 of --lifecycle-rules is "
                            "outside the range of a 64-bit integer, -9223372036854775808 to 9223372036854775807\n",
            .calls = {}},
           {.name = "days with a fraction",
            .args = Bucket({"update", "photos", "--lifecycle-rules", expiring("1.5")}),
            .exit_code = 1,
-           .err_contains = "ERROR: the value 1.5 at line 1, column 68 of the lifecycle rules is not a whole number, "
+           .err_contains = "ERROR: the value 1.5 at line 1, column 68 of --lifecycle-rules is not a whole number, "
                            "where a 64-bit integer goes\n",
            .calls = {}},
           {.name = "days a double would round, from a file",
@@ -412,6 +418,30 @@ TEST_F(StorageTest, Update) {
            .calls = {{"BucketService/Update",
                       R"({"name":"photos","update_mask":"lifecycleRules","lifecycle_rules":[{"id":"r1",)"
                       R"("enabled":true,"expiration":{"days":"9007199254740993"}}]})"}}},
+          // Each refusal names the flag, and the file it names.
+          {.name = "a policy file holding a byte that is not UTF-8",
+           .args = Bucket({"update", "photos", "--policy-from-file", not_utf8}),
+           .exit_code = 1,
+           .err_contains = "ERROR: --policy-from-file file '" + not_utf8 +
+                           "' is not valid UTF-8: byte 0xFF at line 1, column 14\n",
+           .calls = {}},
+          {.name = "a policy holding a byte that is not UTF-8",
+           .args = Bucket({"update", "photos", "--policy", "{\"version\": \"\xff\"}"}),
+           .exit_code = 1,
+           .err_contains = "ERROR: value of --policy is not valid UTF-8\n",
+           .calls = {}},
+          {.name = "a website settings file holding a key twice",
+           .args = Bucket({"update", "photos", "--website-settings-from-file", twice}),
+           .exit_code = 1,
+           .err_contains = "ERROR: the key \"index\" at line 1, column 21 of --website-settings-from-file file '" +
+                           twice + "' is given a second time\n",
+           .calls = {}},
+          {.name = "a lifecycle rules file that ends inside its object",
+           .args = Bucket({"update", "photos", "--lifecycle-rules-from-file", open_object}),
+           .exit_code = 1,
+           .err_contains = "ERROR: --lifecycle-rules-from-file file '" + open_object +
+                           "': not valid JSON at line 1, column 22\n",
+           .calls = {}},
           {.name = "an unreadable file",
            .args = Bucket({"update", "photos", "--lifecycle-rules-from-file", dir + "/missing.json"}),
            .exit_code = 1,

@@ -264,6 +264,10 @@ Analysis Analyze(Bytes value) {
   }
   a.multiline = line_breaks;
   a.flow_plain_allowed = a.block_plain_allowed = a.single_quoted_allowed = a.block_allowed = true;
+  // A block's indentation is read from its first line, unless an indicator
+  // gives it (the block starts with a blank or a break, WriteLiteral); a
+  // reader refuses a tab where it looks for those spaces.
+  if (value[0] == '\t') a.block_allowed = false;
   if (leading_space || leading_break || trailing_space || trailing_break) {
     a.flow_plain_allowed = a.block_plain_allowed = false;
   }
@@ -659,7 +663,12 @@ void BlockEmitter::WriteDoubleQuoted(Bytes value) {
 void BlockEmitter::WriteLiteral(Bytes value) {
   WriteIndicator("|", true, false, false);
   if (IsSpace(value, 0) || IsBreak(value, 0)) {
-    WriteIndicator(std::string(1, static_cast<char>('0' + best_indent_)), false, false, false);
+    // The indent of the block's lines past that of the node it stands in
+    // (a sequence's items stand two past the sequence); at the top, past
+    // none.
+    const int parent = indents_.empty() ? -1 : indents_.back();
+    const int indicator = parent < 0 ? indent_ : indent_ - parent;
+    WriteIndicator(std::string(1, static_cast<char>('0' + indicator)), false, false, false);
   }
   std::string chomp;
   if (value.empty()) {

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "api/pkg/yamlutil/lookup.h"
@@ -179,42 +181,67 @@ class Anchors {
 // node, what it stands for once its aliases are expanded (the bytes of the
 // nodes and texts a walk of it builds, and its levels of nesting); nothing
 // of the document is kept. The bytes that aliases add are counted into
-// `alias_bytes`, which the documents of one text share. A document
-// `written_back` whole is walked as it is written, a merge key's value a
-// level like any other: its levels are those it is written back with.
+// `alias_bytes`, which the documents of one text share. A document read is
+// walked as its readers resolve it (ForEachResolvedPair): a mapping that a
+// merge key names adds the pairs it gives, those whose key the mapping and
+// the merges before do not give, and an alias there counts those alone. A
+// document `written_back` whole is walked as it is written, a merge key's
+// value a value like any other, its aliases expanded whole: its levels and
+// bytes are those it is written back with.
 class Bounds {
  public:
   Bounds(int64_t& alias_bytes, bool written_back) : alias_bytes_(alias_bytes), written_back_(written_back) {}
 
   void Leaf(Place place, uint32_t anchor, const Node& node) {
     const Size size{.bytes = static_cast<int64_t>(sizeof(Node) + node.value().size()), .merge_key = IsMergeKey(node)};
-    Remember(anchor, size, false);
-    Add(place, size);
+    Remember(anchor, size, false, nullptr);
+    Add(place, size, &node.value());
   }
   void Alias(Place place, uint32_t anchor) {
     if (anchors_[anchor].open) {
       // A node holding an alias of itself would be endless once walked.
       throw BoundExceeded(place, "alias refers to a node that contains it");
     }
-    const Size named = anchors_[anchor].size;
-    alias_bytes_ += named.bytes;
-    if (alias_bytes_ > kMaxAliasBytes) {
-      throw BoundExceeded(place, "aliases expand to more than " + std::to_string(kMaxAliasBytes >> 20) + " MiB");
+    const Anchored& named = anchors_[anchor];
+    if (named.pairs != nullptr && Lends()) {
+      // A mapping lent to the mapping of a merge key: what it gives is
+      // counted when that mapping ends.
+      Lend({.pairs = named.pairs, .place = place, .aliased = true});
+    } else {
+      Count(place, named.size.bytes);
     }
-    Add(place, named);
+    Add(place, named.size, nullptr);
   }
   // Every mapping and sequence open in the text is a level, whatever key
   // it is the value of: the tree is built no deeper than the bound.
   void Open(Place place, uint32_t anchor, Node::Kind kind) {
-    Remember(anchor, Size{}, true);
-    open_.push_back({anchor, place, Size{.levels = 1, .kind = kind}, Level() + 1 - Lift(kind)});
+    Remember(anchor, Size{}, true, nullptr);
+    const bool lent = Lends();
+    const bool merge_list = kind == Node::Kind::kSequence && !open_.empty() && Merging(open_.back());
+    open_.push_back({.anchor = anchor,
+                     .place = place,
+                     .size = Size{.levels = 1, .kind = kind},
+                     .level = Level() + 1 - Lift(kind),
+                     .records = records_.size(),
+                     .lent = lent,
+                     .merge_list = merge_list});
     if (open_.size() > static_cast<size_t>(pkg::protojson::kMaxNesting)) TooDeep(place);
   }
   void Close() {
-    Container done = open_.back();
+    Container done = std::move(open_.back());
     open_.pop_back();
-    Remember(done.anchor, done.size, false);
-    Add(done.place, done.size);
+    std::shared_ptr<const Pairs> pairs;
+    if (!written_back_ && done.size.kind == Node::Kind::kMapping) pairs = Resolve(done);
+    records_.resize(done.records);
+    Remember(done.anchor, done.size, false, pairs);
+    if (done.lent && !open_.empty()) {
+      if (pairs != nullptr) {
+        Lend({.pairs = pairs, .place = done.place});
+      } else if (done.merge_list) {
+        for (Source& source : done.sources) Lend(std::move(source));
+      }
+    }
+    Add(done.place, done.size, nullptr);
   }
 
  private:
@@ -228,6 +255,22 @@ class Bounds {
     Node::Kind kind = Node::Kind::kScalar;
     bool merge_key = false;  // a scalar's: it is a merge key where it is a key
   };
+  // A pair of a mapping as its readers resolve it: its key's text (for a
+  // scalar key, which a pair of the mapping or of a merge before takes),
+  // and the bytes of its key and value.
+  struct Pair {
+    std::string key;
+    bool scalar = false;
+    int64_t bytes = 0;
+  };
+  using Pairs = std::vector<Pair>;
+  // A mapping lent to the mapping of a merge key, in the order of the text.
+  struct Source {
+    std::shared_ptr<const Pairs> pairs;
+    Place place;
+    bool aliased = false;  // named by an alias, whose pairs it gives are counted
+    int merge_key = 0;     // of the mapping's merge keys, the one it stands under
+  };
   struct Container {
     uint32_t anchor;
     Place place;
@@ -236,47 +279,139 @@ class Bounds {
     // mapping that a merge key names stands at the level of the mapping it
     // lends its pairs to.
     int level;
+    // A mapping's own pairs are records_ from here, while it is open.
+    size_t records;
+    // Whether it stands where a merge key lends it (or its items).
+    bool lent = false;
+    // A sequence's: whether it is the value of a merge key.
+    bool merge_list = false;
     // A mapping's: whether its next node is a value, and that of a merge key.
     bool value_next = false;
     bool merging = false;
+    int merge_keys = 0;
+    // A mapping's: the text of its key waiting for its value, and its bytes.
+    std::optional<std::string> key;
+    int64_t key_bytes = 0;
+    // What the merge keys of a mapping, or the items of a merge key's list,
+    // lend.
+    std::vector<Source> sources;
   };
   struct Anchored {
     Size size;
     bool open = false;  // its end is still to come
+    std::shared_ptr<const Pairs> pairs;  // a mapping's, as its readers resolve it
   };
 
   // The level of the innermost open container; 0 outside them.
   int Level() const { return open_.empty() ? 0 : open_.back().level; }
+
+  static bool Merging(const Container& c) { return c.size.kind == Node::Kind::kMapping && c.value_next && c.merging; }
+
+  // Whether a mapping standing next in the open container is lent to a
+  // merge: as a merge key's value, or as an item of its list.
+  bool Lends() const {
+    if (written_back_ || open_.empty()) return false;
+    return Merging(open_.back()) || open_.back().merge_list;
+  }
 
   // The levels of what its keys mean that a node of this kind standing next
   // in the open container adds less than it holds: a mapping that a merge
   // key names lends its pairs to the mapping of the key, at that mapping's
   // level, as the mappings of a list there lend theirs.
   int Lift(Node::Kind kind) const {
-    if (written_back_ || open_.empty() || !open_.back().value_next || !open_.back().merging) return 0;
+    if (written_back_ || open_.empty() || !Merging(open_.back())) return 0;
     return kind == Node::Kind::kMapping ? 1 : kind == Node::Kind::kSequence ? 2 : 0;
   }
 
-  // Adds a finished node to the container it stands in. What an alias
-  // names stands for the levels of what its keys mean below that
-  // container's.
-  void Add(Place place, const Size& child) {
+  // A mapping lent to the open container: to the mapping under its last
+  // merge key, or to the list of mappings it names.
+  void Lend(Source source) {
+    Container& to = open_.back();
+    source.merge_key = to.merge_keys;
+    to.sources.push_back(std::move(source));
+  }
+
+  // Counts bytes that aliases add.
+  void Count(Place place, int64_t bytes) {
+    alias_bytes_ += bytes;
+    if (alias_bytes_ > kMaxAliasBytes) {
+      throw BoundExceeded(place, "aliases expand to more than " + std::to_string(kMaxAliasBytes >> 20) + " MiB");
+    }
+  }
+
+  // Adds a finished node to the container it stands in; `key` is a
+  // scalar's text. What an alias names stands for the levels of what its
+  // keys mean below that container's. A merge key's value adds what it
+  // lends when the mapping ends (Resolve), but where it is written back.
+  void Add(Place place, const Size& child, const std::string* key) {
     const int below = std::max(0, child.levels - Lift(child.kind));
     if (Level() + below > pkg::protojson::kMaxNesting) TooDeep(place);
     if (open_.empty()) return;
     Container* parent = &open_.back();
-    parent->size.bytes += child.bytes;
     parent->size.levels = std::max(parent->size.levels, below + 1);
-    if (parent->size.kind == Node::Kind::kMapping) {
-      if (!parent->value_next) parent->merging = child.merge_key;
-      parent->value_next = !parent->value_next;
+    if (parent->size.kind != Node::Kind::kMapping) {
+      parent->size.bytes += child.bytes;
+      return;
     }
+    if (!parent->value_next) {
+      parent->merging = child.merge_key;
+      parent->merge_keys += child.merge_key ? 1 : 0;
+      parent->value_next = true;
+      parent->size.bytes += child.bytes;
+      if (!written_back_ && !child.merge_key) {
+        parent->key = key != nullptr ? std::optional<std::string>(*key) : std::nullopt;
+        parent->key_bytes = child.bytes;
+      }
+      return;
+    }
+    parent->value_next = false;
+    if (written_back_ || !parent->merging) parent->size.bytes += child.bytes;
+    if (written_back_ || parent->merging) return;
+    const bool scalar = parent->key.has_value();
+    records_.push_back({.key = scalar ? std::move(*parent->key) : std::string(),
+                        .scalar = scalar,
+                        .bytes = parent->key_bytes + child.bytes});
   }
 
-  void Remember(uint32_t anchor, const Size& size, bool open) {
+  // The pairs of a mapping that ends as its readers resolve them
+  // (MergeResolver::Merge): its own, then those the mappings its merge keys
+  // lend give, the last key's first, each key taken once; their bytes are
+  // added to the mapping's, and counted where an alias lends them. Kept
+  // where an alias or a merge may use them.
+  std::shared_ptr<const Pairs> Resolve(Container& done) {
+    const bool kept = done.anchor != kNoAnchor || done.lent;
+    if (done.sources.empty() && !kept) return nullptr;
+    std::stable_sort(done.sources.begin(), done.sources.end(),
+                     [](const Source& a, const Source& b) { return a.merge_key > b.merge_key; });
+    std::unordered_set<std::string_view> taken;
+    for (size_t i = done.records; i < records_.size(); ++i) {
+      if (records_[i].scalar) taken.insert(records_[i].key);
+    }
+    Pairs given;
+    std::vector<std::string_view> these;
+    for (size_t n = 0; n < done.sources.size(); ++n) {
+      const Source& source = done.sources[n];
+      for (const Pair& pair : *source.pairs) {
+        if (pair.scalar && taken.contains(pair.key)) continue;
+        if (source.aliased) Count(source.place, pair.bytes);
+        done.size.bytes += pair.bytes;
+        given.push_back(pair);
+        if (pair.scalar) these.push_back(pair.key);
+      }
+      if (n + 1 < done.sources.size()) taken.insert(these.begin(), these.end());
+      these.clear();
+    }
+    if (!kept) return nullptr;
+    auto pairs = std::make_shared<Pairs>(std::make_move_iterator(records_.begin() + done.records),
+                                         std::make_move_iterator(records_.end()));
+    pairs->insert(pairs->end(), std::make_move_iterator(given.begin()), std::make_move_iterator(given.end()));
+    return pairs;
+  }
+
+  void Remember(uint32_t anchor, const Size& size, bool open, std::shared_ptr<const Pairs> pairs) {
     if (anchor == kNoAnchor) return;
     if (anchors_.size() <= anchor) anchors_.resize(anchor + 1);
-    anchors_[anchor] = {size, open};
+    anchors_[anchor] = {size, open, std::move(pairs)};
   }
 
   [[noreturn]] static void TooDeep(Place place) {
@@ -286,6 +421,8 @@ class Bounds {
 
   std::vector<Container> open_;
   std::vector<Anchored> anchors_;
+  // The pairs of the open mappings, innermost last.
+  Pairs records_;
   int64_t& alias_bytes_;
   const bool written_back_;
 };

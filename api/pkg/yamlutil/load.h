@@ -26,7 +26,11 @@ namespace api::yamlutil {
 
 // The most bytes that the aliases of one text may add to a walk of its
 // documents' trees, all of them together: each use of an alias counts the
-// nodes (sizeof(Node) each) and the texts of what it names. The trees
+// nodes (sizeof(Node) each) and the texts of what it names, as the trees'
+// readers resolve it (ForEachResolvedPair), and where it names a mapping
+// that a merge key lends, the pairs that this gives: those whose keys
+// neither the mapping nor a merge before gives. A tree written back whole
+// (Later::kRefused) counts each alias expanded as it is written. The trees
 // themselves share what an alias names (Node::Share); the bound keeps what
 // a reader builds of them, its JSON text or a message, in proportion too.
 inline constexpr int64_t kMaxAliasBytes = int64_t{64} << 20;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "api/pkg/yamlutil/doc_value.h"
 #include "api/pkg/yamlutil/parse.h"
 #include "pkg/strutil/quote.h"
@@ -92,6 +95,8 @@ TEST(JSONToYAMLTest, StringQuoting) {
       {R"({"v":"ends\n"})", "v: |\n  ends\n"},
       {R"({"v":"a\n\nb"})", "v: |-\n  a\n\n  b\n"},
       {R"({"v":" x\ny"})", "v: |2-\n   x\n  y\n"},
+      // A block's first line tells its indent, where no tab may stand.
+      {R"({"v":"\tx\ny"})", "v: \"\\tx\\ny\"\n"},
       {R"({"v":"x \ny"})", "v: \"x \\ny\"\n"},  // a blank before the break forbids the block
       {R"({"true":1,"":2," k":3})", "\"true\": 1\n\"\": 2\n' k': 3\n"},
       {R"({"k\nl":1})", "? |-\n  k\n  l\n: 1\n"},
@@ -269,6 +274,52 @@ TEST(EmitYAMLTest, EscapedTextReadsBack) {
     EXPECT_EQ(back->Find("v")->value(), text) << yaml;
     ASSERT_EQ(back->Find("l")->content().size(), 1u);
     EXPECT_EQ(back->Find("l")->content()[0].value(), text) << yaml;
+  }
+}
+
+// Every text of up to four characters of those that choose a form reads
+// back through the reader as the same text, wherever it stands: as a value,
+// an item, the document itself, a key and a value in an item, at either
+// indent the tool writes.
+TEST(EmitYAMLTest, EveryShortTextReadsBack) {
+  const std::vector<std::string> alphabet = {"a", " ", "\t", "\n", "\r", "#", ":", "-", "'", "\"", "\xc2\x85"};
+  std::vector<std::string> texts = {""};
+  for (size_t from = 0, length = 0; length < 4; ++length) {
+    const size_t to = texts.size();
+    for (size_t i = from; i < to; ++i) {
+      for (const std::string& c : alphabet) texts.push_back(texts[i] + c);
+    }
+    from = to;
+  }
+  const auto text_of = [](const Node& node) {
+    return node.kind() == Node::Kind::kScalar && ScalarValue(node).kind == pkg::protojson::DocValue::Kind::kText
+               ? std::optional<std::string>(node.value())
+               : std::nullopt;
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(pkg::strutil::Quote(text));
+    const Node value = Node::String(text);
+    struct Place {
+      Node doc;
+      std::function<const Node&(const Node&)> read;
+    } places[] = {
+        {Node::Map().Add("v", value), [](const Node& d) -> const Node& { return d.content()[1]; }},
+        {Node::Seq().Append(value), [](const Node& d) -> const Node& { return d.content()[0]; }},
+        {value, [](const Node& d) -> const Node& { return d; }},
+        {Node::Map().Add(value, Node::Int(1)), [](const Node& d) -> const Node& { return d.content()[0]; }},
+        {Node::Seq().Append(Node::Map().Add("v", value)),
+         [](const Node& d) -> const Node& { return d.content()[0].content()[1]; }},
+    };
+    for (const Place& place : places) {
+      for (int indent : {2, 4}) {
+        const std::string yaml = EmitYAML(place.doc, {.indent = indent});
+        auto back = ParseYAML(yaml);
+        ASSERT_TRUE(back.ok()) << yaml << "\n" << back.error()->Text();
+        ASSERT_EQ(back->kind(), place.doc.kind()) << yaml;
+        ASSERT_FALSE(back->kind() != Node::Kind::kScalar && back->content().empty()) << yaml;
+        EXPECT_EQ(text_of(place.read(*back)), text) << yaml;
+      }
+    }
   }
 }
 

@@ -250,6 +250,21 @@ TEST(ParseYAMLTest, BoundsCountWhatANodeHolds) {
     const std::string before = "*m" + std::to_string(i - 1);
     chain += "m" + n + ": &m" + n + " {<<: " + (i % 2 == 0 ? before : "[" + before + "]") + ", k" + n + ": 1}\n";
   }
+  // A list of links that each merge the one before, by each form of merge,
+  // giving again the keys they merge, or adding keys of their own, whose
+  // resolved document is the square of the list's length.
+  const auto links = [](int n, bool adding) {
+    std::string text = "- &d0 {name: n0, disk_id: x0}\n";
+    for (int i = 1; i < n; ++i) {
+      const std::string at = std::to_string(i), before = "*d" + std::to_string(i - 1);
+      const std::string own = adding ? "k" + at + ": v" : "name: n" + at + ", disk_id: x" + at;
+      text += "- &d" + at +
+              (i % 3 == 0   ? " {<<: " + before + ", " + own + "}\n"
+               : i % 3 == 1 ? " {" + own + ", <<: " + before + "}\n"
+                            : " {<<: [" + before + ", *d0], " + own + "}\n");
+    }
+    return text;
+  };
   // 254 lists in a mapping at the second level: as deep as may be.
   const std::string deepest = "a: &a {k: " + std::string(254, '[') + std::string(254, ']') + "}\n";
   // Mappings that merge keys name, or lists of them, written one in another.
@@ -269,6 +284,9 @@ TEST(ParseYAMLTest, BoundsCountWhatANodeHolds) {
       {"the 64th alias of a 1 MiB text", long_text,
        "invalid YAML at line 2, column 257: aliases expand to more than 64 MiB"},
       {"a chain of 300 merges", chain, ""},
+      {"3,000 links each giving again the keys it merges", links(3000, false), ""},
+      {"3,000 links each adding a key", links(3000, true),
+       "invalid YAML at line 1257, column 16: aliases expand to more than 64 MiB"},
       // Written back, the chain would nest as deep as it is long.
       {"a chain of 300 merges in a file written back whole", chain,
        "invalid YAML at line 171, column 18: document nested deeper than 256 levels", Later::kRefused},

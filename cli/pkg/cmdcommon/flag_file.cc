@@ -6,6 +6,7 @@
 
 #include "cli/pkg/cmdcommon/request_loader.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
+#include "pkg/cmdline/flag.h"
 #include "pkg/genutil/validate.h"
 #include "pkg/logutil/private_key.h"
 
@@ -30,6 +31,15 @@ fendral::errors::Error CheckFlagFileText(const FlagFile& file, std::string_view 
   const std::string what = FlagFileName(file);
   ORU_RETURN_IF_ERROR(CheckFileContent(what, file.fills, data));
   return CheckFileText(what, data, file.fills);
+}
+
+fendral::errors::Error ReadFlagJSON(const FlagFile& given, std::string_view text, google::protobuf::Message* out,
+                                    int level) {
+  if (given.path.empty()) {
+    return ReadJSONMessage(text, out, fmt::format("--{}", given.flag), level,
+                           [&given] { return framework::clierrors::New(pkg::cmdline::NotUTF8ValueText(given.flag)); });
+  }
+  return ReadJSONMessage(text, out, FlagFileName(given), level, [&] { return CheckFlagFileText(given, text); });
 }
 
 }  // namespace cli::cmdcommon

@@ -1,6 +1,6 @@
 // A file that a flag names, whose text fills a request field, and the one
 // refusal of such a text that is not UTF-8 or that its field does not take,
-// which names the flag and the file.
+// which names the flag and the file; and the reading of a flag's JSON text.
 //
 //   ORU_RETURN_IF_ERROR(CheckFlagFileText({.flag = "chain", .path = path, .fills = field}, text));
 #pragma once
@@ -12,6 +12,7 @@
 
 namespace google::protobuf {
 class FieldDescriptor;
+class Message;
 }
 
 namespace cli::cmdcommon {
@@ -47,5 +48,14 @@ fendral::errors::Error CheckFileContent(const std::string& what, const google::p
 // valid UTF-8 at line 1, column 4". Such a text is a secret of the run from
 // then on.
 fendral::errors::Error CheckFlagFileText(const FlagFile& file, std::string_view data);
+
+// The JSON text that a flag gives as its value (`given.path` empty) or that
+// the file it names holds, read into `out` at `level` (ReadJSONMessage):
+// each refusal names the flag, "--policy: not valid JSON at line 1, column
+// 7", and the file, "the key "a" at line 1, column 10 of --policy-from-file
+// file 'p.json' is given a second time"; bytes that are not UTF-8 as
+// CheckFlagFileText names them in a file, in a value as NotUTF8ValueText.
+fendral::errors::Error ReadFlagJSON(const FlagFile& given, std::string_view text, google::protobuf::Message* out,
+                                    int level = 0);
 
 }  // namespace cli::cmdcommon

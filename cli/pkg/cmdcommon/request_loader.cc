@@ -12,6 +12,7 @@
 #include "pkg/genutil/utf8.h"
 #include "pkg/logutil/hide_message.h"
 #include "pkg/logutil/hider.h"
+#include "pkg/protojson/json_text.h"
 #include "pkg/protojson/message_reader.h"
 #include "pkg/protojson/utf8.h"
 #include "pkg/strutil/quoting_error.h"
@@ -103,12 +104,16 @@ Error ReadJSONMessage(std::string_view text, google::protobuf::Message* out, std
   return err;
 }
 
-pkg::protojson::StructRead ReadJSONStruct(std::string_view text, google::protobuf::Struct* out, std::string_view what,
-                                          int level) {
-  pkg::protojson::StructRead read = pkg::protojson::ReadJsonStruct(text, out, what, level);
-  read.refused = AsUserError(read.refused);
+Error ReadJSONMessage(std::string_view text, google::protobuf::Message* out, std::string_view what, int level,
+                      const std::function<Error()>& not_utf8) {
+  pkg::protojson::JsonRead read = pkg::protojson::ReadJson(text, out, what, level);
   pkg::logutil::RegisterMaskedSecrets(*out);
-  return read;
+  if (!read.not_json) return AsUserError(read.refused);
+  if (fendral::errors::As<pkg::protojson::NotUTF8Error>(read.not_json) != nullptr) {
+    if (Error named = not_utf8()) return named;
+  }
+  return cli::framework::clierrors::New(
+      fmt::format("{}: {}", what, pkg::protojson::JsonFaultText(text, read.not_json)));
 }
 
 void RequestLoader::BindFlags(pkg::cmdline::FlagSet& fs, std::string_view usage) {

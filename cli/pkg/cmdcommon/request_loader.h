@@ -8,6 +8,7 @@
 //   ORU_RETURN_IF_ERROR(loader_.LoadRequest(&request));
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,11 +93,13 @@ fendral::errors::Error ReadMessage(pkg::protojson::Document&& doc, google::proto
                                    std::string_view what, int level = 0);
 fendral::errors::Error ReadJSONMessage(std::string_view text, google::protobuf::Message* out, std::string_view what,
                                        int level = 0);
-// The same of a JSON text read into a Struct (pkg::protojson::ReadJsonStruct),
-// for a caller that tells a text that is not JSON (`not_json`) in its own
-// words; `refused` is the user error.
-pkg::protojson::StructRead ReadJSONStruct(std::string_view text, google::protobuf::Struct* out, std::string_view what,
-                                          int level = 0);
+// ReadJSONMessage of a text whose first fault, where it is a byte that is
+// not UTF-8, `not_utf8` refuses as the text's source names such bytes
+// (CheckFlagFileText for the file a flag names); where it gives none, and
+// for any other text that is not JSON, the refusal is "<what>: " and
+// pkg::protojson::JsonFaultText. A Struct is read as ReadJsonStruct holds it.
+fendral::errors::Error ReadJSONMessage(std::string_view text, google::protobuf::Message* out, std::string_view what,
+                                       int level, const std::function<fendral::errors::Error()>& not_utf8);
 
 // The user error that refuses the text of a file read whole when it is not
 // valid UTF-8, naming the file as `what` gives it ("request file 'r.yaml'")

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "cli/pkg/cmdcommon/request_loader.h"
+#include "cli/pkg/cmdcommon/flag_file.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 #include "cli/pkg/public/metadata/metadata.h"
 #include "pkg/protojson/printer.h"
@@ -37,7 +37,7 @@ void SetMaxAge(Settings& s, Interval::Type type, int64_t count) {
 fendral::errors::Result<Settings> LoadSettings(const std::string& path) {
   ORU_ASSIGN_OR_RETURN(std::string text, ::cli::metadata::LoadFileString(path, pkg::fs::InputKind::kData));
   Settings settings;
-  ORU_RETURN_IF_ERROR(cmdcommon::ReadJSONMessage(text, &settings, "settings file '" + path + "'"));
+  ORU_RETURN_IF_ERROR(cmdcommon::ReadFlagJSON({.flag = "settings-from-file", .path = path}, text, &settings));
   return settings;
 }
 

@@ -14,8 +14,10 @@ namespace cli::public_::backup {
 
 using Settings = ::zarvok::cloud::backup::v1::PolicySettings;
 
-// The file read strictly: fields the message lacks are refused. A file that
-// cannot be read is "unable to read file '<path>'" and the cause.
+// The file that --settings-from-file names, read strictly: fields the
+// message lacks are refused, each refusal naming the flag and the file
+// (cmdcommon::ReadFlagJSON). A file that cannot be read is "unable to read
+// file '<path>'" and the cause.
 fendral::errors::Result<Settings> LoadSettings(const std::string& path);
 
 // The sample settings as one compact JSON line.

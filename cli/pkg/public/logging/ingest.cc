@@ -49,20 +49,13 @@ bool GroupNamed(pkg::cmdline::FlagSet& fs, const framework::Args& args) {
 // its faults are named after `what`, where the text came from. Where the
 // text's first fault is a byte that is not UTF-8, `not_utf8` refuses it,
 // naming the same. The payload is held as its wire form
-// (cmdcommon::ReadJSONStruct): a large payload is sent, and logged, without
-// a message of each of its values.
+// (pkg::protojson::ReadJsonStruct): a large payload is sent, and logged,
+// without a message of each of its values.
 Error ParsePayload(const std::string& text, std::string_view what, const std::function<Error()>& not_utf8,
                    google::protobuf::Struct* payload) {
   // The request holds the entry, which holds the payload.
   constexpr int kPayloadLevel = 2;
-  pkg::protojson::StructRead read = cmdcommon::ReadJSONStruct(text, payload, what, kPayloadLevel);
-  if (read.not_json) {
-    if (fendral::errors::As<pkg::protojson::NotUTF8Error>(read.not_json) != nullptr) {
-      if (Error named = not_utf8()) return named;
-    }
-    return framework::clierrors::New(fmt::format("{}: {}", what, pkg::protojson::JsonFaultText(text, read.not_json)));
-  }
-  return read.refused;
+  return cmdcommon::ReadJSONMessage(text, payload, what, kPayloadLevel, not_utf8);
 }
 
 class LogIngest : public framework::BindRunner, public resourcecmd::Described {

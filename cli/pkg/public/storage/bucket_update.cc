@@ -10,6 +10,7 @@
 #include <google/protobuf/wrappers.pb.h>
 
 #include "cli/pkg/argname/arg_name.h"
+#include "cli/pkg/cmdcommon/flag_file.h"
 #include "cli/pkg/cmdcommon/request_loader.h"
 #include "cli/pkg/flags/binding.h"
 #include "cli/pkg/flags/enum_flags.h"
@@ -40,13 +41,23 @@ constexpr char kTagsUsage[] =
     "A list of tags KEY=VALUE pairs to add. For example, to add two tags named 'foo' and 'bar', both with the value "
     "'baz', use '--tags foo=baz,bar=baz'.";
 
-// JSON text from a flag, else from the file another flag names; nullopt
-// when neither was given.
-Result<std::optional<std::string>> TextOrFile(const std::string& text, const std::string& path) {
-  if (!text.empty()) return std::optional<std::string>(text);
-  if (path.empty()) return std::optional<std::string>();
+// The JSON text of a flag's value, else of the file that the flag beside it
+// names, read (cmdcommon::ReadFlagJSON) into the message that `out` gives,
+// which is asked for only then; the text of the request field `fills`.
+// False when neither was given.
+template <class Out>
+Result<bool> ReadJSONFlag(std::string_view flag, const std::string& text, std::string_view file_flag,
+                          const std::string& path, const char* fills, Out out, int level = 0) {
+  if (!text.empty()) {
+    ORU_RETURN_IF_ERROR(cmdcommon::ReadFlagJSON({.flag = flag}, text, out(), level));
+    return true;
+  }
+  if (path.empty()) return false;
   ORU_ASSIGN_OR_RETURN(std::string loaded, metadata::LoadFileString(path, pkg::fs::InputKind::kData));
-  return std::optional<std::string>(std::move(loaded));
+  const cmdcommon::FlagFile file = {
+      .flag = file_flag, .path = path, .fills = st::UpdateBucketRequest::descriptor()->FindFieldByName(fills)};
+  ORU_RETURN_IF_ERROR(cmdcommon::ReadFlagJSON(file, loaded, out(), level));
+  return true;
 }
 
 google::protobuf::Timestamp TimestampOf(pkg::clock::Time t) {
@@ -179,12 +190,11 @@ class BucketUpdate : public framework::BindRunner, public resourcecmd::Described
       ORU_ASSIGN_OR_RETURN(*request.mutable_acl(), ACLFromPredefined(acl_));
       mask->add_paths("acl");
     }
-    ORU_ASSIGN_OR_RETURN(auto policy, TextOrFile(policy_, policy_file_));
-    if (policy) {
-      // A field of the request: one level below it.
-      ORU_RETURN_IF_ERROR(cmdcommon::ReadJSONMessage(*policy, request.mutable_policy(), "the policy", 1));
-      mask->add_paths("policy");
-    }
+    // A field of the request: one level below it.
+    ORU_ASSIGN_OR_RETURN(bool policy, ReadJSONFlag(
+                                          "policy", policy_, "policy-from-file", policy_file_, "policy",
+                                          [&] { return request.mutable_policy(); }, 1));
+    if (policy) mask->add_paths("policy");
     if (versioning_ != st::VERSIONING_UNSPECIFIED) {
       request.set_versioning(versioning_);
       mask->add_paths("versioning");
@@ -202,18 +212,17 @@ class BucketUpdate : public framework::BindRunner, public resourcecmd::Described
       }
       mask->add_paths("tags");
     }
-    ORU_ASSIGN_OR_RETURN(auto website, TextOrFile(website_settings_, website_settings_file_));
-    if (website) {
-      ORU_RETURN_IF_ERROR(
-          cmdcommon::ReadJSONMessage(*website, request.mutable_website_settings(), "the website settings"));
-      mask->add_paths("website_settings");
-    } else if (remove_website_) {
+    ORU_ASSIGN_OR_RETURN(bool website, ReadJSONFlag("website-settings", website_settings_, "website-settings-from-file",
+                                                    website_settings_file_, "website_settings",
+                                                    [&] { return request.mutable_website_settings(); }));
+    if (website || remove_website_) {
       mask->add_paths("website_settings");
     }
-    ORU_ASSIGN_OR_RETURN(auto lifecycle, TextOrFile(lifecycle_rules_, lifecycle_rules_file_));
+    st::Bucket bucket;
+    ORU_ASSIGN_OR_RETURN(bool lifecycle,
+                         ReadJSONFlag("lifecycle-rules", lifecycle_rules_, "lifecycle-rules-from-file",
+                                      lifecycle_rules_file_, "lifecycle_rules", [&] { return &bucket; }));
     if (lifecycle) {
-      st::Bucket bucket;
-      ORU_RETURN_IF_ERROR(cmdcommon::ReadJSONMessage(*lifecycle, &bucket, "the lifecycle rules"));
       *request.mutable_lifecycle_rules() = bucket.lifecycle_rules();
       mask->add_paths("lifecycle_rules");
     } else if (remove_lifecycle_) {

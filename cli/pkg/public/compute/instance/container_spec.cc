@@ -125,10 +125,11 @@ class Reader {
   // The value of a key of a mapping as every reader of YAML in the tool
   // resolves it (api::yamlutil::ForEachResolvedPair): merge keys included,
   // the later where the key is given twice; null for none. A merged value
-  // that is not a mapping is refused.
+  // that is not a mapping is refused. Each mapping's merges are resolved
+  // once for the whole declaration, however many mappings merge it.
   const Node* Get(const Node& mapping, std::string_view key) {
     const Node* found = nullptr;
-    const Node* refused = api::yamlutil::ForEachResolvedPair(mapping, [&](const Node& k, const Node& value) {
+    const Node* refused = merges_.ForEach(mapping, [&](const Node& k, const Node& value) {
       if (k.kind() == Node::Kind::kScalar && k.value() == key) found = &value;
     });
     if (refused != nullptr && !err) {
@@ -231,6 +232,7 @@ class Reader {
   }
 
   std::string_view text_;
+  api::yamlutil::MergeResolver merges_;
 };
 
 void ReadContainer(Reader& r, const Node& n, Container* c) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "api/pkg/yamlutil/lookup.h"
 #include "cli/pkg/framework/clierrors/clierrors.h"
 
 namespace cli::public_::compute::instance {
@@ -148,6 +149,26 @@ TEST(ContainerSpecTest, MergeKeysAndBinaryValuesReadAsYAMLGivesThem) {
   EXPECT_FALSE(spec->spec.containers[0].tty);
   EXPECT_EQ(spec->spec.containers[1].name, "c2");
   EXPECT_FALSE(ParseContainerSpec("spec:\n  containers:\n  - name: !!binary c2?\n").ok());
+}
+
+// Containers that each merge the end of a long chain of merges cost the
+// chain once: each mapping's merges are resolved once for the declaration,
+// whatever its readers ask of it.
+TEST(ContainerSpecTest, ALongChainMergedByEveryContainerIsResolvedOnce) {
+  constexpr int kLinks = 2000;
+  std::string yaml = "chain:\n- &c0 {image: web, name: c}\n";
+  for (int i = 1; i < kLinks; ++i) {
+    yaml += "- &c" + std::to_string(i) + " {<<: *c" + std::to_string(i - 1) + ", name: c" + std::to_string(i) + "}\n";
+  }
+  yaml += "spec:\n  containers:\n";
+  for (int i = 0; i < kLinks; ++i) yaml += "  - {<<: *c" + std::to_string(kLinks - 1) + "}\n";
+  const size_t before = api::yamlutil::MergeSteps();
+  auto spec = ParseContainerSpec(yaml);
+  const size_t steps = api::yamlutil::MergeSteps() - before;
+  ASSERT_TRUE(spec.ok()) << fendral::errors::TextOf(spec.error());
+  ASSERT_EQ(spec->spec.containers.size(), static_cast<size_t>(kLinks));
+  EXPECT_EQ(spec->spec.containers.back().image, "web");
+  EXPECT_LE(steps, static_cast<size_t>(10 * kLinks));
 }
 
 // A key given twice, or lent by merge keys too, reads as in every other

@@ -6,6 +6,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
@@ -64,20 +65,24 @@ api::yamlutil::KeepNode KeepTemplateMetadata() {
   };
 }
 
-// Hands `each` every pair that a mapping's text gives it: its own, and
-// those its merge keys lend it, each merged mapping read the same way, those
-// the mapping overrides too: the text is sent whole, whichever value a reader
-// of it takes. The walk keeps its own stack, so that a chain of merges as
-// long as the aliases' bound lets it be reads on a small one.
+// Hands `each` every pair that the text of these mappings gives them: their
+// own, and those their merge keys lend them, each merged mapping read the
+// same way, those a mapping overrides too: the text is sent whole,
+// whichever value a reader of it takes. Each mapping of the text is walked
+// once, however many of these, or of the merges in them, name it: a long
+// chain of merges that many mappings merge costs its length once. The walk
+// keeps its own stack, so that such a chain reads on a small one.
 void ForEachPairInText(
-    const api::yamlutil::Node& mapping,
+    const std::vector<const api::yamlutil::Node*>& mappings,
     const std::function<void(const api::yamlutil::Node& key, const api::yamlutil::Node& value)>& each) {
   using api::yamlutil::Node;
-  std::vector<const Node*> open = {&mapping};
+  std::vector<const Node*> open(mappings.rbegin(), mappings.rend());
+  // An alias's copy shares the content of the node it names.
+  std::unordered_set<const std::vector<Node>*> walked;
   while (!open.empty()) {
     const Node& node = *open.back();
     open.pop_back();
-    if (node.kind() != Node::Kind::kMapping) continue;
+    if (node.kind() != Node::Kind::kMapping || !walked.insert(&node.content()).second) continue;
     const std::vector<Node>& pairs = node.content();
     for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
       const Node& value = pairs[i + 1];
@@ -100,11 +105,9 @@ std::vector<const api::yamlutil::Node*> ValuesInTextAt(const api::yamlutil::Node
   std::vector<const Node*> at = {&doc};
   for (std::string_view key : path) {
     std::vector<const Node*> next;
-    for (const Node* node : at) {
-      ForEachPairInText(*node, [&](const Node& k, const Node& value) {
-        if (k.kind() == Node::Kind::kScalar && k.value() == key) next.push_back(&value);
-      });
-    }
+    ForEachPairInText(at, [&](const Node& k, const Node& value) {
+      if (k.kind() == Node::Kind::kScalar && k.value() == key) next.push_back(&value);
+    });
     at = std::move(next);
   }
   return at;
@@ -126,11 +129,12 @@ fendral::errors::Error RefuseTemplatePrivateKey(const std::string& path, const s
   fendral::errors::Error refused;
   auto check = [&](const api::yamlutil::Node& doc) -> fendral::errors::Error {
     for (std::string_view name : kTemplates) {
-      for (const auto* metadata : ValuesInTextAt(doc, {name, kMetadata})) {
-        ForEachPairInText(*metadata, [](const api::yamlutil::Node&, const api::yamlutil::Node& value) {
-          if (value.kind() == api::yamlutil::Node::Kind::kScalar) pkg::logutil::RegisterSecret(value.value());
-        });
-      }
+      ForEachPairInText(ValuesInTextAt(doc, {name, kMetadata}),
+                        [](const api::yamlutil::Node&, const api::yamlutil::Node& value) {
+                          if (value.kind() == api::yamlutil::Node::Kind::kScalar) {
+                            pkg::logutil::RegisterSecret(value.value());
+                          }
+                        });
       for (const auto* keys : ValuesInTextAt(doc, {name, kMetadata, kSSHKeys})) {
         if (keys->kind() != api::yamlutil::Node::Kind::kScalar) continue;
         refused =

@@ -72,7 +72,8 @@ Error GetRunner(const cfg::Loader&, cfg::Profiles& profiles, pkg::ioutil2::Write
 Error ListRunner(const cfg::Loader&, cfg::Profiles& profiles, pkg::ioutil2::Writer& out, const std::string&) {
   std::string text;
   for (const auto& name : profiles.List()) text += name + (name == profiles.Current ? " ACTIVE" : "") + "\n";
-  return out.Write(text);
+  // The names are stored text, which anyone who can write the file chose.
+  return WriteStoredText(out, text, false);
 }
 
 Error CreateRunner(const cfg::Loader& loader, cfg::Profiles& profiles, pkg::ioutil2::Writer& out,
