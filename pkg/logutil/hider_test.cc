@@ -322,11 +322,13 @@ std::string Hex(std::string_view bytes, const char* digits, std::string_view bet
 TEST_F(RunSecrets, APrivateKeyIsHiddenInEverySpellingOfItsBytes) {
   std::string der = DrawnBytes(1190, 11);
   // Bytes that a reader of escapes may take two ways: a backslash before an
-  // escape's letter, quotes, a percent sign before hex digits.
+  // escape's letter, quotes, a percent sign before hex digits; and last a
+  // backslash, which a literal's closing quote follows.
   for (const auto& [at, bytes] : std::vector<std::pair<size_t, std::string>>{
            {100, "\\f"}, {200, "%5B"}, {300, "\\\""}, {400, "'"}, {500, "\\\\"}, {600, "\\x41"}}) {
     der.replace(at, bytes.size(), bytes);
   }
+  der.back() = '\\';
   const std::string body = strutil::Base64(der);
   RegisterSecret("-----BEGIN PRIVATE KEY-----\n" + Wrapped(body, 64, "\n") + "\n-----END PRIVATE KEY-----\n");
   std::string url = body;

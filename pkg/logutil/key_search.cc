@@ -77,10 +77,16 @@ int SymbolOf(int ch, bool hex) {
 // that reading takes it for no bytes of a key.
 struct Reading {
   uint8_t bytes[16] = {};
+  // For each byte, where its spelling ends in the piece: that many of the
+  // piece's bytes, or 0 for the piece's end.
+  uint8_t ends[16] = {};
   uint8_t size = 0;
   bool none = false;
 
-  void Add(uint8_t b) { bytes[size++] = b; }
+  void Add(uint8_t b, size_t end = 0) {
+    ends[size] = static_cast<uint8_t>(end);
+    bytes[size++] = b;
+  }
   bool operator==(const Reading& o) const {
     return none == o.none && size == o.size && std::memcmp(bytes, o.bytes, size) == 0;
   }
@@ -210,7 +216,7 @@ Piece BackslashesAt(std::string_view text, size_t at) {
     if (count > kMostBackslashes) continue;
     Reading bytes;
     Reading latin;
-    for (size_t i = 0; i < count; ++i) bytes.Add('\\'), latin.Add('\\');
+    for (size_t i = 0; i < count; ++i) bytes.Add('\\', (i + 1) * byte), latin.Add('\\', (i + 1) * byte);
     if (quote) {
       bytes.Add('"');
       latin.Add('"');
@@ -222,8 +228,8 @@ Piece BackslashesAt(std::string_view text, size_t at) {
     } else if (raw) {
       if (escaped.end - letter > sizeof bytes.bytes - bytes.size) continue;
       for (size_t i = letter; i < escaped.end; ++i) {
-        bytes.Add(static_cast<uint8_t>(text[i]));
-        latin.Add(static_cast<uint8_t>(text[i]));
+        bytes.Add(static_cast<uint8_t>(text[i]), i + 1 - at);
+        latin.Add(static_cast<uint8_t>(text[i]), i + 1 - at);
       }
     }
     // A pure escape of a character spells it for Base64 and hex too.
@@ -607,22 +613,25 @@ class KeySearch::Scan {
       Followed& f = s.followed[i];
       // The bytes of the reading that goes on furthest with the place.
       size_t most = 0;
+      const Reading* furthest = nullptr;
       bool whole = false;
       for (uint8_t r = 0; r < count && !whole; ++r) {
         if (readings[r].none) continue;
         const size_t read = BytesGoingOn(s, f.key, f.next, readings[r]);
         whole = read == readings[r].size;
-        most = whole ? read : std::max(most, read);
+        if (whole || read > most) most = read, furthest = &readings[r];
       }
       f.next += 8 * static_cast<uint64_t>(most);
       f.units += most;
-      if (most > 0) f.end = end;
       if (whole) {
+        f.end = end;
         ++i;
         continue;
       }
       // A piece whose first bytes end the place's run (backslash bytes
-      // before a literal's closing quote) is part of it.
+      // before a literal's closing quote) is part of it up to their
+      // spelling's end.
+      if (most > 0) f.end = furthest->ends[most - 1] > 0 ? begin + furthest->ends[most - 1] : end;
       End(s, f);
       s.followed.erase(s.followed.begin() + static_cast<long>(i));
     }
