@@ -22,7 +22,15 @@
 #   resolves to a document of the square of its length;
 # - `compute instance-group create --file` of 2,000 and of 8,000 disks in a
 #   list, "- &dN {<<: *dN-1, name: nN, disk_id: xN}", each overriding what
-#   it merges (8,000 within 4.5 times 2,000).
+#   it merges (8,000 within 4.5 times 2,000);
+# - `safebin secret create --payload -` of 10,000 and of 40,000 entries whose
+#   values share their pieces ("value-0000001-secret"), each a secret of the
+#   run (40,000 within 4.5 times 10,000);
+# - `kms symmetric-crypto encrypt --plaintext-file` of 300 and of 1,200
+#   private keys in their armour, each registered by its bytes (1,200 within
+#   4.5 times 300, and its peak at most 1.5 times that of as much Base64);
+# - the same of 5,000 and of 20,000 armour openings without their end, each
+#   a short body of its own (20,000 within 4.5 times 5,000).
 # The calls go to the test cloud; a run the cloud refuses (the payload is
 # larger than it takes, the transfer's keys name no field) costs what the
 # tool did up to the refusal. With --check it fails when a figure is past its
@@ -56,7 +64,7 @@ export ORU_IAM_TOKEN=bench-token
 run=("$oru" --endpoint "$endpoint" --folder-id demo-folder)
 
 "$python" - "$work" <<'PY'
-import random, sys
+import base64, os, random, sys
 work = sys.argv[1]
 objects = (16 << 20) // len('{"a":1},')
 open(work + "/payload.json", "w").write('{"items": [' + ",".join(['{"a":1}'] * objects) + "]}")
@@ -84,6 +92,23 @@ for disks in (2000, 8000):
     open(work + "/disks-%d.yaml" % disks, "w").write(
         "name: group-1\ninstance_template:\n  secondary_disk_specs:\n    - &d0 {name: n0, disk_id: x0}\n" +
         "".join("    - &d%d {<<: *d%d, name: n%d, disk_id: x%d}\n" % (i, i - 1, i, i) for i in range(1, disks)))
+
+for entries in (10000, 40000):
+    open(work + "/entries-%d.json" % entries, "w").write(
+        "[" + ",".join('{"key":"k%d","text_value":"value-%07d-secret"}' % (i, i) for i in range(entries)) + "]")
+# Private keys of an RSA key's size, their bytes of no pattern; and as much
+# Base64 text of no key.
+draw = random.Random(7)
+def armoured(der):
+    body = base64.b64encode(der).decode()
+    return ("-----BEGIN PRIVATE KEY-----\n" + "".join(body[i:i + 64] + "\n" for i in range(0, len(body), 64)) +
+            "-----END PRIVATE KEY-----\n")
+for keys in (300, 1200):
+    open(work + "/keys-%d.pem" % keys, "w").write("".join(armoured(draw.randbytes(1218)) for _ in range(keys)))
+size = os.path.getsize(work + "/keys-1200.pem")
+open(work + "/base64-1200.txt", "wb").write(base64.encodebytes(draw.randbytes(size * 3 // 4))[:size])
+for openings in (5000, 20000):
+    open(work + "/openings-%d.pem" % openings, "w").write("-----BEGIN PRIVATE KEY-----\nAAAA\n" * openings)
 PY
 
 # peak COMMAND...: the command's peak resident memory, in KiB.
@@ -93,12 +118,14 @@ peak() {
 }
 
 declare -A ins kib
-# measure NAME COMMAND...: the command's instructions and peak memory.
+# measure NAME COMMAND...: the command's instructions and peak memory, its
+# standard input the file $input names (none where it is empty).
+input=/dev/null
 measure() {
   local name=$1
   shift
-  ins[$name]=$(instructions "$@" || true)
-  kib[$name]=$(peak "$@")
+  ins[$name]=$(instructions "$@" <"$input" || true)
+  kib[$name]=$(peak "$@" <"$input")
   printf '%-44s %15s %10s\n' "$name" "${ins[$name]}" "${kib[$name]}"
 }
 
@@ -127,6 +154,17 @@ done
 for disks in 2000 8000; do
   measure "instance group, $disks merged disks" "${run[@]}" compute instance-group create --file \
     "$work/disks-$disks.yaml"
+done
+for entries in 10000 40000; do
+  input="$work/entries-$entries.json"
+  measure "safebin secret create, $entries entries" "${run[@]}" safebin secret create --name s1 --payload -
+done
+input=/dev/null
+encrypt=("${run[@]}" kms symmetric-crypto encrypt --id "$key" --ciphertext-file "$work/cipher")
+for keys in 300 1200; do measure "kms encrypt, $keys private keys" "${encrypt[@]}" --plaintext-file "$work/keys-$keys.pem"; done
+measure "  as much Base64" "${encrypt[@]}" --plaintext-file "$work/base64-1200.txt"
+for openings in 5000 20000; do
+  measure "kms encrypt, $openings openings" "${encrypt[@]}" --plaintext-file "$work/openings-$openings.pem"
 done
 
 echo
@@ -159,6 +197,14 @@ bound "merge chain, 1,200 over 300 keys" \
   "$(ratio "${ins[merge chain, 1200 keys]}" "${ins[merge chain, 300 keys]}")" 4.5
 bound "instance group, 8,000 over 2,000 merged disks" \
   "$(ratio "${ins[instance group, 8000 merged disks]}" "${ins[instance group, 2000 merged disks]}")" 4.5
+bound "safebin secret create, 40,000 over 10,000 entries" \
+  "$(ratio "${ins[safebin secret create, 40000 entries]}" "${ins[safebin secret create, 10000 entries]}")" 4.5
+bound "kms encrypt, 1,200 over 300 private keys" \
+  "$(ratio "${ins[kms encrypt, 1200 private keys]}" "${ins[kms encrypt, 300 private keys]}")" 4.5
+bound "kms encrypt, peak of keys over as much Base64's" \
+  "$(ratio "${kib[kms encrypt, 1200 private keys]}" "${kib[  as much Base64]}")" 1.5
+bound "kms encrypt, 20,000 over 5,000 openings" \
+  "$(ratio "${ins[kms encrypt, 20000 openings]}" "${ins[kms encrypt, 5000 openings]}")" 4.5
 
 if ((check && ${#failed[@]} > 0)); then
   printf 'past its bound: %s\n' "${failed[@]}" >&2

@@ -23,6 +23,7 @@
 #include "pkg/logutil/hide.h"
 #include "pkg/logutil/matcher.h"
 #include "pkg/logutil/own_words.h"
+#include "pkg/logutil/public_half.h"
 #include "pkg/logutil/search_reads.h"
 #include "pkg/protojson/utf8.h"
 #include "pkg/strutil/base64.h"
@@ -361,12 +362,19 @@ size_t LeastHeldCharacter(const Secret& secret) {
   return best;
 }
 
+// How many secrets may share a key before a value looks further for one of
+// its own: each costs a compare wherever the key stands.
+constexpr size_t kFewHolders = 4;
+
 // The key of a value for the run's matcher: a piece of up to kMaxKeySize of
 // its kept bytes, the longest there is, then the one fewest secrets hold
 // already, then the one whose last byte the run's lines hold least often (a
 // text's byte that ends no key is passed over at once). Each run of kept
 // bytes offers its whole, or its first and last pieces and the one around
-// its rarest byte. {0, 0} where the value keeps no byte.
+// its rarest byte; where more than kFewHolders other secrets hold each of
+// those, every piece of the value is offered, the first that none holds
+// ending the search.
+// {0, 0} where the value keeps no byte.
 std::pair<size_t, size_t> ChooseKey(std::string_view value, const Matcher& matcher) {
   struct Candidate {
     size_t begin;
@@ -413,7 +421,21 @@ std::pair<size_t, size_t> ChooseKey(std::string_view value, const Matcher& match
     const size_t holding = matcher.Holding(value.substr(best[i].begin, best[i].size));
     if (holding < fewest) chosen = i, fewest = holding;
   }
-  return {best[chosen].begin, best[chosen].size};
+  std::pair<size_t, size_t> key{best[chosen].begin, best[chosen].size};
+  if (fewest <= kFewHolders || key.second < kMaxKeySize) return key;
+  // Where many other secrets hold those pieces too ("value-0000001-secret"
+  // beside "value-0000002-secret"), each piece of kMaxKeySize kept bytes is
+  // looked at in turn, up to the first that none holds.
+  for (size_t at = 0; at + kMaxKeySize <= value.size() && fewest > 0;) {
+    size_t end = at;
+    while (end < value.size() && KeptByte(value[end])) ++end;
+    for (; at + kMaxKeySize <= end && fewest > 0; ++at) {
+      const size_t holding = matcher.Holding(value.substr(at, kMaxKeySize));
+      if (holding < fewest) key = {at, kMaxKeySize}, fewest = holding;
+    }
+    at = end + 1;
+  }
+  return key;
 }
 
 // The text a person means by a value: without what a person does not see
@@ -473,7 +495,8 @@ void AddHeadEnds(Secret* secret, ByteSet* ends) {
 class Secrets {
  public:
   // Adds the value, as given and as the text a person means by it (Meant),
-  // a private key also as what it is (PrivateKeyBodies, the matcher); with
+  // a private key also as what it is (PrivateKeyBytes, the matcher), a
+  // public key not at all; with
   // `pieces`, each of its words of kBareSecretMinSize bytes or more, to be
   // hidden where it stands quoted; with `base64`, the value's Base64 too;
   // with `received`, as one the run only received.
@@ -487,6 +510,11 @@ class Secrets {
     // A known value, which the masker meets in every call that sends it,
     // costs a look-up and nothing more.
     if (known_values.find(value) != known_values.end()) return;
+    // A public key is no secret, wherever it is sent.
+    if (IsPublicKeyText(value)) {
+      known_values.emplace(Keep(value));
+      return;
+    }
     // Each text added is a view of bytes kept.
     auto add = [&](std::string_view kept, bool quoted_only) {
       bool only_received = received;
@@ -546,7 +574,7 @@ class Secrets {
         add(form, form.size() < kBareSecretMinSize);
       }
     }
-    for (const std::string& body : PrivateKeyBodies(given)) matcher_.AddPrivateKey(body);
+    for (const std::string& key : PrivateKeyBytes(given)) matcher_.AddPrivateKey(key, PublicHalfTexts(key));
     if (base64) {
       // With its padding, and without, as a writer that leaves it out
       // writes it.

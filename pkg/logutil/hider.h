@@ -44,13 +44,13 @@ inline constexpr size_t kSecretAnywhereSize = 8;
 // is the secret's only where no word of the text stands beyond it (in
 // "password S of u1" a peer's blanks part the value from its words, in
 // "' S '" they are the value's); its lines ended either way ("\n" or
-// "\r\n", HideSecrets). A private key in its armour is also a
-// secret as what it is, its bytes: in either Base64 alphabet, from any byte
-// on, or as hex in either case, with any line ends, blanks or colons between
-// its characters, each run of kKeyRunSize of those characters or more that
-// stands in them (Matcher::AddPrivateKey). Costs about the value's size in
-// time and memory, and a look-up when the value is known already. Safe from
-// any task.
+// "\r\n", HideSecrets). A private key in its armour is also a secret as
+// what it is, its bytes, wherever a run of kKeyRunSize of their characters
+// or more stands in a spelling of them (Base64, hex, the bytes escaped as a
+// quoted literal writes them) and holds bytes that no encoding of its
+// public key holds (KeySearch). A text of public keys alone is no secret.
+// Costs about the value's size in time and memory, and a look-up when the
+// value is known already. Safe from any task.
 void RegisterSecret(std::string_view value);
 // The same for a value that the run sends written in Base64 (the user and
 // password of a Basic authorisation header), or that a peer may write so

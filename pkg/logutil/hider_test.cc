@@ -8,10 +8,13 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "pkg/logutil/own_words.h"
 #include "pkg/logutil/search_reads.h"
+#include "pkg/ssh/wire.h"
 #include "pkg/strutil/base64.h"
+#include "tests/support/byte_spellings.h"
 
 #ifdef __SANITIZE_ADDRESS__
 // The address sanitizer's count of the bytes allocated (its allocator
@@ -310,11 +313,22 @@ std::string Hex(std::string_view bytes, const char* digits, std::string_view bet
 
 // A private key is hidden as its bytes, wherever a run of 16 of its
 // characters or more stands: in either Base64 alphabet, from any byte on,
-// or as hex in either case, with any line ends, blanks or colons between its
-// characters, wrapped at any width; the run is hidden whole, from its first
-// character to its last, and what stands around it stays.
+// percent-encoded, or as hex in either case, with any line ends, blanks or
+// colons between its characters (dashes between hex digits), wrapped at any
+// width; and as its bytes themselves, in a bytes literal, a quoted string,
+// octal escapes or a JSON string of a character a byte, as they stand or
+// quoted again. The run is hidden whole, from its first character to its
+// last, and what stands around it stays.
 TEST_F(RunSecrets, APrivateKeyIsHiddenInEverySpellingOfItsBytes) {
-  const std::string der = DrawnBytes(1190, 11);
+  std::string der = DrawnBytes(1190, 11);
+  // Bytes that a reader of escapes may take two ways: a backslash before an
+  // escape's letter, quotes, a percent sign before hex digits; and last a
+  // backslash, which a literal's closing quote follows.
+  for (const auto& [at, bytes] : std::vector<std::pair<size_t, std::string>>{
+           {100, "\\f"}, {200, "%5B"}, {300, "\\\""}, {400, "'"}, {500, "\\\\"}, {600, "\\x41"}}) {
+    der.replace(at, bytes.size(), bytes);
+  }
+  der.back() = '\\';
   const std::string body = strutil::Base64(der);
   RegisterSecret("-----BEGIN PRIVATE KEY-----\n" + Wrapped(body, 64, "\n") + "\n-----END PRIVATE KEY-----\n");
   std::string url = body;
@@ -323,10 +337,13 @@ TEST_F(RunSecrets, APrivateKeyIsHiddenInEverySpellingOfItsBytes) {
   // A run of the body cut inside its lines, and just too short a run.
   const std::string run = Wrapped(body, 64, "\n").substr(150, 400);
   const std::string short_run = body.substr(700, 15);
-  const struct {
-    const char* name;
+  struct Case {
+    std::string name;
     std::string text;
-  } cases[] = {
+    std::string before = "";  // what the writer puts around the key, shown
+    std::string after = "";
+  };
+  std::vector<Case> cases = {
       {"wrapped at 76 columns", Wrapped(body, 76, "\n")},
       {"wrapped at 72 columns with CRLF", Wrapped(body, 72, "\r\n")},
       {"wrapped at 60 columns with JSON's line ends", Wrapped(body, 60, "\\n")},
@@ -341,13 +358,36 @@ TEST_F(RunSecrets, APrivateKeyIsHiddenInEverySpellingOfItsBytes) {
        Hex(middle, "0123456789abcdef").substr(1, 40) + Hex(der.substr(420, 20), "0123456789ABCDEF")},
       {"a run cut inside its lines", run},
       {"sixteen characters", body.substr(900, 16)},
+      {"percent-encoded", oru::testing::PercentEncoded(Wrapped(body, 64, "%0A"))},
+      {"hex joined by dashes", oru::testing::Spelled(der, oru::testing::ByteWriter::kHexDashes)},
   };
+  using oru::testing::ByteWriter;
+  for (const auto& [writer, name] : std::vector<std::pair<ByteWriter, std::string>>{
+           {ByteWriter::kBytesLiteral, "a bytes literal"},
+           {ByteWriter::kQuotedString, "a quoted string"},
+           {ByteWriter::kOctal, "octal escapes"},
+           {ByteWriter::kJSONBytes, "a JSON string of a character a byte"},
+           {ByteWriter::kJSONBytesRaw, "a JSON string of a character a byte, as UTF-8"},
+       }) {
+    const std::string spelled = oru::testing::Spelled(der, writer);
+    // The quotes the writer puts around the bytes stand beside them.
+    const size_t open = writer == ByteWriter::kBytesLiteral ? 2 : writer == ByteWriter::kOctal ? 0 : 1;
+    const size_t close = open > 0 ? 1 : 0;
+    const std::string before = spelled.substr(0, open);
+    const std::string after = spelled.substr(spelled.size() - close);
+    cases.push_back({name, spelled.substr(open, spelled.size() - open - close), before, after});
+    const std::string again = oru::testing::QuotedAgain(spelled);
+    const size_t open_again = oru::testing::QuotedAgain(before).size();
+    const size_t close_again = oru::testing::QuotedAgain(after).size();
+    cases.push_back({name + ", quoted again", again.substr(open_again, again.size() - open_again - close_again),
+                     again.substr(0, open_again), again.substr(again.size() - close_again)});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // Between brackets: a letter beside the key may be read as one more of
     // its characters.
-    EXPECT_EQ(HideSecrets("cannot parse key [" + c.text + "] end").value_or(""),
-              "cannot parse key [*** hidden ***] end");
+    EXPECT_EQ(HideSecrets("cannot parse key [" + c.before + c.text + c.after + "] end").value_or(""),
+              "cannot parse key [" + c.before + "*** hidden ***" + c.after + "] end");
   }
   // Where the text writes a letter as a character reference too.
   EXPECT_EQ(HideSecrets("&#65; " + Wrapped(body, 76, "\n")).value_or(""), "&#65; *** hidden ***");
@@ -511,6 +551,61 @@ TEST_F(RunSecrets, ALargeValueIsRegisteredInAboutItsSize) {
   const size_t grown = *PeakResidentBytesSinceReset(false) - *before;
   EXPECT_LT(grown, 2 * value.size()) << grown << " bytes at the peak for a value of " << value.size();
   EXPECT_EQ(HideSecrets("<" + value + ">").value_or(""), "<*** hidden ***>");
+}
+
+// A private key costs a few bytes for each of its own to register, not an
+// entry for every run of each spelling of its bytes; and it is found where
+// it stands.
+TEST_F(RunSecrets, APrivateKeyIsRegisteredInAFewBytesForEachOfItsOwn) {
+  const std::string der = DrawnBytes(3 << 20, 7);
+  const std::string pem =
+      "-----BEGIN PRIVATE KEY-----\n" + Wrapped(strutil::Base64(der), 64, "\n") + "\n-----END PRIVATE KEY-----\n";
+  const size_t before = HeapInUse();
+  const std::optional<size_t> peak = PeakResidentBytesSinceReset(true);
+  RegisterSecret(pem);
+  const size_t kept = HeapInUse() - before;
+  EXPECT_LT(kept, 5 * pem.size()) << kept << " bytes kept for a key of " << pem.size();
+  if (peak) {
+    const size_t grown = *PeakResidentBytesSinceReset(false) - *peak;
+    EXPECT_LT(grown, 8 * pem.size()) << grown << " bytes at the peak for a key of " << pem.size();
+  }
+  EXPECT_EQ(HideSecrets("key " + strutil::Base64(der.substr(1000, 3000)) + " end").value_or(""),
+            "key *** hidden *** end");
+}
+
+// Secrets that share their pieces ("value-0000001-secret" beside
+// "value-0000002-secret") are each looked for by a piece few others hold: a
+// text that holds many of them costs a few reads of each of its bytes (a
+// compare for each of the few pieces of a value that are keys), not a
+// compare with every secret that shares a piece at each place.
+TEST_F(RunSecrets, SecretsSharingPiecesAreEachLookedForByOneOfTheirOwn) {
+  ForgetSecrets();
+  auto value = [](int i) {
+    std::string digits = std::to_string(i);
+    return "value-" + std::string(7 - digits.size(), '0') + digits + "-secret";
+  };
+  constexpr int kValues = 40000;
+  for (int i = 0; i < kValues; ++i) RegisterSecret(value(i));
+  std::string text;
+  std::string want;
+  for (int i = 0; i < kValues; i += 20) {
+    text += value(i) + " ";
+    want += "*** hidden *** ";
+  }
+  const size_t reads = SearchReads();
+  EXPECT_EQ(HideSecrets(text).value_or(""), want);
+  EXPECT_LE(SearchReads() - reads, 8 * text.size());
+}
+
+// A public key is no secret: given where a secret may be (a file of one, a
+// login and one), it is shown where a peer quotes it.
+TEST_F(RunSecrets, APublicKeyIsNoSecret) {
+  const std::string line = "ssh-ed25519 " +
+                           strutil::Base64(ssh::Builder().String("ssh-ed25519").String(DrawnBytes(32, 3)).Take()) +
+                           " me@host";
+  RegisterSecret(line + "\n");
+  RegisterSecret("u:" + line);
+  EXPECT_EQ(HideSecrets("bad key " + line + " for u"), std::nullopt);
 }
 
 // A value of many characters that a text may read in two ways where they

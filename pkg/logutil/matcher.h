@@ -1,11 +1,11 @@
 // The one search of the run's secrets in a text: a pass over the text finds
 // every place where the short key of a secret stands (a few bytes of it that
 // every spelling of the secret holds as they are), and every run of a private
-// key's characters, however many secrets and keys there are.
+// key's characters (KeySearch), however many secrets and keys there are.
 //
 //   Matcher matcher;
 //   matcher.AddKey("cret-123", 7);                  // the secret in slot 7
-//   matcher.AddPrivateKey(body);                     // a key's base64 body
+//   matcher.AddPrivateKey(der, public_texts);        // a key's bytes
 //   matcher.ScanKeys(text, [&](size_t at, uint32_t id) { ... });
 //   matcher.ScanPrivateKeys(text, [&](size_t begin, size_t end) { ... });
 #pragma once
@@ -13,8 +13,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "pkg/logutil/key_search.h"
 
 namespace pkg::logutil {
 
@@ -22,9 +25,6 @@ namespace pkg::logutil {
 inline constexpr size_t kMaxKeySize = 8;
 // The most bytes ending keys that the matcher looks for one by one.
 inline constexpr size_t kFewEndBytes = 8;
-// The fewest characters of a private key's spelling that are hidden where
-// they stand in a run.
-inline constexpr size_t kKeyRunSize = 16;
 
 // Not safe for concurrent use while one adds to it; any number of scans may
 // run at once.
@@ -34,16 +34,15 @@ class Matcher {
 
   // Adds a key of 1 to kMaxKeySize bytes for the id.
   void AddKey(std::string_view key, uint32_t id);
-  // How many ids hold the key already.
+  // How many ids hold the key already: one look-up, however many they are.
   size_t Holding(std::string_view key) const;
 
-  // Adds a private key by the base64 of its body: its bytes are then found
-  // in either Base64 alphabet ("+/" or "-_"), from any byte on, or as hex in
-  // either case, with any line ends (as they are or escaped: "\n", "\r\n"),
-  // blanks, tabs or colons between its characters, wherever a run of
-  // kKeyRunSize of those characters or more stands in one of them.
-  void AddPrivateKey(std::string_view body);
-  bool HoldsPrivateKeys() const { return key_windows_ > 0; }
+  // Adds a private key by its bytes and the texts of its public half
+  // (KeySearch::Add).
+  void AddPrivateKey(std::string_view bytes, const std::vector<std::string>& public_texts) {
+    keys_.Add(bytes, public_texts);
+  }
+  bool HoldsPrivateKeys() const { return !keys_.empty(); }
 
   void Clear();
 
@@ -62,10 +61,9 @@ class Matcher {
         const size_t size = static_cast<size_t>(__builtin_ctz(sizes)) + 1;
         if (size > i + 1) break;
         const size_t at = i + 1 - size;
-        const Key128 packed = ShortKey(text.substr(at, size));
-        for (uint32_t e = Find(packed); e != kNoEntry; e = entries_[e].next) {
-          if (entries_[e].key == packed) key(at, entries_[e].id);
-        }
+        const uint32_t e = Find(ShortKey(text.substr(at, size)));
+        if (e == kNoEntry) continue;
+        for (uint32_t h = entries_[e].holders; h != kNoEntry; h = holders_[h].next) key(at, holders_[h].id);
       }
     };
     if (end_bytes_.size() <= kFewEndBytes) {
@@ -84,10 +82,11 @@ class Matcher {
   }
 
   // Calls `run(begin, end)` for each run of a private key's characters in
-  // the text, in order; reads each byte of the text a bounded number of
-  // times.
+  // the text that is to be hidden (KeySearch::Runs), in order.
   template <class Run>
-  void ScanPrivateKeys(std::string_view text, Run run) const;
+  void ScanPrivateKeys(std::string_view text, Run run) const {
+    for (const auto& [begin, end] : keys_.Runs(text)) run(begin, end);
+  }
 
  private:
   using Key128 = unsigned __int128;
@@ -100,117 +99,39 @@ class Matcher {
     std::memcpy(&packed, bytes.data(), bytes.size());
     return (static_cast<Key128>(bytes.size()) << 64) | packed;
   }
-  // The first entry of the table's chain that may hold the key.
-  uint32_t Find(Key128 key) const;
-  void Insert(Key128 key, uint32_t id);
-  void AddWindows(const std::vector<uint8_t>& symbols, bool hex);
+  static uint64_t Mixed(Key128 key) {
+    uint64_t h = static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ULL;
+    h ^= static_cast<uint64_t>(key >> 64) * 0xC2B2AE3D27D4EB4FULL;
+    return h ^ (h >> 31);
+  }
+  // The entry of the key; kNoEntry where no id holds it.
+  uint32_t Find(Key128 key) const {
+    for (uint32_t e = buckets_[Mixed(key) & (buckets_.size() - 1)]; e != kNoEntry; e = entries_[e].next) {
+      if (entries_[e].key == key) return e;
+    }
+    return kNoEntry;
+  }
 
+  // One entry a key, whatever the number of ids that hold it: those are a
+  // list of their own, the last added first.
   struct Entry {
     Key128 key;
+    uint32_t holders;  // the first of holders_
+    uint32_t count;    // how many holders
+    uint32_t next;     // the next entry of the same bucket
+  };
+  struct Holder {
     uint32_t id;
-    uint32_t next;  // the next entry of the same bucket
+    uint32_t next;  // kNoEntry after the last
   };
   std::vector<Entry> entries_;
+  std::vector<Holder> holders_;
   std::vector<uint32_t> buckets_;  // the first entry of each, a power of two of them
   // For each byte, the sizes of the short keys that end with it: bit k for
   // a key of k + 1 bytes.
   uint8_t sizes_ending_[256];
   std::vector<unsigned char> end_bytes_;  // the bytes that end a key, each once
-  size_t key_windows_ = 0;
+  KeySearch keys_;
 };
-
-// The value of a character in a private key's spelling: its six bits in
-// Base64 (either alphabet), or, with `hex`, its four bits as a hex digit;
-// kSeparator for what may stand between two characters, kBreak for anything
-// else.
-inline constexpr int kSeparator = -1;
-inline constexpr int kBreak = -2;
-int KeySymbol(char c, bool hex);
-
-template <class Run>
-void Matcher::ScanPrivateKeys(std::string_view text, Run run) const {
-  if (key_windows_ == 0) return;
-  // For each alphabet, the last kKeyRunSize characters read without a break
-  // between them: their bits and where each stands.
-  struct Window {
-    bool hex;
-    Key128 bits = 0;
-    size_t count = 0;
-    size_t at[kKeyRunSize] = {};
-  };
-  Window windows[2] = {{.hex = false}, {.hex = true}};
-  size_t begin = 0;
-  size_t end = 0;
-  // A run is given with the padding that ends its Base64, and the one
-  // character before that padding whose bits a piece of the bytes ends with.
-  auto give = [&] {
-    auto past_separators = [&](size_t at) {
-      while (at < text.size() && KeySymbol(text[at], false) == kSeparator) ++at;
-      return at;
-    };
-    size_t padded = past_separators(end);
-    if (padded < text.size() && KeySymbol(text[padded], false) >= 0) padded = past_separators(padded + 1);
-    if (padded < text.size() && text[padded] == '=') {
-      while (padded < text.size() && text[padded] == '=') padded = past_separators(padded + 1);
-      while (KeySymbol(text[padded - 1], false) == kSeparator) --padded;
-      end = padded;
-    }
-    run(begin, end);
-  };
-  auto found = [&](size_t from, size_t to) {
-    // Windows of the two alphabets that end alike may begin apart.
-    if (end > begin && from <= end) {
-      begin = from < begin ? from : begin;
-      end = to > end ? to : end;
-      return;
-    }
-    if (end > begin) give();
-    begin = from;
-    end = to;
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    size_t at = i;
-    char c = text[i];
-    if (c == '\\') {
-      // An escaped line end or tab is a separator, an escaped "/" is one
-      // of the characters, any other escape a break.
-      size_t after = i;
-      while (after < text.size() && text[after] == '\\') ++after;
-      if (after < text.size() && (text[after] == 'n' || text[after] == 'r' || text[after] == 't')) {
-        i = after;
-        continue;
-      }
-      if (after == text.size() || text[after] != '/') {
-        for (Window& w : windows) w.count = 0;
-        i = after - 1;
-        continue;
-      }
-      i = at = after;
-      c = '/';
-    }
-    for (Window& w : windows) {
-      const int symbol = KeySymbol(c, w.hex);
-      if (symbol == kSeparator) continue;
-      if (symbol == kBreak) {
-        w.count = 0;
-        continue;
-      }
-      const int bits = w.hex ? 4 : 6;
-      const Key128 mask = (static_cast<Key128>(1) << (bits * kKeyRunSize)) - 1;
-      w.bits = ((w.bits << bits) | static_cast<Key128>(symbol)) & mask;
-      w.at[w.count % kKeyRunSize] = at;
-      ++w.count;
-      if (w.count < kKeyRunSize) continue;
-      const Key128 key = w.bits | (static_cast<Key128>(w.hex ? 0xB : 0xA) << 124);
-      for (uint32_t e = Find(key); e != kNoEntry; e = entries_[e].next) {
-        if (entries_[e].key == key) {
-          found(w.at[(w.count - kKeyRunSize) % kKeyRunSize], at + 1);
-          break;
-        }
-      }
-    }
-  }
-  if (end > begin) give();
-}
 
 }  // namespace pkg::logutil

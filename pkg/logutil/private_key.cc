@@ -193,6 +193,8 @@ class PublicKeyLines {
     while (at >= next_ && next_ < text_.size()) Read(next_);
     return line_;
   }
+  // Where the line after the one Holding last gave starts.
+  size_t NextStart() const { return next_; }
 
  private:
   // An options word whose quotes ran over escaped line ends: the first and
@@ -408,6 +410,110 @@ BodyEnd FindBodyEnd(std::string_view text, size_t at, bool after_line_end) {
   }
 }
 
+// How many Base64 characters the OpenSSH key whose opening's group of
+// three bytes begins at `group` takes, `before` bytes before the opening in
+// that group, read over line ends: up to the character that holds its last
+// byte, its length told by its own fields (the opening, three strings, the
+// count of public keys, each of them and the private part). 0 where the
+// text ends before those fields tell it, or they are no key's.
+size_t OpenSSHBase64Size(std::string_view text, size_t group, size_t before) {
+  std::string bytes;
+  uint32_t bits = 0;
+  int held = 0;
+  size_t at = group;
+  // Whether the text spells `n` bytes from the group's start.
+  auto decoded = [&](size_t n) {
+    while (bytes.size() < n) {
+      if (at >= text.size()) return false;
+      if (size_t line_end = LineEndAt(text, at)) {
+        at += line_end;
+        continue;
+      }
+      const int v = pkg::strutil::Base64Value(text[at]);
+      if (v < 0) return false;
+      ++at;
+      bits = (bits << 6) | static_cast<uint32_t>(v);
+      held += 6;
+      if (held >= 8) {
+        held -= 8;
+        bytes += static_cast<char>((bits >> held) & 0xFF);
+      }
+    }
+    return true;
+  };
+  // No field is longer than the text could spell.
+  const size_t most = (text.size() - group) / 4 * 3 + 3;
+  size_t pos = before + pkg::ssh::kOpenSSHKeyOpening.size();
+  auto field = [&](uint32_t* value) {
+    if (!decoded(pos + 4)) return false;
+    *value = 0;
+    for (size_t i = 0; i < 4; ++i) *value = (*value << 8) | static_cast<unsigned char>(bytes[pos + i]);
+    pos += 4;
+    return true;
+  };
+  auto string = [&] {
+    uint32_t size = 0;
+    if (!field(&size) || size > most) return false;
+    pos += size;
+    return pos <= most;
+  };
+  uint32_t count = 0;
+  if (!decoded(pos) || bytes.compare(before, pkg::ssh::kOpenSSHKeyOpening.size(), pkg::ssh::kOpenSSHKeyOpening) != 0 ||
+      !string() || !string() || !string() || !field(&count) || count > most) {
+    return 0;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!string()) return 0;
+  }
+  if (!string()) return 0;
+  return (8 * pos + 5) / 6;
+}
+
+// The end of `count` Base64 characters from `at`, read over line ends, and
+// then of the rest of the word of Base64 the last of them stands in;
+// `*left` gets how many of them the text ends before.
+size_t Base64CharsEnd(std::string_view text, size_t at, size_t count, size_t* left) {
+  *left = 0;
+  while (count > 0 && at < text.size()) {
+    if (pkg::strutil::Base64Value(text[at]) >= 0) {
+      ++at, --count;
+    } else if (size_t line_end = LineEndAt(text, at)) {
+      at += line_end;
+    } else {
+      return at;
+    }
+  }
+  if (count > 0) {
+    *left = count;
+    return at;
+  }
+  while (at < text.size() && Base64Char(text[at])) ++at;
+  return at;
+}
+
+// The most Base64 characters of an OpenSSH body that a piece left open
+// keeps for the next to read its fields on with: more than a key's head
+// with its public keys takes.
+constexpr size_t kMostHeadRead = 8192;
+
+// Keeps in `open` the Base64 characters of a body left open (`read`, then
+// those of `text`, which goes on with it to its end) for the next piece to
+// read its fields on with, `before` bytes before its opening.
+void ReadOn(std::string_view text, const std::string& read, size_t before, Open* open) {
+  std::string chars = read;
+  for (size_t at = 0; at < text.size() && chars.size() <= kMostHeadRead;) {
+    if (size_t line_end = LineEndAt(text, at)) {
+      at += line_end;
+      continue;
+    }
+    if (pkg::strutil::Base64Value(text[at]) >= 0) chars += text[at];
+    ++at;
+  }
+  if (chars.size() > kMostHeadRead) return;
+  open->read = std::move(chars);
+  open->before = before;
+}
+
 // How far before its private key a key file's object may open: further than
 // all its other members (ids, times, a description, a public key) reach.
 constexpr size_t kKeyFileReach = 16 * 1024;
@@ -511,8 +617,22 @@ size_t CarriedEnd(std::string_view text, const Open& carried, Open* still) {
       end = OpenEnd(text, 0, &goes_on);
       break;
     case Open::Kind::kBody: {
+      size_t left = carried.left;
+      if (left == 0 && !carried.read.empty()) {
+        // Its fields read on in this text may tell its length now.
+        const std::string joined = carried.read + std::string(text.substr(0, kMostHeadRead));
+        if (const size_t size = OpenSSHBase64Size(joined, 0, carried.before)) left = size - carried.read.size();
+      }
+      if (left > 0) {
+        end = Base64CharsEnd(text, 0, left, &left);
+        if (left > 0) *still = {.kind = Open::Kind::kBody, .left = left};
+        return end;
+      }
       const BodyEnd body = FindBodyEnd(text, 0, carried.after_line_end);
-      if (body.open) *still = {.kind = Open::Kind::kBody, .after_line_end = body.after_line_end};
+      if (body.open) {
+        *still = {.kind = Open::Kind::kBody, .after_line_end = body.after_line_end};
+        if (!carried.read.empty()) ReadOn(text, carried.read, carried.before, still);
+      }
       return body.end;
     }
   }
@@ -601,8 +721,21 @@ Found FindKeys(std::string_view text, Use use, const Open& carried = {}) {
         if (auto opening = OpeningBase64At(text, at, *place.spelling)) bodies.push_back(*opening);
         continue;
       }
+      // A key whose fields tell its length ends there, with the rest of
+      // the word its last character stands in; the line after it is no
+      // part of it.
+      const size_t group = at - std::min(at, place.spelling->lead);
+      if (const size_t size = OpenSSHBase64Size(text, group, place.spelling->before)) {
+        size_t left = 0;
+        bodies.push_back({at, Base64CharsEnd(text, group, size, &left)});
+        if (left > 0) found.open = {.kind = Open::Kind::kBody, .left = left};
+        continue;
+      }
       const BodyEnd body = FindBodyEnd(text, at, false);
-      if (body.open) found.open = {.kind = Open::Kind::kBody, .after_line_end = body.after_line_end};
+      if (body.open) {
+        found.open = {.kind = Open::Kind::kBody, .after_line_end = body.after_line_end};
+        ReadOn(text.substr(group), "", place.spelling->before, &found.open);
+      }
       bodies.push_back({at, body.end});
     }
     add(bodies);
@@ -664,33 +797,55 @@ bool HoldsPrivateKey(std::string_view text) {
   return false;
 }
 
-std::vector<std::string> PrivateKeyBodies(std::string_view text) {
-  std::vector<std::string> bodies;
+bool IsPublicKeyText(std::string_view text) {
+  // A key's wire form begins with the length of its type's name, whose
+  // high bytes are zero: the base64 of every public key begins "AAAA".
+  if (text.find("AAAA") == kNone) return false;
+  PublicKeyLines lines(text);
+  bool any = false;
+  for (size_t at = 0; at < text.size(); at = lines.NextStart()) {
+    const PublicKeyLines::Line& line = lines.Holding(at);
+    const std::string_view words = text.substr(line.begin, line.end - line.begin);
+    if (words.find_first_not_of(" \t\r") == kNone) continue;
+    if (line.key == kNone) return false;
+    any = true;
+  }
+  return any;
+}
+
+std::vector<std::string> PrivateKeyBytes(std::string_view text) {
+  std::vector<std::string> keys;
   const std::vector<Armour> armours = FindArmours(text);
   for (size_t i = 0; i < armours.size(); ++i) {
     if (!armours[i].begins) continue;
-    // The body runs to the end armour of the same form, or to the end.
-    size_t body_end = text.size();
-    for (size_t j = i + 1; j < armours.size(); ++j) {
-      if (!armours[j].begins && armours[j].form == armours[i].form) {
-        body_end = armours[j].start;
-        break;
-      }
-    }
-    std::string joined;
+    // The body runs to the next armour line: its own end, or the next key's
+    // beginning where its end is missing. Each line is read for one key.
+    const size_t body_end = i + 1 < armours.size() ? armours[i + 1].start : text.size();
+    std::string bytes;
+    uint32_t bits = 0;
+    int held = 0;
     for (size_t at = armours[i].end; at < body_end;) {
-      size_t end = std::min(text.find('\n', at), body_end);
-      std::string_view line = text.substr(at, end - at);
-      at = end + 1;
-      while (!line.empty() && (Blank(line.back()) || LineEnd(line.back()))) line.remove_suffix(1);
+      const LineEndPos line_end = NextLineEnd(text.substr(0, body_end), at);
+      std::string_view line = text.substr(at, line_end.at - at);
+      at = line_end.at + std::max<size_t>(line_end.size, 1);
+      while (!line.empty() && Blank(line.back())) line.remove_suffix(1);
       while (!line.empty() && Blank(line.front())) line.remove_prefix(1);
       // A header ("Proc-Type: 4,ENCRYPTED") is no part of the body.
       if (line.empty() || !std::all_of(line.begin(), line.end(), Base64Char)) continue;
-      joined.append(line);
+      for (char c : line) {
+        const int v = pkg::strutil::Base64Value(c);
+        if (v < 0) continue;
+        bits = (bits << 6) | static_cast<uint32_t>(v);
+        held += 6;
+        if (held >= 8) {
+          held -= 8;
+          bytes += static_cast<char>((bits >> held) & 0xFF);
+        }
+      }
     }
-    if (!joined.empty()) bodies.push_back(std::move(joined));
+    if (!bytes.empty()) keys.push_back(std::move(bytes));
   }
-  return bodies;
+  return keys;
 }
 
 std::optional<std::string> HidePrivateKeys(std::string_view text) { return PrivateKeyHider().Hide(text); }

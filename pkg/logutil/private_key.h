@@ -51,11 +51,19 @@ bool HoldsPrivateKey(std::string_view text);
 // the text holds no key, which is told by a few searches.
 std::optional<std::string> HidePrivateKeys(std::string_view text);
 
-// The body of each private key in its armour that the text holds (a PEM or
-// OpenSSH file, the value of a masked field): its base64 joined without the
-// armour, its headers and its line ends. None for a text that holds no
-// armoured key.
-std::vector<std::string> PrivateKeyBodies(std::string_view text);
+// The bytes of each private key in its armour that the text holds (a PEM or
+// OpenSSH file, the value of a masked field): what its body's base64 spells,
+// read without the armour, its headers and its line ends (as they stand or
+// escaped). A body ends at the next armour line, its own end or the next
+// key's beginning. None for a text that holds no armoured key. Costs about
+// the text's length.
+std::vector<std::string> PrivateKeyBytes(std::string_view text);
+
+// Whether the text is public keys alone: one or more lines that each are an
+// authorized_keys line (options or none, a key type and the base64 of a
+// key of that type, any comment), alone or after a login and a colon, with
+// blank lines between them. A public key is no secret.
+bool IsPublicKeyText(std::string_view text);
 
 // HidePrivateKeys for the pieces of one stream, written one after the other:
 // a key that a piece begins and does not end (no end armour, MAC line or
@@ -74,6 +82,12 @@ class PrivateKeyHider {
     bool five_dashes = true;      // an armour's: its end armour has five dashes or four,
     std::string label;            // and this label
     bool after_line_end = false;  // a body's: the pieces so far end with a line end of it
+    size_t left = 0;              // a body's: the Base64 characters it has yet, 0 where untold
+    // An untold body's Base64 characters so far (while they are few), from
+    // the start of its opening's group, that many bytes before the opening,
+    // to read its length from as the next piece goes on with them.
+    std::string read;
+    size_t before = 0;
   };
 
  private:

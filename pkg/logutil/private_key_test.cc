@@ -9,6 +9,7 @@
 #include "pkg/ssh/keys.h"
 #include "pkg/ssh/wire.h"
 #include "pkg/strutil/base64.h"
+#include "tests/support/test_keys.h"
 
 namespace pkg::logutil {
 namespace {
@@ -222,10 +223,27 @@ TEST(PrivateKeyTest, PrivateKeyForms) {
   }
 }
 
+// The Base64 of an unencrypted OpenSSH key whose fields tell its length,
+// wrapped at 70 columns as ssh-keygen writes it, without a last line end.
+std::string OpenSSHBody() {
+  const std::string base64 = strutil::Base64(oru::testing::OpenSSHKeyBytes(std::string(32, 'k'), std::string(32, 's')));
+  std::string out;
+  for (size_t at = 0; at < base64.size(); at += 70) out += (at > 0 ? "\n" : "") + base64.substr(at, 70);
+  return out;
+}
+
+// The text with its line ends escaped, as a JSON string writes them.
+std::string EscapedLines(std::string_view text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+  return out;
+}
+
 // Messages and log lines as the tool writes them, each quoting a key the user
 // gave in one of the forms a message or a log line takes: the key and the
 // word it is part of go, the rest of the text stays.
 TEST(PrivateKeyTest, HiddenInMessagesAndLogLines) {
+  const std::string body = OpenSSHBody();
   const std::string openssh =
       "-----BEGIN OPENSSH PRIVATE KEY-----\\nb3BlbnNzaC1rZXktdjEAAAA\\nQyNTUx\\n"
       "-----END OPENSSH PRIVATE KEY-----";
@@ -299,6 +317,10 @@ TEST(PrivateKeyTest, HiddenInMessagesAndLogLines) {
       {"a PuTTY file's MAC line before a semicolon",
        "bad key: PuTTY-User-Key-File-3: ssh-ed25519\nPrivate-Lines: 1\nAAAA\nPrivate-MAC: 0a1b2c; not loaded",
        "bad key: *** hidden ***; not loaded"},
+      {"a bare body whose fields end on a line, the next line's words after it",
+       "std: " + body + "\nOPENSSH PRIVATE KEY url: x", "std: *** hidden ***\nOPENSSH PRIVATE KEY url: x"},
+      {"a bare body whose fields end on a line, escaped", "std: " + EscapedLines(body) + "\\nOPENSSH url: x",
+       "std: *** hidden ***\\nOPENSSH url: x"},
   };
   for (const Row& row : rows) {
     auto hidden = HidePrivateKeys(row.text);
@@ -327,6 +349,7 @@ TEST(PrivateKeyTest, HiddenInMessagesAndLogLines) {
 // after that end is shown. A hidden word that a piece ends inside of goes on
 // in the next without a marker of its own.
 TEST(PrivateKeyTest, KeyCarriedAcrossPieces) {
+  const std::string body = OpenSSHBody();
   struct Row {
     std::string name;
     std::vector<std::pair<std::string, std::string>> pieces;  // each written, and what shows of it
@@ -360,6 +383,9 @@ TEST(PrivateKeyTest, KeyCarriedAcrossPieces) {
       {"a key closed inside its piece leaves nothing open",
        {{"'-----BEGIN EC PRIVATE KEY-----\nMHcC\n-----END EC PRIVATE KEY-----'\n", "'*** hidden ***'\n"},
         {"MHcC\n", "MHcC\n"}}},
+      {"a bare body whose fields end in the next piece, the words after it shown",
+       {{"std: " + body.substr(0, 100), "std: *** hidden ***"},
+        {body.substr(100) + "\nOPENSSH PRIVATE KEY url: x", "\nOPENSSH PRIVATE KEY url: x"}}},
   };
   for (const Row& row : rows) {
     PrivateKeyHider hider;
@@ -367,6 +393,53 @@ TEST(PrivateKeyTest, KeyCarriedAcrossPieces) {
       EXPECT_EQ(hider.Hide(piece).value_or(piece), shown) << row.name << ": " << piece;
     }
   }
+}
+
+// A key's bytes are what each armoured body spells, read up to the next
+// armour line whatever it is: an opening without its end armour holds its
+// own lines alone, not the rest of the text.
+TEST(PrivateKeyTest, PrivateKeyBytesOfEachBody) {
+  const std::string der = "0\x82\x01\x02secret-bytes-of-a-key";
+  const std::string base64 = strutil::Base64(der);
+  const std::string pem = "-----BEGIN PRIVATE KEY-----\n" + base64.substr(0, 20) + "\n" + base64.substr(20) +
+                          "\n-----END PRIVATE KEY-----\n";
+  EXPECT_EQ(PrivateKeyBytes(pem), std::vector<std::string>{der});
+  // Its line ends escaped, a header before the body, an opening cut short.
+  EXPECT_EQ(PrivateKeyBytes("\"-----BEGIN RSA PRIVATE KEY-----\\nProc-Type: 4,ENCRYPTED\\n\\n" + base64.substr(0, 20) +
+                            "\\n" + base64.substr(20) + "\\n-----END RSA PRIVATE KEY-----\\n\""),
+            std::vector<std::string>{der});
+  std::string openings;
+  for (int i = 0; i < 20000; ++i) openings += "-----BEGIN PRIVATE KEY-----\nAAAA\n";
+  const std::vector<std::string> keys = PrivateKeyBytes(openings);
+  ASSERT_EQ(keys.size(), 20000u);
+  EXPECT_EQ(keys.front(), std::string(3, '\0'));
+  EXPECT_EQ(keys.back(), std::string(3, '\0'));
+  EXPECT_EQ(PrivateKeyBytes("-----BEGIN PRIVATE KEY-----\nAAAA\n-----BEGIN PRIVATE KEY-----\n" + base64 +
+                            "\n-----END PRIVATE KEY-----\n"),
+            (std::vector<std::string>{std::string(3, '\0'), der}));
+}
+
+// A public key is no secret: a text of public key lines alone (options,
+// comments, a login before each, blank lines between them) is one; a line
+// of anything else, a key field that is no key of its type, or a private
+// key makes it none.
+TEST(PrivateKeyTest, PublicKeyTextIsPublicKeysAlone) {
+  const std::string ed25519 = "ssh-ed25519 " + KeyField("ssh-ed25519");
+  const std::string rsa = "ssh-rsa " + KeyField("ssh-rsa");
+  const struct {
+    std::string text;
+    bool public_keys;
+  } rows[] = {
+      {ed25519 + " me@host\n", true},
+      {"u:" + ed25519, true},
+      {"restrict,command=\"x y\" " + rsa + " c\r\n\n" + ECDSAKeyField().insert(0, "ecdsa-sha2-nistp256 ") + "\n", true},
+      {ed25519 + "\nnot a key\n", false},
+      {"ssh-ed25519 AAAA notbase64 c", false},
+      {ed25519 + "\n-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n", false},
+      {"password", false},
+      {"\n \n", false},
+  };
+  for (const auto& row : rows) EXPECT_EQ(IsPublicKeyText(row.text), row.public_keys) << row.text;
 }
 
 }  // namespace

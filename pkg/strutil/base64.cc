@@ -24,15 +24,17 @@ std::string Base64(std::string_view data) {
   return out;
 }
 
+int Base64Value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
 fendral::errors::Result<std::string> DecodeBase64(std::string_view text, std::string_view skipped) {
-  auto index = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
+  auto index = Base64Value;
   auto illegal = [](size_t at) { return QuotingErrorf("invalid Base64 at byte {}", at); };
   // The first character at or after `at` that is not skipped; the end of the text where none is.
   auto next = [&](size_t at) {

@@ -12,6 +12,9 @@ namespace pkg::strutil {
 
 std::string Base64(std::string_view data);
 
+// The six bits of a Standard Base64 character; -1 for padding or any other.
+int Base64Value(char c);
+
 // The bytes of Standard Base64 text, each character of `skipped` left out
 // wherever it stands (by default line ends, so that a value wrapped over
 // lines still reads); "invalid Base64 at byte N" (counted from 0 in `text`)

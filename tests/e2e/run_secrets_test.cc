@@ -21,8 +21,11 @@
 
 #include "pkg/strutil/base64.h"
 #include "sdk/core_schemas.h"
+#include "tests/support/byte_spellings.h"
 #include "tests/support/run_oru.h"
 #include "tests/support/testing_http_server.h"
+#include "tests/testcloud/compute_instance_handlers.h"
+#include "tests/testcloud/compute_seeds.h"
 #include "tests/testcloud/iam_tokens.h"
 #include "tests/testcloud/secrets.h"
 #include "tests/testcloud/test_cloud.h"
@@ -298,7 +301,7 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
   const std::string key_text = wrapped(key_body, 64, "\n");
   for (const auto& [what, quoted] : std::vector<std::pair<std::string, std::string>>{
            {"its body joined", key_body},
-           {"a line of its body", key_lines[1]},
+           {"a line of its body that holds its private numbers", key_lines[key_lines.size() / 2]},
            {"its bytes in hex", key_hex},
            {"its bytes in upper-case hex", upper_hex},
            {"its body wrapped at 76 columns", wrapped(key_body, 76, "\n")},
@@ -316,6 +319,78 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
                      .method = kCertificateCreate,
                      .refusal = [quoted](const RecordedCall&) { return "cannot parse key [" + quoted + "]"; },
                      .shown = "cannot parse key [*** hidden ***]"});
+  }
+  // A private key's bytes as the writers of binary text write them, for an
+  // RSA, an EC and an Ed25519 key: in a bytes literal, a quoted string,
+  // octal escapes, a JSON string of a character a byte, hex joined by
+  // dashes; and its body percent-encoded in a URL's query. Each is hidden
+  // whole; what the writer puts around it stays.
+  auto made_more = RunBash("cd " + dir +
+                           " && openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out ec.pem 2>/dev/null"
+                           " && openssl genpkey -algorithm ed25519 -out ed.pem 2>/dev/null");
+  ASSERT_EQ(made_more.exit_code, 0) << made_more.err;
+  auto body_of = [](const std::string& pem) {
+    std::string body;
+    for (size_t at = 0, end; (end = pem.find('\n', at)) != std::string::npos; at = end + 1) {
+      if (pem.compare(at, 5, "-----") != 0) body += pem.substr(at, end - at);
+    }
+    return body;
+  };
+  using oru::testing::ByteWriter;
+  for (const char* key : {"k.pem", "ec.pem", "ed.pem"}) {
+    const std::string pem = ReadWholeFile(dir + "/" + key);
+    tests::testcloud::AddPrivateKey(pem);
+    const std::string body = body_of(pem);
+    auto der = pkg::strutil::DecodeBase64(body);
+    ASSERT_TRUE(der.ok()) << key;
+    for (const auto& [writer, what, open] : std::vector<std::tuple<ByteWriter, std::string, size_t>>{
+             {ByteWriter::kBytesLiteral, "a bytes literal", 2},
+             {ByteWriter::kQuotedString, "a quoted string", 1},
+             {ByteWriter::kOctal, "octal escapes", 0},
+             {ByteWriter::kJSONBytes, "a JSON string of a character a byte", 1},
+             {ByteWriter::kHexDashes, "hex joined by dashes", 0},
+         }) {
+      const std::string spelled = oru::testing::Spelled(*der, writer);
+      const size_t close = open > 0 ? 1 : 0;
+      cases.push_back({.name = std::string(key) + " quoted by its bytes in " + what,
+                       .args = {"certificate-manager", "certificate", "create", "--name", "c1", "--chain",
+                                dir + "/c.pem", "--key", dir + "/" + key, "--folder-id", "folder-1"},
+                       .method = kCertificateCreate,
+                       .refusal = [spelled](const RecordedCall&) { return "cannot parse key: " + spelled + " end"; },
+                       .shown = "cannot parse key: " + spelled.substr(0, open) + "*** hidden ***" +
+                                spelled.substr(spelled.size() - close) + " end"});
+    }
+    const std::string query = "https://h/keys?k=" + oru::testing::PercentEncoded(body) + "&x=1";
+    cases.push_back({.name = std::string(key) + " quoted by its body percent-encoded in a URL's query",
+                     .args = {"certificate-manager", "certificate", "create", "--name", "c1", "--chain", dir + "/c.pem",
+                              "--key", dir + "/" + key, "--folder-id", "folder-1"},
+                     .method = kCertificateCreate,
+                     .refusal = [query](const RecordedCall&) { return "cannot fetch " + query + " here"; },
+                     .shown = "cannot fetch https://h/keys?k=*** hidden ***&x=1 here"});
+  }
+  // What a key shares with its public key's encodings is no secret: the
+  // chain of another key (whose certificate names the same algorithm), the
+  // key's own certificate, its authorized_keys line and its PKCS #1 public
+  // key are shown whole where the cloud quotes them, their line ends as a
+  // JSON text writes them.
+  auto made_public = RunBash("cd " + dir +
+                             " && openssl req -x509 -newkey rsa:2048 -nodes -keyout kb.pem -out cb.pem -days 30 "
+                             "-subj /CN=c2 2>/dev/null && chmod 600 k.pem && ssh-keygen -y -f k.pem > k.pub"
+                             " && openssl rsa -in k.pem -RSAPublicKey_out -out k-rsa.pub 2>/dev/null");
+  ASSERT_EQ(made_public.exit_code, 0) << made_public.err;
+  for (const auto& [what, file] : std::vector<std::pair<std::string, std::string>>{
+           {"the chain of another key", "cb.pem"},
+           {"the key's own certificate", "c.pem"},
+           {"the key's own authorized_keys line", "k.pub"},
+           {"the key's own PKCS #1 public key", "k-rsa.pub"},
+       }) {
+    const std::string text = oru::testing::QuotedAgain(ReadWholeFile(dir + "/" + file));
+    cases.push_back({.name = what + " beside the key, shown whole",
+                     .args = {"--debug", "certificate-manager", "certificate", "create", "--name", "c1", "--chain",
+                              dir + "/c.pem", "--key", dir + "/k.pem", "--folder-id", "folder-1"},
+                     .method = kCertificateCreate,
+                     .refusal = [text](const RecordedCall&) { return "public [" + text + "] end"; },
+                     .shown = "public [" + text + "] end"});
   }
   // The profile's service account key, quoted by pieces of its bytes where
   // the token exchange is refused: hex of either case from its middle, hex
@@ -350,8 +425,9 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
   }
   // A private key given where nothing is secret but the key: a flag that
   // fills no masked field, as itself or after "=", and a request file's
-  // field that is not masked; quoted by a line of its body or its body
-  // joined.
+  // field that is not masked; quoted by a line of its body that holds its
+  // private numbers (a line inside the modulus is its public key's) or its
+  // body joined.
   std::string indented;
   for (char c : key_pem) indented += c == '\n' ? std::string("\n  ") : std::string(1, c);
   std::ofstream(dir + "/transfer.yaml") << "name: t1\nsource_id: a\ntarget_id: b\ndescription: |\n  " << indented
@@ -368,7 +444,7 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
             {"--folder-id", "folder-1", "zedoradeduve", "transfer", "create", "--file", dir + "/transfer.yaml"},
             kTransferCreate},
        }) {
-    for (const std::string& quoted : {key_lines[4], key_body}) {
+    for (const std::string& quoted : {key_lines[key_lines.size() / 2], key_body}) {
       cases.push_back({.name = "a private key given as " + what + ", quoted by " +
                                (quoted == key_body ? "its body joined" : "a line of it"),
                        .args = args,
@@ -504,7 +580,9 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
     EXPECT_NE(r.err.find(c.shown + "\n"), std::string::npos) << r.err;
     const std::string log = TraceLogOf(home);
     EXPECT_NE(log.find(c.shown.substr(0, c.shown.find('\n')) + "\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("\"message\":\"" + (c.logged.empty() ? c.shown : c.logged) + "\""), std::string::npos) << log;
+    EXPECT_NE(log.find("\"message\":\"" + (c.logged.empty() ? oru::testing::QuotedAgain(c.shown) : c.logged) + "\""),
+              std::string::npos)
+        << log;
     for (const std::string& more : c.trace) {
       EXPECT_NE(log.find(more), std::string::npos) << more << "\n" << log;
     }
@@ -522,6 +600,89 @@ TEST(RunSecretsTest, APeersTextThatRepeatsASecretOfTheRunShowsItHidden) {
       EXPECT_EQ(r.err.find(spelling), std::string::npos) << spelling << "\n" << r.err;
       EXPECT_EQ(log.find(spelling), std::string::npos) << spelling << "\n" << log;
     }
+  }
+}
+
+// An OpenSSH private key in a cloud-config: the bytes every key of its kind
+// holds (its head's names, counts and lengths, quoted as hex) and its public
+// key are shown where the cloud quotes them, and so is another key's public
+// key that shares the head's words, on standard error and in the trace log;
+// its own text is hidden up to its own end, the words of the line after it
+// shown. A public key given alone is no secret either: the --ssh-key file is
+// shown where the cloud quotes it.
+TEST(RunSecretsTest, AnOpenSSHKeysPublicHalfIsShownWhereTheCloudQuotesIt) {
+  auto cloud = tests::testcloud::TestCloud::Start();
+  tests::testcloud::ComputeInstanceHandlers::Install(*cloud);
+  tests::testcloud::SeedImage(*cloud, {.id = "image-ubuntu",
+                                       .folder_id = "standard-images",
+                                       .name = "ubuntu",
+                                       .family = "ubuntu-1804-lts",
+                                       .min_disk_size = 10 * tests::testcloud::kGiB});
+  tests::testcloud::SeedSubnet(*cloud,
+                               {.id = "subnet-a", .folder_id = "folder-1", .name = "net-a", .zone_id = "zone-a"});
+  auto instance = std::make_unique<zarvok::cloud::compute::v1::Instance>();
+  instance->set_id("ins1");
+  instance->set_folder_id("folder-1");
+  instance->set_name("ins1");
+  instance->set_zone_id("zone-a");
+  cloud->Put("zarvok.cloud.compute.v1.InstanceService", std::move(instance));
+  const std::string dir = MakeTempDir();
+  auto made =
+      RunBash("cd " + dir +
+              " && ssh-keygen -q -t ed25519 -N '' -C me@host -f ed && ssh-keygen -q -t ed25519 -N '' -C me@host "
+              "-f other");
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::string pem = ReadWholeFile(dir + "/ed");
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = pem.find('\n', at)) != std::string::npos; at = end + 1) {
+    if (pem.compare(at, 5, "-----") != 0) lines.push_back(pem.substr(at, end - at));
+  }
+  ASSERT_GE(lines.size(), 3u);
+  // The first line is the head every such key holds; the others hold its own.
+  for (size_t i = 1; i < lines.size(); ++i) tests::testcloud::AddSecret("private key", lines[i]);
+  std::string cloud_config = "#cloud-config\nwrite_files:\n- path: /root/.ssh/id_ed25519\n  content: |\n";
+  for (size_t at = 0, end; (end = pem.find('\n', at)) != std::string::npos; at = end + 1) {
+    cloud_config += "    " + pem.substr(at, end - at) + "\n";
+  }
+  std::ofstream(dir + "/ud.yaml") << cloud_config;
+  const auto line_of = [&](const std::string& file) {
+    const std::string text = ReadWholeFile(dir + "/" + file);
+    return text.substr(0, text.find('\n'));
+  };
+  std::string body;
+  for (const std::string& line : lines) body += (body.empty() ? "" : "\n") + line;
+  const std::string shown = "other " + line_of("other.pub") + "\nown " + line_of("ed.pub") +
+                            "\nserial 0000000000000001; offset 00000000 00000001; tag 000000046e6f6e65\nstd: ";
+  const std::string after = "\nOPENSSH PRIVATE KEY url: x";
+  struct Run {
+    std::vector<std::string> args;
+    const char* method;
+    std::string refusal;
+    std::string want;
+  } runs[] = {
+      {{"compute", "instance", "add-metadata", "--id", "ins1", "--metadata-from-file", "user-data=" + dir + "/ud.yaml"},
+       "/zarvok.cloud.compute.v1.InstanceService/UpdateMetadata",
+       shown + body + after,
+       shown + "*** hidden ***" + after},
+      {{"compute", "instance", "create", "--zone", "zone-a", "--ssh-key", dir + "/ed.pub", "--folder-id", "folder-1"},
+       "/zarvok.cloud.compute.v1.InstanceService/Create",
+       "bad key " + line_of("ed.pub") + " for oru-user",
+       "bad key " + line_of("ed.pub") + " for oru-user"},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.args[2]);
+    const std::string home = MakeTempDir();
+    cloud->SetHandler(run.method, [&run](const RecordedCall&, Reply&) {
+      return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, run.refusal);
+    });
+    std::vector<std::string> args = {"--endpoint", cloud->address()};
+    args.insert(args.end(), run.args.begin(), run.args.end());
+    auto r = RunOru(args, {.env = cloud->ClientEnvironment("test-iam-token-1"), .home = home});
+    cloud->SetHandler(run.method, nullptr);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find(run.want + "\n"), std::string::npos) << r.err;
+    const std::string log = TraceLogOf(home);
+    EXPECT_NE(log.find("\"message\":\"" + oru::testing::QuotedAgain(run.want) + "\""), std::string::npos) << log;
   }
 }
 

@@ -1,9 +1,15 @@
 #include "tests/testcloud/secrets.h"
 
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <utility>
+
+#include "pkg/strutil/base64.h"
 
 namespace tests::testcloud {
 
@@ -42,7 +48,30 @@ void AddPemLines(const std::string& kind, const std::string& pem) {
   }
 }
 
-void AddPrivateKey(const std::string& pem) { AddPemLines("private key", pem); }
+void AddPrivateKey(const std::string& pem) {
+  // A line of the body that only spells bytes of the public key (a line
+  // inside an RSA key's modulus) is no secret: certificates and public key
+  // files of the key show it, read as OpenSSL reads the key.
+  std::string spki;
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
+  // An encrypted key is read with no passphrase, never one asked for.
+  auto no_passphrase = [](char*, int, int, void*) { return 0; };
+  if (EVP_PKEY* key = bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, no_passphrase, nullptr) : nullptr) {
+    unsigned char* der = nullptr;
+    const int size = i2d_PUBKEY(key, &der);
+    if (size > 0) spki.assign(reinterpret_cast<char*>(der), static_cast<size_t>(size));
+    OPENSSL_free(der);
+    EVP_PKEY_free(key);
+  }
+  std::istringstream in(pem);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.starts_with("-----") || line.size() < 16) continue;
+    auto bytes = pkg::strutil::DecodeBase64(line, "");
+    if (!spki.empty() && bytes.ok() && !bytes->empty() && spki.find(*bytes) != std::string::npos) continue;
+    AddSecret("private key", line);
+  }
+}
 
 std::vector<Secret> Secrets() {
   Registry& r = TheRegistry();

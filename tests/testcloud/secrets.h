@@ -25,7 +25,8 @@ void AddSecret(const std::string& kind, const std::string& value);
 // Records a PEM text by the lines of its body, so that any of them is found
 // in a log whatever became of the line ends around it.
 void AddPemLines(const std::string& kind, const std::string& pem);
-// The same for a private key.
+// The same for a private key, but for the lines that spell only bytes of
+// its public key.
 void AddPrivateKey(const std::string& pem);
 // Every secret recorded and not yet forgotten.
 std::vector<Secret> Secrets();
