@@ -622,14 +622,15 @@ class Secrets {
   // the text, `key(secret, at)` for each place `at` where the key of a
   // secret stands in it, in order, and `alone(secret)` for each secret that
   // keeps no byte, which is looked for on its own; without `by_keys`, each
-  // secret is looked for on its own.
+  // secret is looked for on its own. With `tail`, tells where the text's end
+  // may lie inside a run of a private key's characters (KeyTail).
   // Returns how many passes over the text the matcher took.
   template <class Key, class Run, class Alone>
-  size_t Find(std::string_view text, bool by_keys, Key key, Run run, Alone alone) const {
+  size_t Find(std::string_view text, bool by_keys, Key key, Run run, Alone alone, KeyTail* tail) const {
     std::shared_lock lock(mu_);
     size_t passes = 0;
     if (matcher_.HoldsPrivateKeys()) {
-      matcher_.ScanPrivateKeys(text, run);
+      matcher_.ScanPrivateKeys(text, run, tail);
       ++passes;
     }
     const size_t count = count_.load();
@@ -1401,8 +1402,9 @@ void ForgetSecrets() { RunSecrets().Clear(); }
 namespace {
 
 // The places of the text where the run's secrets stand (HideSecrets), in
-// order, those that overlap joined into one.
-std::vector<Span> SecretPlaces(const Searched& searched) {
+// order, those that overlap joined into one; with `tail`, where the text's
+// end may lie inside a run of a private key's characters.
+std::vector<Span> SecretPlaces(const Searched& searched, KeyTail* tail = nullptr) {
   const std::string_view text = searched.text();
   std::vector<Span> found;
   size_t reads = 0;
@@ -1424,7 +1426,7 @@ std::vector<Span> SecretPlaces(const Searched& searched) {
   KeyPlaces places(searched);
   auto key = [&](const Secret& secret, size_t at) { places.At(secret, at, take(secret)); };
   auto run = [&](size_t begin, size_t end) { found.push_back({begin, end}); };
-  passes += text.size() * RunSecrets().Find(text, by_keys, key, run, alone);
+  passes += text.size() * RunSecrets().Find(text, by_keys, key, run, alone, tail);
   reads += places.Compared();
   CountSearchReads(reads, passes);
   if (found.empty()) return found;
@@ -1442,19 +1444,29 @@ std::vector<Span> SecretPlaces(const Searched& searched) {
 }
 
 // The text's bytes [from, to) with each of the places that end by `to`
-// hidden; the places begin at `from` or later.
-std::string Hidden(std::string_view text, const std::vector<Span>& places, size_t from, size_t to) {
+// hidden; the places begin at `from` or later. With `goes_on`, the first
+// place, which begins at `from`, goes on with a hidden text written before
+// it: it is left out, with no kHiddenText of its own.
+std::string Hidden(std::string_view text, const std::vector<Span>& places, size_t from, size_t to,
+                   bool goes_on = false) {
   std::string out;
   out.reserve(to - from);
   size_t done = from;
   for (const Span& place : places) {
     if (place.end > to) break;
     out.append(text.substr(done, place.begin - done));
-    out.append(kHiddenText);
+    if (!goes_on || place.begin != from) out.append(kHiddenText);
+    goes_on = false;
     done = place.end;
   }
   out.append(text.substr(done, to - done));
   return out;
+}
+
+// Whether one of the places stands across `from`, begun before it.
+bool Across(const std::vector<Span>& places, size_t from) {
+  return std::any_of(places.begin(), places.end(),
+                     [from](const Span& place) { return place.begin < from && from < place.end; });
 }
 
 // The places that reach past `from`, from there on: what stood before it
@@ -1526,50 +1538,72 @@ std::optional<std::string> HideSecrets(std::string_view text) {
   return Hidden(text, places, 0, text.size());
 }
 
-std::optional<std::string> Hider::Hide(std::string_view piece) {
+std::optional<std::string> Hider::Hide(std::string_view piece, Piece kind) {
+  const std::string_view shown = HideInPlace(piece, kind);
+  if (shown.data() == piece.data() && shown.size() == piece.size()) return std::nullopt;
+  return std::string(shown);
+}
+
+std::string_view Hider::HideInPlace(std::string_view piece, Piece kind) {
   std::optional<std::string> keys = keys_.Hide(piece);
+  if (keys && keys->empty()) return shown_.assign(*keys);
+  if (piece.empty()) return piece;
   const std::string_view given = keys ? std::string_view(*keys) : piece;
-  if (given.empty()) return keys;
   // The piece is read after what the stream wrote last, where that may end
-  // inside a secret, and after what is held.
-  std::string joined;
+  // inside a secret, and after what is held: one text, made afresh for each
+  // piece, which what is shown may be a view of.
   std::string_view text = given;
   const size_t from = written_.size();
-  const bool held = !held_.empty();
+  std::string().swap(joined_);
   if (!written_.empty() || !held_.empty()) {
-    joined.reserve(written_.size() + held_.size() + given.size());
-    joined.append(written_).append(held_).append(given);
-    text = joined;
+    joined_.reserve(written_.size() + held_.size() + given.size());
+    joined_.append(written_).append(held_).append(given);
+    text = joined_;
   }
   const Searched searched(text);
-  std::vector<Span> places = SecretPlaces(searched);
+  KeyTail tail;
+  std::vector<Span> places = SecretPlaces(searched, kind == Piece::kReceived ? &tail : nullptr);
+  // A key's run hidden up to the end of what was written, which this piece
+  // goes on with, is hidden on with no kHiddenText of its own.
+  const bool goes_on = in_key_run_ && Across(places, from);
   ClipPlaces(&places, from);
-  size_t hold = OpenHeadAt(searched);
+  size_t hold = std::min(OpenHeadAt(searched), tail.open);
+  // A key's run that goes on to the end is written hidden, and what stands
+  // after it (a line end between its lines) held for the next piece, which
+  // may go on with it; unless what may begin a secret or a run is held from
+  // inside it, which holds the run with it.
+  const bool run_open = tail.run_end != kNone && (hold == kNone || hold >= tail.run_end);
+  if (run_open) hold = std::min(hold, tail.run_end);
   if (hold != kNone) {
     // A secret that stands whole across the head's start is held with it,
     // to be hidden whole with what comes.
     hold = CutOutsidePlaces(places, std::max(hold, from));
   }
-  std::string shown;
-  if (hold == kNone) {
+  // Too long to hold: the head is hidden as a cut text's.
+  const bool cut = hold != kNone && text.size() - hold > kMaxHeldSize;
+  const size_t to = hold == kNone ? text.size() : hold;
+  if (hold == kNone || cut) {
     held_.clear();
-    if (places.empty() && !held && !keys) {
-      Wrote(text);
-      return std::nullopt;
-    }
-    shown = Hidden(text, places, from, text.size());
-    Wrote(text);
-  } else if (text.size() - hold > kMaxHeldSize) {
-    // Too long to hold: the head is hidden as a cut text's.
-    held_.clear();
-    shown = Hidden(text, places, from, hold) + std::string(kHiddenText);
+    in_key_run_ = false;
     Wrote(text);
   } else {
     held_.assign(text.substr(hold));
-    shown = Hidden(text, places, from, hold);
+    // Where nothing more was written, the end of what was is where it was.
+    if (hold > from) in_key_run_ = run_open && hold == tail.run_end;
     Wrote(text.substr(0, hold));
   }
-  return shown;
+  if (places.empty() && !cut) {
+    // Nothing hidden: what was held and the piece's first bytes as they
+    // are, however large, with no copy of them.
+    if (!joined_.empty()) return std::string_view(joined_).substr(from, to - from);
+    if (!keys) return piece.substr(0, to - from);
+    shown_ = std::move(*keys);
+    shown_.resize(to - from);
+    return shown_;
+  }
+  shown_ = Hidden(text, places, from, to, goes_on);
+  if (cut) shown_.append(kHiddenText);
+  return shown_;
 }
 
 std::string Hider::End() {
@@ -1579,14 +1613,17 @@ std::string Hider::End() {
   const size_t from = written_.size();
   const Searched searched(text);
   std::vector<Span> places = SecretPlaces(searched);
+  const bool goes_on = in_key_run_ && Across(places, from);
+  in_key_run_ = false;
   ClipPlaces(&places, from);
   size_t cut = kNone;
   RunSecrets().ForEach([&](const Secret& secret) { cut = std::min(cut, CutHeadAt(searched, secret)); });
   std::string shown;
   if (cut == kNone) {
-    shown = Hidden(text, places, from, text.size());
+    shown = Hidden(text, places, from, text.size(), goes_on);
   } else {
-    shown = Hidden(text, places, from, CutOutsidePlaces(places, std::max(cut, from))) + std::string(kHiddenText);
+    shown =
+        Hidden(text, places, from, CutOutsidePlaces(places, std::max(cut, from)), goes_on) + std::string(kHiddenText);
   }
   Wrote(text);
   return shown;
@@ -1597,12 +1634,16 @@ void Hider::Wrote(std::string_view text) {
   // were not held, is hidden from there in the next piece: so much of the
   // text is kept as those few bytes may take in any spelling.
   constexpr size_t kKept = 64;
-  if (text.empty() || !RunSecrets().MayEndHead(text.back())) {
+  // A key's run that the text ends inside is found again with the next
+  // piece from its last characters, as many as a run's take in the longest
+  // spelling of them.
+  constexpr size_t kKeptOfKeyRun = 256;
+  if (text.empty() || (!in_key_run_ && !RunSecrets().MayEndHead(text.back()))) {
     written_.clear();
     return;
   }
   // Never a view of written_ itself: the texts are joined copies or pieces.
-  written_.assign(text.substr(text.size() - std::min(text.size(), kKept)));
+  written_.assign(text.substr(text.size() - std::min(text.size(), in_key_run_ ? kKeptOfKeyRun : kKept)));
 }
 
 std::optional<std::string> HideText(std::string_view text) {

@@ -114,17 +114,35 @@ void HideCutSecret(std::string* text);
 // reads a head, but not the whole of it), that much is held back until the
 // next piece completes the secret or shows it is none, or the stream ends;
 // a shorter head is written, as one may end any text by chance, and the
-// rest of the secret hidden where the next piece goes on with it. What is
-// held is at most kMaxHeldSize bytes. Not safe for concurrent use.
+// rest of the secret hidden where the next piece goes on with it. A private
+// key's run of characters (KeySearch) is hidden across pieces as in one
+// text: what may begin or go on with one at a piece's end (KeyTail: its
+// first characters, too few to be a run as yet, an escape cut short) is
+// held until the next piece completes it or shows it is none; a run that
+// goes on to a piece's end is written hidden, what stands after it held,
+// and where the next piece goes on with it, the rest is hidden with no
+// "*** hidden ***" of its own. A piece that ends with no character that
+// may spell a piece of a key holds nothing for keys. What is held is at
+// most kMaxHeldSize bytes. Not safe for concurrent use.
 //
 //   if (auto shown = hider.Hide(piece)) piece = *shown;  // for each piece
 //   write(hider.End());                                  // at the end
 class Hider {
  public:
+  // How a piece stands in its stream: as a peer's text reaches it, in
+  // pieces cut wherever they fall (a job's log page, a reply's body as it
+  // arrives), or as a text of the tool's own, written whole (a message, a
+  // progress line), whose end cuts no run of a key's characters and so
+  // holds nothing back for one.
+  enum class Piece { kReceived, kOwn };
   // What the stream is to write for the piece: what was held before and the
   // piece, hidden, less what is held back now. None where that is the piece
   // as it is; perhaps empty.
-  std::optional<std::string> Hide(std::string_view piece);
+  std::optional<std::string> Hide(std::string_view piece, Piece kind = Piece::kReceived);
+  // The same as a view, so that a large piece written as it stands is not
+  // copied: of the piece, or of its first bytes, where that is what the
+  // stream is to write, else of a text the hider keeps until its next call.
+  std::string_view HideInPlace(std::string_view piece, Piece kind = Piece::kReceived);
   // At the stream's end, or where it is to write out all it was given: what
   // is held, the head of a secret that it ends with hidden (HideCutSecret).
   // Empty when nothing is held.
@@ -140,6 +158,11 @@ class Hider {
   PrivateKeyHider keys_;
   std::string written_;  // the end of what was written, as given, or none
   std::string held_;     // what is held, as given
+  std::string joined_;   // what was written last, what was held and the piece, as one text
+  std::string shown_;    // what HideInPlace gave last, where it is no view of the piece or of that
+  // Whether what was written ends inside a key's run, hidden, that the
+  // next piece may go on with.
+  bool in_key_run_ = false;
 };
 
 // The most bytes a Hider holds back: past it, the head that the pieces end

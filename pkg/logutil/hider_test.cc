@@ -474,6 +474,75 @@ TEST_F(RunSecrets, TheHiderHidesASecretAcrossTheStreamsPieces) {
   // A text written whole holds nothing back, and its end is no cut.
   EXPECT_EQ(HideText("token t1.abc.def").value_or(""), "token *** hidden ***");
   EXPECT_EQ(HideText("build seve"), std::nullopt);
+
+  // A private key's run of characters, in each spelling of its bytes, cut
+  // between pieces a few characters into it: the stream writes what one
+  // text of the pieces shows, the run under one "*** hidden ***".
+  const std::string der = DrawnBytes(1190, 23);
+  const std::string body = strutil::Base64(der);
+  RegisterSecret("-----BEGIN PRIVATE KEY-----\n" + Wrapped(body, 64, "\n") + "\n-----END PRIVATE KEY-----\n");
+  const std::string literal = oru::testing::Spelled(der.substr(700, 40), oru::testing::ByteWriter::kBytesLiteral);
+  const std::pair<std::string, std::string> spellings[] = {
+      {"its Base64", body.substr(401, 80)},
+      {"its hex", Hex(der.substr(501, 40), "0123456789abcdef")},
+      {"its bytes escaped", literal.substr(2, literal.size() - 3)},
+      {"its hex joined by dashes", Hex(der.substr(802, 30), "0123456789ABCDEF", "-")},
+      {"its Base64 percent-encoded", oru::testing::PercentEncoded(body.substr(1200, 80))},
+  };
+  struct KeyRow {
+    std::string name;
+    std::vector<std::string> pieces;
+    std::string shown;  // what the pieces and the stream's end write together
+  };
+  std::vector<KeyRow> key_rows;
+  for (const auto& [spelling, run] : spellings) {
+    for (size_t cut : {1, 8, 15, 17}) {
+      key_rows.push_back({spelling + " cut " + std::to_string(cut) + " characters in",
+                          {"key [" + run.substr(0, cut), run.substr(cut) + "] end\n"},
+                          "key [*** hidden ***] end\n"});
+    }
+  }
+  std::vector<std::string> fives = {"key ["};
+  for (size_t at = 0; at < 80; at += 5) fives.push_back(body.substr(401 + at, 5));
+  fives.push_back("] end\n");
+  const std::string lines = Wrapped(body.substr(640, 192), 64, "\n");
+  const std::string few = body.substr(300, 12);
+  key_rows.insert(
+      key_rows.end(),
+      {
+          {"its Base64 five characters a piece", fives, "key [*** hidden ***] end\n"},
+          {"its lines cut after a line end",
+           {"key [" + lines.substr(0, 65), lines.substr(65) + "]\n"},
+           "key [*** hidden ***]\n"},
+          {"its lines cut after a line end, none after",
+           {"key [" + lines.substr(0, 65), "]\n"},
+           "key [*** hidden ***\n]\n"},
+          {"too few characters, the next piece no key's", {"key " + few, "?? more\n"}, "key " + few + "?? more\n"},
+          {"the stream ends inside too few characters", {"key " + few}, "key " + few},
+          {"an escape cut short, the next piece no key's", {"path C:\\", "Users\n"}, "path C:\\Users\n"},
+      });
+  for (const KeyRow& row : key_rows) {
+    SCOPED_TRACE(row.name);
+    std::string joined;
+    for (const std::string& piece : row.pieces) joined += piece;
+    ASSERT_EQ(HideText(joined).value_or(joined), row.shown);
+    Hider hider;
+    std::string shown;
+    for (const std::string& piece : row.pieces) shown += hider.Hide(piece).value_or(piece);
+    EXPECT_EQ(shown + hider.End(), row.shown);
+  }
+  // A piece of plain words holds nothing back, wherever it ends.
+  Hider prose;
+  for (const char* words : {"the job ran.\n", "step 2 of 3: done\n", "closing the session.", "(5s)"}) {
+    EXPECT_EQ(prose.Hide(words).value_or(words), words);
+  }
+  EXPECT_FALSE(prose.Holding());
+  // A text of the tool's own is written whole: its end holds nothing back
+  // for a key, where a peer's would.
+  for (const std::string& own : {std::string("| 5s"), "key [" + body.substr(401, 8)}) {
+    EXPECT_EQ(prose.Hide(own, Hider::Piece::kOwn).value_or(own), own);
+    EXPECT_FALSE(prose.Holding());
+  }
 }
 
 // A run that sends many masked values keeps each spelling once: the list

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <unordered_set>
 
@@ -248,6 +249,81 @@ Piece BackslashesAt(std::string_view text, size_t at) {
   return piece;
 }
 
+// Whether the characters after a run of backslashes may begin an escape
+// that characters after them end: none yet, "x" and fewer than two hex
+// digits, "u" and fewer than four, "U" and fewer than eight, fewer than
+// three octal digits.
+bool BeginsEscape(std::string_view after) {
+  if (after.empty()) return true;
+  auto all = [](std::string_view digits, bool octal) {
+    return std::all_of(digits.begin(), digits.end(),
+                       [octal](char c) { return octal ? c >= '0' && c <= '7' : HexDigit(c) >= 0; });
+  };
+  const std::string_view rest = after.substr(1);
+  switch (after[0]) {
+    case 'x':
+    case 'X':
+      return rest.size() < 2 && all(rest, false);
+    case 'u':
+      return rest.size() < 4 && all(rest, false);
+    case 'U':
+      return rest.size() < 8 && all(rest, false);
+    default:
+      return after.size() < 3 && all(after, true);
+  }
+}
+
+// The most bytes a character reference takes before its ";" ("&" and the
+// longest name HTML gives one, with room to spare).
+constexpr size_t kLongestReference = 40;
+// The most bytes a run of backslashes and the escape it begins end a text
+// with while what follows may yet change how they read.
+constexpr size_t kLongestEscapeHead = 12;
+
+// Where the text ends with the spelling of a character cut short, which
+// what is written after it would read otherwise: a run of backslashes and
+// the first characters of an escape after them, "%" and up to one hex
+// digit, a character reference that no ";" has ended yet, the first bytes
+// of a character beyond ASCII. The text's size where it ends with none.
+size_t CutSpellingAt(std::string_view text) {
+  const size_t size = text.size();
+  size_t cut = size;
+  for (size_t back = 1; back <= 3 && back <= size; ++back) {
+    const auto c = static_cast<unsigned char>(text[size - back]);
+    if ((c & 0xC0) == 0x80) continue;
+    const size_t takes = c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xF0 && c < 0xF5 ? 4 : 0;
+    if (takes > back) cut = size - back;
+    break;
+  }
+  if (size >= 1 && text[size - 1] == '%') cut = std::min(cut, size - 1);
+  if (size >= 2 && text[size - 2] == '%' && HexDigit(text[size - 1]) >= 0) cut = std::min(cut, size - 2);
+  const size_t near = size - std::min(size, kLongestReference);
+  if (const size_t amp = text.substr(near).rfind('&'); amp != std::string_view::npos) {
+    const std::string_view name = text.substr(near + amp + 1);
+    if (std::all_of(name.begin(), name.end(),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '#'; })) {
+      cut = std::min(cut, near + amp);
+    }
+  }
+  const size_t last = size - std::min(size, kLongestEscapeHead);
+  if (size_t slash = text.substr(last).rfind('\\'); slash != std::string_view::npos) {
+    slash += last;
+    if (BeginsEscape(text.substr(slash + 1))) {
+      while (slash > 0 && text[slash - 1] == '\\') --slash;
+      cut = std::min(cut, slash);
+    }
+  }
+  return cut;
+}
+
+// The most units a stream reads of a key's spelling before it has read
+// four of the key's bytes that start at a multiple of four and end where
+// one of its units ends, as a look-up finds a key's place by: Base64's
+// units start at an even bit of the key and meet such an end at the third
+// chunk at the latest (126 bits), hex's at a multiple of four bits (60
+// bits), bytes' at a byte (56 bits).
+constexpr size_t LeadUnits(int bits) { return bits == 6 ? 21 : bits == 4 ? 15 : 7; }
+
 // The piece of the text that starts at `at`.
 Piece PieceAt(std::string_view text, size_t at) {
   const char c = text[at];
@@ -311,6 +387,7 @@ void KeySearch::Clear() {
   slots_.assign(64, 0);
   tags_.assign(64, 0);
   used_ = 0;
+  windows_.clear();
 }
 
 std::pair<size_t, size_t> KeySearch::KeyOf(uint32_t place) const {
@@ -379,6 +456,17 @@ void KeySearch::Add(std::string_view bytes, const std::vector<std::string>& publ
     }
   }
   for (uint32_t i = 0; i < count; ++i) Insert(base + i, Load32(key.bytes.data() + 4 * static_cast<size_t>(i)));
+  // The 16 bits from each even bit of the key's, where they lie inside it.
+  if (windows_.empty()) windows_.assign((size_t{1} << 16) / 64, 0);
+  const auto* b = reinterpret_cast<const unsigned char*>(key.bytes.data());
+  for (size_t i = 0; i + 2 <= key.bytes.size(); ++i) {
+    const bool third = i + 2 < key.bytes.size();
+    const uint32_t three = (uint32_t{b[i]} << 16) | (uint32_t{b[i + 1]} << 8) | (third ? b[i + 2] : 0);
+    for (int shift = 0; shift < 8 && (shift == 0 || third); shift += 2) {
+      const uint32_t window = (three >> (8 - shift)) & 0xFFFF;
+      windows_[window >> 6] |= uint64_t{1} << (window & 63);
+    }
+  }
 }
 
 template <class Each>
@@ -399,54 +487,16 @@ class KeySearch::Scan {
  public:
   Scan(const KeySearch& search, std::string_view text) : search_(search), text_(text) {}
 
-  std::vector<std::pair<size_t, size_t>> Run() {
-    Stream base64{.bits = 6};
-    Stream hex{.bits = 4, .hex = true};
-    Stream bytes{.bits = 8};
-    Stream latin{.bits = 8};
-    for (size_t at = 0; at < text_.size();) {
-      const unsigned char c = static_cast<unsigned char>(text_[at]);
-      if (c < 0x80 && c != '\\' && c != '%' && c != '&') {
-        // A character as it stands, most of any text: one byte to each
-        // reading, one look-up for both.
-        for (Stream* s : {&base64, &hex}) {
-          const int symbol = Symbols()[s->hex][c];
-          if (symbol == kSeparator) continue;
-          if (symbol == kBreak) {
-            Break(*s);
-          } else {
-            Unit(*s, static_cast<uint8_t>(symbol), at, at + 1, true, true);
-          }
-        }
-        Unit(bytes, c, at, at + 1, false, true);
-        Unit(latin, c, at, at + 1, false, true);
-        LookBoth(bytes, latin, at, at + 1);
-        ++at;
-        continue;
-      }
-      const Piece piece = PieceAt(text_, at);
-      for (Stream* s : {&base64, &hex}) {
-        const int symbol = piece.ch == kNoChar ? kBreak : SymbolOf(piece.ch, s->hex);
-        if (symbol == kSeparator) continue;
-        if (symbol == kBreak) {
-          Break(*s);
-        } else {
-          Unit(*s, static_cast<uint8_t>(symbol), at, piece.end, true, true);
-        }
-      }
-      if (piece.readings == 1 && piece.bytes[0].size == 1 && piece.latin[0].size == 1 && !piece.latin[0].none) {
-        // One byte in each reading: where the two have read their last
-        // four bytes alike, one look-up serves both.
-        Unit(bytes, piece.bytes[0].bytes[0], at, piece.end, false, true);
-        Unit(latin, piece.latin[0].bytes[0], at, piece.end, false, true);
-        LookBoth(bytes, latin, at, piece.end);
-      } else {
-        Bytes(bytes, piece.bytes, piece.readings, at, piece.end);
-        Bytes(latin, piece.latin, piece.readings, at, piece.end);
-      }
-      at = piece.end;
+  std::vector<std::pair<size_t, size_t>> Run(KeyTail* tail) {
+    if (tail == nullptr) {
+      ReadPieces(0, text_.size());
+    } else {
+      // The end is told as the text stands before a spelling it cuts short.
+      const size_t at = ReadPieces(0, CutSpellingAt(text_));
+      Tail(at, tail);
+      ReadPieces(at, text_.size());
     }
-    for (Stream* s : {&base64, &hex, &bytes, &latin}) Break(*s);
+    for (Stream* s : {&base64_, &hex_, &bytes_, &latin_}) Break(*s);
     for (std::pair<size_t, size_t>& run : base64_runs_) run.second = Padded(run.second);
     runs_.insert(runs_.end(), base64_runs_.begin(), base64_runs_.end());
     // Runs that touch are one stretch of a key's text.
@@ -463,6 +513,54 @@ class KeySearch::Scan {
   }
 
  private:
+  // Reads the pieces from `at` on to `end` or just past it (a piece that
+  // starts before it and ends after it); returns where the last ends.
+  size_t ReadPieces(size_t at, size_t end) {
+    while (at < end) {
+      const unsigned char c = static_cast<unsigned char>(text_[at]);
+      if (c < 0x80 && c != '\\' && c != '%' && c != '&') {
+        // A character as it stands, most of any text: one byte to each
+        // reading, one look-up for both.
+        for (Stream* s : {&base64_, &hex_}) {
+          const int symbol = Symbols()[s->hex][c];
+          if (symbol == kSeparator) continue;
+          if (symbol == kBreak) {
+            Break(*s);
+          } else {
+            Unit(*s, static_cast<uint8_t>(symbol), at, at + 1, true, true);
+          }
+        }
+        Unit(bytes_, c, at, at + 1, false, true);
+        Unit(latin_, c, at, at + 1, false, true);
+        LookBoth(bytes_, latin_, at, at + 1);
+        ++at;
+        continue;
+      }
+      const Piece piece = PieceAt(text_, at);
+      for (Stream* s : {&base64_, &hex_}) {
+        const int symbol = piece.ch == kNoChar ? kBreak : SymbolOf(piece.ch, s->hex);
+        if (symbol == kSeparator) continue;
+        if (symbol == kBreak) {
+          Break(*s);
+        } else {
+          Unit(*s, static_cast<uint8_t>(symbol), at, piece.end, true, true);
+        }
+      }
+      if (piece.readings == 1 && piece.bytes[0].size == 1 && piece.latin[0].size == 1 && !piece.latin[0].none) {
+        // One byte in each reading: where the two have read their last
+        // four bytes alike, one look-up serves both.
+        Unit(bytes_, piece.bytes[0].bytes[0], at, piece.end, false, true);
+        Unit(latin_, piece.latin[0].bytes[0], at, piece.end, false, true);
+        LookBoth(bytes_, latin_, at, piece.end);
+      } else {
+        Bytes(bytes_, piece.bytes, piece.readings, at, piece.end);
+        Bytes(latin_, piece.latin, piece.readings, at, piece.end);
+      }
+      at = piece.end;
+    }
+    return at;
+  }
+
   struct Read {
     uint8_t value;
     size_t begin;
@@ -660,17 +758,93 @@ class KeySearch::Scan {
     s.count = 0;
   }
 
-  // A place followed that the stream no longer goes on with: a run where
-  // it is long enough and holds enough of the key's secret bytes.
-  void End(const Stream& s, const Followed& f) {
-    if (f.units < kKeyRunSize) return;
+  // Whether a place followed is a run: long enough, and holding enough of
+  // the key's secret bytes.
+  bool IsRun(const Followed& f) const {
+    if (f.units < kKeyRunSize) return false;
     const std::vector<bool>& secret = search_.keys_[f.key].secret;
     size_t held = 0;
     for (size_t byte = static_cast<size_t>((f.first + 7) / 8); byte < f.next / 8 && held < kFewestSecretBytes; ++byte) {
       held += secret[byte];
     }
-    if (held < kFewestSecretBytes) return;
-    (s.bits == 6 ? base64_runs_ : runs_).emplace_back(f.begin, f.end);
+    return held >= kFewestSecretBytes;
+  }
+
+  // A place followed that the stream no longer goes on with.
+  void End(const Stream& s, const Followed& f) {
+    if (IsRun(f)) (s.bits == 6 ? base64_runs_ : runs_).emplace_back(f.begin, f.end);
+  }
+
+  // Tells where the text read so far, which ends at `end`, may end inside a
+  // run (KeyTail): each stream's places followed there, runs or not yet; a
+  // stream that follows none, by the units it ends with (EndingPiece); a
+  // spelling that the text cuts short after `end`. What may begin a run
+  // inside a run that goes on to the end is that run's: the text after it
+  // goes on with the run.
+  void Tail(size_t end, KeyTail* tail) const {
+    std::vector<std::pair<size_t, size_t>> going_on;
+    std::vector<size_t> opens;
+    if (end < text_.size()) opens.push_back(end);
+    for (const Stream* s : {&base64_, &hex_, &bytes_, &latin_}) {
+      for (const Followed& f : s->followed) {
+        if (IsRun(f)) {
+          going_on.emplace_back(f.begin, f.end);
+        } else {
+          opens.push_back(f.begin);
+        }
+      }
+      if (s->followed.empty()) {
+        if (const size_t from = EndingPiece(*s, end); from != KeyTail::kNone) opens.push_back(from);
+      }
+    }
+    for (const auto& [begin, run_end] : going_on) {
+      tail->run_end = tail->run_end == KeyTail::kNone ? run_end : std::max(tail->run_end, run_end);
+    }
+    for (size_t open : opens) {
+      const bool in_run = std::any_of(going_on.begin(), going_on.end(),
+                                      [open](const auto& run) { return run.first <= open && open < run.second; });
+      if (!in_run) tail->open = std::min(tail->open, open);
+    }
+  }
+
+  // Where the units that the stream ends with at `end` begin, as far back
+  // as they may be a piece of a key: up to the most that a look-up may not
+  // have found yet (LeadUnits), while every 16 bits they spell from an even
+  // bit on are bits that a key holds there (KeySearch::windows_). kNone where
+  // no unit stands since the last break, or a line end or more than a few
+  // separators stand after the last one (a line that the text ended); for
+  // bytes, also where none of those units was spelled otherwise than as it
+  // stands (an escape, a percent-encoding, a reference, a character beyond
+  // ASCII), as a text's plain words are.
+  size_t EndingPiece(const Stream& s, size_t end) const {
+    constexpr size_t kFewSeparators = 4;
+    if (s.count == 0) return KeyTail::kNone;
+    const size_t last_end = s.history[(s.read - 1) % kHistory].end;
+    if (last_end > end || end - last_end > kFewSeparators ||
+        text_.substr(last_end, end - last_end).find_first_of("\r\n") != std::string_view::npos) {
+      return KeyTail::kNone;
+    }
+    const size_t most = std::min({s.count, kHistory, LeadUnits(s.bits)});
+    const int bits = s.bits;
+    // The first bits of the units read back, from the highest bit on.
+    uint64_t head = 0;
+    size_t read = 0;
+    size_t begin = KeyTail::kNone;
+    bool spelled = false;
+    for (size_t back = 0; back < most; ++back) {
+      const Read& r = s.history[(s.read - 1 - back) % kHistory];
+      head = (uint64_t{r.value} << (64 - bits)) | (head >> bits);
+      read += static_cast<size_t>(bits);
+      bool held = true;
+      for (int at = 0; at < bits && held && static_cast<size_t>(at) + 16 <= read; at += 2) {
+        held = search_.HoldsWindow(static_cast<uint32_t>(head >> (48 - at)) & 0xFFFF);
+      }
+      if (!held) break;
+      begin = r.begin;
+      const auto c = static_cast<unsigned char>(text_[r.begin]);
+      spelled = spelled || c == '\\' || c == '%' || c == '&' || c >= 0x80;
+    }
+    return bits == 8 && !spelled ? KeyTail::kNone : begin;
   }
 
   // The end of a Base64 run with its padding: the one character before the
@@ -701,13 +875,17 @@ class KeySearch::Scan {
 
   const KeySearch& search_;
   std::string_view text_;
+  Stream base64_{.bits = 6};
+  Stream hex_{.bits = 4, .hex = true};
+  Stream bytes_{.bits = 8};
+  Stream latin_{.bits = 8};
   std::vector<std::pair<size_t, size_t>> runs_;
   std::vector<std::pair<size_t, size_t>> base64_runs_;
 };
 
-std::vector<std::pair<size_t, size_t>> KeySearch::Runs(std::string_view text) const {
+std::vector<std::pair<size_t, size_t>> KeySearch::Runs(std::string_view text, KeyTail* tail) const {
   if (keys_.empty()) return {};
-  return Scan(*this, text).Run();
+  return Scan(*this, text).Run(tail);
 }
 
 }  // namespace pkg::logutil

@@ -30,6 +30,24 @@ inline constexpr size_t kKeyRunSize = 16;
 // two past them is theirs too.
 inline constexpr size_t kFewestSecretBytes = 4;
 
+// Where a text's end may lie inside a run of a key's characters that a text
+// written after it goes on with, as a stream's next piece may (KeySearch::
+// Runs).
+struct KeyTail {
+  static constexpr size_t kNone = std::string_view::npos;
+  // Where what may begin a run at the text's end begins, kNone where its end
+  // holds none: characters of a key's spelling that go on to the end but
+  // are too few as yet to be a run, or hold too few of its secret bytes;
+  // the characters the text ends with, where they spell bits that a key
+  // holds; an escape, a percent-encoding, a character reference or a
+  // character beyond ASCII that the end cuts short.
+  size_t open = kNone;
+  // Where a run that goes on to the text's end, and may go on past it, ends:
+  // the end of its last character, only what may stand between a key's
+  // characters (blanks, line ends) after it. kNone where no run does.
+  size_t run_end = kNone;
+};
+
 // Not safe for concurrent use while one adds to it; any number of searches
 // may run at once.
 class KeySearch {
@@ -65,8 +83,9 @@ class KeySearch {
   //   code point, as a writer that escapes what it cannot print writes them;
   //   a character beyond ASCII as its UTF-8 bytes, or as its code point for
   //   one below U+0100; each escape once or quoted again.
-  // Reads each byte of the text a bounded number of times.
-  std::vector<std::pair<size_t, size_t>> Runs(std::string_view text) const;
+  // Reads each byte of the text a bounded number of times. With `tail`,
+  // tells too where the text's end may lie inside a run (KeyTail).
+  std::vector<std::pair<size_t, size_t>> Runs(std::string_view text, KeyTail* tail = nullptr) const;
 
  private:
   struct Key {
@@ -81,6 +100,8 @@ class KeySearch {
   void EachPlace(uint32_t chunk, Each each) const;
   void Insert(uint32_t place);
   void Insert(uint32_t place, uint32_t chunk);
+  // Whether some key holds the 16 bits from an even bit of its on.
+  bool HoldsWindow(uint32_t bits) const { return (windows_[bits >> 6] >> (bits & 63)) & 1; }
   // The key a place is of, and the place's first byte in it.
   std::pair<size_t, size_t> KeyOf(uint32_t place) const;
 
@@ -95,6 +116,12 @@ class KeySearch {
   std::vector<uint32_t> slots_;
   std::vector<uint8_t> tags_;
   size_t used_ = 0;
+  // One bit for each value of 16 bits: whether some key holds it from an
+  // even bit of its bytes on, where every spelling of a key's bits starts
+  // (Base64's six bits, hex's four, a byte's eight, from any byte on).
+  // Tells, of the few characters that end a text, whether they may be a
+  // piece of a key.
+  std::vector<uint64_t> windows_;
 };
 
 }  // namespace pkg::logutil

@@ -82,10 +82,11 @@ class Matcher {
   }
 
   // Calls `run(begin, end)` for each run of a private key's characters in
-  // the text that is to be hidden (KeySearch::Runs), in order.
+  // the text that is to be hidden (KeySearch::Runs), in order; with `tail`,
+  // tells where the text's end may lie inside one.
   template <class Run>
-  void ScanPrivateKeys(std::string_view text, Run run) const {
-    for (const auto& [begin, end] : keys_.Runs(text)) run(begin, end);
+  void ScanPrivateKeys(std::string_view text, Run run, KeyTail* tail = nullptr) const {
+    for (const auto& [begin, end] : keys_.Runs(text, tail)) run(begin, end);
   }
 
  private:

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <tuple>
 
+#include "tests/support/byte_spellings.h"
 #include "tests/support/cli_cases.h"
 #include "tests/support/hang_guard.h"
 #include "tests/support/pty_run.h"
@@ -503,19 +503,32 @@ TEST_F(DataprocTest, JobLogAsReceived) {
 }
 
 // The output of a submitted job on a terminal's standard error while it
-// runs: its controls shown as escapes.
+// runs: its controls shown as escapes, and a run of a private key's
+// characters that the run was given, cut between two pages, hidden whole as
+// on a pipe.
 TEST_F(DataprocTest, JobOutputTailMadeVisibleOnATerminal) {
+  auto run_on_terminal = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = {"--endpoint", cloud_->address()};
+    for (const std::string& word :
+         Cmd({"job", "create-spark", "--cluster-id", "cluster-1", "--main-class", "Main", "--format", "json"})) {
+      args.push_back(word);
+    }
+    args.insert(args.end(), more.begin(), more.end());
+    PtyRun run(args, {.env = cloud_->ClientEnvironment()}, true);
+    return run.Wait();
+  };
   jobs_->ScriptNextJob({.output = CutPages()});
-  std::vector<std::string> args = {"--endpoint", cloud_->address()};
-  for (const std::string& word :
-       Cmd({"job", "create-spark", "--cluster-id", "cluster-1", "--main-class", "Main", "--format", "json"})) {
-    args.push_back(word);
-  }
-  PtyRun run(args, {.env = cloud_->ClientEnvironment()}, true);
-  RunResult shown = run.Wait();
+  RunResult shown = run_on_terminal({});
   EXPECT_EQ(shown.exit_code, 0) << shown.out;
   EXPECT_NE(shown.out.find(kCutPagesShown), std::string::npos) << shown.out;
   for (std::string_view raw : {"\x1b[31m", "\x07"}) EXPECT_EQ(shown.out.find(raw), std::string::npos) << shown.out;
+
+  const StreamedKey key = NewStreamedKey();
+  const std::string run = key.runs[0].second;
+  jobs_->ScriptNextJob({.output = {"key [" + run.substr(0, 8), run.substr(8) + "] seen\n"}});
+  shown = run_on_terminal({"--args=" + key.pem});
+  EXPECT_EQ(shown.exit_code, 0) << shown.out;
+  EXPECT_NE(shown.out.find("key [*** hidden ***] seen\r\n"), std::string::npos) << shown.out;
 }
 
 // The output of a submitted job on standard error while it runs.
@@ -564,23 +577,40 @@ TEST_F(DataprocTest, JobOutputTail) {
     EXPECT_NE(r.err.find(header + "\x1b[31mred\x1b[0m\r\nbell\x07\n" + end), std::string::npos) << r.err;
   }
   // Standard error is a pipe here: the output reaches it through the one
-  // hider as on a terminal, also where a page ends inside a secret.
+  // hider as on a terminal, also where a page ends inside a secret, or a
+  // few characters into a run of the bytes of a private key that the run
+  // was given (in a job's argument).
   const std::string token = cloud_->ClientEnvironment().at("ORU_IAM_TOKEN");
-  for (const auto& [what, pages, shown] : std::vector<std::tuple<std::string, std::vector<std::string>, std::string>>{
-           {"the run's token in a page", {"token " + token + " seen\n"}, "token *** hidden *** seen\n"},
-           {"the run's token cut between two pages",
-            {"token " + token.substr(0, 12), token.substr(12) + " seen\n"},
-            "token *** hidden *** seen\n"},
-           {"a private key cut between two pages",
-            {"key -----BEGIN PRIVATE KEY-----\nQUJDREVGR0hJ",
-             "SktMTU5PUFFSU1RVVldY\n-----END PRIVATE KEY-----\nafter\n"},
-            "key *** hidden ***\nafter\n"},
-       }) {
-    SCOPED_TRACE(what);
-    jobs_->ScriptNextJob({.output = pages, .polls = 0});
-    auto r = submit({});
+  struct Row {
+    std::string what;
+    std::vector<std::string> pages;
+    std::string shown;
+    std::vector<std::string> args = {};
+  };
+  std::vector<Row> rows = {
+      {"the run's token in a page", {"token " + token + " seen\n"}, "token *** hidden *** seen\n"},
+      {"the run's token cut between two pages",
+       {"token " + token.substr(0, 12), token.substr(12) + " seen\n"},
+       "token *** hidden *** seen\n"},
+      {"a private key cut between two pages",
+       {"key -----BEGIN PRIVATE KEY-----\nQUJDREVGR0hJ", "SktMTU5PUFFSU1RVVldY\n-----END PRIVATE KEY-----\nafter\n"},
+       "key *** hidden ***\nafter\n"},
+  };
+  const StreamedKey key = NewStreamedKey();
+  for (const auto& [spelling, run] : key.runs) {
+    for (size_t cut : {1, 8, 15, 17}) {
+      rows.push_back({spelling + " cut " + std::to_string(cut) + " characters in",
+                      {"key [" + run.substr(0, cut), run.substr(cut) + "] seen\n"},
+                      "key [*** hidden ***] seen\n",
+                      {"--args=" + key.pem}});
+    }
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    jobs_->ScriptNextJob({.output = row.pages, .polls = 0});
+    auto r = submit(row.args);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(r.err.find(header + shown + end), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(header + row.shown + end), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("QUJD"), std::string::npos) << r.err;
   }
   {

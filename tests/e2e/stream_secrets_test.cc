@@ -1,14 +1,18 @@
 // What a run writes piece by piece, end to end: a function's reply read as
-// its pieces arrive reaches the trace log with the run's token hidden where
-// a piece boundary cuts it (the scan of every run fails the test where it
-// shows), and an error after a reply broken off mid-line begins on a line
-// of its own on a terminal.
+// its pieces arrive reaches the trace log with the run's token, or a run of
+// a private key's characters, hidden where a piece boundary cuts it (the
+// scan of every run fails the test where the token shows), and an error
+// after a reply broken off mid-line begins on a line of its own on a
+// terminal.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "tests/support/byte_spellings.h"
 #include "tests/support/cli_cases.h"
 #include "tests/support/pty_run.h"
 #include "tests/support/run_oru.h"
@@ -93,6 +97,52 @@ TEST_F(StreamSecretsTest, ATokenCutBetweenTwoPiecesOfAReplyIsHiddenInTheTraceLog
   ASSERT_EQ(names.size(), 1u);
   const std::string log = ReadWholeFile(logs + "/" + names[0]);
   EXPECT_NE(log.find("out> echo tok=*** hidden *** rest\n"), std::string::npos) << log;
+}
+
+// A function's reply that quotes the private key sent to it, a run of its
+// bytes cut between two pieces of the body a few characters in: standard
+// output gets the reply as received, the trace log's copy the run hidden
+// whole, as in a reply of one piece.
+TEST_F(StreamSecretsTest, AKeysRunCutBetweenTwoPiecesOfAReplyIsHiddenWholeInTheTraceLog) {
+  const StreamedKey key = NewStreamedKey();
+  struct Row {
+    std::string name;
+    std::string run;
+    size_t cut;
+  };
+  std::vector<Row> rows;
+  for (const auto& [spelling, run] : key.runs) {
+    for (size_t cut : {1, 8, 15, 17}) rows.push_back({spelling + " cut " + std::to_string(cut), run, cut});
+  }
+  // The row a request is for, by its path: "/echo/<row>".
+  StreamingPeer echo([&rows](int fd) {
+    const std::string head = ReadRequestHead(fd);
+    const size_t at = head.find("/echo/");
+    if (at == std::string::npos) return;
+    const Row& row = rows[std::stoul(head.substr(at + 6))];
+    const std::string body = "key [" + row.run + "] rest";
+    const size_t cut = 5 + row.cut;
+    if (!StreamingPeer::WriteAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                         "\r\nConnection: close\r\n\r\n" + body.substr(0, cut))) {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    StreamingPeer::WriteAll(fd, body.substr(cut));
+  });
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    const std::string id = "fn-key-" + std::to_string(i);
+    AddFunction(id, echo.URL() + "/echo/" + std::to_string(i));
+    const std::string home = MakeTempDir();
+    auto r = RunCase(*cloud_, {.args = {"serverless", "function", "invoke", id, "--data", key.pem}, .home = home});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "key [" + rows[i].run + "] rest\n");
+    const std::string logs = home + "/.config/zarvok-cloud/logs";
+    const auto names = DirEntries(logs);
+    ASSERT_EQ(names.size(), 1u);
+    const std::string log = ReadWholeFile(logs + "/" + names[0]);
+    EXPECT_NE(log.find("out> key [*** hidden ***] rest\n"), std::string::npos) << log;
+  }
 }
 
 // A reply broken off mid-line: on a terminal that both streams share, the

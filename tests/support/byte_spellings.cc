@@ -1,8 +1,11 @@
 #include "tests/support/byte_spellings.h"
 
+#include <cstdint>
+
 #include <fmt/format.h>
 
 #include "pkg/protojson/utf8.h"
+#include "pkg/strutil/base64.h"
 
 namespace oru::testing {
 namespace {
@@ -162,6 +165,25 @@ std::string PercentEncoded(std::string_view base64) {
     }
   }
   return out;
+}
+
+StreamedKey NewStreamedKey() {
+  std::string der;
+  for (uint32_t draw = 29; der.size() < 1190;) {
+    draw = draw * 1103515245 + 12345;
+    der += static_cast<char>(draw >> 16);
+  }
+  const std::string body = pkg::strutil::Base64(der);
+  StreamedKey key{.pem = "-----BEGIN PRIVATE KEY-----\n"};
+  for (size_t at = 0; at < body.size(); at += 64) key.pem += body.substr(at, 64) + "\n";
+  key.pem += "-----END PRIVATE KEY-----\n";
+  std::string hex;
+  for (unsigned char b : der.substr(501, 40)) hex += fmt::format("{:02x}", b);
+  const std::string literal = Spelled(der.substr(700, 40), ByteWriter::kBytesLiteral);
+  key.runs = {{"its Base64", body.substr(401, 80)},
+              {"its hex", hex},
+              {"its bytes escaped", literal.substr(2, literal.size() - 3)}};
+  return key;
 }
 
 }  // namespace oru::testing

@@ -8,6 +8,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace oru::testing {
 
@@ -43,5 +45,16 @@ std::string QuotedAgain(std::string_view text);
 // Base64 text with its "+", "/" and "=" percent-encoded, as a writer of a
 // URL's component writes them.
 std::string PercentEncoded(std::string_view base64);
+
+// A private key whose bytes are drawn in no pattern, as a key's are, for a
+// run's stream to quote in pieces: its PEM text (Base64 wrapped at 64), and
+// runs of its bytes as writers quote a key, each 60 characters or more: its
+// Base64 from a character inside a line on, its hex, its bytes escaped as a
+// bytes literal writes them (between the literal's quotes).
+struct StreamedKey {
+  std::string pem;
+  std::vector<std::pair<std::string, std::string>> runs;  // what spells it, the run
+};
+StreamedKey NewStreamedKey();
 
 }  // namespace oru::testing

@@ -129,8 +129,11 @@ class KeyHidingWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::Contro
     // What the hider holds was given the other way: it goes out so, first.
     if (control != held_control_ && hider_.Holding()) (void)Put(hider_.End(), held_control_);
     held_control_ = control;
-    const std::optional<std::string> shown = hider_.Hide(data);
-    return Put(shown ? std::string_view(*shown) : data, control);
+    // Only what came past the controls is a peer's text, in pieces as they
+    // fell; the rest is the tool's own, each written whole.
+    return Put(
+        hider_.HideInPlace(data, control ? pkg::logutil::Hider::Piece::kReceived : pkg::logutil::Hider::Piece::kOwn),
+        control);
   }
   Error Put(std::string_view data, bool control) {
     if (data.empty()) return nullptr;
@@ -464,8 +467,7 @@ Error TraceLogLines::Write(const void* source, std::string_view prefix, std::str
   // and what may begin a secret waits for it.
   auto it = std::find_if(sources_.begin(), sources_.end(), [&](const Source& s) { return s.writer == source; });
   if (it == sources_.end()) it = sources_.insert(sources_.end(), Source{source, std::string(prefix), {}});
-  const std::optional<std::string> hidden = it->hider.Hide(data);
-  Put(source, prefix, hidden ? std::string_view(*hidden) : data);
+  Put(source, prefix, it->hider.HideInPlace(data));
   return nullptr;
 }
 

@@ -79,8 +79,10 @@ fendral::errors::Error VisibleWriter::Write(std::string_view data) {
 fendral::errors::Error WriteReceived(pkg::ioutil2::Writer& out, std::string_view data,
                                      const std::optional<std::string>& logged) {
   if (out.Terminal()) {
+    // Made visible here, and so passed on as past the controls: the writers
+    // after it tell it from the tool's own text as on a pipe.
     const std::string shown = VisibleDocument(data);
-    return logged ? pkg::ioutil2::WriteSecret(out, shown, *logged) : out.Write(shown);
+    return logged ? pkg::ioutil2::WriteSecret(out, shown, *logged) : pkg::ioutil2::WriteControl(out, shown);
   }
   if (logged) return pkg::ioutil2::WriteSecret(out, data, *logged);
   // Past a stream that makes every text it is given visible.
