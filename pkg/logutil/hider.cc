@@ -1559,7 +1559,9 @@ std::optional<std::string> HideSecrets(std::string_view text) {
 
 std::optional<std::string> Hider::Hide(std::string_view piece, Piece kind) {
   const std::string_view shown = HideInPlace(piece, kind);
-  if (shown.data() == piece.data() && shown.size() == piece.size()) return std::nullopt;
+  // The piece itself, or the same bytes where what was written before is
+  // read with it.
+  if (shown.size() == piece.size() && (shown.data() == piece.data() || shown == piece)) return std::nullopt;
   return std::string(shown);
 }
 
