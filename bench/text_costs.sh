@@ -7,10 +7,13 @@
 #   json.load of the same file, in three shapes: a list of {"a":1} objects,
 #   one object of a million members in no order, and a list of objects of 40
 #   members (instructions at most twice python3's; peak memory at most
-#   python3's for the list of {"a":1}, 1.1 times it for the million members
-#   and 1.8 times it for the objects of 40 members, whose wire form, each
-#   number a double, is 2.2 times their text: the run holds it, sends a copy
-#   of it and logs it as text);
+#   python3's for the first two, and 1.35 times it for the objects of 40
+#   members: their wire form, each number a double under its tag and each
+#   name under two heads, is 2.25 times their text, 38 MB, which the run
+#   holds whole while it reads the text, 17 MB, above the 31 MB the run
+#   takes before any payload, 26 MB of which are the program's own pages:
+#   85 MB, 1.16 times python3's 73 MB, before the payload is logged as text
+#   or sent, lent to the call rather than copied);
 # - `kms symmetric-crypto encrypt --plaintext-file` of 1 MiB and of 4 MiB
 #   (4 MiB within 4.5 times 1 MiB, and its peak at most 4.5 bytes more for
 #   each byte more of the text: the file, the request, its wire form, the
@@ -183,7 +186,7 @@ bound() {
 printf '%-52s %10s %10s\n' "bound" "figure" "limit"
 bound "instance list, 4,000 over 1,000 instances" \
   "$(ratio "${ins[instance list, 4,000 instances]}" "${ins[instance list, 1,000 instances]}")" 4.5
-declare -A peak_limit=([payload]=1 [members]=1.1 [forty]=1.8)
+declare -A peak_limit=([payload]=1 [members]=1 [forty]=1.35)
 for shape in payload members forty; do
   bound "logging write $shape, peak over python3's" \
     "$(ratio "${kib[logging write, 16 MiB $shape]}" "${kib[  python3 json.load, $shape]}")" "${peak_limit[$shape]}"

@@ -91,11 +91,32 @@ void AppendFloat(std::string& buf, double f) {
   }
 }
 
-void AppendField(std::string& buf, const Field& f, const EncoderConfig& config, bool spaced, size_t start) {
-  if (f.type == FieldType::kSkip) return;
+namespace {
+
+// The separator before a field, when buf holds anything from `start` on,
+// and its key.
+void AppendKey(std::string& buf, const Field& f, bool spaced, size_t start) {
   if (buf.size() > start) buf += spaced ? ", " : ",";
   AppendString(buf, f.key);
   buf += spaced ? ": " : ":";
+}
+
+}  // namespace
+
+bool IsInserted(const Field& f) { return f.type == FieldType::kRawJson && f.string.size() >= kInsertedSize; }
+
+void AppendField(Line& line, const Field& f, const EncoderConfig& config, bool spaced, size_t start) {
+  if (!IsInserted(f)) {
+    AppendField(line.text, f, config, spaced, start);
+    return;
+  }
+  AppendKey(line.text, f, spaced, start);
+  line.inserted.push_back({.at = line.text.size(), .text = f.string});
+}
+
+void AppendField(std::string& buf, const Field& f, const EncoderConfig& config, bool spaced, size_t start) {
+  if (f.type == FieldType::kSkip) return;
+  AppendKey(buf, f, spaced, start);
   switch (f.type) {
     case FieldType::kSkip: break;
     case FieldType::kString: AppendString(buf, f.string); break;
@@ -132,6 +153,34 @@ void AppendField(std::string& buf, const Field& f, const EncoderConfig& config, 
 
 }  // namespace json
 
+std::vector<std::string_view> Line::Pieces() const {
+  std::vector<std::string_view> pieces;
+  pieces.reserve(2 * inserted.size() + 1);
+  size_t from = 0;
+  for (const Inserted& field : inserted) {
+    if (field.at > from) pieces.push_back(std::string_view(text).substr(from, field.at - from));
+    pieces.push_back(field.text);
+    from = field.at;
+  }
+  if (from < text.size()) pieces.push_back(std::string_view(text).substr(from));
+  return pieces;
+}
+
+std::string Line::Joined() && {
+  if (inserted.empty()) return std::move(text);
+  size_t size = text.size();
+  for (const Inserted& field : inserted) size += field.text.size();
+  std::string whole;
+  whole.reserve(size);
+  for (std::string_view piece : Pieces()) whole += piece;
+  return whole;
+}
+
+fendral::errors::Result<Line> Encoder::EncodeLine(const Entry& entry, std::span<const Field> fields) const {
+  ORU_ASSIGN_OR_RETURN(std::string text, EncodeEntry(entry, fields));
+  return Line{.text = std::move(text)};
+}
+
 namespace {
 
 std::string CallerText(const Caller& c, CallerEncoding enc) {
@@ -159,9 +208,22 @@ class JSONEncoder : public Encoder {
   void AddField(const Field& field) override { json::AppendField(context_, field, config_, spaced_); }
 
   fendral::errors::Result<std::string> EncodeEntry(const Entry& e, std::span<const Field> fields) const override {
-    std::string body;
+    return EncodeJSONLine(e, fields).Joined();
+  }
+
+  fendral::errors::Result<Line> EncodeLine(const Entry& e, std::span<const Field> fields) const override {
+    return EncodeJSONLine(e, fields);
+  }
+
+ private:
+  Line EncodeJSONLine(const Entry& e, std::span<const Field> fields) const {
+    Line line;
+    std::string& body = line.text;
+    body += '{';
+    // The object's members start after its brace.
+    constexpr size_t kStart = 1;
     auto key = [&](const std::string& k) {
-      if (!body.empty()) body += spaced_ ? ", " : ",";
+      if (body.size() > kStart) body += spaced_ ? ", " : ",";
       json::AppendString(body, k);
       body += spaced_ ? ": " : ":";
     };
@@ -197,24 +259,19 @@ class JSONEncoder : public Encoder {
       json::AppendString(body, e.message);
     }
     if (!context_.empty()) {
-      if (!body.empty()) body += spaced_ ? ", " : ",";
+      if (body.size() > kStart) body += spaced_ ? ", " : ",";
       body += context_;
     }
-    for (const auto& f : fields) json::AppendField(body, f, config_, spaced_);
+    for (const auto& f : fields) json::AppendField(line, f, config_, spaced_, kStart);
     if (!e.stack.empty() && !config_.stacktrace_key.empty()) {
       key(config_.stacktrace_key);
       json::AppendString(body, e.stack);
     }
-    std::string line;
-    line.reserve(body.size() + 3);
-    line += '{';
-    line += body;
-    line += '}';
-    line += config_.line_ending;
+    body += '}';
+    body += config_.line_ending;
     return line;
   }
 
- private:
   EncoderConfig config_;
   bool spaced_;
   std::string context_;
@@ -239,8 +296,18 @@ class ConsoleEncoder : public Encoder {
   void AddField(const Field& field) override { json::AppendField(context_, field, config_, true); }
 
   fendral::errors::Result<std::string> EncodeEntry(const Entry& e, std::span<const Field> fields) const override {
+    return EncodeConsoleLine(e, fields).Joined();
+  }
+
+  fendral::errors::Result<Line> EncodeLine(const Entry& e, std::span<const Field> fields) const override {
+    return EncodeConsoleLine(e, fields);
+  }
+
+ private:
+  Line EncodeConsoleLine(const Entry& e, std::span<const Field> fields) const {
     const std::string& sep = config_.console_separator;
-    std::string line;
+    Line pieces;
+    std::string& line = pieces.text;
     bool first = true;
     auto elem = [&]() -> std::string& {
       if (!first) line += sep;
@@ -259,16 +326,16 @@ class ConsoleEncoder : public Encoder {
       line += e.message;
     }
     // The fields go straight into the line, whose room is made first: a
-    // large field (a page of a list) is copied once.
+    // field (a page of a list) is copied once, a large one not at all.
     size_t room = line.size() + sep.size() + context_.size() + e.stack.size() + config_.line_ending.size() + 4;
-    for (const auto& f : fields) room += f.key.size() + f.string.size() + 32;
+    for (const auto& f : fields) room += f.key.size() + (json::IsInserted(f) ? 0 : f.string.size()) + 32;
     line.reserve(room);
     const size_t before = line.size();
     if (!line.empty()) line += sep;
     line += '{';
     const size_t start = line.size();
     line += context_;
-    for (const auto& f : fields) json::AppendField(line, f, config_, true, start);
+    for (const auto& f : fields) json::AppendField(pieces, f, config_, true, start);
     if (line.size() == start) {
       line.resize(before);
     } else {
@@ -279,10 +346,9 @@ class ConsoleEncoder : public Encoder {
       line += e.stack;
     }
     line += config_.line_ending;
-    return line;
+    return pieces;
   }
 
- private:
   EncoderConfig config_;
   std::string context_;
 };

@@ -11,6 +11,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fendral/log/entry.h"
 #include "fendral/log/field.h"
@@ -59,6 +61,29 @@ struct EncoderConfig {
   std::string console_separator;
 };
 
+// The size from which a raw JSON field (RawJson) stands in a Line as its
+// own text rather than copied into the line: a copy of a smaller one (a
+// page of a list) costs less than the writers' reading the line in pieces.
+inline constexpr size_t kInsertedSize = 1 << 20;
+
+// An entry's line as an encoder makes it: its own text, and the texts of
+// its large raw JSON fields standing in it (kInsertedSize), referred to
+// rather than copied, so that a large request or reply is not held twice
+// to be logged. It refers to the fields it was made of.
+struct Line {
+  struct Inserted {
+    size_t at;  // the bytes of `text` that go before it
+    std::string_view text;
+  };
+  std::string text;
+  std::vector<Inserted> inserted;  // in the order of their places
+
+  // The line's pieces in order: runs of `text` and the inserted texts.
+  std::vector<std::string_view> Pieces() const;
+  // The line whole.
+  std::string Joined() &&;
+};
+
 class Encoder {
  public:
   virtual ~Encoder() = default;
@@ -67,6 +92,9 @@ class Encoder {
   virtual void AddField(const Field& field) = 0;
   // The whole line for an entry and its own fields.
   virtual fendral::errors::Result<std::string> EncodeEntry(const Entry& entry, std::span<const Field> fields) const = 0;
+  // The same line, its large raw JSON fields inserted (Line); by default
+  // EncodeEntry's text, whole.
+  virtual fendral::errors::Result<Line> EncodeLine(const Entry& entry, std::span<const Field> fields) const;
 };
 
 std::unique_ptr<Encoder> NewJSONEncoder(EncoderConfig config, bool spaced = false);
@@ -89,6 +117,10 @@ void AppendFloat(std::string& buf, double f);
 // Appends `"key": value` (or compact), after a separator when buf holds
 // anything from `start` on (the fields of buf start there).
 void AppendField(std::string& buf, const Field& field, const EncoderConfig& config, bool spaced, size_t start = 0);
+// Whether a field stands in a Line as its own text: a large raw JSON one.
+bool IsInserted(const Field& field);
+// AppendField into a line's text, a large raw JSON field inserted there.
+void AppendField(Line& line, const Field& field, const EncoderConfig& config, bool spaced, size_t start = 0);
 }  // namespace json
 
 }  // namespace fendral::log

@@ -105,5 +105,32 @@ TEST(ConsoleEncoderTest, ContextFieldsComeFirstAndClonesAreIndependent) {
   EXPECT_EQ(*base->EncodeEntry(SampleEntry(), {}), "hello\n");
 }
 
+// A line is made of the encoder's text and, standing in it as they are,
+// the texts of its large raw JSON fields: the pieces make the line that
+// EncodeEntry gives, and a large field's piece is the field's own text.
+TEST(EncoderLineTest, LargeRawJsonFieldsStandInTheLineUncopied) {
+  const std::string large = "{\"k\":\"" + std::string(kInsertedSize, 'x') + "\"}";
+  const Fields fields{String("a", "1"), RawJson("request", large), RawJson("small", "{}"), RawJson("reply", large),
+                      Int("n", 2)};
+  EncoderConfig cfg = FullConfig();
+  struct Row {
+    const char* name;
+    std::unique_ptr<Encoder> encoder;
+  } rows[] = {
+      {"console", NewConsoleEncoder(cfg)}, {"json", NewJSONEncoder(cfg)}, {"spaced json", NewJSONEncoder(cfg, true)}};
+  for (Row& row : rows) {
+    row.encoder->AddField(String("ctx", "c"));
+    const auto line = row.encoder->EncodeLine(SampleEntry(), fields);
+    ASSERT_TRUE(line.ok()) << row.name;
+    ASSERT_EQ(line->inserted.size(), 2u) << row.name;
+    std::string joined;
+    for (std::string_view piece : line->Pieces()) joined += piece;
+    EXPECT_EQ(joined, *row.encoder->EncodeEntry(SampleEntry(), fields)) << row.name;
+    EXPECT_EQ(line->inserted[0].text.data(), fields[1].string.data()) << row.name;
+    EXPECT_EQ(line->inserted[1].text.data(), fields[3].string.data()) << row.name;
+    EXPECT_LT(line->text.size(), 1024u) << row.name;
+  }
+}
+
 }  // namespace
 }  // namespace fendral::log

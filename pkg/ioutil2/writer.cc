@@ -41,6 +41,13 @@ NoPipeSignal::~NoPipeSignal() {
   pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
 }
 
+fendral::errors::Error Writer::WritePieces(std::span<const std::string_view> pieces) {
+  for (std::string_view piece : pieces) {
+    ORU_RETURN_IF_ERROR(Write(piece));
+  }
+  return nullptr;
+}
+
 fendral::errors::Error WriteSecret(Writer& out, std::string_view data, std::string_view placeholder) {
   if (auto* secret = dynamic_cast<SecretWriter*>(&out)) return secret->WriteSecret(data, placeholder);
   return out.Write(data);
@@ -123,6 +130,13 @@ void StringWriter::Clear() {
 fendral::errors::Error MultiWriter::Write(std::string_view data) {
   for (const auto& t : targets_) {
     ORU_RETURN_IF_ERROR(t->Write(data));
+  }
+  return nullptr;
+}
+
+fendral::errors::Error MultiWriter::WritePieces(std::span<const std::string_view> pieces) {
+  for (const auto& t : targets_) {
+    ORU_RETURN_IF_ERROR(t->WritePieces(pieces));
   }
   return nullptr;
 }

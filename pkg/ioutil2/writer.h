@@ -26,6 +26,12 @@ class Writer {
   virtual ~Writer() = default;
   // Writes all of data, or returns why it could not.
   virtual fendral::errors::Error Write(std::string_view data) = 0;
+  // Writes the pieces one after another as the one text they make, which
+  // the caller holds in parts rather than copy it whole: a writer that
+  // others share (under a lock, into one file's lines) lets no other write
+  // come between them. By default each is written in turn; the first
+  // failure ends the write.
+  virtual fendral::errors::Error WritePieces(std::span<const std::string_view> pieces);
   // Pushes buffered bytes to their destination; unbuffered writers do nothing.
   virtual fendral::errors::Error Sync() { return nullptr; }
   // Whether the bytes reach a terminal; a writer that passes them on to
@@ -141,6 +147,8 @@ class MultiWriter : public Writer {
  public:
   explicit MultiWriter(std::vector<std::shared_ptr<Writer>> targets) : targets_(std::move(targets)) {}
   fendral::errors::Error Write(std::string_view data) override;
+  // The pieces to each target in turn, as one write of it.
+  fendral::errors::Error WritePieces(std::span<const std::string_view> pieces) override;
   // Syncs every target; the first failure is returned.
   fendral::errors::Error Sync() override;
 

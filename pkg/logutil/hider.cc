@@ -459,6 +459,10 @@ std::string_view Meant(std::string_view value) {
 class ByteSet {
  public:
   void Add(unsigned char b) { bits_[b >> 6].fetch_or(uint64_t{1} << (b & 63), std::memory_order_relaxed); }
+  // Adds the bytes 64 * word to 64 * word + 63 whose bits `bits` holds.
+  void AddWord(int word, uint64_t bits) {
+    if (bits != 0) bits_[word].fetch_or(bits, std::memory_order_relaxed);
+  }
   bool Has(unsigned char b) const { return (bits_[b >> 6].load(std::memory_order_relaxed) >> (b & 63)) & 1; }
   void Clear() {
     for (auto& word : bits_) word.store(0, std::memory_order_relaxed);
@@ -473,17 +477,25 @@ class ByteSet {
 // the value holds a line end, and, where a line may spell the value
 // otherwise, a byte of a spelling or of a character reference.
 void AddHeadEnds(Secret* secret, ByteSet* ends) {
-  auto add = [&](unsigned char b) {
-    ends->Add(b);
-    secret->head_ends |= uint64_t{1} << (b & 63);
-  };
+  // Gathered here first, each byte once: a long value may hold every byte
+  // long before its end, and the shared set is written once a word.
+  uint64_t bytes[4] = {};
+  auto add = [&](unsigned char b) { bytes[b >> 6] |= uint64_t{1} << (b & 63); };
   const std::string_view value = secret->value;
-  for (size_t at = 0; at + 1 < value.size(); ++at) add(static_cast<unsigned char>(value[at]));
+  for (size_t at = 0; at + 1 < value.size(); ++at) {
+    add(static_cast<unsigned char>(value[at]));
+    if (at % 256 == 255 && (bytes[0] & bytes[1] & bytes[2] & bytes[3]) == ~uint64_t{0}) break;
+  }
   if (value.find('\n') != kNone) add('\r');
-  if (!secret->spelled) return;
-  for (int c = '0'; c <= '9'; ++c) add(static_cast<unsigned char>(c));
-  for (int c = 'a'; c <= 'z'; ++c) add(static_cast<unsigned char>(c)), add(static_cast<unsigned char>(c - 32));
-  for (char c : std::string_view("\\%+&#;\"'/?")) add(static_cast<unsigned char>(c));
+  if (secret->spelled) {
+    for (int c = '0'; c <= '9'; ++c) add(static_cast<unsigned char>(c));
+    for (int c = 'a'; c <= 'z'; ++c) add(static_cast<unsigned char>(c)), add(static_cast<unsigned char>(c - 32));
+    for (char c : std::string_view("\\%+&#;\"'/?")) add(static_cast<unsigned char>(c));
+  }
+  for (int word = 0; word < 4; ++word) {
+    ends->AddWord(word, bytes[word]);
+    secret->head_ends |= bytes[word];
+  }
 }
 
 // The run's secrets. They stand in slots that never move, in chunks that
@@ -570,8 +582,15 @@ class Secrets {
       add(given, given.size() < kBareSecretMinSize);
     } else {
       const size_t front = static_cast<size_t>(meant.data() - given.data());
-      for (std::string_view form : {given.substr(0, front + meant.size()), given.substr(front), meant}) {
-        add(form, form.size() < kBareSecretMinSize);
+      const std::string_view forms[] = {given.substr(0, front + meant.size()), given.substr(front), meant};
+      for (size_t i = 0; i < std::size(forms); ++i) {
+        // A form that is another's bytes (no blank given at that end) is
+        // added once: looking a long value up again costs its length.
+        auto same = [&](std::string_view other) {
+          return other.data() == forms[i].data() && other.size() == forms[i].size();
+        };
+        if (std::any_of(forms, forms + i, same)) continue;
+        add(forms[i], forms[i].size() < kBareSecretMinSize);
       }
     }
     for (const std::string& key : PrivateKeyBytes(given)) matcher_.AddPrivateKey(key, PublicHalfTexts(key));

@@ -940,7 +940,10 @@ Error ReadMessage(Document&& doc, gp::Message* out, std::string_view what, int l
   return Reader(given, what, true).Top(given.root, out, level);
 }
 
-JsonRead ReadJsonStruct(std::string_view text, gp::Struct* out, std::string_view what, int level) {
+namespace {
+
+// ReadJsonStruct, `*given` (where not null) given up once the text is held.
+JsonRead ReadStructText(std::string_view text, std::string* given, gp::Struct* out, std::string_view what, int level) {
   const gp::Reflection* reflection = out->GetReflection();
   if (out->fields_size() == 0 && reflection->GetUnknownFields(*out).empty()) {
     auto wire = ReadStructWire(text, level);
@@ -949,6 +952,8 @@ JsonRead ReadJsonStruct(std::string_view text, gp::Struct* out, std::string_view
       const Document doc{.place = [text](uint32_t offset) { return PlaceOf(text, offset); }};
       return {.refused = Reader(doc, what).Refusal(wire->fault)};
     }
+    // `text` is not read from here on.
+    if (given != nullptr) std::string().swap(*given);
     gp::UnknownFieldSet& held = *reflection->MutableUnknownFields(out);
     if (wire->members.size() == 1) {
       // One member (a list of many objects, say) holds the buffer itself.
@@ -972,11 +977,22 @@ JsonRead ReadJsonStruct(std::string_view text, gp::Struct* out, std::string_view
   return {.refused = ReadMessage(std::move(*doc), out, what, level)};
 }
 
+}  // namespace
+
+JsonRead ReadJsonStruct(std::string_view text, gp::Struct* out, std::string_view what, int level) {
+  return ReadStructText(text, nullptr, out, what, level);
+}
+
 JsonRead ReadJson(std::string_view text, gp::Message* out, std::string_view what, int level) {
   if (auto* members = dynamic_cast<gp::Struct*>(out)) return ReadJsonStruct(text, members, what, level);
   auto doc = ReadJsonDocument(text);
   if (!doc.ok()) return {.not_json = doc.error()};
   return {.refused = ReadMessage(std::move(*doc), out, what, level)};
+}
+
+JsonRead ReadJson(std::string* text, gp::Message* out, std::string_view what, int level) {
+  if (auto* members = dynamic_cast<gp::Struct*>(out)) return ReadStructText(*text, text, members, what, level);
+  return ReadJson(std::string_view(*text), out, what, level);
 }
 
 Error ReadJsonMessage(std::string_view text, gp::Message* out, std::string_view what, int level) {

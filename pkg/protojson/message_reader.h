@@ -85,6 +85,14 @@ JsonRead ReadJsonStruct(std::string_view text, google::protobuf::Struct* out, st
 // message through ReadJsonDocument and ReadMessage.
 JsonRead ReadJson(std::string_view text, google::protobuf::Message* out, std::string_view what, int level = 0);
 
+// ReadJson of a text that the caller gives up once it is read: where a
+// Struct holds the text's members as their wire form, `*text` is emptied
+// and its memory let go before the Struct's fields are made of them, so
+// that a large text, its wire form and those fields are not all held at
+// once. A text that is refused, and one read into any other message, stays
+// as it was, for the refusal's words.
+JsonRead ReadJson(std::string* text, google::protobuf::Message* out, std::string_view what, int level = 0);
+
 // ReadJson with its refusals as one: a text that is not JSON is refused as
 // "<what>: " and JsonFaultText, a plain error; any other fault is
 // ReadMessage's.

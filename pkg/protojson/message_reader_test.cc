@@ -117,6 +117,42 @@ TEST(HoldJsonStructTest, APayloadIsHeldInAboutItsWireSize) {
   EXPECT_GT(filled.SpaceUsedLong(), 5 * wire);
 }
 
+// A text given up is let go once a Struct holds its members, and held as
+// the text read in place is; it is kept where it is refused, and where it
+// is read into a Struct with members already or into any other message,
+// whose reading quotes it at its faults.
+TEST(HoldJsonStructTest, AGivenTextIsLetGoOnceHeld) {
+  google::protobuf::Struct with_members;
+  (*with_members.mutable_fields())["m"].set_number_value(1);
+  struct Row {
+    const char* name;
+    std::string text;
+    const google::protobuf::Message& into;
+    bool let_go;
+  } rows[] = {
+      {"a payload", R"({"a": [1, {"b": "c"}], "d": null})", google::protobuf::Struct(), true},
+      {"one member", R"({"items": [1, 2]})", google::protobuf::Struct(), true},
+      {"refused", R"({"k": 1, "k": 2})", google::protobuf::Struct(), false},
+      {"not JSON", R"({"k": )", google::protobuf::Struct(), false},
+      {"into members already", R"({"a": 1})", with_members, false},
+      {"into a Value", R"({"a": 1})", google::protobuf::Value(), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::unique_ptr<google::protobuf::Message> given(row.into.New()), in_place(row.into.New());
+    given->CopyFrom(row.into);
+    in_place->CopyFrom(row.into);
+    std::string text = row.text;
+    const JsonRead read = ReadJson(&text, given.get(), "the text", 2);
+    const JsonRead want = ReadJson(row.text, in_place.get(), "the text", 2);
+    EXPECT_EQ(text.empty(), row.let_go);
+    if (!row.let_go) EXPECT_EQ(text, row.text);
+    EXPECT_EQ(fendral::errors::TextOf(read.not_json), fendral::errors::TextOf(want.not_json));
+    EXPECT_EQ(fendral::errors::TextOf(read.refused), fendral::errors::TextOf(want.refused));
+    EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(*given, *in_place));
+  }
+}
+
 // What the reader refuses is refused as it refuses it, at the same place
 // and in the same words, whichever fault comes first; nothing is held of
 // such a text. A text that is no JSON is refused as its document is.

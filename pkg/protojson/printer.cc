@@ -645,34 +645,37 @@ class Printer {
 
   using WireType = WireFields::WireType;
 
-  // A member of a held Struct: its name and its Value's bytes, which stand
-  // in one entry, the Value's field after the name's, and the name's first eight bytes as a number that orders
-  // as they do (zeros past its end), by which most names are sorted without
-  // a look at their text. Small, for a payload of a great many members.
+  // A member of a held Struct: its entry, whose name's field and then its
+  // Value's each are a one-byte tag, the length in the fewest bytes that
+  // hold it and the bytes, read where they are asked for; and the name's
+  // first eight bytes as a number that orders as they do (zeros past its
+  // end), by which most names are sorted without a look at their text.
+  // Small, for a payload of a great many members.
   class HeldMember {
    public:
-    std::string_view key() const { return {key_, key_size_}; }
-    // The Value's field follows the key's: its tag, its length, its bytes.
-    std::string_view value() const {
-      size_t head = 2;
-      for (uint32_t size = value_size_; size >= 0x80; size >>= 7) ++head;
-      return {key_ + key_size_ + head, value_size_};
-    }
-    // False for a key or value too long to hold so, or a Value that does
-    // not follow its key.
-    bool Set(std::string_view key, std::string_view value) {
-      if (key.size() > UINT32_MAX || value.size() > UINT32_MAX) return false;
-      key_ = key.data();
-      key_size_ = static_cast<uint32_t>(key.size());
-      value_size_ = static_cast<uint32_t>(value.size());
-      return this->value().data() == value.data();
+    std::string_view key() const { return FieldAt(entry_); }
+    // The Value's bytes, after its `key()`.
+    std::string_view value(std::string_view key) const { return FieldAt(key.data() + key.size()); }
+    // False for an entry laid out otherwise: its name's field and its
+    // Value's, `key` and `value`, do not stand so.
+    bool Set(std::string_view entry, std::string_view key, std::string_view value) {
+      entry_ = entry.data();
+      const char* const key_end = key.data() + key.size();
+      return key.data() == entry_ + 1 + VarintSize(key.size()) &&
+             value.data() == key_end + 1 + VarintSize(value.size());
     }
     // Where members are sorted.
     void SetPrefix() {
-      unsigned char first[8] = {};
-      if (key_size_ != 0) std::memcpy(first, key_, std::min<size_t>(key_size_, sizeof first));
+      const std::string_view key = this->key();
+      if (key.size() >= sizeof prefix_) {
+        std::memcpy(&prefix_, key.data(), sizeof prefix_);
+        prefix_ = __builtin_bswap64(prefix_);
+        return;
+      }
       prefix_ = 0;
-      for (unsigned char c : first) prefix_ = prefix_ << 8 | c;
+      for (size_t i = 0; i < sizeof prefix_; ++i) {
+        prefix_ = prefix_ << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0);
+      }
     }
     bool operator<(const HeldMember& other) const {
       if (prefix_ != other.prefix_) return prefix_ < other.prefix_;
@@ -681,10 +684,25 @@ class Printer {
     bool SameKey(const HeldMember& other) const { return prefix_ == other.prefix_ && key() == other.key(); }
 
    private:
-    const char* key_ = nullptr;
+    static size_t VarintSize(size_t value) {
+      size_t size = 1;
+      for (; value >= 0x80; value >>= 7) ++size;
+      return size;
+    }
+    // The bytes of the field at `at`, of an entry laid out as Set takes it:
+    // a one-byte tag, the length, the bytes.
+    static std::string_view FieldAt(const char* at) {
+      const auto* p = reinterpret_cast<const unsigned char*>(at) + 1;
+      uint64_t size = 0;
+      for (int shift = 0;; shift += 7) {
+        if (shift < 64) size |= static_cast<uint64_t>(*p & 0x7F) << shift;
+        if ((*p++ & 0x80) == 0) break;
+      }
+      return {reinterpret_cast<const char*>(p), static_cast<size_t>(size)};
+    }
+
+    const char* entry_ = nullptr;
     uint64_t prefix_ = 0;
-    uint32_t key_size_ = 0;
-    uint32_t value_size_ = 0;
   };
 
   static Error NotWellFormed() { return ProtoError("a held google.protobuf.Struct is not well formed"); }
@@ -696,7 +714,7 @@ class Printer {
     const std::string_view key = fields.bytes();
     if (!fields.Next() || fields.number() != 2 || fields.type() != WireType::WIRETYPE_LENGTH_DELIMITED) return false;
     const std::string_view value = fields.bytes();
-    return !fields.Next() && fields.ok() && member->Set(key, value);
+    return !fields.Next() && fields.ok() && member->Set(bytes, key, value);
   }
 
   // Held members, a few of them on the stack: a large payload is a great
@@ -741,9 +759,10 @@ class Printer {
     const std::span<HeldMember> members = held.members();
     sink_.BeginObject(members.size());
     for (const HeldMember& member : members) {
-      if (!ValidText(member.key())) return ProtoError("field google.protobuf.Struct.fields holds invalid UTF-8");
-      sink_.Key(member.key());
-      if (Error err = HeldValue(member.value())) return err;
+      const std::string_view key = member.key();
+      if (!ValidText(key)) return ProtoError("field google.protobuf.Struct.fields holds invalid UTF-8");
+      sink_.Key(key);
+      if (Error err = HeldValue(member.value(key))) return err;
     }
     sink_.EndObject();
     return nullptr;
@@ -1234,8 +1253,10 @@ void JsonWriter::BeginObject(size_t) {
 void JsonWriter::Key(std::string_view name) { KeyText(name, false); }
 
 // Room made at once rather than by doubling: a large text is not copied as
-// it grows, and what is not written is never touched.
-void JsonWriter::Expect(size_t bytes) { out_->reserve(out_->size() + bytes); }
+// it grows, and what is not written is never touched. An eighth more than
+// foreseen, so that a text a little longer (the brackets and names around
+// the foreseen part, a few escapes) is not copied whole at its last bytes.
+void JsonWriter::Expect(size_t bytes) { out_->reserve(out_->size() + bytes + bytes / 8); }
 
 void JsonWriter::FieldKey(std::string_view name) { KeyText(name, true); }
 

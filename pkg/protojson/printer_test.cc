@@ -436,6 +436,11 @@ TEST(ProtoJSONHeldTest, AHeldStructShowsAsAPeerReadsIt) {
       {"the Value before the key", {Bytes(2, text) + Bytes(1, "k")}},
       {"an entry with no Value", {Bytes(1, "k") + Bytes(2, Bytes(3, "x")) + Bytes(9, "")}},
       {"fields no Value has", {Entry("k", Varint(7, 1) + text)}},
+      // Lengths and tags in more bytes than they take, as a writer may give them.
+      {"a name's length in two bytes", {Tag(1, 2) + "\x81" + '\0' + "k" + Bytes(2, text), Entry("j", text)}},
+      {"a Value's length in two bytes", {Bytes(1, "k") + Tag(2, 2) + "\x83" + '\0' + text, Entry("j", text)}},
+      {"a name's tag in two bytes", {std::string("\x8a") + '\0' + "\x01k" + Bytes(2, text), Entry("j", text)}},
+      {"a Value's tag in two bytes", {Bytes(1, "k") + "\x92" + '\0' + "\x03" + text, Entry("j", text)}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

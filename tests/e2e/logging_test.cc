@@ -1,7 +1,9 @@
 // The logging group end to end: log groups, writing an entry and reading a
 // group, with the requests each command sends.
-#include <gtest/gtest.h>
+#include <google/protobuf/util/json_util.h>
+#include <google/protobuf/util/message_differencer.h>
 #include <google/protobuf/util/time_util.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
@@ -245,6 +247,35 @@ TEST_F(LoggingTest, WriteAndRead) {
   ASSERT_EQ(written.size(), 3u);
   EXPECT_EQ(written.back().message(), "typed");
   EXPECT_EQ(written.back().json_payload().fields().at("a").string_value(), "b");
+}
+
+// A payload larger than what the call copies (its held members go out as
+// they are held) reaches the cloud whole, and the trace log shows it as
+// printed in a line larger than what the loggers copy, the run's token in it
+// hidden.
+TEST_F(LoggingTest, WriteALargePayload) {
+  const std::string dir = MakeTempDir();
+  std::string text = R"({"items":[)";
+  for (int i = 0; i < 40000; ++i) {
+    text +=
+        (i ? "," : "") + std::string(R"({"k":)") + std::to_string(i) + R"(,"v":"value-)" + std::to_string(i) + R"("})";
+  }
+  text += R"(],"note":"token test-iam-token here"})";
+  std::ofstream(dir + "/large.json") << text;
+  const std::string trace = dir + "/trace.log";
+  auto r =
+      RunCase(*cloud_, {.args = Log({"write", "g1", "m", "--json-file", dir + "/large.json", "--trace-log", trace})});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  google::protobuf::Struct expected;
+  ASSERT_TRUE(google::protobuf::util::JsonStringToMessage(text, &expected).ok());
+  const auto written = logging_->Entries("g1");
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(written.back().json_payload(), expected));
+  std::ifstream in(trace);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string shown = text;
+  shown.replace(text.find("test-iam-token"), 14, "*** hidden ***");
+  EXPECT_NE(log.find(R"("json_payload":)" + shown + "}]}}}\n"), std::string::npos);
 }
 
 // A payload's byte that is not UTF-8, where it is the text's first fault, is

@@ -18,8 +18,15 @@ class IOCore : public Core {
   }
 
   fendral::errors::Error Write(const Entry& entry, std::span<const Field> fields) override {
-    ORU_ASSIGN_OR_RETURN(std::string line, encoder_->EncodeEntry(entry, fields));
-    ORU_RETURN_IF_ERROR(out_->Write(line));
+    // A line that holds a large field is written in pieces, the field's
+    // text as it stands: a large request or reply is not copied to be
+    // logged.
+    ORU_ASSIGN_OR_RETURN(fendral::log::Line line, encoder_->EncodeLine(entry, fields));
+    if (line.inserted.empty()) {
+      ORU_RETURN_IF_ERROR(out_->Write(line.text));
+    } else {
+      ORU_RETURN_IF_ERROR(out_->WritePieces(line.Pieces()));
+    }
     if (entry.level > Level::kError) return out_->Sync();
     return nullptr;
   }
@@ -57,6 +64,11 @@ fendral::errors::Error LockedWriter::Write(std::string_view data) {
   return inner_->Write(data);
 }
 
+fendral::errors::Error LockedWriter::WritePieces(std::span<const std::string_view> pieces) {
+  std::lock_guard lock(mu_);
+  return inner_->WritePieces(pieces);
+}
+
 fendral::errors::Error LockedWriter::Sync() {
   std::lock_guard lock(mu_);
   return inner_->Sync();
@@ -66,6 +78,15 @@ fendral::errors::Error FanOutWriter::Write(std::string_view data) {
   fendral::errors::Error first;
   for (const auto& t : targets_) {
     auto err = t->Write(data);
+    if (err && !first) first = err;
+  }
+  return first;
+}
+
+fendral::errors::Error FanOutWriter::WritePieces(std::span<const std::string_view> pieces) {
+  fendral::errors::Error first;
+  for (const auto& t : targets_) {
+    auto err = t->WritePieces(pieces);
     if (err && !first) first = err;
   }
   return first;

@@ -35,6 +35,8 @@ class LockedWriter : public pkg::ioutil2::Writer {
  public:
   explicit LockedWriter(std::shared_ptr<pkg::ioutil2::Writer> inner) : inner_(std::move(inner)) {}
   fendral::errors::Error Write(std::string_view data) override;
+  // The pieces under one hold of the lock.
+  fendral::errors::Error WritePieces(std::span<const std::string_view> pieces) override;
   fendral::errors::Error Sync() override;
 
  private:
@@ -48,6 +50,7 @@ class FanOutWriter : public pkg::ioutil2::Writer {
  public:
   explicit FanOutWriter(std::vector<std::shared_ptr<pkg::ioutil2::Writer>> targets) : targets_(std::move(targets)) {}
   fendral::errors::Error Write(std::string_view data) override;
+  fendral::errors::Error WritePieces(std::span<const std::string_view> pieces) override;
   fendral::errors::Error Sync() override;
 
  private:

@@ -113,8 +113,20 @@ class KeyHidingWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::Contro
  public:
   KeyHidingWriter(std::shared_ptr<pkg::ioutil2::Writer> out, std::shared_ptr<TerminalLine> line)
       : out_(std::move(out)), line_(std::move(line)) {}
-  Error Write(std::string_view data) override { return Pass(data, false); }
-  Error WriteControl(std::string_view controls) override { return Pass(controls, true); }
+  Error Write(std::string_view data) override {
+    std::lock_guard lock(mu_);
+    return Pass(data, false);
+  }
+  // The pieces one after another, no other write between them.
+  Error WritePieces(std::span<const std::string_view> pieces) override {
+    std::lock_guard lock(mu_);
+    for (std::string_view piece : pieces) ORU_RETURN_IF_ERROR(Pass(piece, false));
+    return nullptr;
+  }
+  Error WriteControl(std::string_view controls) override {
+    std::lock_guard lock(mu_);
+    return Pass(controls, true);
+  }
   Error Sync() override { return out_->Sync(); }
   bool Terminal() const override { return out_->Terminal(); }
   Error End() {
@@ -123,10 +135,9 @@ class KeyHidingWriter : public pkg::ioutil2::Writer, public pkg::ioutil2::Contro
   }
 
  private:
-  // Held over the write too, so that the writes go out in the order in
-  // which the hider read them.
+  // Under mu_, held over the write too, so that the writes go out in the
+  // order in which the hider read them.
   Error Pass(std::string_view data, bool control) {
-    std::lock_guard lock(mu_);
     // What the hider holds was given the other way: it goes out so, first.
     if (control != held_control_ && hider_.Holding()) (void)Put(hider_.End(), held_control_);
     held_control_ = control;
@@ -295,6 +306,7 @@ class TraceLogTarget : public pkg::ioutil2::Writer {
  public:
   explicit TraceLogTarget(std::shared_ptr<TraceLogLines> lines) : lines_(std::move(lines)) {}
   Error Write(std::string_view data) override { return lines_->Write(this, "", data); }
+  Error WritePieces(std::span<const std::string_view> pieces) override { return lines_->WritePieces(this, "", pieces); }
 
  private:
   std::shared_ptr<TraceLogLines> lines_;
@@ -459,7 +471,21 @@ void HandleError(framework::Deps& deps, const std::string& file_name, const Erro
 Error TraceLogLines::Write(const void* source, std::string_view prefix, std::string_view data) {
   if (data.empty()) return nullptr;
   std::lock_guard lock(mu_);
-  if (failed_) return nullptr;
+  HideAndPut(source, prefix, data);
+  return nullptr;
+}
+
+Error TraceLogLines::WritePieces(const void* source, std::string_view prefix,
+                                 std::span<const std::string_view> pieces) {
+  std::lock_guard lock(mu_);
+  for (std::string_view piece : pieces) {
+    if (!piece.empty()) HideAndPut(source, prefix, piece);
+  }
+  return nullptr;
+}
+
+void TraceLogLines::HideAndPut(const void* source, std::string_view prefix, std::string_view data) {
+  if (failed_) return;
   // No private key or secret reaches the file, whichever writer's text holds
   // it; a key that one write of a writer leaves open goes on in its next,
   // and what may begin a secret waits for it.
@@ -467,7 +493,6 @@ Error TraceLogLines::Write(const void* source, std::string_view prefix, std::str
   if (it == sources_.end()) it = sources_.insert(sources_.end(), Source{source, std::string(prefix), {}});
   const std::optional<std::string> hidden = it->hider.Hide(data);
   Put(source, prefix, hidden ? std::string_view(*hidden) : data);
-  return nullptr;
 }
 
 void TraceLogLines::End() {

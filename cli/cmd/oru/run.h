@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,6 +53,11 @@ class TraceLogLines {
   // a line of `source` that no other writer interrupted goes on unprefixed.
   // Never fails: a failed write is the warning above.
   fendral::errors::Error Write(const void* source, std::string_view prefix, std::string_view data);
+  // Writes the pieces for `source` as Write writes the text they make, no
+  // other writer's text between them: the hider of `source` reads them one
+  // after another, as the pieces of its stream.
+  fendral::errors::Error WritePieces(const void* source, std::string_view prefix,
+                                     std::span<const std::string_view> pieces);
   // Writes what each writer's hider holds, in the order the writers first
   // wrote: the end of their texts. Never fails, as Write.
   void End();
@@ -60,6 +66,8 @@ class TraceLogLines {
   bool LineOpen() const { return open_.load() != nullptr; }
 
  private:
+  // Under mu_: `data` of `source` hidden and put.
+  void HideAndPut(const void* source, std::string_view prefix, std::string_view data);
   // Under mu_: `shown` of `source`, as Write writes it.
   void Put(const void* source, std::string_view prefix, std::string_view shown);
   // Under mu_: the file's write, or its failure warned of and left be.

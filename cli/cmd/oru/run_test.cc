@@ -111,6 +111,34 @@ TEST(PrefixWriterTest, TheRunsSecretsAreHiddenInEveryWritersText) {
             "err> ERROR: *** hidden ***");
 }
 
+// A logger's entry written in pieces (a large request standing in it as its
+// own text) is the text the pieces make, hidden as that text is written
+// whole: a secret inside a piece or across two is hidden, and the line that
+// another writer left open is ended before it, as before a whole entry.
+TEST(PrefixWriterTest, AnEntryInPiecesIsWrittenAsTheTextTheyMake) {
+  pkg::logutil::ForgetSecrets();
+  pkg::logutil::RegisterSecret("Pa55:w0rd");
+  pkg::logutil::RegisterSecret("t1.Secret.Token-1");
+  const std::vector<std::string_view> pieces = {"entry {\"request\": ", "{\"a\":\"t1.Secr",
+                                                "et.Token-1\",\"b\":\"Pa55:w0rd\"}", "", "}\n"};
+  std::string whole;
+  for (std::string_view piece : pieces) whole += piece;
+  SharedTraceLog in_pieces, at_once;
+  for (SharedTraceLog* log : {&in_pieces, &at_once}) ASSERT_EQ(log->out.Write("open"), nullptr);
+  ASSERT_EQ(in_pieces.lines->WritePieces(&in_pieces, "", pieces), nullptr);
+  ASSERT_EQ(at_once.Entry(whole), nullptr);
+  for (SharedTraceLog* log : {&in_pieces, &at_once}) {
+    ASSERT_EQ(log->out.Write(" more\n"), nullptr);
+    log->lines->End();
+  }
+  pkg::logutil::ForgetSecrets();
+  EXPECT_EQ(in_pieces.sink->str(),
+            "out> open\n"
+            "entry {\"request\": {\"a\":\"*** hidden ***\",\"b\":\"*** hidden ***\"}}\n"
+            "out>  more\n");
+  EXPECT_EQ(in_pieces.sink->str(), at_once.sink->str());
+}
+
 TEST(RunTest, KeepLogFileNum) {
   const std::vector<std::pair<const char*, int64_t>> cases = {
       {nullptr, 30}, {"", 30}, {"x", 30}, {"0", 0}, {"-3", -3}, {"7", 7},

@@ -104,9 +104,11 @@ Error ReadJSONMessage(std::string_view text, google::protobuf::Message* out, std
   return err;
 }
 
-Error ReadJSONMessage(std::string_view text, google::protobuf::Message* out, std::string_view what, int level,
-                      const std::function<Error()>& not_utf8) {
-  pkg::protojson::JsonRead read = pkg::protojson::ReadJson(text, out, what, level);
+namespace {
+
+// What ReadJSONMessage answers for a text `read` reads into `out`.
+Error JSONRead(const pkg::protojson::JsonRead& read, std::string_view text, google::protobuf::Message* out,
+               std::string_view what, const std::function<Error()>& not_utf8) {
   pkg::logutil::RegisterMaskedSecrets(*out);
   if (!read.not_json) return AsUserError(read.refused);
   if (fendral::errors::As<pkg::protojson::NotUTF8Error>(read.not_json) != nullptr) {
@@ -114,6 +116,20 @@ Error ReadJSONMessage(std::string_view text, google::protobuf::Message* out, std
   }
   return cli::framework::clierrors::New(
       fmt::format("{}: {}", what, pkg::protojson::JsonFaultText(text, read.not_json)));
+}
+
+}  // namespace
+
+Error ReadJSONMessage(std::string_view text, google::protobuf::Message* out, std::string_view what, int level,
+                      const std::function<Error()>& not_utf8) {
+  return JSONRead(pkg::protojson::ReadJson(text, out, what, level), text, out, what, not_utf8);
+}
+
+Error ReadJSONMessage(std::string* text, google::protobuf::Message* out, std::string_view what, int level,
+                      const std::function<Error()>& not_utf8) {
+  // A text read whole is given up; one refused is still there.
+  pkg::protojson::JsonRead read = pkg::protojson::ReadJson(text, out, what, level);
+  return JSONRead(read, *text, out, what, not_utf8);
 }
 
 void RequestLoader::BindFlags(pkg::cmdline::FlagSet& fs, std::string_view usage) {

@@ -100,6 +100,11 @@ fendral::errors::Error ReadJSONMessage(std::string_view text, google::protobuf::
 // pkg::protojson::JsonFaultText. A Struct is read as ReadJsonStruct holds it.
 fendral::errors::Error ReadJSONMessage(std::string_view text, google::protobuf::Message* out, std::string_view what,
                                        int level, const std::function<fendral::errors::Error()>& not_utf8);
+// The same of a text that the caller gives up once it is read
+// (pkg::protojson::ReadJson): a large text is let go before the Struct it
+// fills makes its fields; one that is refused stays for the refusal.
+fendral::errors::Error ReadJSONMessage(std::string* text, google::protobuf::Message* out, std::string_view what,
+                                       int level, const std::function<fendral::errors::Error()>& not_utf8);
 
 // The user error that refuses the text of a file read whole when it is not
 // valid UTF-8, naming the file as `what` gives it ("request file 'r.yaml'")

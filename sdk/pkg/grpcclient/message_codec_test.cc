@@ -7,12 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <thread>
 
 #include "fendral/errors/error.h"
 #include "oru/testing/required_fields.pb.h"
+#include "pkg/protojson/message_reader.h"
 #include "tests/support/settings_builds.h"
+#include "zarvok/cloud/logging/v1/log_ingestion_service.pb.h"
 
 namespace sdk::grpcclient {
 namespace {
@@ -133,6 +139,119 @@ TEST(DecodeMessageDeathTest, BuildsTheFilesOfTheTypesTheReplyHolds) {
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0), "decoded 1; built 15: 1, 10: 0, 16: 0");
+}
+
+// A JSON text held for a Struct as the tool holds a payload.
+pb::Struct Held(const std::string& text) {
+  pb::Struct held;
+  const pkg::protojson::JsonRead read = pkg::protojson::ReadJsonStruct(text, &held, "the payload", 2);
+  EXPECT_FALSE(read.not_json || read.refused) << text.substr(0, 40);
+  return held;
+}
+
+// The held bytes of a Struct's members, as its unknown fields hold them.
+const std::string& Member(const pb::Message& held, int i) {
+  return held.GetReflection()->GetUnknownFields(held).field(i).length_delimited();
+}
+
+// A request is sent as the message library writes it, byte for byte, with
+// every field of it around its held payloads; the bytes of each large held
+// member go out as they are held, not copied, and any other bytes of it are
+// copied, as is everything of a message whose fields the library writes
+// otherwise (a message that takes extensions).
+TEST(EncodeMessageTest, LendsTheLargeHeldBytesAndSendsWhatTheLibraryWrites) {
+  namespace lg = ::zarvok::cloud::logging::v1;
+  const std::string large(kLentSize, 'x'), larger(kLentSize + 300, 'y');
+  lg::WriteRequest request;
+  request.mutable_destination()->set_log_group_id("group-1");
+  request.mutable_resource()->set_type("type-1");
+  lg::IncomingLogEntry* first = request.add_entries();
+  first->mutable_timestamp()->set_seconds(1700000000);
+  first->set_message("m");
+  *first->mutable_json_payload() = Held(R"({"items": ")" + large + R"("})");
+  lg::IncomingLogEntry* second = request.add_entries();
+  second->set_level(lg::LogLevel::WARN);
+  *second->mutable_json_payload() = Held(R"({"small": [1, true, null]})");
+  lg::IncomingLogEntry* third = request.add_entries();
+  *third->mutable_json_payload() = Held(R"({"a": ")" + large + R"(", "b": 1.5, "c": {"d": ")" + larger + R"("}})");
+  third->set_stream_name("stream-1");
+  *request.mutable_defaults()->mutable_json_payload() = Held(R"({"k": ")" + larger + R"("})");
+  // Unknown fields of every kind around a large one, and a group holding one.
+  pb::UnknownFieldSet& unknown = *request.GetReflection()->MutableUnknownFields(&request);
+  unknown.AddVarint(100, 300);
+  unknown.AddFixed32(101, 7);
+  unknown.AddLengthDelimited(102, larger);
+  unknown.AddFixed64(103, 9);
+  pb::UnknownFieldSet* group = unknown.AddGroup(104);
+  group->AddLengthDelimited(1, large);
+  group->AddVarint(2, 1);
+  unknown.AddLengthDelimited(105, "short");
+
+  // A held payload beside members of its map.
+  pb::Struct mixed = Held(R"({"held": ")" + large + R"("})");
+  (*mixed.mutable_fields())["map"].set_string_value("v");
+  // A message that takes extensions is written by the library whole.
+  pb::FieldOptions options;
+  options.set_deprecated(true);
+  options.GetReflection()->MutableUnknownFields(&options)->AddLengthDelimited(1000, larger);
+
+  struct Row {
+    const char* name;
+    const pb::Message& message;
+    std::vector<const std::string*> lent;  // the held bytes sent as they are
+  };
+  const Row rows[] = {
+      {"a request around held payloads",
+       request,
+       {&Member(first->json_payload(), 0), &Member(third->json_payload(), 0), &Member(third->json_payload(), 2),
+        &Member(request.defaults().json_payload(), 0), &unknown.field(2).length_delimited(),
+        &group->field(0).length_delimited()}},
+      {"a payload held beside members of its map", mixed, {&Member(mixed, 0)}},
+      {"the payloads alone",
+       third->json_payload(),
+       {&Member(third->json_payload(), 0), &Member(third->json_payload(), 2)}},
+      {"nothing held large", second->json_payload(), {}},
+      {"a message that takes extensions", options, {}},
+  };
+  for (const Row& row : rows) {
+    LentBytes lent;
+    const grpc::ByteBuffer buffer = EncodeMessage(row.message, &lent);
+    std::vector<grpc::Slice> slices;
+    ASSERT_TRUE(buffer.Dump(&slices).ok()) << row.name;
+    std::string sent;
+    std::set<const void*> starts;
+    for (const grpc::Slice& slice : slices) {
+      sent.append(reinterpret_cast<const char*>(slice.begin()), slice.size());
+      starts.insert(slice.begin());
+    }
+    EXPECT_EQ(sent, row.message.SerializeAsString()) << row.name;
+    for (const std::string* held : row.lent) EXPECT_TRUE(starts.count(held->data())) << row.name;
+    if (row.lent.empty()) EXPECT_EQ(slices.size(), 1u) << row.name;
+    // Without a lender every byte is copied.
+    const grpc::ByteBuffer copied = EncodeMessage(row.message);
+    ASSERT_TRUE(copied.Dump(&slices).ok()) << row.name;
+    ASSERT_EQ(slices.size(), 1u) << row.name;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(slices[0].begin()), slices[0].size()), sent) << row.name;
+  }
+}
+
+// The bytes lent are the message's until the runtime lets go of them: the
+// lender's end waits for that.
+TEST(EncodeMessageTest, TheLenderWaitsUntilTheLentBytesAreLetGo) {
+  const std::string held(kLentSize, 'x');
+  std::atomic<bool> let_go{false};
+  std::thread runtime;
+  {
+    LentBytes lent;
+    const grpc_slice slice = lent.Lend(held.data(), held.size());
+    runtime = std::thread([slice, &let_go] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      let_go = true;
+      grpc_slice_unref(slice);
+    });
+  }
+  EXPECT_TRUE(let_go);
+  runtime.join();
 }
 
 }  // namespace

@@ -125,8 +125,12 @@ void Deliver(const grpc::ClientContext& client, const Metadata& trailer, const C
 // is started and then awaited on the stream's own completion queue.
 class GenericClientStream : public ClientStream {
  public:
-  GenericClientStream(const Context& ctx, const Conn& conn, const std::string& method, CallOptions opts)
-      : ctx_(ctx), opts_(std::move(opts)), stub_(conn.channel()) {
+  // With `lent`, each message sent lends it its large held bytes
+  // (EncodeMessage): the messages then outlive `lent`, which outlives the
+  // stream.
+  GenericClientStream(const Context& ctx, const Conn& conn, const std::string& method, CallOptions opts,
+                      LentBytes* lent = nullptr)
+      : ctx_(ctx), opts_(std::move(opts)), lent_(lent), stub_(conn.channel()) {
     SetUpClientContext(client_, ctx_);
     call_ = stub_.PrepareCall(&client_, method, &cq_);
     // A blocked operation ends as soon as the context is canceled.
@@ -172,7 +176,7 @@ class GenericClientStream : public ClientStream {
   Error SendMsg(const google::protobuf::Message& message) override {
     if (failed_) return failed_;
     pkg::logutil::RegisterMaskedSecrets(message);
-    grpc::ByteBuffer buffer = EncodeMessage(message);
+    grpc::ByteBuffer buffer = EncodeMessage(message, lent_);
     call_->Write(buffer, Tag());
     if (!Await()) return FinishWithStatus();
     return nullptr;
@@ -238,6 +242,7 @@ class GenericClientStream : public ClientStream {
 
   Context ctx_;
   CallOptions opts_;
+  LentBytes* lent_;
   grpc::GenericStub stub_;
   grpc::ClientContext client_;
   grpc::CompletionQueue cq_;
@@ -289,9 +294,12 @@ Error UnaryTransport(const Context& ctx, const std::string& method, const google
   if (Error err = EndedContextError(ctx)) return err;
   if (conn.closed()) return ClosedConnError();
   ORU_RETURN_IF_ERROR(CheckOutgoingMetadata(ctx));
+  // The request outlives the call: the bytes it holds are lent to what is
+  // sent rather than copied, and given back before it returns.
+  LentBytes lent;
   // Driven as a stream, so that a reply of more than one message is seen
   // (and refused) rather than left unread with the call waiting on it.
-  GenericClientStream call(ctx, conn, method, opts);
+  GenericClientStream call(ctx, conn, method, opts, &lent);
   ORU_RETURN_IF_ERROR(call.Start());
   ORU_RETURN_IF_ERROR(call.SendMsg(request));
   ORU_RETURN_IF_ERROR(call.CloseSend());

@@ -50,8 +50,10 @@ bool GroupNamed(pkg::cmdline::FlagSet& fs, const framework::Args& args) {
 // text's first fault is a byte that is not UTF-8, `not_utf8` refuses it,
 // naming the same. The payload is held as its wire form
 // (pkg::protojson::ReadJsonStruct): a large payload is sent, and logged,
-// without a message of each of its values.
-Error ParsePayload(const std::string& text, std::string_view what, const std::function<Error()>& not_utf8,
+// without a message of each of its values. A text given by its place is
+// given up once it is read (cmdcommon::ReadJSONMessage).
+template <class Text>
+Error ParsePayload(Text text, std::string_view what, const std::function<Error()>& not_utf8,
                    google::protobuf::Struct* payload) {
   // The request holds the entry, which holds the payload.
   constexpr int kPayloadLevel = 2;
@@ -147,7 +149,7 @@ class LogIngest : public framework::BindRunner, public resourcecmd::Described {
     auto* payload = google::protobuf::Arena::CreateMessage<google::protobuf::Struct>(arena);
     if (fs_->Changed("json-payload")) {
       ORU_RETURN_IF_ERROR(ParsePayload(
-          json_payload_, "the JSON payload",
+          std::string_view(json_payload_), "the JSON payload",
           [] { return framework::clierrors::New(pkg::cmdline::NotUTF8ValueText("json-payload")); }, payload));
     }
     if (fs_->Changed("json-file")) {
@@ -156,8 +158,9 @@ class LogIngest : public framework::BindRunner, public resourcecmd::Described {
       const cmdcommon::FlagFile file = {.flag = "json-file",
                                         .path = json_file_,
                                         .fills = lg::IncomingLogEntry::descriptor()->FindFieldByName("json_payload")};
+      // The file's text is let go once the payload holds it.
       ORU_RETURN_IF_ERROR(ParsePayload(
-          text, cmdcommon::FlagFileName(file), [&] { return cmdcommon::CheckFlagFileText(file, text); }, payload));
+          &text, cmdcommon::FlagFileName(file), [&] { return cmdcommon::CheckFlagFileText(file, text); }, payload));
     }
     return payload;
   }
