@@ -51,7 +51,8 @@ void StreamedKeys::Read(std::string_view piece) {
   }
   // A key longer than any a file gives is none to hold: the walk goes on
   // past what it holds of it.
-  if (reading_ != Reading::kText && held_.size() - begin_ > most_) {
+  const bool dropped = reading_ != Reading::kText && held_.size() - begin_ > most_;
+  if (dropped) {
     reading_ = Reading::kText;
     scan_ = held_.size();
   }
@@ -63,6 +64,8 @@ void StreamedKeys::Read(std::string_view piece) {
   begin_ = reading_ == Reading::kText ? 0 : begin_ - keep;
   found_ -= std::min(found_, keep);
   body_end_ -= std::min(body_end_, keep);
+  // The room the dropped key took is given back.
+  if (dropped) held_.shrink_to_fit();
 }
 
 void StreamedKeys::End() {
