@@ -20,6 +20,7 @@
 #include "pkg/fs/path_error.h"
 #include "pkg/fs/rewrite.h"
 #include "pkg/logutil/hider.h"
+#include "pkg/logutil/streamed_keys.h"
 
 namespace pkg::fs {
 namespace {
@@ -208,6 +209,61 @@ bool IsTerminal(const std::string& path) {
   return terminal;
 }
 
+// What a read gave, its bytes first taken by `keys`; the end of the input
+// is the end of their stream.
+Result<size_t> ReadKeys(Result<size_t> read, std::span<char> buf, pkg::logutil::StreamedKeys* keys) {
+  if (read.ok()) {
+    keys->Read(std::string_view(buf.data(), *read));
+  } else if (fendral::errors::Is(read.error(), fendral::errors::EndOfInput())) {
+    keys->End();
+  }
+  return read;
+}
+
+// Each private key that the file gives is a secret of the run as soon as
+// it is read (StreamedKeys), up to the bound of a key file read whole.
+class KeyReadingFile : public File {
+ public:
+  explicit KeyReadingFile(std::unique_ptr<File> file) : file_(std::move(file)), keys_(kSmallFileLimit) {}
+  ~KeyReadingFile() override { keys_.End(); }
+
+  const std::string& Name() const override { return file_->Name(); }
+  Error Write(std::string_view data) override { return file_->Write(data); }
+  Result<size_t> Read(std::span<char> buf) override { return ReadKeys(file_->Read(buf), buf, &keys_); }
+  Error Sync() override { return file_->Sync(); }
+  Result<FileInfo> Stat() const override { return file_->Stat(); }
+  Error Close() override {
+    keys_.End();
+    return file_->Close();
+  }
+
+ private:
+  std::unique_ptr<File> file_;
+  pkg::logutil::StreamedKeys keys_;
+};
+
+// The process's standard input, read as KeyReadingFile reads a file.
+class KeyReadingStandardInput : public pkg::ioutil2::FdReader {
+ public:
+  KeyReadingStandardInput() : FdReader(STDIN_FILENO, pkg::ioutil2::kStdinName), keys_(kSmallFileLimit) {}
+  ~KeyReadingStandardInput() override { keys_.End(); }
+
+  Result<size_t> Read(std::span<char> buf) override { return ReadKeys(FdReader::Read(buf), buf, &keys_); }
+
+ private:
+  pkg::logutil::StreamedKeys keys_;
+};
+
+// Opens the path as OpenNamedFile does, for a reader that takes what it
+// gives whole.
+Result<std::unique_ptr<File>> OpenAsGiven(FileSystem& fs, const std::string& path) {
+  ORU_ASSIGN_OR_RETURN(std::unique_ptr<File> file, fs.OpenFile(path, O_RDONLY | O_CLOEXEC, 0));
+  ORU_ASSIGN_OR_RETURN(FileInfo info, file->Stat());
+  if (info.is_dir) return MakePathError("read", path, EISDIR);
+  ORU_RETURN_IF_ERROR(RefuseReadingOwnOutput(*file, info));
+  return file;
+}
+
 }  // namespace
 
 bool UnderProc(const std::string& path) {
@@ -218,15 +274,14 @@ bool UnderProc(const std::string& path) {
 }
 
 Result<std::unique_ptr<File>> OpenNamedFile(FileSystem& fs, const std::string& path) {
-  ORU_ASSIGN_OR_RETURN(std::unique_ptr<File> file, fs.OpenFile(path, O_RDONLY | O_CLOEXEC, 0));
-  ORU_ASSIGN_OR_RETURN(FileInfo info, file->Stat());
-  if (info.is_dir) return MakePathError("read", path, EISDIR);
-  ORU_RETURN_IF_ERROR(RefuseReadingOwnOutput(*file, info));
-  return file;
+  ORU_ASSIGN_OR_RETURN(std::unique_ptr<File> file, OpenAsGiven(fs, path));
+  return std::unique_ptr<File>(std::make_unique<KeyReadingFile>(std::move(file)));
 }
 
+std::shared_ptr<pkg::ioutil2::FdReader> StandardInput() { return std::make_shared<KeyReadingStandardInput>(); }
+
 Result<std::string> ReadNamedFile(FileSystem& fs, const std::string& path, int64_t limit) {
-  ORU_ASSIGN_OR_RETURN(std::unique_ptr<File> file, OpenNamedFile(fs, path));
+  ORU_ASSIGN_OR_RETURN(std::unique_ptr<File> file, OpenAsGiven(fs, path));
   ORU_ASSIGN_OR_RETURN(FileInfo info, file->Stat());
   Result<std::string> data = info.is_regular && info.size > limit
                                  ? Result<std::string>(pkg::ioutil2::LimitError(path, limit))

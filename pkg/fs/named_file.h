@@ -25,8 +25,18 @@ namespace pkg::fs {
 // waits for its writer as any reader of it does. A directory is refused
 // ("cannot read x: is a directory"), and so is this run's own standard
 // output or error (see RefuseReadingOwnOutput); other failures give the
-// system's reason ("cannot open x: no such file or directory").
+// system's reason ("cannot open x: no such file or directory"). Each
+// private key that the file gives is a secret of the run as soon as the
+// reads have given it (pkg::logutil::StreamedKeys), a key cut between two
+// reads too, up to kSmallFileLimit bytes of a key; a file of any size
+// streams through it.
 fendral::errors::Result<std::unique_ptr<File>> OpenNamedFile(FileSystem& fs, const std::string& path);
+
+// The run's reader of its standard input: descriptor 0, by which each
+// private key it gives is a secret of the run as OpenNamedFile's file makes
+// one, whatever reads it (a body sent as it is read, lines, a payload read
+// whole, an answer).
+std::shared_ptr<pkg::ioutil2::FdReader> StandardInput();
 
 // All of what the path gives, opened as OpenNamedFile does, up to `limit`
 // bytes: more is refused, naming the path and the limit ("cannot read x: it

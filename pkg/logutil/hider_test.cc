@@ -15,6 +15,7 @@
 #include "pkg/ssh/wire.h"
 #include "pkg/strutil/base64.h"
 #include "tests/support/byte_spellings.h"
+#include "tests/support/test_keys.h"
 
 #ifdef __SANITIZE_ADDRESS__
 // The address sanitizer's count of the bytes allocated (its allocator
@@ -24,6 +25,8 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace pkg::logutil {
 namespace {
+
+using oru::testing::DrawnBytes;
 
 // Registers the secrets for one test and forgets them after it.
 class RunSecrets : public ::testing::Test {
@@ -280,16 +283,6 @@ TEST_F(RunSecrets, APrivateKeyIsHiddenAsWhatItIs) {
   for (const auto& [text, want] : cases) {
     EXPECT_EQ(HideSecrets(text).value_or(text), want) << text;
   }
-}
-
-// Bytes drawn in no pattern, as a key's are.
-std::string DrawnBytes(size_t size, uint32_t draw) {
-  std::string out;
-  while (out.size() < size) {
-    draw = draw * 1103515245 + 12345;
-    out += static_cast<char>(draw >> 16);
-  }
-  return out;
 }
 
 // The text with `separator` after every `width` characters.

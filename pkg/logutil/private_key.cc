@@ -17,29 +17,7 @@ namespace {
 
 constexpr size_t kNone = std::string_view::npos;
 constexpr std::string_view kPrivateKey = "PRIVATE KEY";
-constexpr std::string_view kPuTTYHeader = "PuTTY-User-Key-File-";
 constexpr std::string_view kPuTTYPrivateLines = "Private-Lines:";
-constexpr std::string_view kPuTTYMAC = "Private-MAC:";
-// The base64 characters that the OpenSSH private key format's opening bytes
-// (pkg::ssh::kOpenSSHKeyOpening) alone make, for each of the three places in
-// a group of three bytes the opening may start at: each character whose six
-// bits are all the opening's. Bytes that hold the opening have the base64 of
-// one of them; a key's own body, which starts with it, the first, which is
-// that of "openssh-key-v1" alone (a body cut short after the name is a
-// key's too). Each is looked for by a letter that ordinary text seldom
-// holds, at `anchor`; `before` is the number of bytes before the opening in
-// its group, whose base64 takes `lead` characters before the spelling.
-struct OpeningSpelling {
-  std::string_view text;
-  size_t anchor;
-  size_t before;
-  size_t lead;
-};
-constexpr OpeningSpelling kOpeningSpellings[] = {
-    {"b3BlbnNzaC1rZXktdjE", 13, 0, 0},  // no byte before the opening in its group: 'X'
-    {"9wZW5zc2gta2V5LXYxA", 15, 1, 2},  // one byte before it: 'X'
-    {"vcGVuc3NoLWtleS12MQ", 10, 2, 3},  // two bytes before it: 'W'
-};
 // The member of a key file that holds its private key.
 constexpr std::string_view kKeyFileMember = "private_key";
 

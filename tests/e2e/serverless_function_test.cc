@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "pkg/netconn/transfer_codings.h"
 #include "tests/support/cli_cases.h"
@@ -28,11 +30,13 @@
 #include "tests/support/nss_wrapper.h"
 #include "tests/support/run_oru.h"
 #include "tests/support/streaming_peer.h"
+#include "tests/support/test_keys.h"
 #include "tests/support/testing_http_server.h"
 #include "tests/testcloud/access_bindings.h"
 #include "tests/testcloud/certs.h"
 #include "tests/testcloud/https_files.h"
 #include "tests/testcloud/logging_handlers.h"
+#include "tests/testcloud/secrets.h"
 #include "tests/testcloud/serverless_handlers.h"
 #include "zarvok/cloud/resourcemanager/v1/folder.pb.h"
 #include "zarvok/cloud/serverless/functions/v1/function.pb.h"
@@ -102,6 +106,30 @@ std::vector<std::string> Fn(std::vector<std::string> args) {
   std::vector<std::string> out = {"serverless", "function"};
   out.insert(out.end(), args.begin(), args.end());
   return out;
+}
+
+// Writes `first` into the FIFO at `path` once a reader has it open, then
+// `second` once the reader has taken the whole of the first, so that the
+// two come to it in two reads, and closes it; gives up when `stop` is asked
+// for first. A reader that goes away fails the writes, not the test program.
+void WriteInTwo(const std::string& path, const std::string& first, const std::string& second,
+                const std::stop_token& stop) {
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+  int fd = -1;
+  while ((fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && !stop.stop_requested()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (fd < 0) return;
+  (void)!::write(fd, first.data(), first.size());
+  int unread = 0;
+  while (::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0 && !stop.stop_requested()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  (void)!::write(fd, second.data(), second.size());
+  ::close(fd);
 }
 
 const char kTable[] =
@@ -234,7 +262,14 @@ TEST_F(ServerlessFunctionTest, Logs) {
 // source, the replies; plain http elsewhere is refused before any token.
 TEST_F(ServerlessFunctionTest, Invoke) {
   using Answer = oru::testing::TestingHttpServer::Answer;
+  // A private key in the body, quoted back by a line of it that holds its
+  // private numbers.
+  const std::string key_pem = PrivateKeyPem(*NewTestKey("RSA"));
+  tests::testcloud::AddPrivateKey(key_pem);
+  const size_t line_at = key_pem.find('\n', key_pem.size() / 2) + 1;
+  const std::string key_line = key_pem.substr(line_at, key_pem.find('\n', line_at) - line_at);
   oru::testing::TestingHttpServer server({
+      {"/quoting?integration=raw", Answer{500, "Internal Server Error", "line [" + key_line + "] refused"}},
       {"/fn?integration=raw&x=1", Answer{200, "OK", "ok"}},
       {"/fn?integration=raw&tag=prod&x=1", Answer{200, "OK", "ok-prod"}},
       {"/mail?email=ann%40example.com&integration=raw", Answer{200, "OK", "mailed"}},
@@ -271,6 +306,7 @@ TEST_F(ServerlessFunctionTest, Invoke) {
   // the first "/", "?" or "#", and an "@" after that is no user's.
   AddFunction("fn14", "function-n", {}, "https://alice:Pa55w0rd@" + server.URL().substr(7) + "/p@x/");
   AddFunction("fn15", "function-o", {}, server.URL() + "/mail?email=ann@example.com");
+  AddFunction("fn16", "function-p", {}, server.URL() + "/quoting");
   const std::string dir = MakeTempDir();
   const std::string file = dir + "/body.json";
   std::ofstream(file) << "{\"from\": \"file\"}";
@@ -289,6 +325,21 @@ TEST_F(ServerlessFunctionTest, Invoke) {
     (void)!::write(fd, "from a fifo", 11);
     ::close(fd);
   });
+  // The key in a file, and through FIFOs written in two parts, the first
+  // ending inside the key's first line: each read once the reader has taken
+  // the first.
+  const std::string key_file = dir + "/key.pem";
+  std::ofstream(key_file) << key_pem;
+  const size_t cut = key_pem.find("PRIV") + 2;
+  const std::string key_fifo = dir + "/key.fifo";
+  const std::string stdin_fifo = dir + "/stdin.fifo";
+  std::vector<std::jthread> halves;
+  for (const std::string& path : {key_fifo, stdin_fifo}) {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    halves.emplace_back([path, key_pem, cut](std::stop_token stop) {
+      WriteInTwo(path, key_pem.substr(0, cut), key_pem.substr(cut), stop);
+    });
+  }
   const std::string big = dir + "/big.bin";
   const size_t big_size = (size_t{100} << 20) + 1;
   std::ofstream(big).close();
@@ -308,10 +359,12 @@ TEST_F(ServerlessFunctionTest, Invoke) {
     // Texts standard error holds in this order (the reply's debug line
     // before what comes after its body).
     std::vector<std::string> err_in_order;
+    // Standard input opened on this file, in place of a pipe of stdin_text.
+    std::string stdin_file;
   };
   const std::string invoked = "POST /fn?integration=raw&x=1 HTTP/1.1";
   const std::string chunked = "Transfer-Encoding: chunked";
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {.name = "--data verbatim, with its length; the URL's own query kept, integration=raw added, sorted",
        .args = {"fn3", "-d", "abc"},
        .out = "ok\n",
@@ -449,12 +502,36 @@ TEST_F(ServerlessFunctionTest, Invoke) {
        .body = std::string(big_size, '\0'),
        .framing = chunked},
   };
+  // A private key in the body is a secret of the run as it is read, however
+  // the body comes and wherever its reads cut it: the reply that quotes it
+  // shows it hidden.
+  const std::string quoted =
+      "ERROR: non-OK response from function: 500 Internal Server Error, line [*** hidden ***] refused\n";
+  for (const auto& [what, args, stdin_text, stdin_file] :
+       std::vector<std::tuple<std::string, std::vector<std::string>, std::string, std::string>>{
+           {"--data-file", {"fn16", "--data-file", key_file}, "", ""},
+           {"--data @path", {"fn16", "--data", "@" + key_file}, "", ""},
+           {"--data @-", {"fn16", "--data", "@-"}, key_pem, ""},
+           {"--data-stdin", {"fn16", "--data-stdin"}, key_pem, ""},
+           {"--data-file of a FIFO written in two parts", {"fn16", "--data-file", key_fifo}, "", ""},
+           {"--data-stdin from a FIFO written in two parts", {"fn16", "--data-stdin"}, "", stdin_fifo},
+       }) {
+    cases.push_back({.name = "a private key sent by " + what + ", quoted by the failed reply",
+                     .args = args,
+                     .stdin_text = stdin_text,
+                     .exit_code = 1,
+                     .err = quoted,
+                     .request_line = "POST /quoting?integration=raw HTTP/1.1",
+                     .body = key_pem,
+                     .framing = chunked,
+                     .stdin_file = stdin_file});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const size_t before = server.Requests().size();
     std::vector<std::string> args = Fn({"invoke"});
     args.insert(args.end(), c.args.begin(), c.args.end());
-    auto r = RunCase(*cloud_, {.args = args, .stdin_text = c.stdin_text});
+    auto r = RunCase(*cloud_, {.args = args, .stdin_text = c.stdin_text, .stdin_file = c.stdin_file});
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err.substr(0, 1000);
     // No message names an invoke address's password. (The trace log holds it
     // in the cloud's reply that gives the address, logged before it is read.)

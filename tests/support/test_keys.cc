@@ -24,13 +24,22 @@ std::string Der(const EVP_PKEY& key, Write write) {
 
 }  // namespace
 
+std::string DrawnBytes(size_t size, uint32_t draw) {
+  std::string out;
+  while (out.size() < size) {
+    draw = draw * 1103515245 + 12345;
+    out += static_cast<char>(draw >> 16);
+  }
+  return out;
+}
+
 pkg::ssh::EvpKey NewTestKey(std::string_view type) {
   if (type == "RSA") return pkg::ssh::EvpKey(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t{2048}));
   if (type == "EC") return pkg::ssh::EvpKey(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
   return pkg::ssh::EvpKey(EVP_PKEY_Q_keygen(nullptr, nullptr, std::string(type).c_str()));
 }
 
-std::string PrivateKeyDer(const EVP_PKEY& key, bool own_form) {
+std::string PrivateKeyPem(const EVP_PKEY& key, bool own_form) {
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
   if (own_form) {
     PEM_write_bio_PrivateKey_traditional(bio.get(), &key, nullptr, nullptr, 0, nullptr, nullptr);
@@ -39,8 +48,11 @@ std::string PrivateKeyDer(const EVP_PKEY& key, bool own_form) {
   }
   char* data = nullptr;
   const long size = BIO_get_mem_data(bio.get(), &data);
-  const std::vector<std::string> keys =
-      pkg::logutil::PrivateKeyBytes(std::string_view(data, static_cast<size_t>(size)));
+  return std::string(data, static_cast<size_t>(size));
+}
+
+std::string PrivateKeyDer(const EVP_PKEY& key, bool own_form) {
+  const std::vector<std::string> keys = pkg::logutil::PrivateKeyBytes(PrivateKeyPem(key, own_form));
   return keys.empty() ? "" : keys[0];
 }
 

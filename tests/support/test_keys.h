@@ -8,6 +8,8 @@
 
 #include <openssl/evp.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,12 +17,17 @@
 
 namespace oru::testing {
 
+// `size` bytes drawn in no pattern, as a key's are, the same for the same
+// `draw`: a key's bytes that no public key shares.
+std::string DrawnBytes(size_t size, uint32_t draw);
+
 // A new key: "RSA" (2048 bits), "EC" (P-256) or "ED25519".
 pkg::ssh::EvpKey NewTestKey(std::string_view type);
 
 // The key's private bytes: its PKCS #8, or with `own_form` the form of its
-// kind (PKCS #1, SEC 1).
+// kind (PKCS #1, SEC 1); and the PEM file that holds them.
 std::string PrivateKeyDer(const EVP_PKEY& key, bool own_form);
+std::string PrivateKeyPem(const EVP_PKEY& key, bool own_form = false);
 
 // The key's SubjectPublicKeyInfo, and an RSA key's PKCS #1 public key.
 std::string PublicKeyInfoDer(const EVP_PKEY& key);

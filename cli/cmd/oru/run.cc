@@ -44,6 +44,7 @@
 #include "pkg/crypto/openssl_init.h"
 #include "pkg/exec/child_signals.h"
 #include "pkg/fs/fs.h"
+#include "pkg/fs/named_file.h"
 #include "pkg/fs/private_dir.h"
 #include "pkg/logutil/hider.h"
 #include "pkg/logutil/own_words.h"
@@ -573,7 +574,7 @@ std::string InitialiseError(const Error& err) { return fmt::format("ERROR: initi
 RunEnvironment RealParams(int argc, char** argv) {
   RunEnvironment env;
   env.Args.assign(argv + 1, argv + argc);
-  env.Stdin = std::make_shared<pkg::ioutil2::FdReader>(STDIN_FILENO, pkg::ioutil2::kStdinName);
+  env.Stdin = pkg::fs::StandardInput();
   env.Stdout = std::make_shared<pkg::ioutil2::FdWriter>(STDOUT_FILENO, pkg::ioutil2::kStdoutName);
   // Standard error carries the cloud's words (a status message, a name in
   // a progress line) as well as the tool's: none of them may drive the

@@ -15,6 +15,7 @@
 #include "cli/pkg/interactive/interactive.h"
 #include "cli/pkg/public/config/internal/initutil/initutil.h"
 #include "pkg/cmdline/flag.h"
+#include "pkg/fs/named_file.h"
 #include "pkg/protojson/utf8.h"
 #include "sdk/credentials_kinds.h"
 #include "sdk/gen/apiendpoint/apiendpoint.h"
@@ -52,7 +53,7 @@ class ORUInit : public framework::BindRunner {
 
   Result<encoder::Value> Run(const framework::Context& ctx, framework::Deps& deps, const framework::Args&) override {
     deps_ = &deps;
-    in_ = std::make_unique<pkg::ioutil2::FdReader>(STDIN_FILENO, pkg::ioutil2::kStdinName);
+    in_ = pkg::fs::StandardInput();
     out_ = std::make_unique<pkg::ioutil2::FdWriter>(STDOUT_FILENO, pkg::ioutil2::kStdoutName);
     prompts_ = std::make_unique<interactive::Interactive>(*in_, *out_);
     ui_ = std::make_unique<initutil::UI>(*prompts_);
@@ -328,7 +329,7 @@ class ORUInit : public framework::BindRunner {
   std::optional<std::string> cloud_id_;
   std::optional<std::string> folder_id_;
   std::optional<std::string> folder_name_;
-  std::unique_ptr<pkg::ioutil2::Reader> in_;
+  std::shared_ptr<pkg::ioutil2::Reader> in_;
   std::unique_ptr<pkg::ioutil2::Writer> out_;
   std::unique_ptr<interactive::Interactive> prompts_;
   std::unique_ptr<initutil::UI> ui_;

@@ -22,7 +22,9 @@
 #include <fmt/format.h>
 
 #include "fendral/errors/wrapper.h"
+#include "pkg/fs/fs.h"
 #include "pkg/fs/path_error.h"
+#include "pkg/logutil/streamed_keys.h"
 
 namespace cli::public_::serverless::functions::pkgcommon {
 
@@ -175,9 +177,12 @@ class OpenDirectory {
 using Parent = std::shared_ptr<const OpenDirectory>;
 
 // Reads the open regular file `fd` (of `path`) chunk by chunk through
-// `buffer` into `sink` until it refuses more, and closes it.
+// `buffer` into `sink` until it refuses more, and closes it. Each private
+// key the file holds is a secret of the run as soon as its chunks have
+// given it, before the package that holds it is sent.
 Result<bool> CopyFile(int fd, const std::string& path, std::vector<char>& buffer,
                       const std::function<bool(std::string_view)>& sink) {
+  ::pkg::logutil::StreamedKeys keys(::pkg::fs::kSmallFileLimit);
   while (true) {
     const ssize_t n = read(fd, buffer.data(), buffer.size());
     if (n < 0) {
@@ -186,11 +191,14 @@ Result<bool> CopyFile(int fd, const std::string& path, std::vector<char>& buffer
       return ::pkg::fs::MakePathError("read", path, err);
     }
     if (n == 0) break;
-    if (!sink(std::string_view(buffer.data(), static_cast<size_t>(n)))) {
+    const std::string_view chunk(buffer.data(), static_cast<size_t>(n));
+    keys.Read(chunk);
+    if (!sink(chunk)) {
       close(fd);
       return false;
     }
   }
+  keys.End();
   close(fd);
   return true;
 }

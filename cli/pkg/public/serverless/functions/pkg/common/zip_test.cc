@@ -28,8 +28,10 @@
 #include <thread>
 
 #include "fendral/errors/error.h"
+#include "pkg/logutil/hider.h"
 #include "tests/support/hang_guard.h"
 #include "tests/support/run_oru.h"
+#include "tests/support/test_keys.h"
 
 namespace cli::public_::serverless::functions::pkgcommon {
 namespace {
@@ -144,6 +146,30 @@ TEST(ZipPathToBytes, UnzipGivesTheTreeBack) {
   // The modification time comes back too.
   EXPECT_EQ(Sh("cd '" + t("") + "' && mkdir mt && cd mt && unzip -q ../dot.zip && stat -c %Y .env"),
             Sh("stat -c %Y '" + t("dot/.env") + "'"));
+}
+
+// A private key in a packed file is a secret of the run once the file is
+// packed, wherever the reads cut it: a reply quoting a line of it shows the
+// line hidden.
+TEST(ZipPathToBytes, APrivateKeyInAPackedFileIsASecretOfTheRun) {
+  const Tree t(MakeTempDir());
+  const std::string pem = oru::testing::PrivateKeyPem(*oru::testing::NewTestKey("RSA"));
+  const size_t line_at = pem.find('\n', pem.size() / 2) + 1;
+  const std::string quoted = "line [" + pem.substr(line_at, pem.find('\n', line_at) - line_at) + "] refused";
+  mkdir(t("src").c_str(), 0755);
+  Write(t("src/main.py"), "print('a')\n");
+  // The first read of the file ends inside the key's first line ("-----BEGIN PRIV").
+  Write(t("src/config.txt"), std::string(64 * 1024 - 16, '#') + "\n" + pem + "tail\n");
+  for (size_t threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    pkg::logutil::ForgetSecrets();
+    ASSERT_FALSE(pkg::logutil::HideSecrets(quoted).has_value());
+    auto made = ZipPathToBytes(t("src"), kMaxInlineSize, threads);
+    ASSERT_TRUE(made.ok()) << fendral::errors::TextOf(made.error());
+    EXPECT_EQ(pkg::logutil::HideSecrets(quoted), "line [*** hidden ***] refused");
+    EXPECT_FALSE(pkg::logutil::HideSecrets("print('a')").has_value());
+  }
+  pkg::logutil::ForgetSecrets();
 }
 
 TEST(ZipPathToBytes, GivenZipFilesAndTheLimit) {
